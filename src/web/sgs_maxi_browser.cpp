@@ -3,9 +3,15 @@
 #include "net/net_url.h"
 #include "platform/os_input_message.h"
 #include "platform/os_windows.h"
+#include "render/material/dob_screen.h"
+#include "render/scene/ren_renderer.h"
+#include "scene/sgs_renderer.h"
+#include "scene/sgs_scene.h"
+#include "scene/sgs_scene_services.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "web/net_web_browser_cef.h"
+#include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
 
 #include <algorithm>
 
@@ -15,6 +21,18 @@ namespace
 {
 constexpr uint16_t kKeyF5 = 0x74;
 constexpr uint16_t kKeyR = 0x52;
+
+int32_t MaxiDisplayMode()
+{
+    REN_WindowHost* host = REN_GetWindowHost();
+    return host ? host->Host_GetDisplayMode() : 0;
+}
+
+CON_ListDLL<SGS_MaxiBrowser>& MaxiList()
+{
+    static CON_ListDLL<SGS_MaxiBrowser> list;
+    return list;
+}
 } // namespace
 
 SGS_MaxiBrowser::SGS_MaxiBrowser()
@@ -77,4 +95,137 @@ int32_t SGS_MaxiBrowser::MaxiBrowser_OpenLink(const Text& url)
 void SGS_MaxiBrowser::OnLinkClickedImplementation(const EVS_RecordT<Text>& record)
 {
     MaxiBrowser_OpenLink(record.Arg<0>());
+}
+
+SGS_MaxiBrowser::Geometry SGS_MaxiBrowser::MaxiBrowser_GetGeometry()
+{
+    DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
+    const int32_t width = screen ? screen->Screen_GetSize().x : 0;
+    return MaxiBrowser_ComputeGeometry(width, MaxiDisplayMode(), WebBrowser_GetContentType());
+}
+
+void SGS_MaxiBrowser::MaxiBrowser_Fit(Geometry& g, PIG_Point& screen, int32_t& y)
+{
+    DOB_Screen* display = DOB_Screen::Screen_GetInstance();
+    screen = display ? display->Screen_GetSize() : PIG_Point{0, 0};
+    g = MaxiBrowser_GetGeometry();
+    y = MaxiBrowser_GetCentreY(g, screen.y);
+}
+
+void SGS_MaxiBrowser::MaxiBrowser_Start(const Text& url, int32_t contentType, int32_t connectWebToClient,
+                                        int32_t show)
+{
+    if (!m_ListLink.Node_GetList()) MaxiList().ListDLL_AppendNode(&m_ListLink);
+    DOB_Screen* display = DOB_Screen::Screen_GetInstance();
+    const int32_t height = display ? display->Screen_GetSize().y : 0;
+    const Geometry g = MaxiBrowser_ComputeGeometry(display ? display->Screen_GetSize().x : 0,
+                                                   MaxiDisplayMode(), contentType);
+    WebBrowser_Start(url, {g.width, height + g.heightOffset}, contentType, {1024, 1024}, connectWebToClient,
+                     show);
+    WebBrowser_ConnectClickBrowserButton(SGI_GetInterfaceController(), 0);
+    if (NET_WebBrowserCef* browser = WebBrowser_GetBrowser())
+        EVS_Connect(browser->LinkClicked, browser, this, m_LinkHandler,
+                    &SGS_MaxiBrowser::OnLinkClickedImplementation);
+    if (SGS_Scene* scene = Member_GetScene())
+        EVS_Connect(scene->UserInputKeyboard, scene, this, m_KeyHandler,
+                    &SGS_MaxiBrowser::OnUserInputKeyboardImplementation);
+    const SGS_SceneServices& services = SGS_GetSceneServices();
+    if (SGS_Renderer* renderer = services.renderer ? services.renderer() : nullptr)
+        EVS_Connect(renderer->DisplayResolutionChanged, renderer, this, m_DisplayHandler,
+                    &SGS_MaxiBrowser::OnDisplayChangedImplementation);
+}
+
+void SGS_MaxiBrowser::MaxiBrowser_Tell(int32_t open)
+{
+    MaxiBrowserOpenedClosed.Event_Fire(open);
+    if (SGS_TutorialAppState* hub = SGS_TutorialAppState::GetInstance())
+        hub->TutorialAppState_SetBrowserState(WebBrowser_GetContentType(), open);
+}
+
+int32_t SGS_MaxiBrowser::Menu_Show(int32_t, int32_t, float)
+{
+    Geometry g;
+    PIG_Point screen;
+    int32_t y = 0;
+    MaxiBrowser_Fit(g, screen, y);
+    const int32_t wasOpen = m_Open;
+    if (!wasOpen) Menu_SetPosition({float(-g.x - 2), float(y)}, 0, 0.0f, {0.0f, 0.0f});
+    Menu_SetPosition({float(g.x), float(y)}, 0, 0.35f, {0.0f, 0.0f});
+    if (NET_WebBrowserCef* browser = WebBrowser_GetBrowser())
+        browser->ResizeWebView(g.width, screen.y + g.heightOffset);
+    WebBrowser_SetCanvasSize({g.width, screen.y + g.heightOffset}, 0);
+    m_Open = 1;
+    if (!wasOpen) MaxiBrowser_Tell(1);
+    const int32_t answer = SGS_WebBrowserCef::Menu_Show(1, 1, 0.0f);
+    UpdateBrowserControls.Event_Fire(m_Reload, m_CanGoBack, m_CanGoForward);
+    return answer;
+}
+
+int32_t SGS_MaxiBrowser::Menu_Hide(float, float)
+{
+    Geometry g;
+    PIG_Point screen;
+    int32_t y = 0;
+    MaxiBrowser_Fit(g, screen, y);
+    Menu_SetPosition({float(-g.x - 8), float(y)}, 0, 0.25f, {0.0f, 0.0f});
+    if (m_Open)
+    {
+        m_Open = 0;
+        MaxiBrowser_Tell(0);
+    }
+    return SGS_WebBrowserCef::Menu_Hide(0.0f, 0.26f);
+}
+
+int32_t SGS_MaxiBrowser::MaxiBrowser_Relayout()
+{
+    if (!m_Open) return 1;
+    Geometry g;
+    PIG_Point screen;
+    int32_t y = 0;
+    MaxiBrowser_Fit(g, screen, y);
+    Menu_SetPosition({float(g.x), float(y)}, 0, 0.0f, {0.0f, 0.0f});
+    if (NET_WebBrowserCef* browser = WebBrowser_GetBrowser())
+        browser->ResizeWebView(g.width, screen.y + g.heightOffset);
+    WebBrowser_SetCanvasSize({g.width, screen.y + g.heightOffset}, 0);
+    SGS_WebBrowserCef::Menu_Show(1, 1, 0.0f);
+    UpdateBrowserControls.Event_Fire(m_Reload, m_CanGoBack, m_CanGoForward);
+    return 0;
+}
+
+void SGS_MaxiBrowser::OnDisplayChangedImplementation(const EVS_RecordT<PIG_Point, PIG_Point>&)
+{
+    MaxiBrowser_Relayout();
+}
+
+void SGS_MaxiBrowser::MaxiBrowser_Toggle()
+{
+    if (SGS_Member::GetExclusiveInputMember().Get() == this) return;
+    if (m_Open)
+        Menu_Hide(0.0f, 0.0f);
+    else
+        Menu_Show(1, 1, 0.0f);
+}
+
+void SGS_MaxiBrowser::OnIsNowLoadingImplementation(const EVS_RecordT<int32_t>& record)
+{
+    SGS_WebBrowserCef::OnIsNowLoadingImplementation(record);
+    NET_WebBrowserCef* browser = WebBrowser_GetBrowser();
+    m_Reload = record.Arg<0>() ? 1 : 2;
+    m_CanGoBack = browser && browser->CanGoBack() ? 1 : 0;
+    m_CanGoForward = browser && browser->CanGoForward() ? 1 : 0;
+    UpdateBrowserControls.Event_Fire(m_Reload, m_CanGoBack, m_CanGoForward);
+}
+
+float SGS_MaxiBrowser::MaxiBrowser_GetCoveredWidth()
+{
+    float widest = 0.0f;
+    for (auto* node = MaxiList().ListDLL_GetFirst(); node; node = node->Node_GetNext())
+    {
+        SGS_MaxiBrowser* panel = node->Node_GetItem();
+        if (!panel->m_Open || (panel->Member_GetFlags() & (1u << 3))) continue;
+        PIG_Point at{0, 0};
+        panel->Menu_GetScreenPosition(at, 0, 0);
+        widest = std::max(widest, float(at.x) + float(panel->MaxiBrowser_GetGeometry().width) / 2);
+    }
+    return widest;
 }

@@ -3,11 +3,18 @@
 // to the user's own browser. Main thread only.
 #pragma once
 
+#include "base/con_list_dll.h"
 #include "web/sgs_web_browser_cef.h"
 
 #include <cstdint>
 
 class OS_InputMessage;
+
+namespace EVS_Tag
+{
+struct MaxiBrowserOpenedClosed;
+struct UpdateBrowserControls;
+} // namespace EVS_Tag
 
 class SGS_MaxiBrowser : public SGS_WebBrowserCef
 {
@@ -54,7 +61,45 @@ public:
     int32_t MaxiBrowser_OpenLink(const Text& url);
     void OnLinkClickedImplementation(const EVS_RecordT<Text>& record);
 
+    // Joins the list of large panels and starts the panel on the address at its geometry's size.
+    void MaxiBrowser_Start(const Text& url, int32_t contentType, int32_t connectWebToClient, int32_t show);
+    // Hides an open panel, shows a closed one; nothing while the panel has the input to itself.
+    void MaxiBrowser_Toggle();
+    // Places an open panel at its geometry at once; 1 (nothing done) while it is closed.
+    int32_t MaxiBrowser_Relayout();
+    // How far the open large panels (member flag bit 3 clear) cover the screen from its left edge.
+    static float MaxiBrowser_GetCoveredWidth();
+    int32_t MaxiBrowser_IsOpen() const { return m_Open; }
+    // The panel's geometry on the current screen.
+    virtual Geometry MaxiBrowser_GetGeometry();
+
+    // Slide in over 0.35 s and slide out over 0.25 s; the fade and delay are not used.
+    int32_t Menu_Show(int32_t bringToFront, int32_t takeInputFocus, float duration) override;
+    int32_t Menu_Hide(float duration, float delay) override;
+    int32_t Menu_ClosesWhenHidden() override { return WebBrowser_GetContentType() == 0 ? 1 : 0; }
+    void OnIsNowLoadingImplementation(const EVS_RecordT<int32_t>& record) override;
+    void OnDisplayChangedImplementation(const EVS_RecordT<PIG_Point, PIG_Point>& record);
+
+    // 1 opened, 0 closed; reload state (1 loading, 2 not), can go back, can go forward.
+    EVS_Event1<int32_t, SGS_MaxiBrowser, EVS_Tag::MaxiBrowserOpenedClosed> MaxiBrowserOpenedClosed;
+    EVS_Event3<int32_t, int32_t, int32_t, SGS_MaxiBrowser, EVS_Tag::UpdateBrowserControls>
+        UpdateBrowserControls;
+
     int32_t Member_IsDraggable() const override { return 0; }
     float Menu_GetHiddenScale() override { return 1.0f; }
     int32_t Menu_GetLayer() override { return 20; }
+
+private:
+    // Screen size, geometry and the panel's centre height.
+    void MaxiBrowser_Fit(Geometry& g, PIG_Point& screen, int32_t& y);
+    void MaxiBrowser_Tell(int32_t open);
+
+    CON_ListDLL<SGS_MaxiBrowser>::Node m_ListLink{this};
+    EVS_HandlerTemplate<SGS_MaxiBrowser> m_KeyHandler;
+    EVS_HandlerTemplate<SGS_MaxiBrowser> m_LinkHandler;
+    EVS_HandlerTemplate<SGS_MaxiBrowser> m_DisplayHandler;
+    int32_t m_Open = 0;
+    int32_t m_Reload = 2;
+    int32_t m_CanGoBack = 0;
+    int32_t m_CanGoForward = 0;
 };

@@ -8,13 +8,17 @@
 #include "data/mos_member_visitors.h"
 #include "files/mos_file.h"
 #include "net/net_url.h"
+#include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "ui/usi_file.h"
 #include "ui/usi_handler.h"
 #include "ui/usi_node.h"
+#include "ui/usi_node_control.h"
+#include "ui/usi_node_text.h"
 #include "web/net_web_browser_cef.h"
+#include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
 
 #include <memory>
 #include <string>
@@ -139,6 +143,9 @@ SGS_WebBrowserCef::SGS_WebBrowserCef()
 SGS_WebBrowserCef::~SGS_WebBrowserCef()
 {
     WebBrowser_SetBrowser(nullptr, 0);
+    if (m_ContentType >= 0 && m_ContentType < SGS_TutorialAppState::kBrowserTypes)
+        if (SGS_TutorialAppState* hub = SGS_TutorialAppState::GetInstance())
+            hub->TutorialAppState_SetBrowserState(m_ContentType, 0);
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
@@ -149,6 +156,12 @@ void SGS_WebBrowserCef::WebBrowser_SetBrowser(NET_WebBrowserCef* browser, int32_
         m_PageCallHandler.Handler_DisconnectFromSender(m_Browser);
         m_LoadErrorHandler.Handler_DisconnectFromSender(m_Browser);
         m_ExternalLinkHandler.Handler_DisconnectFromSender(m_Browser);
+        m_BitmapHandler.Handler_DisconnectFromSender(m_Browser);
+        m_LoadingHandler.Handler_DisconnectFromSender(m_Browser);
+        m_TitleHandler.Handler_DisconnectFromSender(m_Browser);
+        m_TooltipHandler.Handler_DisconnectFromSender(m_Browser);
+        m_CursorHandler.Handler_DisconnectFromSender(m_Browser);
+        m_CrashHandler.Handler_DisconnectFromSender(m_Browser);
         m_Browser->Shutdown();
         delete m_Browser;
     }
@@ -159,6 +172,18 @@ void SGS_WebBrowserCef::WebBrowser_SetBrowser(NET_WebBrowserCef* browser, int32_
                     &SGS_WebBrowserCef::OnHasLoadErrorImplementation);
         EVS_Connect(m_Browser->OpenExternalLink, m_Browser, this, m_ExternalLinkHandler,
                     &SGS_WebBrowserCef::OnOpenExternalLinkImplementation);
+        EVS_Connect(m_Browser->BitmapUpdated, static_cast<SGS_SceneWebView*>(m_Browser), this,
+                    m_BitmapHandler, &SGS_WebBrowserCef::OnBitmapUpdatedImplementation);
+        EVS_Connect(m_Browser->IsNowLoading, static_cast<SGS_SceneWebView*>(m_Browser), this,
+                    m_LoadingHandler, &SGS_WebBrowserCef::OnIsNowLoadingImplementation);
+        EVS_Connect(m_Browser->PageTitleChanged, m_Browser, this, m_TitleHandler,
+                    &SGS_WebBrowserCef::OnPageTitleChangedImplementation);
+        EVS_Connect(m_Browser->TooltipTextChanged, m_Browser, this, m_TooltipHandler,
+                    &SGS_WebBrowserCef::OnTooltipTextChangedImplementation);
+        EVS_Connect(m_Browser->CursorChanged, m_Browser, this, m_CursorHandler,
+                    &SGS_WebBrowserCef::OnCursorChangedImplementation);
+        EVS_Connect(m_Browser->HasCrashed, m_Browser, this, m_CrashHandler,
+                    &SGS_WebBrowserCef::OnHasCrashedImplementation);
     }
     if (m_Browser && connectWebToClient)
         EVS_Connect(m_Browser->CallbackWebToClient, m_Browser, this, m_PageCallHandler,
@@ -367,4 +392,298 @@ bool SGS_WebBrowserCef::WebBrowser_MakeErrorPage(std::span<const uint8_t> file, 
     WebReplaceAll(text, u"###errorcode###", std::u16string(digits.begin(), digits.end()));
     page = Text(MOS_StringTemp(text.data(), int32_t(text.size())));
     return true;
+}
+
+std::function<NET_WebBrowserCef*()> SGS_WebBrowserCef::NewBrowser;
+
+Text SGS_WebBrowserCef::WebBrowser_LoggedAddress(const Text& url)
+{
+    const std::u16string_view v = WebView(url);
+    const size_t end = v.find_first_of(u"?#");
+    const std::u16string_view kept = end == std::u16string_view::npos ? v : v.substr(0, end);
+    return Text(MOS_StringTemp(kept.data(), int32_t(kept.size())));
+}
+
+void SGS_WebBrowserCef::WebBrowser_Start(const Text& url, const PIG_Point& canvasSize, int32_t contentType,
+                                         const PIG_Point& position, int32_t connectWebToClient, int32_t show)
+{
+    RTTI_Class* cls = GetStaticClass();
+    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_DEBUG, cls))
+    {
+        Text line(u"Open web browser url: ");
+        line += WebBrowser_LoggedAddress(url);
+        cls->Class_Log(RTTI_Class::LOG_DEBUG, "SGS_WebBrowserCef::WebBrowser_Start", line);
+    }
+    Menu_Start(position, 0, 0, 0);
+    m_Tooltip = Text();
+    m_Cursor = 1;
+    m_ContentType = contentType;
+    EVS_Connect(MemberHidden, static_cast<SGS_Member*>(this), this, m_HiddenHandler,
+                &SGS_WebBrowserCef::OnOwnMemberHiddenImplementation);
+
+    NET_WebBrowserCef* browser = NewBrowser ? NewBrowser() : NET_CreateWebBrowserCef();
+    if (browser)
+    {
+        browser->CreateWebView(canvasSize, WebBrowser_IsTransparent());
+        browser->LoadUrl(url);
+    }
+    WebBrowser_SetBrowser(browser, connectWebToClient);
+
+    USI_Node_Window* window = Menu_GetWindow();
+    m_Canvas.Reference_Assign(
+        window ? USI_Node_Bitmap::DynamicCast(window->FindNodeByName(MOS_StringTemp(u"Canvas"))) : nullptr);
+    if (!m_Canvas.Get()) WebBrowser_Node(u"Canvas");
+    WebBrowser_MeasureLayout();
+    WebBrowser_SetCanvasSize(canvasSize, 0);
+    if (USI_Node_Bitmap* canvas = m_Canvas.Get()) canvas->m_Color = {1.0f, 1.0f, 1.0f, 1.0f};
+    if (show) WebBrowser_ShowPanel();
+}
+
+void SGS_WebBrowserCef::WebBrowser_Open(const Text& url, const PIG_Point& canvasSize, int32_t contentType)
+{
+    if (!m_Browser) return;
+    m_ContentType = contentType;
+    m_Browser->ResizeWebView(canvasSize.x, canvasSize.y);
+    m_Browser->LoadUrl(url);
+    WebBrowser_SetCanvasSize(canvasSize, 0);
+    WebBrowser_ShowPanel();
+}
+
+void SGS_WebBrowserCef::WebBrowser_ShowPanel()
+{
+    Menu_Show(1, 1, 0.2f);
+}
+
+USI_Node* SGS_WebBrowserCef::WebBrowser_Node(const char16_t* name)
+{
+    USI_Node_Window* window = Menu_GetWindow();
+    USI_Node* node = window ? window->FindNodeByName(MOS_StringTemp(name)) : nullptr;
+    if (node) return node;
+    const std::u16string key(name);
+    for (const auto& missing : m_MissingNodes)
+        if (missing == key) return nullptr;
+    m_MissingNodes.push_back(key);
+    Text line(u"layout lacks node: ");
+    line += MOS_StringTemp(name);
+    WebBrowser_Warn("SGS_WebBrowserCef::WebBrowser_Start", line);
+    return nullptr;
+}
+
+namespace
+{
+// The frame's size: a nine-part frame's own size, else the node's extent under its scale.
+MAT_Vector2 WebNodeSize(USI_Node* node)
+{
+    if (USI_Node_ScalableBitmap* frame = USI_Node_ScalableBitmap::DynamicCast(node)) return frame->Size;
+    MAT_Vector2 offset{0.0f, 0.0f}, size{0.0f, 0.0f};
+    if (!node->GetExtent(offset, size)) return {0.0f, 0.0f};
+    return {size.x * node->m_Scale.x, size.y * node->m_Scale.y};
+}
+
+void WebSetNodeSize(USI_Node* node, float width, float height)
+{
+    if (USI_Node_ScalableBitmap* frame = USI_Node_ScalableBitmap::DynamicCast(node))
+        frame->SetSize(width, height);
+}
+} // namespace
+
+float SGS_WebBrowserCef::WebBrowser_MeasureLayout()
+{
+    USI_Node* frame = WebBrowser_Node(u"WindowFrame");
+    USI_Node* guide = WebBrowser_Node(u"CanvasGuide");
+    if (!frame || !guide) return 0.0f;
+    const MAT_Vector2 frameSize = WebNodeSize(frame), guideSize = WebNodeSize(guide);
+    m_FrameMargin = {frameSize.x - guideSize.x, frameSize.y - guideSize.y};
+    m_FrameOffset = {frame->m_Position.x - guide->m_Position.x, frame->m_Position.y - guide->m_Position.y,
+                     frame->m_Position.z - guide->m_Position.z};
+    m_LayoutMeasured = 1;
+    USI_Node* controls = WebBrowser_Node(u"Controls");
+    if (!controls) return 0.0f;
+    m_ControlsOffset = {controls->m_Position.x - guide->m_Position.x + guideSize.x * 0.5f,
+                        controls->m_Position.y - guide->m_Position.y + guideSize.y * 0.5f,
+                        controls->m_Position.z - guide->m_Position.z};
+    m_LayoutMeasured = 2;
+    if (auto* title = USI_Node_Text::DynamicCast(WebBrowser_Node(u"TitleText")))
+        m_TitleMargin = title->TextAreaSize.x - guideSize.x;
+    if (USI_Node* close = WebBrowser_Node(u"CloseButton"))
+        m_CloseMargin = close->m_Position.x - guide->m_Position.x - guideSize.x;
+    return m_CloseMargin;
+}
+
+void SGS_WebBrowserCef::WebBrowser_SetCanvasSize(const PIG_Point& size, int32_t keepCentred)
+{
+    const int32_t keep = keepCentred ? 2 : 0;
+    if (size.x == m_CanvasSize.x && size.y == m_CanvasSize.y && (m_Flags & 2) == keep) return;
+    m_CanvasSize = size;
+    m_Flags = (m_Flags & ~2) | keep;
+    int32_t w = size.x < 128 ? 128 : size.x;
+    int32_t h = size.y < 32 ? 32 : size.y;
+    w += w & 1;
+    h += h & 1;
+    const float W = float(w), H = float(h);
+    if (USI_Node_Bitmap* canvas = m_Canvas.Get())
+    {
+        canvas->SourceBitmap = nullptr;
+        canvas->SourceRegions = nullptr;
+        canvas->SourceSize = {0, 0};
+        canvas->FileName = MOS_FileName();
+        canvas->CreateResources(0);
+    }
+    PIG_Point oldFrame{0, 0}, newFrame{0, 0};
+    if (USI_Node* frame = m_LayoutMeasured ? WebBrowser_Node(u"WindowFrame") : nullptr)
+    {
+        const MAT_Vector2 before = WebNodeSize(frame);
+        oldFrame = {int32_t(before.x), int32_t(before.y)};
+        WebSetNodeSize(frame, W + m_FrameMargin.x, H + m_FrameMargin.y);
+        newFrame = {int32_t(W + m_FrameMargin.x), int32_t(H + m_FrameMargin.y)};
+        if (USI_Node* button = WebBrowser_Node(u"CanvasButton"))
+            frame->m_Position = {button->m_Position.x + m_FrameOffset.x,
+                                 button->m_Position.y + m_FrameOffset.y,
+                                 button->m_Position.z + m_FrameOffset.z};
+    }
+    if (m_LayoutMeasured >= 2)
+        if (USI_Node* controls = WebBrowser_Node(u"Controls"))
+            controls->m_Position = {m_ControlsOffset.x - W / 2, m_ControlsOffset.y - H / 2, 0.0f};
+    if (auto* title = USI_Node_Text::DynamicCast(WebBrowser_Node(u"TitleText")))
+    {
+        title->TextAreaSize.x = W + m_TitleMargin;
+        title->TextDirty = 1;
+    }
+    if (USI_Node* close = WebBrowser_Node(u"CloseButton"))
+        close->m_Position = {W + m_CloseMargin, close->m_Position.y, 0.0f};
+    if (USI_Node* anchor = WebBrowser_Node(u"TutorialAnchor1"))
+        anchor->m_Position = {2 - W / 2, 14 - H / 2, 0.0f};
+    if (USI_Node* url = WebBrowser_Node(u"UrlSwitch")) url->m_Position = {0.0f, H / 2 + 20, 0.0f};
+    if (keepCentred && WebBrowser_KeepsCentred())
+    {
+        PIG_Point at{0, 0};
+        Menu_GetScreenPosition(at, 0, 0);
+        Menu_SetPosition({float(at.x) - float(newFrame.x - oldFrame.x) / 2,
+                          float(at.y) - float(newFrame.y - oldFrame.y) / 2},
+                         0, 0.0f, {0.0f, 0.0f});
+    }
+    WindowFrameResized.Event_Fire(oldFrame, newFrame);
+}
+
+void SGS_WebBrowserCef::Menu_Update(float time, float tickLength)
+{
+    if (m_Browser) m_Browser->DeliverPaint(0);
+    SGS_Menu::Menu_Update(time, tickLength);
+}
+
+void SGS_WebBrowserCef::Menu_ApplyFocus(STATE_TRANSITION transition)
+{
+    if (m_Browser && int32_t(transition) == 1) m_Browser->SetFocus(1);
+    if (m_Browser && int32_t(transition) == 3) m_Browser->SetFocus(0);
+    SGS_Menu::Menu_ApplyFocus(transition);
+}
+
+void SGS_WebBrowserCef::Menu_OnRawKey(const OS_InputMessage& message)
+{
+    if (m_Browser) m_Browser->InjectKeyboardEvent(message);
+}
+
+int32_t SGS_WebBrowserCef::Member_GetCursor(const MAT_Vector2& point)
+{
+    USI_Node_Bitmap* canvas = m_Canvas.Get();
+    SGS_Scene* scene = Member_GetScene();
+    if (canvas && scene)
+    {
+        MAT_Vector2 mouse{0.0f, 0.0f};
+        scene->Scene_GetPick().ScenePick_GetMousePosition(mouse, 0);
+        PIG_Rectangle rect;
+        if (Menu_GetNodeScreenRect(canvas, rect) && mouse.x >= float(rect.left) &&
+            mouse.y >= float(rect.top) && mouse.x < float(rect.right) && mouse.y < float(rect.bottom))
+            return m_Cursor;
+    }
+    return SGS_Menu::Member_GetCursor(point);
+}
+
+void SGS_WebBrowserCef::OnBitmapUpdatedImplementation(
+    const EVS_RecordT<const SGS_SceneWebView::Picture*, const SGS_SceneWebView::Rectangles*>& record)
+{
+    USI_Node_Bitmap* canvas = m_Canvas.Get();
+    const SGS_SceneWebView::Picture* picture = record.Arg<0>();
+    if (!canvas || !picture) return;
+    const PIG_Point size = picture->Bitmap_GetSize();
+    if (size.x <= 0 || size.y <= 0) return;
+    canvas->SourceBitmap = picture;
+    canvas->SourceRegions = nullptr;
+    canvas->SourceSize = size;
+    canvas->SourceFlag = WebBrowser_IsTransparent() ? 0 : 1;
+    canvas->FileName = MOS_FileName();
+    canvas->CreateResources(0);
+}
+
+void SGS_WebBrowserCef::OnPageTitleChangedImplementation(const EVS_RecordT<Text>& record)
+{
+    if (auto* title = USI_Node_Text::DynamicCast(WebBrowser_Node(u"TitleText")))
+    {
+        title->Text = record.Arg<0>();
+        title->TextDirty = 1;
+    }
+}
+
+void SGS_WebBrowserCef::OnIsNowLoadingImplementation(const EVS_RecordT<int32_t>& record)
+{
+    if (WebBrowser_Node(u"LoadingReloadSwitch"))
+        Menu_SetSwitchIndex(MOS_StringTemp(u"LoadingReloadSwitch"), record.Arg<0>() ? 0 : 1);
+    const auto enable = [this](const char16_t* name, bool on)
+    {
+        USI_Node* node = WebBrowser_Node(name);
+        USI_Node_Control* control = USI_Node_Control::DynamicCast(node);
+        if (!control && node)
+            control = USI_Node_Control::DynamicCast(node->FindNodeByClassName(MOS_StringTemp(u"Button")));
+        if (!control) return;
+        if (on)
+            control->Enable();
+        else if (control->IsEnabled())
+            control->Disable();
+    };
+    enable(u"BackButton", m_Browser && m_Browser->CanGoBack());
+    enable(u"NextButton", m_Browser && m_Browser->CanGoForward());
+}
+
+void SGS_WebBrowserCef::OnTooltipTextChangedImplementation(const EVS_RecordT<Text>& record)
+{
+    const Text text = WebBrowser_TrimTooltip(record.Arg<0>());
+    if (WebView(text) == WebView(m_Tooltip)) return;
+    m_Tooltip = text;
+    SGI_InterfaceController* ui = SGI_GetInterfaceController();
+    if (!ui) return;
+    if (m_Tooltip.StringMemory_IsEmpty())
+    {
+        ui->HideToolTip.Event_Fire(this);
+        return;
+    }
+    SGS_Scene* scene = Member_GetScene();
+    if (!scene) return;
+    MAT_Vector2 mouse{0.0f, 0.0f};
+    scene->Scene_GetPick().ScenePick_GetMousePosition(mouse, 0);
+    ui->ShowToolTip.Event_Fire(this, m_Tooltip, PIG_Point{int32_t(mouse.x), int32_t(mouse.y)});
+}
+
+void SGS_WebBrowserCef::OnCursorChangedImplementation(
+    const EVS_RecordT<NET_WebBrowserCef::CEF_CURSOR_TYPE>& record)
+{
+    m_Cursor = WebBrowser_GetCursorForType(int32_t(record.Arg<0>()));
+}
+
+void SGS_WebBrowserCef::OnHasCrashedImplementation(const EVS_RecordT<>&)
+{
+    Menu_Hide(0.2f, 0.0f);
+}
+
+void SGS_WebBrowserCef::OnOwnMemberHiddenImplementation(const EVS_RecordT<>&)
+{
+    SGI_InterfaceController* ui = SGI_GetInterfaceController();
+    if (!ui) return;
+    SGS_BrowserParams params;
+    params.address = Text();
+    params.width = 256;
+    params.height = 256;
+    params.kind = m_ContentType;
+    params.placement = 3;
+    params.window = 0;
+    ui->HiddenWebBrowser.Event_Fire(params);
 }

@@ -2,12 +2,24 @@
 // checked against the page that sends them and a local error page for failed loads. Main thread only.
 #pragma once
 
+#include "ui/usi_node_bitmap.h"
+#include "web/net_web_browser_cef.h"
 #include "windows/sgs_menu.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <string>
+#include <vector>
 
 class NET_WebBrowserCef;
+class OS_InputMessage;
+class USI_Node_Bitmap;
+
+namespace EVS_Tag
+{
+struct WindowFrameResized;
+}
 class SGI_InterfaceController;
 class USI_Node;
 
@@ -24,7 +36,61 @@ public:
     static constexpr size_t kMaxErrorPage = 1024 * 1024;
 
     SGS_WebBrowserCef();
+    // Shuts the browser down and tells the tutorial hub the panel is closed (content types 0 to 4).
     ~SGS_WebBrowserCef() override;
+
+    // What the panel shows: 0 and 4 the large panels, 2 DJ, 3 quiz, 5 none.
+    enum BROWSER_CONTENT_TYPE : int32_t
+    {
+        BCT_MAXI = 0,
+        BCT_DJ = 2,
+        BCT_QUIZ = 3,
+        BCT_MAXI_OWN = 4,
+        BCT_NONE = 5,
+    };
+
+    // Loads the layout at the position, makes the browser (WebBrowser_NewBrowser) on the address
+    // with the canvas size, connects the input and the browser's reports, lays the frame out and,
+    // with show, shows the panel.
+    void WebBrowser_Start(const Text& url, const PIG_Point& canvasSize, int32_t contentType,
+                          const PIG_Point& position, int32_t connectWebToClient, int32_t show);
+    // A started panel on a new address and size, shown again.
+    void WebBrowser_Open(const Text& url, const PIG_Point& canvasSize, int32_t contentType);
+    // The layout's margins around "CanvasGuide"; answers the close button's margin, 0 when the
+    // layout lacks "WindowFrame", "CanvasGuide" or "Controls".
+    virtual float WebBrowser_MeasureLayout();
+    // Lays the frame out around a canvas of the size (at least 128 x 32, even); with keepCentred
+    // the panel keeps its centre. Fires WindowFrameResized.
+    virtual void WebBrowser_SetCanvasSize(const PIG_Point& size, int32_t keepCentred);
+    virtual int32_t WebBrowser_KeepsCentred() { return 1; }
+    // 1 gives the page a transparent background and the canvas a non-opaque bitmap.
+    virtual int32_t WebBrowser_IsTransparent() { return 0; }
+    int32_t WebBrowser_GetContentType() const { return m_ContentType; }
+    const PIG_Point& WebBrowser_GetCanvasSize() const { return m_CanvasSize; }
+    int32_t WebBrowser_GetCursor() const { return m_Cursor; }
+    const Text& WebBrowser_GetTooltip() const { return m_Tooltip; }
+    // The address as the log may show it: without its query and fragment.
+    static Text WebBrowser_LoggedAddress(const Text& url);
+
+    // ---- menu slots ----
+    int32_t Menu_ClosesWhenHidden() override { return 1; }
+    void Menu_Update(float time, float tickLength) override;
+    void Menu_ApplyFocus(STATE_TRANSITION transition) override;
+    void Menu_OnRawKey(const OS_InputMessage& message) override;
+    int32_t Member_GetCursor(const MAT_Vector2& point) override;
+
+    // ---- the browser's reports ----
+    virtual void OnBitmapUpdatedImplementation(
+        const EVS_RecordT<const SGS_SceneWebView::Picture*, const SGS_SceneWebView::Rectangles*>& record);
+    virtual void OnPageTitleChangedImplementation(const EVS_RecordT<Text>& record);
+    virtual void OnIsNowLoadingImplementation(const EVS_RecordT<int32_t>& record);
+    void OnTooltipTextChangedImplementation(const EVS_RecordT<Text>& record);
+    void OnCursorChangedImplementation(const EVS_RecordT<NET_WebBrowserCef::CEF_CURSOR_TYPE>& record);
+    void OnHasCrashedImplementation(const EVS_RecordT<>& record);
+    void OnOwnMemberHiddenImplementation(const EVS_RecordT<>& record);
+
+    // Old and new frame size.
+    EVS_Event2<PIG_Point, PIG_Point, SGS_WebBrowserCef, EVS_Tag::WindowFrameResized> WindowFrameResized;
 
     // The page's browser (null before one is set), owned by the panel, which shuts it down when it
     // goes. Its failed loads show the local error page and its popups go to the user's own browser;
@@ -69,7 +135,13 @@ public:
     static bool WebBrowser_MakeErrorPage(std::span<const uint8_t> file, const Text& message, int32_t code,
                                          Text& page);
 
+    // Makes the browser of WebBrowser_Start; unset: the process's off-screen browser.
+    static std::function<NET_WebBrowserCef*()> NewBrowser;
+
 private:
+    // The layout's node, or null with one WARN "layout lacks node: " per node and panel.
+    USI_Node* WebBrowser_Node(const char16_t* name);
+    void WebBrowser_ShowPanel();
     static void WebBrowser_Warn(const char* method, const MOS_StringTemp& text);
 
     NET_WebBrowserCef* m_Browser = nullptr;
@@ -77,4 +149,28 @@ private:
     EVS_HandlerTemplate<SGS_WebBrowserCef> m_LoadErrorHandler;
     EVS_HandlerTemplate<SGS_WebBrowserCef> m_ExternalLinkHandler;
     EVS_HandlerTemplate<SGS_WebBrowserCef> m_ClickButtonHandler;
+    EVS_HandlerTemplate<SGS_WebBrowserCef> m_BitmapHandler;
+    EVS_HandlerTemplate<SGS_WebBrowserCef> m_LoadingHandler;
+    EVS_HandlerTemplate<SGS_WebBrowserCef> m_TitleHandler;
+    EVS_HandlerTemplate<SGS_WebBrowserCef> m_TooltipHandler;
+    EVS_HandlerTemplate<SGS_WebBrowserCef> m_CursorHandler;
+    EVS_HandlerTemplate<SGS_WebBrowserCef> m_CrashHandler;
+    EVS_HandlerTemplate<SGS_WebBrowserCef> m_HiddenHandler;
+
+    RTTI_Reference<USI_Node_Bitmap> m_Canvas;
+    // Measured once from the layout: frame size less the guide's; frame position less the
+    // guide's; controls position less the guide's plus half its size; title and close margins.
+    MAT_Vector2 m_FrameMargin{0.0f, 0.0f};
+    MAT_Vector3 m_FrameOffset{0.0f, 0.0f, 0.0f};
+    MAT_Vector3 m_ControlsOffset{0.0f, 0.0f, 0.0f};
+    float m_TitleMargin = 0.0f;
+    float m_CloseMargin = 0.0f;
+    int32_t m_LayoutMeasured = 0;
+    int32_t m_Flags = 2;
+    Text m_Tooltip;
+    int32_t m_Cursor = 1;
+    int32_t m_ContentType = BCT_NONE;
+    PIG_Point m_CanvasSize{-1, -1};
+    // Node names already reported missing.
+    std::vector<std::u16string> m_MissingNodes;
 };

@@ -77,7 +77,7 @@ int32_t g_PageLanguage = 0;
 class ErrorPageLogSwitches : public ::testing::Environment
 {
 public:
-    ErrorPageLogSwitches() { TestLogSwitches::Add({"-SGS_WebBrowserCef"}); }
+    ErrorPageLogSwitches() { TestLogSwitches::Add({"-SGS_WebBrowserCef"}, "d,w,e"); }
     void SetUp() override
     {
         TestLogSwitches::Install();

@@ -50,6 +50,7 @@
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "web/net_web_browser_cef.h"
+#include "web/sgs_maxi_browser.h"
 #include "web/spa_arc_interface.h"
 #include "window/vis_app_window.h"
 #include "window/vis_tray_icon.h"
@@ -377,6 +378,7 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         scenes.options = nullptr;
         scenes.webApplicationHost = nullptr;
         scenes.createWebView = nullptr;
+        scenes.openPanelWidth = nullptr;
         scenes.setMinimized = nullptr;
         scenes.sceneWindowClass = nullptr;
         scenes.isSwitchOn = nullptr;
@@ -553,6 +555,7 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         return setting ? MOS_StringT<24, 1>(setting->String_GetValue(0)) : MOS_StringT<24, 1>();
     };
     scenes.createWebView = []() -> SGS_SceneWebView* { return NET_CreateWebBrowserCef(); };
+    scenes.openPanelWidth = [] { return SGS_MaxiBrowser::MaxiBrowser_GetCoveredWidth(); };
     scenes.setMinimized = [this](int32_t request) { ApplicationController_SetMinimized(request); };
     scenes.serverTimeMs = [this]() -> uint64_t
     { return Presence() ? Presence()->Presence_GetServerClockMs() : uint64_t(OS_GetServerTime()); };

@@ -1,0 +1,396 @@
+// The browser panel started on its shipped layout over a browser without a page: the frame laid
+// out around the canvas, the loading switch and history buttons, the title, tooltip and cursor, and
+// the crash, hide and deletion road.
+#include "windows/box_world.h"
+
+#include "support/log_capture.h"
+
+#include "scene/sgs_scene_services.h"
+#include "ui/observers/sgi_interface_controller.h"
+#include "ui/observers/sgi_ui_services.h"
+#include "ui/usi_node_control.h"
+#include "ui/usi_node_switch.h"
+#include "ui/usi_node_text.h"
+#include "web/net_web_browser_cef.h"
+#include "web/sgs_maxi_browser.h"
+#include "web/sgs_web_browser_cef.h"
+#include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using PanelText = SGS_WebBrowserCef::Text;
+
+std::string PanelNarrow(const MOS_StringTemp& text)
+{
+    std::string out;
+    for (int32_t i = 0; i < text.m_Length; ++i) out += char(text.m_Text[i]);
+    return out;
+}
+
+// A browser without a page that records what the panel asks of it.
+class PanelBrowser : public NET_WebBrowserCef
+{
+public:
+    explicit PanelBrowser(std::vector<std::string>* calls) : m_Calls(calls) {}
+    void CreateWebView(PIG_Point size, int32_t transparent) override
+    {
+        m_Calls->push_back("view " + std::to_string(size.x) + "x" + std::to_string(size.y) + " " +
+                           std::to_string(transparent));
+    }
+    void LoadUrl(const Text& url) override { m_Calls->push_back("load " + PanelNarrow(url)); }
+    void LoadHTMLString(const Text&, const Text&) override {}
+    void Shutdown() override { m_Calls->push_back("shutdown"); }
+    void ResizeWebView(int32_t w, int32_t h) override
+    {
+        m_Calls->push_back("resize " + std::to_string(w) + "x" + std::to_string(h));
+    }
+    void Stop() override {}
+    void Reload(int32_t) override {}
+    bool CanGoBack() override { return m_Back; }
+    void NavigateBack() override {}
+    bool CanGoForward() override { return false; }
+    void NavigateForward() override {}
+    void SetFocus(int32_t) override {}
+    void Cut() override {}
+    void Copy() override {}
+    void Paste() override {}
+    void SelectAll() override {}
+    void Undo() override {}
+    void Redo() override {}
+    Text GetCurrentURL() override { return Text(); }
+    void CallClientToWeb(const Text&, const Text&) override {}
+    void TunnelAPICallToWeb(int64_t, uint64_t, const Text&, const Text&) override {}
+    bool IsTransparentAt(PIG_Point, uint8_t) override { return false; }
+    PIG_Point GetWebViewSize() override { return {2, 2}; }
+    void InjectMouseEvent(const OS_InputMessage&) override {}
+    void InjectKeyboardEvent(const OS_InputMessage&) override {}
+    Text GetErrorCodeText(int32_t) override { return Text(); }
+    void DeliverPaint(int32_t) override {}
+    int32_t CreateView(PIG_Point, int32_t) override { return 0; }
+    PIG_Point GetViewSize() const override { return {2, 2}; }
+    void DeliverBitmap(int32_t) override {}
+
+    std::vector<std::string>* m_Calls;
+    bool m_Back = false;
+};
+
+// What the panel tells the interface controller, the tutorial hub and its own listeners.
+class PanelSide : public RTTI_Node
+{
+public:
+    void OnResized(const EVS_RecordT<PIG_Point, PIG_Point>& r)
+    {
+        m_Events.push_back("resized " + std::to_string(r.Arg<0>().x) + "x" + std::to_string(r.Arg<0>().y) +
+                           " -> " + std::to_string(r.Arg<1>().x) + "x" + std::to_string(r.Arg<1>().y));
+    }
+    void OnShow(const EVS_RecordT<DAB_Node*, PanelText, PIG_Point>& r)
+    {
+        m_Events.push_back("show " + PanelNarrow(r.Arg<1>()));
+    }
+    void OnHide(const EVS_RecordT<DAB_Node*>&) { m_Events.push_back("hide"); }
+    void OnHidden(const EVS_RecordT<SGS_BrowserParams>& r)
+    {
+        const SGS_BrowserParams& p = r.Arg<0>();
+        m_Events.push_back("hidden '" + PanelNarrow(p.address) + "' " + std::to_string(p.width) + "x" +
+                           std::to_string(p.height) + " kind " + std::to_string(p.kind) + " placement " +
+                           std::to_string(p.placement) + " " + std::to_string(p.positionX) +
+                           std::to_string(p.positionY) + std::to_string(p.window) +
+                           std::to_string(p.exclusive));
+    }
+    void OnTutorial(const EVS_RecordT<int32_t, int32_t>& r)
+    {
+        m_Events.push_back("tutorial " + std::to_string(r.Arg<0>()) + " " + std::to_string(r.Arg<1>()));
+    }
+    std::vector<std::string> m_Events;
+    EVS_HandlerTemplate<PanelSide> m_H[5];
+};
+
+// The panel's debug and warning lines are on before its class reads its switch.
+class PanelLogSwitches : public ::testing::Environment
+{
+public:
+    PanelLogSwitches() { TestLogSwitches::Add({"-SGS_WebBrowserCef"}, "d,w,e"); }
+    void SetUp() override
+    {
+        TestLogSwitches::Install();
+        SGS_WebBrowserCef::GetStaticClass()->Class_ReadLogSwitch();
+    }
+};
+[[maybe_unused]] ::testing::Environment* const g_PanelLogSwitches =
+    ::testing::AddGlobalTestEnvironment(new PanelLogSwitches);
+
+class BrowserPanelWorld : public BoxWorld
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(BoxWorld::SetUp());
+        m_Lines = std::make_unique<LogCapture>();
+        SGS_WebBrowserCef::NewBrowser = [this]
+        {
+            m_Browser = new PanelBrowser(&m_Calls);
+            return m_Browser;
+        };
+        SGI_GetUiServices().interfaceController = [this] { return &m_Ui; };
+        EVS_Connect(m_Ui.ShowToolTip, &m_Ui, &m_Side, m_Side.m_H[0], &PanelSide::OnShow);
+        EVS_Connect(m_Ui.HideToolTip, &m_Ui, &m_Side, m_Side.m_H[1], &PanelSide::OnHide);
+        EVS_Connect(m_Ui.HiddenWebBrowser, &m_Ui, &m_Side, m_Side.m_H[2], &PanelSide::OnHidden);
+        EVS_Connect(m_Hub.MenuBrowserOnOff, &m_Hub, &m_Side, m_Side.m_H[3], &PanelSide::OnTutorial);
+    }
+    void TearDown() override
+    {
+        SGS_WebBrowserCef::NewBrowser = nullptr;
+        SGI_GetUiServices().interfaceController = nullptr;
+        m_Lines.reset();
+        BoxWorld::TearDown();
+    }
+    SGS_WebBrowserCef* Start(PIG_Point size, int32_t contentType = 5)
+    {
+        SGS_WebBrowserCef* panel = Make<SGS_WebBrowserCef>(u"panel", "gui/webbrowser.usi");
+        if (!panel) return nullptr;
+        EVS_Connect(panel->WindowFrameResized, panel, &m_Side, m_Side.m_H[4], &PanelSide::OnResized);
+        panel->WebBrowser_Start(PanelText(u"https://www.tarvo.example.org/page?key=secret#top"), size,
+                                contentType, {400, 300}, 0, 1);
+        return panel;
+    }
+    static MAT_Vector3 At(SGS_WebBrowserCef* panel, const char16_t* name)
+    {
+        USI_Node* node = Find(panel, name);
+        return node ? node->m_Position : MAT_Vector3{-9999.0f, -9999.0f, -9999.0f};
+    }
+
+    SGI_InterfaceController m_Ui;
+    SGS_TutorialAppState m_Hub;
+    PanelSide m_Side;
+    std::vector<std::string> m_Calls;
+    std::unique_ptr<LogCapture> m_Lines;
+    PanelBrowser* m_Browser = nullptr; // the panel's
+};
+} // namespace
+
+TEST_F(BrowserPanelWorld, StartMakesTheBrowserAndLogsTheAddressWithoutItsQuery)
+{
+    SGS_WebBrowserCef* panel = Start({300, 200});
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(m_Calls, (std::vector<std::string>{"view 300x200 0",
+                                                 "load https://www.tarvo.example.org/page?key=secret#top"}));
+    EXPECT_TRUE(m_Lines->Has("Open web browser url: https://www.tarvo.example.org/page"));
+    EXPECT_FALSE(m_Lines->Has("secret"));
+    EXPECT_FALSE(m_Lines->Has("layout lacks node"));
+    Step(0.5f);
+    EXPECT_TRUE(panel->Menu_IsShown());
+
+    // Reused on a new address and size.
+    m_Calls.clear();
+    panel->WebBrowser_Open(PanelText(u"https://www.tarvo.example.org/other"), {400, 300}, 4);
+    EXPECT_EQ(m_Calls,
+              (std::vector<std::string>{"resize 400x300", "load https://www.tarvo.example.org/other"}));
+    EXPECT_EQ(panel->WebBrowser_GetContentType(), 4);
+    EXPECT_EQ(panel->WebBrowser_GetCanvasSize().x, 400);
+}
+
+TEST_F(BrowserPanelWorld, TheFrameIsLaidOutAroundTheCanvas)
+{
+    SGS_WebBrowserCef* panel = Start({100, 31});
+    ASSERT_NE(panel, nullptr);
+    // The shipped layout: the frame is 16 wider and 44 higher than the canvas; the controls' corner
+    // is the canvas's top-left corner.
+    ASSERT_EQ(m_Side.m_Events.size(), 1u);
+    EXPECT_EQ(m_Side.m_Events[0], "resized 272x300 -> 144x76");
+    const struct
+    {
+        PIG_Point size;
+        int32_t w, h; // the canvas laid out
+    } cases[] = {{{100, 31}, 128, 32}, {{301, 401}, 302, 402}, {{64, 500}, 128, 500}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.size.x) + "x" + std::to_string(c.size.y));
+        panel->WebBrowser_SetCanvasSize(c.size, 1);
+        panel->WebBrowser_SetCanvasSize({1, 1}, 0);
+        m_Side.m_Events.clear();
+        panel->WebBrowser_SetCanvasSize(c.size, 0);
+        ASSERT_EQ(m_Side.m_Events.size(), 1u);
+        EXPECT_EQ(m_Side.m_Events[0],
+                  "resized 144x76 -> " + std::to_string(c.w + 16) + "x" + std::to_string(c.h + 44));
+        const float W = float(c.w), H = float(c.h);
+        EXPECT_FLOAT_EQ(At(panel, u"TutorialAnchor1").x, 2 - W / 2);
+        EXPECT_FLOAT_EQ(At(panel, u"TutorialAnchor1").y, 14 - H / 2);
+        EXPECT_FLOAT_EQ(At(panel, u"UrlSwitch").x, 0.0f);
+        EXPECT_FLOAT_EQ(At(panel, u"UrlSwitch").y, H / 2 + 20);
+        EXPECT_FLOAT_EQ(At(panel, u"Controls").x, -W / 2);
+        EXPECT_FLOAT_EQ(At(panel, u"Controls").y, -H / 2);
+        EXPECT_FLOAT_EQ(At(panel, u"CloseButton").x, W - 10);
+        auto* frame = USI_Node_ScalableBitmap::DynamicCast(Find(panel, u"WindowFrame"));
+        ASSERT_NE(frame, nullptr);
+        EXPECT_FLOAT_EQ(frame->Size.x, W + 16);
+        EXPECT_FLOAT_EQ(frame->m_Position.y, -14.0f);
+        // The same size and flag again changes nothing.
+        m_Side.m_Events.clear();
+        panel->WebBrowser_SetCanvasSize(c.size, 0);
+        EXPECT_TRUE(m_Side.m_Events.empty());
+        panel->WebBrowser_SetCanvasSize({128, 32}, 0);
+    }
+
+    // Keep-centred moves the panel by half the frame's change at once.
+    panel->WebBrowser_SetCanvasSize({128, 32}, 0);
+    panel->Menu_SetPosition({400.0f, 300.0f}, 0, 0.0f, {0.0f, 0.0f});
+    Step(0.5f);
+    PIG_Point before{0, 0}, after{0, 0};
+    panel->Menu_GetScreenPosition(before, 0, 0);
+    panel->WebBrowser_SetCanvasSize({228, 132}, 1);
+    Step(0.1f);
+    panel->Menu_GetScreenPosition(after, 0, 0);
+    EXPECT_EQ(after.x - before.x, -50) << before.x << "," << before.y << " " << after.x << "," << after.y;
+    EXPECT_EQ(after.y - before.y, -50) << before.x << "," << before.y << " " << after.x << "," << after.y;
+}
+
+TEST_F(BrowserPanelWorld, LoadingTitleTooltipAndCursorFollowThePage)
+{
+    SGS_WebBrowserCef* panel = Start({300, 200});
+    ASSERT_NE(panel, nullptr);
+    auto* loading = USI_Node_Switch::DynamicCast(Find(panel, u"LoadingReloadSwitch"));
+    ASSERT_NE(loading, nullptr);
+    m_Browser->IsNowLoading.Event_Fire(1);
+    EXPECT_EQ(loading->ActiveChild, 0);
+    auto* back = USI_Node_Control::DynamicCast(Find(panel, u"Back"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(back->IsEnabled());
+    m_Browser->m_Back = true;
+    m_Browser->IsNowLoading.Event_Fire(0);
+    EXPECT_EQ(loading->ActiveChild, 1);
+    EXPECT_TRUE(back->IsEnabled());
+    EXPECT_FALSE(USI_Node_Control::DynamicCast(Find(panel, u"Forward"))->IsEnabled());
+
+    m_Browser->PageTitleChanged.Event_Fire(PanelText(u"Welcome"));
+    auto* title = USI_Node_Text::DynamicCast(Find(panel, u"TitleText"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(PanelNarrow(title->Text), "Welcome");
+
+    m_Side.m_Events.clear();
+    m_Browser->TooltipTextChanged.Event_Fire(PanelText(u"  Hi\t"));
+    m_Browser->TooltipTextChanged.Event_Fire(PanelText(u"Hi"));
+    m_Browser->TooltipTextChanged.Event_Fire(PanelText(u" \r\n"));
+    EXPECT_EQ(m_Side.m_Events, (std::vector<std::string>{"show Hi", "hide"}));
+
+    m_Browser->CursorChanged.Event_Fire(NET_WebBrowserCef::CT_HAND);
+    EXPECT_EQ(panel->WebBrowser_GetCursor(), 13);
+    m_Browser->CursorChanged.Event_Fire(NET_WebBrowserCef::CEF_CURSOR_TYPE(99));
+    EXPECT_EQ(panel->WebBrowser_GetCursor(), 1);
+}
+
+TEST_F(BrowserPanelWorld, ACrashHidesThePanelWhichThenGoesWithItsBrowser)
+{
+    const struct
+    {
+        int32_t contentType;
+        bool tutorial;
+    } cases[] = {{3, true}, {5, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.contentType);
+        m_Calls.clear();
+        m_Side.m_Events.clear();
+        RTTI_Reference<SGS_WebBrowserCef> panel;
+        panel.Reference_Assign(Start({300, 200}, c.contentType));
+        ASSERT_NE(panel.Get(), nullptr);
+        Step(0.5f);
+        ASSERT_TRUE(panel->Menu_IsShown());
+        m_Side.m_Events.clear();
+        m_Browser->HasCrashed.Event_Fire();
+        Step(0.5f);
+        m_Factory.Factory_GarbageCollect();
+        Step(0.1f);
+        EXPECT_EQ(panel.Get(), nullptr);
+        std::erase(m_Side.m_Events, std::string("hide")); // the base's own tooltip hide
+        std::vector<std::string> expected{"hidden '' 256x256 kind " + std::to_string(c.contentType) +
+                                          " placement 3 0000"};
+        if (c.tutorial) expected.push_back("tutorial " + std::to_string(c.contentType) + " 0");
+        EXPECT_EQ(m_Side.m_Events, expected);
+        EXPECT_EQ(m_Calls.back(), "shutdown");
+    }
+}
+
+namespace
+{
+// What a large panel reports.
+class MaxiSide : public RTTI_Node
+{
+public:
+    void OnOpened(const EVS_RecordT<int32_t>& r)
+    {
+        m_Events.push_back("opened " + std::to_string(r.Arg<0>()));
+    }
+    void OnControls(const EVS_RecordT<int32_t, int32_t, int32_t>& r)
+    {
+        m_Events.push_back("controls " + std::to_string(r.Arg<0>()) + std::to_string(r.Arg<1>()) +
+                           std::to_string(r.Arg<2>()));
+    }
+    void OnTutorial(const EVS_RecordT<int32_t, int32_t>& r)
+    {
+        m_Events.push_back("tutorial " + std::to_string(r.Arg<0>()) + " " + std::to_string(r.Arg<1>()));
+    }
+    std::vector<std::string> m_Events;
+    EVS_HandlerTemplate<MaxiSide> m_H[6];
+};
+} // namespace
+
+TEST_F(BrowserPanelWorld, TheLargePanelSlidesInAndOutAndCoversTheScreensLeftSide)
+{
+    // The 800 x 600 screen: a docked panel 572 wide centred at (285, 293), its canvas 572 x 538.
+    MaxiSide side;
+    EVS_Connect(m_Hub.MenuBrowserOnOff, &m_Hub, &side, side.m_H[0], &MaxiSide::OnTutorial);
+    auto* panel = Make<SGS_MaxiBrowser>(u"0", "gui/maxibrowser.usi");
+    ASSERT_NE(panel, nullptr);
+    EVS_Connect(panel->MaxiBrowserOpenedClosed, panel, &side, side.m_H[1], &MaxiSide::OnOpened);
+    EVS_Connect(panel->UpdateBrowserControls, panel, &side, side.m_H[2], &MaxiSide::OnControls);
+    EXPECT_FLOAT_EQ(SGS_MaxiBrowser::MaxiBrowser_GetCoveredWidth(), 0.0f);
+    panel->MaxiBrowser_Start(PanelText(u"https://www.tarvo.example.org/"), 4, 0, 1);
+    EXPECT_EQ(m_Calls.at(0), "view 572x538 0");
+    EXPECT_EQ(side.m_Events, (std::vector<std::string>{"opened 1", "tutorial 4 1", "controls 200"}));
+    PIG_Point at{0, 0};
+    panel->Menu_GetScreenPosition(at, 0, 0);
+    EXPECT_EQ(at.x, 285);
+    EXPECT_EQ(at.y, 293);
+    Step(0.5f);
+    EXPECT_TRUE(panel->Menu_IsShown());
+    // Counted only with member flag bit 3 clear: the right edge of the docked panel.
+    const uint32_t flags = panel->Member_GetFlags();
+    panel->Member_SetFlags(flags & ~0x8u);
+    EXPECT_FLOAT_EQ(SGS_MaxiBrowser::MaxiBrowser_GetCoveredWidth(), 285.0f + 286.0f);
+    panel->Member_SetFlags(flags | 0x8u);
+    EXPECT_FLOAT_EQ(SGS_MaxiBrowser::MaxiBrowser_GetCoveredWidth(), 0.0f);
+    panel->Member_SetFlags(flags & ~0x8u);
+
+    // While the panel has the user's input to itself a toggle does nothing.
+    side.m_Events.clear();
+    SGS_Member::GetExclusiveInputMember().Reference_Assign(panel);
+    panel->MaxiBrowser_Toggle();
+    SGS_Member::GetExclusiveInputMember().Reference_Assign(nullptr);
+    EXPECT_TRUE(side.m_Events.empty());
+
+    // Toggled out: past the left edge, closed, hidden after 0.26 s, kept (content type 4).
+    panel->MaxiBrowser_Toggle();
+    panel->Menu_GetScreenPosition(at, 0, 0);
+    EXPECT_EQ(at.x, -293);
+    EXPECT_EQ(side.m_Events, (std::vector<std::string>{"opened 0", "tutorial 4 0"}));
+    EXPECT_FLOAT_EQ(SGS_MaxiBrowser::MaxiBrowser_GetCoveredWidth(), 0.0f);
+    Step(0.5f);
+    EXPECT_TRUE(panel->Menu_IsHidden());
+    EXPECT_EQ(panel->MaxiBrowser_Relayout(), 1);
+
+    // Toggled in again.
+    side.m_Events.clear();
+    m_Calls.clear();
+    panel->MaxiBrowser_Toggle();
+    EXPECT_EQ(side.m_Events, (std::vector<std::string>{"opened 1", "tutorial 4 1", "controls 200"}));
+    EXPECT_EQ(m_Calls, (std::vector<std::string>{"resize 572x538"}));
+    Step(0.5f);
+    EXPECT_TRUE(panel->Menu_IsShown());
+    EXPECT_EQ(panel->MaxiBrowser_Relayout(), 0);
+}
