@@ -1,6 +1,7 @@
 // The animation embed on avatars of the avatar world: requests become poses of the skeleton on the
 // server clock, cross-faded from the previous animation; start conditions, freezing, hidden scenes,
 // the values taken from the asset's description, and which requests name local files.
+#include "base/mat_rng_uniform.h"
 #include "scene/avatar/avatar_world.h"
 
 #include "platform/os_time.h"
@@ -407,7 +408,9 @@ TEST_F(EmbAnimation, ALoopingDefaultSwitchesToAnotherEntryAfterItsRunTimeAndASin
     m_ServerStep = 34;
     ASSERT_TRUE(FrameUntil(
         [&] { return many->Animation_GetRecord(EMB_Animation::ORDER_CURRENT).m_DefaultEntry; }, 3000, false));
-    // Ten seconds of scene time: a switch every one to two seconds, never to the entry playing.
+    // Ten seconds of scene time: a switch every one to two seconds, never to the entry playing. The
+    // shared generator starts from its seed, so that the tests run before leave no trace here.
+    MAT_RNG_Uniform::GetStaticGenerator().RNG_Uniform_Seed(MAT_RNG_Uniform::kDefaultSeed);
     std::vector<std::string> changes;
     for (int i = 0; i < 300; ++i)
     {
@@ -420,7 +423,8 @@ TEST_F(EmbAnimation, ALoopingDefaultSwitchesToAnotherEntryAfterItsRunTimeAndASin
     EXPECT_GE(changes.size(), 5u); // the first and at least four switches
     EXPECT_LE(changes.size(), 11u);
     for (const char* name : {"ia.rar", "ib.rar", "ic.rar"})
-        EXPECT_NE(std::find(changes.begin(), changes.end(), name), changes.end()) << name;
+        EXPECT_NE(std::find(changes.begin(), changes.end(), name), changes.end())
+            << name << " in " << ::testing::PrintToString(changes);
     const AnimTRequest& current = many->Animation_GetRecord(EMB_Animation::ORDER_CURRENT);
     EXPECT_EQ(current.m_Type.m_Value, 0);
     ASSERT_NE(current.m_DefaultEntry, nullptr);
