@@ -13,8 +13,8 @@
 #include "asset/kinds/sga_visual.h"
 #include "base/os_string_conversion.h"
 #include "data/dab_database.h"
-#include "platform/os_windows.h"
 #include "files/mos_file.h"
+#include "platform/os_windows.h"
 #include "render/dre_mesh.h"
 #include "render/dre_resource_manager.h"
 #include "render/dre_texture_resources.h"
@@ -27,8 +27,8 @@
 #include "render/scene/ren_renderer.h"
 #include "render/scene/ren_scene.h"
 #include "render/scene/ren_visual.h"
-#include "scene/avatar/sgs_visual.h"
 #include "scene/ady_body.h"
+#include "scene/avatar/sgs_visual.h"
 #include "scene/sgs_camera.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene.h"
@@ -63,115 +63,13 @@ constexpr int32_t kPickRays = 1000;
 constexpr int32_t kPickWidth = 1024, kPickHeight = 768;
 constexpr float kPickNone = 3.4028235e38f;
 
-// ---- meshes in the text form ----
-
-struct PickVertex
-{
-    MAT_Vector3 p;
-    int bone = -1;
-};
-struct PickMeshText
-{
-    std::vector<PickVertex> vertices;
-    std::vector<int> corners; // three per triangle
-    std::vector<int> materials;
-};
-
-// A closed block on its floor: a bumpy top of n x n cells (2n^2 triangles), four sides of s quads
-// and a floor of s strips (10s triangles): 1,000 triangles for n = s = 20, 500 for n = 15, s = 5 and
-// 250 for n = 10, s = 5.
-// Material 0 on the top and floor, 1 on the sides.
-void PickBlock(PickMeshText& m, MAT_Vector3 centre, MAT_Vector3 half, float bump, int n, int s, int bone)
-{
-    const auto add = [&](float x, float y, float z)
-    {
-        m.vertices.push_back({{centre.x + x, centre.y + y, centre.z + z}, bone});
-        return int(m.vertices.size()) - 1;
-    };
-    const auto tri = [&](int a, int b, int c, int material)
-    {
-        m.corners.insert(m.corners.end(), {a, b, c});
-        m.materials.push_back(material);
-    };
-    const float top = 2.0f * half.z;
-    const int first = int(m.vertices.size());
-    for (int j = 0; j <= n; ++j)
-        for (int i = 0; i <= n; ++i)
-        {
-            const float u = float(i) / float(n), v = float(j) / float(n);
-            const float z = top + bump * std::sin(3.14159265f * u) * std::sin(3.14159265f * v) *
-                                      (0.6f + 0.4f * std::cos(9.0f * u + 5.0f * v));
-            add((2.0f * u - 1.0f) * half.x, (2.0f * v - 1.0f) * half.y, z);
-        }
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i)
-        {
-            const int a = first + j * (n + 1) + i, b = a + 1, c = a + n + 1, d = c + 1;
-            tri(a, b, d, 0); // counter-clockwise from above: facing up
-            tri(a, d, c, 0);
-        }
-    // Sides: each edge of the top's outline down to the floor in s quads, facing out.
-    const MAT_Vector3 ring[4] = {{-half.x, -half.y, 0}, {half.x, -half.y, 0}, {half.x, half.y, 0}, {-half.x, half.y, 0}};
-    for (int e = 0; e < 4; ++e)
-    {
-        const MAT_Vector3 &p = ring[e], &q = ring[(e + 1) % 4];
-        for (int k = 0; k < s; ++k)
-        {
-            const float t0 = float(k) / float(s), t1 = float(k + 1) / float(s);
-            const MAT_Vector3 a = p + (q - p) * t0, b = p + (q - p) * t1;
-            const int a0 = add(a.x, a.y, 0.0f), b0 = add(b.x, b.y, 0.0f), a1 = add(a.x, a.y, top), b1 = add(b.x, b.y, top);
-            tri(a0, b0, b1, 1);
-            tri(a0, b1, a1, 1);
-        }
-    }
-    // The floor in s strips, facing down.
-    for (int k = 0; k < s; ++k)
-    {
-        const float y0 = -half.y + 2.0f * half.y * float(k) / float(s), y1 = -half.y + 2.0f * half.y * float(k + 1) / float(s);
-        const int a = add(-half.x, y0, 0.0f), b = add(half.x, y0, 0.0f), c = add(-half.x, y1, 0.0f), d = add(half.x, y1, 0.0f);
-        tri(a, d, b, 0);
-        tri(a, c, d, 0);
-    }
-}
-
-std::string PickMeshDes(const PickMeshText& m, const std::vector<std::string>& bones)
-{
-    std::string t = "[Mesh]\n{\nVersion = 4\n}\n[Material]\n{\n[Material0]\n{\n[Base]\n{\nMaterialName = \"wood\"\n}\n}\n"
-                    "[Material1]\n{\n[Base]\n{\nMaterialName = \"paint\"\n}\n}\n}\n[Vertex]\n{\n";
-    char number[96];
-    for (size_t i = 0; i < m.vertices.size(); ++i)
-    {
-        const PickVertex& v = m.vertices[i];
-        std::snprintf(number, sizeof number, "%.6f,%.6f,%.6f", double(v.p.x), double(v.p.y), double(v.p.z));
-        t += "[V" + std::to_string(i) + "]\n{\nP = " + number + "\nN = 0.0,0.0,1.0\nT = 0.0,0.0\n";
-        if (v.bone >= 0) t += "[Bone]\n{\nB0 = " + std::to_string(v.bone) + "\nW0 = 1.0\n}\n";
-        t += "}\n";
-    }
-    t += "}\n[Triangle]\n{\n";
-    for (size_t i = 0; i < m.materials.size(); ++i)
-        t += "[T" + std::to_string(i) + "]\n{\nV0 = " + std::to_string(m.corners[3 * i]) + "\nV1 = " +
-             std::to_string(m.corners[3 * i + 1]) + "\nV2 = " + std::to_string(m.corners[3 * i + 2]) +
-             "\nM = " + std::to_string(m.materials[i]) + "\nG = 0\n}\n";
-    t += "}\n";
-    if (!bones.empty())
-    {
-        t += "[BoneMapping]\n{\n";
-        for (size_t i = 0; i < bones.size(); ++i) t += "B" + std::to_string(i) + " = \"" + bones[i] + "\"\n";
-        t += "}\n";
-    }
-    return t;
-}
-
-const std::vector<std::string> kPickBones = {"hips", "waist", "chest", "head"};
-constexpr float kPickBoneStep = 0.3f;
-
 // One collision part as the peer sees it: its tree, the materials' pick answers of its mesh and the
 // transformation of its space to the world.
 struct PickPeerPart
 {
     const OBB_Tree* tree = nullptr;
-    const uint8_t* pickable = nullptr;     // per material: exists and not "IsNotPickable"
-    const uint8_t* doubleSided = nullptr;  // per material: "DoubleSided"
+    const uint8_t* pickable = nullptr;    // per material: exists and not "IsNotPickable"
+    const uint8_t* doubleSided = nullptr; // per material: "DoubleSided"
     MAT_CoordinateSystem toWorld;
     int32_t visual = 0;
 };
@@ -184,223 +82,49 @@ struct PickHitRecord
 
 // ---- the world: device, scene, camera, assets and visuals ----
 
-struct PickWorld
+struct PickWorld : BenchRoomWorld
 {
-    PickWorld() : dataBase(u"tarvo", &factory)
+    PickWorld() : BenchRoomWorld("pick", kPickWidth, kPickHeight)
     {
-        folder = fs::temp_directory_path() / ("tarvo_bench_pick_" + std::to_string(::getpid()));
-        fs::create_directories(folder / "data");
-        fs::create_directories(folder / "config");
-        ::setenv("HOME", folder.c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-        os = std::make_unique<OS_Windows>();
-        SDL_InitSubSystem(SDL_INIT_VIDEO);
-        window = SDL_CreateWindow("", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        handle = window;
-        device = std::make_unique<DX11_Device>(1024, 1024);
-        if (!window || device->CreateDevice(1, handle, 64, 64, 0) != 1)
-        {
-            failure = "no device";
-            return;
-        }
-        const PIG_Rectangle canvas{0, 0, kPickWidth, kPickHeight};
-        DOB_Screen::Screen_GetInstance()->Screen_SetCanvas(1, 1, canvas, canvas, 32, 0.0f, 1.0f);
-        if (!StartRenderer() || !MakeScene() || !MakeAssets()) return;
+        if (failure || !MakeAssets()) return;
         MakeVisuals();
         if (failure) return;
         MakeRays();
         MakePeer();
         Check();
     }
-    ~PickWorld()
-    {
-        peerParts.clear();
-        if (scene)
-        {
-            DAB_Node* node = scene;
-            factory.Factory_DeleteNode(&node, 0, 1);
-            factory.Factory_GarbageCollect();
-        }
-        SGS_GetSceneServices() = SGS_SceneServices{};
-        if (glue)
-        {
-            DAB_Node* node = glue;
-            factory.Factory_DeleteNode(&node, 0, 1);
-        }
-        renderer.reset();
-        viewports.reset();
-        for (auto& asset : assets) asset->Asset_SetLoadData(nullptr);
-        assets.clear();
-        DOB_Screen::Screen_GetInstance()->Screen_RemoveAllCanvases();
-        renderScene.reset();
-        device.reset();
-        os.reset();
-        if (window) SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-
-    // The renderer glue with its viewport manager: the scene gets a viewport and is visible.
-    bool StartRenderer()
-    {
-        viewports = std::make_unique<VIS_ViewportManager_WinOS>(0);
-        renderer = std::make_unique<REN_Renderer>();
-        glue = static_cast<SGS_Renderer*>(factory.Node_Create(u"sgs_renderer", u"renderer", 0));
-        if (!glue)
-        {
-            failure = "no renderer glue";
-            return false;
-        }
-        SGS_SceneServices& services = SGS_GetSceneServices();
-        services.renderer = [this] { return glue; };
-        services.webInterface = glue;
-        services.renderSuspend = &renderSuspend;
-        services.renderResume = &renderResume;
-        services.clock = [] { return 0.0; };
-        services.sleep = [](uint32_t) {};
-        glue->Renderer_Start();
-        return true;
-    }
-
-    bool MakeScene()
-    {
-        factory.Factory_RegisterClass<BenchVisual>();
-        factory.m_DataBase.Reference_Assign(&dataBase);
-        const std::string text = BenchRoomSceneText();
-        const fs::path file = folder / "scene.des";
-        std::ofstream(file, std::ios::binary) << text;
-        dataBase.DataBase_Load(MOS_StringT<24, 1>(file.u16string().c_str()), 1, dataBase.DataBase_GetRoot(), 0);
-        SGS_GetSceneServices().dataBase = &dataBase;
-        int32_t code = 0;
-        DAB_Node* node = dataBase.DataBase_ReadNodeFromString(u"scene.template.scene", u"room", &code);
-        if (!RTTI_IsKindOf(node, SGS_Scene::GetStaticClass()))
-        {
-            failure = "no scene";
-            return false;
-        }
-        scene = static_cast<SGS_Scene*>(node);
-        dataBase.DataBase_GetRoot()->FindNode<DAB_Node>(u"scene.scenes")->Node_ChildAttach(scene);
-        scene->Scene_Begin(nullptr);
-        scene->Scene_SetActive(1);
-        if (scene->Scene_GetFlags() & SGS_Scene::FLAG_NOT_VISIBLE)
-        {
-            failure = "the scene is not visible";
-            return false;
-        }
-        camera = scene->Scene_GetCamera(u"camera", 1);
-        if (!camera)
-        {
-            failure = "no camera";
-            return false;
-        }
-        scene->Scene_SetCamera(camera);
-        scene->Scene_SetScreenPosition({0.5f, 0.5f}, 1);
-        renderScene = std::make_unique<REN_Scene>();
-        return true;
-    }
-
-    // A loaded asset of the mesh text: render mesh with its materials on the device, collision
-    // trees, and optionally a skeleton and a slot table.
-    SGA_Visual* MakeAsset(const std::string& name, const std::string& meshText, bool skeleton, const std::string& slots)
-    {
-        const fs::path meshFile = folder / (name + ".msh");
-        std::ofstream(meshFile, std::ios::binary) << meshText;
-        MSH_Mesh mesh(std::u16string(name.begin(), name.end()));
-        if (MSH_Loader::LoadFromFile(meshFile.u16string(), mesh).m_Value != 0)
-        {
-            failure = "mesh";
-            return nullptr;
-        }
-        auto* data = new SGA_Visual::Data();
-        auto asset = std::make_unique<SGA_Visual>();
-        const MOS_FileName file = MOS_MakeFileName(OS_ToTemp(meshFile.u16string()));
-        DRE_Mesh* render = device->Device_GetResourceManager()->ResourceManager_GetMesh(file.FileName_GetFullName(), 2);
-        DRE_TextureResources resources;
-        resources.m_BaseFolder = file.FileName_GetDirectory();
-        resources.m_Locations = DRE_TextureResources::Locations::GetStaticLocations();
-        resources.m_NamesToReject = DRE_TextureResources::GetStaticNamesToReject();
-        data->m_CollisionMesh = std::make_unique<OBB_Mesh>();
-        if (!render || !render->Mesh_Create(mesh, &resources) || !data->m_CollisionMesh->Mesh_Build(mesh))
-        {
-            delete data;
-            failure = "render mesh or collision";
-            return nullptr;
-        }
-        data->m_Mesh = render;
-        data->m_MeshBox = data->m_TransformedBox = render->Mesh_GetBoundingBox();
-        if (skeleton)
-        {
-            KIN_Tree_DataStatic bones;
-            for (size_t i = 0; i < kPickBones.size(); ++i)
-            {
-                KIN_Node_DataStatic bone;
-                bone.m_Owner = &bones;
-                bone.m_BoneIndex = int16_t(i);
-                bone.m_ParentIndex = int16_t(int(i) - 1);
-                bone.m_Name = std::u16string(kPickBones[i].begin(), kPickBones[i].end());
-                MAT_CoordinateSystem system = MAT_CoordinateSystem::GetStaticIdentity();
-                system.origin = {0.0f, 0.0f, i ? kPickBoneStep : 0.0f};
-                bone.Pose_SetFromCoordinateSystem(system);
-                bones.m_Bones.push_back(bone);
-            }
-            std::vector<uint8_t> bytes;
-            bones.Write(bytes);
-            data->m_Skeleton = std::make_unique<KIN_Tree_DataStatic>();
-            data->m_Skeleton->ReadFromBytes(bytes.data(), bytes.size());
-        }
-        if (!slots.empty())
-        {
-            const fs::path slotFile = folder / (name + ".slt");
-            std::ofstream(slotFile, std::ios::binary) << slots;
-            data->m_Slots = std::make_unique<SGA_Slots>();
-            data->m_Slots->Slots_LoadThreaded(MOS_StringTemp(slotFile.u16string().c_str()), data->m_Skeleton.get());
-        }
-        asset->Asset_SetLoadData(data);
-        asset->m_State = SGA_Asset::ASSET_STATE::loaded;
-        assets.push_back(std::move(asset));
-        return assets.back().get();
-    }
+    ~PickWorld() override { peerParts.clear(); }
 
     bool MakeAssets()
     {
         // Eight plain items of different shapes.
         for (int k = 0; k < 8; ++k)
         {
-            PickMeshText m;
-            PickBlock(m, {0.0f, 0.0f, 0.0f}, {0.3f + 0.02f * float(k), 0.35f - 0.01f * float(k), 0.15f + 0.03f * float(k)},
-                      0.1f + 0.05f * float(k), 20, 20, -1);
-            if (!(plain[k] = MakeAsset("item" + std::to_string(k), PickMeshDes(m, {}), false, ""))) return false;
+            BenchMeshText m;
+            BenchBlock(m, {0.0f, 0.0f, 0.0f},
+                       {0.3f + 0.02f * float(k), 0.35f - 0.01f * float(k), 0.15f + 0.03f * float(k)},
+                       0.1f + 0.05f * float(k), 20, 20, -1);
+            if (!(plain[k] = MakeAsset("item" + std::to_string(k), BenchMeshDes(m, {}), false, "")))
+                return false;
         }
         // The figure: a block of 250 triangles on each of its four bones, in the bone's space.
-        PickMeshText body;
-        for (int b = 0; b < 4; ++b) PickBlock(body, {0.0f, 0.0f, 0.0f}, {0.22f, 0.15f, 0.13f}, 0.04f, 10, 5, b);
-        const std::string slots = "[slot0]\n{\ntype = \"wear\"\ntext = \"wear\"\nlink = \"ps\"\ntrans = 0, 0, 0\n}\n"
-                                  "[slot1]\n{\ntype = \"hand\"\ntext = \"hand\"\nlink = \"rc\"\ntrans = 0.4, 0, 0.6\n}\n";
-        figure = MakeAsset("figure", PickMeshDes(body, kPickBones), true, slots);
+        BenchMeshText body;
+        for (int b = 0; b < 4; ++b)
+            BenchBlock(body, {0.0f, 0.0f, 0.0f}, {0.22f, 0.15f, 0.13f}, 0.04f, 10, 5, b);
+        const std::string slots =
+            "[slot0]\n{\ntype = \"wear\"\ntext = \"wear\"\nlink = \"ps\"\ntrans = 0, 0, 0\n}\n"
+            "[slot1]\n{\ntype = \"hand\"\ntext = \"hand\"\nlink = \"rc\"\ntrans = 0.4, 0, 0.6\n}\n";
+        figure = MakeAsset("figure", BenchMeshDes(body, kBenchBones), true, slots);
         // Worn on the figure's waist and chest: two parts of 500 triangles, a little wider.
-        PickMeshText worn;
-        PickBlock(worn, {0.0f, 0.0f, -0.01f}, {0.26f, 0.19f, 0.15f}, 0.03f, 15, 5, 0);
-        PickBlock(worn, {0.0f, 0.0f, -0.01f}, {0.26f, 0.19f, 0.15f}, 0.03f, 15, 5, 1);
-        wornAsset = MakeAsset("worn", PickMeshDes(worn, {"waist", "chest"}), false, "");
+        BenchMeshText worn;
+        BenchBlock(worn, {0.0f, 0.0f, -0.01f}, {0.26f, 0.19f, 0.15f}, 0.03f, 15, 5, 0);
+        BenchBlock(worn, {0.0f, 0.0f, -0.01f}, {0.26f, 0.19f, 0.15f}, 0.03f, 15, 5, 1);
+        wornAsset = MakeAsset("worn", BenchMeshDes(worn, {"waist", "chest"}), false, "");
         // Carried beside the figure: one part of 1,000 triangles.
-        PickMeshText carried;
-        PickBlock(carried, {0.0f, 0.0f, 0.0f}, {0.12f, 0.12f, 0.2f}, 0.05f, 20, 20, -1);
-        carriedAsset = MakeAsset("carried", PickMeshDes(carried, {}), false, "");
+        BenchMeshText carried;
+        BenchBlock(carried, {0.0f, 0.0f, 0.0f}, {0.12f, 0.12f, 0.2f}, 0.05f, 20, 20, -1);
+        carriedAsset = MakeAsset("carried", BenchMeshDes(carried, {}), false, "");
         return figure && wornAsset && carriedAsset;
-    }
-
-    BenchVisual* Place(SGA_Visual* asset, float x, float y)
-    {
-        auto* v = static_cast<BenchVisual*>(scene->Scene_CreateMember(
-            u"TST_GivenAssetVisual", MOS_StringT<24, 1>(std::to_string(visuals.size()).c_str()),
-            scene->Scene_GetMemberNode()));
-        v->Take(asset, renderScene.get());
-        v->Body_SetPosition({x, y, 0.0f}, 0);
-        v->Body_GetDynamics()->Body_SetTargetScale({1.0f, 1.0f, 1.0f}, 0, 0.0f);
-        visuals.push_back(v);
-        return v;
     }
 
     void MakeVisuals()
@@ -434,7 +158,8 @@ struct PickWorld
         {
             const bool worn = c < kPickWorn;
             BenchVisual* v = Place(worn ? wornAsset : carriedAsset, 0.0f, 0.0f);
-            v->Visual_GetGraph()->VisualGraph_ChainTo(figures[size_t(c * 3)]->Visual_GetGraph(), worn ? 0 : 1);
+            v->Visual_GetGraph()->VisualGraph_ChainTo(figures[size_t(c * 3)]->Visual_GetGraph(),
+                                                      worn ? 0 : 1);
         }
         // Every visual has 1,000 collision triangles.
         for (BenchVisual* v : visuals)
@@ -448,7 +173,8 @@ struct PickWorld
         // Past the grow-in: everything shown, at rest and at full size.
         for (int i = 0; i < 60; ++i) Tick();
         for (BenchVisual* v : visuals)
-            if (!(v->Visual_GetFlags() & SGS_Visual::VF_SHOWN) || !v->Visual_GetRenderVisual()->Visual_IsVisible() ||
+            if (!(v->Visual_GetFlags() & SGS_Visual::VF_SHOWN) ||
+                !v->Visual_GetRenderVisual()->Visual_IsVisible() ||
                 std::fabs(v->Body_GetScale(0).x - 1.0f) > 1e-6f)
                 failure = "not every visual is shown at full size";
         // The camera above the room's front edge, looking down into it.
@@ -461,8 +187,6 @@ struct PickWorld
         camera->Body_SetCoordinateSystem(eye, 0);
         scene->Scene_UpdateCamera();
     }
-
-    void Tick() { BenchRoomTick(scene, beat); }
 
     void MakeRays()
     {
@@ -480,7 +204,8 @@ struct PickWorld
         {
             RTTI_List::Iterator walk;
             for (RTTI_Node* node = walk.Iterator_First(*rendered); node; node = walk.Iterator_Next())
-                if (RTTI_IsKindOf(node, SGS_Visual::GetStaticClass())) order.push_back(static_cast<SGS_Visual*>(node));
+                if (RTTI_IsKindOf(node, SGS_Visual::GetStaticClass()))
+                    order.push_back(static_cast<SGS_Visual*>(node));
         }
         if (order.size() != visuals.size())
         {
@@ -494,9 +219,11 @@ struct PickWorld
             std::vector<uint8_t>& both = materialDouble[asset.get()];
             for (int32_t m = 0; m < 256; ++m)
             {
-                const DRE_Material* material = m < mesh->Mesh_GetMaterialCount() ? mesh->Mesh_GetMaterial(m) : nullptr;
+                const DRE_Material* material =
+                    m < mesh->Mesh_GetMaterialCount() ? mesh->Mesh_GetMaterial(m) : nullptr;
                 const uint32_t flags = material ? material->m_Properties.Base.m_Value.BaseFlags.m_Value : 0u;
-                pick.push_back(material && !((flags >> uint32_t(DRE_MaterialBase::MATERIAL_FLAG::IsNotPickable)) & 1u));
+                pick.push_back(material &&
+                               !((flags >> uint32_t(DRE_MaterialBase::MATERIAL_FLAG::IsNotPickable)) & 1u));
                 both.push_back((flags >> uint32_t(DRE_MaterialBase::MATERIAL_FLAG::DoubleSided)) & 1u);
             }
         }
@@ -544,7 +271,8 @@ struct PickWorld
                 const MAT_CoordinateSystem inverse = part.toWorld.CoordinateSystem_GetInverse();
                 GEO_Ray local;
                 local.origin = inverse.CoordinateSystem_Transform(ray.origin);
-                local.direction = inverse.CoordinateSystem_Transform(ray.origin + ray.direction) - local.origin;
+                local.direction =
+                    inverse.CoordinateSystem_Transform(ray.origin + ray.direction) - local.origin;
                 local.direction.Normalize();
                 localRays.push_back(local);
             }
@@ -572,7 +300,8 @@ struct PickWorld
         for (size_t p = 0; p < peerParts.size(); ++p)
         {
             const PickPeerPart& part = peerParts[p];
-            const std::vector<OBB_ContactDetection::Intersection>& found = part.tree->Tree_IntersectRay(local[p], 1);
+            const std::vector<OBB_ContactDetection::Intersection>& found =
+                part.tree->Tree_IntersectRay(local[p], 1);
             const MAT_Vector3* vertices = part.tree->Tree_GetVertices();
             for (const OBB_ContactDetection::Intersection& entry : found)
             {
@@ -581,8 +310,8 @@ struct PickWorld
                 const uint8_t m = triangle.Triangle_GetMaterial();
                 if (!part.pickable[m]) continue;
                 const MAT_Vector3& v0 = triangle.Triangle_GetVertex(0, vertices);
-                const MAT_Vector3 normal =
-                    MAT_Cross(triangle.Triangle_GetVertex(1, vertices) - v0, triangle.Triangle_GetVertex(2, vertices) - v0);
+                const MAT_Vector3 normal = MAT_Cross(triangle.Triangle_GetVertex(1, vertices) - v0,
+                                                     triangle.Triangle_GetVertex(2, vertices) - v0);
                 if (!part.doubleSided[m] && MAT_Dot(normal, local[p].direction) >= 0.0f) continue;
                 if (entry.distance < nearest)
                 {
@@ -596,7 +325,8 @@ struct PickWorld
         if (nearest == kPickNone) return out;
         const PickPeerPart& part = peerParts[best];
         out.visual = part.visual;
-        out.point = part.toWorld.CoordinateSystem_Transform(local[best].origin + local[best].direction * nearest);
+        out.point =
+            part.toWorld.CoordinateSystem_Transform(local[best].origin + local[best].direction * nearest);
         return out;
     }
 
@@ -613,52 +343,36 @@ struct PickWorld
             const bool samePoint = d.Vector3_GetLengthSquared() < 1e-6f;
             if (ours.visual != peer.visual && !(ours.visual >= 0 && peer.visual >= 0 && samePoint))
             {
-                std::fprintf(stderr, "ray %zu: ours picks visual %d, the peer %d\n", i, ours.visual, peer.visual);
+                std::fprintf(stderr, "ray %zu: ours picks visual %d, the peer %d\n", i, ours.visual,
+                             peer.visual);
                 failure = "the sides pick different visuals";
                 return;
             }
             if (ours.visual >= 0 && !samePoint)
             {
-                std::fprintf(stderr, "ray %zu: hit points differ by %g\n", i, double(std::sqrt(d.Vector3_GetLengthSquared())));
+                std::fprintf(stderr, "ray %zu: hit points differ by %g\n", i,
+                             double(std::sqrt(d.Vector3_GetLengthSquared())));
                 failure = "the sides find different hit points";
                 return;
             }
             if (ours.visual >= 0)
             {
                 SGS_Visual* v = peerVisuals[size_t(ours.visual)];
-                if (v->Visual_GetSkeleton() || v->Visual_GetGraph()->VisualGraph_GetParent()) ++boneOrChainHits;
+                if (v->Visual_GetSkeleton() || v->Visual_GetGraph()->VisualGraph_GetParent())
+                    ++boneOrChainHits;
             }
         }
         if (hits < kPickRays / 2 || boneOrChainHits < 10) failure = "too few rays hit the room";
     }
 
-    SGB_Factory factory;
-    DAB_DataBase dataBase;
-    fs::path folder;
-    std::unique_ptr<OS_Windows> os;
-    std::unique_ptr<VIS_ViewportManager> viewports;
-    std::unique_ptr<REN_Renderer> renderer;
-    SGS_Renderer* glue = nullptr;
-    EVS_EventT<float> renderSuspend;
-    EVS_EventT<> renderResume;
-    SDL_Window* window = nullptr;
-    port::gpu::WindowHandle handle = nullptr;
-    std::unique_ptr<DX11_Device> device;
-    std::unique_ptr<REN_Scene> renderScene;
-    std::vector<std::unique_ptr<SGA_Visual>> assets;
     SGA_Visual* plain[8] = {};
     SGA_Visual *figure = nullptr, *wornAsset = nullptr, *carriedAsset = nullptr;
-    SGS_Scene* scene = nullptr;
-    SGS_Camera* camera = nullptr;
-    std::vector<BenchVisual*> visuals;
-    uint32_t beat = 0;
     std::vector<MAT_Vector2> points;
     std::vector<SGS_Visual*> peerVisuals;
     std::map<const SGA_Visual*, std::vector<uint8_t>> materialPick, materialDouble;
     std::vector<PickPeerPart> peerParts;
     std::vector<GEO_Ray> localRays;
     int32_t hits = 0, boneOrChainHits = 0;
-    const char* failure = nullptr;
 };
 
 PickWorld& PickBenchWorld()
@@ -677,7 +391,8 @@ void Ours_VisualPick(benchmark::State& state)
     }
     SGS_Scene* scene = world.scene;
     for (auto _ : state)
-        for (const MAT_Vector2& point : world.points) benchmark::DoNotOptimize(scene->Scene_PickMember(point, 0));
+        for (const MAT_Vector2& point : world.points)
+            benchmark::DoNotOptimize(scene->Scene_PickMember(point, 0));
     state.SetItemsProcessed(state.iterations() * kPickRays);
     state.counters["hits"] = world.hits;
 }

@@ -7,9 +7,10 @@
 #include "port/kernel/kernel_bundle.h"
 #include "port/kernel/kernel_files.h"
 #include "port/kernel/kernel_signature.h"
-#include "render/dre_texture_resources.h"
 #include "protocol/anw_protocol_line.h"
 #include "render/dre_texture_resources.h"
+#include "render/mesh/msh_mesh.h"
+#include "render/mesh/obb_tree.h"
 #include "support/protocol_test_server.h"
 #include "support/update_test_key.h"
 
@@ -187,11 +188,12 @@ TEST(WorldAssets, TheHostServesEveryPathTheClientAsksAndTheAvatarDepotHoldsItsBu
         World_BuildAssets(WorldRun::SourcePath("content/world/assets"), kWorldSkinColour, files, error))
         << error;
     // The paths the asset loader of a client in the world's room asks.
-    for (const char* path : {"/files/shadow-setup.des", "/avatar/dds/worldling.pakc", "/face/worldface.pakc",
-                             "/animation/worldling-idle.pakc", "/animation/worldling-walk.pakc",
-                             "/animation/worldling-idle.rar", "/visual/dds/worldfloor.pakc",
-                             "/visual/dds/worldhead.pakc", "/visual/dds/FloorTile3.pakc",
-                             "/face/worldface/head.png"})
+    for (const char* path :
+         {"/files/shadow-setup.des", "/avatar/dds/worldling.pakc", "/face/worldface.pakc",
+          "/animation/worldling-idle.pakc", "/animation/worldling-walk.pakc", "/animation/worldling-idle.rar",
+          "/visual/dds/worldfloor.pakc", "/visual/dds/worldhead.pakc", "/visual/dds/FloorTile3.pakc",
+          "/face/worldface/head.png", "/visual/dds/axis2.pakc", "/visual/dds/editgizmo.pakc",
+          "/visual/dds/scene-view-front-000.pakc", "/visual/dds/scene-view-back-000.pakc"})
         EXPECT_TRUE(files.count(path)) << path;
     WorldRun scratch;
     int32_t skinResolved = -1;
@@ -213,6 +215,53 @@ TEST(WorldAssets, TheHostServesEveryPathTheClientAsksAndTheAvatarDepotHoldsItsBu
     ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
     for (size_t i = 0; i < pixels.size(); i += 3)
         EXPECT_TRUE(pixels[i] == 230 && pixels[i + 1] == 40 && pixels[i + 2] == 200) << i;
+}
+
+// The edit gizmo's and the room signs' meshes load with collision trees: the arrow runs from its foot
+// up the z axis to 1 (the gizmo stretches it along z to a handle's length and puts the grip at its
+// tip), the grip is centred on its origin and the signs stand on the floor.
+TEST(WorldAssets, TheGizmoAndSignMeshesLoadWithTheirFeetWhereTheGizmoPlacesThem)
+{
+    struct Case
+    {
+        const char* folder;
+        int32_t shape; // 0 arrow, 1 centred, 2 on the floor
+    };
+    for (const Case& c : {Case{"axis2", 0}, Case{"editgizmo", 1}, Case{"scene-view-front-000", 2},
+                          Case{"scene-view-back-000", 2}})
+    {
+        const std::filesystem::path file =
+            WorldRun::SourcePath(std::string("content/world/assets/visual/") + c.folder + "/m.msh");
+        MSH_Mesh mesh(u"gizmo");
+        ASSERT_EQ(MSH_Loader::LoadFromFile(file.u16string(), mesh).m_Value, 0) << c.folder;
+        OBB_Mesh collision;
+        ASSERT_TRUE(collision.Mesh_Build(mesh)) << c.folder;
+        ASSERT_GT(collision.Mesh_GetTreeCount(), 0) << c.folder;
+        GEO_Box box = collision.Mesh_GetTree(0).Tree_GetBounds();
+        for (int32_t i = 1; i < collision.Mesh_GetTreeCount(); ++i)
+        {
+            const GEO_Box& more = collision.Mesh_GetTree(i).Tree_GetBounds();
+            box.Box_ExtendByPoint(more.minimum);
+            box.Box_ExtendByPoint(more.maximum);
+        }
+        EXPECT_GT(collision.Mesh_GetTree(0).Tree_GetTriangleCount(), 0) << c.folder;
+        if (c.shape == 0)
+        {
+            EXPECT_NEAR(box.minimum.z, 0.0f, 1e-4f) << c.folder;
+            EXPECT_NEAR(box.maximum.z, 1.0f, 1e-4f) << c.folder;
+        }
+        if (c.shape == 1)
+        {
+            EXPECT_NEAR(box.minimum.x, -box.maximum.x, 1e-4f) << c.folder;
+            EXPECT_NEAR(box.minimum.y, -box.maximum.y, 1e-4f) << c.folder;
+            EXPECT_NEAR(box.minimum.z, -box.maximum.z, 1e-4f) << c.folder;
+        }
+        if (c.shape == 2)
+        {
+            EXPECT_NEAR(box.minimum.z, 0.0f, 1e-4f) << c.folder;
+            EXPECT_GT(box.maximum.z, 0.1f) << c.folder;
+        }
+    }
 }
 
 TEST(WorldAssets, ABadSkeletonLineIsAnErrorThatNamesTheFile)

@@ -890,6 +890,16 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     applet->ChatScene_HandleInput(Text(u"BeginRoomEdit"), Text());
     ASSERT_TRUE(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE) << m_World.Log() << LogText();
     pump(5);
+    // The gizmo's arrows, grips and rings and the two room signs load their meshes from the world.
+    for (int32_t part : {0, 6, 12, 20, 21})
+        EXPECT_TRUE(Until(
+            [&]
+            {
+                SGS_Visual* visual = edit->NavigationEdit_GetGizmoPart(part);
+                return visual && visual->Visual_HasValidAssets(SGS_Visual::CHECK_ASSET, 0);
+            }))
+            << "gizmo part " << part << "\n"
+            << m_World.Log() << LogText();
     // A left click on item 103 through the offscreen window selects it: it is the picked item.
     {
         aliceItem->Body_UpdateWorld();
