@@ -3,6 +3,7 @@
 // allocated by a chaining. Main thread only.
 #pragma once
 
+#include "asset/kinds/sga_default_animations.h"
 #include "base/con_list_dll.h"
 #include "base/mem_prefetch.h"
 #include "base/mos_string.h"
@@ -10,6 +11,7 @@
 #include "runtime/rtti_node.h"
 
 #include <cstdint>
+#include <vector>
 
 class SGS_Visual;
 
@@ -42,6 +44,50 @@ public:
         virtual int32_t Visitor_Visit(SGS_Visual* visual) = 0;
     };
 
+    using AnimationType = SGA_DefaultAnimations::DEFAULT_ANIMATION_TYPE;
+    using AnimationTarget = SGA_DefaultAnimations::DEFAULT_ANIMATION_TARGET;
+
+    // Holds the visual of the highest serial with a default animation of the target and type among
+    // those with loaded assets; of equal serials the first visited. Filled field by field.
+    class DefaultAnimationFinder : public Visitor
+    {
+    public:
+        int32_t Visitor_Visit(SGS_Visual* visual) override;
+
+        int32_t m_Mode = 0; // read by the walk's caller; 0 for the avatar's lookup
+        const SGA_DefaultAnimations::Entry* m_FoundAnimation = nullptr;
+        SGS_Visual* m_FoundVisual = nullptr;
+        AnimationType m_Type{AnimationType::NONE};
+        AnimationTarget m_Target;
+        int32_t m_GoOn = 1; // the answer of every visit
+    };
+
+    // Plays on each visual the first type of its list the visual has an own default animation for,
+    // unless it plays or is about to play that type or a named animation.
+    class DefaultAnimationApplier : public Visitor
+    {
+    public:
+        // The list is [first], then second when it differs, then "default" unless one of them is it.
+        DefaultAnimationApplier(const AnimationType& first, const AnimationType& second, SGS_Visual* skip);
+        int32_t Visitor_Visit(SGS_Visual* visual) override;
+
+        AnimationType m_Types[3] = {AnimationType::NONE, AnimationType::NONE, AnimationType::NONE};
+        int32_t m_TypeCount = 0;
+        std::vector<SGS_Visual*> m_Skip;
+        std::vector<SGS_Visual*> m_Started;
+    };
+
+    // Mode 1: every visual whose loaded asset carries the AutoUnequip flag; mode 0: the single
+    // visual of the highest serial, the first of equal ones. Any other mode stops the walk at once.
+    class FlaggedVisualCollector : public Visitor
+    {
+    public:
+        int32_t Visitor_Visit(SGS_Visual* visual) override;
+
+        int32_t m_Mode = 0;
+        std::vector<SGS_Visual*> m_Visuals;
+    };
+
     explicit SGS_VisualGraph(SGS_Visual* owner);
     // Lets go of the children silently (they keep their state and slot index) and leaves the parent.
     ~SGS_VisualGraph() override;
@@ -68,7 +114,8 @@ public:
     template <bool PostOrder, class F> static int32_t VisualGraph_WalkWith(SGS_VisualGraph* start, F& visit)
     {
         if (!PostOrder && !visit(start->m_Owner)) return 0;
-        if (start->m_Children.ListDLL_GetFirst() && !VisualGraph_WalkChildren<PostOrder>(start, visit)) return 0;
+        if (start->m_Children.ListDLL_GetFirst() && !VisualGraph_WalkChildren<PostOrder>(start, visit))
+            return 0;
         if (PostOrder && !visit(start->m_Owner)) return 0;
         return 1;
     }
@@ -110,7 +157,8 @@ public:
     }
 
 private:
-    template <bool PostOrder, class F> static int32_t VisualGraph_WalkChildren(SGS_VisualGraph* node, F& visit)
+    template <bool PostOrder, class F>
+    static int32_t VisualGraph_WalkChildren(SGS_VisualGraph* node, F& visit)
     {
         CON_ListDLL<SGS_VisualGraph>::Iterator it;
         return VisualGraph_WalkOn<PostOrder>(it, it.Iterator_First(node->m_Children), visit);

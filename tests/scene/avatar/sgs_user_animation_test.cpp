@@ -16,20 +16,23 @@ using AnimRecord = EMB_AnimationRequest;
 // Items with default animations: name and description.
 const std::pair<const char*, const char*> kAnimItems[] = {
     // A board: its own walk for any body, and walks for each body.
-    {"board-01", "[animation]\n{\ndefault = \"board-idle\"\nwalk = \"board-walk\"\n}\n[animation-m]\n{\nwalk = "
-                 "\"board-walk-m\"\n}\n[animation-f]\n{\nwalk = \"board-walk-f\"\n}\n"},
+    {"board-01",
+     "[animation]\n{\ndefault = \"board-idle\"\nwalk = \"board-walk\"\n}\n[animation-m]\n{\nwalk = "
+     "\"board-walk-m\"\n}\n[animation-f]\n{\nwalk = \"board-walk-f\"\n}\n"},
     // Skates: a walk for the female body, an own default.
-    {"skates-01", "[animation-f]\n{\nwalk = \"skates-walk-f\"\n}\n[animation]\n{\ndefault = \"skates-idle\"\n}\n"},
+    {"skates-01",
+     "[animation-f]\n{\nwalk = \"skates-walk-f\"\n}\n[animation]\n{\ndefault = \"skates-idle\"\n}\n"},
     {"cap-01", "[animation]\n{\nactive = \"cap-active\"\ndefault = \"cap-idle\"\n}\n"},
     {"wand-01", "[animation]\n{\ndefault = \"wand-idle\"\nwalk = \"wand-walk\"\n}\n"},
     {"cape-01", "[visual]\n{\nautounequip = 1\n}\n[animation]\n{\ndefault = \"cape-idle\"\n}\n"},
     {"cape-02", "[visual]\n{\nautounequip = 1\n}\n"},
-    {"cape-03", "[visual]\n{\nautounequip = 1\n}\n[animation]\n{\ndefault = \"cape-idle\"\n}\n[animation-f]\n{\ndefault = "
+    {"cape-03", "[visual]\n{\nautounequip = 1\n}\n[animation]\n{\ndefault = "
+                "\"cape-idle\"\n}\n[animation-f]\n{\ndefault = "
                 "\"cape-idle\"\n}\n"},
 };
-const char* const kAnimNames[] = {"board-idle", "board-walk",  "board-walk-m", "board-walk-f", "skates-walk-f",
-                                  "skates-idle", "cap-active", "cap-idle",     "wand-idle",    "wand-walk",
-                                  "cape-idle"};
+const char* const kAnimNames[] = {"board-idle",    "board-walk",  "board-walk-m", "board-walk-f",
+                                  "skates-walk-f", "skates-idle", "cap-active",   "cap-idle",
+                                  "wand-idle",     "wand-walk",   "cape-idle"};
 
 std::string AnimText(const MOS_StringT<24, 1>& text)
 {
@@ -38,8 +41,8 @@ std::string AnimText(const MOS_StringT<24, 1>& text)
 
 AnimRecord AnimByType(AnimType::ITEM type)
 {
-    return AnimRecord::Animation_ByType(AnimType(type), AnimRecord::MODE_LOOP, AnimRecord::START_AT_ONCE, 0, 1.0f,
-                                        -1.0f, 0.35f, AnimRecord::Text());
+    return AnimRecord::Animation_ByType(AnimType(type), AnimRecord::MODE_LOOP, AnimRecord::START_AT_ONCE, 0,
+                                        1.0f, -1.0f, 0.35f, AnimRecord::Text());
 }
 } // namespace
 
@@ -60,7 +63,8 @@ protected:
     }
 
     // An avatar with its asset loaded; with user data of id 7 unless told otherwise.
-    SGS_User* Avatar(const char16_t* name = u"avatar", const char16_t* asset = u"avatar-x-01", bool withUser = true)
+    SGS_User* Avatar(const char16_t* name = u"avatar", const char16_t* asset = u"avatar-x-01",
+                     bool withUser = true)
     {
         SGS_User* avatar = MakeAvatar(name);
         if (!avatar) return nullptr;
@@ -92,7 +96,8 @@ protected:
     std::pair<std::string, SGS_Visual*> Lookup(SGS_User* avatar, AnimType::ITEM type)
     {
         SGS_Visual* provider = avatar; // must be overwritten
-        const SGA_DefaultAnimations::Entry* entry = avatar->User_GetDefaultAnimation(AnimType(type), &provider);
+        const SGA_DefaultAnimations::Entry* entry =
+            avatar->User_GetDefaultAnimation(AnimType(type), &provider);
         return {entry ? AnimText(entry->m_Name) : std::string("-"), provider};
     }
     // The type of the latest record of the visual's animation embed; -1 without one.
@@ -118,8 +123,9 @@ protected:
                 for (SGS_Visual* v : visuals)
                 {
                     EMB_Animation* embed = SGS_User::User_GetAnimationEmbed(v, 0);
-                    if (embed && (embed->Animation_GetRecord(EMB_Animation::ORDER_NEXT).Animation_IsValid() ||
-                                  !embed->Animation_GetRecord(EMB_Animation::ORDER_CURRENT).Animation_IsValid()))
+                    if (embed &&
+                        (embed->Animation_GetRecord(EMB_Animation::ORDER_NEXT).Animation_IsValid() ||
+                         !embed->Animation_GetRecord(EMB_Animation::ORDER_CURRENT).Animation_IsValid()))
                         return false;
                 }
                 return true;
@@ -132,8 +138,8 @@ protected:
     }
     static AnimRecord Named(const char16_t* name)
     {
-        return AnimRecord::Animation_ByName(AnimRecord::Text(name), AnimRecord::MODE_LOOP, 0, 0, 1.0f, -1.0f, 0.35f,
-                                            AnimRecord::Text());
+        return AnimRecord::Animation_ByName(AnimRecord::Text(name), AnimRecord::MODE_LOOP, 0, 0, 1.0f, -1.0f,
+                                            0.35f, AnimRecord::Text());
     }
     // Plays the record on the avatar and tells it that it started.
     static void Start(SGS_User* avatar, const AnimRecord& record)
@@ -153,9 +159,12 @@ TEST_F(UserAnimation, LookupSearchesTheChainedVisualsForTheBodyAndTheLastChained
     SGS_User* loose = Avatar(u"loose", u"avatar-x-01", false);
     ASSERT_NE(loose, nullptr);
     Chain(loose, u"board-01");
-    EXPECT_EQ(Lookup(loose, AnimType::WALK), std::make_pair(std::string("-"), static_cast<SGS_Visual*>(nullptr)));
-    EXPECT_EQ(Lookup(loose, AnimType::DEFAULT), std::make_pair(std::string("avatar-idle"), static_cast<SGS_Visual*>(loose)));
-    EXPECT_EQ(Lookup(loose, AnimType::NONE), std::make_pair(std::string("-"), static_cast<SGS_Visual*>(nullptr)));
+    EXPECT_EQ(Lookup(loose, AnimType::WALK),
+              std::make_pair(std::string("-"), static_cast<SGS_Visual*>(nullptr)));
+    EXPECT_EQ(Lookup(loose, AnimType::DEFAULT),
+              std::make_pair(std::string("avatar-idle"), static_cast<SGS_Visual*>(loose)));
+    EXPECT_EQ(Lookup(loose, AnimType::NONE),
+              std::make_pair(std::string("-"), static_cast<SGS_Visual*>(nullptr)));
 
     // A user whose gender is not found gets the female entries; the visual chained last decides and
     // the avatar's own entry counts only when no chained visual has one.
@@ -170,7 +179,8 @@ TEST_F(UserAnimation, LookupSearchesTheChainedVisualsForTheBodyAndTheLastChained
     board->Visual_GetGraph()->VisualGraph_ChainTo(avatar->Visual_GetGraph(), 5);
     EXPECT_EQ(Lookup(avatar, AnimType::WALK), std::make_pair(std::string("board-walk-f"), board));
     // No chained visual has a female default or active entry: the avatar's own (any body) or none.
-    EXPECT_EQ(Lookup(avatar, AnimType::DEFAULT), std::make_pair(std::string("avatar-idle"), static_cast<SGS_Visual*>(avatar)));
+    EXPECT_EQ(Lookup(avatar, AnimType::DEFAULT),
+              std::make_pair(std::string("avatar-idle"), static_cast<SGS_Visual*>(avatar)));
     EXPECT_EQ(Lookup(avatar, AnimType::ACTIVE).first, "-");
     // A chained visual whose asset is not loaded is passed over.
     SGS_Visual* empty = MakeVisual(u"empty");
@@ -224,7 +234,8 @@ TEST_F(UserAnimation, StartedAnimationsAreFollowedByTheProviderAndTheChainedVisu
     ASSERT_NO_FATAL_FAILURE(Start(avatar, Named(u"avatar-idle")));
     EXPECT_EQ(Playing(board), AnimType::DEFAULT);
     EXPECT_EQ(Playing(wand), AnimType::NONE);
-    EXPECT_EQ(AnimText(SGS_User::User_GetAnimationEmbed(wand, 0)->Animation_GetLatest()->m_Name), "wand-walk");
+    EXPECT_EQ(AnimText(SGS_User::User_GetAnimationEmbed(wand, 0)->Animation_GetLatest()->m_Name),
+              "wand-walk");
 
     // A start of a record that is no longer the avatar's latest changes nothing: the named record
     // would make the cap play its active again.
@@ -269,8 +280,9 @@ TEST_F(UserAnimation, ChainingAndUnchainingHandTheAnimationOver)
 
     // Unchaining a visual that provided nothing leaves the animation as it is.
     EMB_Animation* own = SGS_User::User_GetAnimationEmbed(avatar, 0);
-    ASSERT_TRUE(FrameUntil([&] { return !own->Animation_GetRecord(EMB_Animation::ORDER_NEXT).Animation_IsValid(); }, 600,
-                           false));
+    ASSERT_TRUE(
+        FrameUntil([&] { return !own->Animation_GetRecord(EMB_Animation::ORDER_NEXT).Animation_IsValid(); },
+                   600, false));
     wand->Visual_GetGraph()->VisualGraph_Unchain(0);
     avatar->User_OnChildUnchained(wand);
     EXPECT_FALSE(own->Animation_GetRecord(EMB_Animation::ORDER_NEXT).Animation_IsValid());
@@ -359,4 +371,163 @@ TEST_F(UserAnimation, WhileIdlingOnlyTheProviderOfTheIdleAnimationIsShown)
     EXPECT_LT(capes[0]->Member_GetVisibility(), 0.8f);
     for (int i = 0; i < 6; ++i) Frame(false);
     EXPECT_FLOAT_EQ(capes[0]->Member_GetVisibility(), 1.0f);
+}
+
+TEST(DefaultAnimationApplier, TheTypeListIsTheFirstTheSecondWhenDifferentAndThenDefault)
+{
+    struct Case
+    {
+        AnimType::ITEM first, second;
+        std::vector<int32_t> list;
+    };
+    const Case cases[] = {
+        {AnimType::ACTIVE, AnimType::DEFAULT, {4, 0}},
+        {AnimType::ACTIVE, AnimType::SIT, {4, 2, 0}},
+        {AnimType::DEFAULT, AnimType::SIT, {0, 2}},
+        {AnimType::SIT, AnimType::SIT, {2, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        const SGS_VisualGraph::DefaultAnimationApplier applier{AnimType(c.first), AnimType(c.second),
+                                                               nullptr};
+        std::vector<int32_t> list;
+        for (int32_t i = 0; i < applier.m_TypeCount; ++i) list.push_back(applier.m_Types[i].m_Value);
+        EXPECT_EQ(list, c.list) << c.first << ", " << c.second;
+        for (int32_t i = applier.m_TypeCount; i < 3; ++i)
+            EXPECT_EQ(applier.m_Types[i].m_Value, AnimType::NONE);
+        EXPECT_TRUE(applier.m_Skip.empty());
+        EXPECT_TRUE(applier.m_Started.empty());
+    }
+}
+
+TEST_F(UserAnimation, TheApplierStartsTheFirstOwnTypeAndLeavesSkippedPlayingAndNamedVisuals)
+{
+    SGS_User* avatar = Avatar();
+    ASSERT_NE(avatar, nullptr);
+    SGS_Visual* cap = Chain(avatar, u"cap-01");   // active, default
+    SGS_Visual* wand = Chain(avatar, u"wand-01"); // default, walk
+    SGS_Visual* board = Chain(avatar, u"board-01");
+    SGS_Visual* bare = Chain(avatar, u"hair-01"); // no default animations, no animation embed
+    ASSERT_TRUE(Settle({avatar, cap, wand, board}));
+    for (SGS_Visual* v : {cap, wand, board}) ASSERT_EQ(Playing(v), AnimType::DEFAULT);
+    ASSERT_EQ(SGS_User::User_GetAnimationEmbed(bare, 0), nullptr);
+    const int32_t boardSerial = Serial(board);
+
+    // [active, walk, default]: the cap has an active, the wand no active but a walk.
+    SGS_VisualGraph::DefaultAnimationApplier walk(AnimType(AnimType::ACTIVE), AnimType(AnimType::WALK),
+                                                  board);
+    for (SGS_Visual* v : {cap, wand, board, bare}) EXPECT_EQ(walk.Visitor_Visit(v), 1);
+    EXPECT_EQ(walk.m_Skip, std::vector<SGS_Visual*>{board});
+    EXPECT_EQ(walk.m_Started, (std::vector<SGS_Visual*>{cap, wand}));
+    EXPECT_EQ(Playing(cap), AnimType::ACTIVE);
+    EXPECT_EQ(Playing(wand), AnimType::WALK);
+    EXPECT_EQ(Serial(board), boardSerial);
+    EXPECT_EQ(SGS_User::User_GetAnimationEmbed(bare, 0), nullptr);
+
+    // The chosen type requested already, then playing: nothing is started again.
+    for (bool settled : {false, true})
+    {
+        if (settled)
+        {
+            ASSERT_TRUE(Settle({avatar, cap, wand, board}));
+        }
+        const int32_t capSerial = Serial(cap), wandSerial = Serial(wand);
+        SGS_VisualGraph::DefaultAnimationApplier again(AnimType(AnimType::ACTIVE), AnimType(AnimType::WALK),
+                                                       nullptr);
+        for (SGS_Visual* v : {cap, wand}) EXPECT_EQ(again.Visitor_Visit(v), 1);
+        EXPECT_TRUE(again.m_Started.empty()) << settled;
+        EXPECT_EQ(Serial(cap), capSerial);
+        EXPECT_EQ(Serial(wand), wandSerial);
+    }
+
+    // A named animation, requested or playing, is left alone; the board without one takes its default.
+    SGS_User::User_GetAnimationEmbed(wand, 0)->Animation_Play(Named(u"wand-walk"), 1);
+    SGS_User::User_GetAnimationEmbed(board, 0)->Animation_Play(AnimByType(AnimType::WALK), 1);
+    for (bool settled : {false, true})
+    {
+        if (settled)
+        {
+            ASSERT_TRUE(Settle({avatar, cap, wand, board}));
+        }
+        SGS_VisualGraph::DefaultAnimationApplier idle(AnimType(AnimType::DEFAULT),
+                                                      AnimType(AnimType::DEFAULT), nullptr);
+        const int32_t wandSerial = Serial(wand);
+        EXPECT_EQ(idle.Visitor_Visit(wand), 1);
+        EXPECT_TRUE(idle.m_Started.empty()) << settled;
+        EXPECT_EQ(Serial(wand), wandSerial);
+        EXPECT_EQ(AnimText(SGS_User::User_GetAnimationEmbed(wand, 0)->Animation_GetLatest()->m_Name),
+                  "wand-walk");
+    }
+    SGS_VisualGraph::DefaultAnimationApplier idle(AnimType(AnimType::DEFAULT), AnimType(AnimType::DEFAULT),
+                                                  nullptr);
+    EXPECT_EQ(idle.Visitor_Visit(board), 1);
+    EXPECT_EQ(idle.m_Started, std::vector<SGS_Visual*>{board});
+    EXPECT_EQ(Playing(board), AnimType::DEFAULT);
+}
+
+TEST_F(UserAnimation, TheFinderAndTheCollectorKeepTheFirstOfEqualSerialsAndTakeAHigherOne)
+{
+    // Two loaded visuals not chained yet share the serial 0; chaining gives a higher one.
+    SGS_Visual* board = Loaded(u"board-01");
+    SGS_Visual* wand = Loaded(u"wand-01");
+    SGS_Visual* cap = Loaded(u"cap-01"); // no walk
+    SGS_Visual* empty = MakeVisual(u"empty");
+    ASSERT_EQ(board->Visual_GetGraph()->VisualGraph_GetSerial(),
+              wand->Visual_GetGraph()->VisualGraph_GetSerial());
+
+    SGS_VisualGraph::DefaultAnimationFinder finder;
+    finder.m_Type = AnimType(AnimType::WALK);
+    finder.m_GoOn = 0;
+    SGS_VisualGraph::FlaggedVisualCollector single;
+    single.m_Mode = 0;
+    // Passed over (answer 1): assets not loaded, no entry of the type.
+    EXPECT_EQ(finder.Visitor_Visit(empty), 1);
+    EXPECT_EQ(finder.Visitor_Visit(cap), 1);
+    EXPECT_EQ(finder.m_FoundVisual, nullptr);
+    // A visual with the entry answers the go-on value.
+    EXPECT_EQ(finder.Visitor_Visit(board), 0);
+    EXPECT_EQ(finder.Visitor_Visit(wand), 0);
+    for (SGS_Visual* v : {board, wand}) EXPECT_EQ(single.Visitor_Visit(v), 1);
+    EXPECT_EQ(finder.m_FoundVisual, board);
+    ASSERT_NE(finder.m_FoundAnimation, nullptr);
+    EXPECT_EQ(AnimText(finder.m_FoundAnimation->m_Name), "board-walk");
+    EXPECT_EQ(single.m_Visuals, std::vector<SGS_Visual*>{board});
+
+    SGS_User* avatar = Avatar();
+    ASSERT_NE(avatar, nullptr);
+    wand->Visual_GetGraph()->VisualGraph_ChainTo(avatar->Visual_GetGraph(), 5);
+    for (SGS_Visual* v : {wand, board})
+    {
+        finder.Visitor_Visit(v);
+        single.Visitor_Visit(v);
+    }
+    EXPECT_EQ(finder.m_FoundVisual, wand);
+    EXPECT_EQ(AnimText(finder.m_FoundAnimation->m_Name), "wand-walk");
+    EXPECT_EQ(single.m_Visuals, std::vector<SGS_Visual*>{wand});
+}
+
+TEST_F(UserAnimation, TheCollectorGathersAutoUnequipVisualsInModeOneAndStopsInOtherModes)
+{
+    SGS_User* avatar = Avatar();
+    ASSERT_NE(avatar, nullptr);
+    SGS_Visual* first = Chain(avatar, u"cape-01");
+    SGS_Visual* wand = Chain(avatar, u"wand-01");
+    SGS_Visual* second = Chain(avatar, u"cape-02", 6);
+    SGS_Visual* empty = MakeVisual(u"empty");
+    empty->Visual_GetGraph()->VisualGraph_ChainTo(avatar->Visual_GetGraph(), 6);
+
+    SGS_VisualGraph::FlaggedVisualCollector flagged;
+    flagged.m_Mode = 1;
+    EXPECT_EQ(SGS_VisualGraph::VisualGraph_Walk(avatar->Visual_GetGraph(), flagged, 1), 1);
+    EXPECT_EQ(flagged.m_Visuals, (std::vector<SGS_Visual*>{first, second}));
+
+    for (int32_t mode : {2, -1})
+    {
+        SGS_VisualGraph::FlaggedVisualCollector other;
+        other.m_Mode = mode;
+        EXPECT_EQ(SGS_VisualGraph::VisualGraph_Walk(avatar->Visual_GetGraph(), other, 1), 0) << mode;
+        EXPECT_EQ(other.Visitor_Visit(first), 0) << mode;
+        EXPECT_TRUE(other.m_Visuals.empty()) << mode;
+    }
+    EXPECT_NE(wand, nullptr);
 }
