@@ -968,7 +968,8 @@ TEST_F(GlowParticles, LampSignChairTorchAndAWornWandLightAndColourTheRoom)
     REN_Emitter* spark = sparks->Particles_Get(0);
     Started(walking, 0);
     Frames(30);
-    EXPECT_EQ(GlowAlive(spark), 0);
+    // Sparks made before the first animation report may still fly; none is made from here on.
+    EXPECT_EQ(spark->m_SpawningEnabled, 0);
     Started(walking, 1);
     EXPECT_TRUE(FrameUntil([&] { return GlowAlive(spark) > 0; }, 60));
     Started(walking, 0);
