@@ -244,8 +244,14 @@ void SGX_ChatScene::ChatScene_SetupRoom(int32_t reconnect)
     EVS_Connect(scene->MemberSelected, scene, this, h[RH_SELECTED], &Self::OnMemberSelectedImplementation);
     EVS_Connect(scene->SceneEditModeOnOff, scene, this, h[RH_EDIT_MODE],
                 &Self::OnSceneEditModeOnOffImplementation);
-    // The session raises no history events yet: their two handlers wait for them.
-    if (session) session->ChatSceneController_RequestChatHistory();
+    if (session)
+    {
+        EVS_Connect(session->ChatHistoryStart, session, this, h[RH_HISTORY_START],
+                    &Self::OnChatHistoryStartImplementation);
+        EVS_Connect(session->ChatHistoryReceived, session, this, h[RH_HISTORY_END],
+                    &Self::OnChatHistoryReceivedImplementation);
+        session->ChatSceneController_RequestChatHistory();
+    }
 }
 
 void SGX_ChatScene::ChatScene_RequestCache()

@@ -19,6 +19,11 @@ TEST_F(RoomAppletLogin, TheLoginSetsTheRoomUpOnTheMainThreadAndTheItemsBecomeMem
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].name, "chat_scene_get_history");
     EXPECT_EQ(calls[0].body.dump(), R"({"min_time":0,"scene_id":31})");
+    // The history that answers it reaches the overlay through the session's two events.
+    SGD_ChatSceneController* session = m_Step->ChatScene_GetRoomSession();
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->ChatHistoryStart.Event_GetHandlerCount(), 1);
+    EXPECT_EQ(session->ChatHistoryReceived.Event_GetHandlerCount(), 1);
     EXPECT_TRUE(BoxRemoved());
     EXPECT_FALSE(Deleted());
 
