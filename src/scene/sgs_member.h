@@ -202,6 +202,9 @@ public:
     }
     uint32_t Member_GetFlags() const { return m_MemberFlags; }
     void Member_SetFlags(uint32_t flags) { m_MemberFlags = flags; }
+    // Marks that room tools read: bit 1 (value 2) an own item with editable slots.
+    uint32_t Member_GetMarkerFlags() const { return m_MarkerFlags; }
+    void Member_SetMarkerFlags(uint32_t flags) { m_MarkerFlags = flags; }
     const ChannelSlot& Member_GetChannel(int32_t channel) const { return m_Channels[channel]; }
     const PIG_Color::RGBA_F32& Member_GetColor(int32_t index) const { return index ? m_Color1 : m_Color0; }
     float Member_GetVisibility() const { return m_Visibility; }
@@ -254,6 +257,7 @@ private:
     ChannelSlot m_Channels[CHANNEL_COUNT];
     // Last, so that they share a line with what a subclass's tick reads first.
     uint32_t m_MemberFlags = 0;
+    uint32_t m_MarkerFlags = 0;
     SGS_Scene* m_Scene = nullptr;
 };
 

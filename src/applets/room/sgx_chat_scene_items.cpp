@@ -164,6 +164,8 @@ void SGX_ChatScene::OnItemAddedImplementation(const EVS_RecordT<int32_t>& record
     {
         if (item->m_OwnerId == ChatScene_GetOwnUserId())
         {
+            if (member && type != kItemSeat && item->Object_HasEditableSlots())
+                member->Member_SetMarkerFlags(member->Member_GetMarkerFlags() | 0x2u);
             EnableRoomOption.Event_Fire(9, 1);
             EnableRoomOption.Event_Fire(8, 1);
             EnableRoomOption.Event_Fire(4, 1);
