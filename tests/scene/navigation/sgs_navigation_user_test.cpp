@@ -1,13 +1,16 @@
-// The user navigation: clicks that walk or turn the own avatar, avatar drags that turn it, the
-// random walk, and what blocks them.
+// The user navigation: clicks that walk or turn the own avatar, take seats or tell their refusals,
+// use doors or leave items with a click action alone, avatar drags that turn it, the random walk, and
+// what blocks them.
 #include "scene/behaviors/behavior_world.h"
 
 #include "presence/sgd_object.h"
 #include "presence/sgd_user.h"
 #include "scene/behaviors/sgs_user_dj.h"
+#include "scene/behaviors/sgs_user_leave.h"
 #include "scene/behaviors/sgs_user_quiz.h"
 #include "scene/behaviors/sgs_user_slot.h"
 #include "scene/behaviors/sgs_user_walk.h"
+#include "scene/embeds/emb_embeds.h"
 #include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/navigation/sgs_navigation_user.h"
 #include "scene/sgs_camera.h"
@@ -438,6 +441,125 @@ TEST_F(NavUserSeats, SeatRulesTakeTheSeatOrTellTheRefusalOnce)
             EXPECT_EQ(m_Walked, 0);
         }
         // Back to idle at the start for the next case.
+        m_Own->Visual_GetBehaviorManager()->BehaviorManager_PlayIdleDefault(0);
+        Frames(2);
+        m_Own->Body_SetPosition(start, 0);
+        m_Own->Body_UpdateWorld();
+        Frames(2);
+    }
+}
+
+namespace
+{
+// Counts a door's room link activations.
+class TST_NavUserDoorWatch : public RTTI_Node
+{
+    RTTI_DECLARE_CLASS_INLINE(TST_NavUserDoorWatch, "TST_NavUserDoorWatch", RTTI_Node)
+
+public:
+    void On(const EVS_RecordT<>&) { ++m_Fired; }
+    EVS_HandlerTemplate<TST_NavUserDoorWatch> m_Handler;
+    int m_Fired = 0;
+};
+
+// A loaded item with the meta text and its embed of the class made from it: a flat square, or on the
+// grid the "block" item that takes cells.
+class NavUserEmbeds : public NavUser
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(NavUser::SetUp());
+        Serve("navflat", {{"m.msh", mesh_builders::MeshText()}});
+    }
+    SGS_Visual* ItemWith(const char16_t* name, int32_t id, const MAT_Vector3& at, const std::string& meta,
+                         const char16_t* embed, bool onGrid = false)
+    {
+        SGD_Visual* data = MakeItem(name, onGrid ? u"obstacle" : u"deco", onGrid ? u"block" : u"navflat", id);
+        auto* item = static_cast<SGD_Object*>(data->Node_GetParent());
+        item->Object_SetTemplateMetaText(W(meta));
+        item->Object_SetMetaText(W(meta));
+        SGS_Visual* v = MakeVisual(name);
+        v->Visual_SetData(data, 1, 0);
+        if (onGrid) v->Visual_SetFlags(v->Visual_GetFlags() | SGS_Visual::VF_WANTS_GRID_OBJECT);
+        v->Body_SetPosition(at, 0);
+        v->Body_UpdateWorld();
+        EXPECT_TRUE(LoadFor(v));
+        EXPECT_TRUE(Until(
+            [&]
+            {
+                const GEO_Box box = v->Visual_GetBoundingBox(0);
+                return box.maximum.x - box.minimum.x > 0.99f;
+            },
+            60));
+        if (onGrid) EXPECT_TRUE(Until([&] { return v->Visual_GetGridObject() != nullptr; }, 60));
+        EXPECT_NE(EMB_CreateEmbed(v->Visual_GetEmbeds(1), MOS_StringTemp(embed), 1), nullptr);
+        return v;
+    }
+};
+} // namespace
+
+TEST_F(NavUserEmbeds, ADoorIsWalkedToAndOneTheLeaveRefusesIsOpenedAtOnce)
+{
+    // Without a place in the grid the leave behaviour cannot walk to the door.
+    SGS_Visual* loose = ItemWith(u"loose", 12, {5.0f, 5.0f, 0.0f}, R"({"door":{"id":12}})", u"EMB_Door");
+    ASSERT_TRUE(EMB_Embeds_HasDoor(loose->Visual_GetEmbeds(0)));
+    TST_NavUserDoorWatch watch;
+    EVS_Connect(loose->RoomLinkActivated, loose, &watch, watch.m_Handler, &TST_NavUserDoorWatch::On);
+    Select(loose, {5.5f, 5.5f, 0.0f});
+    EXPECT_EQ(watch.m_Fired, 1);
+    EXPECT_EQ(m_Walked, 0);
+    Frames(2);
+    EXPECT_FALSE(RTTI_IsKindOf(ActiveOf(m_Own), SGS_UserWalk::GetStaticClass())) << ActiveName(m_Own);
+    watch.m_Handler.Handler_DisconnectAll();
+
+    SGS_Visual* door = ItemWith(u"door", 13, {6.0f, 2.0f, 0.0f}, R"({"door":{"id":13}})", u"EMB_Door", true);
+    ASSERT_NE(door->Visual_GetGridObject(), nullptr);
+    EVS_Connect(door->RoomLinkActivated, door, &watch, watch.m_Handler, &TST_NavUserDoorWatch::On);
+    watch.m_Fired = 0;
+    Select(door, {6.5f, 2.5f, 0.0f});
+    EXPECT_EQ(m_Walked, 1);
+    Frames(2);
+    EXPECT_TRUE(RTTI_IsKindOf(ActiveOf(m_Own), SGS_UserLeave::GetStaticClass())) << ActiveName(m_Own);
+    // Opened on arrival, not at the click.
+    EXPECT_EQ(watch.m_Fired, 0);
+    EXPECT_TRUE(Until([&] { return watch.m_Fired == 1; }, 300));
+    watch.m_Handler.Handler_DisconnectAll();
+}
+
+TEST_F(NavUserEmbeds, ClicksOnItemsWithAClickActionStayButOnAPetTheyWalk)
+{
+    const std::string pet = R"("pet_ki":{"anims":{}},)";
+    const struct
+    {
+        const char* name;
+        std::string meta;
+        const char16_t* embed;
+        bool walks;
+    } cases[] = {
+        {"web link", R"({"web":{"url":"http://example.test/"}})", u"EMB_WebLink", false},
+        {"music", R"({"music":{"url":"http://example.test/a.mp3"}})", u"EMB_Music", false},
+        {"pickup", R"({"pickup":{"id":5}})", u"EMB_Pickup", false},
+        {"video", R"({"video":{"url":"http://example.test/v"}})", u"EMB_Video", false},
+        {"pet with a video", "{" + pet + R"("video":{"url":"http://example.test/v"}})", u"EMB_Video", true},
+        {"pet with a web link", "{" + pet + R"("web":{"url":"http://example.test/"}})", u"EMB_WebLink",
+         false},
+    };
+    const MAT_Vector3 start = Where(m_Own);
+    int32_t id = 400;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ++id;
+        const MOS_StringT<24, 1> name = W("item" + std::to_string(id));
+        SGS_Visual* v = ItemWith(name.StringMemory_GetText(), id, {5.0f, 5.0f, 0.0f}, c.meta, c.embed);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->Visual_GetKind() == SGS_Visual::VK_PET, c.meta.find("pet_ki") != std::string::npos);
+        m_Walked = 0;
+        Select(v, {5.5f, 5.5f, 0.0f});
+        EXPECT_EQ(m_Walked, c.walks ? 1 : 0);
+        Frames(2);
+        EXPECT_EQ(Walks(), c.walks) << ActiveName(m_Own);
         m_Own->Visual_GetBehaviorManager()->BehaviorManager_PlayIdleDefault(0);
         Frames(2);
         m_Own->Body_SetPosition(start, 0);
