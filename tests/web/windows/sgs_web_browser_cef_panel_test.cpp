@@ -354,6 +354,10 @@ public:
     {
         m_Events.push_back("tutorial " + std::to_string(r.Arg<0>()) + " " + std::to_string(r.Arg<1>()));
     }
+    void OnShownHidden(const EVS_RecordT<int32_t>& r)
+    {
+        m_Events.push_back("shown " + std::to_string(r.Arg<0>()));
+    }
     std::vector<std::string> m_Events;
     EVS_HandlerTemplate<MaxiSide> m_H[6];
 };
@@ -378,13 +382,12 @@ TEST_F(BrowserPanelWorld, TheLargePanelSlidesInAndOutAndCoversTheScreensLeftSide
     EXPECT_EQ(at.y, 293);
     Step(0.5f);
     EXPECT_TRUE(panel->Menu_IsShown());
-    // Counted only with member flag bit 3 clear: the right edge of the docked panel.
-    const uint32_t flags = panel->Member_GetFlags();
-    panel->Member_SetFlags(flags & ~0x8u);
+    // The started, shown panel covers up to its right edge; one taken out of picking covers nothing.
     EXPECT_FLOAT_EQ(SGS_MaxiBrowser::MaxiBrowser_GetCoveredWidth(), 285.0f + 286.0f);
-    panel->Member_SetFlags(flags | 0x8u);
+    const uint32_t flags = panel->Member_GetFlags();
+    panel->Member_SetFlags(flags & ~uint32_t(SGS_Member::MF_PICKABLE));
     EXPECT_FLOAT_EQ(SGS_MaxiBrowser::MaxiBrowser_GetCoveredWidth(), 0.0f);
-    panel->Member_SetFlags(flags & ~0x8u);
+    panel->Member_SetFlags(flags);
 
     // While the panel has the user's input to itself a toggle does nothing.
     side.m_Events.clear();
@@ -503,7 +506,10 @@ TEST_F(BrowserPanelWorld, TheWheelFocusesThePanelWhoseHistoryCommandsNeedFocus)
     ASSERT_NE(panel, nullptr);
     Step(0.5f);
     const auto focused = [panel]
-    { return panel->Member_GetChannel(SGS_Member::CH_FOCUSED).state == uint32_t(SGS_Member::ST_ENTERED); };
+    {
+        const uint32_t state = panel->Member_GetChannel(SGS_Member::CH_FOCUSED).state;
+        return state == uint32_t(SGS_Member::ST_ENTERED) || state == uint32_t(SGS_Member::ST_REPEATED);
+    };
     m_Scene->Scene_ClearInputFocus(SGS_Member::CH_FOCUSED);
     ASSERT_FALSE(focused());
     m_Browser->m_Back = true;
@@ -531,4 +537,46 @@ TEST_F(BrowserPanelWorld, TheWheelFocusesThePanelWhoseHistoryCommandsNeedFocus)
     m_Scene->AppCommandReceived.Event_Fire(2u);
     m_Scene->AppCommandReceived.Event_Fire(7u);
     EXPECT_EQ(m_Calls, (std::vector<std::string>{"back", "forward"}));
+}
+
+TEST_F(BrowserPanelWorld, TheLargePanelOpensNewPagesAndReportsShownAndHiddenInFront)
+{
+    MaxiSide side;
+    auto* other = Make<SGS_WebBrowserCef>(u"other", "gui/webbrowser.usi");
+    auto* panel = Make<SGS_MaxiBrowser>(u"0", "gui/maxibrowser.usi");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(other, nullptr);
+    EVS_Connect(panel->MaxiBrowserShownHidden, panel, &side, side.m_H[0], &MaxiSide::OnShownHidden);
+    panel->MaxiBrowser_Start(PanelText(u"https://www.tarvo.example.org/"), 4, 0, 1);
+    Step(0.5f);
+    EXPECT_EQ(side.m_Events, (std::vector<std::string>{"shown 1"}));
+    const auto focused = [panel]
+    {
+        const uint32_t state = panel->Member_GetChannel(SGS_Member::CH_FOCUSED).state;
+        return state == uint32_t(SGS_Member::ST_ENTERED) || state == uint32_t(SGS_Member::ST_REPEATED);
+    };
+    EXPECT_TRUE(focused());
+
+    side.m_Events.clear();
+    panel->MaxiBrowser_Toggle();
+    Step(0.5f);
+    EXPECT_EQ(side.m_Events, (std::vector<std::string>{"shown 0"}));
+
+    // Another window takes the focus; opening a page shows the panel again, in front with the focus,
+    // its canvas at the geometry's size (572 x (600 - 62)) and the content type kept.
+    other->WebBrowser_Start(PanelText(u"https://www.tarvo.example.org/x"), {200, 100}, 5, {600, 300}, 0, 1);
+    Step(0.5f);
+    other->Menu_BringToFront(1, 0);
+    ASSERT_FALSE(focused());
+    side.m_Events.clear();
+    m_Calls.clear();
+    panel->MaxiBrowser_Open(PanelText(u"https://www.tarvo.example.org/news"));
+    Step(0.5f);
+    ASSERT_GE(m_Calls.size(), 2u);
+    EXPECT_EQ(m_Calls[0], "resize 572x538");
+    EXPECT_EQ(m_Calls[1], "load https://www.tarvo.example.org/news");
+    EXPECT_EQ(panel->WebBrowser_GetContentType(), 4);
+    EXPECT_TRUE(panel->MaxiBrowser_IsOpen());
+    EXPECT_EQ(side.m_Events, (std::vector<std::string>{"shown 1"}));
+    EXPECT_TRUE(focused());
 }
