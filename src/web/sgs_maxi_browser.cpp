@@ -120,6 +120,11 @@ void SGS_MaxiBrowser::MaxiBrowser_Start(const Text& url, int32_t contentType, in
     const int32_t height = display ? display->Screen_GetSize().y : 0;
     const Geometry g = MaxiBrowser_ComputeGeometry(display ? display->Screen_GetSize().x : 0,
                                                    MaxiDisplayMode(), contentType);
+    // Before the start, which may show the panel at once.
+    EVS_Connect(MemberShown, static_cast<SGS_Member*>(this), this, m_ShownHandler,
+                &SGS_MaxiBrowser::OnMaxiShownImplementation);
+    EVS_Connect(MemberHidden, static_cast<SGS_Member*>(this), this, m_HiddenHandler,
+                &SGS_MaxiBrowser::OnMaxiHiddenImplementation);
     WebBrowser_Start(url, {g.width, height + g.heightOffset}, contentType, {1024, 1024}, connectWebToClient,
                      show);
     WebBrowser_ConnectClickBrowserButton(SGI_GetInterfaceController(), 0);
@@ -133,6 +138,26 @@ void SGS_MaxiBrowser::MaxiBrowser_Start(const Text& url, int32_t contentType, in
     if (SGS_Renderer* renderer = services.renderer ? services.renderer() : nullptr)
         EVS_Connect(renderer->DisplayResolutionChanged, renderer, this, m_DisplayHandler,
                     &SGS_MaxiBrowser::OnDisplayChangedImplementation);
+}
+
+void SGS_MaxiBrowser::MaxiBrowser_Open(const Text& url)
+{
+    Geometry g;
+    PIG_Point screen;
+    int32_t y = 0;
+    MaxiBrowser_Fit(g, screen, y);
+    WebBrowser_Open(url, {g.width, screen.y + g.heightOffset}, WebBrowser_GetContentType());
+}
+
+void SGS_MaxiBrowser::OnMaxiShownImplementation(const EVS_RecordT<>&)
+{
+    Menu_BringToFront(1, 0);
+    MaxiBrowserShownHidden.Event_Fire(1);
+}
+
+void SGS_MaxiBrowser::OnMaxiHiddenImplementation(const EVS_RecordT<>&)
+{
+    MaxiBrowserShownHidden.Event_Fire(0);
 }
 
 void SGS_MaxiBrowser::MaxiBrowser_Tell(int32_t open)
@@ -222,7 +247,8 @@ float SGS_MaxiBrowser::MaxiBrowser_GetCoveredWidth()
     for (auto* node = MaxiList().ListDLL_GetFirst(); node; node = node->Node_GetNext())
     {
         SGS_MaxiBrowser* panel = node->Node_GetItem();
-        if (!panel->m_Open || (panel->Member_GetFlags() & (1u << 3))) continue;
+        // A panel taken out of picking does not cover the scene.
+        if (!panel->m_Open || !(panel->Member_GetFlags() & MF_PICKABLE)) continue;
         PIG_Point at{0, 0};
         panel->Menu_GetScreenPosition(at, 0, 0);
         widest = std::max(widest, float(at.x) + float(panel->MaxiBrowser_GetGeometry().width) / 2);

@@ -13,6 +13,7 @@ class OS_InputMessage;
 namespace EVS_Tag
 {
 struct MaxiBrowserOpenedClosed;
+struct MaxiBrowserShownHidden;
 struct UpdateBrowserControls;
 } // namespace EVS_Tag
 
@@ -63,11 +64,13 @@ public:
 
     // Joins the list of large panels and starts the panel on the address at its geometry's size.
     void MaxiBrowser_Start(const Text& url, int32_t contentType, int32_t connectWebToClient, int32_t show);
+    // A new address in the started panel at its geometry's size, shown.
+    void MaxiBrowser_Open(const Text& url);
     // Hides an open panel, shows a closed one; nothing while the panel has the input to itself.
     void MaxiBrowser_Toggle();
     // Places an open panel at its geometry at once; 1 (nothing done) while it is closed.
     int32_t MaxiBrowser_Relayout();
-    // How far the open large panels (member flag bit 3 clear) cover the screen from its left edge.
+    // How far the open, pickable large panels cover the screen from its left edge.
     static float MaxiBrowser_GetCoveredWidth();
     int32_t MaxiBrowser_IsOpen() const { return m_Open; }
     // The panel's geometry on the current screen.
@@ -84,6 +87,10 @@ public:
     EVS_Event1<int32_t, SGS_MaxiBrowser, EVS_Tag::MaxiBrowserOpenedClosed> MaxiBrowserOpenedClosed;
     EVS_Event3<int32_t, int32_t, int32_t, SGS_MaxiBrowser, EVS_Tag::UpdateBrowserControls>
         UpdateBrowserControls;
+    // 1 shown (the panel then is in front with the input focus), 0 hidden.
+    EVS_Event1<int32_t, SGS_MaxiBrowser, EVS_Tag::MaxiBrowserShownHidden> MaxiBrowserShownHidden;
+    void OnMaxiShownImplementation(const EVS_RecordT<>& record);
+    void OnMaxiHiddenImplementation(const EVS_RecordT<>& record);
 
     int32_t Member_IsDraggable() const override { return 0; }
     float Menu_GetHiddenScale() override { return 1.0f; }
@@ -98,6 +105,8 @@ private:
     EVS_HandlerTemplate<SGS_MaxiBrowser> m_KeyHandler;
     EVS_HandlerTemplate<SGS_MaxiBrowser> m_LinkHandler;
     EVS_HandlerTemplate<SGS_MaxiBrowser> m_DisplayHandler;
+    EVS_HandlerTemplate<SGS_MaxiBrowser> m_ShownHandler;
+    EVS_HandlerTemplate<SGS_MaxiBrowser> m_HiddenHandler;
     int32_t m_Open = 0;
     int32_t m_Reload = 2;
     int32_t m_CanGoBack = 0;

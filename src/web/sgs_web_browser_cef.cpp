@@ -20,6 +20,8 @@
 #include "web/net_web_browser_cef.h"
 #include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
 
+#include <cfloat>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -420,6 +422,19 @@ void SGS_WebBrowserCef::WebBrowser_Start(const Text& url, const PIG_Point& canva
     m_ContentType = contentType;
     EVS_Connect(MemberHidden, static_cast<SGS_Member*>(this), this, m_HiddenHandler,
                 &SGS_WebBrowserCef::OnOwnMemberHiddenImplementation);
+    EVS_Connect(MemberTouched, static_cast<SGS_Member*>(this), this, m_TouchedHandler,
+                &SGS_WebBrowserCef::OnMemberTouchedImplementation);
+    EVS_Connect(MemberPicked, static_cast<SGS_Member*>(this), this, m_PickedHandler,
+                &SGS_WebBrowserCef::OnMemberPickedImplementation);
+    if (SGS_Scene* scene = Member_GetScene())
+    {
+        EVS_Connect(scene->MouseMoved, scene, this, m_MovedHandler,
+                    &SGS_WebBrowserCef::OnMouseMovedImplementation);
+        EVS_Connect(scene->MouseWheeled, scene, this, m_WheelHandler,
+                    &SGS_WebBrowserCef::OnMouseWheeledImplementation);
+        EVS_Connect(scene->AppCommandReceived, scene, this, m_CommandHandler,
+                    &SGS_WebBrowserCef::OnAppCommandReceivedImplementation);
+    }
 
     NET_WebBrowserCef* browser = NewBrowser ? NewBrowser() : NET_CreateWebBrowserCef();
     if (browser)
@@ -671,7 +686,133 @@ void SGS_WebBrowserCef::OnCursorChangedImplementation(
 
 void SGS_WebBrowserCef::OnHasCrashedImplementation(const EVS_RecordT<>&)
 {
+    WebBrowser_DisconnectScene();
     Menu_Hide(0.2f, 0.0f);
+}
+
+void SGS_WebBrowserCef::WebBrowser_DisconnectScene()
+{
+    if (SGS_Scene* scene = Member_GetScene())
+    {
+        m_MovedHandler.Handler_DisconnectFromSender(scene);
+        m_WheelHandler.Handler_DisconnectFromSender(scene);
+        m_CommandHandler.Handler_DisconnectFromSender(scene);
+    }
+}
+
+bool SGS_WebBrowserCef::WebBrowser_ScreenToPage(const MAT_Vector2& point, PIG_Point& page) const
+{
+    const USI_Node_Bitmap* canvas = m_Canvas.Get();
+    if (!canvas || !canvas->SourceBitmap) return false;
+    if (!std::isfinite(point.x) || !std::isfinite(point.y) || point.x == FLT_MAX || point.y == FLT_MAX)
+        return false;
+    MAT_CoordinateSystem transform;
+    canvas->GetWorldTransform(transform);
+    page = {int32_t(point.x - transform.origin.x + float(canvas->SourceSize.x) / 2),
+            int32_t(point.y - transform.origin.y + float(canvas->SourceSize.y) / 2)};
+    return true;
+}
+
+bool SGS_WebBrowserCef::WebBrowser_MousePage(PIG_Point& page) const
+{
+    SGS_Scene* scene = Member_GetScene();
+    if (!scene) return false;
+    MAT_Vector2 mouse{0.0f, 0.0f};
+    scene->Scene_GetPick().ScenePick_GetMousePosition(mouse, 0);
+    return WebBrowser_ScreenToPage(mouse, page);
+}
+
+bool SGS_WebBrowserCef::WebBrowser_IsOverCanvas() const
+{
+    USI_Node_Bitmap* canvas = const_cast<USI_Node_Bitmap*>(m_Canvas.Get());
+    SGS_Scene* scene = Member_GetScene();
+    if (!canvas || !scene) return false;
+    MAT_Vector2 mouse{0.0f, 0.0f};
+    scene->Scene_GetPick().ScenePick_GetMousePosition(mouse, 0);
+    PIG_Rectangle rect;
+    return Menu_GetNodeScreenRect(canvas, rect) && mouse.x >= float(rect.left) &&
+           mouse.y >= float(rect.top) && mouse.x < float(rect.right) && mouse.y < float(rect.bottom);
+}
+
+void SGS_WebBrowserCef::WebBrowser_InjectMouse(OS_InputMessage::MESSAGE_TYPE type, const PIG_Point& page,
+                                               uint32_t buttons, int32_t wheel)
+{
+    if (!m_Browser) return;
+    OS_InputMessage message(MAT_Vector2{float(page.x), float(page.y)}, type);
+    message.m_Flags = buttons;
+    message.m_WheelDelta = wheel;
+    m_Browser->InjectMouseEvent(message);
+}
+
+void SGS_WebBrowserCef::OnMemberPickedImplementation(
+    const EVS_RecordT<STATE_TRANSITION, SGS_ScenePick::BUTTON_TYPE>& record)
+{
+    if (record.Arg<1>() != SGS_ScenePick::BT_LEFT || !m_Browser) return;
+    PIG_Point page{0, 0};
+    if (!WebBrowser_MousePage(page)) return;
+    const int32_t transition = int32_t(record.Arg<0>());
+    if (transition != ST_ENTERED && transition != ST_REPEATED)
+        WebBrowser_InjectMouse(OS_InputMessage::MT_MOUSELBUTTONUP, page, 0, 0);
+    else if (WebBrowser_IsOverCanvas())
+        WebBrowser_InjectMouse(OS_InputMessage::MT_MOUSELBUTTONDOWN, page, 0, 0);
+}
+
+void SGS_WebBrowserCef::OnMemberTouchedImplementation(const EVS_RecordT<STATE_TRANSITION>& record)
+{
+    if (record.Arg<0>() != ST_LEFT || !m_Browser) return;
+    PIG_Point page{0, 0};
+    if (!Member_GetScene() || !WebBrowser_MousePage(page) || !WebBrowser_IsOverCanvas())
+        WebBrowser_InjectMouse(OS_InputMessage::MT_MOUSELEAVE, {0, 0}, 0, 0);
+}
+
+void SGS_WebBrowserCef::OnMouseMovedImplementation(const EVS_RecordT<MAT_Vector2, uint32_t>& record)
+{
+    const USI_Node_Bitmap* canvas = m_Canvas.Get();
+    if (!m_Browser || !canvas || !canvas->SourceBitmap || !Menu_IsShown()) return;
+    PIG_Point page{0, 0};
+    if (WebBrowser_MousePage(page))
+        WebBrowser_InjectMouse(OS_InputMessage::MT_MOUSEMOVE, page, record.Arg<1>(), 0);
+}
+
+void SGS_WebBrowserCef::OnMouseWheeledImplementation(const EVS_RecordT<PIG_Point>& record)
+{
+    if (!m_Browser || !Member_GetScene()) return;
+    const uint32_t focus = Member_GetChannel(CH_FOCUSED).state;
+    if (focus != ST_ENTERED && focus != ST_REPEATED) Menu_BringToFront(1, 0);
+    PIG_Point page{0, 0};
+    if (WebBrowser_IsOverCanvas() && WebBrowser_MousePage(page))
+        WebBrowser_InjectMouse(OS_InputMessage::MT_MOUSEWHEEL, page, 0, record.Arg<0>().y);
+}
+
+void SGS_WebBrowserCef::OnAppCommandReceivedImplementation(const EVS_RecordT<uint32_t>& record)
+{
+    const uint32_t focus = Member_GetChannel(CH_FOCUSED).state;
+    if (!m_Browser || (focus != ST_ENTERED && focus != ST_REPEATED)) return;
+    if (SGS_Member::GetExclusiveInputMember().Get() == this) return;
+    if (record.Arg<0>() == 1 && m_Browser->CanGoBack()) m_Browser->NavigateBack();
+    if (record.Arg<0>() == 2 && m_Browser->CanGoForward()) m_Browser->NavigateForward();
+}
+
+int32_t SGS_WebBrowserCef::Member_IsDraggable() const
+{
+    if (WebBrowser_IsOverCanvas()) return 0;
+    return SGS_Menu::Member_IsDraggable();
+}
+
+int32_t SGS_WebBrowserCef::Menu_HitTest(SGS_ScenePick& pick)
+{
+    RTTI_Reference<SGS_Member> before(pick.m_Menu.Get());
+    if (!SGS_Menu::Menu_HitTest(pick)) return 0;
+    PIG_Point page{0, 0};
+    if (m_Browser && WebBrowser_ScreenToPage(pick.m_PickPosition, page) &&
+        m_Browser->IsTransparentAt(page, 3))
+    {
+        // The window behind stays the candidate.
+        pick.m_Menu.Reference_Assign(before.Get());
+        pick.m_Member.Reference_Assign(nullptr);
+        return 0;
+    }
+    return 1;
 }
 
 void SGS_WebBrowserCef::OnOwnMemberHiddenImplementation(const EVS_RecordT<>&)

@@ -2,6 +2,7 @@
 // checked against the page that sends them and a local error page for failed loads. Main thread only.
 #pragma once
 
+#include "platform/os_input_message.h"
 #include "ui/usi_node_bitmap.h"
 #include "web/net_web_browser_cef.h"
 #include "windows/sgs_menu.h"
@@ -78,6 +79,25 @@ public:
     void Menu_ApplyFocus(STATE_TRANSITION transition) override;
     void Menu_OnRawKey(const OS_InputMessage& message) override;
     int32_t Member_GetCursor(const MAT_Vector2& point) override;
+    // Not draggable while the pointer is over the canvas: the page takes the drag.
+    int32_t Member_IsDraggable() const override;
+    // A browser panel always takes the input focus, whatever its member flags say.
+    int32_t Member_IsFocusable() const override { return 1; }
+    // Clicks on the page's transparent pixels (alpha 3 or less) fall through to what lies behind.
+    int32_t Menu_HitTest(SGS_ScenePick& pick) override;
+
+    // ---- pointer input ----
+    // The page pixel under a scene point (the canvas's top-left is 0, 0); false without a bitmap.
+    bool WebBrowser_ScreenToPage(const MAT_Vector2& point, PIG_Point& page) const;
+    // Whether the scene's mouse position lies on the canvas node.
+    bool WebBrowser_IsOverCanvas() const;
+    void
+    OnMemberPickedImplementation(const EVS_RecordT<STATE_TRANSITION, SGS_ScenePick::BUTTON_TYPE>& record);
+    void OnMemberTouchedImplementation(const EVS_RecordT<STATE_TRANSITION>& record);
+    void OnMouseMovedImplementation(const EVS_RecordT<MAT_Vector2, uint32_t>& record);
+    void OnMouseWheeledImplementation(const EVS_RecordT<PIG_Point>& record);
+    // App command 1 goes back, 2 forward, while the panel is focused and has not the input to itself.
+    void OnAppCommandReceivedImplementation(const EVS_RecordT<uint32_t>& record);
 
     // ---- the browser's reports ----
     virtual void OnBitmapUpdatedImplementation(
@@ -142,6 +162,10 @@ private:
     // The layout's node, or null with one WARN "layout lacks node: " per node and panel.
     USI_Node* WebBrowser_Node(const char16_t* name);
     void WebBrowser_ShowPanel();
+    void WebBrowser_InjectMouse(OS_InputMessage::MESSAGE_TYPE type, const PIG_Point& page, uint32_t buttons,
+                                int32_t wheel);
+    bool WebBrowser_MousePage(PIG_Point& page) const;
+    void WebBrowser_DisconnectScene();
     static void WebBrowser_Warn(const char* method, const MOS_StringTemp& text);
 
     NET_WebBrowserCef* m_Browser = nullptr;
@@ -156,6 +180,11 @@ private:
     EVS_HandlerTemplate<SGS_WebBrowserCef> m_CursorHandler;
     EVS_HandlerTemplate<SGS_WebBrowserCef> m_CrashHandler;
     EVS_HandlerTemplate<SGS_WebBrowserCef> m_HiddenHandler;
+    EVS_HandlerTemplate<SGS_WebBrowserCef> m_PickedHandler;
+    EVS_HandlerTemplate<SGS_WebBrowserCef> m_TouchedHandler;
+    EVS_HandlerTemplate<SGS_WebBrowserCef> m_MovedHandler;
+    EVS_HandlerTemplate<SGS_WebBrowserCef> m_WheelHandler;
+    EVS_HandlerTemplate<SGS_WebBrowserCef> m_CommandHandler;
 
     RTTI_Reference<USI_Node_Bitmap> m_Canvas;
     // Measured once from the layout: frame size less the guide's; frame position less the

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,9 +54,9 @@ public:
     void Stop() override {}
     void Reload(int32_t) override {}
     bool CanGoBack() override { return m_Back; }
-    void NavigateBack() override {}
-    bool CanGoForward() override { return false; }
-    void NavigateForward() override {}
+    void NavigateBack() override { m_Calls->push_back("back"); }
+    bool CanGoForward() override { return m_Forward; }
+    void NavigateForward() override { m_Calls->push_back("forward"); }
     void SetFocus(int32_t) override {}
     void Cut() override {}
     void Copy() override {}
@@ -66,9 +67,25 @@ public:
     Text GetCurrentURL() override { return Text(); }
     void CallClientToWeb(const Text&, const Text&) override {}
     void TunnelAPICallToWeb(int64_t, uint64_t, const Text&, const Text&) override {}
-    bool IsTransparentAt(PIG_Point, uint8_t) override { return false; }
+    bool IsTransparentAt(PIG_Point, uint8_t threshold) override { return m_Alpha <= threshold; }
     PIG_Point GetWebViewSize() override { return {2, 2}; }
-    void InjectMouseEvent(const OS_InputMessage&) override {}
+    void InjectMouseEvent(const OS_InputMessage& m) override
+    {
+        static const std::pair<OS_InputMessage::MESSAGE_TYPE, const char*> kNames[] = {
+            {OS_InputMessage::MT_MOUSEMOVE, "move"},
+            {OS_InputMessage::MT_MOUSELBUTTONDOWN, "down"},
+            {OS_InputMessage::MT_MOUSELBUTTONUP, "up"},
+            {OS_InputMessage::MT_MOUSEWHEEL, "wheel"},
+            {OS_InputMessage::MT_MOUSELEAVE, "leave"}};
+        std::string line = "?";
+        for (const auto& [type, name] : kNames)
+            if (m.m_Type == type) line = name;
+        if (m.m_Type != OS_InputMessage::MT_MOUSELEAVE)
+            line += " " + std::to_string(int32_t(m.m_Position.x)) + "," +
+                    std::to_string(int32_t(m.m_Position.y)) + " b" + std::to_string(m.m_Flags) + " w" +
+                    std::to_string(m.m_WheelDelta);
+        m_Calls->push_back(line);
+    }
     void InjectKeyboardEvent(const OS_InputMessage&) override {}
     Text GetErrorCodeText(int32_t) override { return Text(); }
     void DeliverPaint(int32_t) override {}
@@ -78,6 +95,8 @@ public:
 
     std::vector<std::string>* m_Calls;
     bool m_Back = false;
+    bool m_Forward = false;
+    uint8_t m_Alpha = 255;
 };
 
 // What the panel tells the interface controller, the tutorial hub and its own listeners.
@@ -335,6 +354,10 @@ public:
     {
         m_Events.push_back("tutorial " + std::to_string(r.Arg<0>()) + " " + std::to_string(r.Arg<1>()));
     }
+    void OnShownHidden(const EVS_RecordT<int32_t>& r)
+    {
+        m_Events.push_back("shown " + std::to_string(r.Arg<0>()));
+    }
     std::vector<std::string> m_Events;
     EVS_HandlerTemplate<MaxiSide> m_H[6];
 };
@@ -359,13 +382,12 @@ TEST_F(BrowserPanelWorld, TheLargePanelSlidesInAndOutAndCoversTheScreensLeftSide
     EXPECT_EQ(at.y, 293);
     Step(0.5f);
     EXPECT_TRUE(panel->Menu_IsShown());
-    // Counted only with member flag bit 3 clear: the right edge of the docked panel.
-    const uint32_t flags = panel->Member_GetFlags();
-    panel->Member_SetFlags(flags & ~0x8u);
+    // The started, shown panel covers up to its right edge; one taken out of picking covers nothing.
     EXPECT_FLOAT_EQ(SGS_MaxiBrowser::MaxiBrowser_GetCoveredWidth(), 285.0f + 286.0f);
-    panel->Member_SetFlags(flags | 0x8u);
+    const uint32_t flags = panel->Member_GetFlags();
+    panel->Member_SetFlags(flags & ~uint32_t(SGS_Member::MF_PICKABLE));
     EXPECT_FLOAT_EQ(SGS_MaxiBrowser::MaxiBrowser_GetCoveredWidth(), 0.0f);
-    panel->Member_SetFlags(flags & ~0x8u);
+    panel->Member_SetFlags(flags);
 
     // While the panel has the user's input to itself a toggle does nothing.
     side.m_Events.clear();
@@ -393,4 +415,168 @@ TEST_F(BrowserPanelWorld, TheLargePanelSlidesInAndOutAndCoversTheScreensLeftSide
     Step(0.5f);
     EXPECT_TRUE(panel->Menu_IsShown());
     EXPECT_EQ(panel->MaxiBrowser_Relayout(), 0);
+}
+
+TEST_F(BrowserPanelWorld, PointerInputReachesThePageAtCanvasPixels)
+{
+    SGS_WebBrowserCef* panel = Start({300, 200});
+    ASSERT_NE(panel, nullptr);
+    Step(0.5f);
+    SGS_ScenePick& pick = m_Scene->Scene_GetPick();
+    // No page picture yet: a move reaches nothing.
+    m_Calls.clear();
+    m_Scene->MouseMoved.Event_Fire(MAT_Vector2{400.0f, 300.0f}, 0u);
+    EXPECT_TRUE(m_Calls.empty());
+
+    PIG_Bitmap32 picture;
+    picture.Reconstruct(300, 200);
+    m_Browser->BitmapUpdated.Event_Fire(&picture, nullptr);
+    PIG_Rectangle canvas;
+    panel->Member_Render(); // places the shown window's nodes, as a drawn frame does
+    ASSERT_TRUE(SGS_Menu::Menu_GetNodeScreenRect(Find(panel, u"Canvas"), canvas));
+    ASSERT_EQ(canvas.right - canvas.left, 300);
+    const MAT_Vector2 inside{float(canvas.left) + 10.5f, float(canvas.top) + 20.5f};
+    const MAT_Vector2 outside{float(canvas.left) - 5.0f, float(canvas.top) + 20.5f};
+
+    using Touch = SGS_Member::STATE_TRANSITION;
+    const struct
+    {
+        const char* what;
+        MAT_Vector2 mouse;
+        std::function<void()> fire;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"move", inside, [&] { m_Scene->MouseMoved.Event_Fire(inside, 5u); }, {"move 10,20 b5 w0"}},
+        {"press",
+         inside,
+         [&] { panel->MemberPicked.Event_Fire(SGS_Member::ST_ENTERED, SGS_ScenePick::BT_LEFT); },
+         {"down 10,20 b0 w0"}},
+        {"release",
+         inside,
+         [&] { panel->MemberPicked.Event_Fire(SGS_Member::ST_LEFT, SGS_ScenePick::BT_LEFT); },
+         {"up 10,20 b0 w0"}},
+        {"right button",
+         inside,
+         [&] { panel->MemberPicked.Event_Fire(SGS_Member::ST_ENTERED, SGS_ScenePick::BT_RIGHT); },
+         {}},
+        {"wheel",
+         inside,
+         [&] {
+             m_Scene->MouseWheeled.Event_Fire(PIG_Point{0, -120});
+         },
+         {"wheel 10,20 b0 w-120"}},
+        {"touch ends on the canvas",
+         inside,
+         [&] { panel->MemberTouched.Event_Fire(Touch(SGS_Member::ST_LEFT)); },
+         {}},
+        {"touch ends off the canvas",
+         outside,
+         [&] { panel->MemberTouched.Event_Fire(Touch(SGS_Member::ST_LEFT)); },
+         {"leave"}},
+        {"press off the canvas",
+         outside,
+         [&] { panel->MemberPicked.Event_Fire(SGS_Member::ST_ENTERED, SGS_ScenePick::BT_LEFT); },
+         {}},
+        {"wheel off the canvas",
+         outside,
+         [&] {
+             m_Scene->MouseWheeled.Event_Fire(PIG_Point{0, 120});
+         },
+         {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        pick.m_Position = c.mouse;
+        m_Calls.clear();
+        c.fire();
+        EXPECT_EQ(m_Calls, c.calls);
+    }
+
+    // The page takes drags that start on it; the frame keeps the window's own answer.
+    pick.m_Position = inside;
+    EXPECT_EQ(panel->Member_IsDraggable(), 0);
+    pick.m_Position = outside;
+    EXPECT_EQ(panel->Member_IsDraggable(), panel->SGS_Menu::Member_IsDraggable());
+}
+
+TEST_F(BrowserPanelWorld, TheWheelFocusesThePanelWhoseHistoryCommandsNeedFocus)
+{
+    SGS_WebBrowserCef* panel = Start({300, 200});
+    ASSERT_NE(panel, nullptr);
+    Step(0.5f);
+    const auto focused = [panel]
+    {
+        const uint32_t state = panel->Member_GetChannel(SGS_Member::CH_FOCUSED).state;
+        return state == uint32_t(SGS_Member::ST_ENTERED) || state == uint32_t(SGS_Member::ST_REPEATED);
+    };
+    m_Scene->Scene_ClearInputFocus(SGS_Member::CH_FOCUSED);
+    ASSERT_FALSE(focused());
+    m_Browser->m_Back = true;
+    m_Calls.clear();
+    m_Scene->AppCommandReceived.Event_Fire(1u);
+    EXPECT_TRUE(m_Calls.empty());
+    // A wheel anywhere takes the focus (off the canvas it reaches no page).
+    m_Scene->MouseWheeled.Event_Fire(PIG_Point{0, 120});
+    EXPECT_TRUE(focused());
+    m_Browser->m_Back = false;
+
+    // Back and forward app commands, only where the browser can go and not while the panel has
+    // the user's input to itself.
+    m_Calls.clear();
+    m_Scene->AppCommandReceived.Event_Fire(1u);
+    m_Scene->AppCommandReceived.Event_Fire(2u);
+    EXPECT_TRUE(m_Calls.empty());
+    m_Browser->m_Back = true;
+    m_Browser->m_Forward = true;
+    SGS_Member::GetExclusiveInputMember().Reference_Assign(panel);
+    m_Scene->AppCommandReceived.Event_Fire(1u);
+    SGS_Member::GetExclusiveInputMember().Reference_Assign(nullptr);
+    EXPECT_TRUE(m_Calls.empty());
+    m_Scene->AppCommandReceived.Event_Fire(1u);
+    m_Scene->AppCommandReceived.Event_Fire(2u);
+    m_Scene->AppCommandReceived.Event_Fire(7u);
+    EXPECT_EQ(m_Calls, (std::vector<std::string>{"back", "forward"}));
+}
+
+TEST_F(BrowserPanelWorld, TheLargePanelOpensNewPagesAndReportsShownAndHiddenInFront)
+{
+    MaxiSide side;
+    auto* other = Make<SGS_WebBrowserCef>(u"other", "gui/webbrowser.usi");
+    auto* panel = Make<SGS_MaxiBrowser>(u"0", "gui/maxibrowser.usi");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(other, nullptr);
+    EVS_Connect(panel->MaxiBrowserShownHidden, panel, &side, side.m_H[0], &MaxiSide::OnShownHidden);
+    panel->MaxiBrowser_Start(PanelText(u"https://www.tarvo.example.org/"), 4, 0, 1);
+    Step(0.5f);
+    EXPECT_EQ(side.m_Events, (std::vector<std::string>{"shown 1"}));
+    const auto focused = [panel]
+    {
+        const uint32_t state = panel->Member_GetChannel(SGS_Member::CH_FOCUSED).state;
+        return state == uint32_t(SGS_Member::ST_ENTERED) || state == uint32_t(SGS_Member::ST_REPEATED);
+    };
+    EXPECT_TRUE(focused());
+
+    side.m_Events.clear();
+    panel->MaxiBrowser_Toggle();
+    Step(0.5f);
+    EXPECT_EQ(side.m_Events, (std::vector<std::string>{"shown 0"}));
+
+    // Another window takes the focus; opening a page shows the panel again, in front with the focus,
+    // its canvas at the geometry's size (572 x (600 - 62)) and the content type kept.
+    other->WebBrowser_Start(PanelText(u"https://www.tarvo.example.org/x"), {200, 100}, 5, {600, 300}, 0, 1);
+    Step(0.5f);
+    other->Menu_BringToFront(1, 0);
+    ASSERT_FALSE(focused());
+    side.m_Events.clear();
+    m_Calls.clear();
+    panel->MaxiBrowser_Open(PanelText(u"https://www.tarvo.example.org/news"));
+    Step(0.5f);
+    ASSERT_GE(m_Calls.size(), 2u);
+    EXPECT_EQ(m_Calls[0], "resize 572x538");
+    EXPECT_EQ(m_Calls[1], "load https://www.tarvo.example.org/news");
+    EXPECT_EQ(panel->WebBrowser_GetContentType(), 4);
+    EXPECT_TRUE(panel->MaxiBrowser_IsOpen());
+    EXPECT_EQ(side.m_Events, (std::vector<std::string>{"shown 1"}));
+    EXPECT_TRUE(focused());
 }
