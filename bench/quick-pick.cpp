@@ -155,15 +155,21 @@ public:
             inventory.Inventory_GetFilteredItems(all, StripText(u"scene"), -1, SGP_Inventory::ANY_KIND, 1, 0,
                                                  1);
         out.clear();
+        std::unordered_map<int32_t, SGD_Object*> firstUnplaced;
+        if (m_Type != SGS_MiniGallery::OUTFITS) inventory.Inventory_GetUnplacedItemsByTemplate(firstUnplaced);
         std::unordered_set<int32_t> taken;
         for (const SGS_MiniGallery::StickyEntry& e : Sticky())
-            if (SGD_Object* object = m_Type == SGS_MiniGallery::OUTFITS
-                                         ? inventory.Inventory_FindItem(e.id)
-                                         : inventory.Inventory_FindUnplacedItemByTemplate(e.value))
-            {
-                out.push_back(object);
-                taken.insert(object->m_ObjectId);
-            }
+        {
+            SGD_Object* object = nullptr;
+            if (m_Type == SGS_MiniGallery::OUTFITS)
+                object = inventory.Inventory_FindItem(e.id);
+            else if (inventory.Inventory_FindItem(e.id))
+                if (const auto first = firstUnplaced.find(e.value); first != firstUnplaced.end())
+                    object = first->second;
+            if (!object) continue;
+            out.push_back(object);
+            taken.insert(object->m_ObjectId);
+        }
         for (SGD_Object* object : all)
             if (!taken.count(object->m_ObjectId)) out.push_back(object);
         return out.size();

@@ -196,6 +196,19 @@ SGD_Object* SGP_Inventory::Inventory_FindUnplacedItemByTemplate(int32_t template
     return nullptr;
 }
 
+void SGP_Inventory::Inventory_GetUnplacedItemsByTemplate(std::unordered_map<int32_t, SGD_Object*>& out) const
+{
+    out.clear();
+    const DAB_Node* list = Inventory_GetItemList();
+    for (int32_t i = 0; list && i < list->Node_GetNumOfChildren(); ++i)
+    {
+        DAB_Node* child = list->Node_GetChildAt(i);
+        if (!RTTI_IsKindOf(child, SGD_Object::GetStaticClass())) continue;
+        auto* item = static_cast<SGD_Object*>(child);
+        if (item->m_RoomId == 0) out.try_emplace(item->m_TemplateId, item);
+    }
+}
+
 void SGP_Inventory::Inventory_GetFilteredItems(std::vector<SGD_Object*>& out, const Text& textFilter,
                                                int32_t avatarTemplateId, int32_t kind, int32_t group,
                                                int32_t includePlaced, int32_t sort)
