@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <string_view>
+#include <unordered_map>
 
 RTTI_DEFINE_CLASS(SGP_Inventory, "SGP_Inventory", DAB_Node)
 
@@ -40,6 +41,8 @@ void InventoryList(const DAB_Node* list, std::vector<SGD_Object*>& out, const st
 {
     out.clear();
     if (!list) return;
+    // The first listed entry of each template, unique ones included.
+    std::unordered_map<int32_t, SGD_Object*> firstOfTemplate;
     for (int32_t i = 0; i < list->Node_GetNumOfChildren(); ++i)
     {
         DAB_Node* child = list->Node_GetChildAt(i);
@@ -56,18 +59,18 @@ void InventoryList(const DAB_Node* list, std::vector<SGD_Object*>& out, const st
         }
         else
         {
-            const auto same = std::find_if(out.begin(), out.end(), [&](const SGD_Object* listed)
-                                           { return listed->m_TemplateId == item.m_TemplateId; });
-            if (same != out.end())
+            const auto same = firstOfTemplate.find(item.m_TemplateId);
+            if (same != firstOfTemplate.end())
             {
-                ++(*same)->m_GroupCount;
-                (*same)->m_GroupedIds.push_back(item.m_ObjectId);
+                ++same->second->m_GroupCount;
+                same->second->m_GroupedIds.push_back(item.m_ObjectId);
                 continue;
             }
             item.m_GroupCount = 1;
         }
         item.m_GroupedIds.clear();
         item.m_GroupedIds.reserve(16);
+        if (group) firstOfTemplate.try_emplace(item.m_TemplateId, &item);
         out.push_back(&item);
     }
     if (sort && out.size() >= 2)
@@ -191,6 +194,19 @@ SGD_Object* SGP_Inventory::Inventory_FindUnplacedItemByTemplate(int32_t template
         if (item->m_TemplateId == templateId && item->m_RoomId == 0) return item;
     }
     return nullptr;
+}
+
+void SGP_Inventory::Inventory_GetUnplacedItemsByTemplate(std::unordered_map<int32_t, SGD_Object*>& out) const
+{
+    out.clear();
+    const DAB_Node* list = Inventory_GetItemList();
+    for (int32_t i = 0; list && i < list->Node_GetNumOfChildren(); ++i)
+    {
+        DAB_Node* child = list->Node_GetChildAt(i);
+        if (!RTTI_IsKindOf(child, SGD_Object::GetStaticClass())) continue;
+        auto* item = static_cast<SGD_Object*>(child);
+        if (item->m_RoomId == 0) out.try_emplace(item->m_TemplateId, item);
+    }
 }
 
 void SGP_Inventory::Inventory_GetFilteredItems(std::vector<SGD_Object*>& out, const Text& textFilter,

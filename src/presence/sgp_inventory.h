@@ -10,6 +10,7 @@
 #include "runtime/evs_event.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace EVS_Tag
@@ -58,6 +59,8 @@ public:
     int32_t Inventory_FindItemIdByTemplate(int32_t templateId, int32_t* itemId) const;
     // The first item of the template not placed in a room; null when none.
     SGD_Object* Inventory_FindUnplacedItemByTemplate(int32_t templateId) const;
+    // Inventory_FindUnplacedItemByTemplate for every template at once, in one pass.
+    void Inventory_GetUnplacedItemsByTemplate(std::unordered_map<int32_t, SGD_Object*>& out) const;
 
     // The items whose slot names hold the text filter (case-sensitive; empty: all), of the avatar
     // template (-1: any), of the kind (ANY_KIND: any), unplaced unless includePlaced; with group

@@ -180,6 +180,24 @@ TEST_F(InventoryNode, WearablesBySlotsAreUnplacedWearGroupedAndSorted)
     EXPECT_TRUE(out.empty());
 }
 
+TEST_F(InventoryNode, FirstUnplacedCopiesOfEveryTemplateInOnePass)
+{
+    Update({.id = 1, .tid = 5, .room = 12});
+    Update({.id = 2, .tid = 5});
+    Update({.id = 3, .tid = 5});
+    Update({.id = 4, .tid = 8, .room = 3});
+    Update({.id = 5, .tid = 9, .kind = u"smiley"});
+    std::unordered_map<int32_t, SGD_Object*> first;
+    m_Inventory->Inventory_GetUnplacedItemsByTemplate(first);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first.at(5)->m_ObjectId, 2);
+    EXPECT_EQ(first.at(9)->m_ObjectId, 5);
+    EXPECT_FALSE(first.count(8)); // placed copies only
+    for (int32_t tid : {5, 8, 9})
+        EXPECT_EQ(first.count(tid) ? first.at(tid) : nullptr,
+                  m_Inventory->Inventory_FindUnplacedItemByTemplate(tid));
+}
+
 TEST_F(InventoryNode, UpdatesKeepTheLocalStateAndAnnounceEveryChange)
 {
     Update({.id = 1, .tid = 5, .der = 0, .sp = 4, .menu = u"m"});

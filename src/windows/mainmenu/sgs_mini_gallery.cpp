@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 RTTI_DEFINE_CLASS(SGS_MiniGallery, "SGS_MiniGallery", SGS_Logic)
@@ -282,6 +283,8 @@ void SGS_MiniGallery::MiniGallery_BuildItems(std::vector<SGD_Object*>& out)
     std::vector<SGD_Object*> all;
     inventory->Inventory_GetFilteredItems(all, Text(u"scene"), -1, SGP_Inventory::ANY_KIND, 1, 0, 1);
     if (all.empty()) return;
+    std::unordered_map<int32_t, SGD_Object*> firstUnplaced;
+    if (!m_StickyItems.empty()) inventory->Inventory_GetUnplacedItemsByTemplate(firstUnplaced);
     const auto lookup = [&](StickyEntry& e) -> SGD_Object*
     {
         SGD_Object* object = inventory->Inventory_FindItem(e.id);
@@ -291,8 +294,8 @@ void SGS_MiniGallery::MiniGallery_BuildItems(std::vector<SGD_Object*>& out)
         SGD_Object* shown = nullptr;
         if (UGT_GetObjectTextureName(object->m_ObjectId, flag, texture) && UGT_HasValidTexture(object))
             shown = object;
-        else
-            shown = inventory->Inventory_FindUnplacedItemByTemplate(e.value);
+        else if (const auto first = firstUnplaced.find(e.value); first != firstUnplaced.end())
+            shown = first->second;
         // Placed objects are not offered.
         if (!shown || shown->m_RoomId != 0) return nullptr;
         e.id = shown->m_ObjectId;
