@@ -6,7 +6,6 @@
 #include "scene/navigation/navigation_edit_world.h"
 
 #include "scene/behaviors/sgs_user_dj.h"
-#include "scene/behaviors/sgs_user_quiz.h"
 #include "scene/behaviors/sgs_user_slot.h"
 #include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/navigation/sgs_navigation_user.h"
@@ -44,7 +43,7 @@ int64_t RoomMoveFixed(double v)
     return int64_t(std::floor(v * 65536.0 + 0.5));
 }
 
-// The DJ seat's song limits and what the interface controller was told.
+// The values of the interface controller's "SongLimitReached".
 class TST_RoomMovesSongLimit : public RTTI_Node
 {
     RTTI_DECLARE_CLASS_INLINE(TST_RoomMovesSongLimit, "TST_RoomMovesSongLimit", RTTI_Node)
