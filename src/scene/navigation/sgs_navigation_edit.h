@@ -209,6 +209,8 @@ public:
                                     DAB_Node* room, int32_t itemId);
         void VisualSet_UndoRedo(DAB_Node* room, int32_t direction);
         int32_t VisualSet_GetSelectionCounter() const { return m_Counter; }
+        // Moves the counter on so that no item is picked until the next selection.
+        void VisualSet_IncrementSelectionCounter() { ++m_Counter; }
         const std::vector<std::unique_ptr<Slot>>& VisualSet_GetSlots() const { return m_Slots; }
 
         EVS_Event1<SGS_Visual*, VisualSet, EVS_Tag::PickedVisualChanged> PickedVisualChanged;

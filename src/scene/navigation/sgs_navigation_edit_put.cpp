@@ -151,14 +151,16 @@ void SGS_NavigationEdit::NavigationEdit_PutDrag(int32_t phase)
         scene->Scene_SetInputFocus(3, preview);
         scene->Scene_SetInputFocus(9, preview);
         NavPutCamera(scene, 0);
-        // Clearing the selection empties the controls' item fields, which hold the dragged item.
+        // Unpicking and clearing empty the controls' item fields, which hold the dragged item.
         const int32_t item = controls->m_SelectionIndex;
         Text texts[3] = {controls->m_SelectionTexts[0], controls->m_SelectionTexts[1],
                          controls->m_SelectionTexts[2]};
         {
             VisualSet::Guard guard(m_VisualSet.get());
-            m_VisualSet->VisualSet_Clear();
+            m_VisualSet->VisualSet_IncrementSelectionCounter();
         }
+        if (!alive.Get()) return;
+        m_VisualSet->VisualSet_Clear();
         if (!alive.Get()) return;
         if (SGS_NavigationEditControlsBase* after = m_Controls.Get())
         {

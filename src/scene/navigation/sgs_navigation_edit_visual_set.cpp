@@ -544,5 +544,5 @@ void SGS_NavigationEdit::VisualSet::VisualSet_UndoRedo(DAB_Node* room, int32_t d
     }
     if (!alive.Get()) return;
     Guard guard(this);
-    ++m_Counter;
+    VisualSet_IncrementSelectionCounter();
 }

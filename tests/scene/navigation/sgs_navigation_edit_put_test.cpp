@@ -78,6 +78,18 @@ protected:
     SGS_SceneController* m_Controller = nullptr;
     SGS_Visual* m_Target = nullptr;
 };
+
+// What the selection held each time the picked item changed.
+struct NavPutPickedWatch : RTTI_Node
+{
+    SGS_NavigationEdit::VisualSet* set = nullptr;
+    std::vector<std::pair<SGS_Visual*, int32_t>> fired;
+    EVS_HandlerTemplate<NavPutPickedWatch> handler;
+    void On(const EVS_RecordT<SGS_Visual*>& r)
+    {
+        fired.emplace_back(r.Arg<0>(), set->VisualSet_CountVisuals());
+    }
+};
 } // namespace
 
 TEST_F(NavEditPut, WhereADraggedItemMayLand)
@@ -169,7 +181,14 @@ TEST_F(NavEditPut, APutDragShowsThePreviewWhereAllowedAndSendsThePutAtItsEnd)
     m_Edit->NavigationEdit_SetPutVisuals(preview, marker);
     Lines();
 
+    NavPutPickedWatch watch;
+    watch.set = &Set();
+    EVS_Connect(Set().PickedVisualChanged, &Set(), &watch, watch.handler, &NavPutPickedWatch::On);
     Pan(OS_InputMessage::MT_GESTURE_PAN_BEGIN);
+    watch.handler.Handler_DisconnectAll();
+    // The item is unpicked while still selected, then the selection is cleared.
+    EXPECT_EQ(watch.fired, (std::vector<std::pair<SGS_Visual*, int32_t>>{{nullptr, 1}}));
+    EXPECT_EQ(Set().VisualSet_GetSelectionCounter(), 0);
     EXPECT_EQ(m_Edit->NavigationEdit_IsPutDragActive(), 1);
     EXPECT_EQ(m_Scene->Scene_GetChannelMember(3), preview);
     EXPECT_EQ(m_Scene->Scene_GetChannelMember(9), preview);

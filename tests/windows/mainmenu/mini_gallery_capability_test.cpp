@@ -1,24 +1,37 @@
 // The quick-pick strip on the real application window and render device, driven by mouse messages
 // given to the window: the own user's outfits show with their thumbnails from the asset host, a
-// click on the first reaches the strip, a right click pins the third so that it moves to the front
-// and stays there after the data tree is loaded again from the configuration file, and the type
-// buttons cycle through all six lists and back.
+// click on the first puts it on the own avatar of the scene "user-0" (the presence test server
+// records the equip request), a right click pins the third so that it moves to the front and stays
+// there after the data tree is loaded again from the configuration file, and the type buttons cycle
+// through all six lists and back.
+#include "windows/applet_scenes.h"
 #include "windows/scene_window_world.h"
 
 #include "asset/asset_road.h"
+#include "asset/sga_asset.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_loader.h"
 #include "data/dab_database.h"
+#include "net/net_transport_client_ipw_txt.h"
 #include "picture/png_test_util.h"
 #include "platform/os_command_line.h"
+#include "platform/thread_test_util.h"
+#include "platform/tht_thread.h"
 #include "presence/sgd_options.h"
 #include "presence/sgd_user.h"
+#include "presence/sgd_visual.h"
 #include "presence/sgp_inventory.h"
 #include "presence/sgp_presence_controller.h"
 #include "presence/sgp_presence_services.h"
+#include "protocol/anw_protocol_line.h"
 #include "protocol/connection_test_support.h"
+#include "render/mesh/mesh_builders.h"
+#include "scene/avatar/sgs_user.h"
+#include "scene/sgs_scene_controller.h"
+#include "support/asset_depots.h"
 #include "support/narrow.h"
 #include "support/net_test_servers.h"
+#include "support/presence_test_server.h"
 #include "ui/usi_node_list_box.h"
 #include "ui/usi_node_switch.h"
 #include "windows/mainmenu/sgs_mini_gallery.h"
@@ -26,6 +39,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -104,11 +118,17 @@ protected:
     }
     void TearDown() override
     {
+        DisconnectPresence();
+        if (m_OwnScene) m_Controller->SceneController_SceneDelete(m_OwnScene);
+        m_OwnScene = nullptr;
         m_Scene->Scene_DeleteMembersOfClass<SGS_MiniGallery>();
         m_Strip = nullptr;
         m_Scene->Scene_DeleteMembersOfClass<ScreenStripMenu>();
         Beats(1);
         m_Tutorial.reset();
+        m_Graph.SceneGraph_GetFactory()->Factory_GarbageCollect();
+        if (m_OwnSceneNode) m_Graph.SceneGraph_GetFactory()->Factory_DeleteNode(&m_OwnSceneNode, 0, 1);
+        m_OwnSceneOwner.reset();
         if (m_Assets)
         {
             m_Assets->AssetController_Shutdown();
@@ -156,6 +176,79 @@ protected:
                                       Beats(1);
                                       return done();
                                   });
+    }
+
+    // The scene "user-0" with the own avatar: user 7's avatar visual names an asset of the host with
+    // a "hat" slot, loaded before the test goes on.
+    void OwnAvatarScene()
+    {
+        const std::string slots =
+            "[slot0]\n{\ntype = \"hat\"\ntext = \"hat\"\nlink = \"rc\"\ntrans = 0, 0, 0.2\n}\n";
+        m_Server.serveFile(
+            "/k" + std::to_string(SGA_Asset::KIND_AVATAR) + "/dds/stripavatar.pakc",
+            VisualPackBytes("stripavatar", {{"m.msh", mesh_builders::MeshText()}, {"m.slt", slots}}));
+        SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
+        presence->OnEventVisualUpdate(7, ScreenStripText(u"stripavatar"), ScreenStripText(),
+                                      ScreenStripText());
+        ASSERT_NE(presence->Presence_GetAvatarVisual(7), nullptr);
+        m_OwnSceneNode = m_Graph.SceneGraph_GetFactory()->Node_Create(u"dab_node", u"user-0", 0);
+        m_OwnSceneOwner = std::make_unique<AppletScenes::Owner>(m_OwnSceneNode, 4);
+        m_OwnScene = m_Controller->SceneController_SceneCreate(m_OwnSceneOwner.get());
+        ASSERT_NE(m_OwnScene, nullptr);
+        auto* avatar = static_cast<SGS_User*>(
+            m_OwnScene->Scene_CreateMember(u"SGS_User", u"7", m_OwnScene->Scene_GetMemberNode()));
+        ASSERT_NE(avatar, nullptr);
+        avatar->User_Start(presence->Presence_GetAvatarVisual(7), presence->Presence_GetUser(), 0, -1, 0, 0);
+        ASSERT_TRUE(PumpAssets([&] { return avatar->Visual_GetCurrentAsset() != nullptr; }));
+    }
+    // The presence client logged in as user 7 on the presence test server. The test holds the
+    // application lock from here until the client is disconnected.
+    void ConnectPresence()
+    {
+        m_Presence = std::make_unique<prototest::PresenceTestServer>(std::string(ANW_GetDefaultMessageKey()));
+        prototest::PresenceTestServer::Login login;
+        login.id = "7";
+        login.name = "ann";
+        m_Presence->setLogin(login);
+        SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
+        presence->Marshaler_Disconnect(1);
+        presence->m_LoggedIn = 0;
+        presence->Marshaler_SetTransportFactory(&NET_Transport_Client_IPW_Txt::Transport_Create);
+        presence->Marshaler_Connect(ScreenStripText(u"127.0.0.1"),
+                                    ScreenStripText(std::to_string(m_Presence->port()).c_str()), 0);
+        OS_EnterApplicationLock();
+        m_Locked = true;
+        ASSERT_TRUE(PresenceUntil([&] { return presence->Marshaler_IsConnected() != 0; }));
+        presence->SendMessageString(ScreenStripText(u"authsa logintoken machine key \"{}\""), 1);
+        ASSERT_TRUE(PresenceUntil([&] { return presence->Marshaler_IsLoggedIn() != 0; }));
+        presence->Presence_GetUser()->m_PresenceState = 1;
+    }
+    void DisconnectPresence()
+    {
+        if (m_Locked) OS_LeaveApplicationLock();
+        m_Locked = false;
+        if (!m_Presence) return;
+        SGP_PresenceController::GetInstance()->Marshaler_Disconnect(1);
+        m_Presence.reset();
+    }
+    // Waits for the condition while the presence client takes its server's lines.
+    template <class F> bool PresenceUntil(F done)
+    {
+        return WaitUntil(
+            [&]
+            {
+                SGP_PresenceController::GetInstance()->Heartbeat(20.0f);
+                OS_YieldApplicationLock();
+                return done();
+            });
+    }
+    // The presence server's lines of the command.
+    std::vector<std::string> PresenceLines(const std::string& command)
+    {
+        std::vector<std::string> out;
+        for (const std::string& m : m_Presence->messages())
+            if (m.rfind(command + " ", 0) == 0) out.push_back(m);
+        return out;
     }
 
     USI_Node_Window* StripWindow()
@@ -275,6 +368,11 @@ protected:
     SGS_MiniGallery* m_Strip = nullptr;
     std::unique_ptr<SGS_TutorialAppState> m_Tutorial;
     ScreenStripEvents m_Events;
+    DAB_Node* m_OwnSceneNode = nullptr;
+    std::unique_ptr<AppletScenes::Owner> m_OwnSceneOwner;
+    SGS_Scene* m_OwnScene = nullptr;
+    std::unique_ptr<prototest::PresenceTestServer> m_Presence;
+    bool m_Locked = false;
 };
 } // namespace
 
@@ -303,11 +401,19 @@ TEST_F(MiniGalleryOnScreen, OutfitsShowClickPinSurviveARestartAndTheTypesCycle)
         const std::array<int, 3> rgb = Rgb(shot, at.x, at.y);
         EXPECT_EQ(rgb, (std::array<int, 3>{colours[k].r, colours[k].g, colours[k].b}));
     }
+    ASSERT_NO_FATAL_FAILURE(OwnAvatarScene());
+    ASSERT_NO_FATAL_FAILURE(ConnectPresence());
     m_Events.Take();
 
-    // A click on the first puts it on: the strip tells the tutorial hub it chose an outfit.
+    // A click on the first puts it on: the presence server records the equip request of the gown
+    // (object 3) for the avatar's "hat" slot, and the strip tells the tutorial hub it chose an outfit.
     Click(ListItem(0));
     EXPECT_EQ(m_Events.Take(), (std::vector<std::string>{"selected 0"}));
+    ASSERT_TRUE(PresenceUntil([&] { return !PresenceLines("equip").empty(); }));
+    const std::vector<std::string> equips = PresenceLines("equip");
+    ASSERT_EQ(equips.size(), 1u);
+    EXPECT_TRUE(std::regex_match(equips[0], std::regex("equip [0-9]+ hat 3"))) << equips[0];
+    DisconnectPresence();
 
     // A right click on the third pins it to the front.
     Click(ListItem(2), 3);
