@@ -196,9 +196,14 @@ bool Pack_CollectFolder(const std::string& folder, bool desBinary, std::vector<P
     std::sort(files.begin(), files.end());
     for (const fs::path& file : files)
     {
+        // Read in blocks: a character at a time, the test programs' depots of the whole content
+        // took seconds each.
         std::ifstream in(file, std::ios::binary);
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in.good() && !in.eof())
+        std::vector<uint8_t> bytes;
+        char block[1 << 16];
+        while (in.read(block, sizeof block) || in.gcount() > 0)
+            bytes.insert(bytes.end(), block, block + in.gcount());
+        if (in.bad() || !in.eof())
         {
             error = "cannot read " + file.string();
             return false;
@@ -222,7 +227,8 @@ bool Pack_CollectFolder(const std::string& folder, bool desBinary, std::vector<P
 }
 
 bool Pack_CollectFolders(const std::vector<std::string>& folders, bool desBinary,
-                         std::vector<PackItem>& items, std::string& error, const std::vector<std::string>& exclude)
+                         std::vector<PackItem>& items, std::string& error,
+                         const std::vector<std::string>& exclude)
 {
     std::vector<PackItem> all;
     std::vector<size_t> origin; // folder of each item
