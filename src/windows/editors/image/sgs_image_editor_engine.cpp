@@ -497,8 +497,8 @@ SGS_ImageEditor::Engine::Frame SGS_ImageEditor::Engine::Engine_GetFrame(int32_t 
     return {EngineSub(EngineSub(origin, EngineMul(x1, l1.m_Offset.x)), EngineMul(y1, l1.m_Offset.y)), x1, y1};
 }
 
-bool SGS_ImageEditor::Engine::Engine_GetFootprint(MAT_Vector2 p, float lengthX, float lengthY,
-                                                  float box[4]) const
+[[gnu::always_inline]] inline bool
+SGS_ImageEditor::Engine::Engine_GetFootprint(MAT_Vector2 p, float lengthX, float lengthY, float box[4]) const
 {
     box[0] = EngineClamp(p.x - lengthX * 0.5f - 1.0f, 0.0f, m_SourceExtent.x);
     box[1] = EngineClamp(p.y - lengthY * 0.5f - 1.0f, 0.0f, m_SourceExtent.y);
@@ -634,37 +634,38 @@ void SGS_ImageEditor::Engine::Engine_PlacementRow(const PlacementPlan& plan, int
 
 namespace
 {
-// The box sum from the table values t[corner][cell][channel] of the four corners (x0, y0), (x1, y0),
+// The table values of a footprint: t[corner][cell] for the four corners (x0, y0), (x1, y0),
 // (x0, y1), (x1, y1), each with its cells (a, b), (a + 1, b), (a, b + 1), (a + 1, b + 1), and the
 // fractions f = (fx0, fx1, fy0, fy1) of the corners within their cells. S(x, y) = T + fx * dT/dx +
 // fy * dT/dy + fx * fy * the pixel past the cell; the corners' terms are gathered into rectangle
-// sums, each exact modulo 2^16 (kLowHalves) or 2^32 while its true value fits: the whole cells
-// between the corners, the columns and rows along the edges and the pixels at the corners.
-template <bool kLowHalves>
-void EngineBoxSum(const uint32_t (&t)[4][4][4], const double (&f)[4], double (&sum)[4])
+// sums, each exact modulo 2^16 (the low halves, whose 16-bit lanes wrap) or 2^32 while its true
+// value fits: the whole cells between the corners, the columns and rows along the edges and the
+// pixels at the corners. The four channels go in the lanes of one vector.
+using EngineHalves = uint16_t __attribute__((vector_size(4 * sizeof(uint16_t))));
+using EngineWords = uint32_t __attribute__((vector_size(4 * sizeof(uint32_t))));
+using EngineInts = int32_t __attribute__((vector_size(4 * sizeof(int32_t))));
+using EngineReals = double __attribute__((vector_size(4 * sizeof(double))));
+
+template <class T> void EngineBoxSum(const T (&t)[4][4], const double (&f)[4], double (&sum)[4])
 {
-    constexpr uint32_t kMask = kLowHalves ? 0xFFFFu : 0xFFFFFFFFu;
-    auto real = [](uint32_t v)
-    {
-        if constexpr (kLowHalves)
-            return double(int32_t(v));
-        else
-            return double(v);
-    };
-    for (int i = 0; i < 4; ++i)
-    {
-        const double inner = real((t[0][0][i] - t[2][0][i] + t[3][0][i] - t[1][0][i]) & kMask);
-        const double left = real((t[2][1][i] - t[2][0][i] - t[0][1][i] + t[0][0][i]) & kMask);
-        const double right = real((t[3][1][i] - t[3][0][i] - t[1][1][i] + t[1][0][i]) & kMask);
-        const double bottom = real((t[1][2][i] - t[1][0][i] - t[0][2][i] + t[0][0][i]) & kMask);
-        const double top = real((t[3][2][i] - t[3][0][i] - t[2][2][i] + t[2][0][i]) & kMask);
-        const double p00 = real((t[0][3][i] - t[0][1][i] - t[0][2][i] + t[0][0][i]) & kMask);
-        const double p10 = real((t[1][3][i] - t[1][1][i] - t[1][2][i] + t[1][0][i]) & kMask);
-        const double p01 = real((t[2][3][i] - t[2][1][i] - t[2][2][i] + t[2][0][i]) & kMask);
-        const double p11 = real((t[3][3][i] - t[3][1][i] - t[3][2][i] + t[3][0][i]) & kMask);
-        sum[i] = inner + f[1] * (right + f[3] * p11 - f[2] * p10) - f[0] * (left + f[3] * p01 - f[2] * p00) +
-                 f[3] * top - f[2] * bottom;
-    }
+    // Halves widen to signed words, which convert to doubles directly. The result goes through a
+    // reference: a vector of four doubles passed by value would change with the target.
+    using Wide = std::conditional_t<std::is_same_v<T, EngineHalves>, EngineInts, EngineWords>;
+    auto real = [](T v, EngineReals& out)
+    { out = __builtin_convertvector(__builtin_convertvector(v, Wide), EngineReals); };
+    EngineReals inner, left, right, bottom, top, p00, p10, p01, p11;
+    real(t[0][0] - t[2][0] + t[3][0] - t[1][0], inner);
+    real(t[2][1] - t[2][0] - t[0][1] + t[0][0], left);
+    real(t[3][1] - t[3][0] - t[1][1] + t[1][0], right);
+    real(t[1][2] - t[1][0] - t[0][2] + t[0][0], bottom);
+    real(t[3][2] - t[3][0] - t[2][2] + t[2][0], top);
+    real(t[0][3] - t[0][1] - t[0][2] + t[0][0], p00);
+    real(t[1][3] - t[1][1] - t[1][2] + t[1][0], p10);
+    real(t[2][3] - t[2][1] - t[2][2] + t[2][0], p01);
+    real(t[3][3] - t[3][1] - t[3][2] + t[3][0], p11);
+    const EngineReals out = inner + f[1] * (right + f[3] * p11 - f[2] * p10) -
+                            f[0] * (left + f[3] * p01 - f[2] * p00) + f[3] * top - f[2] * bottom;
+    for (int i = 0; i < 4; ++i) sum[i] = out[i];
 }
 } // namespace
 
@@ -703,23 +704,23 @@ void SGS_ImageEditor::Engine::Engine_SumBox(const float box[4], double sum[4]) c
         at[k][3] = rows[b + 1] + columns[a + 1];
     }
     const AreaCell* low = m_SummedArea;
-    uint32_t t[4][4][4];
     double out[4];
     if (cells <= kEngineLowCells)
     {
+        EngineHalves t[4][4];
         for (int k = 0; k < 4; ++k)
-            for (int j = 0; j < 4; ++j)
-                for (int i = 0; i < 4; ++i) t[k][j][i] = low[at[k][j]].sum[i];
-        EngineBoxSum<true>(t, f, out);
+            for (int j = 0; j < 4; ++j) std::memcpy(&t[k][j], low[at[k][j]].sum, sizeof t[k][j]);
+        EngineBoxSum(t, f, out);
     }
     else
     {
         const AreaCell* high = m_SummedAreaHigh;
+        EngineWords t[4][4];
         for (int k = 0; k < 4; ++k)
             for (int j = 0; j < 4; ++j)
                 for (int i = 0; i < 4; ++i)
                     t[k][j][i] = uint32_t(high[at[k][j]].sum[i]) << 16 | low[at[k][j]].sum[i];
-        EngineBoxSum<false>(t, f, out);
+        EngineBoxSum(t, f, out);
     }
     for (int i = 0; i < 4; ++i) sum[i] = out[i];
 }
