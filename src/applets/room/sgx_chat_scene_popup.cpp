@@ -33,11 +33,23 @@ const JSN_String& PopupString(const JSN_Section* section, const char16_t* name)
 }
 
 const JSN_Node* PopupMember(const JSN_Section* section, const char16_t* name);
+const JSN_Value* PopupAsValue(const JSN_Node* node)
+{
+    return node ? JSN_Node::Node_AsValue(node) : nullptr;
+}
+const JSN_Array* PopupAsArray(const JSN_Node* node)
+{
+    return node ? JSN_Node::Node_AsArray(node) : nullptr;
+}
+const JSN_Section* PopupAsSection(const JSN_Node* node)
+{
+    return node ? JSN_Node::Node_AsSection(node) : nullptr;
+}
 
 // A member that is true or a non-zero integer; the fallback when missing or of another kind.
 bool PopupFlag(const JSN_Section* section, const char16_t* name, bool fallback)
 {
-    const JSN_Value* value = JSN_Node::Node_AsValue(PopupMember(section, name));
+    const JSN_Value* value = PopupAsValue(PopupMember(section, name));
     if (!value) return fallback;
     if (value->Value_GetKind() == JSN_Value::KIND_INTEGER) return value->Value_GetInteger() != 0;
     if (value->Value_GetKind() == JSN_Value::KIND_BOOLEAN) return value->Value_GetFlag() != 0;
@@ -77,12 +89,11 @@ bool SGX_ChatScene_MakeItemPopupMenu(const MOS_StringT<24, 1>& popup, int32_t it
     output.Section_GetValue(u"Title", 1)->Value_SetString(JSN_ToView(PopupString(&input, u"title")));
     output.Section_GetValue(u"tag", 1)->Value_SetString(JSN_ToView(PopupString(&input, u"tag")));
     JSN_Array* points = output.Section_LookupArray(u"Points", 1);
-    const JSN_Array* entries = JSN_Node::Node_AsArray(PopupMember(&input, u"points"));
+    const JSN_Array* entries = PopupAsArray(PopupMember(&input, u"points"));
     const int32_t count = entries ? entries->Node_GetCount() : 0;
     for (int32_t i = 0; i < count; ++i)
     {
-        const JSN_Section* entry =
-            JSN_Node::Node_AsSection(static_cast<const JSN_Node*>(entries->Array_GetNode(i)));
+        const JSN_Section* entry = PopupAsSection(entries->Array_GetNode(i));
         JSN_Section* point = points->Array_GetSection(i);
         point->Section_GetValue(u"Id", 1)->Value_SetString(JSN_ToView(PopupText(i)));
         point->Section_GetValue(u"Title", 1)->Value_SetString(JSN_ToView(PopupString(entry, u"title")));
@@ -93,7 +104,7 @@ bool SGX_ChatScene_MakeItemPopupMenu(const MOS_StringT<24, 1>& popup, int32_t it
         action.Section_GetValue(u"command", 1)->Value_SetString(JSN_ToView(PopupString(entry, u"command")));
         JSN_Section* data = action.Section_GetSection(u"data", 1);
         // The popup's parameters first: the clicked item's id is written last and always holds.
-        if (const JSN_Section* param = JSN_Node::Node_AsSection(PopupMember(entry, u"param")))
+        if (const JSN_Section* param = PopupAsSection(PopupMember(entry, u"param")))
             data->Node_Merge(param, 0);
         auto* id = new JSN_Value();
         id->Value_SetInteger(itemId);
@@ -109,7 +120,7 @@ SGX_GenericAction SGX_ChatScene_ReadGenericAction(const JSN_Section* action)
     SGX_GenericAction out;
     if (!action) return out;
     const JSN_String& type = PopupString(action, u"type");
-    out.data = JSN_Node::Node_AsSection(PopupMember(action, u"data"));
+    out.data = PopupAsSection(PopupMember(action, u"data"));
     out.objectId = out.data ? out.data->Section_GetInt(u"object_id", 0, 1) : 0;
     if (type == u"send_api")
     {
