@@ -164,7 +164,7 @@ public:
         MENU_BALLOON = 3,
         MENU_GENERIC = 4,
     };
-    SGS_Menu* ChatScene_GetMenu(MENU_KIND kind) const { return m_Menus[kind].Get(); }
+    SGS_Menu* ChatScene_GetMenu(MENU_KIND kind) const;
     SGS_MessageBox* ChatScene_GetPurchaseBox() const;
     SGD_ObjectTemplate* ChatScene_GetPurchaseTemplate() const;
     SGS_Member* ChatScene_GetImageViewer() const { return m_ImageViewer.Get(); }

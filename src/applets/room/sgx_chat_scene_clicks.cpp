@@ -53,6 +53,11 @@ template <class T> T* ChatSceneMenuOf(SGS_Menu* made)
 }
 } // namespace
 
+SGS_Menu* SGX_ChatScene::ChatScene_GetMenu(MENU_KIND kind) const
+{
+    return m_Menus[kind].Get();
+}
+
 void SGX_ChatScene::OnMemberSelectedImplementation(
     const EVS_RecordT<SGS_Member*, SGS_Member::STATE_TRANSITION, SGS_ScenePick::BUTTON_TYPE>& record)
 {
