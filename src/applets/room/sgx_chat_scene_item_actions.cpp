@@ -5,6 +5,7 @@
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_services.h"
 #include "chat/sgd_chat_scene_controller.h"
+#include "data/dab_factory.h"
 #include "platform/os_command_line.h"
 #include "platform/os_windows.h"
 #include "presence/sgd_object.h"
