@@ -19,6 +19,7 @@
 #include "render/material/dob_screen.h"
 #include "scene/behaviors/sgs_behavior_manager.h"
 #include "scene/behaviors/sgs_user_dj.h"
+#include "scene/embeds/emb_embeds.h"
 #include "scene/navigation/sgs_navigation_user.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/usi_node_text.h"
@@ -566,8 +567,20 @@ TEST_F(RoomAppletClicks, InteractionsNeedTheItemItsVisualAndTheOwnAvatar)
     m_Presence->Presence_GetUser()->m_UserId = 7;
     EXPECT_EQ(Logged("WARN", "user visual not found"), 1);
 
-    // A seat whose meshes the press does not hit: nothing happens.
+    // A door the own avatar cannot walk to (the lamp has no place in the grid) opens at once.
     SGD_Object* data = m_Session->ChatSceneController_GetItem(101);
+    ASSERT_NE(data, nullptr);
+    data->Object_SetTemplateMetaText(ClickText(uR"({"door":{"id":12}})"));
+    data->Object_SetMetaText(ClickText(uR"({"door":{"id":12}})"));
+    ASSERT_NE(EMB_CreateEmbed(lamp->Visual_GetEmbeds(1), MOS_StringTemp(u"EMB_Door"), 1), nullptr);
+    ASSERT_TRUE(lamp->Visual_HasDoor());
+    m_Trace.Take();
+    m_Trace.Watch(lamp->RoomLinkActivated, lamp, "door opened");
+    use(101);
+    const std::vector<std::string> traced = m_Trace.Take();
+    EXPECT_EQ(std::count(traced.begin(), traced.end(), "door opened"), 1);
+
+    // A seat whose meshes the press does not hit: nothing happens.
     data->m_Type = ClickText(u"seat");
     Pointer(1.0f, 1.0f);
     use(101);
@@ -685,6 +698,13 @@ TEST_F(RoomAppletClicks, InventoryItemsDroppedOnATileArePutOrMoved)
     EXPECT_EQ(Logged("WARN", "tile position refused (not finite)"), 2);
     EXPECT_TRUE(Starting(Lines(), "put").empty());
 
+    // Without the room's edit right a put starts no editing.
+    Owned(505, 7, 0);
+    m_Permissions->S32_SetValue(1, 0);
+    Drop(505, MAT_Vector3{1.5f, 1.5f, 0.0f}, MAT_Vector3{0.0f, 0.0f, 0.0f});
+    EXPECT_EQ(Starting(Lines(), "put").size(), 1u);
+    EXPECT_EQ(m_WindowScene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE, 0u);
+
     // A placed item moves and the room stays out of edit mode; an unplaced one is put and editing
     // begins where the room allows it.
     m_Permissions->S32_SetValue(0x7fffffff, 0);
@@ -706,15 +726,6 @@ TEST_F(RoomAppletClicks, InventoryItemsDroppedOnATileArePutOrMoved)
     const nlohmann::json placed = nlohmann::json::parse(prototest::Unquote(words.back()), nullptr, false);
     EXPECT_EQ(placed, nlohmann::json::parse(R"({"posH":[229376,163840,0],"rotH":[0,0,98304]})"));
     EXPECT_TRUE(editing());
-}
-
-TEST_F(RoomAppletClicks, APutOutsideTheEditRightsOrWhileEditingStartsNoEditing)
-{
-    Owned(501, 7, 0);
-    m_Permissions->S32_SetValue(1, 0);
-    Drop(501, MAT_Vector3{1.5f, 1.5f, 0.0f}, MAT_Vector3{0.0f, 0.0f, 0.0f});
-    EXPECT_EQ(Starting(Lines(), "put").size(), 1u);
-    EXPECT_EQ(m_WindowScene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE, 0u);
 }
 
 TEST(RoomItemPopup, TheDescriptionBecomesTheGenericMenuFieldByField)
