@@ -365,6 +365,17 @@ TEST_F(RoomAppletClicks, MenusOpenAtThePointerWithTheirEventsAndHoldTheNextPress
     EXPECT_NEAR(At(buddy).x, 140.0f, 0.01f);
     EXPECT_NEAR(At(buddy).y, 90.0f, 0.01f);
     EXPECT_EQ(SGS_NavigationUser::GetStaticPickCount(), 0u);
+    // The next press in the scene only counts (the user navigation acts from 2 on, its own tests
+    // show the walk); the own avatar keeps what it does.
+    SGS_User* own = m_Step->ChatScene_GetOwnAvatar();
+    SGS_Behavior* before = own->Visual_GetActiveBehavior();
+    m_WindowScene->MemberSelected.Event_Fire(anna, SGS_Member::STATE_TRANSITION(1),
+                                             SGS_ScenePick::BUTTON_TYPE(0));
+    EXPECT_EQ(own->Visual_GetActiveBehavior(), before);
+    EXPECT_EQ(SGS_NavigationUser::GetStaticPickCount(), 1u);
+    m_WindowScene->MemberSelected.Event_Fire(anna, SGS_Member::STATE_TRANSITION(1),
+                                             SGS_ScenePick::BUTTON_TYPE(0));
+    EXPECT_EQ(SGS_NavigationUser::GetStaticPickCount(), 2u);
 
     // Her latest line's time once she wrote two.
     SGC_Chat* chat = SGC_ChatController::GetInstance()->ChatController_GetActiveChat(MOS_StringTemp(u"31"));
