@@ -22,6 +22,7 @@
 #include "scene/embeds/emb_embeds.h"
 #include "scene/navigation/sgs_navigation_user.h"
 #include "ui/observers/sgi_interface_controller.h"
+#include "ui/usi_node_menu.h"
 #include "ui/usi_node_text.h"
 #include "ui/usi_node_window.h"
 #include "windows/sgs_avatar_menu.h"
@@ -403,6 +404,35 @@ TEST_F(RoomAppletClicks, MenusOpenAtThePointerWithTheirEventsAndHoldTheNextPress
     EXPECT_EQ(item->m_ObjectId, 101);
     EXPECT_EQ(item->ItemBuyClicked.Event_GetHandlerCount(), 1);
     EXPECT_EQ(item->ChatSceneItemMenuItemInteract.Event_GetHandlerCount(), 1);
+}
+
+TEST_F(RoomAppletClicks, TheBuddyMenuMayIgnoreByTheUsersRoleAndKickByTheRoomsRight)
+{
+    SGD_User* data = m_Session->ChatSceneController_GetUser(18);
+    ASSERT_NE(data, nullptr);
+    struct Case
+    {
+        int32_t role;
+        int32_t permissions;
+        bool ignore;
+        bool kick;
+    };
+    for (const Case& c :
+         {Case{1, 0, false, false}, Case{2, 1, false, true}, Case{3, 0, false, false},
+          Case{7, 0, false, false}, Case{0, 0, true, false}, Case{4, 3, true, true}, Case{5, 2, true, false}})
+    {
+        SCOPED_TRACE(std::to_string(c.role) + " " + std::to_string(c.permissions));
+        data->m_Acg = c.role;
+        m_Permissions->S32_SetValue(c.permissions, 0);
+        Select(Visual(u"18"), SGS_Member::STATE_TRANSITION(1), SGS_ScenePick::BUTTON_TYPE(2));
+        auto* menu = static_cast<SGS_ChatSceneBuddyMenu*>(Menu(SGX_ChatScene::MENU_BUDDY));
+        ASSERT_NE(menu, nullptr);
+        USI_Node_MenuItem* ignore = menu->ContextMenu_FindItem(MOS_StringTemp(u"Ignore"));
+        USI_Node_MenuItem* kick = menu->ContextMenu_FindItem(MOS_StringTemp(u"KickMenu"));
+        ASSERT_TRUE(ignore && kick);
+        EXPECT_EQ(ignore->IsEnabled() != 0, c.ignore);
+        EXPECT_EQ(kick->IsEnabled() != 0, c.kick);
+    }
 }
 
 TEST_F(RoomAppletClicks, ItemsOpenNothingInEditModeAsBackgroundsOrWithoutTheirData)
