@@ -47,7 +47,9 @@
 #include "support/narrow.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
+#include "ui/usi_node_menu.h"
 #include "window/vis_app_window_winos.h"
+#include "windows/sgs_chat_scene_buddy_menu.h"
 #include "windows/sgs_message_box.h"
 
 #include <SDL.h>
@@ -698,9 +700,67 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     EXPECT_NE(shout.find("shout"), std::string::npos) << m_World.Log();
     EXPECT_TRUE(std::regex_search(shout, std::regex(R"(toid\\*":0\b)"))) << shout;
 
-    // Driver: whisper mode with the resident, as the room buddy menu's whisper entry starts it; the
-    // line goes to user 18 only, everything but the two avatars fades.
-    applet->ChatScene_WhisperModeStart(18);
+    // Whisper mode with the resident: a right click through SDL on her avatar opens the room buddy
+    // menu at the pointer, a click on its whisper entry starts the mode; the line goes to user 18
+    // only, everything but the two avatars fades.
+    {
+        scene->Scene_SetViewportFocus(1);
+        const auto clickPump = [](int frames)
+        {
+            for (int i = 0; i < frames; ++i)
+            {
+                desk::Message message;
+                while (desk::PeekMessage(message))
+                {
+                    desk::TranslateMessage(message);
+                    desk::DispatchMessage(message);
+                }
+                APP_RunPhase(APP_PHASE_FRAME);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        };
+        const auto click = [&](Uint8 button, int32_t x, int32_t y)
+        {
+            for (Uint32 type :
+                 {Uint32(SDL_MOUSEMOTION), Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)})
+            {
+                SDL_Event e = WorldPointerEvent(type, button, x, y, 0);
+                ASSERT_EQ(SDL_PushEvent(&e), 1);
+                clickPump(4);
+            }
+        };
+        SGS_User* resident = scene->FindMember<SGS_User>(MOS_StringTemp(u"18"));
+        ASSERT_NE(resident, nullptr);
+        const MAT_Vector3& feet = resident->Body_GetWorld().origin;
+        const MAT_Vector3 body = scene->Scene_WorldToScreen({feet.x, feet.y, feet.z + kBodyMiddle});
+        const MAT_Vector2 at = scene->Scene_GetOrigin();
+        click(SDL_BUTTON_RIGHT, int32_t(body.x + at.x), int32_t(body.y + at.y));
+        SGS_Menu* opened = nullptr;
+        ASSERT_TRUE(Until(
+            [&]
+            {
+                clickPump(1);
+                opened = applet->ChatScene_GetMenu(SGX_ChatScene::MENU_BUDDY);
+                return opened != nullptr;
+            }))
+            << "no room buddy menu";
+        ASSERT_TRUE(RTTI_IsKindOf(opened, SGS_ChatSceneBuddyMenu::GetStaticClass()));
+        auto* menu = static_cast<SGS_ChatSceneBuddyMenu*>(opened);
+        clickPump(20);
+        PIG_Rectangle entry{};
+        USI_Node_MenuItem* whisper = menu->ContextMenu_FindItem(MOS_StringTemp(u"Whisper"));
+        ASSERT_NE(whisper, nullptr);
+        USI_Node* area = whisper->FindNodeByName(MOS_StringTemp(u"ClickArea"));
+        ASSERT_TRUE(SGS_Menu::Menu_GetNodeScreenRect(area ? area : whisper, entry));
+        click(SDL_BUTTON_LEFT, (entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2);
+        ASSERT_TRUE(Until(
+            [&]
+            {
+                clickPump(1);
+                return applet->ChatScene_GetWhisperPartner() == 18;
+            }))
+            << "the whisper entry did not start whisper mode";
+    }
     ASSERT_EQ(applet->ChatScene_GetWhisperPartner(), 18);
     EXPECT_EQ(floor->Visual_IsFaded(), 1);
     EXPECT_EQ(aliceItem->Visual_IsFaded(), 1);

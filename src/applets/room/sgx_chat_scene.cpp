@@ -197,7 +197,7 @@ void SGX_ChatScene::ChatScene_ShowGenericMenu(const Text& json, const MAT_Vector
     SGS_Menu* made = root ? root->Tarvo_CreateContextMenu(5) : nullptr;
     if (!RTTI_IsKindOf(made, SGS_GenericMenu::GetStaticClass())) return;
     auto* menu = static_cast<SGS_GenericMenu*>(made);
-    m_Menus[4].Reference_Assign(menu);
+    m_Menus[MENU_GENERIC].Reference_Assign(menu);
     menu->GenericMenu_StartFromText(json);
     EVS_Connect(menu->GenericEvent, menu, this, m_Handlers[RH_GENERIC_EVENT],
                 &SGX_ChatScene::OnGenericEventImplementation);
@@ -310,13 +310,16 @@ void SGX_ChatScene::Applet_Close()
 void SGX_ChatScene::ChatScene_DisconnectAll()
 {
     for (EVS_HandlerTemplate<SGX_ChatScene>& handler : m_Handlers) handler.Handler_DisconnectAll();
+    for (EVS_HandlerTemplate<SGX_ChatScene>& handler : m_MenuHandlers) handler.Handler_DisconnectAll();
 }
 
 void SGX_ChatScene::Applet_Stop()
 {
     ChatScene_DisconnectAll();
     if (RTTI_HeartBeat* heartBeat = SGS_GetSceneServices().heartBeat) heartBeat->HeartBeat_RemoveNode(this);
-    DAB_Node* boxes[] = {m_ConnectingBox.Get(), m_AccessWarning.Get(), m_RoomLogin.Get()};
+    DAB_Node* boxes[] = {m_ConnectingBox.Get(), m_AccessWarning.Get(), m_RoomLogin.Get(),
+                         m_PurchaseBox.Get()};
+    m_PurchaseBox.Reference_Assign(nullptr);
     m_ConnectingBox.Reference_Assign(nullptr);
     m_AccessWarning.Reference_Assign(nullptr);
     m_RoomLogin.Reference_Assign(nullptr);

@@ -28,6 +28,8 @@ class SGS_NavigationUser;
 class SGS_Overlay;
 class SGS_RoomLogin;
 class SGS_User;
+class SGD_Object;
+class SGD_ObjectTemplate;
 
 namespace EVS_Tag
 {
@@ -58,6 +60,38 @@ void SGX_GetSceneDimension(DAB_Node* node, int32_t& first, int32_t& second);
 int32_t SGX_ChatScene_NpcGender(const MOS_StringT<24, 1>& visualName);
 // Row `row` of the node's DAB_U64 child "participants"; 0 when it is missing or no DAB_U64.
 uint64_t SGX_GetParticipantId(DAB_Node* node, int32_t row);
+// The option "confirmitempurchase" of the options node: 1 when purchases wait for a confirmation.
+// 0 without options node.
+int32_t SGX_IsConfirmItemPurchase(DAB_Node* options);
+// A room item's popup description (room data) as the generic menu's description, written compact:
+// "Title", "tag" and one "Points" entry per element of "points", each with its JSON "Action"
+// whose "data" holds the popup's "param" members and, last, the clicked item's "object_id".
+// False (out untouched) when the text is no JSON object.
+bool SGX_ChatScene_MakeItemPopupMenu(const MOS_StringT<24, 1>& popup, int32_t itemId,
+                                     MOS_StringT<24, 1>& out);
+// A generic menu entry's action as the room applet carries it out.
+struct SGX_GenericAction
+{
+    enum KIND : int32_t
+    {
+        GA_NONE = 0,
+        GA_SEND_API = 1,
+        GA_PICK_OBJECT = 2,
+        GA_EDIT_PET_NAME = 3,
+    };
+    KIND kind = GA_NONE;
+    // "send_api": the api name; its body is "data" (null when it is missing or no object: {}).
+    MOS_StringT<24, 1> command;
+    const JSN_Section* data = nullptr;
+    // "data" -> "object_id" (a boolean reads as 0 or 1); 0 when missing or no integer.
+    int64_t objectId = 0;
+    // Why a "send_api" was refused; empty when it was not.
+    const char* refusal = "";
+};
+// Reads the action; a "send_api" whose command is empty, not an api name (letters, digits and "_",
+// at most 64) or one of the calls that speak for the user in the room ("chat_scene_send",
+// "chat_edit") is GA_NONE with its refusal set.
+SGX_GenericAction SGX_ChatScene_ReadGenericAction(const JSN_Section* action);
 
 class SGX_ChatScene : public SGX_Applet, public SGC_RoomApplet
 {
@@ -118,6 +152,22 @@ public:
     void ChatScene_CloseMenus();
     // The generic context menu of the root applet, described by the JSON text, at the position.
     void ChatScene_ShowGenericMenu(const Text& json, const MAT_Vector2& position);
+    // The item's own popup menu at the position (screen units); nothing for a popup text that is no
+    // JSON object (one WARN line).
+    void ChatScene_ShowItemPopup(SGD_Object* item, const MAT_Vector2& point);
+    // The menus this applet opened: own avatar, room buddy, room item, balloon, generic.
+    enum MENU_KIND : int32_t
+    {
+        MENU_AVATAR = 0,
+        MENU_BUDDY = 1,
+        MENU_ITEM = 2,
+        MENU_BALLOON = 3,
+        MENU_GENERIC = 4,
+    };
+    SGS_Menu* ChatScene_GetMenu(MENU_KIND kind) const;
+    SGS_MessageBox* ChatScene_GetPurchaseBox() const;
+    SGD_ObjectTemplate* ChatScene_GetPurchaseTemplate() const;
+    SGS_Member* ChatScene_GetImageViewer() const { return m_ImageViewer.Get(); }
 
     // ---- accessors ----
     SGD_ChatSceneController* ChatScene_GetRoomSession() const;
@@ -246,6 +296,31 @@ public:
     void OnAnimationStartedImplementation(
         const EVS_RecordT<const EMB_AnimationRequest*, const EMB_AnimationRequest*>& record);
     void OnGenericEventImplementation(const EVS_RecordT<JSN_Section*>& record);
+    // Menu entries.
+    void OnPokeButtonClickedImplementation(const EVS_RecordT<int32_t, int32_t>& record);
+    void OnStopAnimationImplementation(const EVS_RecordT<>& record);
+    void OnChatSceneItemMenuItemInfoImplementation(const EVS_RecordT<int32_t>& record);
+    void OnChatSceneItemMenuItemInteractImplementation(const EVS_RecordT<int32_t>& record);
+    void OnChatSceneItemMenuItemPickupImplementation(const EVS_RecordT<int32_t>& record);
+    void OnItemSettingsClickedImplementation(const EVS_RecordT<int32_t>& record);
+    void OnItemBuyClickedImplementation(const EVS_RecordT<SGD_ObjectTemplate*, int32_t>& record);
+    void OnBuyItemSelectedImplementation(const EVS_RecordT<int32_t>& record);
+    // Menu entries whose handlers come with the room's moderation work: connected now, empty.
+    void OnShowCameraNavigationImplementation(const EVS_RecordT<>& record);
+    void OnAvatarMenuSendFileImplementation(const EVS_RecordT<>& record);
+    void OnIgnoreUserClickedImplementation(const EVS_RecordT<int32_t>& record);
+    void OnAutoTranslateToggledImplementation(const EVS_RecordT<int32_t>& record);
+    void OnReportUserClickedImplementation(const EVS_RecordT<int32_t, uint64_t>& record);
+    void OnKickUserClickedImplementation(const EVS_RecordT<int32_t>& record);
+    void OnBanUserShortClickedImplementation(const EVS_RecordT<int32_t>& record);
+    void OnBanUserLongClickedImplementation(const EVS_RecordT<int32_t>& record);
+    void OnBanUserVeryLongClickedImplementation(const EVS_RecordT<int32_t>& record);
+    void OnBuddyMenuSendFileImplementation(const EVS_RecordT<int32_t>& record);
+    void OnTranslateTextImplementation(const EVS_RecordT<uint64_t, Text>& record);
+    void OnSaveFileImplementation(const EVS_RecordT<Text, Text, Text>& record);
+    void OnReportTextAbuseImplementation(const EVS_RecordT<int32_t, uint64_t, int32_t>& record);
+    void OnReportPictureAbuseImplementation(const EVS_RecordT<int32_t, uint64_t>& record);
+    void OnImageViewerSaveFileImplementation(const EVS_RecordT<Text, Text, Text>& record);
 
     // ---- events ----
     EVS_Event0<SGX_ChatScene, EVS_Tag::SceneInputFocusSet> SceneInputFocusSet;
@@ -330,6 +405,39 @@ public:
         RH_COUNT
     };
     EVS_HandlerTemplate<SGX_ChatScene>& ChatScene_GetHandler(ROOM_HANDLER which) { return m_Handlers[which]; }
+    // The menus' and boxes' handlers, in their connection order.
+    enum MENU_HANDLER : int32_t
+    {
+        MH_CAMERA_NAVIGATION,
+        MH_STOP_ANIMATION,
+        MH_AVATAR_SEND_FILE,
+        MH_WHISPER,
+        MH_POKE,
+        MH_IGNORE,
+        MH_AUTO_TRANSLATE,
+        MH_REPORT_USER,
+        MH_KICK,
+        MH_BAN_SHORT,
+        MH_BAN_LONG,
+        MH_BAN_VERY_LONG,
+        MH_BUDDY_SEND_FILE,
+        MH_ITEM_INFO,
+        MH_ITEM_PICKUP,
+        MH_ITEM_INTERACT,
+        MH_ITEM_SETTINGS,
+        MH_ITEM_BUY,
+        MH_BUY_SELECTED,
+        MH_TRANSLATE_TEXT,
+        MH_SAVE_FILE,
+        MH_REPORT_TEXT,
+        MH_REPORT_PICTURE,
+        MH_VIEWER_SAVE_FILE,
+        MH_COUNT
+    };
+    EVS_HandlerTemplate<SGX_ChatScene>& ChatScene_GetMenuHandler(MENU_HANDLER which)
+    {
+        return m_MenuHandlers[which];
+    }
 
 protected:
     // The scene that the access warning and the connecting box open in: the root applet's.
@@ -376,6 +484,14 @@ private:
     RTTI_Reference<SGS_Overlay> m_PhotoOverlay;
     RTTI_Reference<SGS_Member> m_ImageViewer;
     EVS_HandlerTemplate<SGX_ChatScene> m_Handlers[RH_COUNT];
+    EVS_HandlerTemplate<SGX_ChatScene> m_MenuHandlers[MH_COUNT];
+    // Scene times (seconds) of the last poke sent and of the last link drop accepted.
+    float m_LastPokeTime = 0.0f;
+    float m_LastLinkTime = 0.0f;
+    RTTI_Reference<SGS_MessageBox> m_PurchaseBox;
+    RTTI_Reference<SGD_ObjectTemplate> m_PurchaseTemplate;
+    // The type the purchase box was started with: 5 pays with the first currency, 4 the second.
+    int32_t m_PurchaseBoxType = 0;
     // Last, so that it ends before the members its job uses.
     THT_ChatSceneLogin m_LoginThread;
 };

@@ -369,28 +369,15 @@ void SGX_ChatScene::OnOverlayClickedImplementation(const EVS_RecordT<>& record)
 
 void SGX_ChatScene::OnPokeReceivedImplementation(const EVS_RecordT<int32_t>&) {}
 void SGX_ChatScene::OnPermissionsChangedImplementation(const EVS_RecordT<>&) {}
-void SGX_ChatScene::OnItemLimitReachedImplementation(const EVS_RecordT<int32_t>&) {}
 void SGX_ChatScene::OnErrorReceivedImplementation(const EVS_RecordT<int32_t, Text>&) {}
-void SGX_ChatScene::OnBalloonMenuRootClickedImplementation(const EVS_RecordT<SGC_ChatMessage*>&) {}
-void SGX_ChatScene::OnWhisperButtonClickedImplementation(const EVS_RecordT<int32_t>&) {}
-void SGX_ChatScene::OnBrowseImagesImplementation(const EVS_RecordT<SGC_ChatMessage*>&) {}
 void SGX_ChatScene::OnScrollButtonsNeedUpdateImplementation(const EVS_RecordT<>&) {}
 void SGX_ChatScene::OnBuddyDroppedImplementation(const EVS_RecordT<int32_t>&) {}
-void SGX_ChatScene::OnItemDroppedOnTileImplementation(const EVS_RecordT<int32_t, MAT_Vector3, MAT_Vector3>&)
-{
-}
-void SGX_ChatScene::OnMemberSelectedImplementation(
-    const EVS_RecordT<SGS_Member*, SGS_Member::STATE_TRANSITION, SGS_ScenePick::BUTTON_TYPE>&)
-{
-}
 void SGX_ChatScene::OnSceneEditModeOnOffImplementation(const EVS_RecordT<int32_t>&) {}
 void SGX_ChatScene::OnBuddyIgnoreStateChangedImplementation(const EVS_RecordT<int32_t, int32_t>&) {}
-void SGX_ChatScene::OnLinkDroppedImplementation(const EVS_RecordT<SGS_Member::PULL_TYPE, Text>&) {}
 void SGX_ChatScene::OnAnimationStartedImplementation(
     const EVS_RecordT<const EMB_AnimationRequest*, const EMB_AnimationRequest*>&)
 {
 }
-void SGX_ChatScene::OnGenericEventImplementation(const EVS_RecordT<JSN_Section*>&) {}
 void SGX_ChatScene::OnMusicItemAddedImplementation(const EVS_RecordT<int32_t, Text>&) {}
 void SGX_ChatScene::OnMusicItemRemovedImplementation(const EVS_RecordT<int32_t>&) {}
 void SGX_ChatScene::OnPurchasePendingImplementation(const EVS_RecordT<int32_t>&) {}
