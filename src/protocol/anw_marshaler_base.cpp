@@ -359,7 +359,8 @@ void ANW_Marshaler_Base::Marshaler_SetSessionKey(const String& key)
 {
     if (key.StringMemory_IsEmpty()) return;
     m_SessionKey = key;
-    m_KeyPrefix = String(MOS_StringTemp(key.StringMemory_GetText(), std::min(key.StringMemory_GetLength(), 4)));
+    m_KeyPrefix =
+        String(MOS_StringTemp(key.StringMemory_GetText(), std::min(key.StringMemory_GetLength(), 4)));
 }
 
 // ---- receiving ----
@@ -610,6 +611,15 @@ void ANW_Marshaler_Base::Marshaler_SendApiMessage(uint64_t transactionId, const 
     line += quoted;
     if (!noSuffix) line += flag ? u" e" : u" n";
     SendMessageString(line, 0);
+}
+
+void ANW_Marshaler_Base::Marshaler_SendApiOrLine(uint64_t transactionId, const String& command,
+                                                 const String& body)
+{
+    if (transactionId != 0 || !body.StringMemory_IsEmpty())
+        Marshaler_SendApiMessage(transactionId, command, body, 0, 1);
+    else
+        SendMessageString(command, 0);
 }
 
 uint64_t ANW_Marshaler_Base::Marshaler_CallApi(const String& apiName, const String& body)

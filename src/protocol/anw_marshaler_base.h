@@ -184,7 +184,8 @@ public:
     void Marshaler_SendTime(const MOS_StringT<24, 1>& text);
     // A chat line from the server to the text handler (local 0).
     void Marshaler_DeliverChatLine(uint64_t messageId, const ANW_ChatSender* sender, int32_t receiverId,
-                                   uint64_t time, const MOS_StringT<24, 1>& data, int32_t read, int32_t notify);
+                                   uint64_t time, const MOS_StringT<24, 1>& data, int32_t read,
+                                   int32_t notify);
     // A non-empty key becomes the session key, its first four characters the key prefix; an empty
     // one changes nothing.
     void Marshaler_SetSessionKey(const MOS_StringT<24, 1>& key);
@@ -192,6 +193,10 @@ public:
     // Web-API calls on the line.
     void Marshaler_SendApiMessage(uint64_t transactionId, const MOS_StringT<24, 1>& apiName,
                                   const MOS_StringT<24, 1>& body, int flag, int noSuffix);
+    // An api line without suffix when there is a transaction id or a body; else the command alone
+    // as one plain line.
+    void Marshaler_SendApiOrLine(uint64_t transactionId, const MOS_StringT<24, 1>& command,
+                                 const MOS_StringT<24, 1>& body);
     uint64_t Marshaler_CallApi(const MOS_StringT<24, 1>& apiName, const MOS_StringT<24, 1>& body);
     uint64_t Marshaler_CallApiWithFlag(const MOS_StringT<24, 1>& apiName, const MOS_StringT<24, 1>& body,
                                        int flag);

@@ -54,13 +54,13 @@
 #include "scene/embeds/emb_dj_screen.h"
 #include "scene/embeds/emb_editor_visual.h"
 #include "scene/embeds/emb_embeds.h"
-#include "scene/embeds/emb_user_floor.h"
 #include "scene/embeds/emb_halo.h"
 #include "scene/embeds/emb_light.h"
 #include "scene/embeds/emb_material.h"
 #include "scene/embeds/emb_particles.h"
 #include "scene/embeds/emb_pet_ki.h"
 #include "scene/embeds/emb_poke_handler.h"
+#include "scene/embeds/emb_user_floor.h"
 #include "scene/embeds/emb_user_texture.h"
 #include "scene/embeds/emb_user_texture_submitter.h"
 #include "scene/navigation/sgs_camera_navigation.h"
@@ -80,8 +80,8 @@
 #include "ui/observers/sgi_interface_controller.h"
 #include "web/sgs_maxi_browser.h"
 #include "web/sgs_quiz_browser.h"
-#include "windows/mainmenu/sgs_mini_gallery.h"
 #include "web/sgs_web_login.h"
+#include "windows/mainmenu/sgs_mini_gallery.h"
 #include "windows/notifications/sgs_drag_label.h"
 #include "windows/notifications/update/sgs_update.h"
 #include "windows/sgs_avatar_menu.h"
@@ -110,6 +110,7 @@
 #include "application/src/application_main/sgb_web_requester.h"
 #include "presence/sgd_options.h"
 #include "web/spa_arc_interface.h"
+#include "web/spa_web_interface.h"
 
 RTTI_DEFINE_CLASS(SGB_Factory, "SGB_Factory", DAB_Factory)
 
@@ -283,6 +284,7 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGX_AutoScreenShot>();
     Factory_RegisterClass<SGX_ToolTip>();
     Factory_RegisterClass<SPA_ArcInterface>();
+    Factory_RegisterClass<SPA_WebInterface>();
 }
 
 SGB_Factory::~SGB_Factory()
