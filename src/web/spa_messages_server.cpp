@@ -68,12 +68,8 @@ void ServerRefuseUpload(SPA_WebInterface& bridge, const ServerText& name)
     ServerText line(u"upload refused: ");
     line += MOS_StringTemp(file.FileName_GetName().StringMemory_GetText(),
                            std::min<int32_t>(file.FileName_GetName().StringMemory_GetLength(), 256));
-    if (!file.FileName_GetExtension().StringMemory_IsEmpty())
-    {
-        line += u".";
-        line += MOS_StringTemp(file.FileName_GetExtension().StringMemory_GetText(),
-                               std::min<int32_t>(file.FileName_GetExtension().StringMemory_GetLength(), 32));
-    }
+    line += MOS_StringTemp(file.FileName_GetExtension().StringMemory_GetText(),
+                           std::min<int32_t>(file.FileName_GetExtension().StringMemory_GetLength(), 32));
     ServerWarn(bridge, line);
 }
 

@@ -99,7 +99,11 @@ int32_t SessionExternalUrl(SPA_WebInterface& bridge, JSN_Json* document, const S
                                 MOS_StringTemp(u"external address refused"));
         return 1;
     }
-    if (OS_Windows* os = OS_GetInstance()) os->OS_OpenDocument(MOS_FileName(url));
+    SGI_UiServices& services = SGI_GetUiServices();
+    if (services.openDocument)
+        services.openDocument(url);
+    else if (OS_Windows* os = OS_GetInstance())
+        os->OS_OpenDocument(MOS_FileName(url));
     return 1;
 }
 

@@ -199,6 +199,13 @@ SpaText SpaDecimal(uint64_t value)
     return SpaText(MOS_CStringTemp(buffer, n));
 }
 
+int SpaTakeReply(ANW_Marshaler_Base* connection, uint64_t transactionId, const SpaText& name,
+                 const SpaText& body)
+{
+    SPA_WebInterface* bridge = g_SpaInstance;
+    return bridge ? bridge->WebInterface_TakeApiReply(connection, transactionId, name, body) : 0;
+}
+
 // ---- the client key ----
 
 struct SpaClientKeyState
@@ -259,6 +266,7 @@ SPA_WebInterface::SPA_WebInterface()
                                         MOS_StringTemp(SpaText(kClientToSpaNames[i])));
     EVS_Connect(MessageSendToSPA, this, this, m_SendHandler, &SPA_WebInterface::OnSendToSPAImplementation);
     g_SpaInstance = this;
+    ANW_SetWebReplyHook(&SpaTakeReply);
 }
 
 SPA_WebInterface::~SPA_WebInterface()
@@ -272,8 +280,11 @@ SPA_WebInterface::~SPA_WebInterface()
             delete node->Node_GetItem();
     }
     m_Attached.clear();
-    m_ReplyHandlers.clear();
-    if (g_SpaInstance == this) g_SpaInstance = nullptr;
+    if (g_SpaInstance == this)
+    {
+        g_SpaInstance = nullptr;
+        ANW_SetWebReplyHook(nullptr);
+    }
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
@@ -612,34 +623,22 @@ void SPA_WebInterface::WebInterface_RememberApiCall(ANW_Marshaler_Base* connecti
                                                     int64_t sceneId)
 {
     if (!connection || transactionId == 0) return;
-    ConnectApiReplies(connection);
     if (m_Calls.size() >= kMaxRememberedCalls) m_Calls.pop_front();
     m_Calls.push_back({connection, transactionId, sceneId});
 }
 
-void SPA_WebInterface::ConnectApiReplies(ANW_Marshaler_Base* connection)
+int32_t SPA_WebInterface::WebInterface_TakeApiReply(ANW_Marshaler_Base* connection, uint64_t transactionId,
+                                                    const Text& name, const Text& body)
 {
-    for (const auto& entry : m_ReplyHandlers)
-        if (entry.first == connection) return;
-    auto handler = std::make_unique<EVS_HandlerTemplate<SPA_WebInterface>>();
-    EVS_Connect(connection->GenericAPICallBack, connection, this, *handler,
-                &SPA_WebInterface::OnApiReplyImplementation);
-    m_ReplyHandlers.emplace_back(connection, std::move(handler));
-}
-
-void SPA_WebInterface::OnApiReplyImplementation(const EVS_RecordT<Text*, Text*, uint64_t>& record)
-{
-    const uint64_t id = record.Arg<2>();
     for (auto call = m_Calls.begin(); call != m_Calls.end(); ++call)
     {
-        if (call->transactionId != id || &call->connection->GenericAPICallBack != record.m_Event) continue;
+        if (call->transactionId != transactionId || call->connection != connection) continue;
         const int64_t sceneId = call->sceneId;
         m_Calls.erase(call);
-        Text* name = record.Arg<0>();
-        Text* body = record.Arg<1>();
-        DeliverTunnel(sceneId, id, name ? *name : Text(), body ? *body : Text());
-        return;
+        DeliverTunnel(sceneId, transactionId, name, body);
+        return 1;
     }
+    return 0;
 }
 
 // ---- the client key ----
@@ -652,8 +651,14 @@ MOS_StringT<24, 1> SPA_GetClientKey(int32_t force)
     const int64_t now = SpaKeyNow(state);
     if (!force && now - state.lastBuild < 300) return SpaText();
     state.lastBuild = now;
-    MAT_RNG_Uniform generator(static_cast<uint32_t>(now));
-    const uint32_t random = generator.RNG_Uniform_Next() % 1000000u + 1u;
+    // The first draw of MT19937 under its standard initialisation of the seed, as the web API
+    // draws its numbers: the first word of the first twist, tempered.
+    uint32_t words[398];
+    words[0] = static_cast<uint32_t>(now);
+    for (uint32_t i = 1; i <= 397; ++i) words[i] = 1812433253u * (words[i - 1] ^ (words[i - 1] >> 30)) + i;
+    const uint32_t y = (words[0] & 0x80000000u) | (words[1] & 0x7FFFFFFFu);
+    const uint32_t first = words[397] ^ (y >> 1) ^ ((y & 1u) ? 0x9908B0DFu : 0u);
+    const uint32_t random = MAT_RNG_Uniform::Temper(first) % 1000000u + 1u;
     std::u16string secret;
     const std::u16string_view scrambled(state.scrambled.StringMemory_GetText(),
                                         static_cast<size_t>(state.scrambled.StringMemory_GetLength()));

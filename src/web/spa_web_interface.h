@@ -177,7 +177,9 @@ public:
 
     void OnPageCallImplementation(const EVS_RecordT<const Text*, const Text*>& record);
     void OnSendToSPAImplementation(const EVS_RecordT<const Text*, const Text*>& record);
-    void OnApiReplyImplementation(const EVS_RecordT<Text*, Text*, uint64_t>& record);
+    // A server's reply to a call of the web application: 1 when it was one, then it goes to the host.
+    int32_t WebInterface_TakeApiReply(ANW_Marshaler_Base* connection, uint64_t transactionId,
+                                      const Text& name, const Text& body);
 
     // Events, in member order.
     EVS_Event2<ENGINE_STATE, const JSN_Json*, SPA_WebInterface, EVS_Tag::SpaWebEvent<0>> StateEvent;
@@ -276,7 +278,6 @@ private:
 
     // Whether a refusal of this caller and name was logged within the last second.
     bool RefusalLoggedRecently(const Text& caller, const Text& name);
-    void ConnectApiReplies(ANW_Marshaler_Base* connection);
     void DeliverTunnel(int64_t sceneId, uint64_t requestId, const Text& command, const Text& answer);
 
     uint32_t m_Flags = 0;
@@ -291,8 +292,6 @@ private:
     NET_WebBrowserCef* m_Host = nullptr;
     std::map<std::pair<std::u16string, std::u16string>, double> m_Refusals;
     std::deque<RememberedCall> m_Calls;
-    std::vector<std::pair<ANW_Marshaler_Base*, std::unique_ptr<EVS_HandlerTemplate<SPA_WebInterface>>>>
-        m_ReplyHandlers;
 };
 
 // The client key: MD5 of the secret, the seconds and a random number, then "-" seconds "-" number.

@@ -52,6 +52,8 @@ struct SGI_UiServices
     // A server connection by scene id: 0 the presence connection, -1 the first room connection,
     // else the room connection of that scene id; null for none.
     std::function<ANW_Marshaler_Base*(int64_t sceneId)> findChatScene;
+    // Opens a web address with the user's own browser (empty: the platform object's opener).
+    std::function<void(const MOS_StringT<24, 1>& address)> openDocument;
 };
 
 // The process's hooks.

@@ -757,6 +757,7 @@ void SGB_ApplicationController::PublishInterfaceController(int publish)
         uiServices.saveToken = nullptr;
         uiServices.saveConfiguration = nullptr;
         uiServices.findChatScene = nullptr;
+        uiServices.openDocument = nullptr;
         return;
     }
     uiServices.interfaceController = [this] { return ApplicationController_GetInterfaceController(); };
