@@ -11,6 +11,7 @@
 #include "ui/observers/sgi_ui_services.h"
 #include "web/spa_messages.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 

@@ -3,6 +3,7 @@
 // and the network type.
 #include "asset/sga_asset_data_loader.h"
 #include "base/mos_file_name.h"
+#include "data/dab_value.h"
 #include "net/net_url.h"
 #include "platform/os_global_events.h"
 #include "platform/os_windows.h"
@@ -13,6 +14,8 @@
 #include "ui/observers/sgi_ui_services.h"
 #include "web/spa_messages.h"
 #include "web/spa_options.h"
+
+#include <algorithm>
 
 namespace
 {
