@@ -5,6 +5,7 @@
 #include "application/src/application_main/sgb_factory.h"
 #include "asset/sga_asset_data_loader.h"
 #include "base/mos_unicode.h"
+#include "chat/chat_proxy.h"
 #include "data/dab_value.h"
 #include "data/jsn_json.h"
 #include "files/mos_shuffle.h"
@@ -695,6 +696,23 @@ TEST_F(SpaBridge, ServerCallsAndTunnels)
     m_Presence.ProcessMessage(SpaT(u"api 21 get_x \"first\""));
     m_Presence.ProcessMessage(SpaT(u"api 21 get_x \"again\""));
     EXPECT_EQ(m_Page.Take(), "api 0 21 get_x first");
+
+    // The private-chat store answers its own commands to the page; none reaches a server.
+    ChatProxy::ChatProxy_CreateInstance();
+    ChatProxy* store = ChatProxy::GetInstance();
+    ASSERT_NE(store, nullptr);
+    store->ChatProxy_Start(&m_Presence);
+    m_Bridge->WebInterface_Start(nullptr);
+    m_Presence.Take(); // the store's own requests at its start
+    m_Page.Say("https://www.tarvo.test/app", "w2c_api",
+               "{\"txId\":12,\"cmd\":\"chat_hide\",\"data\":\"{}\"}");
+    m_Page.Say("https://www.tarvo.test/app", "w2c_api",
+               "{\"txId\":12,\"cmd\":\"chat_presence_get_history\",\"data\":\"{}\"}");
+    EXPECT_EQ(m_Presence.Take(), "");
+    const std::string answers = m_Page.Take();
+    EXPECT_EQ(answers.rfind("api 0 12 chat_presence_get_history {", 0), 0u) << answers;
+    m_Bridge->WebInterface_Stop();
+    ChatProxy::ChatProxy_DeleteInstance();
 }
 
 TEST_F(SpaBridge, UploadsTakeOnlyFilesOfThePictureAndUserFolders)

@@ -98,7 +98,7 @@ TEST(SpaWebRoad, AnOwnPageIsAnsweredAndAForeignHostChangesNothing)
     SpaRoadReports reports(*browser);
 
     // A foreign host (the same server under another name) is refused.
-    browser->LoadUrl(SpaRoadWide("http://evil.tarvo.test:" + std::to_string(server.port()) + "/app.html"));
+    browser->LoadUrl(SpaRoadWide("http://localhost:" + std::to_string(server.port()) + "/app.html"));
     EXPECT_TRUE(SpaRoadWorkUntil(bridge, [&] { return log.Has("web message refused: w2c_hello"); }));
     EXPECT_EQ(ready.m_Count, 0);
     EXPECT_EQ(bridge.WebInterface_GetFlags(), 0u);
