@@ -279,6 +279,9 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
         SPA_SetClientKeySecret(AppControllerConnectionSetting(this, u"connection.clientkeysecret"));
         services.clientKey = [](int fresh) { return SPA_GetClientKey(fresh); };
         web->WebInterface_Start(services.heartBeat);
+        if (SGA_AssetController* asset = ApplicationController_GetAssetController())
+            if (SGA_AssetLoader* loader = asset->AssetController_GetAssetLoader())
+                loader->AssetLoader_ListenToWebHosts(&web->AssetHostSet, web);
         scenes.sendItemContext = [this](DAB_Node* item, int32_t sceneId, const Text& action)
         {
             if (SPA_WebInterface* bridge = ApplicationController_GetWebInterface())
@@ -324,15 +327,18 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
     if (m_HeartBeat) m_HeartBeat->HeartBeat_RemoveNode(this);
     m_HeartBeat = nullptr;
 
-    if (SGA_AssetController* asset = ApplicationController_GetAssetController())
-        asset->AssetController_Shutdown();
-    if (SGB_WebRequester* requester = ApplicationController_GetWebRequester()) requester->WebRequester_Stop();
     if (SPA_WebInterface* web = ApplicationController_GetWebInterface())
     {
         web->WebInterface_Stop();
+        if (SGA_AssetController* asset = ApplicationController_GetAssetController())
+            if (SGA_AssetLoader* loader = asset->AssetController_GetAssetLoader())
+                loader->AssetLoader_ListenToWebHosts(nullptr, nullptr);
         SGS_GetSceneServices().sendItemContext = nullptr;
         APP_GetServices().clientKey = nullptr;
     }
+    if (SGA_AssetController* asset = ApplicationController_GetAssetController())
+        asset->AssetController_Shutdown();
+    if (SGB_WebRequester* requester = ApplicationController_GetWebRequester()) requester->WebRequester_Stop();
     if (SGX_AppletController* applets = ApplicationController_GetAppletController())
         applets->AppletController_End();
     SGX_GetAppletServices() = SGX_AppletServices{};
