@@ -345,8 +345,14 @@ TEST_F(AppStartTest, TheWebBridgeIsStartedAfterTheSoundAndGivesTheClientKeyAndTh
     ASSERT_TRUE(APP_GetServices().clientKey);
     const std::string key = AppNarrow(APP_GetServices().clientKey(1));
     EXPECT_EQ(key.size() > 34 && key[32] == '-', true) << key;
-    EXPECT_TRUE(SGS_GetSceneServices().sendItemContext);
+    ASSERT_TRUE(SGS_GetSceneServices().sendItemContext);
     EXPECT_EQ(SGS_GetSceneServices().webInterface, bridge);
+    // The pets' item context reaches the bridge's queue once the page is ready.
+    bridge->WebInterface_SetFlags(SPA_WebInterface::FLAG_BROWSER_READY);
+    SGS_GetSceneServices().sendItemContext(nullptr, 77, MOS_StringT<24, 1>(u"aim"));
+    EXPECT_EQ(bridge->WebInterface_GetOutgoingCount(), 1);
+    bridge->WebInterface_PumpMessagesToSPA();
+    bridge->WebInterface_SetFlags(0);
 
     // The token of the web application goes to the token file only.
     const int32_t login = SPA_WebInterface::GetSpaToClientNames()->EnumByString_GetEnumByString(
