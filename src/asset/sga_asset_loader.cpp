@@ -196,10 +196,7 @@ const MOS_Shuffle& SGA_AssetLoader::GetStaticNameShuffle()
     if (const MOS_Shuffle* shuffle = node.Node_PeekInstance()) return *shuffle;
     return *node.Node_GetInstance(
         [](MOS_Shuffle* shuffle)
-        {
-            new (shuffle) MOS_Shuffle(u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
-                                      kLoaderNameShuffleSeed);
-        });
+        { new (shuffle) MOS_Shuffle(u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", kLoaderNameShuffleSeed); });
 }
 
 // ---- set-up ----
@@ -207,8 +204,7 @@ const MOS_Shuffle& SGA_AssetLoader::GetStaticNameShuffle()
 SGA_AssetLoader::Text SGA_AssetLoader::AssetLoader_GetCacheFolder()
 {
     Text folder;
-    if (OS_Windows* os = OS_GetInstance())
-        folder = os->OS_GetDataStorageLocation(OS_DATA_CACHE).FileName_GetFullName();
+    if (OS_Windows* os = OS_GetInstance()) folder = os->OS_GetDataStorageLocation(OS_DATA_CACHE).FileName_GetFullName();
     folder += "Cache/";
     return folder;
 }
@@ -220,8 +216,7 @@ void SGA_AssetLoader::AssetLoader_SetUp()
     else
         m_LoaderFlags &= ~uint32_t(FLAG_LOCAL_ONLY);
     if (RTTI_HeartBeat* beat = SGA_GetAssetServices().heartBeat)
-        for (int32_t rate : kLoaderBeatRates)
-            beat->HeartBeat_AddNode(this, rate, RTTI_HeartBeat::MODE_LATEST);
+        for (int32_t rate : kLoaderBeatRates) beat->HeartBeat_AddNode(this, rate, RTTI_HeartBeat::MODE_LATEST);
     AssetLoader_SetUpFoldersAndHosts();
     AssetLoader_AddConverterJobs();
     AssetLoader_CreateExecutors();
@@ -262,13 +257,13 @@ void SGA_AssetLoader::AssetLoader_SetUpFoldersAndHosts()
     AssetLoader_SetUpHosts();
     const SGA_AssetServices& services = SGA_GetAssetServices();
     if (SGA_PresenceEvents* presence = services.presenceController)
-        EVS_Connect(presence->AssetHostSet, presence->PresenceEvents_GetSender(), this,
-                    m_Handlers[HANDLER_PRESENCE_HOST_SET], &SGA_AssetLoader::OnAssetHostSetImplementation);
+        EVS_Connect(presence->AssetHostSet, presence->PresenceEvents_GetSender(), this, m_Handlers[HANDLER_PRESENCE_HOST_SET],
+                    &SGA_AssetLoader::OnAssetHostSetImplementation);
     // The web interface's AssetHostSet is connected once the web bridge exists.
 }
 
-void SGA_AssetLoader::AssetLoader_ListenToWebHosts(
-    EVS_EventT<const Text*, const Text*, int32_t, int32_t>* event, RTTI_Node* sender)
+void SGA_AssetLoader::AssetLoader_ListenToWebHosts(EVS_EventT<const Text*, const Text*, int32_t, int32_t>* event,
+                                                   RTTI_Node* sender)
 {
     m_Handlers[HANDLER_WEB_HOST_SET].Handler_DisconnectAll();
     if (event && sender)
@@ -312,9 +307,9 @@ void SGA_AssetLoader::AssetLoader_SetUpHosts()
 void SGA_AssetLoader::AssetLoader_CreateExecutors()
 {
     AssetLoader_DeleteExecutors();
-    m_PictureModifier.Reference_Assign(
-        new PIG_PictureModifier(Text("SGA_AssetLoader::AssetPictureModifier"),
-                                AssetLoader_GetThreadCount(SLOT_PICTURE_MODIFIER), kLoaderIdleSeconds));
+    m_PictureModifier.Reference_Assign(new PIG_PictureModifier(Text("SGA_AssetLoader::AssetPictureModifier"),
+                                                               AssetLoader_GetThreadCount(SLOT_PICTURE_MODIFIER),
+                                                               kLoaderIdleSeconds));
     m_FaceExecutor.Reference_Assign(new SGA_FaceExecutor(Text("SGA_AssetLoader::AssetFaceExecutor"),
                                                          AssetLoader_GetThreadCount(SLOT_FACE_EXECUTOR),
                                                          kLoaderIdleSeconds));
@@ -323,16 +318,14 @@ void SGA_AssetLoader::AssetLoader_CreateExecutors()
     SGA_GetSwitchInt(u"-filecachesize", budget);
     uint32_t cacheFlags = 0;
     if (!SGA_HasSwitch(u"-nocryptedcachefilenames")) cacheFlags |= 1u << MOS_FileCache::CF_CRYPT_FILE_NAMES;
-    if (SGA_HasSwitch(u"-ignorefilemanipulations"))
-        cacheFlags |= 1u << MOS_FileCache::CF_IGNORE_FILE_MANIPULATIONS;
+    if (SGA_HasSwitch(u"-ignorefilemanipulations")) cacheFlags |= 1u << MOS_FileCache::CF_IGNORE_FILE_MANIPULATIONS;
     Text index(AssetLoader_GetCacheFolder());
     index += "filecache.qxc";
-    auto* cache = new MOS_FileCache(Text("SGA_AssetLoader::AssetFileCache"),
-                                    AssetLoader_GetThreadCount(SLOT_FILE_CACHE), kLoaderIdleSeconds,
-                                    MOS_FileName(index), uint32_t(budget < 0 ? 0 : budget), cacheFlags);
+    auto* cache = new MOS_FileCache(Text("SGA_AssetLoader::AssetFileCache"), AssetLoader_GetThreadCount(SLOT_FILE_CACHE),
+                                    kLoaderIdleSeconds, MOS_FileName(index), uint32_t(budget < 0 ? 0 : budget),
+                                    cacheFlags);
     m_FileCache.Reference_Assign(cache);
-    EVS_Connect(cache->FileState, cache, this, m_Handlers[HANDLER_FILE_STATE],
-                &SGA_AssetLoader::OnFileStateImplementation);
+    EVS_Connect(cache->FileState, cache, this, m_Handlers[HANDLER_FILE_STATE], &SGA_AssetLoader::OnFileStateImplementation);
 
     AssetLoader_OpenVersionIndexes();
 
@@ -341,8 +334,8 @@ void SGA_AssetLoader::AssetLoader_CreateExecutors()
         controller ? controller->AssetController_GetTextureFolder() : Text());
     for (int32_t i = 0; i < NUM_OF_FILE_LOADERS; ++i)
     {
-        auto* loader = new SGA_AssetFileLoader(Text("SGA_AssetLoader::AssetFileLoader"), 1,
-                                               kLoaderIdleSeconds, textureFormat, &m_FileHosts);
+        auto* loader = new SGA_AssetFileLoader(Text("SGA_AssetLoader::AssetFileLoader"), 1, kLoaderIdleSeconds,
+                                               textureFormat, &m_FileHosts);
         m_FileLoaders.push_back(loader);
         EVS_Connect(loader->AssetFileLoaded, loader, this, m_Handlers[HANDLER_FILE_LOADED],
                     &SGA_AssetLoader::OnAssetFileLoadedImplementation);
@@ -446,9 +439,10 @@ void SGA_AssetLoader::AssetLoader_RequestShadowSetup()
 {
     m_LoaderFlags &= ~uint32_t(FLAG_SHADOW_SETUP_DONE);
     SGA_AssetController* controller = SGA_GetAssetServices().assetController;
-    SGA_File* file = controller ? controller->AssetController_RequestFile(
-                                      MOS_StringTemp(u"files/shadow-setup.des"),
-                                      SGA_Asset::REQUEST_RELOAD | SGA_Asset::REQUEST_URGENT, 5)
+    SGA_File* file = controller ? controller->AssetController_RequestFile(MOS_StringTemp(u"files/shadow-setup.des"),
+                                                                          SGA_Asset::REQUEST_RELOAD |
+                                                                              SGA_Asset::REQUEST_URGENT,
+                                                                          5)
                                 : nullptr;
     if (!file) return;
     m_Handlers[HANDLER_SHADOW_FILE].Handler_DisconnectAll();
@@ -505,8 +499,7 @@ bool SGA_AssetLoader::AssetLoader_IsPlainHostName(const Text& host)
     return true;
 }
 
-void SGA_AssetLoader::OnAssetHostSetImplementation(
-    const EVS_RecordT<const Text*, const Text*, int32_t, int32_t>& record)
+void SGA_AssetLoader::OnAssetHostSetImplementation(const EVS_RecordT<const Text*, const Text*, int32_t, int32_t>& record)
 {
     const Text* kind = record.Arg<0>();
     const Text* host = record.Arg<1>();
@@ -605,8 +598,7 @@ const SGA_AssetLoader::Text& SGA_AssetLoader::AssetLoader_GetAssetPathInternal()
     return AssetLoader_ComputeAssetPath(GetStaticAssetPathInternal(), u"assetpathinternal");
 }
 
-const SGA_AssetLoader::Text& SGA_AssetLoader::AssetLoader_ComputeAssetPath(Text& path,
-                                                                           const char16_t* valueName)
+const SGA_AssetLoader::Text& SGA_AssetLoader::AssetLoader_ComputeAssetPath(Text& path, const char16_t* valueName)
 {
     if (!path.StringMemory_IsEmpty()) return path;
     Text value;
@@ -618,8 +610,7 @@ const SGA_AssetLoader::Text& SGA_AssetLoader::AssetLoader_ComputeAssetPath(Text&
         if (!connection.StringMemory_IsEmpty()) overridden = services.remotePathOverride(connection, value);
     }
     if (!overridden)
-        if (const DAB_String* node = FindNode<DAB_String>(MOS_StringTemp(valueName)))
-            value = node->String_GetValue(0);
+        if (const DAB_String* node = FindNode<DAB_String>(MOS_StringTemp(valueName))) value = node->String_GetValue(0);
     if (value.StringMemory_IsEmpty() || value[value.StringMemory_GetLength() - 1] != u'/') value += "/";
     path = value;
     return path;
@@ -659,8 +650,7 @@ bool SGA_AssetLoader::AssetLoader_DeriveNames(int32_t kind, const MOS_FileName& 
         {
             const std::u16string_view text = LoaderView(full);
             const size_t slash = text.rfind(u'/');
-            out.urlBase = LoaderTextOf(slash == std::u16string_view::npos ? std::u16string_view()
-                                                                          : text.substr(0, slash + 1));
+            out.urlBase = LoaderTextOf(slash == std::u16string_view::npos ? std::u16string_view() : text.substr(0, slash + 1));
         }
         else
         {
@@ -683,8 +673,7 @@ bool SGA_AssetLoader::AssetLoader_DeriveNames(int32_t kind, const MOS_FileName& 
             const size_t start = slash == std::u16string_view::npos ? 0 : slash + 1;
             const std::u16string_view remote = text.substr(start);
             const size_t cut = remote.find_last_of(u"/\\:");
-            const std::u16string_view component =
-                cut == std::u16string_view::npos ? remote : remote.substr(cut + 1);
+            const std::u16string_view component = cut == std::u16string_view::npos ? remote : remote.substr(cut + 1);
             if (!LoaderIsPlainComponent(component)) return false;
             out.remoteName = LoaderTextOf(remote);
             out.localName.FileName_Set(LoaderTextOf(component));
@@ -729,8 +718,7 @@ bool SGA_AssetLoader::AssetLoader_DeriveNames(int32_t kind, const MOS_FileName& 
                 }
             }
         }
-        if (out.localName.FileName_GetFullName().StringMemory_IsEmpty() ||
-            out.remoteName.StringMemory_IsEmpty())
+        if (out.localName.FileName_GetFullName().StringMemory_IsEmpty() || out.remoteName.StringMemory_IsEmpty())
             return false;
         out.fileName = out.localName.FileName_GetFullName();
         return true;
@@ -782,8 +770,7 @@ void SGA_AssetLoader::AssetLoader_DetermineCompressionAndFileNames(int32_t kind,
     Text url(names.urlBase);
     url += names.remoteName;
     asset->m_RemoteFile.RemoteFile_Set(url, localFile);
-    asset->m_RemoteFile.RemoteFile_SetVersion(
-        AssetLoader_GetFileVersion(MOS_FileName(asset->Asset_GetCacheName())));
+    asset->m_RemoteFile.RemoteFile_SetVersion(AssetLoader_GetFileVersion(MOS_FileName(asset->Asset_GetCacheName())));
     asset->m_Compression.m_Value = LoaderCompressionOf(names.localName.FileName_GetExtension());
 }
 
@@ -799,10 +786,10 @@ void SGA_AssetLoader::AssetLoader_DetermineLocalFileNames(const MOS_FileName& na
     }
     const int32_t compression = LoaderCompressionOf(localFile.FileName_GetExtension());
     asset->m_RequestedName = name.FileName_GetFullName();
-    asset->m_FileName =
-        compression == SGA_Asset::ASSET_COMPRESSION::PAK || compression == SGA_Asset::ASSET_COMPRESSION::PAKC
-            ? name.FileName_GetName()
-            : LoaderNameAndExtension(name);
+    asset->m_FileName = compression == SGA_Asset::ASSET_COMPRESSION::PAK ||
+                                compression == SGA_Asset::ASSET_COMPRESSION::PAKC
+                            ? name.FileName_GetName()
+                            : LoaderNameAndExtension(name);
     asset->m_RemoteFile.RemoteFile_Set(Text(), localFile);
     asset->m_RemoteFile.RemoteFile_SetVersion(0);
     asset->m_Compression.m_Value = compression;
@@ -820,8 +807,7 @@ int32_t SGA_AssetLoader::AssetLoader_GetFileVersion(const MOS_FileName& name) co
         MOS_FileName copy(name);
         const Text& suffix = suffixes->EnumByString_GetString(static_cast<uint32_t>(i));
         if (!suffix.StringMemory_IsEmpty()) copy.FileName_RemoveSuffix(&suffix, 1, 1);
-        if (const MOS_FileVersion::File* file =
-                index->FileVersion_Find(OS_ToStd(copy.FileName_GetFullName())))
+        if (const MOS_FileVersion::File* file = index->FileVersion_Find(OS_ToStd(copy.FileName_GetFullName())))
             if (file->m_Version != 0) return static_cast<int32_t>(file->m_Version);
         std::u16string bare = OS_ToStd(copy.FileName_GetDirectory());
         bare += LoaderView(copy.FileName_GetName());
@@ -851,6 +837,5 @@ void SGA_AssetLoader::OnAssetCacheDataImplementation(const Text& name, int32_t n
     {
         return;
     }
-    if (MOS_FileVersion::File* file = index->FileVersion_Get(key))
-        file->m_Version = static_cast<uint32_t>(version);
+    if (MOS_FileVersion::File* file = index->FileVersion_Get(key)) file->m_Version = static_cast<uint32_t>(version);
 }

@@ -120,8 +120,7 @@ public:
     // Entry of the asset controller: names the asset and starts its road (or re-announces it).
     void AssetLoader_RequestAsset(SGA_Asset* asset, const Text& name, uint32_t flags, int32_t level,
                                   int32_t priority, const Text& remotePath);
-    void AssetLoader_RequestLocalAsset(SGA_Asset* asset, const MOS_FileName& name, uint32_t flags,
-                                       int32_t level);
+    void AssetLoader_RequestLocalAsset(SGA_Asset* asset, const MOS_FileName& name, uint32_t flags, int32_t level);
     // Created: yes; canceled, corrupted or loaded: only with the reload flag in flags.
     bool AssetLoader_CanRequestAgain(const SGA_Asset* asset, uint32_t flags) const;
     void AssetLoader_AnnounceAgain(SGA_Asset* asset);
@@ -149,10 +148,9 @@ public:
                                float elapsed) override;
 
     // ---- event handlers ----
-    void OnFileStateImplementation(const EVS_RecordT<MOS_Executable::Identifier, uint32_t,
-                                                     const MOS_FileName*, const MOS_FileName*>& record);
-    void OnAssetFileLoadedImplementation(
-        const EVS_RecordT<const NET_RemoteFile*, MOS_Executable::Identifier>& record);
+    void OnFileStateImplementation(
+        const EVS_RecordT<MOS_Executable::Identifier, uint32_t, const MOS_FileName*, const MOS_FileName*>& record);
+    void OnAssetFileLoadedImplementation(const EVS_RecordT<const NET_RemoteFile*, MOS_Executable::Identifier>& record);
     void OnAssetDataLoadedImplementation(
         const EVS_RecordT<SGA_AssetDataLoader::ASSET_DATA_RESULT, SGA_AssetData*>& record);
     void OnApplicationSuspendResumeExitImplementation(
@@ -175,8 +173,8 @@ public:
     void AssetLoader_DetermineLocalFileNames(const MOS_FileName& name, SGA_Asset* asset);
     // The per-kind names of a request (before the local folder is put in front); false for a name
     // that gives no usable names.
-    bool AssetLoader_DeriveNames(int32_t kind, const MOS_FileName& name, int32_t level,
-                                 const Text& remotePath, Names& out);
+    bool AssetLoader_DeriveNames(int32_t kind, const MOS_FileName& name, int32_t level, const Text& remotePath,
+                                 Names& out);
 
     // The server version of a file name, its size and quality suffixes stripped in turn; 0 when none.
     int32_t AssetLoader_GetFileVersion(const MOS_FileName& name) const;

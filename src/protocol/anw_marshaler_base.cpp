@@ -365,8 +365,7 @@ void ANW_Marshaler_Base::Marshaler_SetSessionKey(const String& key)
 {
     if (key.StringMemory_IsEmpty()) return;
     m_SessionKey = key;
-    m_KeyPrefix =
-        String(MOS_StringTemp(key.StringMemory_GetText(), std::min(key.StringMemory_GetLength(), 4)));
+    m_KeyPrefix = String(MOS_StringTemp(key.StringMemory_GetText(), std::min(key.StringMemory_GetLength(), 4)));
 }
 
 // ---- receiving ----

@@ -189,8 +189,7 @@ public:
     void Marshaler_SendTime(const MOS_StringT<24, 1>& text);
     // A chat line from the server to the text handler (local 0).
     void Marshaler_DeliverChatLine(uint64_t messageId, const ANW_ChatSender* sender, int32_t receiverId,
-                                   uint64_t time, const MOS_StringT<24, 1>& data, int32_t read,
-                                   int32_t notify);
+                                   uint64_t time, const MOS_StringT<24, 1>& data, int32_t read, int32_t notify);
     // A non-empty key becomes the session key, its first four characters the key prefix; an empty
     // one changes nothing.
     void Marshaler_SetSessionKey(const MOS_StringT<24, 1>& key);
