@@ -262,6 +262,15 @@ void SGA_AssetLoader::AssetLoader_SetUpFoldersAndHosts()
     // The web interface's AssetHostSet is connected once the web bridge exists.
 }
 
+void SGA_AssetLoader::AssetLoader_ListenToWebHosts(EVS_EventT<const Text*, const Text*, int32_t, int32_t>* event,
+                                                   RTTI_Node* sender)
+{
+    m_Handlers[HANDLER_WEB_HOST_SET].Handler_DisconnectAll();
+    if (event && sender)
+        EVS_Connect(*event, sender, this, m_Handlers[HANDLER_WEB_HOST_SET],
+                    &SGA_AssetLoader::OnAssetHostSetImplementation);
+}
+
 void SGA_AssetLoader::AssetLoader_SetUpHosts()
 {
     struct HostRow

@@ -159,6 +159,9 @@ public:
     void OnCacheEndImplementation(const EVS_RecordT<int32_t, int32_t>& record);
     // Adds the host when both texts are given and the host is a plain host name.
     void OnAssetHostSetImplementation(const EVS_RecordT<const Text*, const Text*, int32_t, int32_t>& record);
+    // Takes the web-application bridge's host reports too (null: stops listening to them).
+    void AssetLoader_ListenToWebHosts(EVS_EventT<const Text*, const Text*, int32_t, int32_t>* event,
+                                      RTTI_Node* sender);
     void OnShadowConfigFileEventImplementation(const EVS_RecordT<SGA_Asset::ASSET_EVENT>& record);
     // Letters, digits, "-" and ".", then an optional ":" and port digits.
     static bool AssetLoader_IsPlainHostName(const Text& host);

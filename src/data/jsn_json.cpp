@@ -562,6 +562,60 @@ bool JSN_Section::Section_HasNumber(JSN_View name) const
            (v->Value_GetKind() == JSN_Value::KIND_INTEGER || v->Value_GetKind() == JSN_Value::KIND_NUMBER);
 }
 
+uint64_t JSN_Section::Section_GetU64(JSN_View name, uint64_t fallback, int acceptBoolean) const
+{
+    Connector* c = Section_FindMember(name);
+    if (!c) return fallback;
+    const JSN_Value* v = Node_AsValue(static_cast<const JSN_Node*>(c->m_Child));
+    if (!v) return fallback;
+    if (v->Value_GetKind() == JSN_Value::KIND_INTEGER) return static_cast<uint64_t>(v->Value_GetInteger());
+    if (v->Value_GetKind() == JSN_Value::KIND_BOOLEAN && acceptBoolean) return v->Value_GetFlag() ? 1u : 0u;
+    return fallback;
+}
+
+bool JSN_Section::Section_GetBool(JSN_View name, bool fallback, int acceptIntegers) const
+{
+    Connector* c = Section_FindMember(name);
+    if (!c) return fallback;
+    const JSN_Value* v = Node_AsValue(static_cast<const JSN_Node*>(c->m_Child));
+    if (!v) return fallback;
+    if (v->Value_GetKind() == JSN_Value::KIND_BOOLEAN) return v->Value_GetFlag() != 0;
+    if (v->Value_GetKind() == JSN_Value::KIND_INTEGER && acceptIntegers) return v->Value_GetInteger() != 0;
+    return fallback;
+}
+
+bool JSN_Section::Section_IsIntegerOrBool(JSN_View name) const
+{
+    Connector* c = Section_FindMember(name);
+    if (!c) return false;
+    const JSN_Value* v = Node_AsValue(static_cast<const JSN_Node*>(c->m_Child));
+    return v && v->Value_IsBool(1);
+}
+
+JSN_Section& JSN_Section::Section_SetBool(JSN_View name, bool value)
+{
+    if (JSN_Value* v = Section_GetValue(name, 1)) v->Value_SetBoolean(value);
+    return *this;
+}
+
+JSN_Section& JSN_Section::Section_SetReal(JSN_View name, double value)
+{
+    if (JSN_Value* v = Section_GetValue(name, 1)) v->Value_SetNumber(value);
+    return *this;
+}
+
+JSN_Section& JSN_Section::Section_SetInteger(JSN_View name, int64_t value)
+{
+    if (JSN_Value* v = Section_GetValue(name, 1)) v->Value_SetInteger(value);
+    return *this;
+}
+
+JSN_Section& JSN_Section::Section_SetString(JSN_View name, JSN_View value)
+{
+    if (JSN_Value* v = Section_GetValue(name, 1)) v->Value_SetString(value);
+    return *this;
+}
+
 const JSN_String& JSN_Section::Section_GetStringOrDefault(JSN_View name, const JSN_String& fallback) const
 {
     if (Connector* c = Section_FindMember(name))

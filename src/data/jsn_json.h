@@ -168,6 +168,18 @@ public:
     bool Section_HasNumber(JSN_View name) const;
     // 1 when the member exists and is a string, else 0.
     int Section_HasString(JSN_View name) const;
+    // An integer member's 64 bits as unsigned (a bool as 0 or 1 when accepted), else the fallback.
+    uint64_t Section_GetU64(JSN_View name, uint64_t fallback, int acceptBoolean) const;
+    // A bool member (an integer not 0 counts as true when accepted), else the fallback.
+    bool Section_GetBool(JSN_View name, bool fallback, int acceptIntegers) const;
+    // Whether the member is an integer or a bool.
+    bool Section_IsIntegerOrBool(JSN_View name) const;
+    // Each makes the value member when missing (a member of another kind is replaced), sets its
+    // value and kind, and returns the section.
+    JSN_Section& Section_SetBool(JSN_View name, bool value);
+    JSN_Section& Section_SetReal(JSN_View name, double value);
+    JSN_Section& Section_SetInteger(JSN_View name, int64_t value);
+    JSN_Section& Section_SetString(JSN_View name, JSN_View value);
     // Appends the object as JSON text; 1.
     int Section_WriteText(JSN_Writer& writer) const;
 
@@ -326,6 +338,11 @@ public:
     void Value_CopyFrom(const JSN_Value& other);
 
     int32_t Value_GetKind() const { return m_Kind; }
+    // A bool, or an integer when allowed.
+    bool Value_IsBool(int allowInteger) const
+    {
+        return m_Kind == KIND_BOOLEAN || (allowInteger && m_Kind == KIND_INTEGER);
+    }
     int64_t Value_GetInteger() const { return m_Integer; }
     double Value_GetNumber() const { return m_Number; }
     int32_t Value_GetFlag() const { return m_Flag; }

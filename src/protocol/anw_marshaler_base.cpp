@@ -18,6 +18,7 @@ namespace
 using String = MOS_StringT<24, 1>;
 
 std::atomic<ANW_ChatProxyHook> g_ChatProxyHook{nullptr};
+std::atomic<ANW_WebReplyHook> g_WebReplyHook{nullptr};
 
 bool EqualsNoCase(const String& text, const char* word)
 {
@@ -70,6 +71,11 @@ void ANW_Log(int32_t level, const char* method, const MOS_StringConcat& text)
 void ANW_SetChatProxyHook(ANW_ChatProxyHook hook)
 {
     g_ChatProxyHook.store(hook);
+}
+
+void ANW_SetWebReplyHook(ANW_WebReplyHook hook)
+{
+    g_WebReplyHook.store(hook);
 }
 
 void ANW_QuoteString(String& text)
@@ -612,6 +618,15 @@ void ANW_Marshaler_Base::Marshaler_SendApiMessage(uint64_t transactionId, const 
     SendMessageString(line, 0);
 }
 
+void ANW_Marshaler_Base::Marshaler_SendApiOrLine(uint64_t transactionId, const String& command,
+                                                 const String& body)
+{
+    if (transactionId != 0 || !body.StringMemory_IsEmpty())
+        Marshaler_SendApiMessage(transactionId, command, body, 0, 1);
+    else
+        SendMessageString(command, 0);
+}
+
 uint64_t ANW_Marshaler_Base::Marshaler_CallApi(const String& apiName, const String& body)
 {
     return Marshaler_CallApiWithFlag(apiName, body, 1);
@@ -726,6 +741,8 @@ int ANW_Marshaler_Base::IsProcessedApiMessage(const String& command, MOS_StringT
     ANW_UnquoteString(body);
     if (!EqualsExact(flag, "e"))
     {
+        if (ANW_WebReplyHook hook = id != 0 ? g_WebReplyHook.load() : nullptr)
+            if (hook(this, id, apiName, body)) return 1;
         OnEventApiReply(id, apiName, body);
         if (id != 0) return 1;
     }

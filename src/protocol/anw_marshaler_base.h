@@ -31,6 +31,11 @@ void ANW_UnquoteString(MOS_StringT<24, 1>& text);
 using ANW_ChatProxyHook = void (*)(ANW_Marshaler_Base* marshaler, const MOS_StringT<24, 1>& apiName,
                                    const MOS_StringT<24, 1>& body);
 void ANW_SetChatProxyHook(ANW_ChatProxyHook hook);
+// The web-application bridge's entry for replies to api calls it sent itself (transaction id not
+// 0): answers 1 when the reply was its own, which then goes nowhere else. None until set.
+using ANW_WebReplyHook = int (*)(ANW_Marshaler_Base* marshaler, uint64_t transactionId,
+                                 const MOS_StringT<24, 1>& apiName, const MOS_StringT<24, 1>& body);
+void ANW_SetWebReplyHook(ANW_WebReplyHook hook);
 
 // The sender of a chat line: user id, name, display name and image address.
 struct ANW_ChatSender
@@ -192,6 +197,10 @@ public:
     // Web-API calls on the line.
     void Marshaler_SendApiMessage(uint64_t transactionId, const MOS_StringT<24, 1>& apiName,
                                   const MOS_StringT<24, 1>& body, int flag, int noSuffix);
+    // An api line without suffix when there is a transaction id or a body; else the command alone
+    // as one plain line.
+    void Marshaler_SendApiOrLine(uint64_t transactionId, const MOS_StringT<24, 1>& command,
+                                 const MOS_StringT<24, 1>& body);
     uint64_t Marshaler_CallApi(const MOS_StringT<24, 1>& apiName, const MOS_StringT<24, 1>& body);
     uint64_t Marshaler_CallApiWithFlag(const MOS_StringT<24, 1>& apiName, const MOS_StringT<24, 1>& body,
                                        int flag);

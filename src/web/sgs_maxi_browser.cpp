@@ -11,6 +11,7 @@
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "web/net_web_browser_cef.h"
+#include "web/spa_web_interface.h"
 #include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
 
 #include <algorithm>
@@ -42,6 +43,8 @@ SGS_MaxiBrowser::SGS_MaxiBrowser()
 
 SGS_MaxiBrowser::~SGS_MaxiBrowser()
 {
+    if (SPA_WebInterface* bridge = SPA_WebInterface::GetInstance())
+        bridge->WebInterface_DetachBrowser(m_Bridged);
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
@@ -131,6 +134,14 @@ void SGS_MaxiBrowser::MaxiBrowser_Start(const Text& url, int32_t contentType, in
     if (NET_WebBrowserCef* browser = WebBrowser_GetBrowser())
         EVS_Connect(browser->LinkClicked, browser, this, m_LinkHandler,
                     &SGS_MaxiBrowser::OnLinkClickedImplementation);
+    // The web application's panels speak to the bridge.
+    SPA_WebInterface* bridge = SPA_WebInterface::GetInstance();
+    if (bridge && (contentType == 0 || contentType == 4) && WebBrowser_GetBrowser() != m_Bridged)
+    {
+        bridge->WebInterface_DetachBrowser(m_Bridged);
+        m_Bridged = WebBrowser_GetBrowser();
+        bridge->WebInterface_AttachBrowser(m_Bridged);
+    }
     if (SGS_Scene* scene = Member_GetScene())
         EVS_Connect(scene->UserInputKeyboard, scene, this, m_KeyHandler,
                     &SGS_MaxiBrowser::OnUserInputKeyboardImplementation);

@@ -111,4 +111,6 @@ private:
     int32_t m_Reload = 2;
     int32_t m_CanGoBack = 0;
     int32_t m_CanGoForward = 0;
+    // The browser attached to the web-application bridge.
+    NET_WebBrowserCef* m_Bridged = nullptr;
 };

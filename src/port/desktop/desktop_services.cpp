@@ -409,6 +409,27 @@ bool IsOpenableDocument(const std::string& path)
 }
 } // namespace
 
+std::string ResolveFileInside(std::u16string_view name, const std::vector<std::u16string>& folders)
+{
+    for (char16_t c : name)
+        if (c < 0x20 || c == 0x7F) return {};
+    if (name.empty()) return {};
+    bool exists = false;
+    const std::string resolved = Resolve(kernel::NativePath(name), exists);
+    struct stat st;
+    if (!exists || resolved.empty() || ::stat(resolved.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    for (const std::u16string& folder : folders)
+    {
+        if (folder.empty()) continue;
+        bool folderExists = false;
+        std::string root = Resolve(kernel::NativePath(folder), folderExists);
+        if (!folderExists || root.empty()) continue;
+        if (root.back() != '/') root += '/';
+        if (resolved.size() > root.size() && resolved.compare(0, root.size(), root) == 0) return resolved;
+    }
+    return {};
+}
+
 OpenCheck CheckOpenTarget(std::u16string_view target, const std::vector<std::u16string>& allowedFolders)
 {
     OpenCheck check;

@@ -105,6 +105,9 @@ struct OpenCheck
 // there is a document the program writes (picture, text, PDF or web page by its extension) that
 // is not executable. Thread-safe.
 OpenCheck CheckOpenTarget(std::u16string_view target, const std::vector<std::u16string>& allowedFolders);
+// The resolved absolute path (UTF-8, symbolic links followed) of an existing regular file whose
+// resolved path lies inside one of the folders (program form); empty otherwise. Thread-safe.
+std::string ResolveFileInside(std::u16string_view name, const std::vector<std::u16string>& folders);
 
 // Runs "xdg-open <target>" with an argument vector (no shell) and waits for it. The answer uses
 // the shell's codes: 33 opened, 2 file not found, 31 no program for it, 8 out of memory.

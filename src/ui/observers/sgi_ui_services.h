@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class ANW_Marshaler_Base;
 class SGI_AnimationInterface;
 class SGI_InterfaceController;
 class SGI_SoundSample;
@@ -43,6 +44,16 @@ struct SGI_UiServices
     std::function<void(const MOS_StringT<24, 1>& command, int32_t mode)> handleCommand;
     // Sets the code the program ends with.
     std::function<void(int32_t code)> setExitCode;
+    // The application's login token file: its token (empty when none), writing it at once, and
+    // saving the configuration file.
+    std::function<MOS_StringT<24, 1>()> loadToken;
+    std::function<void(const MOS_StringTemp& token)> saveToken;
+    std::function<void()> saveConfiguration;
+    // A server connection by scene id: 0 the presence connection, -1 the first room connection,
+    // else the room connection of that scene id; null for none.
+    std::function<ANW_Marshaler_Base*(int64_t sceneId)> findChatScene;
+    // Opens a web address with the user's own browser (empty: the platform object's opener).
+    std::function<void(const MOS_StringT<24, 1>& address)> openDocument;
 };
 
 // The process's hooks.

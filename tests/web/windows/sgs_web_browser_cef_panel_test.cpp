@@ -5,6 +5,7 @@
 
 #include "support/log_capture.h"
 
+#include "net/net_url.h"
 #include "scene/sgs_scene_services.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
@@ -14,6 +15,7 @@
 #include "web/net_web_browser_cef.h"
 #include "web/sgs_maxi_browser.h"
 #include "web/sgs_web_browser_cef.h"
+#include "web/spa_web_interface.h"
 #include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
 
 #include <gtest/gtest.h>
@@ -64,8 +66,22 @@ public:
     void SelectAll() override {}
     void Undo() override {}
     void Redo() override {}
-    Text GetCurrentURL() override { return Text(); }
-    void CallClientToWeb(const Text&, const Text&) override {}
+    Text GetCurrentURL() override { return m_Url; }
+    void CallClientToWeb(const Text& name, const Text& data) override
+    {
+        m_Calls->push_back("c2w " + PanelNarrow(name) + " " + PanelNarrow(data));
+    }
+    // A call of the page's document at the address.
+    void PageCall(const Text& url, const Text& name, const Text& data)
+    {
+        m_Url = url;
+        m_PageCallURL = url;
+        const Text* n = &name;
+        const Text* d = &data;
+        CallbackWebToClient.Event_Fire(n, d);
+        m_PageCallURL = Text();
+    }
+    Text m_Url;
     void TunnelAPICallToWeb(int64_t, uint64_t, const Text&, const Text&) override {}
     bool IsTransparentAt(PIG_Point, uint8_t threshold) override { return m_Alpha <= threshold; }
     PIG_Point GetWebViewSize() override { return {2, 2}; }
@@ -579,4 +595,26 @@ TEST_F(BrowserPanelWorld, TheLargePanelOpensNewPagesAndReportsShownAndHiddenInFr
     EXPECT_TRUE(panel->MaxiBrowser_IsOpen());
     EXPECT_EQ(side.m_Events, (std::vector<std::string>{"shown 1"}));
     EXPECT_TRUE(focused());
+}
+
+TEST_F(BrowserPanelWorld, TheLargePanelsOwnPagesSpeakToTheWebBridgeAndOthersDoNot)
+{
+    NET_URL_SetOwnDomain(MOS_StringTemp(u"tarvo.example.org"));
+    SPA_WebInterface bridge;
+    auto* panel = Make<SGS_MaxiBrowser>(u"0", "gui/maxibrowser.usi");
+    ASSERT_NE(panel, nullptr);
+    panel->MaxiBrowser_Start(PanelText(u"https://www.tarvo.example.org/"), 4, 0, 1);
+    ASSERT_NE(m_Browser, nullptr);
+    m_Browser->PageCall(PanelText(u"https://evil.example/"), PanelText(u"w2c_hello"), PanelText(u"{}"));
+    EXPECT_EQ(bridge.WebInterface_GetFlags(), 0u);
+    m_Browser->PageCall(PanelText(u"https://www.tarvo.example.org/app"), PanelText(u"w2c_hello"),
+                        PanelText(u"{}"));
+    EXPECT_EQ(bridge.WebInterface_GetFlags(), uint32_t(SPA_WebInterface::FLAG_BROWSER_READY));
+    EXPECT_EQ(bridge.WebInterface_GetHost(), m_Browser);
+    // Its answers go back to the panel's page.
+    m_Calls.clear();
+    bridge.WebInterface_SendMessageToSPA(PanelText(u"c2w_ping"), PanelText(u"{}"));
+    bridge.WebInterface_PumpMessagesToSPA();
+    EXPECT_EQ(m_Calls, (std::vector<std::string>{"c2w c2w_ping {}"}));
+    NET_URL_SetOwnDomain(MOS_StringTemp(u""));
 }

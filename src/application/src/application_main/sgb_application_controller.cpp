@@ -52,6 +52,7 @@
 #include "web/net_web_browser_cef.h"
 #include "web/sgs_maxi_browser.h"
 #include "web/spa_arc_interface.h"
+#include "web/spa_web_interface.h"
 #include "window/vis_app_window.h"
 #include "window/vis_tray_icon.h"
 #include "windows/sgs_menu.h"
@@ -199,6 +200,7 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
     point(m_InterfaceController, u"interface.interfacecontroller");
     point(m_AppletController, u"applet.appletcontroller");
     point(m_ArcInterface, u"base.arcinterface");
+    point(m_WebInterface, u"base.webinterface");
     point(m_ChatController, u"chat.chatcontroller");
     point(m_PresenceController, u"presence.presencecontroller");
     // The maker's web domain decides, for the whole client, which pages are the maker's own.
@@ -272,7 +274,24 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
         sound->Sound_Start();
     else
         absent(u"base.sound");
-    absent(u"base.webinterface");
+    if (SPA_WebInterface* web = ApplicationController_GetWebInterface())
+    {
+        SPA_SetClientKeySecret(AppControllerConnectionSetting(this, u"connection.clientkeysecret"));
+        services.clientKey = [](int fresh) { return SPA_GetClientKey(fresh); };
+        web->WebInterface_Start(services.heartBeat);
+        if (SGA_AssetController* asset = ApplicationController_GetAssetController())
+            if (SGA_AssetLoader* loader = asset->AssetController_GetAssetLoader())
+                loader->AssetLoader_ListenToWebHosts(&web->AssetHostSet, web);
+        scenes.sendItemContext = [this](DAB_Node* item, int32_t sceneId, const Text& action)
+        {
+            if (SPA_WebInterface* bridge = ApplicationController_GetWebInterface())
+                bridge->WebInterface_SendItemContext(item, sceneId, action);
+        };
+    }
+    else
+    {
+        absent(u"base.webinterface");
+    }
     if (!ApplicationController_GetArcInterface()) absent(u"base.arcinterface");
     if (SGS_SceneController* scene = ApplicationController_GetSceneController())
         scene->SceneController_Start();
@@ -308,6 +327,15 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
     if (m_HeartBeat) m_HeartBeat->HeartBeat_RemoveNode(this);
     m_HeartBeat = nullptr;
 
+    if (SPA_WebInterface* web = ApplicationController_GetWebInterface())
+    {
+        web->WebInterface_Stop();
+        if (SGA_AssetController* asset = ApplicationController_GetAssetController())
+            if (SGA_AssetLoader* loader = asset->AssetController_GetAssetLoader())
+                loader->AssetLoader_ListenToWebHosts(nullptr, nullptr);
+        SGS_GetSceneServices().sendItemContext = nullptr;
+        APP_GetServices().clientKey = nullptr;
+    }
     if (SGA_AssetController* asset = ApplicationController_GetAssetController())
         asset->AssetController_Shutdown();
     if (SGB_WebRequester* requester = ApplicationController_GetWebRequester()) requester->WebRequester_Stop();
@@ -332,6 +360,7 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
     PublishToPresenceLayer(0);
 
     AppControllerDelete(ApplicationController_GetAppletController());
+    AppControllerDelete(ApplicationController_GetWebInterface());
     AppControllerDelete(ApplicationController_GetSceneController());
     AppControllerDelete(ApplicationController_GetAssetController());
     AppControllerDelete(ApplicationController_GetPresenceController());
@@ -371,6 +400,13 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
     APP_Tarvo* application = publish ? APP_Tarvo::GetTarvo() : nullptr;
     scenes.applicationObject = application;
     scenes.configFileGetsSaved = application ? &application->ConfigFileGetsSaved : nullptr;
+    // The web-application bridge's events that the renderer, the camera and the pets listen to.
+    SPA_WebInterface* web = publish ? ApplicationController_GetWebInterface() : nullptr;
+    scenes.webInterface = web;
+    scenes.renderSuspend = web ? &web->RenderSuspend : nullptr;
+    scenes.renderResume = web ? &web->RenderResume : nullptr;
+    scenes.inputSniperCancel = web ? &web->InputSniperCancel : nullptr;
+    scenes.petPartyRequestAutoAim = web ? &web->PetPartyRequestAutoAim : nullptr;
     if (!publish)
     {
         scenes.renderer = nullptr;
@@ -634,6 +670,27 @@ SPA_ArcInterface* SGB_ApplicationController::ApplicationController_GetArcInterfa
     return m_ArcInterface.PathReference_Get();
 }
 
+SPA_WebInterface* SGB_ApplicationController::ApplicationController_GetWebInterface()
+{
+    return m_WebInterface.PathReference_Get();
+}
+
+ANW_Marshaler_Base* SGB_ApplicationController::ApplicationController_FindChatScene(int64_t sceneId)
+{
+    if (sceneId == 0) return ApplicationController_GetPresenceController();
+    SGX_AppletController* applets = ApplicationController_GetAppletController();
+    if (!applets) return nullptr;
+    CON_Array1D<SGX_ChatScene*> rooms;
+    applets->AppletController_GetAppletsOfClass(rooms);
+    for (SGX_ChatScene* room : rooms)
+    {
+        SGD_ChatSceneController* session = room ? room->ChatScene_GetRoomSession() : nullptr;
+        if (!session) continue;
+        if (sceneId == -1 || session->RoomSession_GetSceneId() == sceneId) return session;
+    }
+    return nullptr;
+}
+
 SGB_Sound* SGB_ApplicationController::ApplicationController_GetSound()
 {
     return m_Sound.PathReference_Get();
@@ -702,6 +759,11 @@ void SGB_ApplicationController::PublishInterfaceController(int publish)
         shell.stopAnimation = nullptr;
         uiServices.handleCommand = nullptr;
         uiServices.setExitCode = nullptr;
+        uiServices.loadToken = nullptr;
+        uiServices.saveToken = nullptr;
+        uiServices.saveConfiguration = nullptr;
+        uiServices.findChatScene = nullptr;
+        uiServices.openDocument = nullptr;
         return;
     }
     uiServices.interfaceController = [this] { return ApplicationController_GetInterfaceController(); };
@@ -730,6 +792,21 @@ void SGB_ApplicationController::PublishInterfaceController(int publish)
         if (SGB_NamedPipe* pipe = ApplicationController_GetNamedPipe()) pipe->HandleCommand(command, mode);
     };
     uiServices.setExitCode = [](int32_t code) { APP_ExitCode = code; };
+    uiServices.loadToken = []
+    {
+        APP_Tarvo* app = APP_Tarvo::GetTarvo();
+        return app ? app->App_LoadToken() : Text();
+    };
+    uiServices.saveToken = [](const MOS_StringTemp& token)
+    {
+        if (APP_Tarvo* app = APP_Tarvo::GetTarvo()) app->App_SaveToken(token);
+    };
+    uiServices.saveConfiguration = []
+    {
+        if (APP_Tarvo* app = APP_Tarvo::GetTarvo()) app->App_SaveConfiguration();
+    };
+    uiServices.findChatScene = [this](int64_t sceneId)
+    { return ApplicationController_FindChatScene(sceneId); };
     if (!ui) return;
     ui->InterfaceController_PublishToSceneLayer(1);
     ui->InterfaceController_PublishToChatLayer(1);

@@ -24,6 +24,8 @@ class SGS_Renderer;
 class SGS_SceneController;
 class SGX_AppletController;
 class SPA_ArcInterface;
+class SPA_WebInterface;
+class ANW_Marshaler_Base;
 
 namespace EVS_Tag
 {
@@ -72,6 +74,11 @@ public:
     SGX_AppletController* ApplicationController_GetAppletController();
     // The web side's camera state "base.arcinterface"; null while there is none.
     SPA_ArcInterface* ApplicationController_GetArcInterface();
+    // The web-application bridge "base.webinterface"; null while there is none.
+    SPA_WebInterface* ApplicationController_GetWebInterface();
+    // A server connection by scene id: 0 the presence connection, -1 the first room connection,
+    // else the room connection of that scene id; null for none.
+    ANW_Marshaler_Base* ApplicationController_FindChatScene(int64_t sceneId);
     SGD_Options* ApplicationController_GetOptions();
     // The presence client "presence.presencecontroller".
     SGP_PresenceController* ApplicationController_GetPresenceController();
@@ -116,6 +123,7 @@ public:
     DAB_PathReference<SGB_NamedPipe> m_NamedPipe;
     DAB_PathReference<SGX_AppletController> m_AppletController;
     DAB_PathReference<SPA_ArcInterface> m_ArcInterface;
+    DAB_PathReference<SPA_WebInterface> m_WebInterface;
     DAB_PathReference<SGD_Options> m_Options;
     DAB_PathReference<SGP_PresenceController> m_PresenceController;
     DAB_PathReference<SGC_ChatController> m_ChatController;

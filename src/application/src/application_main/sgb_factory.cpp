@@ -110,6 +110,7 @@
 #include "application/src/application_main/sgb_web_requester.h"
 #include "presence/sgd_options.h"
 #include "web/spa_arc_interface.h"
+#include "web/spa_web_interface.h"
 
 RTTI_DEFINE_CLASS(SGB_Factory, "SGB_Factory", DAB_Factory)
 
@@ -283,6 +284,7 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGX_AutoScreenShot>();
     Factory_RegisterClass<SGX_ToolTip>();
     Factory_RegisterClass<SPA_ArcInterface>();
+    Factory_RegisterClass<SPA_WebInterface>();
 }
 
 SGB_Factory::~SGB_Factory()

@@ -12,6 +12,7 @@
 #include "platform/os_windows.h"
 #include "port/net/net_http.h"
 #include "runtime/rtti_heart_beat.h"
+#include "web/spa_options.h"
 
 #include <initializer_list>
 #include <utility>
@@ -241,8 +242,7 @@ uint64_t SGB_WebRequester::WebRequester_RequestPresenceRouting(const Text& userI
     const uint64_t id = ++m_RoutingRequests;
     WebRequest request = NewRequest(RT_PRESENCE_ROUTING, id);
     DAB_Node* options = APP_GetServices().options;
-    const auto* testServer = options ? options->FindNode<DAB_S32>(u"testserver") : nullptr;
-    const bool test = APP_Switch_IsTestServer() || (testServer && testServer->S32_GetValue(0) != 0);
+    const bool test = APP_Switch_IsTestServer() || SPA_GetTestServer(options) != 0;
     Send(request, u"/api2j/do/get_routing",
          Pairs({{test ? u"group=2&user_id=" : u"user_id=", FormValue(userId)}}));
     return id;

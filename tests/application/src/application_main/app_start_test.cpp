@@ -20,12 +20,14 @@
 #include "render/dre_device.h"
 #include "render/dx11_device.h"
 #include "render/material/dob_screen.h"
+#include "runtime/rtti_heart_beat.h"
 #include "scene/sgs_scene_services.h"
 #include "support/interface_event_log.h"
 #include "support/test_paths.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "ui/usi_device.h"
+#include "web/spa_web_interface.h"
 #include "window/vis_app_window_winos.h"
 
 namespace desk = port::desktop;
@@ -312,5 +314,61 @@ TEST_F(AppStartTest, TheInterfaceControllerIsFoundAndTheLowerLayersReachItWhileT
                  APP_GetServices().fireEvent || APP_GetServices().stopAnimation);
     EXPECT_FALSE(SGI_GetUiServices().interfaceController || SGI_GetUiServices().countryName);
     EXPECT_EQ(SGI_InterfaceController::GetStaticClass()->Class_GetInstanceCount(1), 0);
+}
+TEST_F(AppStartTest, TheWebBridgeIsStartedAfterTheSoundAndGivesTheClientKeyAndTheTokenFile)
+{
+    ASSERT_EQ(APP_RunPhase(APP_PHASE_START), 0) << LogText();
+    SGB_ApplicationController* controller = SGB_ApplicationController::GetInstance();
+    ASSERT_NE(controller, nullptr);
+    DAB_Node* root = APP_GetServices().sceneGraph->SceneGraph_GetRoot();
+    auto* bridge = root->FindNode<SPA_WebInterface>(u"base.webinterface");
+    ASSERT_NE(bridge, nullptr);
+    EXPECT_EQ(controller->ApplicationController_GetWebInterface(), bridge);
+    EXPECT_EQ(SPA_WebInterface::GetStaticClass()->Class_GetInstanceCount(1), 1);
+    EXPECT_EQ(LogText().find("controller not found, skipped: base.webinterface"), std::string::npos)
+        << LogText();
+    // Both beats are registered, at 60 and at 1 per second.
+    RTTI_HeartBeat* beat = APP_GetServices().heartBeat;
+    ASSERT_NE(beat, nullptr);
+    const auto registered = [beat, bridge](int32_t rate)
+    {
+        for (int32_t mode = 0; mode < 3; ++mode)
+            if (RTTI_HeartBeat::HeartBeat_FindNodeRate(beat->HeartBeat_GetActive(mode), bridge, rate) ||
+                RTTI_HeartBeat::HeartBeat_FindNodeRate(beat->HeartBeat_GetPending(mode), bridge, rate))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(registered(60));
+    EXPECT_TRUE(registered(1));
+
+    // The web requester's key comes from the bridge, with the secret of the connection settings.
+    ASSERT_TRUE(APP_GetServices().clientKey);
+    const std::string key = AppNarrow(APP_GetServices().clientKey(1));
+    EXPECT_EQ(key.size() > 34 && key[32] == '-', true) << key;
+    ASSERT_TRUE(SGS_GetSceneServices().sendItemContext);
+    EXPECT_EQ(SGS_GetSceneServices().webInterface, bridge);
+    // The pets' item context reaches the bridge's queue once the page is ready.
+    bridge->WebInterface_SetFlags(SPA_WebInterface::FLAG_BROWSER_READY);
+    SGS_GetSceneServices().sendItemContext(nullptr, 77, MOS_StringT<24, 1>(u"aim"));
+    EXPECT_EQ(bridge->WebInterface_GetOutgoingCount(), 1);
+    bridge->WebInterface_PumpMessagesToSPA();
+    bridge->WebInterface_SetFlags(0);
+
+    // The token of the web application goes to the token file only.
+    const int32_t login = SPA_WebInterface::GetSpaToClientNames()->EnumByString_GetEnumByString(
+        MOS_StringTemp(u"w2c_config_set"), -1);
+    EXPECT_EQ(bridge->WebInterface_HandleMessageFromSPA(
+                  login, MOS_StringT<24, 1>(u"{\"key\":\"token\",\"value\":\"webtoken\"}")),
+              1);
+    ASSERT_NE(APP_Tarvo::GetTarvo(), nullptr);
+    EXPECT_EQ(AppNarrow(APP_Tarvo::GetTarvo()->App_LoadToken()), "webtoken");
+    auto* options = controller->ApplicationController_GetOptions();
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->FindNode<DAB_Node>(u"spatoken"), nullptr);
+    EXPECT_NE(options->FindNode<DAB_String>(u"webmenuurl"), nullptr);
+
+    ASSERT_TRUE(CloseTheWindow(controller));
+    EXPECT_EQ(APP_RunPhase(APP_PHASE_END), 1);
+    EXPECT_FALSE(APP_GetServices().clientKey || SGS_GetSceneServices().sendItemContext);
 }
 } // namespace

@@ -1,0 +1,37 @@
+// What the families of web messages share: their registration on the dispatch table and the key
+// readers that every handler reads its members with. Main thread.
+#pragma once
+
+#include "data/jsn_json.h"
+#include "web/spa_web_interface.h"
+
+// Each family registers its handlers on the dispatch table.
+void SPA_RegisterSessionMessages();
+void SPA_RegisterServerMessages();
+
+// The key readers: an integer also accepts a bool (and keeps the low 32 bits), a bool an integer,
+// a float an integer; a member of another kind counts as missing and gives the default.
+inline const JSN_String& SPA_ReadString(const JSN_Section& section, const char16_t* name)
+{
+    return section.Section_GetStringOrDefault(JSN_View(name), JSN_GetEmptyString());
+}
+inline int32_t SPA_ReadInt(const JSN_Section& section, const char16_t* name, int32_t fallback)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(section.Section_GetInt(JSN_View(name), fallback, 1)));
+}
+inline int64_t SPA_ReadS64(const JSN_Section& section, const char16_t* name, int64_t fallback)
+{
+    return section.Section_GetInt(JSN_View(name), fallback, 1);
+}
+inline uint64_t SPA_ReadU64(const JSN_Section& section, const char16_t* name, uint64_t fallback)
+{
+    return section.Section_GetU64(JSN_View(name), fallback, 1);
+}
+inline bool SPA_ReadBool(const JSN_Section& section, const char16_t* name, bool fallback)
+{
+    return section.Section_GetBool(JSN_View(name), fallback, 1);
+}
+inline float SPA_ReadFloat(const JSN_Section& section, const char16_t* name, float fallback)
+{
+    return section.Section_GetFloat(JSN_View(name), fallback, 1);
+}
