@@ -286,6 +286,9 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
     appletServices.spectatorModeParameters = [](float& first, float& second)
     { APP_Switch_GetSpectatorModeParameters(&first, &second); };
     appletServices.roomStartAnimation = [] { return APP_Switch_GetRoomStartAnim(); };
+    appletServices.applicationSender = this;
+    appletServices.applicationMaximized = &ApplicationMaximized;
+    appletServices.applicationActivated = &ApplicationActivated;
     if (SGX_AppletController* applets = ApplicationController_GetAppletController())
         applets->AppletController_Start();
     else

@@ -1,6 +1,8 @@
 #include "application/src/application_main/sgb_factory.h"
 
 #include "applets/room/sgx_chat_scene.h"
+#include "applets/service/sgs_tray_icon.h"
+#include "applets/service/sgx_system_tray.h"
 #include "applets/service/sgx_tool_tip.h"
 #include "applets/sgx_applet.h"
 #include "applets/sgx_applet_controller.h"
@@ -282,6 +284,8 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGX_PresenceChat>();
     Factory_RegisterClass<SGX_AutoScreenShot>();
     Factory_RegisterClass<SGX_ToolTip>();
+    Factory_RegisterClass<SGX_SystemTray>();
+    Factory_RegisterClass<SGS_TrayIcon>();
     Factory_RegisterClass<SPA_ArcInterface>();
 }
 
