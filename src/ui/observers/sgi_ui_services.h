@@ -43,6 +43,8 @@ struct SGI_UiServices
     std::function<void(const MOS_StringT<24, 1>& command, int32_t mode)> handleCommand;
     // Sets the code the program ends with.
     std::function<void(int32_t code)> setExitCode;
+    // The background applet's camera-state mode of the web side (1 on, 0 off); nothing without one.
+    std::function<void(int32_t active)> backgroundSetArActive;
 };
 
 // The process's hooks.

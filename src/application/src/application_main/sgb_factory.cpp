@@ -2,6 +2,8 @@
 
 #include "applets/room/sgx_chat_scene.h"
 #include "applets/service/sgs_tray_icon.h"
+#include "applets/service/sgx_active_applet.h"
+#include "applets/service/sgx_back_ground.h"
 #include "applets/service/sgx_system_tray.h"
 #include "applets/service/sgx_tool_tip.h"
 #include "applets/sgx_applet.h"
@@ -286,6 +288,8 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGX_ToolTip>();
     Factory_RegisterClass<SGX_SystemTray>();
     Factory_RegisterClass<SGS_TrayIcon>();
+    Factory_RegisterClass<SGX_BackGround>();
+    Factory_RegisterClass<SGX_ActiveApplet>();
     Factory_RegisterClass<SPA_ArcInterface>();
 }
 
