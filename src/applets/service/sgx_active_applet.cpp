@@ -1,8 +1,8 @@
 #include "applets/service/sgx_active_applet.h"
 
-#include "applets/sgx_applet.h"
-
 RTTI_DEFINE_CLASS(SGX_ActiveApplet, "SGX_ActiveApplet", RTTI_Node)
+RTTI_DEFINE_CLASS(SGX_PictureEditor, "SGX_PictureEditor", SGX_Applet)
+RTTI_DEFINE_CLASS(SGX_Item, "SGX_Item", SGX_Applet)
 
 SGX_ActiveApplet::SGX_ActiveApplet()
 {

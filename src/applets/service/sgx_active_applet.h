@@ -2,10 +2,9 @@
 // root applet embeds it. Main thread only.
 #pragma once
 
+#include "applets/sgx_applet.h"
 #include "runtime/evs_event.h"
 #include "runtime/rtti_node.h"
-
-class SGX_Applet;
 
 namespace EVS_Tag
 {
@@ -28,4 +27,15 @@ public:
 
 private:
     RTTI_Reference<SGX_Applet> m_ActiveApplet;
+};
+
+// Main-view applet classes that the active applet knows by class test; their records only.
+class SGX_PictureEditor : public SGX_Applet
+{
+    RTTI_DECLARE_CLASS(SGX_PictureEditor)
+};
+
+class SGX_Item : public SGX_Applet
+{
+    RTTI_DECLARE_CLASS(SGX_Item)
 };
