@@ -2,9 +2,12 @@
 // controller fills it at start-up and empties it at shutdown; an empty entry answers nothing.
 #pragma once
 
+#include "runtime/evs_event.h"
+
 #include <cstdint>
 #include <functional>
 
+class RTTI_Node;
 class SPA_ArcInterface;
 
 struct SGX_AppletServices
@@ -19,6 +22,11 @@ struct SGX_AppletServices
     std::function<void(float& first, float& second)> spectatorModeParameters;
     // The animation id of "-roomstartanim"; 0 without it.
     std::function<int64_t()> roomStartAnimation;
+    // The application controller's "ApplicationMaximized" and "ApplicationActivated" with their
+    // sender (its "ApplicationMinimized" is in the scene services).
+    RTTI_Node* applicationSender = nullptr;
+    EVS_EventT<>* applicationMaximized = nullptr;
+    EVS_EventT<>* applicationActivated = nullptr;
 };
 
 // The one hook block of the process.

@@ -2,6 +2,7 @@
 // "skybox" names the six faces of that scene's sky. Main thread only.
 #pragma once
 
+#include "applets/service/sgx_active_applet.h"
 #include "applets/sgx_applet.h"
 #include "base/mos_string.h"
 #include "runtime/evs_event.h"
@@ -88,6 +89,9 @@ public:
     // The main menu window; null until the login completion builds it.
     SGS_Menu* Tarvo_GetMainMenu() const;
     RTTI_Reference<SGS_Menu> _MainMenu;
+    // The main view's choice.
+    SGX_ActiveApplet* Tarvo_GetActiveApplet() { return &_ActiveApplet; }
+    SGX_ActiveApplet _ActiveApplet;
 
 private:
     enum : int32_t

@@ -1,5 +1,5 @@
-// The tool-tip applet: its scene holds the one tool tip window, the member "tooltip", made anew at
-// each start. Main thread only.
+// The tool-tip applet: a topmost layer that takes no input; its scene holds the one tool tip window,
+// the member "tooltip", made anew at each start. Main thread only.
 #pragma once
 
 #include "applets/sgx_applet.h"
@@ -15,8 +15,9 @@ public:
 
     int32_t Applet_GetType() const override { return 5; }
     int32_t Applet_IsTopmost() override { return 1; }
-    // The applet's scene, then a fresh tool tip window in it, started.
+    // The applet's scene with its viewport's input off, then a fresh tool tip window in it, started.
     void Applet_Start(const PIG_Point* screenPosition) override;
+    void ToolTip_Start() { Applet_Start(nullptr); }
     // The window made by the last start; null before it.
     SGS_ToolTip* ToolTip_GetWindow() const { return m_Window.Get(); }
 

@@ -54,6 +54,8 @@ struct SGI_UiServices
     std::function<ANW_Marshaler_Base*(int64_t sceneId)> findChatScene;
     // Opens a web address with the user's own browser (empty: the platform object's opener).
     std::function<void(const MOS_StringT<24, 1>& address)> openDocument;
+    // The background applet's camera-state mode of the web side (1 on, 0 off); nothing without one.
+    std::function<void(int32_t active)> backgroundSetArActive;
 };
 
 // The process's hooks.

@@ -3,6 +3,7 @@
 #include "applets/room/sgx_chat_scene.h"
 #include "applets/sgx_animation_interface.h"
 #include "applets/sgx_applet_controller.h"
+#include "applets/service/sgx_back_ground.h"
 #include "applets/sgx_applet_services.h"
 #include "applets/sgx_presence_chat.h"
 #include "applets/sgx_tarvo.h"
@@ -305,6 +306,16 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
     appletServices.spectatorModeParameters = [](float& first, float& second)
     { APP_Switch_GetSpectatorModeParameters(&first, &second); };
     appletServices.roomStartAnimation = [] { return APP_Switch_GetRoomStartAnim(); };
+    appletServices.applicationSender = this;
+    appletServices.applicationMaximized = &ApplicationMaximized;
+    appletServices.applicationActivated = &ApplicationActivated;
+    SGS_GetSceneServices().backgroundApplet = []() -> SGS_SceneBackgroundApplet*
+    { return SGX_BackGround::BackGround_GetInstance(); };
+    SGI_GetUiServices().backgroundSetArActive = [](int32_t active)
+    {
+        if (SGX_BackGround* background = SGX_BackGround::BackGround_GetInstance())
+            background->BackGround_SetArActive(active);
+    };
     if (SGX_AppletController* applets = ApplicationController_GetAppletController())
         applets->AppletController_Start();
     else
@@ -342,6 +353,8 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
     if (SGX_AppletController* applets = ApplicationController_GetAppletController())
         applets->AppletController_End();
     SGX_GetAppletServices() = SGX_AppletServices{};
+    SGS_GetSceneServices().backgroundApplet = nullptr;
+    SGI_GetUiServices().backgroundSetArActive = nullptr;
 
     APP_Services& services = APP_GetServices();
     SGA_AssetServices& assets = SGA_GetAssetServices();

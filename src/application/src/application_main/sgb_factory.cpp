@@ -1,12 +1,21 @@
 #include "application/src/application_main/sgb_factory.h"
 
 #include "applets/room/sgx_chat_scene.h"
+#include "applets/root/sgx_preview.h"
+#include "applets/root/sgx_user.h"
+#include "applets/service/sgs_tray_icon.h"
+#include "applets/service/sgx_active_applet.h"
+#include "applets/service/sgx_avatar.h"
+#include "applets/service/sgx_back_ground.h"
+#include "applets/service/sgx_snap_shot.h"
+#include "applets/service/sgx_system_tray.h"
 #include "applets/service/sgx_tool_tip.h"
 #include "applets/sgx_applet.h"
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_auto_screen_shot.h"
 #include "applets/sgx_presence_chat.h"
 #include "applets/sgx_tarvo.h"
+#include "applets/tools/sgx_image_editor.h"
 #include "asset/kinds/sga_animation.h"
 #include "asset/kinds/sga_avatar.h"
 #include "asset/kinds/sga_face.h"
@@ -54,13 +63,13 @@
 #include "scene/embeds/emb_dj_screen.h"
 #include "scene/embeds/emb_editor_visual.h"
 #include "scene/embeds/emb_embeds.h"
-#include "scene/embeds/emb_user_floor.h"
 #include "scene/embeds/emb_halo.h"
 #include "scene/embeds/emb_light.h"
 #include "scene/embeds/emb_material.h"
 #include "scene/embeds/emb_particles.h"
 #include "scene/embeds/emb_pet_ki.h"
 #include "scene/embeds/emb_poke_handler.h"
+#include "scene/embeds/emb_user_floor.h"
 #include "scene/embeds/emb_user_texture.h"
 #include "scene/embeds/emb_user_texture_submitter.h"
 #include "scene/navigation/sgs_camera_navigation.h"
@@ -80,8 +89,9 @@
 #include "ui/observers/sgi_interface_controller.h"
 #include "web/sgs_maxi_browser.h"
 #include "web/sgs_quiz_browser.h"
-#include "windows/mainmenu/sgs_mini_gallery.h"
 #include "web/sgs_web_login.h"
+#include "windows/editors/snapshot/sgs_snap_shot.h"
+#include "windows/mainmenu/sgs_mini_gallery.h"
 #include "windows/notifications/sgs_drag_label.h"
 #include "windows/notifications/update/sgs_update.h"
 #include "windows/sgs_avatar_menu.h"
@@ -283,6 +293,19 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGX_PresenceChat>();
     Factory_RegisterClass<SGX_AutoScreenShot>();
     Factory_RegisterClass<SGX_ToolTip>();
+    Factory_RegisterClass<SGX_SystemTray>();
+    Factory_RegisterClass<SGS_TrayIcon>();
+    Factory_RegisterClass<SGX_BackGround>();
+    Factory_RegisterClass<SGX_ActiveApplet>();
+    Factory_RegisterClass<SGX_SnapShot>();
+    Factory_RegisterClass<SGX_Avatar>();
+    Factory_RegisterClass<SGX_Model>();
+    Factory_RegisterClass<SGX_PictureEditor>();
+    Factory_RegisterClass<SGX_Item>();
+    Factory_RegisterClass<SGX_User>();
+    Factory_RegisterClass<SGX_Preview>();
+    Factory_RegisterClass<SGX_ImageEditor>();
+    Factory_RegisterClass<SGS_SnapShot>();
     Factory_RegisterClass<SPA_ArcInterface>();
     Factory_RegisterClass<SPA_WebInterface>();
 }
