@@ -18,9 +18,26 @@ int32_t AnimationInterfaceCurrentTemplate()
     return presence ? presence->Presence_GetCurrentAvatarTemplateId() : 0;
 }
 
+constexpr int32_t kAnimationInterfacePrivateChat = 3;
+
 bool AnimationInterfaceIsPair(const MOS_StringT<24, 1>& name)
 {
     return Request::Animation_MatchesNameFlags(Request::MATCH_PAIR, MOS_StringTemp(name));
+}
+
+// The first avatar of the scene, in list order, that is not the visual and has user data.
+SGS_User* AnimationInterfacePartner(SGS_Scene* scene, const SGS_Visual* visual)
+{
+    RTTI_List* users = scene->Scene_GetGraphList(SGS_Scene::SCENE_LIST::SL_USER, 0);
+    if (!users) return nullptr;
+    RTTI_List::Iterator walk;
+    for (RTTI_Node* node = walk.Iterator_First(*users); node; node = walk.Iterator_Next())
+    {
+        if (node == visual || !RTTI_IsKindOf(node, SGS_User::GetStaticClass())) continue;
+        auto* user = static_cast<SGS_User*>(node);
+        if (user->User_GetUserData()) return user;
+    }
+    return nullptr;
 }
 } // namespace
 
@@ -131,7 +148,8 @@ int32_t SGX_AnimationInterface::AnimationInterface_CheckAnimation(int32_t animat
 }
 
 void SGX_AnimationInterface::AnimationInterface_StartAnimation(int32_t animationId, const Text& name,
-                                                               int32_t looped, int32_t, const Text& target)
+                                                               int32_t looped, int32_t start,
+                                                               const Text& target)
 {
     SGS_Visual* visual = m_Visual.Get();
     if (!visual) return;
@@ -158,15 +176,27 @@ void SGX_AnimationInterface::AnimationInterface_StartAnimation(int32_t animation
         played = animation->m_AssetName;
         looped = animation->m_AType;
     }
-    EMB_Animation* embed = SGS_User::User_GetAnimationEmbed(visual, 1);
-    if (!embed) return;
-    // A replay ("flashback") plays at once, without its start condition.
-    const int32_t start = MOS_StringTemp(target).StringTemp_EqualsChars("flashback") ? Request::START_AT_ONCE
-                                                                                     : Request::START_DEFAULT;
-    embed->Animation_Play(
-        Request::Animation_ByName(played, looped > 0 ? Request::MODE_LOOP : Request::MODE_ONCE, start, 0,
-                                  1.0f, Request::kUnsetPhase, Request::kDefaultBlendTime, Text()),
-        0);
+    SGS_BehaviorManager* manager = visual->Visual_GetBehaviorManager();
+    if (!manager) return;
+    if (AnimationInterfaceIsPair(played))
+    {
+        SGS_Scene* scene = visual->Member_GetScene();
+        if (!scene || scene->Scene_GetAppletType() != kAnimationInterfacePrivateChat) return;
+        if (SGS_User* partner = AnimationInterfacePartner(scene, visual))
+        {
+            manager->BehaviorManager_PlayAnimation(
+                Request::Animation_ForPair(visual, partner, played, Request::MODE_NONE,
+                                           Request::START_AFTER_BLEND, 0, 1.0f, 0.0f,
+                                           Request::kDefaultBlendTime, target),
+                start);
+            return;
+        }
+    }
+    manager->BehaviorManager_PlayAnimation(
+        Request::Animation_ByName(played, looped != 0 ? Request::MODE_LOOP : Request::MODE_ONCE,
+                                  Request::START_AFTER_BLEND, 0, 1.0f, 0.0f, Request::kDefaultBlendTime,
+                                  target),
+        start);
 }
 
 void SGX_AnimationInterface::AnimationInterface_StopAnimation(int32_t animationId)

@@ -39,8 +39,10 @@ public:
     // 0 as above; 1 when the embed reports it as current (playing: 1 looped, 0 played once);
     // otherwise 2.
     int32_t AnimationInterface_CheckAnimation(int32_t animationId, int32_t& playing) override;
-    // Plays the named animation on the avatar's embed, or the user's animation of the id for an
-    // empty name (its looped flag then the animation's); "flashback" plays it at once.
+    // Asks the avatar's behaviour manager to play the named animation, or the user's animation of
+    // the id for an empty name (its looped flag then the animation's); the start flag is the
+    // manager's local flag. A "pair-" animation plays only in a private chat, with the first other
+    // avatar that has user data, or alone when there is none.
     void AnimationInterface_StartAnimation(int32_t animationId, const Text& name, int32_t looped,
                                            int32_t start, const Text& target) override;
     // Back to idle: always for -1, else while that animation is current.

@@ -231,12 +231,18 @@ TEST_F(AppletCapability, RootRoomAndPrivateChatLiveAndEndInTheRunningClient)
     EVS_Connect(room->AppletLoading, room, &recorder, recorder.m_Handlers[1], &CapabilityRecorder::OnLoading);
     room->Applet_Activate(0, SGX_Applet::ALU_DEFAULT, 0);
     EXPECT_EQ(room->Applet_IsLoaded(), 0);
-    roomScene->CameraActionOnOff.Event_Fire(1);
+    using Drag = EVS_EventT<SGS_ScenePick::BUTTON_TYPE, SGS_Member::STATE_TRANSITION, MAT_Vector2,
+                            MAT_Vector2, MAT_Vector2>;
+    Drag& cameraDrag = roomScene->MouseDragged;
+    cameraDrag.Event_Fire(SGS_ScenePick::BT_RIGHT, SGS_Member::ST_ENTERED, {200.0f, 200.0f}, {4.0f, 0.0f},
+                          {196.0f, 200.0f});
     EXPECT_EQ(applets->AppletController_GetActiveApplet(), room);
     EXPECT_FLOAT_EQ(CapabilityAlpha(room), 1.0f);
     EXPECT_FLOAT_EQ(CapabilityAlpha(root), 0.33f);
     EXPECT_FLOAT_EQ(CapabilityAlpha(chat), 0.33f);
-    roomScene->CameraActionOnOff.Event_Fire(0);
+    cameraDrag.Event_Fire(SGS_ScenePick::BT_RIGHT, SGS_Member::ST_LEFT, {200.0f, 200.0f}, {0.0f, 0.0f},
+                          {196.0f, 200.0f});
+    EXPECT_EQ(applets->AppletController_GetActiveApplet(), nullptr);
     EXPECT_FLOAT_EQ(CapabilityAlpha(root), 1.0f);
     EXPECT_FLOAT_EQ(CapabilityAlpha(chat), 1.0f);
 
@@ -256,8 +262,6 @@ TEST_F(AppletCapability, RootRoomAndPrivateChatLiveAndEndInTheRunningClient)
 
     // A left drag moves the private chat's scene on the screen by the pointer's movement.
     const MAT_Vector2 before = chatScene->Scene_GetOrigin();
-    using Drag = EVS_EventT<SGS_ScenePick::BUTTON_TYPE, SGS_Member::STATE_TRANSITION, MAT_Vector2,
-                            MAT_Vector2, MAT_Vector2>;
     Drag& dragged = chatScene->MouseDragged;
     dragged.Event_Fire(SGS_ScenePick::BT_LEFT, SGS_Member::ST_ENTERED, {100.0f, 100.0f}, {0.0f, 0.0f},
                        {100.0f, 100.0f});

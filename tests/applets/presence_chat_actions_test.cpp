@@ -153,10 +153,13 @@ protected:
         m_Ui->InterfaceController_SetCurrentApplet(m_Chat);
         OS_GlobalEvents* events = OS_GlobalEvents::GetInstance();
         EVS_Connect(events->RequestSound, events, &m_Recorder, m_Recorder.h[0], &Recorder::OnSound);
-        EVS_Connect(m_Ui->OpenTarvoWebsiteInWebBrowser, m_Ui, &m_Recorder, m_Recorder.h[1], &Recorder::OnWebsite);
+        EVS_Connect(m_Ui->OpenTarvoWebsiteInWebBrowser, m_Ui, &m_Recorder, m_Recorder.h[1],
+                    &Recorder::OnWebsite);
         EVS_Connect(m_Ui->ReportViolation, m_Ui, &m_Recorder, m_Recorder.h[2], &Recorder::OnReport);
-        EVS_Connect(m_Ui->ShowSnapshotMenuWithImage, m_Ui, &m_Recorder, m_Recorder.h[3], &Recorder::OnSnapshot);
-        SGC_GetChatServices().translationReceived = [this](RTTI_Node*& sender) -> EVS_EventT<Text, uint64_t, Text>*
+        EVS_Connect(m_Ui->ShowSnapshotMenuWithImage, m_Ui, &m_Recorder, m_Recorder.h[3],
+                    &Recorder::OnSnapshot);
+        SGC_GetChatServices().translationReceived =
+            [this](RTTI_Node*& sender) -> EVS_EventT<Text, uint64_t, Text>*
         {
             sender = &m_Translations;
             return &m_Translations.TranslationReceived;
@@ -167,15 +170,18 @@ protected:
         using P = SGX_PresenceChat;
         P* c = m_Chat;
         auto& h = m_Chat->m_Handlers;
-        EVS_Connect(m_Scene->MemberSelected, m_Scene, c, h[P::H_MEMBER_SELECTED], &P::OnMemberSelectedImplementation);
-        EVS_Connect(m_Scene->MemberPicked, m_Scene, c, h[P::H_MEMBER_PICKED], &P::OnMemberPickedImplementation);
+        EVS_Connect(m_Scene->MemberSelected, m_Scene, c, h[P::H_MEMBER_SELECTED],
+                    &P::OnMemberSelectedImplementation);
+        EVS_Connect(m_Scene->MemberPicked, m_Scene, c, h[P::H_MEMBER_PICKED],
+                    &P::OnMemberPickedImplementation);
         EVS_Connect(m_Own->LinkDropped, m_Own, c, h[P::H_LINK_DROPPED], &P::OnLinkDroppedImplementation);
         EVS_Connect(m_Presence->PokeReceived, m_Presence.get(), c, h[P::H_POKE_RECEIVED],
                     &P::OnPokeReceivedImplementation);
         EVS_Connect(c->AppletLoading, c, c, h[P::H_APPLET_LOADING], &P::OnAppletLoadingImplementation);
         EMB_Animation* embed = SGS_User::User_GetAnimationEmbed(m_Own, 1);
         ASSERT_NE(embed, nullptr);
-        EVS_Connect(embed->AnimationStarted, embed, c, h[P::H_ANIMATION_STARTED], &P::OnAnimationStartedImplementation);
+        EVS_Connect(embed->AnimationStarted, embed, c, h[P::H_ANIMATION_STARTED],
+                    &P::OnAnimationStartedImplementation);
         EVS_Connect(m_Translations.TranslationReceived, &m_Translations, c, h[P::H_TRANSLATION_RECEIVED],
                     &P::OnTranslationReceivedImplementation);
         // The first actions of each kind are allowed once the scene's clock is past 3 seconds (the
@@ -221,11 +227,37 @@ protected:
         m_Scenes.push_back(scene);
         return scene;
     }
-    void Step(float seconds)
+    void Step(float seconds, SGS_Scene* scene = nullptr)
     {
+        if (!scene) scene = m_Scene;
         m_Beat += uint32_t(seconds * 30.0f + 0.5f);
-        m_Scene->Scene_Step(0, m_Beat, 30, float(m_Beat) / 30.0f);
-        m_Scene->Scene_Step(1, m_Beat, 30, float(m_Beat) / 30.0f);
+        scene->Scene_Step(0, m_Beat, 30, float(m_Beat) / 30.0f);
+        scene->Scene_Step(1, m_Beat, 30, float(m_Beat) / 30.0f);
+    }
+    // The scene hooks the application fills for behaviour messages: the own id 7, the buddy 9 as
+    // every private chat's partner, and the behaviour texts for the presence recorded as
+    // "<user id> <text>". Both avatars are online; the own one is marked as such.
+    void WireBehaviours()
+    {
+        SGS_SceneServices& services = SGS_GetSceneServices();
+        services.ownUserId = [](int32_t& id)
+        {
+            id = 7;
+            return 1;
+        };
+        services.presenceChatPartner = [](SGS_Scene*, int32_t& partner)
+        {
+            partner = 9;
+            return 1;
+        };
+        services.sendPresenceBehavior = [this](int32_t userId, const Text& text)
+        {
+            m_Behaviours.push_back(std::to_string(userId) + " " + Str(text));
+            m_BehaviourTexts.push_back(text);
+        };
+        m_Own->Visual_SetFlags(m_Own->Visual_GetFlags() | SGS_Visual::VF_OWN);
+        for (SGS_User* avatar : {m_Own, m_Other})
+            if (auto* data = dynamic_cast<SGD_User*>(avatar->User_GetUserData())) data->m_PresenceState = 1;
     }
     // Opens the session; the overlay knows its peer.
     SGS_ChatScene* StartSession()
@@ -261,9 +293,11 @@ protected:
                 out.push_back(static_cast<SGP_Notification*>(list->Node_GetChildAt(i)));
         return out;
     }
-    void Select(SGS_Member* member, int32_t button, SGS_Member::STATE_TRANSITION transition = SGS_Member::ST_ENTERED)
+    void Select(SGS_Member* member, int32_t button,
+                SGS_Member::STATE_TRANSITION transition = SGS_Member::ST_ENTERED)
     {
-        m_Scene->MemberSelected.Event_Fire(member, transition, static_cast<SGS_ScenePick::BUTTON_TYPE>(button));
+        m_Scene->MemberSelected.Event_Fire(member, transition,
+                                           static_cast<SGS_ScenePick::BUTTON_TYPE>(button));
     }
     // A received poke node "pokes.<number>".
     SGD_Poke* Poke(int32_t number, int32_t from, int32_t to, const char16_t* asset, SGA_Poke* picture)
@@ -301,11 +335,14 @@ protected:
     Recorder m_Recorder;
     TranslationSource m_Translations;
     std::vector<std::string> m_Requests;
+    std::vector<std::string> m_Behaviours;
+    std::vector<Text> m_BehaviourTexts;
 };
 
 bool Holds(const std::vector<std::string>& lines, const std::string& part)
 {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.find(part) != std::string::npos; });
 }
 } // namespace
 
@@ -347,7 +384,8 @@ TEST_F(PresenceChatActions, CommandsTable)
         SCOPED_TRACE(Narrow(c.command) + " '" + Narrow(c.argument) + "'");
         if (c.session && !m_Chat->PresenceChat_GetChatOverlay()) StartSession();
         if (!c.session && m_Chat->PresenceChat_GetChatOverlay()) m_Chat->PresenceChat_StopChatSession();
-        if (SGS_ChatScene* overlay = m_Chat->PresenceChat_GetChatOverlay()) overlay->ChatScene_SetPeerPresent(c.peer);
+        if (SGS_ChatScene* overlay = m_Chat->PresenceChat_GetChatOverlay())
+            overlay->ChatScene_SetPeerPresent(c.peer);
         Sent();
         Fired();
         m_Recorder.Take();
@@ -355,7 +393,10 @@ TEST_F(PresenceChatActions, CommandsTable)
         const std::vector<std::string> lines = Lines();
         ASSERT_EQ(lines.size(), c.sent.empty() ? 0u : 1u) << Join(lines);
         for (const std::string& part : c.sent) EXPECT_NE(lines[0].find(part), std::string::npos) << lines[0];
-        if (!lines.empty()) { EXPECT_NE(lines[0].find("9"), std::string::npos); }
+        if (!lines.empty())
+        {
+            EXPECT_NE(lines[0].find("9"), std::string::npos);
+        }
         EXPECT_EQ(Fired(), c.fired);
         EXPECT_EQ(m_Recorder.Take(), c.events);
     }
@@ -416,18 +457,30 @@ TEST_F(PresenceChatActions, SmileyCodesKeepTheirThreeSecondRule)
 TEST_F(PresenceChatActions, AnimationShortcutsStartAndStopThroughTheInterface)
 {
     StartSession();
+    WireBehaviours();
     SGP_AnimationList* animations = m_Presence->FindNode<SGP_AnimationList>(u"animationlist");
     animations->AnimationList_UpdateAnimation(5, 50, Text(u"wave"), Text(u"wave"), 0, 1);
-    // The own avatar plays what the shortcut names; nothing goes to the buddy.
+    // The shortcut's animation goes to both avatars' clients as the own avatar's behaviour, not as
+    // a chat line; the own avatar plays it when its copy comes back.
     int32_t looping = -1;
     EXPECT_EQ(m_Ui->InterfaceController_CheckAnimation(99, looping), 0);
     m_Chat->PresenceChat_HandleOverlayCommand(Text(u"ChatMessage"), Text(u"/wav"));
     EXPECT_TRUE(Lines().empty());
+    ASSERT_EQ(m_Behaviours.size(), 2u);
+    EXPECT_EQ(m_Behaviours[0].rfind("7 ", 0), 0u) << m_Behaviours[0];
+    EXPECT_EQ(m_Behaviours[1].rfind("9 ", 0), 0u) << m_Behaviours[1];
+    EXPECT_NE(m_Behaviours[0].find("wave"), std::string::npos) << m_Behaviours[0];
     EMB_Animation* embed = SGS_User::User_GetAnimationEmbed(m_Own, 0);
     ASSERT_NE(embed, nullptr);
     const EMB_Animation::Animation* latest = embed->Animation_GetLatest();
+    EXPECT_FALSE(latest && Str(latest->m_Name) == "wave") << "not before its copy is back";
+    m_Own->Visual_GetBehaviorManager()->BehaviorManager_ReceiveText(MOS_StringTemp(m_BehaviourTexts[0]),
+                                                                    0.0f);
+    Step(0.1f);
+    latest = embed->Animation_GetLatest();
     ASSERT_NE(latest, nullptr);
     EXPECT_EQ(Str(latest->m_Name), "wave");
+    EXPECT_EQ(latest->m_Mode, EMB_Animation::Animation::MODE_LOOP);
     // A word that no animation holds goes as text.
     m_Chat->PresenceChat_HandleOverlayCommand(Text(u"ChatMessage"), Text(u"/zzz"));
     EXPECT_TRUE(Holds(Lines(), "\"t\":\"/zzz\""));
@@ -533,7 +586,8 @@ TEST_F(PresenceChatActions, BalloonMenuAndImageViewer)
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->m_Message.Get(), message);
     menu->TranslateText.Event_Fire(uint64_t(501), Text(u"hallo"));
-    EXPECT_EQ(m_Requests, (std::vector<std::string>{"translate " + Narrow(chat->Node_GetName()) + " 501 hallo"}));
+    EXPECT_EQ(m_Requests,
+              (std::vector<std::string>{"translate " + Narrow(chat->Node_GetName()) + " 501 hallo"}));
     menu->ReportTextAbuse.Event_Fire(6, uint64_t(501), 8);
     menu->ReportPictureAbuse.Event_Fire(5, uint64_t(502));
     EXPECT_EQ(m_Recorder.Take(), (std::vector<std::string>{"report 1 501 6 0", "report 2 502 5 0"}));
@@ -577,8 +631,8 @@ TEST_F(PresenceChatActions, DroppedLinksByKindAndTheirRule)
     {
         int32_t kind;
         const char* key; // null: not sent
-    } kinds[] = {{1, "linku"}, {2, "links"}, {3, "linki"}, {6, "linki"}, {9, "linki"}, {10, "linki"},
-                 {7, "linka"}, {8, "linka"}, {11, nullptr}, {0, nullptr}};
+    } kinds[] = {{1, "linku"},  {2, "links"}, {3, "linki"}, {6, "linki"},  {9, "linki"},
+                 {10, "linki"}, {7, "linka"}, {8, "linka"}, {11, nullptr}, {0, nullptr}};
     for (const auto& k : kinds)
     {
         SCOPED_TRACE(k.kind);
@@ -604,7 +658,8 @@ TEST_F(PresenceChatActions, DroppedLinksByKindAndTheirRule)
     EXPECT_EQ(m_Recorder.Take(), (std::vector<std::string>{"sound NotAllowed"}));
     // A link text of 1 MB goes as it is.
     Step(3.1f);
-    m_Own->LinkDropped.Event_Fire(static_cast<SGS_Member::PULL_TYPE>(1), Text(std::u16string(1 << 20, u'x').c_str()));
+    m_Own->LinkDropped.Event_Fire(static_cast<SGS_Member::PULL_TYPE>(1),
+                                  Text(std::u16string(1 << 20, u'x').c_str()));
     EXPECT_EQ(Lines().size(), 1u);
 }
 
@@ -787,6 +842,7 @@ TEST_F(PresenceChatActions, PhotoOverlayOfFlashbackPairAnimations)
 
 TEST_F(PresenceChatActions, SetupRequestsStartFlashbackOnLoading)
 {
+    WireBehaviours();
     SGS_User* first = MakeSceneAvatar(Factory(), m_Holder, m_Scene, 1, u"1");
     ASSERT_NE(first, nullptr);
     struct Case
@@ -809,8 +865,12 @@ TEST_F(PresenceChatActions, SetupRequestsStartFlashbackOnLoading)
         SGX_PresenceChat::PresenceChat_SetSetupData(9, Text(c.text));
         m_Chat->AppletLoading.Event_Fire(0.5f, 0.9f, SGX_Applet::ALU_DEFAULT); // not loaded yet
         m_Chat->AppletLoading.Event_Fire(0.9f, 1.0f, SGX_Applet::ALU_DEFAULT);
+        // The avatar's behaviour manager applies the request on the next tick; nothing is sent.
+        Step(0.1f);
         const EMB_Animation::Animation* latest = embed->Animation_GetLatest();
         EXPECT_EQ(latest && Str(latest->m_Name) == "x", c.plays);
+        if (c.plays) EXPECT_EQ(Str(latest->m_Target), "flashback");
+        EXPECT_TRUE(m_Behaviours.empty());
         // Consumed either way.
         EXPECT_TRUE(Str(SGX_PresenceChat::PresenceChat_TakeSetupData(9)).empty());
     }
@@ -907,19 +967,71 @@ TEST_F(PresenceAnimationInterface, StatusAndStartByIdFollowTheAnimationList)
     EXPECT_EQ(running, -1);
 
     // By id: an unknown id is logged; a template of 0 plays on an avatar of template 3, looped as
-    // the animation is; template 7 does not.
-    m_OwnAnimations->AnimationInterface_StartAnimation(42, Text(), -1, 0, Text());
+    // the animation is; template 7 does not. The start flag 1 plays here only, on the next tick of
+    // the avatar's behaviour manager.
+    WireBehaviours();
+    m_OwnAnimations->AnimationInterface_StartAnimation(42, Text(), -1, 1, Text());
     EXPECT_TRUE(m_Log.Has("specified animation instance not found. id = 42"));
     EXPECT_TRUE(m_Log.Has("SGX_AnimationInterface::AnimationInterface_StartAnimation"));
     EMB_Animation* embed = SGS_User::User_GetAnimationEmbed(m_Own, 0);
     ASSERT_NE(embed, nullptr);
-    m_OwnAnimations->AnimationInterface_StartAnimation(5, Text(), -1, 0, Text());
+    m_OwnAnimations->AnimationInterface_StartAnimation(5, Text(), 0, 1, Text(u"-f"));
+    Step(0.1f);
     const EMB_Animation::Animation* latest = embed->Animation_GetLatest();
     ASSERT_NE(latest, nullptr);
     EXPECT_EQ(Str(latest->m_Name), "wave");
     EXPECT_EQ(latest->m_Mode, EMB_Animation::Animation::MODE_LOOP);
-    m_OwnAnimations->AnimationInterface_StartAnimation(6, Text(), -1, 0, Text());
+    EXPECT_EQ(latest->m_Start, EMB_Animation::Animation::START_AFTER_BLEND);
+    EXPECT_EQ(Str(latest->m_Target), "-f");
+    m_OwnAnimations->AnimationInterface_StartAnimation(6, Text(), -1, 1, Text());
+    Step(0.1f);
     EXPECT_EQ(Str(embed->Animation_GetLatest()->m_Name), "wave");
+    EXPECT_TRUE(m_Behaviours.empty());
+}
+
+TEST_F(PresenceAnimationInterface, PairAnimationsNeedAPrivateChatAndGoWithThePartner)
+{
+    WireBehaviours();
+    // A private chat of the own avatar alone, and the root applet's scene.
+    SGS_Scene* alone = MakeScene(m_Chat, u"alone");
+    SGS_Scene* root = m_Root->Applet_GetScene();
+    ASSERT_TRUE(alone && root);
+    SGS_User* lonely = MakeSceneAvatar(Factory(), m_Holder, alone, 7, u"7a");
+    SGS_User* outside = MakeSceneAvatar(Factory(), m_Holder, root, 7, u"7r");
+    struct Case
+    {
+        const char* what;
+        SGS_Scene* scene;
+        SGS_User* own;
+        bool partner;
+        int32_t looped;
+        bool plays;
+        int32_t mode;
+    };
+    const Case cases[] = {
+        {"with the buddy: a pair request, played once", m_Scene, m_Own, true, 1, true,
+         EMB_Animation::Animation::MODE_ONCE},
+        {"no partner: a plain named one", alone, lonely, false, 1, true, EMB_Animation::Animation::MODE_LOOP},
+        {"outside a private chat: nothing", root, outside, false, 1, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SGX_AnimationInterface animations;
+        ASSERT_EQ(animations.AnimationInterface_SetUserById(7, c.scene), 1);
+        ASSERT_EQ(animations.AnimationInterface_GetUser(), c.own);
+        EMB_Animation* embed = SGS_User::User_GetAnimationEmbed(c.own, 1);
+        ASSERT_NE(embed, nullptr);
+        animations.AnimationInterface_StartAnimation(-1, Text(u"pair-hug"), c.looped, 1, Text());
+        Step(0.1f, c.scene);
+        const EMB_Animation::Animation* latest = embed->Animation_GetLatest();
+        ASSERT_EQ(latest && Str(latest->m_Name) == "pair-hug", c.plays);
+        if (!c.plays) continue;
+        EXPECT_EQ(latest->m_Mode, c.mode);
+        EXPECT_EQ(latest->m_ActiveUserId, c.partner ? 7 : -1);
+        EXPECT_EQ(latest->m_PassiveUserId, c.partner ? 9 : -1);
+    }
+    EXPECT_TRUE(m_Behaviours.empty());
 }
 
 TEST_F(PresenceAnimationInterface, BindingMovesTheSubscriptionsToTheNewAvatar)

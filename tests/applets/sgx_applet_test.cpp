@@ -251,14 +251,23 @@ TEST_F(AppletBase, ActiveAppletFocusRelayAndDeletion)
     SGX_Applet* shot = Started(u"SGX_AutoScreenShot", u"0");
     ASSERT_NE(chat->Applet_GetScene(), nullptr);
 
-    // A camera action in the chat makes it active: the others are translucent, the tool tip not.
-    chat->Applet_GetScene()->CameraActionOnOff.Event_Fire(1);
+    // A camera drag in the chat (its navigation's right-button drag) makes it active: the others
+    // are translucent, the tool tip not; the drag's end clears the active applet.
+    using Drag = EVS_EventT<SGS_ScenePick::BUTTON_TYPE, SGS_Member::STATE_TRANSITION, MAT_Vector2,
+                            MAT_Vector2, MAT_Vector2>;
+    Drag& dragged = chat->Applet_GetScene()->MouseDragged;
+    dragged.Event_Fire(SGS_ScenePick::BT_RIGHT, SGS_Member::ST_ENTERED, {50.0f, 50.0f}, {5.0f, 0.0f},
+                       {45.0f, 50.0f});
+    EXPECT_EQ(m_Applets->AppletController_GetActiveApplet(), chat);
+    dragged.Event_Fire(SGS_ScenePick::BT_RIGHT, SGS_Member::ST_REPEATED, {60.0f, 50.0f}, {10.0f, 0.0f},
+                       {45.0f, 50.0f});
     EXPECT_EQ(m_Applets->AppletController_GetActiveApplet(), chat);
     EXPECT_FLOAT_EQ(Alpha(chat), 1.0f);
     EXPECT_FLOAT_EQ(Alpha(tip), 1.0f);
     EXPECT_FLOAT_EQ(Alpha(shot), 0.33f);
     EXPECT_FLOAT_EQ(Alpha(m_Root), 0.33f);
-    chat->Applet_GetScene()->CameraActionOnOff.Event_Fire(0);
+    dragged.Event_Fire(SGS_ScenePick::BT_RIGHT, SGS_Member::ST_LEFT, {60.0f, 50.0f}, {0.0f, 0.0f},
+                       {45.0f, 50.0f});
     EXPECT_EQ(m_Applets->AppletController_GetActiveApplet(), nullptr);
     EXPECT_FLOAT_EQ(Alpha(shot), 1.0f);
 

@@ -492,34 +492,78 @@ TEST_F(ChatSceneWorld, PairAnimationAnswersGoOutAsChatEdits)
     EXPECT_NE(sent[2].find(R"("anim_reply_info":"timeout")"), std::string::npos) << sent[2];
 }
 
-TEST_F(ChatSceneWorld, PairAnimationPlaysStartAtOnceAsFlashbackWhenExpired)
+TEST_F(ChatSceneWorld, PairAnimationPlaysGoToTheSendersBehaviourAsFlashbackWhenExpired)
 {
-    SGS_ChatScene* overlay = StartRoom();
-    SGS_User* bob = MakeAvatar(m_Scene, 12);
     // The applets' interface, as the application hands it to the windows.
     SGI_GetUiServices().makeAnimationInterface = [](SGS_Scene* scene, int32_t userId)
     { return std::unique_ptr<SGI_AnimationInterface>(new SGX_AnimationInterface(scene, userId)); };
-    SGC_ChatMessage* pair = Line(overlay->ChatScene_GetChat(), 610, 12, R"({"t":"x"})");
-    ASSERT_NE(pair, nullptr);
-    pair->m_Type = SGC_ChatMessage::MT_PAIR_ANIM_ACCEPTED;
-    pair->m_LinkPictureName = ChatText(u"pair-hug");
-    EMB_Animation* embed = SGS_User::User_GetAnimationEmbed(bob, 1);
-    ASSERT_NE(embed, nullptr);
-    // Still running: the default start; expired: at once ("flashback").
+    // The hooks the application fills: ann (7) is the own user, bob (12) the private chat's partner.
+    SGS_GetSceneServices().ownUserId = [](int32_t& id)
+    {
+        id = 7;
+        return 1;
+    };
+    SGS_GetSceneServices().presenceChatPartner = [](SGS_Scene*, int32_t& partner)
+    {
+        partner = 12;
+        return 1;
+    };
+    // A private chat plays the request with the sender's partner; a room plays no pair animation.
     const struct
     {
+        int32_t appletType;
         float time;
-        int32_t start;
-    } cases[] = {{float(OS_GetApplicationSeconds()) + 1000.0f, EMB_Animation::Animation::START_DEFAULT},
-                 {0.0f, EMB_Animation::Animation::START_AT_ONCE}};
+        const char* target;
+    } cases[] = {
+        {3, 0.0f, "flashback"}, {3, float(OS_GetApplicationSeconds()) + 1000.0f, ""}, {4, 0.0f, nullptr}};
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(std::to_string(c.appletType) + " " + std::to_string(c.time));
+        m_Scene = MakeScene(c.appletType);
+        SGS_ChatScene* overlay = MakeOverlay(m_Scene);
+        ASSERT_NE(overlay, nullptr);
+        if (c.appletType == 3)
+            overlay->ChatScene_Start(m_Presence.get(), 1, ChatText(u"7-12"), 12, ChatText(u"bob"));
+        else
+            overlay->ChatScene_Start(m_Presence.get(), 0, ChatText(u"Lobby"), 55, ChatText());
+        // Avatars carry their user id as their name, as in the client; their data nodes stay apart.
+        SGS_User* bob = nullptr;
+        for (int32_t id : {12, 7})
+        {
+            const std::u16string name = id == 12 ? u"12" : u"7";
+            auto* avatar = static_cast<SGS_User*>(
+                m_Scene->Scene_CreateMember(u"SGS_User", name.c_str(), m_Scene->Scene_GetMemberNode()));
+            ASSERT_NE(avatar, nullptr);
+            const std::u16string dataName = name + u"-" + char16_t(u'a' + (&c - cases));
+            auto* data = static_cast<SGD_User*>(Factory()->Node_Create(u"SGD_User", dataName.c_str(), 0));
+            data->m_UserId = id;
+            m_Holder->Node_ChildAttach(data);
+            avatar->User_SetDataNode(data);
+            if (id == 12) bob = avatar;
+        }
+        SGC_ChatMessage* pair = Deliver(overlay->ChatScene_GetChat(), 610, Who(12, u"bob"), R"({"t":"x"})");
+        ASSERT_NE(pair, nullptr);
+        pair->m_Type = SGC_ChatMessage::MT_PAIR_ANIM_ACCEPTED;
+        pair->m_LinkPictureName = ChatText(u"pair-hug");
         pair->m_PairAnimationTime = c.time;
+        EMB_Animation* embed = SGS_User::User_GetAnimationEmbed(bob, 1);
+        ASSERT_NE(embed, nullptr);
+        Step(0.1f); // the avatars settle in their idle state
         overlay->ChatScene_GetObserver()->PairAnimationPlay.Event_Fire(pair, 1);
+        // The sender's behaviour manager applies it on the next tick.
+        Step(0.1f);
         const EMB_Animation::Animation* played = embed->Animation_GetLatest();
-        ASSERT_NE(played, nullptr) << c.start;
+        if (!c.target)
+        {
+            EXPECT_FALSE(played && Narrow(played->m_Name) == "pair-hug");
+            continue;
+        }
+        ASSERT_NE(played, nullptr);
         EXPECT_EQ(Narrow(played->m_Name), "pair-hug");
-        EXPECT_EQ(played->m_Start, c.start);
+        EXPECT_EQ(played->m_ActiveUserId, 12);
+        EXPECT_EQ(played->m_PassiveUserId, 7);
+        EXPECT_EQ(played->m_Start, EMB_Animation::Animation::START_AFTER_BLEND);
+        EXPECT_EQ(Narrow(played->m_Target), c.target);
     }
     SGI_GetUiServices().makeAnimationInterface = nullptr;
 }

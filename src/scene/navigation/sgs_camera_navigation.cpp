@@ -180,6 +180,7 @@ void SGS_CameraNavigation::CameraNavigation_Start(SGS_Camera* camera)
 
 void SGS_CameraNavigation::CameraNavigation_Stop()
 {
+    CameraNavigation_EndCameraAction();
     CameraNavigation_SaveChannel();
     for (EVS_HandlerTemplate<SGS_CameraNavigation>& handler : m_Handlers) handler.Handler_DisconnectAll();
     if (SGS_Scene* scene = Member_GetScene()) scene->Scene_SetSimulated(this, 0);
@@ -673,8 +674,28 @@ void SGS_CameraNavigation::OnMouseDraggedImplementation(
                       MAT_Vector2>& record)
 {
     if (record.Arg<0>() != SGS_ScenePick::BT_RIGHT) return;
-    if (!CameraNavigation_MayDragCamera(CameraNavigation_GetPointerVisual())) return;
-    CameraNavigation_Rotate(record.Arg<3>(), 1);
+    const bool ending = record.Arg<1>() == SGS_Member::ST_LEFT;
+    if (CameraNavigation_MayDragCamera(CameraNavigation_GetPointerVisual()))
+    {
+        // The scene's camera action lasts from the drag's first camera move to its end.
+        SGS_Scene* scene = Member_GetScene();
+        if (!ending && !(m_NavigationFlags & NF_CAMERA_ACTION) && scene)
+        {
+            m_NavigationFlags |= NF_CAMERA_ACTION;
+            RTTI_Reference<SGS_CameraNavigation> alive(this);
+            scene->CameraActionOnOff.Event_Fire(1);
+            if (!alive) return;
+        }
+        CameraNavigation_Rotate(record.Arg<3>(), 1);
+    }
+    if (ending) CameraNavigation_EndCameraAction();
+}
+
+void SGS_CameraNavigation::CameraNavigation_EndCameraAction()
+{
+    if (!(m_NavigationFlags & NF_CAMERA_ACTION)) return;
+    m_NavigationFlags &= ~uint32_t(NF_CAMERA_ACTION);
+    if (SGS_Scene* scene = Member_GetScene()) scene->CameraActionOnOff.Event_Fire(0);
 }
 
 void SGS_CameraNavigation::OnMouseDoubleClickedImplementation(

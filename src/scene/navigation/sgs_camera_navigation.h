@@ -53,6 +53,7 @@ public:
         NF_PAN_REFUSED = 0x2000, // the pan began on something that keeps the drag
         NF_WHEEL_LIMITS = 0x4000,
         NF_STARTED = 0x8000,
+        NF_CAMERA_ACTION = 0x10000, // a right-button drag moves the camera (CameraActionOnOff 1 raised)
     };
     enum AXIS : int32_t
     {
@@ -223,6 +224,8 @@ private:
     void CameraNavigation_Step(int32_t axis, int32_t operation, float amount, int32_t immediate,
                                float minimum, float maximum);
     void CameraNavigation_ReportZoom();
+    // Raises the scene's CameraActionOnOff (0) when a camera drag had raised (1).
+    void CameraNavigation_EndCameraAction();
     // The glide's start, captured once its delay has passed; false while it waits.
     bool CameraNavigation_BeginGlide(float now);
 

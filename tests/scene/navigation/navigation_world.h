@@ -49,9 +49,18 @@ public:
     }
     void OnRotated(const EVS_RecordT<>&) { m_Events.push_back("rotated"); }
     void OnZoomed(const EVS_RecordT<>&) { m_Events.push_back("zoomed"); }
+    // The scene's CameraActionOnOff as "action <on>".
+    void WatchActions(SGS_Scene* scene)
+    {
+        EVS_Connect(scene->CameraActionOnOff, scene, this, m_Handlers[2], &TST_NavEvents::OnAction);
+    }
+    void OnAction(const EVS_RecordT<int32_t>& record)
+    {
+        m_Events.push_back("action " + std::to_string(record.Arg<0>()));
+    }
 
     std::vector<std::string> m_Events;
-    EVS_HandlerTemplate<TST_NavEvents> m_Handlers[2];
+    EVS_HandlerTemplate<TST_NavEvents> m_Handlers[3];
 };
 
 class NavigationWorld : public CameraWorld

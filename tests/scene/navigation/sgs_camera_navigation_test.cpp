@@ -329,6 +329,44 @@ TEST_F(CameraNavigationTest, ReleaseRestartsTheStopTimerAndStopDeletesBoth)
     EXPECT_EQ(m_Scene->Scene_FindTimer(stop), nullptr);
 }
 
+TEST_F(CameraNavigationTest, ACameraDragIsTheScenesCameraActionFromItsFirstMoveToItsEnd)
+{
+    SGS_CameraNavigation* nav = Started(1, 0);
+    ASSERT_NE(nav, nullptr);
+    m_Events.WatchActions(m_Scene);
+    const auto actions = [this]
+    {
+        std::vector<std::string> out;
+        for (const std::string& e : m_Events.m_Events)
+            if (e.rfind("action", 0) == 0) out.push_back(e);
+        m_Events.m_Events.clear();
+        return out;
+    };
+    using Lines = std::vector<std::string>;
+    RightDrag(50.0f, 0.0f);
+    EXPECT_EQ(actions(), (Lines{"action 1", "action 0"}));
+    // Held: raised once for all its moves; the release ends it.
+    RightDrag(50.0f, 0.0f, false);
+    Send({At(OS_InputMessage::MT_MOUSEMOVE, 180.0f, 100.0f),
+          At(OS_InputMessage::MT_MOUSEMOVE, 190.0f, 100.0f)});
+    EXPECT_EQ(actions(), (Lines{"action 1"}));
+    Send({At(OS_InputMessage::MT_MOUSERBUTTONUP, 190.0f, 100.0f)});
+    EXPECT_EQ(actions(), (Lines{"action 0"}));
+    // A left drag and a drag that may not move the camera are none; a stop ends a running one.
+    Send({At(OS_InputMessage::MT_MOUSELBUTTONDOWN, 100.0f, 100.0f),
+          At(OS_InputMessage::MT_MOUSEMOVE, 150.0f, 100.0f),
+          At(OS_InputMessage::MT_MOUSELBUTTONUP, 150.0f, 100.0f)});
+    nav->CameraNavigation_SetLocked(1);
+    RightDrag(50.0f, 0.0f);
+    EXPECT_TRUE(actions().empty());
+    nav->CameraNavigation_SetLocked(0);
+    RightDrag(50.0f, 0.0f, false);
+    nav->CameraNavigation_Stop();
+    EXPECT_EQ(actions(), (Lines{"action 1", "action 0"}));
+    Send({At(OS_InputMessage::MT_MOUSERBUTTONUP, 150.0f, 100.0f)});
+    EXPECT_TRUE(actions().empty());
+}
+
 TEST_F(CameraNavigationTest, AutoRotationByArrowKeysAndBySpeed)
 {
     SGS_CameraNavigation* nav = Started(1, 0);
