@@ -1,5 +1,6 @@
 #include "web/sgs_maxi_browser.h"
 
+#include "data/dab_factory.h"
 #include "net/net_url.h"
 #include "platform/os_input_message.h"
 #include "platform/os_windows.h"
@@ -129,8 +130,12 @@ void SGS_MaxiBrowser::MaxiBrowser_Start(const Text& url, int32_t contentType, in
                      show);
     WebBrowser_ConnectClickBrowserButton(SGI_GetInterfaceController(), 0);
     if (NET_WebBrowserCef* browser = WebBrowser_GetBrowser())
+    {
         EVS_Connect(browser->LinkClicked, browser, this, m_LinkHandler,
                     &SGS_MaxiBrowser::OnLinkClickedImplementation);
+        EVS_Connect(browser->HasCrashed, browser, this, m_CrashHandler,
+                    &SGS_MaxiBrowser::OnMaxiCrashedImplementation);
+    }
     if (SGS_Scene* scene = Member_GetScene())
         EVS_Connect(scene->UserInputKeyboard, scene, this, m_KeyHandler,
                     &SGS_MaxiBrowser::OnUserInputKeyboardImplementation);
@@ -158,6 +163,19 @@ void SGS_MaxiBrowser::OnMaxiShownImplementation(const EVS_RecordT<>&)
 void SGS_MaxiBrowser::OnMaxiHiddenImplementation(const EVS_RecordT<>&)
 {
     MaxiBrowserShownHidden.Event_Fire(0);
+}
+
+void SGS_MaxiBrowser::OnMaxiCrashedImplementation(const EVS_RecordT<>&)
+{
+    if (SGS_Scene* scene = Member_GetScene()) m_KeyHandler.Handler_DisconnectFromSender(scene);
+    m_DisplayHandler.Handler_DisconnectAll();
+    // Deleted at the end of the frame: the crashed browser is still firing.
+    if (Node_GetParent())
+        if (auto* factory = static_cast<DAB_Factory*>(Node_GetListOwner()))
+        {
+            DAB_Node* node = this;
+            factory->Factory_DeleteNode(&node, 0, 0);
+        }
 }
 
 void SGS_MaxiBrowser::MaxiBrowser_Tell(int32_t open)
