@@ -1,5 +1,6 @@
 #include "web/sgs_maxi_browser.h"
 
+#include "data/dab_factory.h"
 #include "net/net_url.h"
 #include "platform/os_input_message.h"
 #include "platform/os_windows.h"
@@ -132,8 +133,12 @@ void SGS_MaxiBrowser::MaxiBrowser_Start(const Text& url, int32_t contentType, in
                      show);
     WebBrowser_ConnectClickBrowserButton(SGI_GetInterfaceController(), 0);
     if (NET_WebBrowserCef* browser = WebBrowser_GetBrowser())
+    {
         EVS_Connect(browser->LinkClicked, browser, this, m_LinkHandler,
                     &SGS_MaxiBrowser::OnLinkClickedImplementation);
+        EVS_Connect(browser->HasCrashed, browser, this, m_CrashHandler,
+                    &SGS_MaxiBrowser::OnMaxiCrashedImplementation);
+    }
     // The web application's panels speak to the bridge.
     SPA_WebInterface* bridge = SPA_WebInterface::GetInstance();
     if (bridge && (contentType == 0 || contentType == 4) && WebBrowser_GetBrowser() != m_Bridged)
@@ -169,6 +174,19 @@ void SGS_MaxiBrowser::OnMaxiShownImplementation(const EVS_RecordT<>&)
 void SGS_MaxiBrowser::OnMaxiHiddenImplementation(const EVS_RecordT<>&)
 {
     MaxiBrowserShownHidden.Event_Fire(0);
+}
+
+void SGS_MaxiBrowser::OnMaxiCrashedImplementation(const EVS_RecordT<>&)
+{
+    if (SGS_Scene* scene = Member_GetScene()) m_KeyHandler.Handler_DisconnectFromSender(scene);
+    m_DisplayHandler.Handler_DisconnectAll();
+    // Deleted at the end of the frame: the crashed browser is still firing.
+    if (Node_GetParent())
+        if (auto* factory = static_cast<DAB_Factory*>(Node_GetListOwner()))
+        {
+            DAB_Node* node = this;
+            factory->Factory_DeleteNode(&node, 0, 0);
+        }
 }
 
 void SGS_MaxiBrowser::MaxiBrowser_Tell(int32_t open)

@@ -91,8 +91,11 @@ public:
     EVS_Event1<int32_t, SGS_MaxiBrowser, EVS_Tag::MaxiBrowserShownHidden> MaxiBrowserShownHidden;
     void OnMaxiShownImplementation(const EVS_RecordT<>& record);
     void OnMaxiHiddenImplementation(const EVS_RecordT<>& record);
+    // A crashed page: the panel leaves the scene's events and is deleted, whatever its content type.
+    void OnMaxiCrashedImplementation(const EVS_RecordT<>& record);
 
     int32_t Member_IsDraggable() const override { return 0; }
+    int32_t Member_IsBackground() const override { return 1; }
     float Menu_GetHiddenScale() override { return 1.0f; }
     int32_t Menu_GetLayer() override { return 20; }
 
@@ -107,6 +110,7 @@ private:
     EVS_HandlerTemplate<SGS_MaxiBrowser> m_DisplayHandler;
     EVS_HandlerTemplate<SGS_MaxiBrowser> m_ShownHandler;
     EVS_HandlerTemplate<SGS_MaxiBrowser> m_HiddenHandler;
+    EVS_HandlerTemplate<SGS_MaxiBrowser> m_CrashHandler;
     int32_t m_Open = 0;
     int32_t m_Reload = 2;
     int32_t m_CanGoBack = 0;

@@ -296,6 +296,13 @@ public:
         std::lock_guard<std::mutex> lock(m_);
         routes_[path] = std::move(reply);
     }
+    // Answers a path by a function of the request (run with the server's lock held: it must not call
+    // the server). A route of the same path goes first.
+    void handle(const std::string& path, std::function<HttpReply(const HttpRequestRecord&)> handler)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        handlers_[path] = std::move(handler);
+    }
     void serveFile(const std::string& path, std::string bytes)
     {
         HttpReply r;
@@ -383,12 +390,15 @@ private:
             {
                 std::unique_lock<std::mutex> lock(m_);
                 auto it = routes_.find(path);
+                auto handler = handlers_.find(path);
                 auto ending = std::find_if(suffixRoutes_.begin(), suffixRoutes_.end(), [&](const auto& route)
                                            { return path.size() >= route.first.size() &&
                                                     path.compare(path.size() - route.first.size(),
                                                                  route.first.size(), route.first) == 0; });
                 if (it != routes_.end())
                     reply = it->second;
+                else if (handler != handlers_.end())
+                    reply = handler->second(rec);
                 else if (ending != suffixRoutes_.end())
                     reply = ending->second;
                 else
@@ -444,6 +454,7 @@ private:
     std::condition_variable cv_;
     std::map<std::string, HttpReply> routes_;
     std::map<std::string, HttpReply> suffixRoutes_;
+    std::map<std::string, std::function<HttpReply(const HttpRequestRecord&)>> handlers_;
     std::vector<HttpRequestRecord> requests_;
     bool released_ = false;
 };

@@ -124,6 +124,98 @@ TEST(WorldAlone, ASecondWorldOnTakenPortsEndsWithItsMessage)
     EXPECT_EQ(first.Stop(), 0);
 }
 
+TEST(WorldAlone, TheSignInFormHandsBackTheTokenOfAMatchingPairOnlyAndTheLogNamesTheUserAlone)
+{
+    WorldRun world;
+    ASSERT_TRUE(world.Start());
+    ASSERT_TRUE(world.WaitReady()) << world.Read("world.err");
+    const uint16_t web = WorldPort(world.Addresses().web);
+    const std::string alice = "17-a1ce5ec7e7";
+
+    // The form as the client opens it, and after signing out: the fields and the button, no token.
+    for (const char* target : {"/login?lang=en&nocache=1767000000", "/logout?lang=de&nocache=5"})
+    {
+        SCOPED_TRACE(target);
+        const std::string form = HttpGet(web, target);
+        EXPECT_NE(form.find("name=\"user\""), std::string::npos) << form;
+        EXPECT_NE(form.find("type=\"password\""), std::string::npos) << form;
+        EXPECT_NE(form.find(">Sign in</button>"), std::string::npos) << form;
+        EXPECT_NE(form.find("background:#20a860"), std::string::npos) << form;
+        EXPECT_EQ(form.find("w2c"), std::string::npos) << form;
+        EXPECT_EQ(form.find(alice), std::string::npos) << form;
+    }
+
+    const std::string wrong = HttpPost(web, "/login", "user=alice&password=looking-glas");
+    EXPECT_NE(wrong.find("wrong user name or password"), std::string::npos) << wrong;
+    EXPECT_NE(wrong.find(">Sign in</button>"), std::string::npos) << wrong;
+    EXPECT_EQ(wrong.find("w2c"), std::string::npos) << wrong;
+
+    const std::string right = HttpPost(web, "/login", "user=alice&password=looking-glass");
+    EXPECT_NE(right.find("qxClient.w2c(\"auth.autologin\", JSON.stringify({\"token\": \"17-a1ce5ec7e7\"}))"),
+              std::string::npos)
+        << right;
+    EXPECT_EQ(right.find("wrong user name or password"), std::string::npos) << right;
+
+    EXPECT_FALSE(HttpGet(web, "/client/problem/disconnect?error=MCBY").empty());
+    EXPECT_FALSE(HttpGet(web, "/client/problem/banned").empty());
+
+    EXPECT_EQ(world.Stop(), 0);
+    const std::string log = world.Log();
+    EXPECT_NE(log.find("sign-in of alice refused"), std::string::npos) << log;
+    EXPECT_NE(log.find("sign-in of alice accepted"), std::string::npos) << log;
+    EXPECT_NE(log.find("GET /client/problem/banned"), std::string::npos) << log;
+    EXPECT_EQ(log.find("looking-glas"), std::string::npos) << log;
+    EXPECT_EQ(log.find("a1ce5ec7e7"), std::string::npos) << log;
+}
+
+TEST(WorldAlone, TheSignInFormChecksTheDecodedPairOfOneUser)
+{
+    WorldDescription description;
+    std::string error;
+    ASSERT_TRUE(World_ReadDescription(WorldRun::ReadSource("content/world/world.json"), description, error))
+        << error;
+    struct Row
+    {
+        const char* form;
+        int32_t user;
+        bool signedIn;
+    };
+    const Row rows[] = {
+        {"user=alice&password=looking-glass", 17, true},
+        {"password=looking%2Dglass&user=al%69ce", 17, true},
+        {"user=alice&password=looking-glass&user=rowan", 17, true},
+        {"user=alice&password=LOOKING-GLASS", 17, false},
+        {"user=alice&password=looking+glass", 17, false},
+        {"user=alice", 17, false},
+        {"user=rowan&password=looking-glass", 18, false},
+        {"user=rowan&password=rowan-berry", 18, true},
+        {"user=mallory&password=looking-glass", 0, false},
+        {"user=&password=", 0, false},
+        {"user=alice&password=looking-glass%", 17, false},
+        {"", 0, false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.form);
+        int32_t user = -1;
+        bool signedIn = !row.signedIn;
+        const std::string page = World_SignIn(description, row.form, user, signedIn);
+        EXPECT_EQ(user, row.user);
+        EXPECT_EQ(signedIn, row.signedIn);
+        EXPECT_EQ(page.find("wrong user name or password") == std::string::npos, row.signedIn) << page;
+        EXPECT_EQ(page.find("auth.autologin") != std::string::npos, row.signedIn) << page;
+    }
+
+    // A user without a password never signs in; a password that is no text is an error.
+    description.passwords.erase(18);
+    int32_t user = 0;
+    bool signedIn = true;
+    World_SignIn(description, "user=rowan&password=", user, signedIn);
+    EXPECT_FALSE(signedIn);
+    EXPECT_FALSE(World_ReadDescription(R"({"users": [{"id": 3, "name": "x", "password": 7}], "rooms": []})",
+                                       description, error));
+}
+
 TEST(WorldAlone, TheRunPackPointsTheClientAtTheWorldAndLeavesTheWorldOut)
 {
     WorldRun world;
@@ -141,6 +233,7 @@ TEST(WorldAlone, TheRunPackPointsTheClientAtTheWorldAndLeavesTheWorldOut)
     const std::string text(settings.begin(), settings.end());
     EXPECT_NE(text.find(Utf16("http://" + world.Addresses().web)), std::string::npos);
     EXPECT_NE(text.find(Utf16("http://" + world.Addresses().assets + "/avatar/")), std::string::npos);
+    EXPECT_NE(text.find(Utf16("http://" + world.Addresses().web + "/")), std::string::npos);
     EXPECT_EQ(text.find(Utf16("api.tarvo.example.org")), std::string::npos);
     MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
     EXPECT_EQ(world.Stop(), 0);

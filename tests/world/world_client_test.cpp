@@ -15,6 +15,8 @@
 #include "application/src/application_main/sgb_application_controller.h"
 #include "application/src/application_main/sgb_factory.h"
 #include "asset/kinds/sga_visual.h"
+#include "asset/sga_asset_controller.h"
+#include "asset/sga_asset_services.h"
 #include "chat/sgc_chat.h"
 #include "chat/sgc_chat_controller.h"
 #include "chat/sgc_chat_message.h"
@@ -23,6 +25,7 @@
 #include "platform/os_screen.h"
 #include "platform/os_time.h"
 #include "platform/os_windows.h"
+#include "port/browser/browser_host.h"
 #include "port/desktop/desktop_messages.h"
 #include "port/desktop/desktop_window.h"
 #include "presence/sgd_object.h"
@@ -47,7 +50,13 @@
 #include "support/narrow.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
+#include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_menu.h"
+#include "ui/usi_node_text.h"
+#include "web/net_web_browser_cef.h"
+#include "web/net_web_browser_cef_instance.h"
+#include "web/sgs_maxi_browser.h"
+#include "web/sgs_web_login.h"
 #include "window/vis_app_window_winos.h"
 #include "windows/sgs_chat_scene_buddy_menu.h"
 #include "windows/sgs_message_box.h"
@@ -227,6 +236,48 @@ public:
     EVS_HandlerTemplate<ShotResult> m_Handler;
 };
 
+// The page calls of the probe that a test puts into a page.
+class WorldPageProbe : public RTTI_Node
+{
+    RTTI_DECLARE_CLASS_INLINE(WorldPageProbe, "WorldPageProbe", RTTI_Node)
+
+public:
+    void On(const EVS_RecordT<const Text*, const Text*>& record)
+    {
+        if (record.Arg<0>() && record.Arg<1>() && Narrow(*record.Arg<0>()) == "probe")
+            m_Lines.push_back(Narrow(*record.Arg<1>()));
+    }
+    std::vector<std::string> m_Lines;
+    EVS_HandlerTemplate<WorldPageProbe> m_Handler;
+};
+
+// The root applet's side of the web login: a page of the web site it asks for opens in a large
+// panel of the scene, on the address below the site's path.
+class WorldPanelOpener : public RTTI_Node
+{
+    RTTI_DECLARE_CLASS_INLINE(WorldPanelOpener, "WorldPanelOpener", RTTI_Node)
+
+public:
+    void On(const EVS_RecordT<Text, int32_t>& record)
+    {
+        m_Pages.push_back(Narrow(record.Arg<0>()));
+        if (m_Panel.Get() || !m_Scene) return;
+        auto* panel = static_cast<SGS_MaxiBrowser*>(
+            m_Scene->Scene_CreateMember(SGS_MaxiBrowser::GetStaticClass()->Class_GetName(),
+                                        MOS_StringTemp(u"weblogin"), m_Scene->Scene_GetMemberNode()));
+        if (!panel) return;
+        m_Panel.Reference_Assign(panel);
+        Text address = m_Site;
+        address += record.Arg<0>();
+        panel->MaxiBrowser_Start(address, 4, 1, 1);
+    }
+    SGS_Scene* m_Scene = nullptr;
+    Text m_Site;
+    std::vector<std::string> m_Pages;
+    RTTI_Reference<SGS_MaxiBrowser> m_Panel;
+    EVS_HandlerTemplate<WorldPanelOpener> m_Handler;
+};
+
 class WorldClient : public RunningClientTest
 {
 protected:
@@ -251,6 +302,201 @@ protected:
 
     WorldRun m_World;
 };
+
+// Runs before the other end-to-end run of this program: a client started in the process after that
+// one gets no answer to its version check.
+TEST_F(WorldClient, AliceSignsInOnTheWorldsLoginPageTypedIntoTheLargePanel)
+{
+    ASSERT_EQ(APP_RunPhase(APP_PHASE_START), 0) << LogText();
+    // The browser, started as the program's entry starts it, with a fresh profile.
+    port::browser::Settings settings = NET_GetBrowserSettings();
+    settings.cacheFolder.clear();
+    settings.logFile.clear();
+    ASSERT_EQ(NET_StartBrowser(settings), 1) << LogText();
+    struct BrowserEnd
+    {
+        ~BrowserEnd() { NET_ShutdownBrowser(); }
+    } browserEnd;
+    const auto frame = []
+    {
+        RunningClient_Frame();
+        NET_DoBrowserMessageLoopWork();
+    };
+    const auto until = [&](auto&& done, int seconds = 30)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done() && std::chrono::steady_clock::now() < end)
+        {
+            frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    };
+
+    SGB_ApplicationController* controller = SGB_ApplicationController::GetInstance();
+    ASSERT_NE(controller, nullptr);
+    SGP_PresenceController* presence = controller->ApplicationController_GetPresenceController();
+    ASSERT_NE(presence, nullptr);
+    SGX_AppletController* applets = controller->ApplicationController_GetAppletController();
+    ASSERT_NE(applets, nullptr);
+    ASSERT_NE(applets->AppletController_GetTarvoApplet(), nullptr);
+    SGS_Scene* scene = applets->AppletController_GetTarvoApplet()->Applet_GetScene();
+    ASSERT_NE(scene, nullptr);
+    SGI_InterfaceController* ui = SGI_GetInterfaceController();
+    ASSERT_NE(ui, nullptr);
+    // The root applet is the active one while the user signs in: its scene takes the keyboard.
+    applets->AppletController_GetTarvoApplet()->Applet_Activate(0, SGX_Applet::ALU_DEFAULT, 0);
+
+    // The run's web site is the world's web host.
+    SGA_AssetController* assets = SGA_GetAssetServices().assetController;
+    ASSERT_NE(assets, nullptr);
+    const Text website = assets->AssetController_GetWebsitePath();
+    ASSERT_EQ(Narrow(website), "http://" + m_World.Addresses().web + "/");
+    WorldPanelOpener opener;
+    opener.m_Scene = scene;
+    opener.m_Site = website;
+    EVS_Connect(ui->OpenTarvoWebsiteInWebBrowser, ui, &opener, opener.m_Handler, &WorldPanelOpener::On);
+
+    auto* login = static_cast<SGS_WebLogin*>(scene->Scene_CreateMember(
+        SGS_WebLogin::GetStaticClass()->Class_GetName(), MOS_StringTemp(u"0"), scene->Scene_GetMemberNode()));
+    ASSERT_NE(login, nullptr);
+    login->WebLogin_HookAutoLogin(ui);
+    EventCount signedIn, loggedIn;
+    EVS_Connect(login->WebLoginCompleted, login, &signedIn, signedIn.m_Handler, &EventCount::On);
+    EVS_Connect(presence->LoginCompleted, presence, &loggedIn, loggedIn.m_Handler, &EventCount::On);
+
+    // Without a token: the version check, then the login page in the panel.
+    login->WebLogin_Start(0, 0, Text());
+    ASSERT_TRUE(until([&] { return !opener.m_Pages.empty(); })) << m_World.Log() << LogText();
+    ASSERT_EQ(opener.m_Pages.size(), 1u);
+    EXPECT_EQ(opener.m_Pages[0].rfind("login?lang=", 0), 0u) << opener.m_Pages[0];
+    SGS_MaxiBrowser* panel = opener.m_Panel.Get();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->Menu_GetWindow(), nullptr);
+    auto* canvas =
+        USI_Node_Bitmap::DynamicCast(panel->Menu_GetWindow()->FindNodeByName(MOS_StringTemp(u"Canvas")));
+    ASSERT_NE(canvas, nullptr);
+    // Shown, drawn and at rest: the canvas has not moved for half a second of the scene's time.
+    MAT_CoordinateSystem placed;
+    MAT_Vector2 last{-1.0f, -1.0f};
+    float since = 0.0f;
+    ASSERT_TRUE(until(
+        [&]
+        {
+            if (!canvas->SourceBitmap) return false;
+            canvas->GetWorldTransform(placed);
+            if (placed.origin.x != last.x || placed.origin.y != last.y) since = scene->Scene_GetTime();
+            last = {placed.origin.x, placed.origin.y};
+            return scene->Scene_GetTime() - since > 0.5f &&
+                   m_World.Log().find("GET /login?") != std::string::npos;
+        }))
+        << m_World.Log() << LogText();
+
+    // A point of the page in the main window: the canvas shows the page one to one about its centre.
+    const auto click = [&](const WorldBox& box)
+    {
+        const int32_t x = int32_t(last.x) - canvas->SourceSize.x / 2 + box.left + box.width / 2;
+        const int32_t y = int32_t(last.y) - canvas->SourceSize.y / 2 + box.top + box.height / 2;
+        for (const auto& [type, state] : {std::pair<Uint32, Uint32>{SDL_MOUSEMOTION, 0},
+                                          {SDL_MOUSEBUTTONDOWN, 0},
+                                          {SDL_MOUSEBUTTONUP, 0}})
+        {
+            SDL_Event e = WorldPointerEvent(type, SDL_BUTTON_LEFT, x, y, state);
+            ASSERT_EQ(SDL_PushEvent(&e), 1);
+            for (int i = 0; i < 4; ++i) frame();
+        }
+    };
+    const auto type = [&](const std::string& text)
+    {
+        for (char c : text)
+        {
+            SDL_Event e{};
+            e.type = SDL_TEXTINPUT;
+            e.text.windowID = OS_WIN32_GetMainWindow();
+            e.text.text[0] = c;
+            ASSERT_EQ(SDL_PushEvent(&e), 1);
+            frame();
+        }
+    };
+    // The page's input arrives later than the window's: the test waits for the page to report it.
+    // The probe reports the document's start, the focused field and a field's length, never a text.
+    NET_WebBrowserCef* browser = panel->WebBrowser_GetBrowser();
+    ASSERT_NE(browser, nullptr);
+    WorldPageProbe probe;
+    EVS_Connect(browser->CallbackWebToClient, static_cast<SGS_SceneWebView*>(browser), &probe,
+                probe.m_Handler, &WorldPageProbe::On);
+    const auto reported = [&](const std::string& line)
+    {
+        return until(
+            [&]
+            { return std::find(probe.m_Lines.begin(), probe.m_Lines.end(), line) != probe.m_Lines.end(); });
+    };
+    const auto watchPage = [&](const char* kind)
+    {
+        probe.m_Lines.clear();
+        return until(
+            [&]
+            {
+                static_cast<NET_WebBrowserCef5414*>(browser)->GetPortView()->RunScript(
+                    "if (!window.__probe) { window.__probe = 1;"
+                    " document.addEventListener('focusin', e => qxClient.w2c('probe', 'focus ' + "
+                    "e.target.id));"
+                    " document.addEventListener('input', e => qxClient.w2c('probe', e.target.id + ' ' +"
+                    " e.target.value.length)); }"
+                    "qxClient.w2c('probe', document.getElementById('line') ? 'line' : 'form')",
+                    "");
+                for (int i = 0; i < 10; ++i) frame();
+                return std::find(probe.m_Lines.begin(), probe.m_Lines.end(), kind) != probe.m_Lines.end();
+            });
+    };
+    const auto signIn = [&](const std::string& user, const std::string& password)
+    {
+        click(kWorldSignInLayout.user);
+        ASSERT_TRUE(reported("focus user"));
+        type(user);
+        ASSERT_TRUE(reported("user " + std::to_string(user.size())));
+        click(kWorldSignInLayout.password);
+        ASSERT_TRUE(reported("focus password"));
+        type(password);
+        ASSERT_TRUE(reported("password " + std::to_string(password.size())));
+        click(kWorldSignInLayout.button);
+    };
+
+    // A wrong password: the form comes back with its line, and nobody logs in.
+    ASSERT_TRUE(watchPage("form"));
+    signIn("alice", "looking-glas");
+    ASSERT_TRUE(until([&] { return m_World.Log().find("sign-in of alice refused") != std::string::npos; }))
+        << m_World.Log() << LogText();
+    ASSERT_TRUE(watchPage("line"));
+    EXPECT_EQ(signedIn.m_Count, 0);
+    EXPECT_EQ(loggedIn.m_Count, 0);
+    EXPECT_EQ(presence->Marshaler_IsConnected(), 0);
+
+    // The right pair: the page hands alice's token to the web login, which logs her in.
+    signIn("alice", "looking-glass");
+    ASSERT_TRUE(until([&] { return signedIn.m_Count > 0; })) << m_World.Log() << LogText();
+    EXPECT_EQ(loggedIn.m_Count, 1);
+    ASSERT_NE(presence->Presence_GetUser(), nullptr);
+    EXPECT_EQ(presence->Presence_GetUser()->m_UserId, 17);
+    EXPECT_NE(m_World.Log().find("sign-in of alice accepted"), std::string::npos) << m_World.Log();
+    for (const std::string& text : {LogText(), m_World.Log()})
+    {
+        EXPECT_EQ(text.find("a1ce5ec7e7"), std::string::npos);
+        EXPECT_EQ(text.find("looking-glas"), std::string::npos);
+    }
+
+    opener.m_Handler.Handler_DisconnectAll();
+    probe.m_Handler.Handler_DisconnectAll();
+    signedIn.m_Handler.Handler_DisconnectAll();
+    loggedIn.m_Handler.Handler_DisconnectAll();
+    if (SGS_MaxiBrowser* open = opener.m_Panel.Get())
+    {
+        DAB_Node* node = open;
+        if (auto* factory = static_cast<DAB_Factory*>(open->Node_GetListOwner()))
+            factory->Factory_DeleteNode(&node, 0, 0);
+    }
+    until([] { return NET_WebBrowserCef_OpenBrowserCount == 0; }, 10);
+}
 
 TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
 {

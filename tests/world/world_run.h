@@ -165,11 +165,17 @@ private:
     std::string pending_;
 };
 
-// The body of a GET of the path.
-inline std::string HttpGet(uint16_t port, const std::string& target)
+// The body of the answer to a request of the target (a POST when form is given, URL-encoded).
+inline std::string HttpAsk(uint16_t port, const std::string& target, const std::string* form)
 {
     LineClient client(port);
-    if (!client.Send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")) return {};
+    const std::string request =
+        form ? "POST " + target +
+                   " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                   "Content-Length: " +
+                   std::to_string(form->size()) + "\r\n\r\n" + *form
+             : "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    if (!client.Send(request)) return {};
     std::string& in = client.Pending();
     size_t head;
     while ((head = in.find("\r\n\r\n")) == std::string::npos)
@@ -180,4 +186,13 @@ inline std::string HttpGet(uint16_t port, const std::string& target)
     while (in.size() < head + 4 + length)
         if (!client.ReadMore()) return {};
     return in.substr(head + 4, length);
+}
+
+inline std::string HttpGet(uint16_t port, const std::string& target)
+{
+    return HttpAsk(port, target, nullptr);
+}
+inline std::string HttpPost(uint16_t port, const std::string& target, const std::string& form)
+{
+    return HttpAsk(port, target, &form);
 }

@@ -359,6 +359,30 @@ int main(int argc, char** argv)
                        {"msg", {{"type", "asset"}, {"version", "1"}, {"assets", nlohmann::json::array()}}}}
             .dump();
     web.route("/api3/config_cache2", config);
+    // The web site's pages: the sign-in form (also after signing out) and the problem pages.
+    nettest::HttpReply html;
+    html.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
+    html.headers.emplace_back("Cache-Control", "no-store");
+    html.body = World_SignInPage("");
+    web.route("/logout", html);
+    web.handle("/login",
+               [&description, &worldLog, html](const nettest::HttpRequestRecord& request)
+               {
+                   nettest::HttpReply reply = html;
+                   if (request.method != "POST") return reply;
+                   int32_t user = 0;
+                   bool signedIn = false;
+                   reply.body = World_SignIn(description, request.body, user, signedIn);
+                   const worldtest::User* known = description.user(user);
+                   worldLog.write("web", 0, '!',
+                                  std::string("sign-in of ") + (known ? known->name : "an unknown user") +
+                                      (signedIn ? " accepted" : " refused"));
+                   return reply;
+               });
+    html.body = World_ProblemPage("The connection was lost");
+    web.route("/client/problem/disconnect", html);
+    html.body = World_ProblemPage("This account is banned");
+    web.route("/client/problem/banned", html);
     // The asset host serves the depots, animations and files built from the world's assets.
     WorldAssetFiles assetFiles;
     if (!World_BuildAssets(worldFolder + "/assets", kWorldSkinColour, assetFiles, error))

@@ -22,7 +22,8 @@ struct WorldRoom
 struct WorldDescription
 {
     std::vector<worldtest::User> users;
-    std::map<std::string, int32_t> tokens; // login token -> user
+    std::map<std::string, int32_t> tokens;    // login token -> user
+    std::map<int32_t, std::string> passwords; // user -> the password of the web host's sign-in form
     std::vector<WorldRoom> rooms;
     int32_t residentUser = 0;
     int32_t residentRoom = 0;
@@ -74,6 +75,31 @@ std::string World_FlatPng(int32_t width, int32_t height, const std::array<uint8_
 using WorldAssetFiles = std::map<std::string, std::string>;
 bool World_BuildAssets(const std::string& folder, const std::array<uint8_t, 3>& skin, WorldAssetFiles& out,
                        std::string& error);
+
+// The web host's pages. The sign-in form: a user-name field, a password field and a button "Sign in"
+// at fixed places (kWorldSignInLayout), posting to "/login"; line (text, empty: none) stands above it.
+// It never signs in on load.
+std::string World_SignInPage(std::string_view line);
+// The answer to a posted form ("user=...&password=...", URL-encoded): on a pair of the world the page
+// that hands the user's token to the client by qxClient.w2c("auth.autologin", ...), else the form
+// with "wrong user name or password". user: the world's user whose name was given (0: none).
+std::string World_SignIn(const WorldDescription& world, std::string_view form, int32_t& user, bool& signedIn);
+// A short page with the title as its heading.
+std::string World_ProblemPage(std::string_view title);
+
+// The sign-in button's flat colour: nothing else on the page shows it.
+inline constexpr std::array<uint8_t, 3> kWorldButtonColour{32, 168, 96};
+// Where the form's parts stand on the page, in CSS pixels from its top left corner.
+struct WorldBox
+{
+    int32_t left, top, width, height;
+};
+struct WorldSignInLayout
+{
+    WorldBox user, password, button;
+};
+inline constexpr WorldSignInLayout kWorldSignInLayout{
+    {20, 60, 240, 32}, {20, 110, 240, 32}, {20, 160, 120, 36}};
 
 // The version file the world announces and how it signs it.
 struct WorldUpdate

@@ -94,6 +94,16 @@ bool World_ReadDescription(std::string_view text, WorldDescription& out, std::st
             }
             out.tokens[token] = user.id;
         }
+        if (u.contains("password"))
+        {
+            const std::string password = Text(u, "password");
+            if (password.empty())
+            {
+                error = "the password of user " + std::to_string(user.id) + " is no text";
+                return false;
+            }
+            out.passwords[user.id] = password;
+        }
         out.users.push_back(std::move(user));
     }
     for (const Json& r : rooms)

@@ -103,6 +103,7 @@ bool World_WritePack(const WorldAddresses& a, const std::string& content, const 
         {"connection.webdomain", {host}},
         {"connection.presencehost", {a.presence.substr(0, a.presence.rfind(':'))}},
         {"assetloader.assetpathexternal", {assets}},
+        {"assetcontroller.websitepath", {"http://" + a.web + "/"}},
         {"assetloader.assetpathinternal", {assets}},
     };
     // Every kind's hosts: the world's asset host alone.

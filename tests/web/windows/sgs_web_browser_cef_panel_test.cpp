@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -431,6 +432,32 @@ TEST_F(BrowserPanelWorld, TheLargePanelSlidesInAndOutAndCoversTheScreensLeftSide
     Step(0.5f);
     EXPECT_TRUE(panel->Menu_IsShown());
     EXPECT_EQ(panel->MaxiBrowser_Relayout(), 0);
+}
+
+TEST_F(BrowserPanelWorld, TheLargePanelIsBackgroundAndACrashDeletesItWhateverItsContentType)
+{
+    // The scene's background query: the large panel answers it, the browser window does not.
+    auto* window = Make<SGS_WebBrowserCef>(u"window", "gui/webbrowser.usi");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Member_IsBackground(), 0);
+    RTTI_Reference<SGS_MaxiBrowser> panel;
+    panel.Reference_Assign(Make<SGS_MaxiBrowser>(u"0", "gui/maxibrowser.usi"));
+    ASSERT_NE(panel.Get(), nullptr);
+    EXPECT_EQ(panel->Member_IsBackground(), 1);
+
+    // Content type 4 outlives a hide (see the slides above), not a crash: gone with its browser at
+    // the end of the frame.
+    panel->MaxiBrowser_Start(PanelText(u"https://www.tarvo.example.org/"), 4, 0, 1);
+    Step(0.5f);
+    ASSERT_TRUE(panel->Menu_IsShown());
+    m_Calls.clear();
+    m_Browser->HasCrashed.Event_Fire();
+    ASSERT_NE(panel.Get(), nullptr);
+    m_Factory.Factory_GarbageCollect();
+    Step(0.1f);
+    EXPECT_EQ(panel.Get(), nullptr);
+    EXPECT_NE(std::find(m_Calls.begin(), m_Calls.end(), "shutdown"), m_Calls.end());
+    EXPECT_FLOAT_EQ(SGS_MaxiBrowser::MaxiBrowser_GetCoveredWidth(), 0.0f);
 }
 
 TEST_F(BrowserPanelWorld, PointerInputReachesThePageAtCanvasPixels)

@@ -1,0 +1,145 @@
+#include "world.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+
+namespace
+{
+std::string HtmlEscaped(std::string_view text)
+{
+    std::string out;
+    for (char c : text) switch (c)
+        {
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
+        }
+    return out;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// A field of an URL-encoded form ("+" a blank, "%XX" a byte; a broken escape stays as it is).
+std::string FormField(std::string_view form, std::string_view name)
+{
+    size_t at = 0;
+    while (at <= form.size())
+    {
+        size_t end = form.find('&', at);
+        if (end == std::string_view::npos) end = form.size();
+        const std::string_view pair = form.substr(at, end - at);
+        if (pair.size() > name.size() && pair.substr(0, name.size()) == name && pair[name.size()] == '=')
+        {
+            std::string out;
+            const std::string_view value = pair.substr(name.size() + 1);
+            for (size_t i = 0; i < value.size(); ++i)
+            {
+                if (value[i] == '+')
+                    out += ' ';
+                else if (value[i] == '%' && i + 2 < value.size() && HexDigit(value[i + 1]) >= 0 &&
+                         HexDigit(value[i + 2]) >= 0)
+                {
+                    out += char(HexDigit(value[i + 1]) * 16 + HexDigit(value[i + 2]));
+                    i += 2;
+                }
+                else
+                    out += value[i];
+            }
+            return out;
+        }
+        at = end + 1;
+    }
+    return {};
+}
+
+std::string Css(const WorldBox& box)
+{
+    return "position:absolute;box-sizing:border-box;margin:0;left:" + std::to_string(box.left) +
+           "px;top:" + std::to_string(box.top) + "px;width:" + std::to_string(box.width) +
+           "px;height:" + std::to_string(box.height) + "px;";
+}
+
+std::string Page(std::string_view title, const std::string& body)
+{
+    return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + HtmlEscaped(title) +
+           "</title></head>\n<body style=\"margin:0;font:16px sans-serif;background:#fff;color:#000\">\n" +
+           body + "</body></html>\n";
+}
+} // namespace
+
+std::string World_SignInPage(std::string_view line)
+{
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "#%02x%02x%02x", kWorldButtonColour[0], kWorldButtonColour[1],
+                  kWorldButtonColour[2]);
+    const WorldSignInLayout& l = kWorldSignInLayout;
+    std::string body;
+    if (!line.empty())
+        body += "<p id=\"line\" style=\"position:absolute;margin:0;left:20px;top:20px\">" +
+                HtmlEscaped(line) + "</p>\n";
+    body += "<form method=\"post\" action=\"/login\">\n"
+            "<input id=\"user\" name=\"user\" type=\"text\" autocomplete=\"off\" placeholder=\"User name\" "
+            "style=\"" +
+            Css(l.user) +
+            "\">\n"
+            "<input id=\"password\" name=\"password\" type=\"password\" autocomplete=\"off\" "
+            "placeholder=\"Password\" style=\"" +
+            Css(l.password) +
+            "\">\n"
+            "<button id=\"signin\" type=\"submit\" style=\"" +
+            Css(l.button) + "border:none;background:" + colour +
+            ";color:#fff\">Sign in</button>\n"
+            "</form>\n";
+    return Page("Sign in", body);
+}
+
+std::string World_SignIn(const WorldDescription& world, std::string_view form, int32_t& user, bool& signedIn)
+{
+    user = 0;
+    signedIn = false;
+    const std::string name = FormField(form, "user");
+    const std::string password = FormField(form, "password");
+    for (const worldtest::User& u : world.users)
+        if (!name.empty() && u.name == name) user = u.id;
+    const auto known = world.passwords.find(user);
+    std::string token;
+    for (const auto& [t, id] : world.tokens)
+        if (id == user) token = t;
+    if (user == 0 || known == world.passwords.end() || known->second != password || token.empty())
+        return World_SignInPage("wrong user name or password");
+    signedIn = true;
+    // The token as a script string that cannot end the script.
+    std::string literal = nlohmann::json(token).dump();
+    for (size_t at = literal.find('<'); at != std::string::npos; at = literal.find('<', at))
+        literal.replace(at, 1, "\\u003c");
+    return Page("Signed in",
+                "<p>Signed in.</p>\n<script>if (window.qxClient) qxClient.w2c(\"auth.autologin\", "
+                "JSON.stringify({\"token\": " +
+                    literal + "}));</script>\n");
+}
+
+std::string World_ProblemPage(std::string_view title)
+{
+    return Page(title, "<h1>" + HtmlEscaped(title) + "</h1>\n");
+}
