@@ -32,22 +32,27 @@ protected:
         ::tzset();
         ASSERT_TRUE(m_Server.ok());
         ChatWorld::SetUp();
-        DAB_Node* website = Factory()->Node_Create(u"dab_string", u"websitepath", 1);
-        static_cast<DAB_String*>(website)->String_SetValue(u"https://www.tarvo.example.org/", 0);
-        m_Assets->Node_ChildAttach(website);
+        // The content may hold the entry already (empty); a second one of that name is not attached.
+        DAB_String* website = m_Assets->FindNode<DAB_String>(u"websitepath");
+        if (!website)
+        {
+            website = static_cast<DAB_String*>(Factory()->Node_Create(u"dab_string", u"websitepath", 1));
+            m_Assets->Node_ChildAttach(website);
+        }
+        website->String_SetValue(u"https://www.tarvo.example.org/", 0);
     }
     // What a received-line handler does with a line.
-    SGC_ChatMessage* Receive(SGC_Chat* chat, uint64_t id, const SGC_ChatMessage::Sender& sender, uint64_t receiver,
-                             uint64_t sceneId, int32_t whisper, const std::string& data,
+    SGC_ChatMessage* Receive(SGC_Chat* chat, uint64_t id, const SGC_ChatMessage::Sender& sender,
+                             uint64_t receiver, uint64_t sceneId, int32_t whisper, const std::string& data,
                              ANW_Marshaler_Base* connection = nullptr)
     {
         ChatText display;
         const ChatType type = M::ChatMessage_ReadData(display, W(data), sceneId != 0, whisper);
-        SGC_ChatMessage* message = chat->Chat_UpdateMessage(id, sender, receiver, ChatText(u"bob"), sceneId, type,
-                                                            display, 1700000000, 0, 0, 0);
+        SGC_ChatMessage* message = chat->Chat_UpdateMessage(id, sender, receiver, ChatText(u"bob"), sceneId,
+                                                            type, display, 1700000000, 0, 0, 0);
         if (!message)
-            message = chat->Chat_AppendMessage(id, sender, receiver, sceneId, type, display, 1700000000, 0, 0, 0,
-                                               connection);
+            message = chat->Chat_AppendMessage(id, sender, receiver, sceneId, type, display, 1700000000, 0, 0,
+                                               0, connection);
         if (message) chat->ChatMessageAppended.Event_Fire(message, 1);
         return message;
     }
@@ -93,9 +98,9 @@ TEST_F(ChatCapability, RoomAndPrivateChatsFromLinesToFile)
     m_Presence->Presence_RequestUserInfoByName(ChatText(u"carl"));
     m_Presence->Presence_GetUserInfoByName(ChatText(u"carl"))
         ->UserInfo_Set(12, ChatText(u"carl"), ChatText(), 1, ChatText(), -1, -1, ChatText());
-    m_Presence->Presence_GetRoomInfoList()->RoomList_UpdateRoom(77, 0, 0, ChatText(), ChatText(u"Lounge"), ChatText(),
-                                                                ChatText(), ChatText(), 0, 0, ChatText(), 0, -1, 0,
-                                                                0, 0, 0, 0, ChatText());
+    m_Presence->Presence_GetRoomInfoList()->RoomList_UpdateRoom(77, 0, 0, ChatText(), ChatText(u"Lounge"),
+                                                                ChatText(), ChatText(), ChatText(), 0, 0,
+                                                                ChatText(), 0, -1, 0, 0, 0, 0, 0, ChatText());
 
     // ---- the room ----
     SGC_Chat* room = m_Chats->ChatController_CreateRoomChat(55);
@@ -151,20 +156,21 @@ TEST_F(ChatCapability, RoomAndPrivateChatsFromLinesToFile)
     Receive(room, 112, ann, 0, 55, 0, R"({"t":"mine"})");
     EXPECT_EQ(room->Chat_GetMessageCount(), 13);
     m_Trace.Take();
-    SGC_ChatMessage* answered = Receive(room, 13, ann, 9, 55, 0,
-                                        R"({"pairanim":{"id":41,"asset":"wave"},"anim_reply":{"id":1}})");
+    SGC_ChatMessage* answered =
+        Receive(room, 13, ann, 9, 55, 0, R"({"pairanim":{"id":41,"asset":"wave"},"anim_reply":{"id":1}})");
     EXPECT_EQ(answered, room->Chat_FindMessage(13));
     EXPECT_EQ(answered->m_Type, M::MT_PAIR_ANIM_ACCEPTED);
-    EXPECT_EQ(m_Trace.Take(),
-              (std::vector<std::string>{
-                  R"(ui accepted {"id":13,"sender":7,"receiver":9,"name":"bob","scene":55,"asset":"wave","reason":""})"}));
+    EXPECT_EQ(
+        m_Trace.Take(),
+        (std::vector<std::string>{
+            R"(ui accepted {"id":13,"sender":7,"receiver":9,"name":"bob","scene":55,"asset":"wave","reason":""})"}));
     EXPECT_EQ(room->Chat_GetMessageCount(), 13);
 
     const std::string d = "2023-11-14 22:13 ";
     EXPECT_EQ(Export(room, "room.txt"),
               (std::vector<std::string>{
-                  d + "bob: hello", d + "bob (shouts): HEY", d + "bob (whispers): psst", d + "bob <smiley>: :)",
-                  d + "bob (whispers) <smiley>: ", d + "bob <file>: notes.txt",
+                  d + "bob: hello", d + "bob (shouts): HEY", d + "bob (whispers): psst",
+                  d + "bob <smiley>: :)", d + "bob (whispers) <smiley>: ", d + "bob <file>: notes.txt",
                   d + "bob <user link>: carl -> https://www.tarvo.example.org/users/view/carl",
                   d + "bob <item link>: Chair", d + "bob <animation link>: Wave",
                   d + "bob <room link>: Lounge -> https://www.tarvo.example.org/scenes/view/77",
@@ -175,15 +181,19 @@ TEST_F(ChatCapability, RoomAndPrivateChatsFromLinesToFile)
     ASSERT_NE(chat, nullptr);
     const auto eve = Who(17, u"eve");
     ChatProxy::GetInstance()->m_Deliver = [&](uint64_t, const ChatProxy::ChatEntry& entry)
-    { Receive(chat, entry.id, entry.senderId == 7 ? ann : eve, entry.senderId == 7 ? 17 : 7, 0, 1, U8(entry.data)); };
-    ChatProxy::GetInstance()->ChatProxy_AddEntry(17, {501, 17, 1700000000, W(R"({"t":"h\u00e9llo \ud83d\ude00"})")});
+    {
+        Receive(chat, entry.id, entry.senderId == 7 ? ann : eve, entry.senderId == 7 ? 17 : 7, 0, 1,
+                U8(entry.data));
+    };
+    ChatProxy::GetInstance()->ChatProxy_AddEntry(
+        17, {501, 17, 1700000000, W(R"({"t":"h\u00e9llo \ud83d\ude00"})")});
     ChatProxy::GetInstance()->ChatProxy_AddEntry(17, {502, 7, 1700000000, W(R"({"linki":"300"})")});
     ChatProxy::GetInstance()->ChatProxy_AddEntry(17, {503, 17, 1700000000, W(R"({"smiley":"pack1 5"})")});
     Resolve(chat);
     EXPECT_EQ(chat->Chat_GetMessage(2)->m_Type, M::MT_SMILEY); // whispered smileys only in rooms
     EXPECT_EQ(U8(chat->Chat_GetMessage(1)->m_LinkTitle), "Chair");
     EXPECT_EQ(Export(chat, "private.txt"),
-              (std::vector<std::string>{d + "eve: h\xC3\xA9llo \xF0\x9F\x98\x80", d + "ann <item link>: Chair",
-                                        d + "eve <smiley>: "}));
+              (std::vector<std::string>{d + "eve: h\xC3\xA9llo \xF0\x9F\x98\x80",
+                                        d + "ann <item link>: Chair", d + "eve <smiley>: "}));
 }
 } // namespace

@@ -37,9 +37,14 @@ protected:
         // The website path comes from the asset controller's options.
         m_Assets = Root()->FindNode<SGA_AssetController>(u"asset.assetcontroller");
         ASSERT_NE(m_Assets, nullptr);
-        DAB_Node* website = Factory()->Node_Create(u"dab_string", u"websitepath", 1);
-        static_cast<DAB_String*>(website)->String_SetValue(u"https://www.tarvo.example.org/", 0);
-        m_Assets->Node_ChildAttach(website);
+        // The content may hold the entry already (empty); a second one of that name is not attached.
+        DAB_String* website = m_Assets->FindNode<DAB_String>(u"websitepath");
+        if (!website)
+        {
+            website = static_cast<DAB_String*>(Factory()->Node_Create(u"dab_string", u"websitepath", 1));
+            m_Assets->Node_ChildAttach(website);
+        }
+        website->String_SetValue(u"https://www.tarvo.example.org/", 0);
         SGA_GetAssetServices().assetController = m_Assets;
         m_Target = m_Folder / "chat.txt";
     }
@@ -50,9 +55,9 @@ protected:
     }
     SGC_ChatMessage* Add(ChatType type, const char16_t* display)
     {
-        SGC_ChatMessage* message = m_Room->Chat_AppendMessage(++m_Id, {9, ChatText(u"bob"), ChatText(u"Bobby")}, 0,
-                                                              55, type, ChatText(display), 1700000000, 0, 0, 0,
-                                                              nullptr);
+        SGC_ChatMessage* message =
+            m_Room->Chat_AppendMessage(++m_Id, {9, ChatText(u"bob"), ChatText(u"Bobby")}, 0, 55, type,
+                                       ChatText(display), 1700000000, 0, 0, 0, nullptr);
         EXPECT_NE(message, nullptr);
         return message;
     }
@@ -62,10 +67,7 @@ protected:
         name.FileName_Set(MOS_StringTemp(ChatText(OS_ToTemp(m_Target.u16string()))));
         return name;
     }
-    bool TemporaryLeft() const
-    {
-        return std::filesystem::exists(m_Target.string() + ".tmp");
-    }
+    bool TemporaryLeft() const { return std::filesystem::exists(m_Target.string() + ".tmp"); }
 
     SGC_Chat* m_Room = nullptr;
     SGA_AssetController* m_Assets = nullptr;
@@ -96,14 +98,14 @@ TEST_F(ChatExport, OneLinePerKind)
 
     ASSERT_EQ(m_Room->Chat_SaveToFile(Target()), 1);
     const std::string d = "2023-11-14 22:13 bob";
-    EXPECT_EQ(ReadAll(m_Target), d + ": hello\r\n" + d + " (shouts): HEY\r\n" + d + " (whispers): psst\r\n" + d +
-                                     " <smiley>: \r\n" + d + " (whispers) <smiley>: :)\r\n" + d +
-                                     " <file>: my pic.png\r\n" + d +
-                                     " <user link>: carl -> https://www.tarvo.example.org/users/view/carl\r\n" + d +
-                                     " <item link>: Chair\r\n" + d + " <animation link>: Wave\r\n" + d +
-                                     " <room link>: Lounge -> https://www.tarvo.example.org/scenes/view/77\r\n" + d +
-                                     " <Daze request>: Hug\r\n" + d + " <Daze accepted>: Hug\r\n" + d +
-                                     " <Daze rejected>: Hug\r\n" + d + ": smile \xF0\x9F\x98\x80 \xC3\xA9\r\n");
+    EXPECT_EQ(ReadAll(m_Target),
+              d + ": hello\r\n" + d + " (shouts): HEY\r\n" + d + " (whispers): psst\r\n" + d +
+                  " <smiley>: \r\n" + d + " (whispers) <smiley>: :)\r\n" + d + " <file>: my pic.png\r\n" + d +
+                  " <user link>: carl -> https://www.tarvo.example.org/users/view/carl\r\n" + d +
+                  " <item link>: Chair\r\n" + d + " <animation link>: Wave\r\n" + d +
+                  " <room link>: Lounge -> https://www.tarvo.example.org/scenes/view/77\r\n" + d +
+                  " <Daze request>: Hug\r\n" + d + " <Daze accepted>: Hug\r\n" + d +
+                  " <Daze rejected>: Hug\r\n" + d + ": smile \xF0\x9F\x98\x80 \xC3\xA9\r\n");
     EXPECT_TRUE(m_Log.Has("SGC_Chat::Chat_FormatChatMessage() - unhandled message type: 15"));
     EXPECT_TRUE(m_Log.Has("unhandled message type: 14"));
     EXPECT_FALSE(TemporaryLeft());
@@ -124,7 +126,10 @@ TEST_F(ChatExport, LoneSurrogateIsWrittenAsReplacementCharacter)
     Add(M::MT_TEXT_ROOM, reversed);
     ASSERT_EQ(m_Room->Chat_SaveToFile(Target()), 1);
     const std::string d = "2023-11-14 22:13 bob: ";
-    EXPECT_EQ(ReadAll(m_Target), d + "a\xEF\xBF\xBD" "b\r\n" + d + "\xEF\xBF\xBD\xEF\xBF\xBD\r\n");
+    EXPECT_EQ(ReadAll(m_Target), d +
+                                     "a\xEF\xBF\xBD"
+                                     "b\r\n" +
+                                     d + "\xEF\xBF\xBD\xEF\xBF\xBD\r\n");
 }
 
 TEST_F(ChatExport, FailedSaveKeepsTheEarlierFile)
