@@ -5,6 +5,7 @@
 #include "port/net/net_http.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 namespace
@@ -254,10 +255,25 @@ void NET_WebRequestThread::PushResult(const WebRequest& record)
     m_Results.Stack_Push(copy, QUEUE_SLOTS);
 }
 
+namespace
+{
+std::atomic<int> g_WebRequestPassMs{NET_WebRequestThread::PASS_MS};
+} // namespace
+
+void NET_WebRequestThread::WebRequestThread_SetPassMs(int milliseconds)
+{
+    g_WebRequestPassMs.store(milliseconds > 0 ? milliseconds : PASS_MS);
+}
+
+int NET_WebRequestThread::WebRequestThread_GetPassMs()
+{
+    return g_WebRequestPassMs.load();
+}
+
 int32_t NET_WebRequestThread::Run()
 {
     port::net::Http& http = m_Component->m_Http;
-    while (!m_StopEvent.Wait(PASS_MS))
+    while (!m_StopEvent.Wait(WebRequestThread_GetPassMs()))
     {
         http.DoEvents();
         WebRequest* next = nullptr;

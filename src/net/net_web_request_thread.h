@@ -24,7 +24,11 @@ public:
         METHOD_GET = 1,
     };
     static constexpr uint32_t QUEUE_SLOTS = 8;
+    // The pause between the thread's looks at its queue, unless set.
     static constexpr int PASS_MS = 100;
+    // Any thread: the pause of the threads' next looks; 0 or less is PASS_MS.
+    static void WebRequestThread_SetPassMs(int milliseconds);
+    static int WebRequestThread_GetPassMs();
 
     // One record for a request and its result.
     struct WebRequest

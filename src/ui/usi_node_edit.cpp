@@ -60,6 +60,18 @@ constexpr char16_t kSeparatorRanges[][2] = {
     {0x02DC, 0x02DC}, {0x2013, 0x2014}, {0x2018, 0x2019}, {0x201C, 0x201E}, {0x2020, 0x2022},
     {0x2026, 0x2026}, {0x2030, 0x2030}, {0x2039, 0x203A}, {0x20AC, 0x20AC}, {0x2122, 0x2122},
 };
+
+// The vertical offset that brings a line of height lh at y (in the display scrolled by v) inside
+// the height h.
+int32_t ScrolledDown(int32_t v, float y, float h, float lh)
+{
+    float scrolled = float(v);
+    if (y < 0.0f)
+        scrolled = float(v) + y;
+    else if (lh + y > h)
+        scrolled = float(v) + y + lh - h;
+    return Whole(scrolled + 0.5f);
+}
 } // namespace
 
 int32_t USI_Node_Edit::ReplaceTextsVisitor::VisitPrimitive(USI_Node_Primitive* node)
@@ -92,7 +104,8 @@ USI_Node_Edit::~USI_Node_Edit()
 
 USI_Node_Edit* USI_Node_Edit::DynamicCast(USI_Node* node)
 {
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Edit*>(node) : nullptr;
+    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Edit*>(node)
+                                                                  : nullptr;
 }
 
 std::u16string USI_Node_Edit::Units() const
@@ -140,15 +153,8 @@ float USI_Node_Edit::PlaceCursor(int32_t storeGoal)
     USI_Node_Text* display = DisplayText.Get();
     USI_Node* cursor = CursorNode.Get();
     MAT_Vector2 p = display->GetCharacterPosition(CursorIndex);
-    const float v = float(display->VerticalOffset);
-    const float h = display->TextAreaSize.y;
-    const float lh = float(display->GetFontHeight());
-    float scrolled = v;
-    if (p.y < 0.0f)
-        scrolled = v + p.y;
-    else if (lh + p.y > h)
-        scrolled = v + p.y + lh - h;
-    const int32_t offset = Whole(scrolled + 0.5f);
+    const int32_t offset =
+        ScrolledDown(display->VerticalOffset, p.y, display->TextAreaSize.y, float(display->GetFontHeight()));
     if (offset != display->VerticalOffset)
     {
         display->VerticalOffset = offset;
@@ -174,18 +180,69 @@ void USI_Node_Edit::UpdateCursor(int32_t storeGoal)
     // the scrolled position, moves by at least one pixel and ends when nothing moves any more.
     const int32_t w = Whole(display->TextAreaSize.x);
     const int32_t step = DragMoved ? 1 : std::max(1, Whole(float(w) * 0.5f));
-    for (;;)
+    const auto next = [w, step](int32_t before, float goal) -> int32_t
     {
-        const int32_t before = display->HorizontalOffset;
-        if (GoalX > float(w))
-            display->HorizontalOffset = int32_t(std::max<int64_t>(int64_t(before) - step, INT32_MIN));
-        else if (GoalX < 0.0f)
-            display->HorizontalOffset = before + step < 0 ? before + step : 0;
-        if (display->HorizontalOffset == before) break;
-        display->CreateResources(0);
+        if (goal > float(w)) return int32_t(std::max<int64_t>(int64_t(before) - step, INT32_MIN));
+        if (goal < 0.0f) return int64_t(before) + step < 0 ? before + step : 0;
+        return before;
+    };
+    // Only the first pass lays the text out again. The horizontal offset either moves the laid out
+    // text sideways (and the vertical one up and down) or, where the display lays nothing out,
+    // changes nothing; the further passes are counted on the cursor's place alone and the text is
+    // laid out once at their end.
+    const float h = display->TextAreaSize.y;
+    const float lh = float(display->GetFontHeight());
+    const float firstX = display->GetCharacterPosition(CursorIndex).x;
+    int32_t offset = display->HorizontalOffset;
+    int32_t vertical = 0;
+    int64_t base = 0;
+    float y = 0.0f;
+    float goal = GoalX;
+    bool counted = false, moves = false, pending = false;
+    for (int64_t pass = 0;; ++pass)
+    {
+        const int32_t moved = next(offset, goal);
+        if (moved == offset) break;
         const float previous = x;
-        x = PlaceCursor(1);
+        if (!counted)
+        {
+            display->HorizontalOffset = moved;
+            display->CreateResources(0);
+            x = PlaceCursor(1);
+            goal = x;
+            const MAT_Vector2 at = display->GetCharacterPosition(CursorIndex);
+            if (pass == 0)
+            {
+                moves = int64_t(at.x) - int64_t(firstX) == int64_t(moved) - offset;
+                counted = moves || at.x == firstX;
+                base = moves ? int64_t(at.x) - moved : int64_t(at.x);
+                y = at.y;
+                vertical = display->VerticalOffset;
+            }
+        }
+        else
+        {
+            // The cursor placed by the pass before may have scrolled the display down.
+            if (pending)
+            {
+                const int32_t down = ScrolledDown(vertical, y, h, lh);
+                if (moves) y += float(vertical) - float(down);
+                vertical = down;
+            }
+            pending = true;
+            const int64_t placed = moves ? base + moved : base;
+            x = placed < 0 && moved == 0 ? 0.0f : float(placed);
+            goal = x;
+        }
+        offset = moved;
         if (x == previous) break;
+    }
+    if (pending)
+    {
+        display->HorizontalOffset = offset;
+        display->VerticalOffset = vertical;
+        display->CreateResources(0);
+        PlaceCursor(1);
     }
     USI_Handler* handler = GetHandler();
     if (!handler || !handler->ChangeCursorPos.Event_IsFireable()) return;
@@ -515,7 +572,8 @@ void USI_Node_Edit::HandleEditingEvent(USI_InputEvent& event, int32_t& answer, i
             if (!left && CursorIndex < n) ++CursorIndex;
         }
         else
-            CursorIndex = left ? std::min(SelectionStart, SelectionEnd) : std::max(SelectionStart, SelectionEnd);
+            CursorIndex =
+                left ? std::min(SelectionStart, SelectionEnd) : std::max(SelectionStart, SelectionEnd);
         UpdateCursor(1);
         ApplyShiftSelection();
         break;

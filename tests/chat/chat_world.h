@@ -17,6 +17,8 @@
 #include "platform/thread_test_util.h"
 #include "support/net_test_servers.h"
 
+#include "asset/sga_animation_converter.h"
+#include "asset/sga_skeleton_modifier.h"
 #include "chat/chat_proxy.h"
 #include "chat/sgc_chat.h"
 #include "chat/sgc_chat_controller.h"
@@ -146,6 +148,10 @@ protected:
             // The messages let their assets go before the controller ends.
             if (DAB_Node* active = m_Chats->Node_GetChild(u"active", 0)) Factory()->Factory_DeleteNode(&active, 1, 1);
             m_Assets->AssetController_Shutdown();
+            // The converter's and modifier's jobs live in the process: a job still loading members
+            // of this controller would keep the next world's item assets waiting for good.
+            SGA_AnimationConverter::GetInstance()->AnimationConverter_DeleteJobs();
+            SGA_SkeletonModifier::GetInstance()->SkeletonModifier_DeleteJobs();
             SGA_GetAssetServices() = SGA_AssetServices();
             SGA_AssetLoader::GetStaticAssetPathInternal() = ChatText();
         }

@@ -56,7 +56,8 @@ public:
     std::vector<std::string> m_Lines;
 
 private:
-    template <class R, size_t... I> static void Append(std::string& line, const R& record, std::index_sequence<I...>)
+    template <class R, size_t... I>
+    static void Append(std::string& line, const R& record, std::index_sequence<I...>)
     {
         ((line += " " + Format(record.template Arg<I>())), ...);
     }
@@ -68,7 +69,10 @@ private:
         std::snprintf(buffer, sizeof buffer, "%g", double(value));
         return buffer;
     }
-    static std::string Format(const MAT_Vector3& v) { return Format(v.x) + "," + Format(v.y) + "," + Format(v.z); }
+    static std::string Format(const MAT_Vector3& v)
+    {
+        return Format(v.x) + "," + Format(v.y) + "," + Format(v.z);
+    }
     template <class T> static std::string Format(const T& value) { return std::to_string(int64_t(value)); }
 
     std::vector<std::unique_ptr<EVS_HandlerTemplate<PresenceTrace>>> m_Handlers;
@@ -88,6 +92,58 @@ public:
     std::vector<std::string> m_Events;
 };
 
+// The depot of the world: the program's database in its binary form with the program's layouts
+// and the pictures made for them (the scene windows that the tests start load them). Built once
+// per process from the content folders, which do not change while the tests run; each world
+// writes and opens its own copy. error says why it could not be built.
+struct PresenceDepot
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+
+    static const PresenceDepot& Get()
+    {
+        static const PresenceDepot depot = Build();
+        return depot;
+    }
+
+private:
+    static PresenceDepot Build()
+    {
+        PresenceDepot made;
+        const std::string source = std::string(TARVO_TEST_FIXTURES) + "/../../content/dab-tarvo.des";
+        std::ifstream in(source, std::ios::binary);
+        const std::vector<uint8_t> text((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+        if (text.empty())
+        {
+            made.error = "cannot read " + source;
+            return made;
+        }
+        std::string error;
+        const std::vector<uint8_t> binary = Pack_DesToBinary(text, error);
+        if (binary.empty())
+        {
+            made.error = "the database could not be converted: " + error;
+            return made;
+        }
+        std::vector<PackItem> items;
+        std::vector<std::string> folders{std::string(TARVO_TEST_FIXTURES) + "/../../content/gui"};
+        const std::string generated = std::string(TARVO_GENERATED_CONTENT) + "/gui";
+        if (std::filesystem::exists(generated)) folders.push_back(generated);
+        if (!Pack_CollectFolders(folders, false, items, error))
+        {
+            made.error = "the layouts could not be collected: " + error;
+            return made;
+        }
+        for (PackItem& item : items) item.path = "gui/" + item.path;
+        items.push_back({"dab-tarvo.des~", binary});
+        made.bytes = Pack_Build(items, PackOptions());
+        if (made.bytes.empty()) made.error = "the depot could not be built";
+        return made;
+    }
+};
+
 class PresenceWorld : public ::testing::Test
 {
 protected:
@@ -95,26 +151,11 @@ protected:
     {
         m_Folder = std::filesystem::temp_directory_path() / ("tarvo_presence_" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_Folder);
-        const std::string source = std::string(TARVO_TEST_FIXTURES) + "/../../content/dab-tarvo.des";
-        std::ifstream in(source, std::ios::binary);
-        const std::vector<uint8_t> text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(text.empty()) << source;
-        std::string error;
-        const std::vector<uint8_t> binary = Pack_DesToBinary(text, error);
-        ASSERT_FALSE(binary.empty()) << error;
-        // The program's layouts and the pictures made for them go in too: the scene windows that
-        // the tests start load them.
-        std::vector<PackItem> items;
-        std::vector<std::string> folders{std::string(TARVO_TEST_FIXTURES) + "/../../content/gui"};
-        const std::string generated = std::string(TARVO_GENERATED_CONTENT) + "/gui";
-        if (std::filesystem::exists(generated)) folders.push_back(generated);
-        ASSERT_TRUE(Pack_CollectFolders(folders, false, items, error)) << error;
-        for (PackItem& item : items) item.path = "gui/" + item.path;
-        items.push_back({"dab-tarvo.des~", binary});
-        const std::vector<uint8_t> depot = Pack_Build(items, PackOptions());
+        const PresenceDepot& depot = PresenceDepot::Get();
+        ASSERT_TRUE(depot.error.empty()) << depot.error;
         const std::filesystem::path file = m_Folder / "presence.big";
         std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(depot.data()), std::streamsize(depot.size()));
+            .write(reinterpret_cast<const char*>(depot.bytes.data()), std::streamsize(depot.bytes.size()));
         auto* packed = new MOS_PackFile::Depot(OS_ToFileName(file.u16string()), 0x22);
         ASSERT_TRUE(packed->Depot_IsOpen());
         ASSERT_TRUE(MOS_PackFile::GetInstance().PackFile_AddDepot(packed));

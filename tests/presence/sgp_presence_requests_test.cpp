@@ -18,6 +18,7 @@
 #include "application/src/application_main/sgb_web_requester.h"
 #include "data/dab_value.h"
 #include "data/jsn_json.h"
+#include "net/net_web_request_thread.h"
 #include "platform/os_windows.h"
 #include "platform/thread_test_util.h"
 #include "port/kernel/kernel_files.h"
@@ -124,6 +125,7 @@ protected:
             m_Holder->Node_ChildDetach(m_Requester);
             delete m_Requester;
         }
+        NET_WebRequestThread::WebRequestThread_SetPassMs(0);
         m_Holder->Node_ChildDetach(m_Presence.get());
         while (m_Presence->Node_GetNumOfChildren() > 0)
         {
@@ -147,6 +149,8 @@ protected:
         Root()
             ->FindNode<DAB_String>(u"connection.webapiurl")
             ->String_SetValue(Text(OS_ToTemp(port::kernel::Utf8ToUtf16(m_Web.url("")))), 0);
+        // Its request thread looks at its queue every millisecond.
+        NET_WebRequestThread::WebRequestThread_SetPassMs(1);
         m_Requester = new SGB_WebRequester();
         m_Holder->Node_ChildAttach(m_Requester);
         m_Requester->WebRequester_Start();

@@ -25,6 +25,7 @@
 #include "base/mos_locale.h"
 #include "base/os_string_conversion.h"
 #include "data/dab_value.h"
+#include "net/net_web_request_thread.h"
 #include "platform/os_windows.h"
 #include "platform/thread_test_util.h"
 #include "port/kernel/kernel_files.h"
@@ -86,6 +87,8 @@ protected:
         auto* url = Root()->FindNode<DAB_String>(u"connection.webapiurl");
         ASSERT_NE(url, nullptr);
         url->String_SetValue(OS_ToString(port::kernel::Utf8ToUtf16(m_Http.url(""))), 0);
+        // Its request thread looks at its queue every millisecond.
+        NET_WebRequestThread::WebRequestThread_SetPassMs(1);
         m_Requester = new SGB_WebRequester();
         Root()->Node_ChildAttach(m_Requester);
         m_Requester->WebRequester_Start();
@@ -132,6 +135,7 @@ protected:
             Root()->Node_ChildDetach(m_Requester);
             delete m_Requester;
         }
+        NET_WebRequestThread::WebRequestThread_SetPassMs(0);
         if (m_Locked) OS_LeaveApplicationLock();
         SGA_AnimationConverter::GetInstance()->AnimationConverter_DeleteJobs();
         SGA_SkeletonModifier::GetInstance()->SkeletonModifier_DeleteJobs();

@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 using namespace ui_test;
 
@@ -51,8 +53,9 @@ std::u16string Clipboard()
 
 void SetClipboard(const std::u16string& text)
 {
-    ASSERT_EQ(OS_GetInstance()->OS_Windows::OS_SetClipboardText(MOS_StringTemp(text.data(), int32_t(text.size()))),
-              1);
+    ASSERT_EQ(
+        OS_GetInstance()->OS_Windows::OS_SetClipboardText(MOS_StringTemp(text.data(), int32_t(text.size()))),
+        1);
 }
 
 // Hands every firing of an event to a function.
@@ -231,14 +234,14 @@ TEST_F(EditTest, EscapeRestoresTheTextAndEnterOrAPressBeginsAgain)
 TEST_F(EditTest, EditingPlaysItsStatesOnTheAnimationsInside)
 {
     USI_Node_Edit* edit = Show(u"abc");
-    auto* look = new TraceAnimation("look", {{"Active", "Editing"},
-                                             {"Editing", "Active"},
-                                             {"Editing", "Normal"},
-                                             {"Editing", "Editing"}});
+    auto* look = new TraceAnimation(
+        "look",
+        {{"Active", "Editing"}, {"Editing", "Active"}, {"Editing", "Normal"}, {"Editing", "Editing"}});
     edit->InsertChild(look, -1);
     Take();
     m_Handler->SetFocus(edit);
-    EXPECT_EQ(Take(), (Trace{"root EditStarting from edit", "look Active->Editing", "root ControlFocused from edit"}));
+    EXPECT_EQ(Take(), (Trace{"root EditStarting from edit", "look Active->Editing",
+                             "root ControlFocused from edit"}));
     // Activation while editing keeps "Editing"; losing the focus goes back to "Active" over it.
     m_Handler->ActivateControl(edit);
     Trace trace = Take();
@@ -738,6 +741,41 @@ TEST_F(EditTest, LongLinesScrollSidewaysAndLongTextsDown)
     const float y = multi->CursorNode->m_Position.y;
     EXPECT_GE(y, 0.0f);
     EXPECT_LE(y + float(Display()->GetFontHeight()), 40.0f);
+}
+
+// A display 60 wide scrolls by 30 a pass until the cursor lies inside: to the end of a long line
+// by the whole passes that bring its place to 60 or less, back by those that bring it to 0 or more,
+// never past the start.
+TEST_F(EditTest, SidewaysScrollsTakeWholeHalfWidthPassesToTheCursor)
+{
+    USI_Node_Edit* edit = Show(u"", 0, 60.0f, 40.0f);
+    m_Handler->SetFocus(edit);
+    const std::u16string text = u"abcdefghijklmnopqrstuvwxyz 0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    edit->SetText(MOS_StringTemp(text.data(), int32_t(text.size())), 0);
+    ASSERT_EQ(Display()->HorizontalOffset, 0);
+    std::vector<int32_t> unscrolled;
+    for (size_t i = 0; i <= text.size(); ++i)
+        unscrolled.push_back(int32_t(Display()->GetCharacterPosition(int32_t(i)).x));
+    ASSERT_GT(unscrolled.back(), 300);
+    const auto passes = [](int32_t distance) { return (distance + 29) / 30; };
+
+    // Each move scrolls: the end, back into the middle, on to its right, near the start, the end
+    // again and the start.
+    const int32_t end = int32_t(text.size());
+    int32_t offset = 0;
+    for (const int32_t index : {end, 40, 50, 3, end, 0})
+    {
+        SCOPED_TRACE(index);
+        const int32_t at = unscrolled[size_t(index)];
+        const int32_t before = offset;
+        if (at + offset > 60) offset -= 30 * passes(at + offset - 60);
+        if (at + offset < 0) offset = std::min(0, offset + 30 * passes(-(at + offset)));
+        ASSERT_NE(offset, before);
+        edit->SetCursorPosition(index);
+        EXPECT_EQ(Display()->HorizontalOffset, offset);
+        EXPECT_EQ(edit->CursorNode->m_Position.x, float(at + offset));
+        EXPECT_EQ(Display()->GetCharacterPosition(index).x, float(at + offset));
+    }
 }
 
 TEST_F(EditTest, ADisplayOnePixelWideEndsEveryCursorUpdate)

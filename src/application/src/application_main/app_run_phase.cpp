@@ -196,6 +196,12 @@ void APP_RunMainLoop(const std::function<int32_t(int32_t)>& runPhase, int32_t qu
     }
 }
 
+APP_BrowserCloseWait& APP_GetBrowserCloseWait()
+{
+    static APP_BrowserCloseWait wait;
+    return wait;
+}
+
 int APP_Main(int argc, char** argv, const std::function<int32_t(int32_t)>& runPhase)
 {
     const double firstSeconds = double(std::clock()) / double(CLOCKS_PER_SEC);
@@ -307,16 +313,18 @@ int APP_Main(int argc, char** argv, const std::function<int32_t(int32_t)>& runPh
     try
     {
         // Open browsers are waited for, 5 s at most: one that hangs in its close is killed.
-        for (int32_t waits = 0; browser && NET_WebBrowserCef_OpenBrowserCount > 0; ++waits)
+        const APP_BrowserCloseWait wait = APP_GetBrowserCloseWait();
+        const int32_t pass = std::max(wait.passMs, 1);
+        for (int64_t waited = 0; browser && NET_WebBrowserCef_OpenBrowserCount > 0; waited += pass)
         {
-            if (waits == 100)
+            if (waited >= wait.timeoutMs)
             {
                 RunPhaseLog(OS_LOG_WARN, u"browser did not close; ended");
                 browserHung = 1;
                 break;
             }
             NET_DoBrowserMessageLoopWork();
-            os->OS_Sleep(50);
+            os->OS_Sleep(uint32_t(pass));
         }
     }
     catch (const MOS_TerminateException&)

@@ -41,6 +41,15 @@ const std::u16string& APP_GetProgramFile();
 // exit code.
 int APP_Restart();
 
+// How long the entry's end waits for open browsers to close before it ends them, and the pause
+// between its looks (5 s in looks of 50 ms unless set).
+struct APP_BrowserCloseWait
+{
+    int32_t timeoutMs = 5000;
+    int32_t passMs = 50;
+};
+APP_BrowserCloseWait& APP_GetBrowserCloseWait();
+
 // The whole entry; its result is the process's exit code. runPhase runs the phases (tests wrap
 // APP_RunPhase).
 int APP_Main(int argc, char** argv, const std::function<int32_t(int32_t)>& runPhase = &APP_RunPhase);

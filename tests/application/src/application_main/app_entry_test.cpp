@@ -566,9 +566,11 @@ void EntryStopInAFrame(bool defaults)
 }
 
 // The end with a browser still closing: the entry works until the browser reports it closed; a
-// browser that hangs (its process stopped) is waited for 5 s, then ended with a warning. Runs the
-// whole entry in a re-run of this program and writes the seconds from the end phase to the entry's
-// return.
+// browser that hangs (its process stopped) is waited for the wait's timeout (5 s, here shortened to
+// kEntryHungBrowserWaitMs), then ended with a warning. Runs the whole entry in a re-run of this
+// program and writes the seconds from the end phase to the entry's return.
+constexpr int32_t kEntryHungBrowserWaitMs = 400;
+
 void EntryBrowserAtTheEnd(bool hang, const std::string& root)
 {
     ::setenv("HOME", root.c_str(), 1);
@@ -583,6 +585,7 @@ void EntryBrowserAtTheEnd(bool hang, const std::string& root)
         char program[] = "tarvo";
         char quiet[] = "-nomessagebox";
         char* argv[] = {program, quiet, nullptr};
+        if (hang) APP_GetBrowserCloseWait().timeoutMs = kEntryHungBrowserWaitMs;
         APP_Main(2, argv,
                  [&](int32_t phase)
                  {
@@ -631,10 +634,13 @@ TEST(EntryBrowserTest, BrowserClosingAtTheEndIsWaitedForAndAHungOneIsEnded)
         int open = -1;
         in >> seconds >> open;
         EXPECT_EQ(open, 0);
+        // A hung browser is waited for the whole timeout and ended within a second after it; one
+        // that closes ends the wait before the timeout of 5 s.
+        const double timeout = kEntryHungBrowserWaitMs / 1000.0;
         if (hang)
         {
-            EXPECT_GE(seconds, 4.5);
-            EXPECT_LT(seconds, 6.0);
+            EXPECT_GE(seconds, timeout * 0.9);
+            EXPECT_LT(seconds, timeout + 1.0);
         }
         else
             EXPECT_LT(seconds, 4.5);

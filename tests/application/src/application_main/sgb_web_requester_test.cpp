@@ -3,6 +3,7 @@
 #include "asset/sga_asset_services.h"
 #include "data/dab_value.h"
 #include "data/jsn_json.h"
+#include "net/net_web_request_thread.h"
 #include "support/net_test_servers.h"
 
 #include <ctime>
@@ -80,10 +81,13 @@ protected:
         ::tzset();
         APP_GetServices().clientKey = [](int) { return Text(u"CK-SECRET-1"); };
         m_Settings = AddString(&m_Root, u"connection", nullptr);
+        // The request thread looks at its queue every millisecond.
+        NET_WebRequestThread::WebRequestThread_SetPassMs(1);
     }
     void TearDown() override
     {
         Stop();
+        NET_WebRequestThread::WebRequestThread_SetPassMs(0);
         DeleteTree(&m_Root);
         ::unsetenv("TZ");
         ::tzset();
