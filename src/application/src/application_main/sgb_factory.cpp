@@ -54,13 +54,13 @@
 #include "scene/embeds/emb_dj_screen.h"
 #include "scene/embeds/emb_editor_visual.h"
 #include "scene/embeds/emb_embeds.h"
-#include "scene/embeds/emb_user_floor.h"
 #include "scene/embeds/emb_halo.h"
 #include "scene/embeds/emb_light.h"
 #include "scene/embeds/emb_material.h"
 #include "scene/embeds/emb_particles.h"
 #include "scene/embeds/emb_pet_ki.h"
 #include "scene/embeds/emb_poke_handler.h"
+#include "scene/embeds/emb_user_floor.h"
 #include "scene/embeds/emb_user_texture.h"
 #include "scene/embeds/emb_user_texture_submitter.h"
 #include "scene/navigation/sgs_camera_navigation.h"
@@ -80,9 +80,11 @@
 #include "ui/observers/sgi_interface_controller.h"
 #include "web/sgs_maxi_browser.h"
 #include "web/sgs_quiz_browser.h"
-#include "windows/mainmenu/sgs_mini_gallery.h"
 #include "web/sgs_web_login.h"
+#include "windows/mainmenu/sgs_mini_gallery.h"
 #include "windows/notifications/sgs_drag_label.h"
+#include "windows/notifications/sgs_notification.h"
+#include "windows/notifications/sgs_popup_events.h"
 #include "windows/notifications/update/sgs_update.h"
 #include "windows/sgs_avatar_menu.h"
 #include "windows/sgs_back_ground.h"
@@ -199,6 +201,8 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_Overlay>();
     Factory_RegisterClass<SGS_ToolTip>();
     Factory_RegisterClass<SGS_SystemEventBalloon>();
+    Factory_RegisterClass<SGS_Notification>();
+    Factory_RegisterClass<SGS_PopupEvents>();
     Factory_RegisterClass<SGS_BackGround>();
 
     // Web bridge (SGS_).
