@@ -262,10 +262,11 @@ bool SystemEvent::Compose()
     auto row = [manager](const char16_t* key, int32_t n) { return manager->PopupEvents_GetText(key, n); };
     Text text, caption, picture;
     // The common form: text row, caption row, %1 = data.
-    auto simple = [&](const char16_t* key, int32_t textRow, int32_t captionRow, const char16_t* icon)
+    auto simple = [&](const char16_t* key, int32_t textRow, int32_t captionRow, const char16_t* icon,
+                      bool withData = false)
     {
         text = row(key, textRow);
-        SystemEventReplace(text, u"%1", data);
+        if (withData) SystemEventReplace(text, u"%1", data);
         caption = row(key, captionRow);
         picture = Text(icon);
     };
@@ -343,8 +344,11 @@ bool SystemEvent::Compose()
         break;
     }
     case PE::SE_NUMOFONLINEBUDDYS:
-        simple(u"numofonlinebuddys", SystemEventIs(data, u"1") ? 0 : 1, 2, u"status-online");
+    {
+        const bool one = SystemEventIs(data, u"1");
+        simple(u"numofonlinebuddys", one ? 0 : 1, 2, u"status-online", !one);
         break;
+    }
     case PE::SE_INVITATIONSENT:
         withUser(u"invitationsent", u"generic-info");
         break;
@@ -352,7 +356,7 @@ bool SystemEvent::Compose()
         withUser(u"invitationreceived", u"invitation-received");
         break;
     case PE::SE_NUMOFINVITATIONSRECEIVED:
-        simple(u"numofinvitationsreceived", 0, 1, u"invitation-received");
+        simple(u"numofinvitationsreceived", 0, 1, u"invitation-received", true);
         break;
     case PE::SE_INVITATIONACCEPTED:
         withUser(u"invitationaccepted", u"invitation-accepted");
@@ -361,11 +365,11 @@ bool SystemEvent::Compose()
         withUser(u"invitationrejected", u"invitation-rejected");
         break;
     case PE::SE_ROOMINVITATIONRECEIVED:
-        simple(u"roominvitationreceived", 0, 1, u"room-invite");
+        simple(u"roominvitationreceived", 0, 1, u"room-invite", true);
         SystemEventReplace(text, u"%2", invitation->m_RoomName);
         break;
     case PE::SE_ROOMINVITATIONSENT:
-        simple(u"roominvitationsent", 0, 1, u"generic-info");
+        simple(u"roominvitationsent", 0, 1, u"generic-info", true);
         break;
     case PE::SE_NOTIFICATION:
     {
@@ -493,16 +497,16 @@ bool SystemEvent::Compose()
         simple(u"streamformaterror", 0, 1, u"generic-error");
         break;
     case PE::SE_ROOMLOCKED:
-        simple(u"roomlocked", 0, 1, u"room-locked");
+        simple(u"roomlocked", 0, 1, u"room-locked", true);
         break;
     case PE::SE_ROOMFULL:
-        simple(u"roomfull", 0, 1, u"room-full");
+        simple(u"roomfull", 0, 1, u"room-full", true);
         break;
     case PE::SE_OFFICIALROOMFULL:
-        simple(u"officialroomfull", 0, 1, u"room-full");
+        simple(u"officialroomfull", 0, 1, u"room-full", true);
         break;
     case PE::SE_ROOMBANNED:
-        simple(u"roombanned", 0, 1, u"generic-info");
+        simple(u"roombanned", 0, 1, u"generic-info", true);
         break;
     case PE::SE_ROOMERROR:
         simple(u"roomerror", 0, 1, u"generic-error");
@@ -511,7 +515,7 @@ bool SystemEvent::Compose()
         simple(u"roomentrancefeeerror", 0, 1, u"generic-error");
         break;
     case PE::SE_FILESIZEEXCEEDED:
-        simple(u"filesizeexceeded", 0, 1, u"generic-error");
+        simple(u"filesizeexceeded", 0, 1, u"generic-error", true);
         break;
     case PE::SE_RANDOMCHATREQUESTSENT:
         simple(u"randomchatrequestsent", 0, 1, u"generic-info");
@@ -564,7 +568,7 @@ bool SystemEvent::Compose()
         break;
     }
     case PE::SE_FILESAVEERROR:
-        simple(u"filesaveerror", 0, 1, u"file-error");
+        simple(u"filesaveerror", 0, 1, u"file-error", true);
         break;
     case PE::SE_GIVESUCCESS:
     {
@@ -610,7 +614,7 @@ bool SystemEvent::Compose()
         simple(u"ugtitemuploadfailure", 0, 1, u"generic-error");
         break;
     case PE::SE_UGTITEMCANBEPRINTED:
-        simple(u"ugtitemcanbeprinted", 0, 1, u"generic-info");
+        simple(u"ugtitemcanbeprinted", 0, 1, u"generic-info", true);
         break;
     case PE::SE_GENERIC:
         text = data;
