@@ -65,7 +65,7 @@ float NotificationTallestText()
 // The height the text needs wrapped at the width in the node's font.
 float NotificationNeededHeight(USI_Node_Text* text, float width)
 {
-    PIG_Font* font = PIG_FontManager::FontManager_GetInstance()->GetFont(text->FontName, 0);
+    PIG_Font* font = PIG_FontManager::FontManager_GetInstance()->GetFont(text->FontName, 1);
     if (!font) return 0.0f;
     const int32_t wrap = std::max(NotificationWhole(width), 1);
     PIG_Bitmap16 scratch;
@@ -76,6 +76,8 @@ float NotificationNeededHeight(USI_Node_Text* text, float width)
     output.m_Font = font;
     output.m_Wrap = 1;
     output.TextOutput_SetText(text->Text);
+    // The line breaks come from the layout; the height counts them.
+    output.TextOutput_Layout();
     return float(output.TextOutput_GetHeight());
 }
 } // namespace
