@@ -15,6 +15,10 @@
 #include "presence/sgp_list_records.h"
 #include "presence/sgp_room_list.h"
 #include "presence/sgp_roster.h"
+#include "ui/usi_node_bitmap.h"
+#include "ui/usi_node_switch.h"
+#include "ui/usi_node_text.h"
+#include "ui/usi_node_window.h"
 #include "windows/notifications/sgs_notification.h"
 #include "windows/notifications/sgs_popup_events.h"
 #include "windows/notifications/update/sgs_update.h"
@@ -718,5 +722,97 @@ TEST_F(PopupEventsSystemEventTest, HostileTextsAndDataEndWithoutAFault)
     const SystemEventShown named = Shown(Raise(PE::SE_INVITATIONSENT, 99, "", 1, longName));
     EXPECT_TRUE(named.prepared);
     EXPECT_EQ(named.text.size(), longName.size() + 6);
+}
+} // namespace
+
+namespace
+{
+USI_Node* SystemEventActiveReport(SystemEventRecord* record)
+{
+    SGS_Notification* balloon = record->balloon.Get();
+    USI_Node_Window* window = balloon ? balloon->Menu_GetWindow() : nullptr;
+    auto* choice =
+        window ? USI_Node_Switch::DynamicCast(window->FindNodeByName(MOS_StringTemp(u"ReportButtonSwitch")))
+               : nullptr;
+    return choice ? choice->GetActiveChild() : nullptr;
+}
+
+TEST_F(PopupEventsSystemEventTest, OnlyOtherUsersNoticesOfTypeSevenCanBeReported)
+{
+    const int32_t own = Notify("generic", "T", "", "generic-ok", 7, 7);
+    const int32_t other = Notify("generic", "T", "", "generic-ok", 7, 9);
+    const int32_t plain = Notify("generic", "T", "", "generic-ok", 0, 9);
+    USI_Node* ownReport = SystemEventActiveReport(Raise(PE::SE_NOTIFICATION, own, ""));
+    USI_Node* otherReport = SystemEventActiveReport(Raise(PE::SE_NOTIFICATION, other, ""));
+    USI_Node* plainReport = SystemEventActiveReport(Raise(PE::SE_NOTIFICATION, plain, ""));
+    ASSERT_TRUE(ownReport && otherReport && plainReport);
+    EXPECT_EQ(Narrow(ownReport->m_Name.Get()), "ReportHidden");
+    EXPECT_EQ(Narrow(otherReport->m_Name.Get()), "ReportButton");
+    EXPECT_EQ(Narrow(plainReport->m_Name.Get()), "ReportHidden");
+}
+
+// Records whose pictures come from the pack and from the loopback host start their balloons once
+// the pictures have arrived; the shown picture is the one asked for, and the balloon's size is even
+// and holds its text.
+TEST_F(PopupEventsSystemEventTest, BalloonsStartWhenTheirPicturesHaveArrived)
+{
+    const PIG_Color::BGRA_U8 iconColour{20, 40, 220, 255}, thumbColour{200, 30, 60, 255};
+    m_Server.serveFile("/icons/notice.png", SolidPng(48, 48, iconColour));
+    SGP_Inventory* inventory = m_Presence->Presence_GetInventory();
+    ASSERT_NE(inventory, nullptr);
+    const PE::Text none;
+    inventory->Inventory_UpdateItem(50, 500, PE::Text(u"wear"), PE::Text(u"shirt-1"), PE::Text(u"Shirt"),
+                                    none, 7, 0, 0, none, none, 0, 0, 0, 0, 0, 0, none, none);
+    const std::string thumb = ThumbURL(SGA_Asset::KIND_VISUAL, u"shirt-1");
+    const std::string host = m_Server.url("");
+    ASSERT_EQ(thumb.rfind(host, 0), 0u) << thumb;
+    m_Server.serveFile(thumb.substr(host.size()), SolidPng(48, 48, thumbColour));
+    const int32_t number = Notify("generic", "A notice", "", m_Server.url("/icons/notice.png"));
+
+    SystemEventRecord* records[3] = {Raise(PE::SE_ROOMFULL, 0, "Lobby"),
+                                     Raise(PE::SE_NOTIFICATION, number, ""),
+                                     Raise(PE::SE_PURCHASESUCCESS_ITEM, 50, "")};
+    int started = 0;
+    struct Counter : RTTI_Node
+    {
+        int* count = nullptr;
+        void On(const EVS_RecordT<>&) { ++*count; }
+    };
+    std::vector<std::unique_ptr<Counter>> counters;
+    std::vector<std::unique_ptr<EVS_HandlerTemplate<Counter>>> counterHandlers;
+    for (SystemEventRecord* record : records)
+    {
+        ASSERT_TRUE(record->flags & SystemEventRecord::FLAG_PREPARED);
+        SGS_Notification* balloon = record->balloon.Get();
+        counters.push_back(std::make_unique<Counter>());
+        counters.back()->count = &started;
+        counterHandlers.push_back(std::make_unique<EVS_HandlerTemplate<Counter>>());
+        EVS_Connect(balloon->BalloonStarted, balloon, counters.back().get(), *counterHandlers.back(),
+                    &Counter::On);
+    }
+    ASSERT_TRUE(PumpAssets([&] { return started == 3; }));
+    // The pack's "room-full" is the skin generator's square of red 76, green 128, blue 192.
+    const PIG_Color::BGRA_U8 expected[3] = {PIG_Color::BGRA_U8{192, 128, 76, 255}, iconColour, thumbColour};
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        SGS_Notification* balloon = records[i]->balloon.Get();
+        auto* icon =
+            USI_Node_Bitmap::DynamicCast(balloon->Menu_GetWindow()->FindNodeByName(MOS_StringTemp(u"Icon")));
+        ASSERT_TRUE(icon && icon->SourceBitmap);
+        const PIG_Color::BGRA_U8 centre = icon->SourceBitmap->Bitmap_GetPixels()[24 * 48 + 24];
+        EXPECT_EQ(centre.r, expected[i].r);
+        EXPECT_EQ(centre.g, expected[i].g);
+        EXPECT_EQ(centre.b, expected[i].b);
+        const PIG_Point size = balloon->Notification_GetSize();
+        EXPECT_EQ(size.x % 2, 0);
+        EXPECT_EQ(size.y % 2, 0);
+        auto* text =
+            USI_Node_Text::DynamicCast(balloon->Menu_GetWindow()->FindNodeByName(MOS_StringTemp(u"Text")));
+        ASSERT_NE(text, nullptr);
+        EXPECT_GE(float(size.y), text->TextAreaSize.y);
+        EXPECT_GE(float(size.x), text->TextAreaSize.x);
+    }
+    EXPECT_TRUE(Lines().empty());
 }
 } // namespace
