@@ -283,8 +283,8 @@ std::vector<uint8_t> NoVideo()
         frame.update = PIG_Rectangle{0, kBand * f, kSize, kBand * f + kBand};
         frames.push_back(frame);
     }
-    return vid_writer::MakeVid(kSize, kSize, 16, std::vector<uint32_t>(size_t(kSize * kSize), 0xF333u), frames,
-                               std::vector<vid_writer::Range>{{0, 8}});
+    return vid_writer::MakeVid(kSize, kSize, 16, std::vector<uint32_t>(size_t(kSize * kSize), 0xF333u),
+                               frames, std::vector<vid_writer::Range>{{0, 8}});
 }
 
 // Writes the bytes at a temporary name, then moves them to their place.
@@ -495,6 +495,48 @@ bool WriteEventBalloonPictures(const fs::path& out, std::string& error)
     return true;
 }
 
+// The notification balloons' pictures of 48 x 48: each a square of one colour of its own.
+bool WriteSystemEventBalloonPictures(const fs::path& out, std::string& error)
+{
+    static const char* const kPictures[] = {"chat-request",
+                                            "pairanim-noti-icon",
+                                            "status-online",
+                                            "status-offline",
+                                            "generic-info",
+                                            "invitation-received",
+                                            "invitation-accepted",
+                                            "invitation-rejected",
+                                            "room-invite",
+                                            "generic-error",
+                                            "shop-buy",
+                                            "shop-sell",
+                                            "generic-ok",
+                                            "room-locked",
+                                            "room-full",
+                                            "file-success",
+                                            "file-error",
+                                            "object-give",
+                                            "object-get",
+                                            "rchat-received",
+                                            "ugc-noti-icon",
+                                            "tutorial-noti-icon",
+                                            "dj-noti-icon",
+                                            "xp-noti-icon",
+                                            "xp-plus"};
+    int index = 0;
+    for (const char* name : kPictures)
+    {
+        const PIG_Color::BGRA_U8 colour =
+            Rgb(30 + index * 89 % 200, 40 + index * 47 % 190, 50 + index * 23 % 180);
+        Picture p = Box(48, 48, colour, colour);
+        if (!WriteTga(out / "gui" / "default" / "systemeventballoon" / (std::string(name) + ".tga"), p,
+                      error))
+            return false;
+        ++index;
+    }
+    return true;
+}
+
 // The country flags of 16 x 11: bands of our own colours, horizontal or vertical, one picture for
 // each code of the application controller's "countrynames", and the grey empty flag.
 struct FlagBands
@@ -521,15 +563,15 @@ Picture Flag(const FlagBands& flag)
 bool WriteFlags(const fs::path& out, std::string& error)
 {
     const PIG_Color::BGRA_U8 none{0, 0, 0, 0}, red = Rgb(200, 30, 40), white = Rgb(245, 245, 245),
-                             blue = Rgb(30, 60, 150), green = Rgb(20, 140, 70), yellow = Rgb(250, 200, 30),
-                             black = Rgb(20, 20, 20);
+                                               blue = Rgb(30, 60, 150), green = Rgb(20, 140, 70),
+                                               yellow = Rgb(250, 200, 30), black = Rgb(20, 20, 20);
     const FlagBands flags[] = {
-        {"at", false, {red, white, red}},       {"be", true, {black, yellow, red}},
-        {"br", false, {green, yellow, green}},  {"ch", true, {red, white, red}},
-        {"de", false, {black, red, yellow}},    {"es", false, {red, yellow, red}},
-        {"fr", true, {blue, white, red}},       {"gb", false, {blue, red, blue}},
-        {"it", true, {green, white, red}},      {"nl", false, {red, white, blue}},
-        {"pt", true, {green, red, none}},       {"tr", false, {red, white, none}},
+        {"at", false, {red, white, red}},      {"be", true, {black, yellow, red}},
+        {"br", false, {green, yellow, green}}, {"ch", true, {red, white, red}},
+        {"de", false, {black, red, yellow}},   {"es", false, {red, yellow, red}},
+        {"fr", true, {blue, white, red}},      {"gb", false, {blue, red, blue}},
+        {"it", true, {green, white, red}},     {"nl", false, {red, white, blue}},
+        {"pt", true, {green, red, none}},      {"tr", false, {red, white, none}},
         {"us", false, {blue, white, red}},
     };
     for (const FlagBands& flag : flags)
@@ -585,13 +627,15 @@ Picture Pointer(PIG_Color::BGRA_U8 colour)
 bool WriteLabelPictures(const fs::path& out, std::string& error)
 {
     const fs::path label = out / "gui" / "default" / "label";
-    const PIG_Color::BGRA_U8 roles[7] = {Rgb(200, 40, 40),  Rgb(230, 120, 20), Rgb(40, 120, 210), Rgb(40, 160, 80),
-                                         Rgb(130, 60, 190), Rgb(90, 90, 110),  Rgb(220, 170, 20)};
+    const PIG_Color::BGRA_U8 roles[7] = {Rgb(200, 40, 40), Rgb(230, 120, 20), Rgb(40, 120, 210),
+                                         Rgb(40, 160, 80), Rgb(130, 60, 190), Rgb(90, 90, 110),
+                                         Rgb(220, 170, 20)};
     for (int role = 1; role <= 7; ++role)
     {
         // A disc with the index as a column of light bars; the premium mark (7) with a star point.
         Picture p = MarkedDisc(14, roles[role - 1], {});
-        for (int bar = 0; bar < (role == 7 ? 1 : role); ++bar) FillRect(p, 4 + bar, 4, 5 + bar, 10, Rgb(255, 255, 255));
+        for (int bar = 0; bar < (role == 7 ? 1 : role); ++bar)
+            FillRect(p, 4 + bar, 4, 5 + bar, 10, Rgb(255, 255, 255));
         if (role == 7) FillRect(p, 3, 6, 11, 8, Rgb(255, 255, 255));
         if (!WriteTga(label / ("role_" + std::to_string(role) + ".tga"), p, error)) return false;
     }
@@ -601,7 +645,8 @@ bool WriteLabelPictures(const fs::path& out, std::string& error)
         Picture picture;
     };
     Mark marks[] = {
-        {"xp_trophy.tga", MarkedDisc(16, Rgb(210, 160, 30), {"#######", " ##### ", "  ###  ", "   #   ", " ##### "})},
+        {"xp_trophy.tga",
+         MarkedDisc(16, Rgb(210, 160, 30), {"#######", " ##### ", "  ###  ", "   #   ", " ##### "})},
         {"xp_trophy_premium.tga",
          MarkedDisc(16, Rgb(150, 60, 200), {"#######", " ##### ", "  ###  ", "   #   ", " ##### "})},
         {"xp_noob.tga", MarkedDisc(16, Rgb(60, 170, 90), {"  #  ", " ### ", "#####", " ### ", "  #  "})},
@@ -609,7 +654,9 @@ bool WriteLabelPictures(const fs::path& out, std::string& error)
         {"away.tga", MarkedDisc(16, Rgb(240, 170, 30), {"  #  ", "  #  ", "  ###", "     "})},
         {"occupied.tga", MarkedDisc(16, Rgb(200, 40, 40), {"#######", "#######"})},
         {"offline.tga", MarkedDisc(16, Rgb(130, 130, 130), {"#####", "#   #", "#   #", "#####"})},
-        {"ignored.tga", MarkedDisc(16, Rgb(60, 60, 60), {"#     #", " #   # ", "  # #  ", "   #   ", "  # #  ", " #   # ", "#     #"})},
+        {"ignored.tga",
+         MarkedDisc(16, Rgb(60, 60, 60),
+                    {"#     #", " #   # ", "  # #  ", "   #   ", "  # #  ", " #   # ", "#     #"})},
         {"pointer_avatar.tga", Pointer(Rgb(40, 170, 230))},
         {"pointer_dj_open.tga", Pointer(Rgb(230, 40, 160))},
         {"pointer_dj_ranked.tga", Pointer(Rgb(240, 140, 20))},
@@ -620,7 +667,7 @@ bool WriteLabelPictures(const fs::path& out, std::string& error)
     // Link icons by index: 1 door, 2 music, 3 music playing here, 4 web link, 5 video, 6 link,
     // 7 DJ station, 8 slot pet, 9 no link.
     const std::initializer_list<const char*> links[9] = {
-        {"#####", "#   #", "#  ##", "#   #", "#   #"},   {"  ##", "  # ", "  # ", "### ", "##  "},
+        {"#####", "#   #", "#  ##", "#   #", "#   #"}, {"  ##", "  # ", "  # ", "### ", "##  "},
         {"#    ", "###  ", "#####", "###  ", "#    "}, {" ### ", "# # #", "#####", "# # #", " ### "},
         {"#### ", "#####", "#### ", "#####", "#### "}, {"## ##", "#   #", "     ", "#   #", "## ##"},
         {" ### ", "#   #", "# # #", "#   #", " ### "}, {"#   #", "#####", "#####", " ### ", " # # "},
@@ -682,7 +729,8 @@ bool Run(const fs::path& out, std::string& error)
     for (Named& named : small)
         if (!WriteTga(out / "gui" / "default" / "skin" / named.leaf, named.picture, error)) return false;
     if (!WriteBalloonFrame(out, error) || !WriteBalloonPictures(out, error) ||
-        !WriteEventBalloonPictures(out, error) || !WriteFlags(out, error) || !WriteLabelPictures(out, error))
+        !WriteEventBalloonPictures(out, error) || !WriteSystemEventBalloonPictures(out, error) ||
+        !WriteFlags(out, error) || !WriteLabelPictures(out, error))
         return false;
     for (const char* kind : {"prev", "next", "play", "pause", "stop", "save", "fullscreen", "sync", "chat"})
     {

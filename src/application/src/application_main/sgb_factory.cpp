@@ -93,6 +93,8 @@
 #include "windows/editors/snapshot/sgs_snap_shot.h"
 #include "windows/mainmenu/sgs_mini_gallery.h"
 #include "windows/notifications/sgs_drag_label.h"
+#include "windows/notifications/sgs_notification.h"
+#include "windows/notifications/sgs_popup_events.h"
 #include "windows/notifications/update/sgs_update.h"
 #include "windows/sgs_avatar_menu.h"
 #include "windows/sgs_back_ground.h"
@@ -210,6 +212,8 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_Overlay>();
     Factory_RegisterClass<SGS_ToolTip>();
     Factory_RegisterClass<SGS_SystemEventBalloon>();
+    Factory_RegisterClass<SGS_Notification>();
+    Factory_RegisterClass<SGS_PopupEvents>();
     Factory_RegisterClass<SGS_BackGround>();
 
     // Web bridge (SGS_).
