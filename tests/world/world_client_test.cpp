@@ -485,6 +485,19 @@ TEST_F(WorldClient, AliceSignsInOnTheWorldsLoginPageTypedIntoTheLargePanel)
         EXPECT_EQ(text.find("looking-glas"), std::string::npos);
     }
 
+    // The signed-in page is an own page of the large panel: its api call goes through the program's
+    // web-application bridge onto alice's presence connection, and the world's server records it.
+    SGS_MaxiBrowser* signedInPanel = opener.m_Panel.Get();
+    ASSERT_NE(signedInPanel, nullptr);
+    ASSERT_NE(signedInPanel->WebBrowser_GetBrowser(), nullptr);
+    static_cast<NET_WebBrowserCef5414*>(signedInPanel->WebBrowser_GetBrowser())
+        ->GetPortView()
+        ->RunScript("qxClient.w2c('w2c_api', "
+                    "'{\"scene_id\":0,\"txId\":12,\"cmd\":\"web_probe\",\"data\":\"{}\"}')",
+                    "");
+    EXPECT_TRUE(until([&] { return m_World.Log().find("api 12 web_probe \"{}\"") != std::string::npos; }))
+        << m_World.Log() << LogText();
+
     opener.m_Handler.Handler_DisconnectAll();
     probe.m_Handler.Handler_DisconnectAll();
     signedIn.m_Handler.Handler_DisconnectAll();
