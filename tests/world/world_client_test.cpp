@@ -57,6 +57,7 @@
 #include "web/net_web_browser_cef_instance.h"
 #include "web/sgs_maxi_browser.h"
 #include "web/sgs_web_login.h"
+#include "web/spa_web_interface.h"
 #include "window/vis_app_window_winos.h"
 #include "windows/sgs_chat_scene_buddy_menu.h"
 #include "windows/sgs_message_box.h"
@@ -484,6 +485,39 @@ TEST_F(WorldClient, AliceSignsInOnTheWorldsLoginPageTypedIntoTheLargePanel)
         EXPECT_EQ(text.find("a1ce5ec7e7"), std::string::npos);
         EXPECT_EQ(text.find("looking-glas"), std::string::npos);
     }
+
+    // The signed-in page is an own page of the large panel: it speaks to the program's web-application
+    // bridge, which answers through the page's qxBridge and puts its api call on alice's presence
+    // connection, where the world's server records it.
+    SPA_WebInterface* bridge = controller->ApplicationController_GetWebInterface();
+    ASSERT_NE(bridge, nullptr);
+    SGS_MaxiBrowser* signedInPanel = opener.m_Panel.Get();
+    ASSERT_NE(signedInPanel, nullptr);
+    ASSERT_NE(signedInPanel->WebBrowser_GetBrowser(), nullptr);
+    auto signedInView =
+        static_cast<NET_WebBrowserCef5414*>(signedInPanel->WebBrowser_GetBrowser())->GetPortView();
+    ASSERT_NE(signedInView, nullptr);
+    signedInView->RunScript(
+        "window.got = [];"
+        "window.qxBridge = {c2w: function(n, d) { got.push(n + ' ' + d); }, c2wAPI: function() {}};"
+        "qxClient.w2c('w2c_hello', '{}');"
+        "qxClient.w2c('w2c_config_get', '{\"key\":\"render_quality\"}');"
+        "qxClient.w2c('w2c_api', '{\"scene_id\":0,\"txId\":12,\"cmd\":\"web_probe\",\"data\":\"{}\"}')",
+        "");
+    EXPECT_TRUE(until([&] { return m_World.Log().find("api 12 web_probe \"{}\"") != std::string::npos; }))
+        << m_World.Log() << LogText();
+    EXPECT_NE(bridge->WebInterface_GetFlags() & SPA_WebInterface::FLAG_BROWSER_READY, 0u);
+    const std::string answered = "c2w_config_set {\"key\":\"render_quality\",\"value\":\"";
+    EXPECT_TRUE(until(
+        [&]
+        {
+            signedInView->RunScript("qxClient.w2c('probe', 'got ' + got.join('|'))", "");
+            for (int i = 0; i < 10; ++i) frame();
+            for (const std::string& line : probe.m_Lines)
+                if (line.find(answered) != std::string::npos) return true;
+            return false;
+        }))
+        << testing::PrintToString(probe.m_Lines);
 
     opener.m_Handler.Handler_DisconnectAll();
     probe.m_Handler.Handler_DisconnectAll();
