@@ -236,6 +236,9 @@ void SGS_Notification::Notification_Layout()
     const float height = besideIcon ? 2 * iconTop + ih : float(m_Design.marginY) + th;
     const float w = NotificationEvenCeil(width), h = NotificationEvenCeil(height);
     background->SetSize(w, h);
+    // A scalable bitmap is drawn centred on its position; the balloon's other nodes are placed from
+    // its top-left corner.
+    background->m_Position = MAT_Vector3{w / 2, h / 2, 0.0f};
 
     USI_Node* noti = NotificationFind<USI_Node>(window, u"Noti");
     if (!noti) return;

@@ -1,7 +1,8 @@
 // The system event record with the real presence data tree, the asset controller on a loopback
 // host and the balloon windows in a scene: the 64 types with their texts, captions and pictures,
 // the presence look-ups and their lines, server notifications with update offers, icons and
-// sounds, and the consumed notification node.
+// sounds, and the consumed notification node; and three balloons drawn on the render device.
+#include "scene/start_scene_world.h"
 #include "windows/media_window_world.h"
 
 #include "support/log_capture.h"
@@ -15,10 +16,13 @@
 #include "presence/sgp_list_records.h"
 #include "presence/sgp_room_list.h"
 #include "presence/sgp_roster.h"
+#include "render/scene/ren_renderer_winos.h"
+#include "scene/sgs_camera.h"
 #include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_switch.h"
 #include "ui/usi_node_text.h"
 #include "ui/usi_node_window.h"
+#include "window/vis_viewport.h"
 #include "windows/notifications/sgs_notification.h"
 #include "windows/notifications/sgs_popup_events.h"
 #include "windows/notifications/update/sgs_update.h"
@@ -133,6 +137,12 @@ protected:
     {
         MediaWindowWorld::SetUp();
         if (HasFatalFailure()) return;
+        StartManager();
+    }
+    // The manager in the test's scene, with the test's text rows, sounds recorded and a running
+    // version of 1.2.3.4.
+    void StartManager()
+    {
         m_Manager = m_Scene->CreateMember<SGS_PopupEvents>(u"0", nullptr, 0);
         ASSERT_NE(m_Manager, nullptr);
         for (const char16_t* key : kSystemEventKeys)
@@ -751,10 +761,109 @@ TEST_F(PopupEventsSystemEventTest, OnlyOtherUsersNoticesOfTypeSevenCanBeReported
     EXPECT_EQ(Narrow(plainReport->m_Name.Get()), "ReportHidden");
 }
 
+// The records on the real application window and render device: the manager in a scene of the
+// scene controller, drawn by the heart-beat on a screen of 640 x 480.
+class PopupEventsOnScreen : public PopupEventsSystemEventTest
+{
+protected:
+    void SetUp() override
+    {
+        // The platform, the render device and the application window come before the world, whose
+        // UI device draws on that render device.
+        port::desktop::DiscardMessages();
+        m_Os = std::make_unique<SceneQuietOs>();
+        VIS_RenderHost::Install();
+        m_Pack = std::make_unique<render_test::DataBigScope>();
+        ASSERT_TRUE(m_Pack->IsOpen());
+        m_Renderer = new REN_Renderer_WinOS();
+        ASSERT_NE(DRE_Device::GetStaticDevice(), nullptr);
+        auto* window = static_cast<VIS_AppWindow_WinOS*>(VIS_AppWindow::AppWindow_GetInstance());
+        ASSERT_NE(window, nullptr);
+        port::desktop::ShowAppWindow(window->AppWindow_GetWindow(), port::desktop::kShowNormal);
+        ASSERT_NO_FATAL_FAILURE(MediaWindowWorld::SetUp());
+        // The UI clock stopped, moved by the beats.
+        m_Ui = USI_Device::GetInstance();
+        ASSERT_NE(m_Ui, nullptr);
+        m_Ui->m_ClockFlags = 0;
+        m_Ui->m_ClockValue = 1.0f;
+        DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
+        screen->Screen_RemoveAllCanvases();
+        screen->Screen_SetCanvas(7, 1, {0, 0, 640, 480}, {0, 0, 640, 480}, 32, 0.0f, 1.0f);
+        m_Renderer->Renderer_UpdateScreenSize();
+
+        m_Glue = Root()->FindNode<SGS_Renderer>(u"scene.renderer");
+        m_Controller = Root()->FindNode<SGS_SceneController>(u"scene.scenecontroller");
+        ASSERT_NE(m_Glue, nullptr);
+        ASSERT_NE(m_Controller, nullptr);
+        SGS_SceneServices& services = SGS_GetSceneServices();
+        services.heartBeat = &m_HeartBeat;
+        services.renderer = [this] { return m_Glue; };
+        services.sceneController = [this] { return m_Controller; };
+        m_Glue->Renderer_Start();
+        m_Controller->SceneController_Start();
+        m_OwnerNode = Factory()->Node_Create(u"dab_node", u"popup-scene", 0);
+        m_Owner = std::make_unique<AppletScenes::Owner>(m_OwnerNode, 4);
+        m_Scene = m_Controller->SceneController_SceneCreate(m_Owner.get());
+        ASSERT_NE(m_Scene, nullptr);
+        m_Scene->Scene_SetCamera(m_Scene->Scene_GetCamera(u"cam-main", 1));
+        ASSERT_NE(m_Scene->Scene_GetViewport(), nullptr);
+        m_Scene->Scene_GetViewport()->Viewport_Show(0.0f);
+        ASSERT_NO_FATAL_FAILURE(StartManager());
+        Beats(2);
+    }
+    void TearDown() override
+    {
+        if (m_Manager) m_Manager->m_SystemEvents.clear();
+        m_Manager = nullptr;
+        if (m_Controller && m_Scene) m_Controller->SceneController_SceneDelete(m_Scene);
+        m_Scene = nullptr;
+        Frame();
+        if (m_OwnerNode) Factory()->Factory_DeleteNode(&m_OwnerNode, 0, 1);
+        m_Owner.reset();
+        PopupEventsSystemEventTest::TearDown();
+        delete m_Renderer;
+        m_Pack.reset();
+        REN_SetWindowHost(nullptr);
+        m_Os.reset();
+        port::desktop::DiscardMessages();
+    }
+    // Beats of the heart-beat, each a stride of 30ths of a second on, the UI clock moving with them;
+    // each draws a frame.
+    void Beats(int count, int stride = 1)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            m_BeatCount += stride;
+            m_Ui->m_ClockValue = 1.0f + float(m_BeatCount) / 30.0f;
+            m_HeartBeat.HeartBeat_Tick(float(m_BeatCount) / 30.0f);
+        }
+    }
+    // The screen as last drawn.
+    static PIG_Bitmap32 Shot()
+    {
+        PIG_Bitmap32 shot;
+        EXPECT_EQ(
+            DRE_Device::GetStaticDevice()->Device_CaptureBitmap(MOS_FileName(), {0, 0}, {0, 0}, 0, 0, &shot),
+            1);
+        return shot;
+    }
+
+    std::unique_ptr<SceneQuietOs> m_Os;
+    std::unique_ptr<render_test::DataBigScope> m_Pack;
+    REN_Renderer_WinOS* m_Renderer = nullptr;
+    USI_Device* m_Ui = nullptr;
+    SGS_Renderer* m_Glue = nullptr;
+    SGS_SceneController* m_Controller = nullptr;
+    RTTI_HeartBeat m_HeartBeat;
+    DAB_Node* m_OwnerNode = nullptr;
+    std::unique_ptr<AppletScenes::Owner> m_Owner;
+    int m_BeatCount = 0;
+};
+
 // Records whose pictures come from the pack and from the loopback host start their balloons once
-// the pictures have arrived; the shown picture is the one asked for, and the balloon's size is even
-// and holds its text.
-TEST_F(PopupEventsSystemEventTest, BalloonsStartWhenTheirPicturesHaveArrived)
+// the pictures have arrived; the shown picture is the one asked for, drawn in the balloon's icon
+// area, and the balloon's size is even and holds its text.
+TEST_F(PopupEventsOnScreen, BalloonsStartWhenTheirPicturesHaveArrived)
 {
     const PIG_Color::BGRA_U8 iconColour{20, 40, 220, 255}, thumbColour{200, 30, 60, 255};
     m_Server.serveFile("/icons/notice.png", SolidPng(48, 48, iconColour));
@@ -812,6 +921,60 @@ TEST_F(PopupEventsSystemEventTest, BalloonsStartWhenTheirPicturesHaveArrived)
         ASSERT_NE(text, nullptr);
         EXPECT_GE(float(size.y), text->TextAreaSize.y);
         EXPECT_GE(float(size.x), text->TextAreaSize.x);
+    }
+
+    // Shown one below the other, as the stack will place them, and drawn: each icon's area holds
+    // its picture's colour, and the drawn background is the even size around the drawn text.
+    const PIG_Bitmap32 empty = Shot();
+    for (int i = 0; i < 3; ++i)
+    {
+        SGS_Notification* balloon = records[i]->balloon.Get();
+        balloon->Menu_SetPosition(MAT_Vector2{320.0f, 80.0f + 160.0f * float(i)}, 0, 0.0f,
+                                  MAT_Vector2{0.0f, 0.0f});
+        balloon->Menu_Show(0, 0, 0.0f);
+    }
+    // Two frames, past the balloons' growing in.
+    Beats(2, 8);
+    const PIG_Bitmap32 shot = Shot();
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        SGS_Notification* balloon = records[i]->balloon.Get();
+        ASSERT_TRUE(balloon->Menu_IsShown());
+        USI_Node_Window* window = balloon->Menu_GetWindow();
+        PIG_Rectangle icon, background, text;
+        ASSERT_TRUE(SGS_Menu::Menu_GetNodeScreenRect(window->FindNodeByName(MOS_StringTemp(u"Icon")), icon));
+        ASSERT_TRUE(SGS_Menu::Menu_GetNodeScreenRect(
+            window->FindNodeByName(MOS_StringTemp(u"NotiBackground")), background));
+        ASSERT_TRUE(SGS_Menu::Menu_GetNodeScreenRect(window->FindNodeByName(MOS_StringTemp(u"Text")), text));
+        EXPECT_EQ(icon.right - icon.left, 48);
+        EXPECT_EQ(icon.bottom - icon.top, 48);
+        const std::array<int, 3> colour{expected[i].r, expected[i].g, expected[i].b};
+        const int cx = (icon.left + icon.right) / 2, cy = (icon.top + icon.bottom) / 2;
+        for (const auto& [dx, dy] :
+             std::vector<std::pair<int, int>>{{0, 0}, {-16, -16}, {16, -16}, {-16, 16}, {16, 16}})
+        {
+            const std::array<int, 3> drawn = CaptureRgb(shot, cx + dx, cy + dy);
+            EXPECT_LE(std::abs(drawn[0] - colour[0]) + std::abs(drawn[1] - colour[1]) +
+                          std::abs(drawn[2] - colour[2]),
+                      12)
+                << "at " << cx + dx << "," << cy + dy << ": " << drawn[0] << " " << drawn[1] << " "
+                << drawn[2];
+        }
+        const PIG_Point size = balloon->Notification_GetSize();
+        EXPECT_EQ(background.right - background.left, size.x);
+        EXPECT_EQ(background.bottom - background.top, size.y);
+        for (const PIG_Rectangle& inside : {icon, text})
+            EXPECT_TRUE(inside.left >= background.left && inside.right <= background.right &&
+                        inside.top >= background.top && inside.bottom <= background.bottom)
+                << inside.left << "," << inside.top << "-" << inside.right << "," << inside.bottom << " in "
+                << background.left << "," << background.top << "-" << background.right << ","
+                << background.bottom;
+        // The background is drawn where it lies: its middle row differs from the empty screen at
+        // both edges and between the icon and the text.
+        const int y = (background.top + background.bottom) / 2;
+        for (const int x : {background.left + 1, background.right - 2, icon.right + 4})
+            EXPECT_NE(CaptureRgb(shot, x, y), CaptureRgb(empty, x, y)) << x << "," << y;
     }
     EXPECT_TRUE(Lines().empty());
 }
