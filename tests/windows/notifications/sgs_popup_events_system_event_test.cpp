@@ -672,7 +672,10 @@ TEST_F(PopupEventsSystemEventTest, UpdateOffersShowOnlyANewerVersion)
         const SystemEventShown shown = Shown(Raise(PE::SE_NOTIFICATION, number, ""));
         EXPECT_EQ(shown.prepared, c.shown);
         EXPECT_EQ(shown.balloon, c.shown);
-        if (c.shown) EXPECT_EQ(shown.text, "New version");
+        if (c.shown)
+        {
+            EXPECT_EQ(shown.text, "New version");
+        }
     }
     EXPECT_TRUE(Lines().empty());
 }
