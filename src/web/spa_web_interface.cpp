@@ -335,28 +335,8 @@ void SPA_WebInterface::RTTI_HeartBeatHandler(uint32_t, uint32_t, int32_t rate, f
 
 // ---- sending ----
 
-int32_t SPA_WebInterface::WebInterface_SendMessageToSPA(const Text& name, const Text& text)
+int32_t SPA_WebInterface::WebInterface_QueueOutgoing(int32_t value, const Text& name, const Text& text)
 {
-    if (name.StringMemory_IsEmpty()) return 0;
-    if (!(m_Flags & FLAG_BROWSER_READY))
-    {
-        Text line(u"Browser not ready yet for: ");
-        line += name;
-        WebInterface_Log(RTTI_Class::LOG_DEBUG, "SPA_WebInterface::WebInterface_SendMessageToSPA", line);
-        return 0;
-    }
-    auto* record = new MessageToSPA;
-    record->value = C2W_COUNT;
-    record->name = name;
-    record->text = text;
-    OS_CriticalSectionGuard<OS_CriticalSection> guard(&m_OutgoingLock);
-    m_Outgoing.ListDLL_AppendNode(&record->link);
-    return 1;
-}
-
-int32_t SPA_WebInterface::WebInterface_SendMessage(int32_t value, const Text& text)
-{
-    const Text name = GetClientToSpaNames()->EnumByString_GetString(static_cast<uint32_t>(value));
     if (name.StringMemory_IsEmpty()) return 0;
     if (!(m_Flags & FLAG_BROWSER_READY))
     {
@@ -372,6 +352,17 @@ int32_t SPA_WebInterface::WebInterface_SendMessage(int32_t value, const Text& te
     OS_CriticalSectionGuard<OS_CriticalSection> guard(&m_OutgoingLock);
     m_Outgoing.ListDLL_AppendNode(&record->link);
     return 1;
+}
+
+int32_t SPA_WebInterface::WebInterface_SendMessageToSPA(const Text& name, const Text& text)
+{
+    return WebInterface_QueueOutgoing(C2W_COUNT, name, text);
+}
+
+int32_t SPA_WebInterface::WebInterface_SendMessage(int32_t value, const Text& text)
+{
+    return WebInterface_QueueOutgoing(
+        value, GetClientToSpaNames()->EnumByString_GetString(static_cast<uint32_t>(value)), text);
 }
 
 int32_t SPA_WebInterface::WebInterface_SendJson(int32_t value, const JSN_Json& document)

@@ -264,6 +264,9 @@ public:
     void WebInterface_Log(int32_t level, const char* method, const MOS_StringTemp& text);
 
 private:
+    // Queues one outgoing message once the browser is ready; 0 before.
+    int32_t WebInterface_QueueOutgoing(int32_t value, const Text& name, const Text& text);
+
     struct Attached
     {
         NET_WebBrowserCef* browser = nullptr;
