@@ -60,6 +60,7 @@
 #include "web/spa_web_interface.h"
 #include "window/vis_app_window_winos.h"
 #include "windows/sgs_chat_scene_buddy_menu.h"
+#include "windows/sgs_chat_scene_item_menu.h"
 #include "windows/sgs_message_box.h"
 
 #include <SDL.h>
@@ -1322,6 +1323,57 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     applet->ChatScene_HandleInput(Text(u"EndRoomEdit"), Text());
     EXPECT_FALSE(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE);
     EXPECT_EQ(edit->NavigationEdit_CountPendingMoves(), 0);
+    // The door's item menu, opened by a right click through SDL at the door: a click on its "Use"
+    // entry closes the menu and activates the door's room link, once.
+    {
+        const auto pointer = [&](Uint8 button, int32_t x, int32_t y)
+        {
+            for (Uint32 type :
+                 {Uint32(SDL_MOUSEMOTION), Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)})
+            {
+                SDL_Event e = WorldPointerEvent(type, button, x, y, 0);
+                ASSERT_EQ(SDL_PushEvent(&e), 1);
+                pump(4);
+            }
+        };
+        head->Body_UpdateWorld();
+        const GEO_Box doorBox = head->Visual_GetBoundingBox(0);
+        const MAT_Vector3 on = scene->Scene_WorldToScreen((doorBox.minimum + doorBox.maximum) * 0.5f);
+        const MAT_Vector2 origin = scene->Scene_GetOrigin();
+        pointer(SDL_BUTTON_RIGHT, int32_t(on.x + origin.x), int32_t(on.y + origin.y));
+        SGS_Menu* opened = nullptr;
+        ASSERT_TRUE(Until(
+            [&]
+            {
+                pump(1);
+                opened = applet->ChatScene_GetMenu(SGX_ChatScene::MENU_ITEM);
+                return opened && !(opened->m_Flags & DAB_Node::FLAG_GARBAGE);
+            }))
+            << "no item menu";
+        pump(20);
+        auto* doorMenu = static_cast<SGS_ChatSceneItemMenu*>(opened);
+        ASSERT_EQ(doorMenu->m_ObjectId, 102);
+        USI_Node_MenuItem* use = doorMenu->ContextMenu_FindItem(MOS_StringTemp(u"Use"));
+        ASSERT_NE(use, nullptr);
+        USI_Node* area = use->FindNodeByName(MOS_StringTemp(u"ClickArea"));
+        PIG_Rectangle entry{};
+        ASSERT_TRUE(SGS_Menu::Menu_GetNodeScreenRect(area ? area : use, entry));
+        EventCount opens;
+        EVS_Connect(head->RoomLinkActivated, head, &opens, opens.m_Handler, &EventCount::On);
+        pointer(SDL_BUTTON_LEFT, (entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2);
+        ASSERT_TRUE(Until(
+            [&]
+            {
+                pump(1);
+                return opens.m_Count > 0;
+            }))
+            << "the door was not opened\n"
+            << LogText();
+        pump(20);
+        EXPECT_EQ(opens.m_Count, 1);
+        EXPECT_EQ(applet->ChatScene_GetMenu(SGX_ChatScene::MENU_ITEM), nullptr) << "the menu stays open";
+        opens.m_Handler.Handler_DisconnectAll();
+    }
     completed.m_Handler.Handler_DisconnectAll();
 }
 } // namespace
