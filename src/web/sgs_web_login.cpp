@@ -56,6 +56,17 @@ Text WebLoginNumber(int64_t value)
     return WebLoginAscii(std::to_string(value));
 }
 
+// A step queued for the main thread.
+class WebLoginStep : public OS_ExecutionBuffer::Command
+{
+public:
+    explicit WebLoginStep(std::function<void()> step) : m_Step(std::move(step)) {}
+    void Command_Execute() override { m_Step(); }
+
+private:
+    std::function<void()> m_Step;
+};
+
 Text WebLoginBase64(const Text& text)
 {
     MOS_StringMemory<char, 1024, 1> utf8;
@@ -118,7 +129,7 @@ Text SGS_WebLogin::WebLogin_GetDisconnectPage(const Text& errorText)
     return page;
 }
 
-void SGS_WebLogin::WebLogin_OnMainThread(const std::function<void()>& step)
+void SGS_WebLogin::WebLogin_OnMainThread(const std::function<void()>& step, bool result)
 {
     SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
     THT_Thread* login = presence ? &presence->m_LoginThread : nullptr;
@@ -129,6 +140,17 @@ void SGS_WebLogin::WebLogin_OnMainThread(const std::function<void()>& step)
     }
     // The member may go before the main thread gets to the step: it is followed, not kept.
     auto self = std::make_shared<RTTI_Reference<SGS_WebLogin>>(this);
+    if (result && login->Thread_GetJobState() != THT_Thread::JOB_RUNNING)
+    {
+        // The thread logged out before its report and cannot wait: the step goes after the steps
+        // already queued, so the order stays.
+        OS_ExecutionBuffer::GetInstance().ExecutionBuffer_Post(new WebLoginStep(
+            [self, step]
+            {
+                if (self->Get()) step();
+            }));
+        return;
+    }
     login->Thread_RunOnMainThread(
         [self, step]
         {
@@ -377,7 +399,8 @@ void SGS_WebLogin::OnAutoLoginFailedImplementation(const EVS_RecordT<>&)
             WebLogin_DisconnectLoginResultHandlers();
             WebLogin_OpenPage(WebLogin_GetDisconnectPage(Text(u"Auto-login failed")));
             WebLogin_HookAutoLogin(SGI_GetInterfaceController());
-        });
+        },
+        true);
 }
 
 void SGS_WebLogin::OnLoginCompletedImplementation(const EVS_RecordT<>&)
@@ -387,7 +410,8 @@ void SGS_WebLogin::OnLoginCompletedImplementation(const EVS_RecordT<>&)
         {
             WebLogin_DisconnectLoginResultHandlers();
             WebLoginCompleted.Event_Fire();
-        });
+        },
+        true);
 }
 
 void SGS_WebLogin::OnLoginFailedImplementation(const EVS_RecordT<Text>& record)
@@ -403,7 +427,8 @@ void SGS_WebLogin::OnLoginFailedImplementation(const EVS_RecordT<Text>& record)
             if (SGP_PresenceController* presence = SGP_PresenceController::GetInstance())
                 presence->Presence_Logout(0, 0);
             WebLogin_StartErrorCountdown();
-        });
+        },
+        true);
 }
 
 void SGS_WebLogin::OnUserBannedImplementation(const EVS_RecordT<>&)
@@ -414,12 +439,13 @@ void SGS_WebLogin::OnUserBannedImplementation(const EVS_RecordT<>&)
             WebLogin_DisconnectLoginResultHandlers();
             WebLogin_OpenPage(Text(u"client/problem/banned"));
             WebLogin_HookAutoLogin(SGI_GetInterfaceController());
-        });
+        },
+        true);
 }
 
 void SGS_WebLogin::OnUserCanceledImplementation(const EVS_RecordT<>&)
 {
-    WebLogin_OnMainThread([this] { WebLogin_DisconnectLoginResultHandlers(); });
+    WebLogin_OnMainThread([this] { WebLogin_DisconnectLoginResultHandlers(); }, true);
 }
 
 void SGS_WebLogin::OnCheckFailedImplementation(const EVS_RecordT<>&)

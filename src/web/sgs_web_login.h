@@ -84,8 +84,10 @@ public:
     EVS_Event0<SGS_WebLogin, EVS_Tag::WebLoginError> WebLoginError;
 
 private:
-    // Runs the step on the main thread; from the presence login thread it waits for it there.
-    void WebLogin_OnMainThread(const std::function<void()>& step);
+    // Runs the step on the main thread; from the presence login thread it waits for it there. A
+    // login result comes after the thread's own logout, which ends its waits: with result set, the
+    // step is then queued for the main thread instead of dropped.
+    void WebLogin_OnMainThread(const std::function<void()>& step, bool result = false);
     void WebLogin_OpenPage(const Text& page);
     void WebLogin_ConnectConnectionHandlers(SGP_PresenceController* presence);
     void WebLogin_ConnectLoginResultHandlers(SGP_PresenceController* presence);

@@ -5,6 +5,7 @@
 #include "support/log_capture.h"
 
 #include "base/mat_rng_uniform.h"
+#include "data/dab_value.h"
 #include "platform/os_execution_buffer.h"
 #include "platform/os_thread.h"
 #include "presence/sgp_presence_controller.h"
@@ -206,10 +207,25 @@ TEST_F(WebLoginWorld, VersionCheckOutcomesOpenThePagesAndBoxes)
     second->CheckCompleted.Event_Fire();
     EXPECT_EQ(m_Record.Take(), "page logout?lang=en&nocache=1767000000 1");
 
-    // Download completed: shutdown asked with exit code 1.
+    // The logout flag with a token: the check all the same, then the logout page; no login yet.
+    m_Login->WebLogin_Start(1, 0, LoginText(u"17-s"));
+    ASSERT_NE(m_Login->WebLogin_GetUpdate(), nullptr);
+    EXPECT_FALSE(m_Presence.m_LoginThread.Thread_IsRunning());
+    m_Login->WebLogin_GetUpdate()->CheckCompleted.Event_Fire();
+    EXPECT_EQ(m_Record.Take(), "page logout?lang=en&nocache=1767000000 1");
+
+    // Download completed: shutdown asked with exit code 1 and the options' "forceshutdown" 1.
+    DAB_Node* options = m_Factory.Node_Create(u"dab_node", u"options", 0);
+    auto* shutdown = static_cast<DAB_S32*>(m_Factory.Node_Create(u"dab_s32", u"forceshutdown", 1));
+    shutdown->Value_SetCount(1);
+    options->Node_ChildAttach(shutdown);
+    SGS_GetSceneServices().options = [options] { return options; };
     StartCheck()->DownloadCompleted.Event_Fire();
+    SGS_GetSceneServices().options = nullptr;
     EXPECT_EQ(m_Record.Take(), "canceled");
     EXPECT_EQ(m_ExitCode, 1);
+    EXPECT_EQ(shutdown->S32_GetValue(0), 1);
+    m_Factory.Factory_DeleteNode(&options, 0, 1);
 
     // Canceled by the user.
     StartCheck()->UpdateCanceled.Event_Fire();
