@@ -9,7 +9,11 @@
 #include "applets/service/sgx_avatar.h"
 #include "applets/service/sgx_tutorial.h"
 #include "applets/sgx_applet_services.h"
+#include "application/src/application_main/sgb_web_requester.h"
+#include "net/net_web_request_thread.h"
+#include "port/kernel/kernel_files.h"
 #include "scene/sgs_dj_battle.h"
+#include "support/net_test_servers.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "windows/notifications/tutorial/sgs_tutorial_step.h"
 #include "windows/notifications/tutorial/sgs_tutorial_step_list.h"
@@ -306,4 +310,61 @@ TEST_F(TutorialApplet, WithoutStepListOrHubNothingStarts)
     EXPECT_EQ(tutorial->Tutorial_GetHandler()->TutorialHandler_GetStartCount(), 0);
     EXPECT_FLOAT_EQ(tutorial->Tutorial_GetNextStepTime(), -1.0f);
     EXPECT_NEAR(hub.TutorialAppState_GetTutorialTime(), 3.25f, 1e-3f);
+}
+
+TEST_F(TutorialApplet, AnEarnedStepReachesTheWebApi)
+{
+    nettest::LoopbackHttpServer server;
+    NET_WebRequestThread::WebRequestThread_SetPassMs(1);
+    DAB_Node root;
+    auto* connection = new DAB_Node();
+    connection->Node_SetName(u"connection");
+    root.Node_ChildAttach(connection);
+    for (const auto& [name, value] : {std::pair<const char16_t*, std::string>{u"webapiurl", server.url("")},
+                                      {u"presencehost", "p.example.org"}})
+    {
+        auto* text = new DAB_String();
+        text->Node_SetName(name);
+        connection->Node_ChildAttach(text);
+        text->Value_SetCount(1);
+        text->String_SetValue(OS_ToString(port::kernel::Utf8ToUtf16(value)), 0);
+    }
+    auto* requester = new SGB_WebRequester();
+    root.Node_ChildAttach(requester);
+    requester->_Token = u"TOK-7";
+    requester->WebRequester_Start();
+    // As the application controller fills the entry.
+    SGX_GetAppletServices().sendTutorialStep = [requester](const MOS_StringT<24, 1>& step)
+    { requester->WebRequester_SendTutorial(step); };
+
+    SGS_TutorialAppState hub;
+    SGS_TutorialStepList* list = AddStepList<SGS_TutorialStepList>();
+    std::vector<std::unique_ptr<SGS_TutorialStep>> steps;
+    list->TutorialStepList_SetSteps(SGS_TutorialAppState::AT_SCENE, {TutorialNamedStep(steps, u"chat_sent")});
+    hub.TutorialAppState_SetAppletType(SGS_TutorialAppState::AT_SCENE);
+    SGX_Tutorial* tutorial = MadeTutorial();
+    ASSERT_NE(tutorial, nullptr);
+    tutorial->Tutorial_Start();
+    RunTo(tutorial->Applet_GetScene(), 2.0f);
+    ASSERT_EQ(StepName(tutorial->Tutorial_GetHandler()), "chat_sent");
+    tutorial->Tutorial_GetHandler()->StepEarned.Event_Fire(OS_ToString(u"chat_sent"));
+    EXPECT_TRUE(server.waitForRequests(1));
+    if (!server.requests().empty())
+    {
+        const nettest::HttpRequestRecord request = server.requests().back();
+        EXPECT_EQ(request.target, "/api3/tutorial");
+        EXPECT_EQ(request.body.rfind("type=chat_sent&token=TOK-7&", 0), 0u) << request.body;
+    }
+    requester->WebRequester_Stop();
+    root.Node_ChildDetach(requester);
+    delete requester;
+    root.Node_ChildDetach(connection);
+    while (connection->Node_GetNumOfChildren() > 0)
+    {
+        DAB_Node* child = connection->Node_GetChildAt(0);
+        connection->Node_ChildDetach(child);
+        delete child;
+    }
+    delete connection;
+    NET_WebRequestThread::WebRequestThread_SetPassMs(0);
 }
