@@ -2,6 +2,7 @@
 // controller fills it at start-up and empties it at shutdown; an empty entry answers nothing.
 #pragma once
 
+#include "base/mos_string.h"
 #include "runtime/evs_event.h"
 
 #include <cstdint>
@@ -27,6 +28,8 @@ struct SGX_AppletServices
     RTTI_Node* applicationSender = nullptr;
     EVS_EventT<>* applicationMaximized = nullptr;
     EVS_EventT<>* applicationActivated = nullptr;
+    // Reports an earned tutorial step by its name to the web service; the answer is not used.
+    std::function<void(const MOS_StringT<24, 1>& step)> sendTutorialStep;
 };
 
 // The one hook block of the process.

@@ -17,6 +17,8 @@ class SGI_InterfaceController;
 class SGI_SoundSample;
 class SGD_Visual;
 class SGS_Scene;
+class SGX_Applet;
+class DAB_Node;
 
 struct SGI_UiServices
 {
@@ -56,6 +58,9 @@ struct SGI_UiServices
     std::function<void(const MOS_StringT<24, 1>& address)> openDocument;
     // The background applet's camera-state mode of the web side (1 on, 0 off); nothing without one.
     std::function<void(int32_t active)> backgroundSetArActive;
+    // For the tutorial hub: an applet's tutorial applet type (7 another class) and its data node.
+    std::function<int32_t(SGX_Applet* applet)> tutorialAppletType;
+    std::function<DAB_Node*(SGX_Applet* applet)> appletNode;
 };
 
 // The process's hooks.

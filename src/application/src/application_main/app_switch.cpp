@@ -455,6 +455,8 @@ constexpr APP_SwitchInfo kKnownSwitches[] = {
     {u"-rsw", u"", u"kept in the autostart entry when autostart is switched on"},
     {u"-connection", u"", u"load the connection settings dab-connection.des"},
     {u"-testserver", u"", u"use the test server of the web API"},
+    {u"-tutorialtest", u"",
+     u"(dev) offer every tutorial step again; left Alt restarts the step, right Alt the type"},
     {u"-fullscreen", u"", u"start in full screen"},
     {u"-sizex", u"<pixels>", u"width of the window"},
     {u"-sizey", u"<pixels>", u"height of the window"},

@@ -1,9 +1,10 @@
 #include "application/src/application_main/sgb_application_controller.h"
 
 #include "applets/room/sgx_chat_scene.h"
+#include "applets/service/sgx_back_ground.h"
+#include "applets/service/sgx_tutorial.h"
 #include "applets/sgx_animation_interface.h"
 #include "applets/sgx_applet_controller.h"
-#include "applets/service/sgx_back_ground.h"
 #include "applets/sgx_applet_services.h"
 #include "applets/sgx_presence_chat.h"
 #include "applets/sgx_tarvo.h"
@@ -309,6 +310,14 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
     appletServices.applicationSender = this;
     appletServices.applicationMaximized = &ApplicationMaximized;
     appletServices.applicationActivated = &ApplicationActivated;
+    appletServices.sendTutorialStep = [this](const MOS_StringT<24, 1>& step)
+    {
+        if (SGB_WebRequester* requester = ApplicationController_GetWebRequester())
+            requester->WebRequester_SendTutorial(step);
+    };
+    SGI_GetUiServices().tutorialAppletType = [](SGX_Applet* applet)
+    { return SGX_Tutorial::Tutorial_GetAppletType(applet); };
+    SGI_GetUiServices().appletNode = [](SGX_Applet* applet) -> DAB_Node* { return applet; };
     SGS_GetSceneServices().backgroundApplet = []() -> SGS_SceneBackgroundApplet*
     { return SGX_BackGround::BackGround_GetInstance(); };
     SGI_GetUiServices().backgroundSetArActive = [](int32_t active)
@@ -355,6 +364,8 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
     SGX_GetAppletServices() = SGX_AppletServices{};
     SGS_GetSceneServices().backgroundApplet = nullptr;
     SGI_GetUiServices().backgroundSetArActive = nullptr;
+    SGI_GetUiServices().tutorialAppletType = nullptr;
+    SGI_GetUiServices().appletNode = nullptr;
 
     APP_Services& services = APP_GetServices();
     SGA_AssetServices& assets = SGA_GetAssetServices();

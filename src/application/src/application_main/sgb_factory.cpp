@@ -10,6 +10,7 @@
 #include "applets/service/sgx_snap_shot.h"
 #include "applets/service/sgx_system_tray.h"
 #include "applets/service/sgx_tool_tip.h"
+#include "applets/service/sgx_tutorial.h"
 #include "applets/sgx_applet.h"
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_auto_screen_shot.h"
@@ -95,6 +96,8 @@
 #include "windows/notifications/sgs_drag_label.h"
 #include "windows/notifications/sgs_notification.h"
 #include "windows/notifications/sgs_popup_events.h"
+#include "windows/notifications/tutorial/sgs_tutorial_handler.h"
+#include "windows/notifications/tutorial/sgs_tutorial_step_list.h"
 #include "windows/notifications/update/sgs_update.h"
 #include "windows/sgs_avatar_menu.h"
 #include "windows/sgs_back_ground.h"
@@ -310,6 +313,9 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGX_Preview>();
     Factory_RegisterClass<SGX_ImageEditor>();
     Factory_RegisterClass<SGS_SnapShot>();
+    Factory_RegisterClass<SGX_Tutorial>();
+    Factory_RegisterClass<SGS_TutorialHandler>();
+    Factory_RegisterClass<SGS_TutorialStepList>();
     Factory_RegisterClass<SPA_ArcInterface>();
     Factory_RegisterClass<SPA_WebInterface>();
 }

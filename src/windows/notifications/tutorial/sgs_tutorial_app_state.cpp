@@ -1,7 +1,10 @@
 #include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
 
+#include "data/dab_node.h"
 #include "presence/sgd_options.h"
 #include "presence/sgp_presence_services.h"
+#include "ui/observers/sgi_ui_services.h"
+#include "windows/notifications/tutorial/sgs_tutorial_step_list.h"
 
 RTTI_DEFINE_CLASS(SGS_TutorialAppState, "SGS_TutorialAppState", RTTI_Node)
 
@@ -25,6 +28,41 @@ SGS_TutorialAppState::~SGS_TutorialAppState()
 SGS_TutorialAppState* SGS_TutorialAppState::GetInstance()
 {
     return g_TutorialAppState;
+}
+
+void SGS_TutorialAppState::TutorialAppState_SetActiveApplet(SGX_Applet* applet)
+{
+    const SGI_UiServices& ui = SGI_GetUiServices();
+    const int32_t answered = applet && ui.tutorialAppletType ? ui.tutorialAppletType(applet) : AT_NONE;
+    const APPLET_TYPE type = answered >= AT_TARVO && answered <= AT_NONE ? APPLET_TYPE(answered) : AT_NONE;
+    if (type == m_AppletType && applet == TutorialAppState_GetActiveApplet()) return;
+    const APPLET_TYPE old = m_AppletType;
+    m_AppletType = type;
+    DAB_Node* node = applet && ui.appletNode ? ui.appletNode(applet) : nullptr;
+    m_ActiveAppletNode.Reference_Assign(node);
+    m_ActiveApplet = node ? applet : nullptr;
+    AppletActivated.Event_Fire(m_ActiveApplet, old, type);
+}
+
+SGX_Applet* SGS_TutorialAppState::TutorialAppState_GetActiveApplet() const
+{
+    return m_ActiveAppletNode.Get() ? m_ActiveApplet : nullptr;
+}
+
+void SGS_TutorialAppState::TutorialAppState_Heartbeat(float time)
+{
+    m_TutorialTime = time;
+    TutorialHeartbeat.Event_Fire(time);
+}
+
+void SGS_TutorialAppState::TutorialAppState_SetStepList(DAB_Node* list)
+{
+    m_StepList.Reference_Assign(list);
+}
+
+SGS_TutorialStepList* SGS_TutorialAppState::TutorialAppState_GetStepList() const
+{
+    return m_StepList.Get();
 }
 
 void SGS_TutorialAppState::TutorialAppState_FireMenuContextMenuStarted()

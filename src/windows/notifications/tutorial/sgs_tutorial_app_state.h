@@ -11,7 +11,10 @@
 #include <cstdint>
 #include <map>
 
+class SGS_TutorialStepList;
 class SGS_Visual;
+class SGX_Applet;
+class DAB_Node;
 
 namespace EVS_Tag
 {
@@ -21,6 +24,8 @@ struct DJPartyStationChangedState;
 struct AppletDragged;
 struct MenuMiniGalleryItemSelected;
 struct MenuBrowserOnOff;
+struct TutorialHeartbeat;
+struct AppletActivated;
 } // namespace EVS_Tag
 
 class SGS_TutorialAppState : public RTTI_Node
@@ -72,6 +77,23 @@ public:
     // The kept state of the content type; -1 when none was set or the type is not kept.
     int32_t TutorialAppState_GetBrowserState(int32_t contentType) const;
 
+    // The applet that has the user's attention (the applet placement's call): raises AppletActivated
+    // (applet, old type, new type) unless the applet and its type are those already kept. The type
+    // and the applet's data node come from the ui hooks (type 7 and no node while they are empty).
+    void TutorialAppState_SetActiveApplet(SGX_Applet* applet);
+    // The kept active applet while its node lives, else null.
+    SGX_Applet* TutorialAppState_GetActiveApplet() const;
+
+    // The tutorial's clock: keeps the time and raises TutorialHeartbeat with it.
+    void TutorialAppState_Heartbeat(float time);
+    float TutorialAppState_GetTutorialTime() const { return m_TutorialTime; }
+    // Keeps the node only when it is a step list (else none).
+    void TutorialAppState_SetStepList(DAB_Node* list);
+    SGS_TutorialStepList* TutorialAppState_GetStepList() const;
+
+    EVS_Event1<float, SGS_TutorialAppState, EVS_Tag::TutorialHeartbeat> TutorialHeartbeat;
+    EVS_Event3<SGX_Applet*, APPLET_TYPE, APPLET_TYPE, SGS_TutorialAppState, EVS_Tag::AppletActivated>
+        AppletActivated;
     EVS_Event1<APPLET_TYPE, SGS_TutorialAppState, EVS_Tag::MenuContextMenuStarted> MenuContextMenuStarted;
     EVS_Event1<int32_t, SGS_TutorialAppState, EVS_Tag::MenuMiniGalleryItemSelected>
         MenuMiniGalleryItemSelected;
@@ -85,6 +107,10 @@ public:
 
 private:
     APPLET_TYPE m_AppletType = AT_NONE;
+    SGX_Applet* m_ActiveApplet = nullptr;
+    RTTI_Reference<DAB_Node> m_ActiveAppletNode;
+    float m_TutorialTime = 0.0f;
+    RTTI_Reference<SGS_TutorialStepList> m_StepList;
     int32_t m_MiniGalleryItemSelected = -1;
     std::map<const SGS_Visual*, int32_t> m_StationStates;
     int32_t m_BrowserStates[kBrowserTypes] = {-1, -1, -1, -1, -1};
