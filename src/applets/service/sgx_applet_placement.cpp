@@ -5,8 +5,10 @@
 #include "applets/root/sgx_user.h"
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_presence_chat.h"
+#include "data/dab_value.h"
 #include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/sgs_scene.h"
+#include "scene/sgs_scene_services.h"
 #include "windows/mainmenu/sgs_tarvo.h"
 
 #include <cfloat>
@@ -93,7 +95,18 @@ void SGX_AppletPlacement::AppletPlacement_Apply()
     if (AppletPlacement_IsNone(position)) position = m_Positions[MODE_USER];
     if (AppletPlacement_IsNone(position)) position = scene->Scene_GetScreenPosition();
     scene->Scene_SetScreenPosition(position, 1);
-    if (SGS_CameraNavigation* navigation = m_Navigation.Get()) navigation->CameraNavigation_ApplyAxes(1);
+    SGS_CameraNavigation* navigation = m_Navigation.Get();
+    if (!navigation) return;
+    if (m_Mode == MODE_CHAT)
+    {
+        // Private chats share one camera channel when the options hold it as a text.
+        const auto& options = SGS_GetSceneServices().options;
+        DAB_Node* node = options ? options() : nullptr;
+        DAB_Node* shared = node ? node->Node_GetChild(MOS_StringTemp(u"globalcameranavigation"), 0) : nullptr;
+        navigation->CameraNavigation_SetChannel(
+            RTTI_IsKindOf(shared, DAB_String::GetStaticClass()) ? shared : nullptr);
+    }
+    navigation->CameraNavigation_ApplyAxes(1);
 }
 
 void SGX_AppletPlacement::AppletPlacement_Release(SGX_Applet* applet)

@@ -4,7 +4,10 @@
 
 #include "applets/root/sgx_user.h"
 #include "applets/service/sgx_applet_placement.h"
+#include "data/dab_value.h"
+#include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/sgs_scene.h"
+#include "scene/sgs_scene_services.h"
 #include "window/vis_viewport.h"
 #include "windows/mainmenu/sgs_tarvo.h"
 
@@ -163,4 +166,33 @@ TEST_F(PlacementWorld, DeletingThePlacedAppletReleasesIt)
     m_Applets->AppletController_AppletDelete(chat);
     EXPECT_EQ(m_Placement.AppletPlacement_IsPlaced(nullptr), 1);
     EXPECT_EQ(menuScene->Scene_GetParentScene(), nullptr);
+}
+
+// "globalcameranavigation" as a text ties a placed chat's navigation to it; missing or of another
+// class, the chat keeps its own channel, and the release gives the own channel back.
+TEST_F(PlacementWorld, ChatNavigationSharesTheGlobalChannelOnlyWhenItIsAText)
+{
+    SGX_Applet* chat = PlFromTemplate(u"SGX_PresenceChat", "5");
+    ASSERT_NE(chat, nullptr);
+    SGS_CameraNavigation* navigation = chat->Applet_GetCameraNavigation(0);
+    ASSERT_NE(navigation, nullptr);
+    DAB_String* own = navigation->CameraNavigation_GetChannel();
+
+    DAB_Node options;
+    auto* shared = new DAB_String();
+    shared->Node_SetName(u"globalcameranavigation");
+    SGS_GetSceneServices().options = [&options] { return &options; };
+
+    m_Placement.AppletPlacement_SetApplet(chat); // no such child yet
+    EXPECT_EQ(navigation->CameraNavigation_GetChannel(), own);
+    m_Placement.AppletPlacement_Release(chat);
+
+    options.Node_ChildAttach(shared);
+    m_Placement.AppletPlacement_SetApplet(chat);
+    EXPECT_EQ(navigation->CameraNavigation_GetChannel(), shared);
+    m_Placement.AppletPlacement_Release(chat);
+    EXPECT_EQ(navigation->CameraNavigation_GetChannel(), own);
+    SGS_GetSceneServices().options = nullptr;
+    options.Node_ChildDetach(shared);
+    delete shared;
 }
