@@ -20,6 +20,7 @@ RTTI_DEFINE_CLASS(SGX_Tarvo, "SGX_Tarvo", SGX_Applet)
 SGX_Tarvo::SGX_Tarvo()
 {
     GetStaticClass()->Class_IncreaseInstanceCount();
+    _ActiveApplet.ActiveApplet_SetOwner(this);
 }
 
 SGX_Tarvo::~SGX_Tarvo()

@@ -5,6 +5,7 @@
 #include "applets/root/sgx_user.h"
 #include "applets/service/sgs_tray_icon.h"
 #include "applets/service/sgx_active_applet.h"
+#include "applets/service/sgx_applet_placement.h"
 #include "applets/service/sgx_avatar.h"
 #include "applets/service/sgx_back_ground.h"
 #include "applets/service/sgx_snap_shot.h"
@@ -93,6 +94,7 @@
 #include "web/sgs_web_login.h"
 #include "windows/editors/snapshot/sgs_snap_shot.h"
 #include "windows/mainmenu/sgs_mini_gallery.h"
+#include "windows/mainmenu/sgs_tarvo.h"
 #include "windows/notifications/sgs_drag_label.h"
 #include "windows/notifications/sgs_notification.h"
 #include "windows/notifications/sgs_popup_events.h"
@@ -204,6 +206,7 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_MessageBox>();
     Factory_RegisterClass<SGS_Update>();
     Factory_RegisterClass<SGS_MiniGallery>();
+    Factory_RegisterClass<SGS_Tarvo>();
     Factory_RegisterClass<SGS_AvatarMenu>();
     Factory_RegisterClass<SGS_BuddyMenu>();
     Factory_RegisterClass<SGS_ChatSceneBuddyMenu>();
@@ -304,6 +307,7 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_TrayIcon>();
     Factory_RegisterClass<SGX_BackGround>();
     Factory_RegisterClass<SGX_ActiveApplet>();
+    Factory_RegisterClass<SGX_AppletPlacement>();
     Factory_RegisterClass<SGX_SnapShot>();
     Factory_RegisterClass<SGX_Avatar>();
     Factory_RegisterClass<SGX_Model>();
