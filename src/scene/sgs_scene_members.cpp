@@ -168,8 +168,13 @@ void SGS_Scene::Scene_FilterMember(SGS_Member* member)
     else if (windows && RTTI_IsKindOf(member, windows))
         admitted = (state & SGS_Renderer::STATE_MENUS) != 0 || member->Member_IsAlwaysShownWindow();
     const uint32_t flags = member->Member_GetFlags();
-    member->Member_SetFlags(admitted ? (flags & ~uint32_t(SGS_Member::MF_FILTERED))
-                                     : (flags | SGS_Member::MF_FILTERED));
+    const uint32_t filtered =
+        admitted ? (flags & ~uint32_t(SGS_Member::MF_FILTERED)) : (flags | SGS_Member::MF_FILTERED);
+    member->Member_SetFlags(filtered);
+    // A visual evaluates its visibility once per step: a filter changed after that evaluation (the
+    // screenshot mode is set after the scenes' step) counts in this beat's render too.
+    if (filtered != flags && RTTI_IsKindOf(member, SGS_Visual::GetStaticClass()))
+        static_cast<SGS_Visual*>(member)->Visual_InvalidateVisibility();
 }
 
 void SGS_Scene::Scene_ApplyMemberFilter()

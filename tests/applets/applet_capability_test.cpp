@@ -22,8 +22,11 @@
 #include "platform/os_input_message.h"
 #include "platform/os_screen.h"
 #include "port/desktop/desktop_messages.h"
+#include "port/desktop/desktop_window.h"
 #include "presence/sgd_options.h"
 #include "presence/sgp_presence_controller.h"
+#include "render/dre_device.h"
+#include "render/dx11_frame_buffer.h"
 #include "render/material/dob_screen.h"
 #include "render/mesh/mesh_builders.h"
 #include "scene/ady_body.h"
@@ -38,6 +41,8 @@
 #include "window/vis_viewport.h"
 #include "windows/notifications/sgs_drag_label.h"
 #include "windows/sgs_menu.h"
+
+#include <png.h>
 
 #include <chrono>
 #include <map>
@@ -102,6 +107,39 @@ public:
     EVS_HandlerTemplate<CapabilityTouches> m_Handler;
 };
 
+// The size of the frame the shots are read from: the frame buffer's render size, else the window's.
+PIG_Point CapabilityFrameSize()
+{
+    DRE_Device* device = DRE_Device::GetStaticDevice();
+    if (auto* buffer = device ? dynamic_cast<DX11_FrameBuffer*>(device->Device_GetFrameBuffer()) : nullptr)
+        return buffer->FrameBuffer_GetRenderSize();
+    const desk::WindowRect window = desk::GetClientRect(OS_WIN32_GetMainWindow());
+    return {window.Width(), window.Height()};
+}
+
+// An opaque green panel of two crossed quads (a standing and a lying one), each drawn from both sides:
+// a mesh whose material has its diffuse colour switched on, so that it draws into the frame from any
+// camera. The cube's materials draw no colour.
+std::string CapabilityPanelMesh()
+{
+    std::string t = "[Mesh]\n{\nVersion = 4\n}\n[Material]\n{\n[Material0]\n{\n[Base]\n{\nMaterialName = "
+                    "\"panel\"\n[PropertyFlags]\n{\nIsEnabled = 1\n}\n}\n[Diffuse]\n{\n[PropertyFlags]\n{\n"
+                    "IsEnabled = 1\n}\nColor = 0.3, 0.55, 0.35, 1\n}\n}\n}\n[Vertex]\n{\n";
+    const char* points[] = {"-0.5,0,0",      "0.5,0,0",      "-0.5,0,1",     "0.5,0,1",
+                            "-0.5,-0.5,0.5", "0.5,-0.5,0.5", "-0.5,0.5,0.5", "0.5,0.5,0.5"};
+    for (int i = 0; i < 8; ++i)
+        t += "[V" + std::to_string(i) + "]\n{\nP = " + points[i] + "\nN = " + (i < 4 ? "0,-1,0" : "0,0,1") +
+             "\nT = 0,0\n}\n";
+    t += "}\n[Triangle]\n{\n";
+    const int triangles[][3] = {{0, 1, 2}, {1, 3, 2}, {2, 1, 0}, {2, 3, 1},
+                                {4, 5, 6}, {5, 7, 6}, {6, 5, 4}, {6, 7, 5}};
+    for (int i = 0; i < 8; ++i)
+        t += "[T" + std::to_string(i) + "]\n{\nV0 = " + std::to_string(triangles[i][0]) +
+             "\nV1 = " + std::to_string(triangles[i][1]) + "\nV2 = " + std::to_string(triangles[i][2]) +
+             "\nM = 0\nG = 0\n}\n";
+    return t + "}\n";
+}
+
 float CapabilityAlpha(SGX_Applet* applet)
 {
     SGS_Scene* scene = applet ? applet->Applet_GetScene() : nullptr;
@@ -138,12 +176,14 @@ protected:
         }
     }
 
-    // The program started, its asset loader on the loopback host (which serves "cube.pakc" and
-    // "shadow_plane.pakc") with the wait for the server's versions over.
+    // The program started, its asset loader on the loopback host (which serves "cube.pakc",
+    // "panel.pakc" and "shadow_plane.pakc") with the wait for the server's versions over.
     void StartClient()
     {
         const std::string cube = VisualPackBytes("cube", {{"m.msh", mesh_builders::MeshText()}});
         m_Server.serveFile("/item/dds/cube.pakc", cube);
+        m_Server.serveFile("/item/dds/panel.pakc",
+                           VisualPackBytes("panel", {{"m.msh", CapabilityPanelMesh()}}));
         m_Server.serveFile("/item/dds/shadow_plane.pakc",
                            VisualPackBytes("shadow_plane", {{"m.msh", mesh_builders::MeshText()}}));
         SGA_AssetLoader::GetStaticAssetPathInternal() = MOS_StringT<24, 1>(m_Server.url("/int/").c_str());
@@ -273,6 +313,17 @@ TEST_F(AppletCapability, RootRoomAndPrivateChatLiveAndEndInTheRunningClient)
 
     // Print Screen in the private chat: a shot of its scene, named in the pictures folder of the
     // test's home, which the scene controller takes up at its next beat.
+    // The scene draws a visual marked for shots (a shot leaves out unmarked members): a frame with
+    // nothing drawn gives no shot.
+    SGS_Visual* shown = Item(chatScene, u"shown", {0.0f, 0.0f, 0.0f}, false);
+    ASSERT_NE(shown, nullptr);
+    shown->Visual_Reset(SGS_Visual::VK_ITEM, 1);
+    shown->Visual_RequestAsset(u"panel.pakc", 0, 0, 0);
+    shown->Body_SetScale({2.0f, 2.0f, 2.0f}, 0);
+    ASSERT_TRUE(Until([&] { return shown->Member_IsDrawn() != 0; })) << LogText();
+    // Drawn in the scene's beats, not in frames without one: two beats after it can be rendered.
+    const uint32_t drawnAt = chatScene->Scene_GetStepCount();
+    ASSERT_TRUE(Until([&] { return chatScene->Scene_GetStepCount() >= drawnAt + 2; }));
     OS_InputMessage key;
     SGS_Scene::Scene_InitInput(key, OS_InputMessage::MT_KEYUP, {0.0f, 0.0f});
     key.m_Character = 0x2C;
@@ -289,6 +340,22 @@ TEST_F(AppletCapability, RootRoomAndPrivateChatLiveAndEndInTheRunningClient)
         if (c == '/') c = '\\';
     EXPECT_EQ(file.rfind(expectedFolder, 0), 0u) << file;
     ASSERT_TRUE(Until([&] { return recorder.m_Shot != -1; }));
+    // The drawn area, cut out of the frame, lands there as a PNG.
+    ASSERT_EQ(recorder.m_Shot, 1) << LogText();
+    std::vector<std::filesystem::path> pngs;
+    for (const auto& entry : std::filesystem::directory_iterator(m_Root + "/Pictures/Tarvoland"))
+        if (entry.path().extension() == ".png") pngs.push_back(entry.path());
+    ASSERT_EQ(pngs.size(), 1u);
+    EXPECT_EQ(pngs[0].filename().string().rfind("tarvo-snapshot-", 0), 0u) << pngs[0];
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, pngs[0].c_str())) << pngs[0];
+    png_image_free(&image);
+    const PIG_Point frame = CapabilityFrameSize();
+    EXPECT_GT(image.width, 0u);
+    EXPECT_GT(image.height, 0u);
+    EXPECT_LE(int32_t(image.width), frame.x);
+    EXPECT_LE(int32_t(image.height), frame.y);
 
     // The shutdown deletes the room and the private chat, the root applet last.
     SGD_Options* options = controller->ApplicationController_GetOptions();

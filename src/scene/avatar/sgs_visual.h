@@ -304,6 +304,8 @@ public:
     int32_t Visual_GetCachedBoneIndex() const { return m_CachedBone; }
     uint32_t Visual_GetDropKindsWord() const { return m_DropKinds; }
     int32_t Visual_GetStepStamp() const { return m_StepStamp; }
+    // The next render evaluates the visibility again, also within a step that evaluated it already.
+    void Visual_InvalidateVisibility() { m_StepStamp = -1; }
     int32_t Visual_GetAnimatedBoxStamp() const { return m_AnimatedBoxStamp; }
     const GEO_Box& Visual_GetWorldBox(int32_t index) const { return m_Boxes[index & 1]; }
     // The part fader's rate: 0.3 in the asset viewer and shop applets (2, 11) and in a room's edit
