@@ -89,6 +89,10 @@ protected:
         if (m_Applets) m_Applets->AppletController_End();
         Frame();
         SGX_PresenceChat::PresenceChat_TakeSetupData(5);
+        // A login a test started (the tray's token login) runs on its own thread until it ends; it
+        // stops, with the lock still held, before the chat store and the controller go.
+        m_Presence->m_LoginThread.Thread_Cancel();
+        m_Presence->m_LoginThread.Thread_WaitForEnd();
         if (m_Locked) OS_LeaveApplicationLock();
         m_Presence->Marshaler_Disconnect(1);
         SGS_GetSceneServices() = SGS_SceneServices();
