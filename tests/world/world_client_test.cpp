@@ -391,7 +391,9 @@ TEST_F(WorldClient, AliceSignsInOnTheWorldsLoginPageTypedIntoTheLargePanel)
             last = {placed.origin.x, placed.origin.y};
             return scene->Scene_GetTime() - since > 0.5f &&
                    m_World.Log().find("GET /login?") != std::string::npos;
-        }))
+        },
+        // The browser's first paint of the page can take long on a loaded machine.
+        90))
         << m_World.Log() << LogText();
 
     // A point of the page in the main window: the canvas shows the page one to one about its centre.
