@@ -218,6 +218,56 @@ TEST_F(MemberWorld, TheRendererFilterLeavesOutWhatIsNotDrawn)
     EXPECT_NE(late->Member_GetFlags() & SGS_Member::MF_FILTERED, 0u);
 }
 
+TEST_F(MemberWorld, AShotLeavesOutUnmarkedVisualsInTheFrameItTurnsOnIn)
+{
+    StartRenderer();
+    SGS_Scene* scene = MakeScene(14);
+    DAB_Node* members = scene->Scene_GetMemberNode();
+    auto* plain = static_cast<SGS_Visual*>(scene->Scene_CreateMember(u"SGS_Visual", u"plain", members));
+    auto* marked = static_cast<SGS_Visual*>(scene->Scene_CreateMember(u"SGS_Visual", u"marked", members));
+    ASSERT_TRUE(plain && marked);
+    for (SGS_Visual* visual : {plain, marked})
+    {
+        visual->Member_StartSimulation();
+        visual->Visual_Reset(0, visual == marked ? 1 : 0);
+        // Ready to be drawn without assets.
+        visual->Visual_SetFlags(visual->Visual_GetFlags() | SGS_Visual::VF_CAN_BE_RENDERED);
+    }
+    // A frame renders the scene's members; a frame without a beat keeps the scene's step.
+    const auto frame = [&]
+    {
+        plain->Member_Render();
+        marked->Member_Render();
+        std::vector<int> shown;
+        for (SGS_Visual* visual : {plain, marked})
+            shown.push_back((visual->Visual_GetFlags() & SGS_Visual::VF_WANTS_SHOWN) ? 1 : 0);
+        return shown;
+    };
+    Beat(scene, 0);
+    EXPECT_EQ(frame(), (std::vector<int>{1, 1}));
+    const uint32_t step = scene->Scene_GetStepCount();
+
+    // The shot turns on within the step: its first frame already leaves out the unmarked visual.
+    // (A scene with a viewport filters its members as the renderer's acceptance changes.)
+    m_Glue->Renderer_SetScreenShotMode(1, 1);
+    scene->Scene_ApplyMemberFilter();
+    EXPECT_EQ(frame(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(scene->Scene_GetStepCount(), step);
+    EXPECT_EQ(plain->Visual_GetFlags() & SGS_Visual::VF_SHOWN, 0u);
+    EXPECT_NE(marked->Visual_GetFlags() & SGS_Visual::VF_SHOWN, 0u);
+    // And every beat of the shot.
+    for (uint32_t beat = 1; beat < 3; ++beat)
+    {
+        Beat(scene, beat);
+        EXPECT_EQ(frame(), (std::vector<int>{0, 1})) << beat;
+    }
+    // The shot's end shows the unmarked visual again in the same step.
+    m_Glue->Renderer_SetScreenShotMode(0, 1);
+    scene->Scene_ApplyMemberFilter();
+    EXPECT_EQ(frame(), (std::vector<int>{1, 1}));
+    EXPECT_NE(plain->Visual_GetFlags() & SGS_Visual::VF_SHOWN, 0u);
+}
+
 TEST_F(MemberWorld, ASceneEndingWithMembersReportsThem)
 {
     SGS_Scene* scene = MakeScene(14);
