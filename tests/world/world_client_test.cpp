@@ -59,6 +59,7 @@
 #include "web/sgs_web_login.h"
 #include "web/spa_web_interface.h"
 #include "window/vis_app_window_winos.h"
+#include "windows/sgs_avatar_menu.h"
 #include "windows/sgs_chat_scene_buddy_menu.h"
 #include "windows/sgs_chat_scene_item_menu.h"
 #include "windows/sgs_message_box.h"
@@ -1221,6 +1222,33 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         const MAT_Vector3 now = alice->Body_GetWorld().origin;
         EXPECT_LT(std::hypot(now.x - spot.x, now.y - spot.y), 0.1f) << now.x << "," << now.y << LogText();
         EXPECT_GT(behaLines(), behaBefore) << m_World.Log();
+
+        // A right click through SDL at her body's middle, now clear of the door (whose info label, a
+        // window picked before the room, covers all of her where she entered), opens the own-avatar
+        // menu.
+        applet->ChatScene_CloseMenus();
+        ASSERT_EQ(applet->ChatScene_GetMenu(SGX_ChatScene::MENU_AVATAR), nullptr);
+        const MAT_Vector3 body = scene->Scene_WorldToScreen({now.x, now.y, now.z + kBodyMiddle});
+        const MAT_Vector2 body0 = scene->Scene_GetOrigin();
+        for (Uint32 type : {Uint32(SDL_MOUSEMOTION), Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)})
+        {
+            SDL_Event e = WorldPointerEvent(type, SDL_BUTTON_RIGHT, int32_t(body.x + body0.x),
+                                            int32_t(body.y + body0.y), 0);
+            ASSERT_EQ(SDL_PushEvent(&e), 1);
+            pump(4);
+        }
+        SGS_Menu* own = nullptr;
+        ASSERT_TRUE(Until(
+            [&]
+            {
+                pump(1);
+                own = applet->ChatScene_GetMenu(SGX_ChatScene::MENU_AVATAR);
+                return own != nullptr;
+            }))
+            << "no own-avatar menu" << LogText();
+        EXPECT_TRUE(RTTI_IsKindOf(own, SGS_AvatarMenu::GetStaticClass()));
+        applet->ChatScene_CloseMenus();
+        pump(2);
     }
 
     // The room applet's edit navigation, made, started and given the room's item visuals by its
