@@ -26,6 +26,8 @@ protected:
         v->Body_SetPosition(at, 0);
         v->Body_UpdateWorld();
         EXPECT_TRUE(LoadFor(v));
+        // A shown item grows in: its slot stands where it belongs once the perch has its full size.
+        EXPECT_TRUE(Until([&] { return std::fabs(Length(v->Body_GetWorld().axes.row[0]) - 1.0f) < 1e-5f; }));
         return v;
     }
     // A bird item with the section, chained to the perch's slot 0 when one is given.
@@ -51,6 +53,7 @@ protected:
         v->Body_SetPosition(at, 0);
         v->Body_UpdateWorld();
     }
+    static float Length(const MAT_Vector3& a) { return std::sqrt(a.Vector3_GetLengthSquared()); }
     static float Distance(const MAT_Vector3& a, const MAT_Vector3& b)
     {
         return std::sqrt((a - b).Vector3_GetLengthSquared());
