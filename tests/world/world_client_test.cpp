@@ -984,35 +984,38 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     EXPECT_NE(shout.find("shout"), std::string::npos) << m_World.Log();
     EXPECT_TRUE(std::regex_search(shout, std::regex(R"(toid\\*":0\b)"))) << shout;
 
+    // Window messages as the main loop hands them over, then a frame.
+    const auto pump = [](int frames)
+    {
+        for (int i = 0; i < frames; ++i)
+        {
+            desk::Message message;
+            while (desk::PeekMessage(message))
+            {
+                desk::TranslateMessage(message);
+                desk::DispatchMessage(message);
+            }
+            APP_RunPhase(APP_PHASE_FRAME);
+            // The scenes take their queued input in simulation ticks, which follow the clock.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    // A click through SDL at a window point: motion, press and release, each followed by frames.
+    const auto click = [&](Uint8 button, int32_t x, int32_t y)
+    {
+        for (Uint32 type : {Uint32(SDL_MOUSEMOTION), Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)})
+        {
+            SDL_Event e = WorldPointerEvent(type, button, x, y, 0);
+            ASSERT_EQ(SDL_PushEvent(&e), 1);
+            pump(4);
+        }
+    };
+
     // Whisper mode with the resident: a right click through SDL on her avatar opens the room buddy
     // menu at the pointer, a click on its whisper entry starts the mode; the line goes to user 18
     // only, everything but the two avatars fades.
     {
         scene->Scene_SetViewportFocus(1);
-        const auto clickPump = [](int frames)
-        {
-            for (int i = 0; i < frames; ++i)
-            {
-                desk::Message message;
-                while (desk::PeekMessage(message))
-                {
-                    desk::TranslateMessage(message);
-                    desk::DispatchMessage(message);
-                }
-                APP_RunPhase(APP_PHASE_FRAME);
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        };
-        const auto click = [&](Uint8 button, int32_t x, int32_t y)
-        {
-            for (Uint32 type :
-                 {Uint32(SDL_MOUSEMOTION), Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)})
-            {
-                SDL_Event e = WorldPointerEvent(type, button, x, y, 0);
-                ASSERT_EQ(SDL_PushEvent(&e), 1);
-                clickPump(4);
-            }
-        };
         SGS_User* resident = scene->FindMember<SGS_User>(MOS_StringTemp(u"18"));
         ASSERT_NE(resident, nullptr);
         const MAT_Vector3& feet = resident->Body_GetWorld().origin;
@@ -1023,14 +1026,14 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         ASSERT_TRUE(Until(
             [&]
             {
-                clickPump(1);
+                pump(1);
                 opened = applet->ChatScene_GetMenu(SGX_ChatScene::MENU_BUDDY);
                 return opened != nullptr;
             }))
             << "no room buddy menu";
         ASSERT_TRUE(RTTI_IsKindOf(opened, SGS_ChatSceneBuddyMenu::GetStaticClass()));
         auto* menu = static_cast<SGS_ChatSceneBuddyMenu*>(opened);
-        clickPump(20);
+        pump(20);
         PIG_Rectangle entry{};
         USI_Node_MenuItem* whisper = menu->ContextMenu_FindItem(MOS_StringTemp(u"Whisper"));
         ASSERT_NE(whisper, nullptr);
@@ -1040,7 +1043,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         ASSERT_TRUE(Until(
             [&]
             {
-                clickPump(1);
+                pump(1);
                 return applet->ChatScene_GetWhisperPartner() == 18;
             }))
             << "the whisper entry did not start whisper mode";
@@ -1072,22 +1075,6 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     ASSERT_NE(navigation, nullptr);
     navigation->CameraNavigation_ApplyAxes(1);
     scene->Scene_SetViewportFocus(1);
-    // Window messages as the main loop hands them over, then a frame.
-    const auto pump = [](int frames)
-    {
-        for (int i = 0; i < frames; ++i)
-        {
-            desk::Message message;
-            while (desk::PeekMessage(message))
-            {
-                desk::TranslateMessage(message);
-                desk::DispatchMessage(message);
-            }
-            APP_RunPhase(APP_PHASE_FRAME);
-            // The scenes take their queued input in simulation ticks, which follow the clock.
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    };
     pump(10);
     // A screenshot's skin regions: each avatar's body middle lies in one, whose centre in window
     // pixels is kept per avatar.
@@ -1230,13 +1217,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         ASSERT_EQ(applet->ChatScene_GetMenu(SGX_ChatScene::MENU_AVATAR), nullptr);
         const MAT_Vector3 body = scene->Scene_WorldToScreen({now.x, now.y, now.z + kBodyMiddle});
         const MAT_Vector2 body0 = scene->Scene_GetOrigin();
-        for (Uint32 type : {Uint32(SDL_MOUSEMOTION), Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)})
-        {
-            SDL_Event e = WorldPointerEvent(type, SDL_BUTTON_RIGHT, int32_t(body.x + body0.x),
-                                            int32_t(body.y + body0.y), 0);
-            ASSERT_EQ(SDL_PushEvent(&e), 1);
-            pump(4);
-        }
+        click(SDL_BUTTON_RIGHT, int32_t(body.x + body0.x), int32_t(body.y + body0.y));
         SGS_Menu* own = nullptr;
         ASSERT_TRUE(Until(
             [&]
@@ -1356,21 +1337,11 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     // The door's item menu, opened by a right click through SDL at the door: a click on its "Use"
     // entry closes the menu and activates the door's room link, once.
     {
-        const auto pointer = [&](Uint8 button, int32_t x, int32_t y)
-        {
-            for (Uint32 type :
-                 {Uint32(SDL_MOUSEMOTION), Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)})
-            {
-                SDL_Event e = WorldPointerEvent(type, button, x, y, 0);
-                ASSERT_EQ(SDL_PushEvent(&e), 1);
-                pump(4);
-            }
-        };
         head->Body_UpdateWorld();
         const GEO_Box doorBox = head->Visual_GetBoundingBox(0);
         const MAT_Vector3 on = scene->Scene_WorldToScreen((doorBox.minimum + doorBox.maximum) * 0.5f);
         const MAT_Vector2 origin = scene->Scene_GetOrigin();
-        pointer(SDL_BUTTON_RIGHT, int32_t(on.x + origin.x), int32_t(on.y + origin.y));
+        click(SDL_BUTTON_RIGHT, int32_t(on.x + origin.x), int32_t(on.y + origin.y));
         SGS_Menu* opened = nullptr;
         ASSERT_TRUE(Until(
             [&]
@@ -1390,7 +1361,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         ASSERT_TRUE(SGS_Menu::Menu_GetNodeScreenRect(area ? area : use, entry));
         EventCount opens;
         EVS_Connect(head->RoomLinkActivated, head, &opens, opens.m_Handler, &EventCount::On);
-        pointer(SDL_BUTTON_LEFT, (entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2);
+        click(SDL_BUTTON_LEFT, (entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2);
         ASSERT_TRUE(Until(
             [&]
             {
