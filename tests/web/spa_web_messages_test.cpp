@@ -10,6 +10,7 @@
 #include "platform/os_global_events.h"
 #include "presence/sgd_options.h"
 #include "presence/sgp_presence_services.h"
+#include "scene/embeds/emb_pet_handler.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene_services.h"
 #include "support/log_capture.h"
@@ -467,12 +468,20 @@ TEST_F(MsgBridge, PokeAndPointerSizesGoToTheOptions)
     EXPECT_EQ(Option(u"pointersizescalequiz"), "(1,1,1)");
 }
 
-TEST_F(MsgBridge, SuspendAndResumeReachTheRendererGlue)
+TEST_F(MsgBridge, SuspendResumeAndAimingReachTheirReceivers)
 {
     SGS_SceneServices& scenes = SGS_GetSceneServices();
     scenes.webInterface = m_Bridge.get();
     scenes.renderSuspend = &m_Bridge->RenderSuspend;
     scenes.renderResume = &m_Bridge->RenderResume;
+    scenes.petPartyRequestAutoAim = &m_Bridge->PetPartyRequestAutoAim;
+    {
+        EMB_PetHandler pets;
+        pets.PetHandler_Update(0.0f); // connects
+        EXPECT_EQ(Handle("w2c_petparty_auto_aim", R"({"interval":2,"distance":0.5})"), 1);
+        EXPECT_EQ(pets.PetHandler_GetInterval(), 2.0f);
+        EXPECT_EQ(pets.PetHandler_GetDistance(), 0.5f);
+    }
     {
         SGS_Renderer renderer;
         renderer.Renderer_Start();
@@ -485,6 +494,7 @@ TEST_F(MsgBridge, SuspendAndResumeReachTheRendererGlue)
     scenes.webInterface = nullptr;
     scenes.renderSuspend = nullptr;
     scenes.renderResume = nullptr;
+    scenes.petPartyRequestAutoAim = nullptr;
     m_Recorder.Take();
 }
 
