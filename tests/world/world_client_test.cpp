@@ -46,7 +46,9 @@
 #include "scene/sgs_camera.h"
 #include "scene/sgs_grid.h"
 #include "scene/sgs_scene.h"
+#include "scene/sgs_renderer.h"
 #include "scene/sgs_scene_controller.h"
+#include "scene/sgs_scene_services.h"
 #include "support/narrow.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
@@ -522,6 +524,23 @@ TEST_F(WorldClient, AliceSignsInOnTheWorldsLoginPageTypedIntoTheLargePanel)
             return false;
         }))
         << testing::PrintToString(probe.m_Lines);
+
+    // From the same page: the drawing pauses until the resume, and a camera-state report reaches
+    // the scene layer's answer.
+    SGS_Renderer* glue = controller->ApplicationController_GetRenderer();
+    ASSERT_NE(glue, nullptr);
+    const auto resumed = [glue] { return (glue->Renderer_GetState() & SGS_Renderer::STATE_RESUMED) != 0; };
+    ASSERT_TRUE(resumed());
+    signedInView->RunScript("qxClient.w2c('w2c_render_suspend', '{\"auto_resume_interval\":5}')", "");
+    EXPECT_TRUE(until([&] { return !resumed(); })) << LogText();
+    EXPECT_EQ(glue->Renderer_GetSuspendInterval(), 5.0f);
+    const SGS_SceneServices& scenes = SGS_GetSceneServices();
+    signedInView->RunScript("qxClient.w2c('p2c_ar_state', '{\"state\":3}')", "");
+    EXPECT_TRUE(until([&] { return scenes.arcState && scenes.arcState() == 3; })) << LogText();
+    signedInView->RunScript("qxClient.w2c('p2c_ar_state', '{\"state\":0}');"
+                            "qxClient.w2c('w2c_render_resume', '')",
+                            "");
+    EXPECT_TRUE(until([&] { return resumed() && scenes.arcState() == 0; })) << LogText();
 
     opener.m_Handler.Handler_DisconnectAll();
     probe.m_Handler.Handler_DisconnectAll();

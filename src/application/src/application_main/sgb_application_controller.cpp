@@ -294,7 +294,21 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
     {
         absent(u"base.webinterface");
     }
-    if (!ApplicationController_GetArcInterface()) absent(u"base.arcinterface");
+    if (SPA_ArcInterface* arc = ApplicationController_GetArcInterface())
+        arc->ArcInterface_Start(ApplicationController_GetWebInterface());
+    else
+        absent(u"base.arcinterface");
+    // The camera state as the scene and chat layers read it: the stored state, and whether it is on.
+    scenes.arcState = [this]
+    {
+        SPA_ArcInterface* arc = ApplicationController_GetArcInterface();
+        return arc ? arc->ArcInterface_GetState() : 0;
+    };
+    SGC_GetChatServices().cameraStateActive = [this]
+    {
+        SPA_ArcInterface* arc = ApplicationController_GetArcInterface();
+        return arc && arc->ArcInterface_GetState() != 0 ? 1 : 0;
+    };
     if (SGS_SceneController* scene = ApplicationController_GetSceneController())
         scene->SceneController_Start();
     else
@@ -356,6 +370,9 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
         SGS_GetSceneServices().sendItemContext = nullptr;
         APP_GetServices().clientKey = nullptr;
     }
+    if (SPA_ArcInterface* arc = ApplicationController_GetArcInterface()) arc->ArcInterface_Stop();
+    SGS_GetSceneServices().arcState = nullptr;
+    SGC_GetChatServices().cameraStateActive = nullptr;
     if (SGA_AssetController* asset = ApplicationController_GetAssetController())
         asset->AssetController_Shutdown();
     if (SGB_WebRequester* requester = ApplicationController_GetWebRequester()) requester->WebRequester_Stop();
