@@ -290,7 +290,10 @@ TEST_F(PlacementWorld, FocusedChannelGoesBackToTheMainMenuFourTimesASecond)
         PlStepMenuScene(0.3f);
         SGS_Member* after = scene->Scene_GetChannelMember(SGS_Member::CH_FOCUSED);
         EXPECT_EQ(after == static_cast<SGS_Member*>(m_Menu), row.toMenu);
-        if (!row.toMenu) EXPECT_EQ(after, before);
+        if (!row.toMenu)
+        {
+            EXPECT_EQ(after, before);
+        }
         Frame();
     }
 }
