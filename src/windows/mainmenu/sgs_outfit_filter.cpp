@@ -2,6 +2,7 @@
 
 #include "presence/sgd_object.h"
 #include "ui/observers/aui_gallery_control_observer.h"
+#include "ui/usi_node_window.h"
 
 #include <string_view>
 

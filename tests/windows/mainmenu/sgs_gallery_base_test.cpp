@@ -114,8 +114,10 @@ TEST_F(GalleryBaseTest, PagesFollowTheEntryCount)
         EXPECT_EQ(Enabled(u"NextButton"), row.next);
         EXPECT_EQ(Enabled(u"PrevButton"), row.prev);
         if (row.loaders > 0)
+        {
             EXPECT_EQ(m_Gallery->Gallery_GetItemHelper(0)->ItemHelper_GetEntryId(),
                       100 + row.pageAfter * row.perPage);
+        }
         m_Scene->Scene_DeleteMembersOfClass<SGS_GalleryBase>();
         Frame();
     }

@@ -331,7 +331,10 @@ TEST_F(UserGalleryTest, DragsCarryTheEntryUnderThePointer)
         EXPECT_EQ(Narrow(record.m_Name), row.text);
         EXPECT_EQ(record.m_IconIndex, row.state);
         EXPECT_EQ(record.m_Asset.Get(), m_Gallery->Gallery_GetItemHelper(0)->ItemHelper_GetAsset());
-        if (row.tab == 2) EXPECT_NE(record.m_Asset.Get(), nullptr);
+        if (row.tab == 2)
+        {
+            EXPECT_NE(record.m_Asset.Get(), nullptr);
+        }
     }
     // Through the scene's road the label takes the outfit entry.
     auto* label = m_Scene->CreateMember<SGS_DragLabel>(u"label", nullptr, 0);
