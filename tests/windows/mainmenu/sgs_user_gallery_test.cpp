@@ -190,6 +190,11 @@ TEST_F(UserGalleryTest, EntryTextsAndMarkers)
          {0, 0, 3}},
         {"outfits", 0, 2, {"Scarf", "Boots", "????????"}, {"Scarf\n" + outfitHelp, "Boots\n" + outfitHelp, "????????\n" + outfitHelp}, {2, 1, 0}, {0, 0, 3}},
     };
+    // Names come from the server: the slots show them as plain text, never as links.
+    auto* shown = USI_Node_Text::DynamicCast(FindIn(Slot(0), u"ItemName0"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->RenderURI, 0);
+    EXPECT_EQ(shown->RenderBB, 0);
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
