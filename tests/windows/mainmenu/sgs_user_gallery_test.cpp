@@ -212,6 +212,71 @@ TEST_F(UserGalleryTest, EntryTextsAndMarkers)
     }
 }
 
+TEST_F(UserGalleryTest, PreviewNamesFollowTheEntryKind)
+{
+    AddAnimation(1, 20, u"wave", u"Wave");
+    AddAnimation(2, 10, u"", u"Nameless");
+    AddSmiley(11, 110, u"Smile");
+    AddPoke(12, 120, u"Poke");
+    AddObject(21, 210, u"wear", u"coat", u"Coat", u"chest", 0, 0, 0, GalleryText(), GalleryText());
+    AddObject(22, 220, u"wear", u"", u"Bare", u"chest");
+    AddObject(23, 230, u"wear", u"coat", u"Painted", u"chest", 0, 0, 0,
+              GalleryText(uR"({"ugt":{"prev":"5123,3","tex":["5123,0,-1,png"]}})"));
+    m_Presence->Presence_GetInventory()->Inventory_FindItem(21)->m_Image = GalleryText(u"coatimage");
+    SGP_Inventory* inventory = m_Presence->Presence_GetInventory();
+    SGS_GetSceneServices().findOwnedItem = [inventory](int32_t id) -> SGS_VisualItem*
+    { return inventory->Inventory_FindItem(id); };
+    // The texture storage, with and without a named connection.
+    for (const char16_t* option : {u"PathTexture", u"texturebucket"})
+    {
+        auto* path = RTTI_IsKindOf(m_Assets->Node_GetChild(MOS_StringTemp(option), 0), DAB_String::GetStaticClass())
+                         ? static_cast<DAB_String*>(m_Assets->Node_GetChild(MOS_StringTemp(option), 0))
+                         : static_cast<DAB_String*>(Factory()->Node_Create(u"dab_string", option, 1));
+        ASSERT_NE(path, nullptr);
+        if (!path->Node_GetParent()) m_Assets->Node_ChildAttach(path);
+        path->Value_SetCount(1);
+        path->String_SetValue(MOS_StringTemp(W(m_Server.url("/ugt/"))), 0);
+    }
+    ASSERT_EQ(U8(m_Assets->AssetController_GetTexturePath()), m_Server.url("/ugt/"));
+    ASSERT_NE(OpenUserGallery(), nullptr);
+    const auto thumb = [&](int32_t kind, const char16_t* name)
+    { return U8(m_Assets->AssetController_MakeThumbURL(kind, GalleryText(name), false)); };
+    struct Row
+    {
+        int32_t tab, slot;
+        std::string preview; // empty: none requested
+        int32_t state;       // the picture switch when nothing is requested
+    };
+    const Row rows[] = {
+        {0, 0, thumb(0, u"wave"), 0},
+        {0, 1, "", 0},
+        {1, 0, thumb(5, u"pack"), 0},
+        {1, 1, thumb(6, u"pokeasset"), 0},
+        {2, 0, m_Server.url("/ugt/5123-3.png"), 0},
+        {2, 1, "", 6},
+        {2, 2, thumb(1, u"coatimage"), 0},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(std::to_string(row.tab) + "/" + std::to_string(row.slot));
+        ShowTab(row.tab);
+        SGS_GalleryBase::ItemHelper* helper = m_Gallery->Gallery_GetItemHelper(row.slot);
+        ASSERT_NE(helper, nullptr);
+        SGA_Asset* asset = helper->ItemHelper_GetAsset();
+        if (row.preview.empty())
+        {
+            EXPECT_EQ(asset, nullptr);
+            EXPECT_EQ(SlotSwitch(row.slot, u"BitmapSwitch"), row.state);
+            continue;
+        }
+        // The asset the controller keeps for that name.
+        EXPECT_NE(asset, nullptr);
+        EXPECT_EQ(asset, m_Assets->AssetController_RequestAssetByClassName(MOS_StringTemp(u"SGA_File"),
+                                                                           MOS_StringTemp(W(row.preview)), 0, 1));
+    }
+    SGS_GetSceneServices().findOwnedItem = nullptr;
+}
+
 TEST_F(UserGalleryTest, AnimationClicks)
 {
     AddAnimation(1, 50, u"dance", u"A other", 99);
