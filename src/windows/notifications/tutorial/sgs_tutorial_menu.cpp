@@ -398,6 +398,7 @@ void SGS_TutorialMenu::TutorialMenuMoveTo(const PIG_Point& point)
 
 void SGS_TutorialMenu::TutorialMenu_PlaceAt(const PIG_Rectangle& r)
 {
+    if (Menu_IsHidden()) return;
     if (const INT_ShowHide* fade = Member_FindShowHide())
         if (fade->ShowHide_GetState() == INT_ShowHide::HIDING || fade->ShowHide_GetState() == INT_ShowHide::HIDDEN)
             return;
@@ -411,15 +412,18 @@ void SGS_TutorialMenu::TutorialMenu_PlaceAt(const PIG_Rectangle& r)
         return;
     }
     if (m_ArrowCode < 0 || m_ArrowCode > 7) return;
-    TutorialMenuMoveTo({0, 0});
-    MAT_CoordinateSystem transform;
+    // The arrow points on screen with the window at (0, 0): relative to the window's root, whose
+    // position (and show animation) is left out.
+    MAT_CoordinateSystem transform, rootInverse;
     back->GetWorldTransform(transform);
+    if (USI_Node_Window* root = Menu_GetWindow()) root->GetInverseWorldTransform(rootInverse);
     MAT_Vector2 points[8];
     float minX = 0, minY = 0, maxX = 0, maxY = 0;
     for (int32_t code = 0; code < 8; ++code)
     {
         const MAT_Vector2 local = TutorialMenuArrowPoint(code, corner.x, corner.y, size.x, size.y);
-        const MAT_Vector3 world = transform.CoordinateSystem_Transform(MAT_Vector3{local.x, local.y, 0.0f});
+        const MAT_Vector3 world = rootInverse.CoordinateSystem_Transform(
+            transform.CoordinateSystem_Transform(MAT_Vector3{local.x, local.y, 0.0f}));
         points[code] = {world.x, world.y};
         minX = code ? std::min(minX, world.x) : world.x;
         minY = code ? std::min(minY, world.y) : world.y;
