@@ -5,7 +5,14 @@
 // test window through found, visible, hidden, activated and lost.
 #include "windows/scene_window_world.h"
 
+#include "applets/service/sgx_tutorial.h"
+#include "applets/sgx_applet_controller.h"
+#include "applets/sgx_applet_services.h"
+#include "application/src/application_main/sgb_web_requester.h"
 #include "data/dab_value.h"
+#include "net/net_web_request_thread.h"
+#include "port/kernel/kernel_files.h"
+#include "support/net_test_servers.h"
 #include "presence/sgd_options.h"
 #include "presence/sgp_presence_services.h"
 #include "render/scene/ren_menu.h"
@@ -18,6 +25,7 @@
 #include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
 #include "windows/notifications/tutorial/sgs_tutorial_menu.h"
 #include "windows/notifications/tutorial/sgs_tutorial_step.h"
+#include "windows/notifications/tutorial/sgs_tutorial_step_list.h"
 #include "windows/notifications/tutorial/sgs_tutorial_step_watchdog.h"
 
 #include <memory>
@@ -506,4 +514,171 @@ TEST_F(TutorialScreen, TheWatchdogFindsABitmapAndStaysIdleWithoutHub)
     late.TutorialAppState_Heartbeat(1.0f);
     EXPECT_EQ(log.Take(), std::vector<int32_t>{});
     EXPECT_EQ(dog.WatchDog_GetState(), WD::TARGET_SEARCHING);
+}
+
+namespace
+{
+// A step of the test's own kind: it watches a bitmap (information) or a button (action) of the
+// target window, builds its menu beside the target once found, and is earned by a click.
+class TutTestStep : public SGS_TutorialStep
+{
+    RTTI_DECLARE_CLASS_INLINE(TutTestStep, "TST_TutorialStep", SGS_TutorialStep)
+
+public:
+    void TutorialStep_Start() override
+    {
+        SGS_TutorialStep::TutorialStep_Start();
+        if (m_Button)
+            m_WatchDog.WatchDog_WatchButton(m_AppletType, u"TST_TutorialTarget", u"target", u"Press", u"CA2");
+        else
+            m_WatchDog.WatchDog_WatchBitmap(m_AppletType, u"TST_TutorialTarget", u"target", u"Picture");
+        EVS_Connect(m_WatchDog.TargetChangedState, &m_WatchDog, this, m_KindHandler, &TutTestStep::OnTarget);
+    }
+    void OnTarget(const EVS_RecordT<WD::TARGET_STATE>& record)
+    {
+        SGS_Menu* window = m_WatchDog.WatchDog_GetWindow();
+        if (record.Arg<0>() == WD::TARGET_FOUND && TutorialStep_ShowMenu(m_AppletType))
+        {
+            if (m_Button)
+                TutorialStep_GetMenu()->TutorialMenu_PointAtNamedNode(window, m_WatchDog.WatchDog_GetButton(), u"CA2");
+            else
+                TutorialStep_GetMenu()->TutorialMenu_PointAtMenuNode(window, m_WatchDog.WatchDog_GetBitmap());
+        }
+        if (record.Arg<0>() == WD::TARGET_ACTIVATED) TutorialStep_Finish(FF_COMPLETED | FF_EARNED);
+    }
+
+    int32_t m_Button = 0;
+    EVS_HandlerTemplate<TutTestStep> m_KindHandler;
+};
+
+DAB_String* TutStrings(DAB_Node* parent, const char16_t* name, std::initializer_list<const char16_t*> rows)
+{
+    auto* node = new DAB_String();
+    node->Node_SetName(name);
+    parent->Node_ChildAttach(node);
+    node->Value_SetCount(int32_t(rows.size()));
+    int32_t row = 0;
+    for (const char16_t* text : rows) node->String_SetValue(text, row++);
+    return node;
+}
+} // namespace
+
+TEST_F(TutorialScreen, TheTutorialAppletLeadsThroughABitmapHintAndAnEarnedButton)
+{
+    using E = port::desktop::SystemEvent;
+    nettest::LoopbackHttpServer server;
+    NET_WebRequestThread::WebRequestThread_SetPassMs(1);
+    // The web requester against the loopback host, as the application controller connects it.
+    DAB_Node* root = m_Graph.SceneGraph_GetRoot();
+    auto* url = root->FindNode<DAB_String>(u"connection.webapiurl");
+    ASSERT_NE(url, nullptr);
+    url->String_SetValue(OS_ToString(port::kernel::Utf8ToUtf16(server.url(""))), 0);
+    auto* requester = root->FindNode<SGB_WebRequester>(u"base.webrequester");
+    ASSERT_NE(requester, nullptr);
+    requester->_Token = u"TOK-9";
+    requester->WebRequester_Start();
+    SGX_GetAppletServices().sendTutorialStep = [requester](const MOS_StringT<24, 1>& step)
+    { requester->WebRequester_SendTutorial(step); };
+
+    // The step list: an information step at the bitmap ("R"), then an action step at the button.
+    DAB_Node* folder = root->FindNode<DAB_Node>(u"scene.tutorial");
+    ASSERT_NE(folder, nullptr);
+    auto* list = new SGS_TutorialStepList();
+    list->Node_SetName(u"steplist");
+    folder->Node_ChildAttach(list);
+    auto* steps = new DAB_Node();
+    steps->Node_SetName(u"steps");
+    list->Node_ChildAttach(steps);
+    auto* scene = new DAB_Node();
+    scene->Node_SetName(u"scene");
+    list->Node_ChildAttach(scene);
+    TutStrings(scene, u"order", {u"info,0,-,-1,-1,0", u"press,1,-,-1,-1,0"});
+    TutTestStep* steps2[2];
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        auto* step = new TutTestStep();
+        step->Node_SetName(i ? u"press" : u"info");
+        step->m_Button = i;
+        steps->Node_ChildAttach(step);
+        TutStrings(step, u"menu", {u"R"});
+        TutStrings(step, u"todo", {i ? u"Press the button." : u"This is a picture."});
+        auto* completed = new DAB_S32();
+        completed->Node_SetName(u":completed");
+        step->Node_ChildAttach(completed);
+        completed->Value_SetCount(1);
+        steps2[i] = step;
+    }
+    Keep(list);
+
+    // The target window; the button at the right edge of the screen.
+    SGS_Menu* window = Window(u"target", "gui/tuttarget.usi");
+    ASSERT_NE(window, nullptr);
+    window->Menu_Start({300, 200}, 0, 0, 1);
+    window->Menu_Show(0, 0, 0.0f);
+    Beats(3);
+
+    SGX_Applet* applet = m_Applets->AppletController_AppletCreate(u"SGX_Tutorial", u"0");
+    ASSERT_TRUE(RTTI_IsKindOf(applet, SGX_Tutorial::GetStaticClass()));
+    auto* tutorial = static_cast<SGX_Tutorial*>(applet);
+    tutorial->Tutorial_Start();
+    ASSERT_EQ(tutorial->Tutorial_GetStepList(), list);
+    SGS_Scene* own = tutorial->Applet_GetScene();
+    ASSERT_NE(own, nullptr);
+    const float started = own->Scene_GetTime();
+    const auto runFor = [&](float seconds)
+    {
+        const float until = own->Scene_GetTime() + seconds;
+        while (own->Scene_GetTime() < until) Beats(1);
+    };
+
+    // Two seconds after the start the step begins; the first menu shows beside its bitmap with
+    // the arrow of "R" at the bitmap's right edge.
+    runFor(1.9f);
+    EXPECT_EQ(steps2[0]->TutorialStep_GetMenu(), nullptr);
+    runFor(0.9f);
+    SGS_TutorialMenu* first = steps2[0]->TutorialStep_GetMenu();
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(first->Menu_IsHidden());
+    EXPECT_LE(own->Scene_GetTime() - started, 3.0f);
+    runFor(0.3f);
+    EXPECT_EQ(ArrowChild(first), 1);
+    PIG_Rectangle picture;
+    ASSERT_TRUE(SGS_Menu::Menu_GetNodeScreenRect(Find(window, u"Picture"), picture));
+    const PIG_Bitmap32 shot = Capture();
+    const auto arrow = Rgb(shot, picture.right + 6, (picture.top + picture.bottom) / 2);
+    EXPECT_GT(arrow[0], 180);
+    EXPECT_LT(arrow[2], 80);
+
+    // OK ends it (completed, not earned); the next step points at the button on the right edge
+    // and stands on its left.
+    window->Menu_SetPosition(MAT_Vector2{760.0f, 200.0f}, 0, 0.0f, MAT_Vector2{0.0f, 0.0f});
+    Release(first, u"OkButton");
+    EXPECT_EQ(steps2[0]->TutorialStep_IsCompleted(), 1);
+    runFor(1.5f);
+    SGS_TutorialMenu* second = steps2[1]->TutorialStep_GetMenu();
+    ASSERT_NE(second, nullptr);
+    runFor(0.3f);
+    EXPECT_EQ(ArrowChild(second), 2);
+    EXPECT_TRUE(server.requests().empty());
+
+    // A click on the button through the application window earns the step.
+    PIG_Rectangle press;
+    ASSERT_TRUE(SGS_Menu::Menu_GetNodeScreenRect(Find(window, u"CA2"), press));
+    const int x = (press.left + press.right) / 2, y = (press.top + press.bottom) / 2;
+    for (E::Kind kind : {E::PointerMove, E::ButtonDown, E::ButtonUp})
+    {
+        ASSERT_TRUE(PostWindowEvent(kind, x, y));
+        Beats(1);
+    }
+    EXPECT_TRUE(server.waitForRequests(1));
+    if (!server.requests().empty())
+    {
+        const nettest::HttpRequestRecord request = server.requests().back();
+        EXPECT_EQ(request.target, "/api3/tutorial");
+        EXPECT_EQ(request.body.rfind("type=press&", 0), 0u) << request.body;
+    }
+    EXPECT_EQ(steps2[1]->TutorialStep_IsCompleted(), 1);
+    requester->WebRequester_Stop();
+    SGX_GetAppletServices().sendTutorialStep = nullptr;
+    NET_WebRequestThread::WebRequestThread_SetPassMs(0);
 }
