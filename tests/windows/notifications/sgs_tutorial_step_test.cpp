@@ -391,3 +391,78 @@ TEST(TutorialStep, ArrowTextsAreExactAndMenusNeedAnAppletAndTexts)
     EXPECT_EQ(step->TutorialStep_ShowMenu(AT::AT_SCENE), 0);
     EXPECT_EQ(step->TutorialStep_GetMenu(), nullptr);
 }
+
+#include "application/src/application_main/app_config.h"
+#include "application/src/application_main/app_scene_graph.h"
+#include "data/dab_factory.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace
+{
+// A step kind made by name from the data, as the step kinds are.
+class CompletionStep : public SGS_TutorialStep
+{
+    RTTI_DECLARE_CLASS_INLINE(CompletionStep, "TST_CompletionStep", SGS_TutorialStep)
+};
+
+// One run of the program's data handling: the saved configuration loaded, its mirror set up, the
+// step list read, the step's flag changed as asked, the configuration saved.
+int32_t CompletionRun(const std::string& stepsFile, int32_t change)
+{
+    APP_SceneGraph graph;
+    graph.SceneGraph_Create(u"tarvo");
+    graph.SceneGraph_GetFactory()->Factory_RegisterClass<CompletionStep>();
+    DAB_Node* root = graph.SceneGraph_GetRoot();
+    APP_Config config;
+    MOS_FileName saved = config.Config_GetFileNameToUse(1);
+    if (MOS_FileName_Exists(saved, 0)) graph.Append(MOS_StringTemp(saved.FileName_GetFullName()), 0, root, 1209600);
+    // The first run has no saved configuration: an empty one, as the packed default is.
+    if (!root->Node_FindNode(u"config"))
+        root->Node_ChildAttach(graph.SceneGraph_GetFactory()->Node_Create(u"dab_node", u"config", 0));
+    graph.SceneGraph_GetFactory()->Factory_SetConfigLocation(root, u"config");
+    const std::u16string wide(stepsFile.begin(), stepsFile.end());
+    EXPECT_EQ(graph.Append(MOS_StringTemp(wide.c_str(), int32_t(wide.size())), 0, root, -1), 1);
+    auto* list = root->FindNode<SGS_TutorialStepList>(u"scene.tutorial.steplist");
+    EXPECT_NE(list, nullptr);
+    if (!list) return -1;
+    list->TutorialStepList_Resolve();
+    const int32_t was = list->TutorialStepList_IsCompleted(SGS_TutorialAppState::AT_SCENE);
+    if (change > 0) list->TutorialStepList_SetCompleted(SGS_TutorialAppState::AT_SCENE, 1);
+    if (change < 0) list->TutorialStepList_SetCompleted(SGS_TutorialAppState::AT_SCENE, 0);
+    EXPECT_EQ(config.Config_Save(&graph), 1);
+    return was;
+}
+} // namespace
+
+TEST(TutorialStepList, ACompletedStepStaysCompletedInTheNextRun)
+{
+    char pattern[] = "/tmp/tutorial_config_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const char* previous = std::getenv("XDG_CONFIG_HOME");
+    const std::string kept = previous ? previous : "";
+    ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    std::filesystem::create_directories(folder + "/Tarvoland");
+    std::unique_ptr<OS_Windows> os;
+    if (!OS_GetInstance()) os = std::make_unique<OS_Windows>();
+    const std::string steps = folder + "/steps.des";
+    std::ofstream(steps) << "[n0]\n{\nt = \"dab_node\"\nn = \"scene\"\n[n0]\n{\nt = \"dab_node\"\nn = \"tutorial\"\n"
+                            "[n0]\n{\nt = \"sgs_tutorialsteplist\"\nn = \"steplist\"\n"
+                            "[n0]\n{\nt = \"dab_node\"\nn = \"scene\"\n[n0]\n{\nt = \"dab_string\"\nn = \"order\"\n"
+                            "d0 = \"drag,1,-,-1,-1,0\"\n}\n}\n"
+                            "[n1]\n{\nt = \"dab_node\"\nn = \"steps\"\n[n0]\n{\nt = \"tst_completionstep\"\n"
+                            "n = \"drag\"\n[n0]\n{\nt = \"dab_s32\"\nn = \":completed\"\nd0 = \"0\"\n}\n}\n}\n"
+                            "}\n}\n}\n";
+    EXPECT_EQ(CompletionRun(steps, 1), 0);  // first run: offered, then completed
+    EXPECT_EQ(CompletionRun(steps, -1), 1); // completed as saved; cleared
+    EXPECT_EQ(CompletionRun(steps, 0), 0);  // offered again
+    if (previous)
+        ::setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
