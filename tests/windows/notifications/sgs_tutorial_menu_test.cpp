@@ -16,6 +16,8 @@
 #include "presence/sgd_options.h"
 #include "presence/sgp_presence_services.h"
 #include "render/scene/ren_menu.h"
+#include "scene/avatar/sgs_user.h"
+#include "scene/sgs_visual_graph.h"
 #include "support/window_layouts.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "ui/usi_handler.h"
@@ -681,4 +683,87 @@ TEST_F(TutorialScreen, TheTutorialAppletLeadsThroughABitmapHintAndAnEarnedButton
     requester->WebRequester_Stop();
     SGX_GetAppletServices().sendTutorialStep = nullptr;
     NET_WebRequestThread::WebRequestThread_SetPassMs(0);
+}
+
+TEST_F(TutorialScreen, TheWatchdogFollowsAnAvatarAndWhatIsChainedToIt)
+{
+    auto* own = Keep(static_cast<SGS_User*>(m_Scene->Scene_CreateMember(u"SGS_User", u"own", m_Scene->Scene_GetMemberNode())));
+    auto* other = Keep(static_cast<SGS_User*>(m_Scene->Scene_CreateMember(u"SGS_User", u"other", m_Scene->Scene_GetMemberNode())));
+    auto* hat = Keep(static_cast<SGS_Visual*>(m_Scene->Scene_CreateMember(u"SGS_Visual", u"hat", m_Scene->Scene_GetMemberNode())));
+    ASSERT_TRUE(RTTI_IsKindOf(own, SGS_User::GetStaticClass()) && RTTI_IsKindOf(other, SGS_User::GetStaticClass()));
+    ASSERT_NE(hat, nullptr);
+    hat->Visual_GetGraph()->VisualGraph_ChainTo(own->Visual_GetGraph(), 0);
+    SGI_GetUiServices().appletUser = [own](SGX_Applet*) { return own; };
+    const auto select = [&](SGS_Member* member)
+    { m_Scene->MemberSelected.Event_Fire(member, SGS_Member::ST_ENTERED, SGS_ScenePick::BUTTON_TYPE(0)); };
+
+    WD dog;
+    StateLog log;
+    EVS_Connect(dog.TargetChangedState, &dog, &log, log.h[0], &StateLog::OnState);
+    struct Row
+    {
+        const char* what;
+        std::function<void()> watch;
+    } rows[] = {
+        {"the applet's avatar", [&] { dog.WatchDog_WatchAppletUser(AT::AT_SCENE); }},
+        {"an avatar given", [&] { dog.WatchDog_WatchUser(AT::AT_SCENE, own); }},
+        {"a non-avatar given: the applet's own", [&] { dog.WatchDog_WatchUser(AT::AT_SCENE, hat); }},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        row.watch();
+        Heartbeat();
+        // Found; not renderable yet, so not visible.
+        EXPECT_EQ(log.Take(), std::vector<int32_t>{WD::TARGET_FOUND});
+        EXPECT_EQ(dog.WatchDog_GetUser(), own);
+        Heartbeat();
+        EXPECT_EQ(log.Take(), std::vector<int32_t>{});
+        EXPECT_EQ(WD::WatchDog_IsTargetShown(own), 0);
+        // The chained hat counts as the avatar; another avatar does not.
+        select(hat);
+        select(other);
+        EXPECT_EQ(log.Take(), std::vector<int32_t>{WD::TARGET_ACTIVATED});
+    }
+    // A visual target: found when given, activated when selected.
+    dog.WatchDog_WatchVisual(AT::AT_SCENE, other);
+    Heartbeat();
+    select(other);
+    select(own);
+    EXPECT_EQ(log.Take(), (std::vector<int32_t>{WD::TARGET_FOUND, WD::TARGET_ACTIVATED}));
+    // The avatar deleted: lost once.
+    dog.WatchDog_WatchUser(AT::AT_SCENE, own);
+    Heartbeat();
+    log.Take();
+    SGI_GetUiServices().appletUser = nullptr;
+    hat->Visual_GetGraph()->VisualGraph_Unchain(0);
+    DAB_Node* gone = own;
+    m_Graph.SceneGraph_GetFactory()->Factory_DeleteNode(&gone, 0, 1);
+    Heartbeat();
+    Heartbeat();
+    EXPECT_EQ(log.Take(), std::vector<int32_t>{WD::TARGET_LOST});
+    EXPECT_EQ(dog.WatchDog_GetState(), WD::TARGET_SEARCHING);
+}
+
+TEST_F(TutorialScreen, TheHideDelayHidesTheMenuOrNever)
+{
+    for (int32_t hide : {0, -1})
+    {
+        SCOPED_TRACE(hide);
+        auto step = std::make_unique<SGS_TutorialStep>();
+        step->Node_SetName(hide ? u"keeps" : u"hides");
+        TutStrings(step.get(), u"menu", {u"T"});
+        TutStrings(step.get(), u"todo", {u"Look here."});
+        step->TutorialStep_SetOrder(AT::AT_SCENE, 1, -1, hide, 0);
+        Heartbeat();
+        step->TutorialStep_Start();
+        ASSERT_EQ(step->TutorialStep_ShowMenu(AT::AT_SCENE), 1);
+        SGS_TutorialMenu* menu = step->TutorialStep_GetMenu();
+        menu->Menu_Show(0, 0, 0.0f);
+        Beats(12);
+        Heartbeat();
+        Beats(12);
+        EXPECT_EQ(menu->Menu_IsHidden(), hide == 0 ? 1 : 0);
+        step->TutorialStep_Stop();
+    }
 }
