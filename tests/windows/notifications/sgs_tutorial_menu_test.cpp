@@ -767,3 +767,29 @@ TEST_F(TutorialScreen, TheHideDelayHidesTheMenuOrNever)
         step->TutorialStep_Stop();
     }
 }
+
+TEST_F(TutorialScreen, AMovingVisualsBoxIsSteadiedByItsCornerAverages)
+{
+    SGS_TutorialMenu* menu = Menu(u"steady");
+    ASSERT_NE(menu, nullptr);
+    const struct
+    {
+        const char* what;
+        PIG_Rectangle box;
+        PIG_Rectangle target;
+    } rows[] = {
+        // From the averages at (0, 0): every sample replaced; 0.8 of the width, 0.95 of the height.
+        {"first box", {100, 100, 200, 300}, {100, 100, 180, 290}},
+        {"10 pixels: averages unchanged", {110, 100, 210, 300}, {100, 100, 180, 290}},
+        // m = 900: 8 pushes, means (107.5, 100) and (207.5, 300).
+        {"30 pixels: 8 pushes", {130, 100, 230, 300}, {107, 100, 187, 290}},
+        {"60 pixels: all samples replaced", {190, 100, 290, 300}, {190, 100, 270, 290}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const PIG_Rectangle got = menu->TutorialMenu_SmoothBox(row.box);
+        EXPECT_EQ((std::vector<int32_t>{got.left, got.top, got.right, got.bottom}),
+                  (std::vector<int32_t>{row.target.left, row.target.top, row.target.right, row.target.bottom}));
+    }
+}

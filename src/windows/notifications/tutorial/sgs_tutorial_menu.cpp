@@ -17,6 +17,8 @@
 #include "ui/usi_node_text.h"
 #include "ui/usi_node_window.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 RTTI_DEFINE_CLASS(SGS_TutorialMenu, "SGS_TutorialMenu", SGS_Menu)
@@ -351,6 +353,28 @@ int32_t SGS_TutorialMenu::TutorialMenu_PointAtScenePoint(SGS_Scene* scene, const
     return 1;
 }
 
+PIG_Rectangle SGS_TutorialMenu::TutorialMenu_SmoothBox(const PIG_Rectangle& box)
+{
+    const int32_t x0 = box.left, y0 = box.top, x1 = box.right, y1 = box.bottom;
+    const auto squared = [](int32_t x, int32_t y, const MAT_Vector2& mean)
+    {
+        const double dx = double(x) - double(mean.x), dy = double(y) - double(mean.y);
+        return dx * dx + dy * dy;
+    };
+    const double d1 = squared(x0, y0, m_Corner0.m_Mean), d2 = squared(x1, y1, m_Corner1.m_Mean);
+    const int32_t m = int32_t(std::min(std::max(d1, d2), double(INT32_MAX)));
+    // Beyond a ring's worth of pushes every sample is the new corner already.
+    const int32_t pushes = m >= 200 ? std::min(m / 100 - 1, MovingAverage::kSamples + 1) : 0;
+    for (int32_t i = 0; i < pushes; ++i)
+    {
+        m_Corner0.Push({float(x0), float(y0)});
+        m_Corner1.Push({float(x1), float(y1)});
+    }
+    const int32_t a0 = int32_t(m_Corner0.m_Mean.x), b0 = int32_t(m_Corner0.m_Mean.y);
+    const int32_t a1 = int32_t(m_Corner1.m_Mean.x), b1 = int32_t(m_Corner1.m_Mean.y);
+    return {a0, b0, a0 + int32_t(0.8 * double(a1 - a0)), b0 + int32_t(0.95 * double(b1 - b0))};
+}
+
 int32_t SGS_TutorialMenu::TutorialMenu_PointAtVisual(SGS_Visual* visual)
 {
     TutorialMenuClearTargets();
@@ -361,27 +385,12 @@ int32_t SGS_TutorialMenu::TutorialMenu_PointAtVisual(SGS_Visual* visual)
     SGS_VisualGraph::VisualGraph_Walk(target->Visual_GetGraph(), united, 1);
     const REN_RenderArea& box = united.DetermineRenderArea_GetArea();
     if (box.m_Rect[2] < box.m_Rect[0] || box.m_Rect[3] < box.m_Rect[1]) return 0;
-    const int32_t x0 = int32_t(box.m_Rect[0]), y0 = int32_t(box.m_Rect[1]);
-    const int32_t x1 = int32_t(box.m_Rect[2]), y1 = int32_t(box.m_Rect[3]);
-    const auto squared = [](int32_t x, int32_t y, const MAT_Vector2& mean)
-    {
-        const double dx = double(x) - double(mean.x), dy = double(y) - double(mean.y);
-        return dx * dx + dy * dy;
-    };
-    const double d1 = squared(x0, y0, m_Corner0.m_Mean), d2 = squared(x1, y1, m_Corner1.m_Mean);
-    const double larger = std::min(std::max(d1, d2), double(INT32_MAX));
-    const int32_t m = int32_t(larger);
-    if (m >= 200)
-        for (int32_t i = 0; i < m / 100 - 1; ++i)
-        {
-            m_Corner0.Push({float(x0), float(y0)});
-            m_Corner1.Push({float(x1), float(y1)});
-            if (i >= MovingAverage::kSamples) break; // every sample is replaced by then
-        }
-    const int32_t a0 = int32_t(m_Corner0.m_Mean.x), b0 = int32_t(m_Corner0.m_Mean.y);
-    const int32_t a1 = int32_t(m_Corner1.m_Mean.x), b1 = int32_t(m_Corner1.m_Mean.y);
+    // Far-off corners are clamped so that no integer overflows.
+    const auto corner = [](float v) { return int32_t(std::clamp(v, -1.0e9f, 1.0e9f)); };
+    const PIG_Rectangle corners{corner(box.m_Rect[0]), corner(box.m_Rect[1]), corner(box.m_Rect[2]),
+                                corner(box.m_Rect[3])};
+    PIG_Rectangle rect = TutorialMenu_SmoothBox(corners);
     const PIG_Point origin = TutorialMenuSceneOrigin(Member_GetScene());
-    PIG_Rectangle rect{a0, b0, a0 + int32_t(0.8 * double(a1 - a0)), b0 + int32_t(0.95 * double(b1 - b0))};
     rect.left += origin.x;
     rect.right += origin.x;
     rect.top += origin.y;

@@ -78,6 +78,9 @@ public:
     int32_t TutorialMenu_PointAtScenePoint(SGS_Scene* scene, const PIG_Point& point);
     // x0, y0, x1, y1 in screen pixels.
     void TutorialMenu_PlaceAt(const PIG_Rectangle& rect);
+    // A visual's box steadied: the corners' averages follow only a move of about 14 pixels or
+    // more; the target is the first 0.8 of the width and 0.95 of the height.
+    PIG_Rectangle TutorialMenu_SmoothBox(const PIG_Rectangle& box);
 
     // The step's end: the arrow gives way; earned shows the goal window, then fades out.
     void TutorialMenu_Finish(int32_t earned);
