@@ -332,6 +332,9 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
     SGI_GetUiServices().tutorialAppletType = [](SGX_Applet* applet)
     { return SGX_Tutorial::Tutorial_GetAppletType(applet); };
     SGI_GetUiServices().appletNode = [](SGX_Applet* applet) -> DAB_Node* { return applet; };
+    SGI_GetUiServices().appletScene = [](SGX_Applet* applet) { return applet->Applet_GetScene(); };
+    SGI_GetUiServices().appletUser = [](SGX_Applet* applet) { return SGX_Tutorial::Tutorial_GetAppletUser(applet); };
+    SGS_TutorialAppState::TutorialAppState_FillSceneServices(SGS_GetSceneServices());
     SGS_GetSceneServices().backgroundApplet = []() -> SGS_SceneBackgroundApplet*
     { return SGX_BackGround::BackGround_GetInstance(); };
     SGI_GetUiServices().backgroundSetArActive = [](int32_t active)
@@ -383,6 +386,12 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
     SGI_GetUiServices().backgroundSetArActive = nullptr;
     SGI_GetUiServices().tutorialAppletType = nullptr;
     SGI_GetUiServices().appletNode = nullptr;
+    SGI_GetUiServices().appletScene = nullptr;
+    SGI_GetUiServices().appletUser = nullptr;
+    SGS_GetSceneServices().tutorialAppletRotated = nullptr;
+    SGS_GetSceneServices().tutorialAppletZoomed = nullptr;
+    SGS_GetSceneServices().tutorialUserWalked = nullptr;
+    SGS_GetSceneServices().djStationLocked = nullptr;
 
     APP_Services& services = APP_GetServices();
     SGA_AssetServices& assets = SGA_GetAssetServices();

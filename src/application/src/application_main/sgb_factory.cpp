@@ -99,7 +99,9 @@
 #include "windows/notifications/sgs_drag_label.h"
 #include "windows/notifications/sgs_notification.h"
 #include "windows/notifications/sgs_popup_events.h"
+#include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
 #include "windows/notifications/tutorial/sgs_tutorial_handler.h"
+#include "windows/notifications/tutorial/sgs_tutorial_menu.h"
 #include "windows/notifications/tutorial/sgs_tutorial_step_list.h"
 #include "windows/notifications/update/sgs_update.h"
 #include "windows/sgs_avatar_menu.h"
@@ -322,6 +324,8 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGX_Tutorial>();
     Factory_RegisterClass<SGS_TutorialHandler>();
     Factory_RegisterClass<SGS_TutorialStepList>();
+    Factory_RegisterClass<SGS_TutorialAppState>();
+    Factory_RegisterClass<SGS_TutorialMenu>();
     Factory_RegisterClass<SPA_ArcInterface>();
     Factory_RegisterClass<SPA_WebInterface>();
 }
