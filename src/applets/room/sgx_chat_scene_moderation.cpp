@@ -124,7 +124,9 @@ void SGX_ChatScene::OnIgnoreUserClickedImplementation(const EVS_RecordT<int32_t>
     }
     if (SGP_PresenceController* presence = SGP_PresenceController::GetInstance())
     {
-        if (presence->Presence_IsIgnored(userId))
+        // Only the own user's relation counts: being ignored by the other user is no reason to
+        // send an unignore.
+        if (presence->Presence_IsIgnoredByOwnUser(userId))
             presence->Presence_RequestUnignoreUser(userId, true);
         else
             presence->Presence_RequestIgnoreUser(userId, true);
