@@ -1349,10 +1349,13 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         EXPECT_EQ(SGX_GetRoomImageNagScreenCount(controller->ApplicationController_GetOptions()), 2);
         pump(20);
         USI_Node_Window* window = reminder->Menu_GetHandler().rootWindow.Get();
-        USI_Node* first = window ? window->FindNodeByName(MOS_StringTemp(u"One")) : nullptr;
+        // The box of two buttons holds its own "One".
+        USI_Node* pair = window ? window->FindNodeByName(MOS_StringTemp(u"TwoButtons")) : nullptr;
+        USI_Node* first = pair ? pair->FindNodeByName(MOS_StringTemp(u"One")) : nullptr;
         ASSERT_NE(first, nullptr);
+        USI_Node* area = first->FindNodeByName(MOS_StringTemp(u"ClickArea"));
         PIG_Rectangle rect{};
-        ASSERT_TRUE(SGS_Menu::Menu_GetNodeScreenRect(first, rect));
+        ASSERT_TRUE(SGS_Menu::Menu_GetNodeScreenRect(area ? area : first, rect));
         std::vector<std::string> asked;
         struct SnapshotAsk : RTTI_Node
         {
