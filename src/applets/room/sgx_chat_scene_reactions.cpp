@@ -12,6 +12,7 @@
 #include "chat/sgc_chat_message.h"
 #include "chat/sgc_chat_services.h"
 #include "chat/sgd_chat_scene_controller.h"
+#include "data/dab_factory.h"
 #include "data/dab_value.h"
 #include "net/net_net_code.h"
 #include "presence/sgd_options.h"

@@ -24,6 +24,7 @@
 #include "scene/embeds/emb_animation.h"
 #include "ui/observers/aui_chat_scene_observer.h"
 #include "ui/observers/sgi_interface_controller.h"
+#include "windows/sgs_chat_scene_buddy_menu.h"
 #include "windows/sgs_chat_scene_item_menu.h"
 #include "windows/sgs_overlay.h"
 
@@ -341,6 +342,17 @@ TEST_F(RoomAppletReactions, KicksBansFilesSnapshotsAndInvitations)
     std::vector<std::string> sent = RoomLinesOf("ban");
     ASSERT_EQ(sent.size(), 4u);
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(sent[i], bans[i].second);
+    // The kick entry of the buddy menu opened on her avatar.
+    SGS_Member* anna = m_WindowScene->FindMember<SGS_User>(u"18");
+    SGS_Member::STATE_TRANSITION entered{1};
+    SGS_ScenePick::BUTTON_TYPE right{2};
+    m_Step->OnMemberSelectedImplementation(
+        EVS_RecordT<SGS_Member*, SGS_Member::STATE_TRANSITION, SGS_ScenePick::BUTTON_TYPE>{{}, {&anna, &entered, &right}});
+    auto* menu = static_cast<SGS_ChatSceneBuddyMenu*>(m_Step->ChatScene_GetMenu(SGX_ChatScene::MENU_BUDDY));
+    ASSERT_NE(menu, nullptr);
+    menu->KickUserClicked.Event_Fire(18);
+    ASSERT_TRUE(RoomGot("ban", 5));
+    EXPECT_EQ(RoomLinesOf("ban"), std::vector<std::string>{"ban 18 0"});
 
     // Files: the buddy menu's for that user, the own avatar menu's for the whole room.
     Fire(m_Step, &SGX_ChatScene::OnBuddyMenuSendFileImplementation, int32_t(18));
@@ -445,6 +457,14 @@ TEST_F(RoomAppletReactions, PokesShowBetweenTheirParticipantsAndNoticeTheOwnUser
     loaded.m_LoadData.Reference_Assign(data);
     data->m_Picture.Reconstruct(4, 4);
     loaded.m_State = SGA_Asset::ASSET_STATE::loaded;
+    // The applet's template brings the wording.
+    int32_t code = 0;
+    DAB_Node* made = DataBase()->DataBase_ReadNodeFromString(u"applet.template.chatscene", u"probe", &code);
+    ASSERT_NE(made, nullptr);
+    const DAB_String* wording = made->FindNode<DAB_String>(u"poketext");
+    ASSERT_NE(wording, nullptr);
+    EXPECT_EQ(Narrow(RText(wording->String_GetValue(0))), "%1 poked you with %2");
+    Factory()->Factory_DeleteNode(&made, 0, 1);
     auto* text = Child<DAB_String>(u"DAB_String", u"poketext", m_Step);
     text->Value_SetCount(1);
     text->String_SetValue(MOS_StringTemp(u"%1 poked you with %2 (%1)"), 0);
