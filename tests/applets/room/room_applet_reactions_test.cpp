@@ -5,6 +5,7 @@
 #include "applets/room/room_applet_world.h"
 
 #include "applets/sgx_tarvo.h"
+#include "application/src/application_main/sgb_web_requester.h"
 #include "asset/kinds/sga_poke.h"
 #include "chat/sgc_chat.h"
 #include "chat/sgc_chat_controller.h"
@@ -27,6 +28,7 @@
 #include "windows/sgs_chat_scene_buddy_menu.h"
 #include "windows/sgs_chat_scene_item_menu.h"
 #include "windows/sgs_overlay.h"
+#include "support/net_test_servers.h"
 
 #include <nlohmann/json.hpp>
 
@@ -792,4 +794,56 @@ TEST_F(RoomAppletReactions, LostEditPermissionsEndEditModeAndUploadsArePostedToT
     EXPECT_EQ(nlohmann::json::parse(posted[2].substr(3)),
               (nlohmann::json{{"file2", {{"url", big}, {"name", "n.png"}}}}));
     EXPECT_EQ(posted[2].substr(0, 3), "18 ");
+}
+
+TEST_F(RoomAppletReactions, ALineTranslatedThroughTheWebApiShowsItsTranslation)
+{
+    nettest::LoopbackHttpServer server;
+    server.route("/api3/translate", nettest::HttpReply{200, "OK", {}, R"({"msg":{"translatedText":"Hello"}})"});
+    auto* requester = new SGB_WebRequester();
+    m_Holder->Node_ChildAttach(requester);
+    // The requester reads its web API from the top of its tree (here: itself, so the settings go
+    // with it).
+    DAB_Node* top = requester->Node_GetRoot();
+    DAB_Node* settings = top->Node_GetChild(u"connection", 0);
+    if (!settings) settings = Child<DAB_Node>(u"DAB_Node", u"connection", top);
+    DAB_String* url = settings->FindNode<DAB_String>(u"webapiurl");
+    if (!url) url = Child<DAB_String>(u"DAB_String", u"webapiurl", settings);
+    url->Value_SetCount(1);
+    const std::string address = server.url("");
+    url->String_SetValue(MOS_StringTemp(RText(address.c_str())), 0);
+    requester->WebRequester_Start();
+    // The application controller's roads to the requester.
+    SGC_GetChatServices().requestTranslation = [requester](const RText& chat, uint64_t id, const RText& text)
+    { requester->WebRequester_RequestTranslation(chat, id, text); };
+    SGC_GetChatServices().translationReceived = [requester](RTTI_Node*& sender) -> EVS_EventT<RText, uint64_t, RText>*
+    {
+        sender = requester;
+        return &requester->TranslationReceived;
+    };
+    // A set-up again connects the answer and nothing twice.
+    m_Step->ChatScene_SetupRoom(1);
+    m_Step->ChatScene_SetupRoom(1);
+    EXPECT_EQ(requester->TranslationReceived.Event_GetHandlerCount(), 1);
+
+    SGC_Chat* chat = m_Overlay->ChatScene_GetChat();
+    ASSERT_NE(chat, nullptr);
+    SGC_Chat::Sender anna;
+    anna.id = 18;
+    SGC_ChatMessage* line =
+        chat->Chat_AppendMessage(2000, anna, 0, 31, SGC_ChatMessage::MT_TEXT, RText(u"hallo"), 2000, 0, 0, 0, nullptr);
+    ASSERT_NE(line, nullptr);
+    Fire(m_Step, &SGX_ChatScene::OnTranslateTextImplementation, line->m_MessageId, RText(u"hallo"));
+    EXPECT_TRUE(WaitUntil(
+        [&]
+        {
+            Pump();
+            requester->RTTI_HeartBeatHandler(0, 0, 10, 0.0f, 0.0f);
+            return !line->m_AlternativeText.StringMemory_IsEmpty();
+        }));
+    EXPECT_EQ(Narrow(line->m_AlternativeText), "Hello");
+    requester->WebRequester_Stop();
+    SGC_GetChatServices().translationReceived = nullptr;
+    DAB_Node* node = requester;
+    Factory()->Factory_DeleteNode(&node, 0, 1);
 }
