@@ -183,7 +183,8 @@ void SGX_ChatScene::OnBanUserVeryLongClickedImplementation(const EVS_RecordT<int
 
 void SGX_ChatScene::OnBuddyMenuSendFileImplementation(const EVS_RecordT<int32_t>& record)
 {
-    if (SGS_ChatScene* overlay = m_Overlay.Get()) overlay->ChatScene_SendFile(record.Arg<0>(), m_Entry.roomId);
+    if (SGS_ChatScene* overlay = m_Overlay.Get())
+        overlay->ChatScene_SendFile(record.Arg<0>(), m_Entry.roomId);
 }
 
 void SGX_ChatScene::OnAvatarMenuSendFileImplementation(const EVS_RecordT<>&)
@@ -224,7 +225,8 @@ void SGX_ChatScene::OnTranslationReceivedImplementation(const EVS_RecordT<Text, 
         return;
     }
     SGC_Chat* chat = overlay->ChatScene_GetChat();
-    if (!chat || !MOS_StringTemp(chat->Node_GetName()).StringTemp_IsEqual(MOS_StringTemp(record.Arg<0>()))) return;
+    if (!chat || !MOS_StringTemp(chat->Node_GetName()).StringTemp_IsEqual(MOS_StringTemp(record.Arg<0>())))
+        return;
     SGC_ChatMessage* message = chat->Chat_FindMessage(record.Arg<1>());
     if (!message)
     {
@@ -271,5 +273,6 @@ void SGX_ChatScene::OnScrollButtonsNeedUpdateImplementation(const EVS_RecordT<>&
 {
     SGX_AppletController* controller = Applet_GetController();
     SGX_Tarvo* root = controller ? controller->AppletController_GetTarvoApplet() : nullptr;
-    if (root && root->Tarvo_GetCurrentApplet() == this) root->OnScrollButtonsNeedUpdateImplementation(EVS_RecordT<>{});
+    if (root && root->Tarvo_GetCurrentApplet() == this)
+        root->OnScrollButtonsNeedUpdateImplementation(EVS_RecordT<>{});
 }

@@ -105,7 +105,8 @@ int32_t SGX_GetRoomImageNagScreenCount(DAB_Node* options)
 
 void SGX_SetRoomImageNagScreenCount(DAB_Node* options, int32_t value)
 {
-    if (DAB_S32* node = options ? options->FindNode<DAB_S32>(MOS_StringTemp(u"roomimagenagscreencount")) : nullptr)
+    if (DAB_S32* node =
+            options ? options->FindNode<DAB_S32>(MOS_StringTemp(u"roomimagenagscreencount")) : nullptr)
         node->S32_SetValue(value, 0);
 }
 
@@ -199,8 +200,9 @@ void SGX_ChatScene::ChatScene_ShowPoke(SGD_Poke* poke)
 void SGX_ChatScene::OnMusicItemAddedImplementation(const EVS_RecordT<int32_t, Text>& record)
 {
     const int32_t stream = ReactS32(this, u"streamitem");
-    const bool plays = stream == record.Arg<0>() ||
-                       (stream == kAnyMusicItem && !SGA_AssetController::AssetController_IsLowBandwidth(ReactOptions()));
+    const bool plays =
+        stream == record.Arg<0>() ||
+        (stream == kAnyMusicItem && !SGA_AssetController::AssetController_IsLowBandwidth(ReactOptions()));
     if (!plays) return;
     if (SGS_Scene* scene = Applet_GetScene()) scene->Scene_RequestMusic(record.Arg<0>(), record.Arg<1>());
 }
@@ -248,12 +250,14 @@ void SGX_ChatScene::OnAnimationStartedImplementation(
     if (!scene) return;
     uint32_t& counter = ChatScene_GetPhotoCounter();
     const uint32_t n = counter++;
-    auto* photo = scene->CreateMember<SGS_Overlay>(MOS_StringTemp(Text(std::to_string(n).c_str())), nullptr, 0);
+    auto* photo =
+        scene->CreateMember<SGS_Overlay>(MOS_StringTemp(Text(std::to_string(n).c_str())), nullptr, 0);
     m_PhotoOverlay.Reference_Assign(photo);
     if (!photo) return;
     photo->Menu_Start();
-    if (!photo->Overlay_Start(started->Animation_GetActiveUser(scene), started->Animation_GetPassiveUser(scene),
-                              kMaximumTilt, Text(kPhotoBorder), Text(kPhotoSound)))
+    if (!photo->Overlay_Start(started->Animation_GetActiveUser(scene),
+                              started->Animation_GetPassiveUser(scene), kMaximumTilt, Text(kPhotoBorder),
+                              Text(kPhotoSound)))
     {
         photo->Menu_Hide(kPhotoFade, 0.0f);
         m_PhotoOverlay.Reference_Assign(nullptr);
@@ -291,7 +295,8 @@ void SGX_ChatScene::OnSceneEditModeOnOffImplementation(const EVS_RecordT<int32_t
     for (int32_t i = 0; list && i < list->Node_GetNumOfChildren() && !room; ++i)
     {
         DAB_Node* child = list->Node_GetChildAt(i);
-        if (RTTI_IsKindOf(child, SGP_Room::GetStaticClass()) && static_cast<SGP_Room*>(child)->m_RoomId == m_Entry.roomId)
+        if (RTTI_IsKindOf(child, SGP_Room::GetStaticClass()) &&
+            static_cast<SGP_Room*>(child)->m_RoomId == m_Entry.roomId)
             room = static_cast<SGP_Room*>(child);
     }
     if (!room)
@@ -313,7 +318,8 @@ void SGX_ChatScene::OnSceneEditModeOnOffImplementation(const EVS_RecordT<int32_t
     m_RoomImageBox.Reference_Assign(nullptr);
     SGS_Scene* rootScene = ChatScene_GetRootScene();
     SGS_MessageBox* box =
-        rootScene ? rootScene->CreateMember<SGS_MessageBox>(MOS_StringTemp(u"roomimagenotset"), nullptr, 0) : nullptr;
+        rootScene ? rootScene->CreateMember<SGS_MessageBox>(MOS_StringTemp(u"roomimagenotset"), nullptr, 0)
+                  : nullptr;
     m_RoomImageBox.Reference_Assign(box);
     if (!box) return;
     box->MessageBox_Start(PIG_Point{0, 0}, 1, kRoomImageMessage, nullptr);
@@ -360,13 +366,14 @@ bool ReactUploadTargets(SGD_ChatSceneController* session, int32_t target, const 
 }
 } // namespace
 
-void SGX_ChatScene::OnSceneFileUploadCompletedImplementation(const EVS_RecordT<int32_t, int32_t, Text>& record)
+void SGX_ChatScene::OnSceneFileUploadCompletedImplementation(
+    const EVS_RecordT<int32_t, int32_t, Text>& record)
 {
     SGD_ChatSceneController* session = m_Session.Get();
     if (!session || record.Arg<0>() != SGX_GetSceneId(session)) return;
     std::vector<Text> targets;
-    if (!ReactUploadTargets(session, record.Arg<1>(), "SGX_ChatScene::OnSceneFileUploadCompletedImplementation",
-                            targets))
+    if (!ReactUploadTargets(session, record.Arg<1>(),
+                            "SGX_ChatScene::OnSceneFileUploadCompletedImplementation", targets))
         return;
     const Text data = SGC_ChatMessage_MakeData(Text(u"file"), record.Arg<2>());
     if (data.StringMemory_IsEmpty()) return;
@@ -379,8 +386,9 @@ void SGX_ChatScene::OnSceneFileUploadCompleted2Implementation(
     SGD_ChatSceneController* session = m_Session.Get();
     if (!session || record.Arg<0>() != SGX_GetSceneId(session)) return;
     std::vector<Text> targets;
-    if (!ReactUploadTargets(session, record.Arg<1>(), "SGX_ChatScene::OnSceneFileUploadCompleted2Implementation",
-                            targets))
+    if (!ReactUploadTargets(session, record.Arg<1>(),
+                            "SGX_ChatScene::OnSceneFileUploadCompleted2Implementation", targets))
         return;
-    session->ChatSceneController_SendChatMessageTo(targets, SGC_ChatMessage_MakeFileData(record.Arg<2>(), record.Arg<3>()));
+    session->ChatSceneController_SendChatMessageTo(
+        targets, SGC_ChatMessage_MakeFileData(record.Arg<2>(), record.Arg<3>()));
 }

@@ -19,16 +19,16 @@
 #include "presence/sgd_poke.h"
 #include "presence/sgd_user.h"
 #include "presence/sgp_list_records.h"
-#include "presence/sgp_roster.h"
 #include "presence/sgp_room_list.h"
+#include "presence/sgp_roster.h"
 #include "render/material/dob_screen.h"
 #include "scene/embeds/emb_animation.h"
+#include "support/net_test_servers.h"
 #include "ui/observers/aui_chat_scene_observer.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "windows/sgs_chat_scene_buddy_menu.h"
 #include "windows/sgs_chat_scene_item_menu.h"
 #include "windows/sgs_overlay.h"
-#include "support/net_test_servers.h"
 
 #include <nlohmann/json.hpp>
 
@@ -58,7 +58,10 @@ class ReactionSnapshots : public RTTI_Node
     RTTI_DECLARE_CLASS_INLINE(ReactionSnapshots, "ReactionSnapshots", RTTI_Node)
 
 public:
-    void OnImage(const EVS_RecordT<MOS_FileName>& r) { m_Files.push_back(Narrow(r.Arg<0>().FileName_GetFullName())); }
+    void OnImage(const EVS_RecordT<MOS_FileName>& r)
+    {
+        m_Files.push_back(Narrow(r.Arg<0>().FileName_GetFullName()));
+    }
     EVS_HandlerTemplate<ReactionSnapshots> m_Handler;
     std::vector<std::string> m_Files;
 };
@@ -83,7 +86,8 @@ protected:
             {
                 Pump();
                 return (m_Step->ChatScene_GetFlags() & SGX_ChatScene::CS_SYNCHRONISED) &&
-                       m_Step->ChatScene_GetItemsAnnounced() >= 2 && m_WindowScene->FindMember<SGS_User>(u"18") &&
+                       m_Step->ChatScene_GetItemsAnnounced() >= 2 &&
+                       m_WindowScene->FindMember<SGS_User>(u"18") &&
                        m_WindowScene->FindMember<SGS_User>(u"19");
             }));
         m_Root = m_Applets->AppletController_GetTarvoApplet();
@@ -260,7 +264,8 @@ TEST_F(RoomAppletReactions, TheRoomServersErrorsBecomeMessages)
             EXPECT_EQ(line.find('\n'), std::string::npos);
             EXPECT_NE(line.find("301 \\n\\x01a"), std::string::npos) << line.substr(0, 80);
         }
-    const RText made = SGX_ChatScene_MakeErrorLine(301, RText(MOS_StringTemp(huge.data(), int32_t(huge.size()))));
+    const RText made =
+        SGX_ChatScene_MakeErrorLine(301, RText(MOS_StringTemp(huge.data(), int32_t(huge.size()))));
     EXPECT_EQ(made.StringMemory_GetLength(), kErrorLineLimit);
 }
 
@@ -349,7 +354,8 @@ TEST_F(RoomAppletReactions, KicksBansFilesSnapshotsAndInvitations)
     SGS_Member::STATE_TRANSITION entered{1};
     SGS_ScenePick::BUTTON_TYPE right{2};
     m_Step->OnMemberSelectedImplementation(
-        EVS_RecordT<SGS_Member*, SGS_Member::STATE_TRANSITION, SGS_ScenePick::BUTTON_TYPE>{{}, {&anna, &entered, &right}});
+        EVS_RecordT<SGS_Member*, SGS_Member::STATE_TRANSITION, SGS_ScenePick::BUTTON_TYPE>{
+            {}, {&anna, &entered, &right}});
     auto* menu = static_cast<SGS_ChatSceneBuddyMenu*>(m_Step->ChatScene_GetMenu(SGX_ChatScene::MENU_BUDDY));
     ASSERT_NE(menu, nullptr);
     menu->KickUserClicked.Event_Fire(18);
@@ -398,15 +404,16 @@ TEST_F(RoomAppletReactions, TranslationsSavesReportsAndScrollButtons)
 
     SGC_Chat::Sender anna;
     anna.id = 18;
-    SGC_ChatMessage* line =
-        chat->Chat_AppendMessage(1000, anna, 0, 31, SGC_ChatMessage::MT_TEXT, RText(u"hallo"), 1000, 0, 0, 0, nullptr);
+    SGC_ChatMessage* line = chat->Chat_AppendMessage(1000, anna, 0, 31, SGC_ChatMessage::MT_TEXT,
+                                                     RText(u"hallo"), 1000, 0, 0, 0, nullptr);
     ASSERT_NE(line, nullptr);
     const uint64_t id = line->m_MessageId;
     ReactionIgnoreCount updates;
     EVS_Connect(line->UpdateRequired, line, &updates, updates.m_Handler, &ReactionIgnoreCount::On);
     // Another chat's answer changes nothing and logs nothing.
     m_Log.m_Lines.clear();
-    Fire(m_Step, &SGX_ChatScene::OnTranslationReceivedImplementation, RText(u"presence-9"), id, RText(u"hello"));
+    Fire(m_Step, &SGX_ChatScene::OnTranslationReceivedImplementation, RText(u"presence-9"), id,
+         RText(u"hello"));
     EXPECT_TRUE(line->m_AlternativeText.StringMemory_IsEmpty());
     EXPECT_EQ(updates.m_Count, 0);
     EXPECT_TRUE(m_Log.m_Lines.empty());
@@ -627,8 +634,8 @@ TEST_F(RoomAppletReactions, PairAnimationsOfTheOwnAvatarFrameATiltedPhoto)
     EMB_Animation* embed = SGS_User::User_GetAnimationEmbed(own, 0);
     ASSERT_NE(embed, nullptr);
     EMB_AnimationRequest none;
-    EMB_AnimationRequest pair = EMB_AnimationRequest::Animation_ByName(RText(u"pair-hug"), 4, 0, 101, 1.0f, 0.0f,
-                                                                       0.35f, RText());
+    EMB_AnimationRequest pair =
+        EMB_AnimationRequest::Animation_ByName(RText(u"pair-hug"), 4, 0, 101, 1.0f, 0.0f, 0.35f, RText());
     pair.m_ActiveUserId = 7;
     pair.m_PassiveUserId = 18;
     EMB_AnimationRequest single =
@@ -763,14 +770,17 @@ TEST_F(RoomAppletReactions, LostEditPermissionsEndEditModeAndUploadsArePostedToT
     // Uploads: the room's own scene id only; a target that left is refused.
     size_t sent = 0;
     for (const prototest::ApiCall& call : m_Room->apiCalls()) sent += call.name == "chat_scene_send";
-    Fire(m_Step, &SGX_ChatScene::OnSceneFileUploadCompletedImplementation, int32_t(32), int32_t(0), RText(u"http://f/a"));
+    Fire(m_Step, &SGX_ChatScene::OnSceneFileUploadCompletedImplementation, int32_t(32), int32_t(0),
+         RText(u"http://f/a"));
     Fire(m_Step, &SGX_ChatScene::OnSceneFileUploadCompletedImplementation, int32_t(31), int32_t(0), RText());
-    Fire(m_Step, &SGX_ChatScene::OnSceneFileUploadCompletedImplementation, int32_t(31), int32_t(55), RText(u"http://f/b"));
+    Fire(m_Step, &SGX_ChatScene::OnSceneFileUploadCompletedImplementation, int32_t(31), int32_t(55),
+         RText(u"http://f/b"));
     EXPECT_EQ(Logged("WARN", "target user data not found"), 1);
     std::string big(65536, 'q');
     big[10] = '"';
     big[20] = '\\';
-    Fire(m_Step, &SGX_ChatScene::OnSceneFileUploadCompletedImplementation, int32_t(31), int32_t(0), RText(u"http://f/c"));
+    Fire(m_Step, &SGX_ChatScene::OnSceneFileUploadCompletedImplementation, int32_t(31), int32_t(0),
+         RText(u"http://f/c"));
     Fire(m_Step, &SGX_ChatScene::OnSceneFileUploadCompletedImplementation, int32_t(31), int32_t(2147483647),
          RText(u"http://f/d"));
     Fire(m_Step, &SGX_ChatScene::OnSceneFileUploadCompleted2Implementation, int32_t(31), int32_t(18),
@@ -799,7 +809,8 @@ TEST_F(RoomAppletReactions, LostEditPermissionsEndEditModeAndUploadsArePostedToT
 TEST_F(RoomAppletReactions, ALineTranslatedThroughTheWebApiShowsItsTranslation)
 {
     nettest::LoopbackHttpServer server;
-    server.route("/api3/translate", nettest::HttpReply{200, "OK", {}, R"({"msg":{"translatedText":"Hello"}})"});
+    server.route("/api3/translate",
+                 nettest::HttpReply{200, "OK", {}, R"({"msg":{"translatedText":"Hello"}})"});
     auto* requester = new SGB_WebRequester();
     m_Holder->Node_ChildAttach(requester);
     // The requester reads its web API from the top of its tree (here: itself, so the settings go
@@ -816,7 +827,8 @@ TEST_F(RoomAppletReactions, ALineTranslatedThroughTheWebApiShowsItsTranslation)
     // The application controller's roads to the requester.
     SGC_GetChatServices().requestTranslation = [requester](const RText& chat, uint64_t id, const RText& text)
     { requester->WebRequester_RequestTranslation(chat, id, text); };
-    SGC_GetChatServices().translationReceived = [requester](RTTI_Node*& sender) -> EVS_EventT<RText, uint64_t, RText>*
+    SGC_GetChatServices().translationReceived =
+        [requester](RTTI_Node*& sender) -> EVS_EventT<RText, uint64_t, RText>*
     {
         sender = requester;
         return &requester->TranslationReceived;
@@ -830,8 +842,8 @@ TEST_F(RoomAppletReactions, ALineTranslatedThroughTheWebApiShowsItsTranslation)
     ASSERT_NE(chat, nullptr);
     SGC_Chat::Sender anna;
     anna.id = 18;
-    SGC_ChatMessage* line =
-        chat->Chat_AppendMessage(2000, anna, 0, 31, SGC_ChatMessage::MT_TEXT, RText(u"hallo"), 2000, 0, 0, 0, nullptr);
+    SGC_ChatMessage* line = chat->Chat_AppendMessage(2000, anna, 0, 31, SGC_ChatMessage::MT_TEXT,
+                                                     RText(u"hallo"), 2000, 0, 0, 0, nullptr);
     ASSERT_NE(line, nullptr);
     Fire(m_Step, &SGX_ChatScene::OnTranslateTextImplementation, line->m_MessageId, RText(u"hallo"));
     EXPECT_TRUE(WaitUntil(
