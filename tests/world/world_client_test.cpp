@@ -55,6 +55,7 @@
 #include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_menu.h"
 #include "ui/usi_node_text.h"
+#include "ui/usi_node_window.h"
 #include "web/net_web_browser_cef.h"
 #include "web/net_web_browser_cef_instance.h"
 #include "web/sgs_maxi_browser.h"
@@ -1353,6 +1354,52 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     applet->ChatScene_HandleInput(Text(u"EndRoomEdit"), Text());
     EXPECT_FALSE(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE);
     EXPECT_EQ(edit->NavigationEdit_CountPendingMoves(), 0);
+
+    // ---- the room image reminder ----
+    // Room 1 is alice's and has no picture: the first end of room editing shows the reminder in the
+    // root applet's scene and writes 2; a click through SDL on its first button asks for the
+    // snapshot menu of the room and closes the box.
+    {
+        SGS_MessageBox* reminder = applet->ChatScene_GetRoomImageBox();
+        ASSERT_NE(reminder, nullptr) << m_World.Log() << LogText();
+        SGX_Tarvo* tarvo = controller->ApplicationController_GetAppletController()->AppletController_GetTarvoApplet();
+        ASSERT_NE(tarvo, nullptr);
+        EXPECT_EQ(reminder->Member_GetScene(), tarvo->Applet_GetScene());
+        EXPECT_EQ(SGX_GetRoomImageNagScreenCount(controller->ApplicationController_GetOptions()), 2);
+        pump(20);
+        USI_Node_Window* window = reminder->Menu_GetHandler().rootWindow.Get();
+        // The box of two buttons holds its own "One".
+        USI_Node* pair = window ? window->FindNodeByName(MOS_StringTemp(u"TwoButtons")) : nullptr;
+        USI_Node* first = pair ? pair->FindNodeByName(MOS_StringTemp(u"One")) : nullptr;
+        ASSERT_NE(first, nullptr);
+        USI_Node* area = first->FindNodeByName(MOS_StringTemp(u"ClickArea"));
+        PIG_Rectangle rect{};
+        ASSERT_TRUE(SGS_Menu::Menu_GetNodeScreenRect(area ? area : first, rect));
+        std::vector<std::string> asked;
+        struct SnapshotAsk : RTTI_Node
+        {
+            std::vector<std::string>* out = nullptr;
+            EVS_HandlerTemplate<SnapshotAsk> handler;
+            void On(const EVS_RecordT<Text>& r) { out->push_back(Narrow(r.Arg<0>())); }
+        } ask;
+        ask.out = &asked;
+        SGI_InterfaceController* interface = SGI_GetInterfaceController();
+        ASSERT_NE(interface, nullptr);
+        EVS_Connect(interface->ShowSnapshotMenu, interface, &ask, ask.handler, &SnapshotAsk::On);
+        click(SDL_BUTTON_LEFT, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+        ASSERT_TRUE(Until(
+            [&]
+            {
+                pump(1);
+                return !asked.empty();
+            }))
+            << "the reminder's first button asked for nothing\n"
+            << LogText();
+        pump(10);
+        EXPECT_EQ(asked, std::vector<std::string>{"room"});
+        EXPECT_EQ(applet->ChatScene_GetRoomImageBox(), nullptr);
+        ask.handler.Handler_DisconnectAll();
+    }
     // The door's item menu, opened by a right click through SDL at the door: a click on its "Use"
     // entry closes the menu and activates the door's room link, once.
     {

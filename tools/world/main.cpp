@@ -94,12 +94,25 @@ protected:
             login.img = "";
             login.key = NewSessionKey();
             setLogin(login);
+            userId_ = user->id;
         }
-        return PresenceTestServer::defaultReplies(line);
+        std::vector<std::string> replies = PresenceTestServer::defaultReplies(line);
+        // The user's own rooms go into the room list before the sync answer.
+        if (line.command == "sync")
+        {
+            std::vector<std::string> rooms;
+            for (const WorldRoom& room : world_.rooms)
+                if (room.room.owner == userId_)
+                    rooms.push_back("sceu id=" + std::to_string(room.room.id) + " oid=" + std::to_string(userId_) +
+                                    " name=" + prototest::Quote(room.room.name));
+            replies.insert(replies.begin(), rooms.begin(), rooms.end());
+        }
+        return replies;
     }
 
 private:
     const WorldDescription& world_;
+    int64_t userId_ = 0;
 };
 
 // A room with its resident, who answers each room line of another user once ("hello <display name>").
