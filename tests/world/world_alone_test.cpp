@@ -100,6 +100,109 @@ TEST(WorldAlone, ServesItsServicesLogsWithoutSecretsAndEndsOnSigterm)
         EXPECT_TRUE(PortFree(WorldPort(*address))) << *address;
 }
 
+// alice's login brings her balance and inventory; the shop's template is answered, and a purchase
+// is sold only to a known buyer of a template on sale in that currency within her balance.
+TEST(WorldAlone, TheShopSellsItsTemplateToAKnownBuyerWithinHerBalance)
+{
+    WorldRun world;
+    ASSERT_TRUE(world.Start());
+    ASSERT_TRUE(world.WaitReady()) << world.Read("world.err");
+    LineClient presence(WorldPort(world.Addresses().presence));
+    ASSERT_FALSE(presence.ReadLine().empty());
+    ASSERT_TRUE(presence.SendLine("authsa 17-a1ce5ec7e7 machine machinekey e30="));
+    const std::string sessionKey = prototest::Param(prototest::Words(presence.ReadUntil("auths")), "key");
+    ASSERT_FALSE(sessionKey.empty());
+    const std::vector<std::string> own = prototest::Words(presence.ReadUntil("usru"));
+    EXPECT_EQ(prototest::Param(own, "id"), "17");
+    EXPECT_EQ(prototest::Param(own, "qx"), "100");
+    EXPECT_EQ(prototest::Param(own, "qz"), "0");
+    ASSERT_TRUE(presence.SendLine("cache inventory 0"));
+    EXPECT_EQ(presence.ReadUntil("cacheb"), "cacheb inventory 1");
+    const std::vector<std::string> item = prototest::Words(presence.ReadLine().substr(9));
+    ASSERT_FALSE(item.empty());
+    EXPECT_EQ(item[0], "itmu");
+    EXPECT_EQ(prototest::Param(item, "id"), "201");
+    EXPECT_EQ(prototest::Param(item, "tid"), "1");
+    EXPECT_EQ(prototest::Param(item, "ta"), "worldhead");
+    EXPECT_EQ(prototest::Param(item, "oid"), "17");
+    EXPECT_EQ(prototest::Param(item, "sid"), "0");
+    ASSERT_TRUE(presence.SendLine("itti 1"));
+    const std::vector<std::string> offer = prototest::Words(presence.ReadUntil("itti"));
+    EXPECT_EQ(prototest::Param(offer, "id"), "1");
+    EXPECT_EQ(prototest::Param(offer, "asset"), "worldfloor");
+    EXPECT_EQ(prototest::Param(offer, "shopid"), "1");
+    EXPECT_EQ(prototest::Param(offer, "qx"), "10");
+    EXPECT_EQ(prototest::Param(offer, "qz"), "0");
+    // An unknown template gets no answer: the next line is the time's.
+    ASSERT_TRUE(presence.SendLine("itti 9"));
+    ASSERT_TRUE(presence.SendLine("time 3"));
+    EXPECT_EQ(prototest::Words(presence.ReadLine().substr(9))[0], "time");
+
+    struct Row
+    {
+        std::string form;
+        const char* reason; // empty: sold
+        const char* line;
+    };
+    const std::string session = "&psessionkey=" + sessionKey + "&ckey=machinekey";
+    const Row rows[] = {
+        {"id=1&curr=1&token=" + session, "", "/api3/shop_buy_item id=1 curr=1 by alice"},
+        {"id=1&curr=1&token=17-a1ce5ec7e7", "", "/api3/shop_buy_item id=1 curr=1 by alice"},
+        {"id=1&curr=0&token=" + session, "illegal_template", "id=1 curr=0 by alice refused"},
+        {"id=2&curr=1&token=" + session, "illegal_template", "id=2 curr=1 by alice refused"},
+        {"id=1&curr=7&token=" + session, "illegal_template", "id=1 curr=7 by alice refused"},
+        {"id=x1&curr=1&token=" + session, "illegal_template", "id=? curr=1 by alice refused"},
+        {"id=1&curr=1&token=18-70a4ce11e5", "not_enough_credits", "id=1 curr=1 by rowan refused"},
+        {"id=1&curr=1&token=&psessionkey=guessed", "unknown_user", "by an unknown user refused"},
+    };
+    const uint16_t web = WorldPort(world.Addresses().web);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.form);
+        const nlohmann::json reply =
+            nlohmann::json::parse(HttpPost(web, "/api3/shop_buy_item", row.form), nullptr, false);
+        ASSERT_TRUE(reply.is_object());
+        EXPECT_EQ(reply["error"], *row.reason != 0);
+        if (*row.reason) EXPECT_EQ(reply["msg"]["reason"], row.reason);
+    }
+    EXPECT_EQ(world.Stop(), 0);
+    const std::string log = world.Log();
+    for (const Row& row : rows) EXPECT_NE(log.find(row.line), std::string::npos) << row.line << "\n" << log;
+    EXPECT_EQ(log.find(sessionKey), std::string::npos) << log;
+    EXPECT_EQ(log.find("machinekey"), std::string::npos) << log;
+    EXPECT_EQ(log.find("a1ce5ec7e7"), std::string::npos) << log;
+}
+
+// The shop's templates, balances and inventories are read with their rules.
+TEST(WorldAlone, TheDescriptionsShopPartsFollowTheirRules)
+{
+    WorldDescription description;
+    std::string error;
+    ASSERT_TRUE(World_ReadDescription(WorldRun::ReadSource("content/world/world.json"), description, error))
+        << error;
+    ASSERT_NE(description.itemTemplate(1), nullptr);
+    EXPECT_EQ(description.itemTemplate(1)->priceQX, 10);
+    EXPECT_EQ(description.balances.at(17), (std::array<int32_t, 2>{100, 0}));
+    ASSERT_NE(description.inventoryItem(17, 201), nullptr);
+    EXPECT_EQ(description.inventoryItem(17, 201)->owner, 17);
+    EXPECT_EQ(description.inventoryItem(18, 201), nullptr);
+    for (const char* bad : {
+             R"({"users": [{"id": 3, "name": "x", "balance": [1]}]})",
+             R"({"users": [{"id": 3, "name": "x", "balance": [-1, 0]}]})",
+             R"({"users": [{"id": 3, "name": "x", "inventory": [{"id": 4}]}]})",
+             R"({"users": [{"id": 3, "name": "x", "inventory": [{"id": 4, "asset": "a b"}]}]})",
+             R"({"templates": [{"id": 1, "asset": "a", "price": [1, 0]}, {"id": 1, "asset": "b"}]})",
+             R"({"templates": [{"id": 1, "asset": "a", "price": [1.5, 0]}]})",
+             R"({"templates": [{"id": 1, "asset": "a", "kind": "x y"}]})",
+             R"({"templates": {}})",
+         })
+    {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(World_ReadDescription(bad, description, error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
 TEST(WorldAlone, ASecondWorldOnTakenPortsEndsWithItsMessage)
 {
     WorldRun first;
