@@ -100,7 +100,7 @@ TEST(WorldAlone, ServesItsServicesLogsWithoutSecretsAndEndsOnSigterm)
         EXPECT_TRUE(PortFree(WorldPort(*address))) << *address;
 }
 
-// alice's login brings her balance and inventory; the shop's template is answered, and a purchase
+// alice's login brings her inventory and her synchronisation her balance; the shop's template is answered, and a purchase
 // is sold only to a known buyer of a template on sale in that currency within her balance.
 TEST(WorldAlone, TheShopSellsItsTemplateToAKnownBuyerWithinHerBalance)
 {
@@ -112,6 +112,8 @@ TEST(WorldAlone, TheShopSellsItsTemplateToAKnownBuyerWithinHerBalance)
     ASSERT_TRUE(presence.SendLine("authsa 17-a1ce5ec7e7 machine machinekey e30="));
     const std::string sessionKey = prototest::Param(prototest::Words(presence.ReadUntil("auths")), "key");
     ASSERT_FALSE(sessionKey.empty());
+    ASSERT_TRUE(presence.SendLine("sync 1"));
+    EXPECT_EQ(presence.ReadUntil("sync"), "sync 1");
     const std::vector<std::string> own = prototest::Words(presence.ReadUntil("usru"));
     EXPECT_EQ(prototest::Param(own, "id"), "17");
     EXPECT_EQ(prototest::Param(own, "qx"), "100");

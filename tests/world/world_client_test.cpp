@@ -32,6 +32,7 @@
 #include "presence/sgd_options.h"
 #include "presence/sgd_user.h"
 #include "presence/sgd_visual.h"
+#include "presence/sgp_inventory.h"
 #include "presence/sgp_presence_controller.h"
 #include "render/dre_device.h"
 #include "render/dx11_frame_buffer.h"
@@ -52,6 +53,7 @@
 #include "ui/observers/sgi_ui_services.h"
 #include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_menu.h"
+#include "ui/usi_node_switch.h"
 #include "ui/usi_node_text.h"
 #include "web/net_web_browser_cef.h"
 #include "web/net_web_browser_cef_instance.h"
@@ -1334,6 +1336,152 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     applet->ChatScene_HandleInput(Text(u"EndRoomEdit"), Text());
     EXPECT_FALSE(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE);
     EXPECT_EQ(edit->NavigationEdit_CountPendingMoves(), 0);
+    // Buying: a right click through SDL on the floor item 101 opens its item menu, whose "BuyQX"
+    // entry the world's template (price 10) and alice's balance (100) enable; its click opens the
+    // confirmation box "buyitem" (confirmation on, the option's default), and the box's first button
+    // leaves one purchase of template 1 in the first currency in the world's log.
+    {
+        const auto entryCentre = [](USI_Node* node, int32_t& x, int32_t& y)
+        {
+            USI_Node* area = node->FindNodeByName(MOS_StringTemp(u"ClickArea"));
+            PIG_Rectangle rect{};
+            if (!SGS_Menu::Menu_GetNodeScreenRect(area ? area : node, rect)) return false;
+            x = (rect.left + rect.right) / 2;
+            y = (rect.top + rect.bottom) / 2;
+            return true;
+        };
+        const auto purchases = [&]
+        {
+            size_t count = 0;
+            std::istringstream log(m_World.Log());
+            for (std::string line; std::getline(log, line);)
+                if (line.find("/api3/shop_buy_item id=1 curr=1 by alice") != std::string::npos) ++count;
+            return count;
+        };
+        const auto sold = [&]
+        {
+            size_t count = 0;
+            std::istringstream log(m_World.Log());
+            for (std::string line; std::getline(log, line);)
+                if (line.size() > 39 && line.compare(line.size() - 40, 40, "/api3/shop_buy_item id=1 curr=1 by alice") == 0)
+                    ++count;
+            return count;
+        };
+        ASSERT_EQ(purchases(), 0u);
+        const MAT_Vector3 on = scene->Scene_WorldToScreen({2.5f, 2.5f, 0.0f});
+        const MAT_Vector2 origin = scene->Scene_GetOrigin();
+        click(SDL_BUTTON_RIGHT, int32_t(on.x + origin.x), int32_t(on.y + origin.y));
+        SGS_Menu* opened = nullptr;
+        ASSERT_TRUE(Until(
+            [&]
+            {
+                pump(1);
+                opened = applet->ChatScene_GetMenu(SGX_ChatScene::MENU_ITEM);
+                return opened && !(opened->m_Flags & DAB_Node::FLAG_GARBAGE);
+            }))
+            << "no item menu" << LogText();
+        auto* itemMenu = static_cast<SGS_ChatSceneItemMenu*>(opened);
+        ASSERT_EQ(itemMenu->m_ObjectId, 101);
+        USI_Node_MenuItem* buy = itemMenu->ContextMenu_FindItem(MOS_StringTemp(u"BuyQX"));
+        ASSERT_NE(buy, nullptr);
+        ASSERT_TRUE(Until(
+            [&]
+            {
+                pump(1);
+                return buy->IsEnabled() != 0;
+            }))
+            << "BuyQX stays disabled, buy state " << itemMenu->ChatSceneItemMenu_GetBuyState() << " credits "
+            << (presence->Presence_GetUser() ? presence->Presence_GetUser()->m_CreditsQX : -7) << " pending "
+            << presence->m_PendingPurchase << "\n"
+            << m_World.Log() << LogText();
+        pump(20);
+        int32_t x = 0, y = 0;
+        ASSERT_TRUE(entryCentre(buy, x, y));
+        click(SDL_BUTTON_LEFT, x, y);
+        SGS_MessageBox* box = nullptr;
+        ASSERT_TRUE(Until(
+            [&]
+            {
+                pump(1);
+                box = applet->ChatScene_GetPurchaseBox();
+                return box != nullptr;
+            }))
+            << "no purchase box" << LogText();
+        EXPECT_EQ(box, applets->AppletController_GetTarvoApplet()->Applet_GetScene()->FindMember<SGS_MessageBox>(
+                           MOS_StringTemp(u"buyitem")));
+        pump(30);
+        ASSERT_NE(box->Menu_GetWindow(), nullptr);
+        // The first button of the buttons the box's type shows.
+        auto* buttons = USI_Node_Switch::DynamicCast(
+            box->Menu_GetWindow()->FindNodeByName(MOS_StringTemp(u"ButtonSwitch")));
+        ASSERT_NE(buttons, nullptr);
+        ASSERT_NE(buttons->GetActiveChild(), nullptr);
+        USI_Node* first = buttons->GetActiveChild()->FindNodeByName(MOS_StringTemp(u"One"));
+        ASSERT_NE(first, nullptr);
+        ASSERT_TRUE(entryCentre(first, x, y));
+        click(SDL_BUTTON_LEFT, x, y);
+        ASSERT_TRUE(Until(
+            [&]
+            {
+                pump(1);
+                return purchases() > 0;
+            }))
+            << m_World.Log() << LogText();
+        pump(20);
+        EXPECT_EQ(purchases(), 1u) << m_World.Log();
+        EXPECT_EQ(sold(), 1u) << m_World.Log();
+        EXPECT_EQ(applet->ChatScene_GetPurchaseBox(), nullptr);
+        // The world's answer ends the pending purchase.
+        EXPECT_TRUE(Until(
+            [&]
+            {
+                pump(1);
+                return presence->m_PendingPurchase == 0;
+            }));
+    }
+    // Decorating: alice's inventory item 201, dropped on the free tile (9.5, 9.5) of the grid's
+    // default floor, goes out as "put" with that place, comes back from the world as the room's new
+    // item at that tile and starts room editing. Driver: the drop, raised by the grid as a drag out
+    // of the main menu's items strip raises it.
+    {
+        SGP_Inventory* inventory = presence->Presence_GetInventory();
+        ASSERT_NE(inventory, nullptr);
+        ASSERT_NE(inventory->Inventory_FindItem(201), nullptr) << m_World.Log();
+        ASSERT_FALSE(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE);
+        SGS_Grid* grid = scene->Scene_GetGrid();
+        ASSERT_NE(grid, nullptr);
+        grid->ItemDroppedOnTile.Event_Fire(201, MAT_Vector3{9.5f, 9.5f, 0.0f}, MAT_Vector3{0.0f, 0.0f, 0.0f});
+        EXPECT_TRUE(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE);
+        SGS_Visual* placed = nullptr;
+        ASSERT_TRUE(Until(
+            [&]
+            {
+                pump(1);
+                placed = scene->FindMember<SGS_Visual>(MOS_StringTemp(u"201"));
+                return placed != nullptr;
+            }))
+            << m_World.Log() << LogText();
+        // The place in 1/65536 units.
+        std::vector<std::string> puts;
+        std::istringstream log(m_World.Log());
+        for (std::string line; std::getline(log, line);)
+            if (const size_t at = line.find(" put 201 "); at != std::string::npos)
+                puts.push_back(line.substr(at + 1));
+        ASSERT_EQ(puts.size(), 1u) << m_World.Log();
+        const std::vector<std::string> words = prototest::Words(puts[0]);
+        ASSERT_EQ(words.size(), 3u) << puts[0];
+        const nlohmann::json put = nlohmann::json::parse(prototest::Unquote(words[2]), nullptr, false);
+        ASSERT_TRUE(put.is_object()) << puts[0];
+        EXPECT_EQ(put["posH"], nlohmann::json::parse("[622592,622592,0]")) << puts[0];
+        ASSERT_NE(session->ChatSceneController_GetItem(201), nullptr);
+        pump(5);
+        placed->Body_UpdateWorld();
+        EXPECT_NEAR(placed->Body_GetWorld().origin.x, 9.5f, 1e-4f);
+        EXPECT_NEAR(placed->Body_GetWorld().origin.y, 9.5f, 1e-4f);
+        EXPECT_TRUE(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE);
+        applet->ChatScene_HandleInput(Text(u"EndRoomEdit"), Text());
+        pump(2);
+    }
     // The door's item menu, opened by a right click through SDL at the door: a click on its "Use"
     // entry closes the menu and activates the door's room link, once.
     {

@@ -13,6 +13,7 @@
 #include "support/room_test_server.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -110,11 +111,17 @@ protected:
             if (const auto items = world_.inventories.find(user->id); items != world_.inventories.end())
                 for (const worldtest::Item& item : items->second) inventory.push_back(World_InventoryLine(item));
             setCacheRecords("inventory", std::move(inventory));
-            // The own user's record with the balance follows the login.
-            std::vector<std::string> replies = PresenceTestServer::defaultReplies(line);
-            replies.push_back(World_OwnUserLine(world_, *user));
-            return replies;
+            loggedIn_ = user->id;
         }
+        // The own user's record with the balance follows the synchronisation, once the client knows
+        // its own id.
+        if (line.command == "sync")
+            if (const worldtest::User* user = world_.user(loggedIn_))
+            {
+                std::vector<std::string> replies = PresenceTestServer::defaultReplies(line);
+                replies.push_back(World_OwnUserLine(world_, *user));
+                return replies;
+            }
         if (line.command == "itti" && !line.args.empty())
         {
             const WorldTemplate* known = world_.itemTemplate(std::atoi(line.args[0].c_str()));
@@ -127,6 +134,7 @@ private:
     const WorldDescription& world_;
     std::mutex sessions_m_;
     std::map<std::string, int32_t> sessions_;
+    std::atomic<int32_t> loggedIn_{0};
 };
 
 // A room with its resident, who answers each room line of another user once ("hello <display name>").

@@ -415,7 +415,8 @@ std::string World_OwnUserLine(const WorldDescription& world, const worldtest::Us
     const auto balance = world.balances.find(user.id);
     const std::array<int32_t, 2> credits = balance == world.balances.end() ? std::array<int32_t, 2>{} : balance->second;
     return "usru id=" + std::to_string(user.id) + " n=" + user.name + " qx=" + std::to_string(credits[0]) +
-           " qz=" + std::to_string(credits[1]) + " dname=" + prototest::Quote(user.dname.empty() ? user.name : user.dname);
+           " qz=" + std::to_string(credits[1]) + " acg=" + std::to_string(user.acg) +
+           " acp=" + std::to_string(user.acp) + " dname=" + prototest::Quote(user.dname.empty() ? user.name : user.dname);
 }
 
 std::string World_InventoryLine(const worldtest::Item& item)
