@@ -39,6 +39,8 @@
 #include "render/material/dob_screen.h"
 #include "scene/ady_body.h"
 #include "scene/avatar/sgs_user.h"
+#include "scene/behaviors/sgs_user_dj.h"
+#include "scene/behaviors/sgs_user_slot.h"
 #include "scene/behaviors/sgs_user_walk.h"
 #include "scene/embeds/emb_animation.h"
 #include "scene/embeds/emb_embeds.h"
@@ -99,6 +101,17 @@ public:
     void On(const EVS_RecordT<>&) { ++m_Count; }
     int m_Count = 0;
     EVS_HandlerTemplate<EventCount> m_Handler;
+};
+
+// The values of an event with one integer.
+class IntegerEvents : public RTTI_Node
+{
+    RTTI_DECLARE_CLASS_INLINE(IntegerEvents, "IntegerEvents", RTTI_Node)
+
+public:
+    void On(const EVS_RecordT<int32_t>& record) { m_Values.push_back(record.Arg<0>()); }
+    std::vector<int32_t> m_Values;
+    EVS_HandlerTemplate<IntegerEvents> m_Handler;
 };
 
 // A screenshot read back with libpng as rows of RGB bytes.
@@ -643,7 +656,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
             if (item->m_ObjectId == 102) head = visual;
             if (item->m_ObjectId == 103) aliceItem = visual;
         }
-    ASSERT_EQ(items.size(), 4u);
+    ASSERT_EQ(items.size(), 6u);
     ASSERT_NE(aliceItem, nullptr);
     ASSERT_NE(floor, nullptr);
     ASSERT_NE(head, nullptr);
@@ -1522,6 +1535,83 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         EXPECT_EQ(opens.m_Count, 1);
         EXPECT_EQ(applet->ChatScene_GetMenu(SGX_ChatScene::MENU_ITEM), nullptr) << "the menu stays open";
         opens.m_Handler.Handler_DisconnectAll();
+    }
+    // Seats: a right click through SDL on the plain seat 105 opens its item menu, whose "Use" entry,
+    // clicked through SDL, takes the seat under the press: alice walks there and sits (the seat
+    // behaviour locks the seat at the world). The seat 106 as a DJ station at its song limit answers
+    // alice (no VIP, fewer songs than a VIP) with "SongLimitReached" 1. Driver: the station's meta
+    // (its open-station pointer would show in the room's pictures above), the limit report and the
+    // entry's event, since the menu disables "Use" at the limit.
+    {
+        const auto openItemMenu = [&](SGS_Visual* item) -> SGS_ChatSceneItemMenu*
+        {
+            item->Body_UpdateWorld();
+            const GEO_Box box = item->Visual_GetBoundingBox(0);
+            const MAT_Vector3 top{(box.minimum.x + box.maximum.x) / 2, (box.minimum.y + box.maximum.y) / 2,
+                                  box.maximum.z};
+            const MAT_Vector3 on = scene->Scene_WorldToScreen(top);
+            const MAT_Vector2 origin = scene->Scene_GetOrigin();
+            click(SDL_BUTTON_RIGHT, int32_t(on.x + origin.x), int32_t(on.y + origin.y));
+            SGS_Menu* opened = nullptr;
+            const bool shown = Until(
+                [&]
+                {
+                    pump(1);
+                    opened = applet->ChatScene_GetMenu(SGX_ChatScene::MENU_ITEM);
+                    return opened && !(opened->m_Flags & DAB_Node::FLAG_GARBAGE);
+                });
+            return shown ? static_cast<SGS_ChatSceneItemMenu*>(opened) : nullptr;
+        };
+        SGS_Visual* seat = scene->FindMember<SGS_Visual>(MOS_StringTemp(u"105"));
+        SGS_Visual* station = scene->FindMember<SGS_Visual>(MOS_StringTemp(u"106"));
+        ASSERT_NE(seat, nullptr);
+        ASSERT_NE(station, nullptr);
+        ASSERT_TRUE(Until([&] { return seat->Visual_CanBeRendered() && station->Visual_CanBeRendered(); }))
+            << m_World.Log() << LogText();
+        SGS_User* alice = scene->FindMember<SGS_User>(MOS_StringTemp(u"17"));
+        ASSERT_NE(alice, nullptr);
+
+        SGS_ChatSceneItemMenu* seatMenu = openItemMenu(seat);
+        ASSERT_NE(seatMenu, nullptr) << LogText();
+        ASSERT_EQ(seatMenu->m_ObjectId, 105);
+        pump(20);
+        USI_Node_MenuItem* use = seatMenu->ContextMenu_FindItem(MOS_StringTemp(u"Use"));
+        ASSERT_NE(use, nullptr);
+        EXPECT_TRUE(use->IsEnabled());
+        USI_Node* area = use->FindNodeByName(MOS_StringTemp(u"ClickArea"));
+        PIG_Rectangle entry{};
+        ASSERT_TRUE(SGS_Menu::Menu_GetNodeScreenRect(area ? area : use, entry));
+        click(SDL_BUTTON_LEFT, (entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2);
+        ASSERT_TRUE(Until(
+            [&]
+            {
+                pump(1);
+                auto* sitting = dynamic_cast<SGS_UserSlot*>(alice->Visual_GetActiveBehavior());
+                return sitting && sitting->UserSlot_GetApproaching() == 0 &&
+                       m_World.Log().find("locu ") != std::string::npos;
+            }))
+            << "alice does not sit\n"
+            << m_World.Log() << LogText();
+        const MAT_Vector3& sat = alice->Body_GetWorld().origin;
+        EXPECT_LT(std::hypot(sat.x - 1.5f, sat.y - 5.0f), 0.1f) << sat.x << "," << sat.y;
+        EXPECT_EQ(applet->ChatScene_GetMenu(SGX_ChatScene::MENU_ITEM), nullptr) << "the menu stays open";
+        pump(10);
+        IntegerEvents limits;
+        EVS_Connect(ui->SongLimitReached, ui, &limits, limits.m_Handler, &IntegerEvents::On);
+        SGS_ChatSceneItemMenu* stationMenu = openItemMenu(station);
+        ASSERT_NE(stationMenu, nullptr) << LogText();
+        ASSERT_EQ(stationMenu->m_ObjectId, 106);
+        SGD_Object* stationData = session->ChatSceneController_GetItem(106);
+        ASSERT_NE(stationData, nullptr);
+        stationData->Object_SetTemplateMetaText(Text(uR"({"djSeat":{}})"));
+        stationData->Object_SetMetaText(Text(uR"({"djSeat":{"maxSongs":3,"maxSongsVip":5}})"));
+        session->ItemSongLimitReached.Event_Fire(106);
+        stationMenu->ChatSceneItemMenuItemInteract.Event_Fire(106);
+        EXPECT_EQ(limits.m_Values, (std::vector<int32_t>{1}));
+        limits.m_Handler.Handler_DisconnectAll();
+        EXPECT_TRUE(RTTI_IsKindOf(alice->Visual_GetActiveBehavior(), SGS_UserSlot::GetStaticClass()));
+        applet->ChatScene_CloseMenus();
+        pump(2);
     }
     completed.m_Handler.Handler_DisconnectAll();
 }
