@@ -11,6 +11,7 @@
 #include "render/dre_texture_resources.h"
 #include "render/mesh/msh_mesh.h"
 #include "render/mesh/obb_tree.h"
+#include "render/mesh/vox_grid.h"
 #include "support/protocol_test_server.h"
 #include "support/update_test_key.h"
 
@@ -100,8 +101,8 @@ TEST(WorldAlone, ServesItsServicesLogsWithoutSecretsAndEndsOnSigterm)
         EXPECT_TRUE(PortFree(WorldPort(*address))) << *address;
 }
 
-// alice's login brings her inventory and her synchronisation her balance; the shop's template is answered, and a purchase
-// is sold only to a known buyer of a template on sale in that currency within her balance.
+// alice's login brings her inventory and her synchronisation her balance; the shop's template is answered,
+// and a purchase is sold only to a known buyer of a template on sale in that currency within her balance.
 TEST(WorldAlone, TheShopSellsItsTemplateToAKnownBuyerWithinHerBalance)
 {
     WorldRun world;
@@ -357,8 +358,9 @@ std::map<std::string, std::string> DepotFiles(const std::string& bytes, const st
     std::map<std::string, std::string> out;
     auto* depot = new MOS_PackFile::Depot(OS_ToFileName(port::kernel::ProgramPath(file)), 0x22);
     if (!depot->Depot_IsOpen() || !MOS_PackFile::GetInstance().PackFile_AddDepot(depot)) return out;
-    for (const char* name : {"worldling\\m.msh", "worldling\\m.brb", "worldling\\m.slt", "worldling\\m.vis",
-                             "worldling\\skin-tone.png", "worldling\\skeleton.txt"})
+    for (const char* name :
+         {"worldling\\m.msh", "worldling\\m.brb", "worldling\\m.slt", "worldling\\m.vis",
+          "worldling\\skin-tone.png", "worldling\\skeleton.txt", "worlddoor\\m.vox", "worlddoor\\voxels.txt"})
     {
         std::vector<uint8_t> content;
         if (MOS_File::File_ReadContent(MOS_FileName(name), content))
@@ -390,8 +392,9 @@ TEST(WorldAssets, TheHostServesEveryPathTheClientAsksAndTheAvatarDepotHoldsItsBu
          {"/files/shadow-setup.des", "/avatar/dds/worldling.pakc", "/face/worldface.pakc",
           "/animation/worldling-idle.pakc", "/animation/worldling-walk.pakc", "/animation/worldling-idle.rar",
           "/visual/dds/worldfloor.pakc", "/visual/dds/worldhead.pakc", "/visual/dds/FloorTile3.pakc",
-          "/face/worldface/head.png", "/visual/dds/axis2.pakc", "/visual/dds/editgizmo.pakc",
-          "/visual/dds/scene-view-front-000.pakc", "/visual/dds/scene-view-back-000.pakc"})
+          "/visual/dds/worlddoor.pakc", "/visual/dds/worldseat.pakc", "/face/worldface/head.png",
+          "/visual/dds/axis2.pakc", "/visual/dds/editgizmo.pakc", "/visual/dds/scene-view-front-000.pakc",
+          "/visual/dds/scene-view-back-000.pakc"})
         EXPECT_TRUE(files.count(path)) << path;
     WorldRun scratch;
     int32_t skinResolved = -1;
@@ -459,6 +462,43 @@ TEST(WorldAssets, TheGizmoAndSignMeshesLoadWithTheirFeetWhereTheGizmoPlacesThem)
             EXPECT_NEAR(box.minimum.z, 0.0f, 1e-4f) << c.folder;
             EXPECT_GT(box.maximum.z, 0.1f) << c.folder;
         }
+    }
+}
+
+// The door's voxels, written as text, reach its depot as the cells the client reads; a bad text is
+// an error that names the file.
+TEST(WorldAssets, AnItemsVoxelTextBecomesTheCellsOfItsDepot)
+{
+    WorldAssetFiles files;
+    std::string error;
+    ASSERT_TRUE(
+        World_BuildAssets(WorldRun::SourcePath("content/world/assets"), kWorldSkinColour, files, error))
+        << error;
+    WorldRun scratch;
+    const std::map<std::string, std::string> door =
+        DepotFiles(files["/visual/dds/worlddoor.pakc"], scratch.Folder());
+    ASSERT_TRUE(door.count("worlddoor\\m.vox"));
+    EXPECT_FALSE(door.count("worlddoor\\voxels.txt"));
+    const std::string vox = scratch.Path("door.vox");
+    std::ofstream(vox, std::ios::binary) << door.at("worlddoor\\m.vox");
+    VOX_Grid grid;
+    ASSERT_EQ(grid.Grid_Load(std::u16string(vox.begin(), vox.end())), 1);
+    EXPECT_EQ(grid.Grid_GetDimensions()[0], 4);
+    EXPECT_EQ(grid.Grid_GetDimensions()[1], 4);
+    EXPECT_EQ(grid.Grid_GetDimensions()[2], 1);
+    EXPECT_NEAR(grid.Grid_GetMinimum().x, -0.2f, 1e-6f);
+    for (int32_t i = 0; i < 16; ++i) EXPECT_TRUE(grid.Grid_GetBit(i)) << i;
+
+    for (const char* bad : {"4 4\n", "0 4 1\n0 0 0\n1 1 1\n00 00 00 00\n", "4 4 1\n0 0 0\n1 1 1\nff ff\n",
+                            "4 4 1\n0 0 0\n1 1 1\nff fg 00 00\n", "4 4 1\n0 0\n"})
+    {
+        SCOPED_TRACE(bad);
+        WorldRun broken;
+        const std::filesystem::path item = std::filesystem::path(broken.Folder()) / "assets/visual/broken";
+        std::filesystem::create_directories(item);
+        std::ofstream(item / "voxels.txt") << bad;
+        EXPECT_FALSE(World_BuildAssets(broken.Folder() + "/assets", kWorldSkinColour, files, error));
+        EXPECT_NE(error.find("voxels.txt"), std::string::npos) << error;
     }
 }
 

@@ -40,6 +40,7 @@
 #include "scene/ady_body.h"
 #include "scene/avatar/sgs_user.h"
 #include "scene/behaviors/sgs_user_dj.h"
+#include "scene/behaviors/sgs_user_leave.h"
 #include "scene/behaviors/sgs_user_slot.h"
 #include "scene/behaviors/sgs_user_walk.h"
 #include "scene/embeds/emb_animation.h"
@@ -1376,7 +1377,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
             size_t count = 0;
             std::istringstream log(m_World.Log());
             for (std::string line; std::getline(log, line);)
-                if (line.size() > 39 && line.compare(line.size() - 40, 40, "/api3/shop_buy_item id=1 curr=1 by alice") == 0)
+                if (line.size() > 39 &&
+                    line.compare(line.size() - 40, 40, "/api3/shop_buy_item id=1 curr=1 by alice") == 0)
                     ++count;
             return count;
         };
@@ -1420,8 +1422,9 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
                 return box != nullptr;
             }))
             << "no purchase box" << LogText();
-        EXPECT_EQ(box, applets->AppletController_GetTarvoApplet()->Applet_GetScene()->FindMember<SGS_MessageBox>(
-                           MOS_StringTemp(u"buyitem")));
+        EXPECT_EQ(box,
+                  applets->AppletController_GetTarvoApplet()->Applet_GetScene()->FindMember<SGS_MessageBox>(
+                      MOS_StringTemp(u"buyitem")));
         pump(30);
         ASSERT_NE(box->Menu_GetWindow(), nullptr);
         // The first button of the buttons the box's type shows.
@@ -1496,8 +1499,15 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         pump(2);
     }
     // The door's item menu, opened by a right click through SDL at the door: a click on its "Use"
-    // entry closes the menu and activates the door's room link, once.
+    // entry closes the menu and walks alice to the door, whose voxels give it a free spot in the
+    // grid; there the door's room link is activated, once.
     {
+        SGS_User* walker = scene->FindMember<SGS_User>(MOS_StringTemp(u"17"));
+        ASSERT_NE(walker, nullptr);
+        ASSERT_TRUE(Until([&] { return head->Visual_GetGridObject() != nullptr; }))
+            << "the door has no grid object";
+        const MAT_Vector3 door = head->Body_GetWorld().origin;
+        const MAT_Vector3 from = walker->Body_GetWorld().origin;
         head->Body_UpdateWorld();
         const GEO_Box doorBox = head->Visual_GetBoundingBox(0);
         const MAT_Vector3 on = scene->Scene_WorldToScreen((doorBox.minimum + doorBox.maximum) * 0.5f);
@@ -1523,6 +1533,9 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         EventCount opens;
         EVS_Connect(head->RoomLinkActivated, head, &opens, opens.m_Handler, &EventCount::On);
         click(SDL_BUTTON_LEFT, (entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2);
+        // She walks first: the link waits for her arrival.
+        EXPECT_TRUE(RTTI_IsKindOf(walker->Visual_GetActiveBehavior(), SGS_UserLeave::GetStaticClass()));
+        EXPECT_EQ(opens.m_Count, 0);
         ASSERT_TRUE(Until(
             [&]
             {
@@ -1533,6 +1546,10 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
             << LogText();
         pump(20);
         EXPECT_EQ(opens.m_Count, 1);
+        const MAT_Vector3 at = walker->Body_GetWorld().origin;
+        EXPECT_LT(std::hypot(at.x - door.x, at.y - door.y),
+                  std::hypot(from.x - door.x, from.y - door.y) - 1.0f)
+            << at.x << "," << at.y << " from " << from.x << "," << from.y;
         EXPECT_EQ(applet->ChatScene_GetMenu(SGX_ChatScene::MENU_ITEM), nullptr) << "the menu stays open";
         opens.m_Handler.Handler_DisconnectAll();
     }

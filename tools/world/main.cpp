@@ -109,7 +109,8 @@ protected:
             setLogin(login);
             std::vector<std::string> inventory;
             if (const auto items = world_.inventories.find(user->id); items != world_.inventories.end())
-                for (const worldtest::Item& item : items->second) inventory.push_back(World_InventoryLine(item));
+                for (const worldtest::Item& item : items->second)
+                    inventory.push_back(World_InventoryLine(item));
             setCacheRecords("inventory", std::move(inventory));
             loggedIn_ = user->id;
         }
@@ -141,8 +142,8 @@ private:
 class WorldRoomServer : public roomtest::RoomTestServer
 {
 public:
-    WorldRoomServer(worldtest::World& world, const WorldDescription& description, int32_t roomId, uint16_t port,
-                    int32_t resident)
+    WorldRoomServer(worldtest::World& world, const WorldDescription& description, int32_t roomId,
+                    uint16_t port, int32_t resident)
         : RoomTestServer(std::string(ANW_GetDefaultMessageKey()), world, roomId, port), world_(world),
           description_(description), resident_(resident)
     {
@@ -180,8 +181,10 @@ protected:
         {
             const int32_t id = std::atoi(line.args[0].c_str());
             const std::vector<worldtest::Item> room = items();
-            const bool placed = std::any_of(room.begin(), room.end(), [&](const auto& i) { return i.id == id; });
-            if (const worldtest::Item* held = description_.inventoryItem(userOf(line.connection), id); held && !placed)
+            const bool placed =
+                std::any_of(room.begin(), room.end(), [&](const auto& i) { return i.id == id; });
+            if (const worldtest::Item* held = description_.inventoryItem(userOf(line.connection), id);
+                held && !placed)
             {
                 worldtest::Item item = *held;
                 item.data = prototest::Unquote(line.args[1]);

@@ -822,12 +822,16 @@ TEST_F(RoomAppletClicks, APutWithControlHeldGoesToTheOriginOnlyForStaffWithTheSw
     const char* tile = "[229376,163840,0]";
     const char* origin = "[0,0,0]";
     // The switch is added once and stays: the cases without it come first.
-    const Case cases[] = {{false, 1, 1, tile}, {true, 1, 1, origin}, {true, 5, 1, origin},
-                          {true, 2, 1, tile},  {true, 1, 0, tile}};
+    const Case cases[] = {{false, 1, 1, tile},
+                          {true, 1, 1, origin},
+                          {true, 5, 1, origin},
+                          {true, 2, 1, tile},
+                          {true, 1, 0, tile}};
     int32_t id = 600;
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(std::to_string(c.doNotTell) + " " + std::to_string(c.role) + " " + std::to_string(c.control));
+        SCOPED_TRACE(std::to_string(c.doNotTell) + " " + std::to_string(c.role) + " " +
+                     std::to_string(c.control));
         if (c.doNotTell) keys->OS_GetCommandLine().CommandLine_AddParameter(u"-donottell", u"");
         m_Presence->Presence_GetUser()->m_Acg = c.role;
         keys->m_Control = c.control;
