@@ -1027,6 +1027,24 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         }
     };
 
+    // The pointer moved through SDL to a window point until the scene touches the member there: a
+    // click on it goes to that member, not to one that still fades out where it lies.
+    const auto pointAt = [&](SGS_Member* member, int32_t x, int32_t y)
+    {
+        SDL_Event e = WorldPointerEvent(SDL_MOUSEMOTION, 0, x, y, 0);
+        if (SDL_PushEvent(&e) != 1) return std::string("no event");
+        SGS_Member* touched = nullptr;
+        const bool found = Until(
+            [&]
+            {
+                pump(1);
+                touched = scene->Scene_GetChannelMember(SGS_Member::CH_TOUCHED);
+                return touched == member;
+            });
+        return found ? std::string()
+                     : "the pointer touches " + (touched ? Narrow(Text(touched->Node_GetName())) : "nothing");
+    };
+
     // Whisper mode with the resident: a right click through SDL on her avatar opens the room buddy
     // menu at the pointer, a click on its whisper entry starts the mode; the line goes to user 18
     // only, everything but the two avatars fades.
@@ -1385,6 +1403,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         ASSERT_EQ(purchases(), 0u);
         const MAT_Vector3 on = scene->Scene_WorldToScreen({2.5f, 2.5f, 0.0f});
         const MAT_Vector2 origin = scene->Scene_GetOrigin();
+        const std::string touched = pointAt(floor, int32_t(on.x + origin.x), int32_t(on.y + origin.y));
+        ASSERT_EQ(touched, "");
         click(SDL_BUTTON_RIGHT, int32_t(on.x + origin.x), int32_t(on.y + origin.y));
         SGS_Menu* opened = nullptr;
         ASSERT_TRUE(Until(
@@ -1568,6 +1588,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
                                   box.maximum.z};
             const MAT_Vector3 on = scene->Scene_WorldToScreen(top);
             const MAT_Vector2 origin = scene->Scene_GetOrigin();
+            const std::string touched = pointAt(item, int32_t(on.x + origin.x), int32_t(on.y + origin.y));
+            EXPECT_EQ(touched, "");
             click(SDL_BUTTON_RIGHT, int32_t(on.x + origin.x), int32_t(on.y + origin.y));
             SGS_Menu* opened = nullptr;
             const bool shown = Until(
