@@ -1554,16 +1554,19 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         EVS_Connect(head->RoomLinkActivated, head, &opens, opens.m_Handler, &EventCount::On);
         click(SDL_BUTTON_LEFT, (entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2);
         // She walks first: the link waits for her arrival.
-        EXPECT_TRUE(RTTI_IsKindOf(walker->Visual_GetActiveBehavior(), SGS_UserLeave::GetStaticClass()));
-        EXPECT_EQ(opens.m_Count, 0);
+        bool walked = false;
         ASSERT_TRUE(Until(
             [&]
             {
                 pump(1);
+                if (opens.m_Count == 0 &&
+                    RTTI_IsKindOf(walker->Visual_GetActiveBehavior(), SGS_UserLeave::GetStaticClass()))
+                    walked = true;
                 return opens.m_Count > 0;
             }))
             << "the door was not opened\n"
             << LogText();
+        EXPECT_TRUE(walked);
         pump(20);
         EXPECT_EQ(opens.m_Count, 1);
         const MAT_Vector3 at = walker->Body_GetWorld().origin;
