@@ -119,6 +119,16 @@ SGX_Applet::~SGX_Applet()
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
+SGS_MainMenuApplet::KIND SGX_Applet::MainMenuApplet_GetKind() const
+{
+    const MOS_StringTemp name(GetClass()->Class_GetName());
+    if (name.StringTemp_IsEqual(MOS_StringTemp(u"SGX_User"))) return KIND_USER;
+    if (name.StringTemp_IsEqual(MOS_StringTemp(u"SGX_Preview"))) return KIND_PREVIEW;
+    if (name.StringTemp_IsEqual(MOS_StringTemp(u"SGX_PresenceChat"))) return KIND_PRESENCE_CHAT;
+    if (name.StringTemp_IsEqual(MOS_StringTemp(u"SGX_ChatScene"))) return KIND_CHAT_SCENE;
+    return KIND_OTHER;
+}
+
 const MOS_StringT<24, 1>& SGX_Applet::Applet_GetCameraName(int32_t index)
 {
     static const MOS_StringT<24, 1> names[2] = {MOS_StringT<24, 1>(u"cam-main"),

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/mos_string.h"
+#include "runtime/evs_event.h"
 
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,7 @@ class SGD_Visual;
 class SGS_Scene;
 class SGX_Applet;
 class DAB_Node;
+class RTTI_Node;
 
 struct SGI_UiServices
 {
@@ -61,6 +63,17 @@ struct SGI_UiServices
     // For the tutorial hub: an applet's tutorial applet type (7 another class) and its data node.
     std::function<int32_t(SGX_Applet* applet)> tutorialAppletType;
     std::function<DAB_Node*(SGX_Applet* applet)> appletNode;
+    // For the main menu: the autostart entry (whether it is set; setting it, 0 on failure), a
+    // channel volume of the sound system, the language index the program runs in (-1 unknown), the
+    // web requester's XP request, its last level_up_xp and level_percent, and its
+    // XPProgressUpdateReceived with the sender.
+    std::function<int32_t()> isAutostartSet;
+    std::function<int32_t(int32_t on)> setAutostart;
+    std::function<void(int32_t channel, float volume)> setSoundVolume;
+    std::function<int32_t()> languageIndex;
+    std::function<void()> requestXPProgress;
+    std::function<void(int32_t& levelUpXp, int32_t& levelPercent)> xpProgress;
+    std::function<EVS_EventT<>*(RTTI_Node*& sender)> xpProgressEvent;
 };
 
 // The process's hooks.

@@ -98,6 +98,7 @@
 #include "windows/notifications/sgs_drag_label.h"
 #include "windows/notifications/sgs_notification.h"
 #include "windows/notifications/sgs_popup_events.h"
+#include "windows/notifications/sgs_room_popups.h"
 #include "windows/notifications/tutorial/sgs_tutorial_handler.h"
 #include "windows/notifications/tutorial/sgs_tutorial_step_list.h"
 #include "windows/notifications/update/sgs_update.h"
@@ -207,6 +208,7 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_Update>();
     Factory_RegisterClass<SGS_MiniGallery>();
     Factory_RegisterClass<SGS_Tarvo>();
+    Factory_RegisterClass<SGS_RoomPopups>();
     Factory_RegisterClass<SGS_AvatarMenu>();
     Factory_RegisterClass<SGS_BuddyMenu>();
     Factory_RegisterClass<SGS_ChatSceneBuddyMenu>();

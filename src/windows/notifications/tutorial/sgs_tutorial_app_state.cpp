@@ -97,6 +97,22 @@ void SGS_TutorialAppState::TutorialAppState_MiniGalleryItemSelected(int32_t type
     MenuMiniGalleryItemSelected.Event_Fire(m_MiniGalleryItemSelected);
 }
 
+void SGS_TutorialAppState::TutorialAppState_MiniGalleryActivated(int32_t type)
+{
+    const SGP_PresenceServices& services = SGP_GetPresenceServices();
+    const SGD_Options* options = services.options ? services.options() : nullptr;
+    m_MiniGalleryActivated = options && options->Options_IsMiniGalleryShown() ? type : 6;
+    MenuMiniGalleryActivated.Event_Fire(m_MiniGalleryActivated);
+}
+
+void SGS_TutorialAppState::TutorialAppState_RoomTabOnOff(int32_t on)
+{
+    on = on ? 1 : 0;
+    if (on == m_RoomTabOn) return;
+    m_RoomTabOn = on;
+    MenuRoomTabOnOff.Event_Fire(on);
+}
+
 void SGS_TutorialAppState::TutorialAppState_SetBrowserState(int32_t contentType, int32_t state)
 {
     if (contentType < 0 || contentType >= kBrowserTypes) return;

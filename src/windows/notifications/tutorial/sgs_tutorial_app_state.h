@@ -24,6 +24,8 @@ struct DJPartyStationChangedState;
 struct AppletDragged;
 struct MenuMiniGalleryItemSelected;
 struct MenuBrowserOnOff;
+struct MenuMiniGalleryActivated;
+struct MenuRoomTabOnOff;
 struct TutorialHeartbeat;
 struct AppletActivated;
 } // namespace EVS_Tag
@@ -69,6 +71,12 @@ public:
     // (option "showminigallery"), and raises MenuMiniGalleryItemSelected with it.
     void TutorialAppState_MiniGalleryItemSelected(int32_t type);
     int32_t TutorialAppState_GetMiniGalleryItemSelected() const { return m_MiniGalleryItemSelected; }
+    // The main menu's strip type (6 while "showminigallery" is off); raises MenuMiniGalleryActivated.
+    void TutorialAppState_MiniGalleryActivated(int32_t type);
+    int32_t TutorialAppState_GetMiniGalleryActivated() const { return m_MiniGalleryActivated; }
+    // Keeps whether the main menu shows its room tab; MenuRoomTabOnOff only on a change.
+    void TutorialAppState_RoomTabOnOff(int32_t on);
+    int32_t TutorialAppState_GetRoomTabOnOff() const { return m_RoomTabOn; }
     // Browser panels by content type: 0 and 4 the large panels, 2 the DJ panel, 3 the quiz panel.
     static constexpr int32_t kBrowserTypes = 5;
     // Keeps whether a browser panel of the content type (0 to 4) is open (1) or closed (0) and
@@ -98,6 +106,8 @@ public:
     EVS_Event1<int32_t, SGS_TutorialAppState, EVS_Tag::MenuMiniGalleryItemSelected>
         MenuMiniGalleryItemSelected;
     EVS_Event1<MAT_Vector2, SGS_TutorialAppState, EVS_Tag::AppletDragged> AppletDragged;
+    EVS_Event1<int32_t, SGS_TutorialAppState, EVS_Tag::MenuMiniGalleryActivated> MenuMiniGalleryActivated;
+    EVS_Event1<int32_t, SGS_TutorialAppState, EVS_Tag::MenuRoomTabOnOff> MenuRoomTabOnOff;
     // Content type and state of a browser panel.
     EVS_Event2<int32_t, int32_t, SGS_TutorialAppState, EVS_Tag::MenuBrowserOnOff> MenuBrowserOnOff;
     // The applet type in which the own avatar walked.
@@ -112,6 +122,8 @@ private:
     float m_TutorialTime = 0.0f;
     RTTI_Reference<SGS_TutorialStepList> m_StepList;
     int32_t m_MiniGalleryItemSelected = -1;
+    int32_t m_MiniGalleryActivated = -1;
+    int32_t m_RoomTabOn = 0;
     std::map<const SGS_Visual*, int32_t> m_StationStates;
     int32_t m_BrowserStates[kBrowserTypes] = {-1, -1, -1, -1, -1};
 };
