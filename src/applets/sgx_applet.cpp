@@ -1,10 +1,13 @@
 #include "applets/sgx_applet.h"
 
 #include "applets/room/sgx_chat_scene.h"
+#include "applets/root/sgx_preview.h"
+#include "applets/root/sgx_user.h"
 #include "applets/sgx_animation_interface.h"
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_applet_services.h"
 #include "applets/sgx_marker_interface.h"
+#include "applets/sgx_presence_chat.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_loader.h"
 #include "asset/sga_asset_services.h"
@@ -121,11 +124,11 @@ SGX_Applet::~SGX_Applet()
 
 SGS_MainMenuApplet::KIND SGX_Applet::MainMenuApplet_GetKind() const
 {
-    const MOS_StringTemp name(GetClass()->Class_GetName());
-    if (name.StringTemp_IsEqual(MOS_StringTemp(u"SGX_User"))) return KIND_USER;
-    if (name.StringTemp_IsEqual(MOS_StringTemp(u"SGX_Preview"))) return KIND_PREVIEW;
-    if (name.StringTemp_IsEqual(MOS_StringTemp(u"SGX_PresenceChat"))) return KIND_PRESENCE_CHAT;
-    if (name.StringTemp_IsEqual(MOS_StringTemp(u"SGX_ChatScene"))) return KIND_CHAT_SCENE;
+    // The class test: an applet of a class derived from one of the four is of its kind.
+    if (RTTI_IsKindOf(this, SGX_User::GetStaticClass())) return KIND_USER;
+    if (RTTI_IsKindOf(this, SGX_Preview::GetStaticClass())) return KIND_PREVIEW;
+    if (RTTI_IsKindOf(this, SGX_PresenceChat::GetStaticClass())) return KIND_PRESENCE_CHAT;
+    if (RTTI_IsKindOf(this, SGX_ChatScene::GetStaticClass())) return KIND_CHAT_SCENE;
     return KIND_OTHER;
 }
 
