@@ -309,6 +309,8 @@ protected:
     int32_t m_RoomTabShown = 0;
     int32_t m_RoomTabFlashing = 0;
     int32_t m_HdBroken = 0;
+    // 1 while Tarvo_SetOption runs.
+    int32_t m_ApplyingOption = 0;
     RTI_Pointer<USI_Node_Edit> m_MeDummyEdit;
     RTI_Pointer<USI_Node_Edit> m_ChatEdit;
     RTI_Pointer<USI_Node_Edit> m_RoomChatEdit;

@@ -23,11 +23,16 @@ SGD_Options* OptionsNode()
     return services.options ? services.options() : nullptr;
 }
 
+// The language the program runs in; an index outside the six counts as English, as at start.
 int32_t OptionsCurrentLanguage()
 {
     const SGI_UiServices& services = SGI_GetUiServices();
-    if (services.languageIndex) return services.languageIndex();
-    return USI_File::LanguageIndex ? USI_File::LanguageIndex() : -1;
+    int32_t index = -1;
+    if (services.languageIndex)
+        index = services.languageIndex();
+    else if (USI_File::LanguageIndex)
+        index = USI_File::LanguageIndex();
+    return index >= 0 && index < MOS_Locale::LANGUAGE_COUNT ? index : 0;
 }
 
 const char16_t* const kLanguageItems[6] = {u"EN", u"DE", u"FR", u"ES", u"PT", u"TR"};
@@ -40,6 +45,14 @@ const char16_t* const kRoomOptionItems[11] = {
 
 void SGS_Tarvo::Tarvo_SetOption(int32_t option, int32_t value)
 {
+    // The options node answers a write with its event, which comes back here: applied once.
+    if (m_ApplyingOption) return;
+    struct Applying
+    {
+        int32_t& flag;
+        explicit Applying(int32_t& f) : flag(f) { flag = 1; }
+        ~Applying() { flag = 0; }
+    } applying(m_ApplyingOption);
     USI_Node* menu = Tarvo_Find(MOS_StringTemp(u"OptionMenu"));
     SGD_Options* options = OptionsNode();
     const char16_t* checkItem = nullptr;
@@ -62,10 +75,7 @@ void SGS_Tarvo::Tarvo_SetOption(int32_t option, int32_t value)
         if (options) options->Options_SetAllowChatNow(value);
         if (SGP_PresenceController* presence = SGP_PresenceController::GetInstance())
         {
-            const int32_t language = OptionsCurrentLanguage();
-            const Text code = value != 0 && language >= 0 && language < MOS_Locale::LANGUAGE_COUNT
-                                  ? MOS_Locale::GetLanguageCode(language)
-                                  : Text(u"--");
+            const Text code = value != 0 ? MOS_Locale::GetLanguageCode(OptionsCurrentLanguage()) : Text(u"--");
             presence->Presence_SendRandomChatLanguage(code);
         }
         checkItem = u"RandomChat";
