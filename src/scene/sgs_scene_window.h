@@ -32,6 +32,8 @@ public:
     static SGS_SceneWindow* SceneWindow_Of(RTTI_Node* member);
 };
 
+class SGS_PullRecord;
+
 // Something that can be dragged as a label (gallery and shop items fill it).
 class SGS_DragItem
 {
@@ -39,6 +41,10 @@ public:
     virtual ~SGS_DragItem() = default;
     // Non-zero when the item can be shown by the label.
     virtual int32_t DragItem_AcceptsLabel(RTTI_Node* label) = 0;
+    // What the drag carries (SGS_Member::PULL_TYPE; 0 nothing), and its pull record filled;
+    // false when the item has none.
+    virtual int32_t DragItem_GetPullType() { return 0; }
+    virtual bool DragItem_GetPullData(SGS_PullRecord&) { return false; }
 };
 
 // What a drag source hands the drag label: filled by the source, read by the label.

@@ -38,7 +38,7 @@ struct TarvoMenuChatTabClosed;
 struct TarvoCameraNavigationMenuOnOff;
 } // namespace EVS_Tag
 
-class SGS_Tarvo : public SGS_Menu
+class SGS_Tarvo : public SGS_Menu, public SGS_DragItem
 {
     RTTI_DECLARE_CLASS(SGS_Tarvo)
 
@@ -165,6 +165,11 @@ public:
     bool Tarvo_FillDragData(SGS_PullRecord& record) const;
     int32_t Tarvo_GetPointerState();
     int32_t Tarvo_GetDrawOrder() const;
+
+    // The strip's entry being dragged out of the window.
+    int32_t DragItem_AcceptsLabel(RTTI_Node*) override { return Tarvo_GetDragKind() != 0 ? 1 : 0; }
+    int32_t DragItem_GetPullType() override { return Tarvo_GetDragKind(); }
+    bool DragItem_GetPullData(SGS_PullRecord& record) override { return Tarvo_FillDragData(record); }
 
     int32_t Member_IsDraggable() const override { return Tarvo_CanStartDrag(); }
     int32_t Member_IsFocusable() const override { return 1; }

@@ -346,4 +346,29 @@ TEST_F(TarvoDisplaysTest, TheBrowserWindowsAndTheRefreshingHandlers)
     m_Options->Options_SetShowCountryFlags(1);
     EXPECT_EQ(Checked(u"Flags"), 1);
 }
+TEST_F(TarvoDisplaysTest, TheOwnPictureAndTheXPBarFollowTheirEvents)
+{
+    m_Server.serveFile("/int/ann_face.png", SolidPng(48, 48, {200, 40, 40, 255}));
+    ASSERT_NE(StartMenu(), nullptr);
+    SGD_User* own = m_Presence->Presence_GetUser();
+    own->m_ImageURL = TarvoText(W(m_Server.url("/users/ann_face.png")));
+    own->UserImageURLChanged.Event_Fire();
+    SGA_Asset* image = m_Menu->Tarvo_GetUserImage();
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(PumpAssets([&] { return m_Menu->Tarvo_GetShownPicture(TarvoText(u"UserImage")) != nullptr; }));
+    EXPECT_EQ(m_Menu->Tarvo_GetShownPicture(TarvoText(u"UserImage"))->Bitmap_GetWidth(), 24);
+    EXPECT_EQ(USI_Node_Bitmap::DynamicCast(Find(u"UserImage"))->SourceBitmap,
+              m_Menu->Tarvo_GetShownPicture(TarvoText(u"UserImage")));
+    // The XP bar: the last reply's level_percent and level_up_xp with the next level.
+    SGI_GetUiServices().xpProgress = [](int32_t& levelUpXp, int32_t& levelPercent)
+    {
+        levelUpXp = 250;
+        levelPercent = 40;
+    };
+    own->m_Level = 6;
+    m_Menu->OnXPProgressUpdateReceivedImplementation(EVS_RecordT<>());
+    SGI_GetUiServices().xpProgress = nullptr;
+    EXPECT_EQ(USI_Node_Slider::DynamicCast(Find(u"XPLevelBarSlider"))->Value, 40);
+    EXPECT_EQ(Narrow(Button(u"XPLevelBarButton")->ToolTipText), "+250 XP -> Level 7");
+}
 } // namespace

@@ -475,4 +475,37 @@ TEST_F(TarvoButtonsTest, TheViewModeMovesTheInputsUnderTheAnchorsOfTheStrip)
     m_Menu->Tarvo_SetViewMode(4);
     EXPECT_EQ(m_Menu->Tarvo_GetViewMode(), 3);
 }
+TEST_F(TarvoButtonsTest, OnlyAStripEntryPressedInTheWindowStartsADragOfItsKind)
+{
+    ASSERT_NE(StartMenu(), nullptr);
+    SGS_MiniGallery* strip = m_Menu->Tarvo_GetMiniGallery();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_GT(strip->MiniGallery_GetSlotCount(), 0);
+    USI_Handler& handler = m_Menu->Menu_GetHandler();
+    EXPECT_EQ(m_Menu->Member_IsDraggable(), 0);
+    // type, draggable, pull type (the strip's), pointer state over a pin.
+    const struct
+    {
+        SGS_MiniGallery::MINI_GALLERY_TYPE type;
+        int32_t draggable;
+        int32_t pullType;
+    } kCases[] = {{SGS_MiniGallery::OUTFITS, 1, 5}, {SGS_MiniGallery::ANIMS, 1, 7}, {SGS_MiniGallery::ITEMS, 1, 3},
+                  {SGS_MiniGallery::ROOMS, 1, 2},   {SGS_MiniGallery::SMILEYS, 0, 0}, {SGS_MiniGallery::PREVIEWS, 0, 0}};
+    for (const auto& row : kCases)
+    {
+        SCOPED_TRACE(int(row.type));
+        strip->MiniGallery_SetType(row.type);
+        handler.activeControl = strip->MiniGallery_GetSlot(0)->Item_GetListItem();
+        handler.pointerNode = nullptr;
+        EXPECT_EQ(m_Menu->Member_IsDraggable(), row.draggable);
+        EXPECT_EQ(m_Menu->DragItem_GetPullType(), row.pullType);
+        EXPECT_EQ(m_Menu->DragItem_AcceptsLabel(nullptr), row.pullType != 0 ? 1 : 0);
+        EXPECT_EQ(m_Menu->Menu_GetPointerState(), row.pullType != 0 ? 11 : 0);
+    }
+    // Another control pressed: the window's own drag and pointer.
+    handler.activeControl = Button(u"NewsMenuButton");
+    EXPECT_EQ(m_Menu->Member_IsDraggable(), 0);
+    EXPECT_EQ(m_Menu->DragItem_GetPullType(), 0);
+    handler.activeControl = nullptr;
+}
 } // namespace
