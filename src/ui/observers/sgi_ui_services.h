@@ -74,6 +74,8 @@ struct SGI_UiServices
     std::function<void()> requestXPProgress;
     std::function<void(int32_t& levelUpXp, int32_t& levelPercent)> xpProgress;
     std::function<EVS_EventT<>*(RTTI_Node*& sender)> xpProgressEvent;
+    // The application's mean frame rate of its last 16 samples (0 without application).
+    std::function<float()> frameRateMean;
 };
 
 // The process's hooks.

@@ -795,6 +795,7 @@ void SGB_ApplicationController::PublishInterfaceController(int publish)
         uiServices.requestXPProgress = nullptr;
         uiServices.xpProgress = nullptr;
         uiServices.xpProgressEvent = nullptr;
+        uiServices.frameRateMean = nullptr;
         return;
     }
     uiServices.interfaceController = [this] { return ApplicationController_GetInterfaceController(); };
@@ -868,6 +869,11 @@ void SGB_ApplicationController::PublishInterfaceController(int publish)
         SGB_WebRequester* web = ApplicationController_GetWebRequester();
         sender = web;
         return web ? &web->XPProgressUpdateReceived : nullptr;
+    };
+    uiServices.frameRateMean = []
+    {
+        APP_Tarvo* app = APP_Tarvo::GetTarvo();
+        return app ? app->App_GetFrameRate() : 0.0f;
     };
     if (!ui) return;
     ui->InterfaceController_PublishToSceneLayer(1);
