@@ -43,11 +43,26 @@
 RTTI_DEFINE_CLASS(SGS_Tarvo, "SGS_Tarvo", SGS_Menu)
 
 const char16_t* const SGS_Tarvo::kButtonNames[20] = {
-    u"ChatInfoButton",   u"ChatScrollUpButton", u"ChatScrollDownButton", u"ChatScrollEndButton",
-    u"RoomScrollUpButton", u"RoomScrollDownButton", u"RoomScrollEndButton", u"EditModeButton",
-    u"Undo",             u"Redo",               u"PickItemButton",       u"RemoveItemButton",
-    u"Link",             u"Grid",               u"Magnet",               u"Group",
-    u"UserTabButton",    u"SceneTabButton",     u"HdButton",             u"HdButtonBroken",
+    u"ChatInfoButton",
+    u"ChatScrollUpButton",
+    u"ChatScrollDownButton",
+    u"ChatScrollEndButton",
+    u"RoomScrollUpButton",
+    u"RoomScrollDownButton",
+    u"RoomScrollEndButton",
+    u"EditModeButton",
+    u"Undo",
+    u"Redo",
+    u"PickItemButton",
+    u"RemoveItemButton",
+    u"Link",
+    u"Grid",
+    u"Magnet",
+    u"Group",
+    u"UserTabButton",
+    u"SceneTabButton",
+    u"HdButton",
+    u"HdButtonBroken",
 };
 
 SGS_MainMenuApplet* SGS_GetMainMenuApplet(RTTI_Node* node)
@@ -201,7 +216,8 @@ MOS_StringT<24, 1> SGS_Tarvo::Tarvo_AutoLogFileName(const Text& value)
     bool plain = length > 0;
     for (int32_t i = 0; plain && i < length; ++i)
         if (text[i] == u'/' || text[i] == u'\\' || text[i] == u':' || text[i] == 0) plain = false;
-    if (plain && (MOS_StringTemp(value).StringTemp_IsEqual(MOS_StringTemp(u".")) || MOS_StringTemp(value).StringTemp_IsEqual(MOS_StringTemp(u".."))))
+    if (plain && (MOS_StringTemp(value).StringTemp_IsEqual(MOS_StringTemp(u".")) ||
+                  MOS_StringTemp(value).StringTemp_IsEqual(MOS_StringTemp(u".."))))
         plain = false;
     OS_Windows* os = OS_GetInstance();
     if (!plain || !os) return MOS_StringT<24, 1>();
@@ -308,7 +324,8 @@ void SGS_Tarvo::Tarvo_Start()
                     &SGS_Tarvo::OnConfirmItemPurchaseImplementation);
     }
     if (SGS_Renderer* renderer = scene ? scene->Scene_GetRenderer() : nullptr)
-        EVS_Connect(renderer->DisplayResolutionChanged, renderer, this, m_Handlers[H_DISPLAY_RESOLUTION_CHANGED],
+        EVS_Connect(renderer->DisplayResolutionChanged, renderer, this,
+                    m_Handlers[H_DISPLAY_RESOLUTION_CHANGED],
                     &SGS_Tarvo::OnDisplayResolutionChangedTarvoImplementation);
 
     Tarvo_UpdateStatusMenu(own ? own->m_PresenceState : -1);
@@ -349,10 +366,10 @@ void SGS_Tarvo::Tarvo_Start()
         const char16_t* menu;
         int32_t mask;
     } kPlacements[] = {
-        {u"NewsMenu", 6},           {u"FriendMenu", 6},         {u"ShopMenu", 6},
-        {u"RoomOptionsMenu", 6},    {u"ItemFilterMenu", 2},     {u"OptionLanguageMenu", 2},
-        {u"OptionVolumeMenu", 2},   {u"AdvancedOptionsMenu", 2}, {u"OptionMenu", 10},
-        {u"HelpMenu", 10},          {u"StatusMenu", 10},
+        {u"NewsMenu", 6},         {u"FriendMenu", 6},          {u"ShopMenu", 6},
+        {u"RoomOptionsMenu", 6},  {u"ItemFilterMenu", 2},      {u"OptionLanguageMenu", 2},
+        {u"OptionVolumeMenu", 2}, {u"AdvancedOptionsMenu", 2}, {u"OptionMenu", 10},
+        {u"HelpMenu", 10},        {u"StatusMenu", 10},
     };
     for (const auto& placement : kPlacements)
         if (USI_Node_Menu* menu = Tarvo_FindAs<USI_Node_Menu>(MOS_StringTemp(placement.menu)))
@@ -363,7 +380,8 @@ void SGS_Tarvo::Tarvo_Start()
     if (accountType != 1 && accountType != 5)
     {
         for (const char16_t* name : {u"AdminSubMenu", u"AdminSep"})
-            if (USI_Node_MenuItem* item = Tarvo_FindAs<USI_Node_MenuItem>(MOS_StringTemp(name))) item->HideItem();
+            if (USI_Node_MenuItem* item = Tarvo_FindAs<USI_Node_MenuItem>(MOS_StringTemp(name)))
+                item->HideItem();
     }
     if (USI_Node_MenuItem* item = Tarvo_FindAs<USI_Node_MenuItem>(MOS_StringTemp(u"TutorialMenuItem")))
         item->HideItem();
@@ -433,7 +451,8 @@ void SGS_Tarvo::Tarvo_SetCurrentApplet(DAB_Node* applet)
 {
     if (!applet || applet == m_CurrentApplet.Get()) return;
     SGS_MainMenuApplet* view = SGS_GetMainMenuApplet(applet);
-    const SGS_MainMenuApplet::KIND kind = view ? view->MainMenuApplet_GetKind() : SGS_MainMenuApplet::KIND_OTHER;
+    const SGS_MainMenuApplet::KIND kind =
+        view ? view->MainMenuApplet_GetKind() : SGS_MainMenuApplet::KIND_OTHER;
     if (kind == SGS_MainMenuApplet::KIND_OTHER)
     {
         Tarvo_Warn("SGS_Tarvo::Tarvo_SetCurrentApplet", "applet type mismatch");
@@ -450,7 +469,8 @@ void SGS_Tarvo::Tarvo_SetCurrentApplet(DAB_Node* applet)
         Tarvo_SetViewMode(0);
         break;
     case SGS_MainMenuApplet::KIND_PREVIEW:
-        if (SGS_MiniGallery* strip = m_MiniGallery.Get()) strip->MiniGallery_SetType(SGS_MiniGallery::PREVIEWS);
+        if (SGS_MiniGallery* strip = m_MiniGallery.Get())
+            strip->MiniGallery_SetType(SGS_MiniGallery::PREVIEWS);
         if (options) options->Options_SetShowMiniGallery(1);
         Tarvo_SetViewMode(0);
         Tarvo_UpdateGalleryButtons();
@@ -505,7 +525,8 @@ void SGS_Tarvo::Tarvo_SetCurrentRoom(int32_t roomId)
     int32_t& lastRoomId = GetStaticLastRoomId();
     if (roomId == lastRoomId) return;
     lastRoomId = roomId;
-    for (int32_t button : {UNDO, REDO, PICK_ITEM, REMOVE_ITEM, LINK, GROUP}) Tarvo_SetButtonState(button, BS_DISABLE);
+    for (int32_t button : {UNDO, REDO, PICK_ITEM, REMOVE_ITEM, LINK, GROUP})
+        Tarvo_SetButtonState(button, BS_DISABLE);
     Tarvo_SetRoomOption(3, 1);
     Tarvo_SetRoomOption(7, 1);
     Tarvo_SetRoomOption(4, 0);
@@ -781,7 +802,8 @@ const PIG_Bitmap32* SGS_Tarvo::Tarvo_GetShownPicture(const Text& bitmapName) con
 void SGS_Tarvo::Tarvo_WatchImageAsset(SGA_Asset* asset)
 {
     if (!asset) return;
-    EVS_Connect(asset->AssetEvent, asset, this, m_Handlers[H_IMAGE_ASSET], &SGS_Tarvo::OnImageAssetEventImplementation);
+    EVS_Connect(asset->AssetEvent, asset, this, m_Handlers[H_IMAGE_ASSET],
+                &SGS_Tarvo::OnImageAssetEventImplementation);
     if (asset->m_State.m_Value == SGA_Asset::ASSET_STATE::loaded)
     {
         if (asset == m_UserImage.Get()) Tarvo_ShowAssetPicture(asset, Text(u"UserImage"));
@@ -791,7 +813,8 @@ void SGS_Tarvo::Tarvo_WatchImageAsset(SGA_Asset* asset)
 
 void SGS_Tarvo::Tarvo_ShowAssetPicture(SGA_Asset* asset, const Text& bitmapName)
 {
-    SGA_File* file = RTTI_IsKindOf(asset, SGA_File::GetStaticClass()) ? static_cast<SGA_File*>(asset) : nullptr;
+    SGA_File* file =
+        RTTI_IsKindOf(asset, SGA_File::GetStaticClass()) ? static_cast<SGA_File*>(asset) : nullptr;
     const PIG_Bitmap32* picture = file ? file->File_GetScaledPicture(0, PIG_Point{24, 24}) : nullptr;
     if (!picture || int64_t(picture->Bitmap_GetWidth()) * picture->Bitmap_GetHeight() <= 0) return;
     Tarvo_SetBitmapPicture(bitmapName, picture);
@@ -808,7 +831,8 @@ bool TarvoIsStripItem(const USI_Node* node)
     if (!node) return false;
     const MOS_StringTemp name(node->m_Name);
     const MOS_StringTemp prefix(u"MiniGalleryListItem");
-    return name.m_Length >= prefix.m_Length && MOS_StringTemp(name.m_Text, prefix.m_Length).StringTemp_IsEqual(prefix);
+    return name.m_Length >= prefix.m_Length &&
+           MOS_StringTemp(name.m_Text, prefix.m_Length).StringTemp_IsEqual(prefix);
 }
 } // namespace
 
@@ -949,8 +973,8 @@ void SGS_Tarvo::OnConfirmItemPurchaseImplementation(const EVS_RecordT<int32_t>& 
 
 void SGS_Tarvo::OnSoundVolumeSetImplementation(const EVS_RecordT<int32_t, float>& record)
 {
-    static const char16_t* const kSliders[4] = {u"VolumeMasterSlider", u"VolumeFXSlider", u"VolumeMusicSlider",
-                                                u"VolumeVideoSlider"};
+    static const char16_t* const kSliders[4] = {u"VolumeMasterSlider", u"VolumeFXSlider",
+                                                u"VolumeMusicSlider", u"VolumeVideoSlider"};
     const int32_t kind = record.Arg<0>();
     if (kind < 0 || kind > 3) return;
     if (USI_Node_Slider* slider = Tarvo_FindAs<USI_Node_Slider>(MOS_StringTemp(kSliders[kind])))
@@ -967,7 +991,8 @@ void SGS_Tarvo::OnImageAssetEventImplementation(const EVS_RecordT<SGA_Asset::ASS
     if (record.Arg<0>() != SGA_Asset::ASSET_LOADED) return;
     RTTI_Node* sender = record.m_Event ? record.m_Event->Event_GetSender() : nullptr;
     if (sender && sender == m_UserImage.Get()) Tarvo_ShowAssetPicture(m_UserImage.Get(), Text(u"UserImage"));
-    if (sender && sender == m_SceneImage.Get()) Tarvo_ShowAssetPicture(m_SceneImage.Get(), Text(u"SceneImage"));
+    if (sender && sender == m_SceneImage.Get())
+        Tarvo_ShowAssetPicture(m_SceneImage.Get(), Text(u"SceneImage"));
 }
 
 void SGS_Tarvo::OnChatTabImageAssetEventImplementation(const EVS_RecordT<SGA_Asset::ASSET_EVENT>& record)
@@ -978,18 +1003,19 @@ void SGS_Tarvo::OnChatTabImageAssetEventImplementation(const EVS_RecordT<SGA_Ass
 void SGS_Tarvo::OnRoomDataChangedImplementation(const EVS_RecordT<>& record)
 {
     RTTI_Node* sender = record.m_Event ? record.m_Event->Event_GetSender() : nullptr;
-    if (RTTI_IsKindOf(sender, SGP_Room::GetStaticClass())) Tarvo_UpdateRoomTab(static_cast<SGP_Room*>(sender));
+    if (RTTI_IsKindOf(sender, SGP_Room::GetStaticClass()))
+        Tarvo_UpdateRoomTab(static_cast<SGP_Room*>(sender));
 }
 
 void SGS_Tarvo::OnRoomDataChangedOnceImplementation(const EVS_RecordT<>& record)
 {
     RTTI_Node* sender = record.m_Event ? record.m_Event->Event_GetSender() : nullptr;
     m_Handlers[H_ROOM_DATA_CHANGED_ONCE].Handler_DisconnectAll();
-    if (RTTI_IsKindOf(sender, SGP_Room::GetStaticClass())) Tarvo_UpdateRoomTab(static_cast<SGP_Room*>(sender));
+    if (RTTI_IsKindOf(sender, SGP_Room::GetStaticClass()))
+        Tarvo_UpdateRoomTab(static_cast<SGP_Room*>(sender));
 }
 
-void SGS_Tarvo::OnMiniGalleryTypeChangedImplementation(
-    const EVS_RecordT<SGS_MiniGallery::MINI_GALLERY_TYPE>&)
+void SGS_Tarvo::OnMiniGalleryTypeChangedImplementation(const EVS_RecordT<SGS_MiniGallery::MINI_GALLERY_TYPE>&)
 {
     Tarvo_UpdateGalleryButtons();
 }

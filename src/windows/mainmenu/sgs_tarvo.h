@@ -9,9 +9,9 @@
 #include "base/mos_string.h"
 #include "picture/pig_bitmap.h"
 #include "runtime/evs_event.h"
+#include "ui/usi_node_edit.h"
 #include "windows/mainmenu/sgs_main_menu_applet.h"
 #include "windows/mainmenu/sgs_mini_gallery.h"
-#include "ui/usi_node_edit.h"
 #include "windows/sgs_menu.h"
 
 #include <cfloat>
@@ -202,7 +202,8 @@ public:
     void OnRoomDataChangedOnceImplementation(const EVS_RecordT<>& record);
     void OnRestartAnsweredImplementation(const EVS_RecordT<int32_t>& record);
     void OnMenuCloseTimerImplementation(const EVS_RecordT<>& record);
-    void OnMiniGalleryTypeChangedImplementation(const EVS_RecordT<SGS_MiniGallery::MINI_GALLERY_TYPE>& record);
+    void
+    OnMiniGalleryTypeChangedImplementation(const EVS_RecordT<SGS_MiniGallery::MINI_GALLERY_TYPE>& record);
 
     // ---- events ----
     EVS_Event1<int32_t, SGS_Tarvo, EVS_Tag::SceneEditButtonClicked> SceneEditButtonClicked;

@@ -123,7 +123,8 @@ void SGS_Tarvo::Tarvo_UpdateRoomHistory()
     {
         USI_Node_Button* button = Tarvo_FindAs<USI_Node_Button>(MOS_StringTemp(row.button));
         USI_Node_Text* templateText =
-            button ? USI_Node_Text::DynamicCast(button->FindNodeByName(MOS_StringTemp(u"ToolTipText"))) : nullptr;
+            button ? USI_Node_Text::DynamicCast(button->FindNodeByName(MOS_StringTemp(u"ToolTipText")))
+                   : nullptr;
         if (!templateText) continue;
         const bool none = row.entry.id == -1;
         DisplayText value;
@@ -190,12 +191,13 @@ void SGS_Tarvo::Tarvo_UpdateGalleryButtons()
         Tarvo_GetRoomPopupsOffset(offset);
         popups->RoomPopups_SetAnchor(offset);
     }
-    static const char16_t* const kButtons[5] = {u"OutfitsMenuButton", u"AnimsMenuButton", u"SmiliesMenuButton",
-                                                u"ItemsMenuButton", u"RoomsMenuButton"};
+    static const char16_t* const kButtons[5] = {u"OutfitsMenuButton", u"AnimsMenuButton",
+                                                u"SmiliesMenuButton", u"ItemsMenuButton", u"RoomsMenuButton"};
     for (const char16_t* name : kButtons)
         if (USI_Node_Button* button = Tarvo_FindAs<USI_Node_Button>(MOS_StringTemp(name))) button->Deselect();
     if (!DisplayStripShown() || type < 0 || type > 4) return;
-    if (USI_Node_Button* button = Tarvo_FindAs<USI_Node_Button>(MOS_StringTemp(kButtons[type]))) button->Select();
+    if (USI_Node_Button* button = Tarvo_FindAs<USI_Node_Button>(MOS_StringTemp(kButtons[type])))
+        button->Select();
 }
 
 void SGS_Tarvo::Tarvo_UpdateLayout()
@@ -255,14 +257,16 @@ void SGS_Tarvo::Tarvo_RequestRestart()
         m_Handlers[H_RESTART_ANSWERED].Handler_DisconnectAll();
         m_RestartMessageBox.Reference_Assign(nullptr);
         DAB_Node* node = old;
-        if (auto* factory = static_cast<DAB_Factory*>(old->Node_GetListOwner())) factory->Factory_DeleteNode(&node, 0, 0);
+        if (auto* factory = static_cast<DAB_Factory*>(old->Node_GetListOwner()))
+            factory->Factory_DeleteNode(&node, 0, 0);
     }
     m_RestartMessageBox.Reference_Assign(
         scene->CreateMember<SGS_MessageBox>(MOS_StringTemp(u"restartrequest"), nullptr, 1));
     SGS_MessageBox* box = m_RestartMessageBox.Get();
     if (!box) return;
     box->MessageBox_Start(position, 0, 24, nullptr);
-    EVS_Connect(box->Selected, box, this, m_Handlers[H_RESTART_ANSWERED], &SGS_Tarvo::OnRestartAnsweredImplementation);
+    EVS_Connect(box->Selected, box, this, m_Handlers[H_RESTART_ANSWERED],
+                &SGS_Tarvo::OnRestartAnsweredImplementation);
 }
 
 void SGS_Tarvo::OnRestartAnsweredImplementation(const EVS_RecordT<int32_t>& record)

@@ -37,9 +37,9 @@ int32_t OptionsCurrentLanguage()
 
 const char16_t* const kLanguageItems[6] = {u"EN", u"DE", u"FR", u"ES", u"PT", u"TR"};
 const char16_t* const kRoomOptionItems[11] = {
-    u"OptionUserLabels", u"OptionCountryFlags", u"OptionItemLabels",   u"ShowAllMenuItem",
-    u"ShowOwnMenuItem",  u"ShowForeignMenuItem", u"RoomSettings",      u"ShowDecoMenuItem",
-    u"ItemFilterMenuItem", u"PickOwnMenuItem",   u"PickForeignMenuItem",
+    u"OptionUserLabels",   u"OptionCountryFlags",  u"OptionItemLabels",    u"ShowAllMenuItem",
+    u"ShowOwnMenuItem",    u"ShowForeignMenuItem", u"RoomSettings",        u"ShowDecoMenuItem",
+    u"ItemFilterMenuItem", u"PickOwnMenuItem",     u"PickForeignMenuItem",
 };
 } // namespace
 
@@ -75,7 +75,8 @@ void SGS_Tarvo::Tarvo_SetOption(int32_t option, int32_t value)
         if (options) options->Options_SetAllowChatNow(value);
         if (SGP_PresenceController* presence = SGP_PresenceController::GetInstance())
         {
-            const Text code = value != 0 ? MOS_Locale::GetLanguageCode(OptionsCurrentLanguage()) : Text(u"--");
+            const Text code =
+                value != 0 ? MOS_Locale::GetLanguageCode(OptionsCurrentLanguage()) : Text(u"--");
             presence->Presence_SendRandomChatLanguage(code);
         }
         checkItem = u"RandomChat";
@@ -140,7 +141,8 @@ void SGS_Tarvo::Tarvo_SetOption(int32_t option, int32_t value)
     {
         if (value == 0) return;
         const int32_t chosen = option - 15;
-        for (int32_t i = 0; i < 6; ++i) Tarvo_SetCheckMark(menu, MOS_StringTemp(kLanguageItems[i]), i == chosen);
+        for (int32_t i = 0; i < 6; ++i)
+            Tarvo_SetCheckMark(menu, MOS_StringTemp(kLanguageItems[i]), i == chosen);
         DAB_Node* root = Node_GetRoot();
         if (DAB_String* locale = root ? root->FindNode<DAB_String>(u"base.locale") : nullptr)
             locale->String_SetValue(MOS_StringTemp(MOS_Locale::GetLanguageCode(chosen)), 0);
@@ -162,14 +164,16 @@ void SGS_Tarvo::Tarvo_UpdateStatusMenu(int32_t state)
     static const int32_t kSwitchChild[4] = {2, 0, 1, 3};
     auto enable = [&](const char16_t* name, int32_t on)
     {
-        USI_Node_Control* control = dynamic_cast<USI_Node_Control*>(items->FindNodeByName(MOS_StringTemp(name)));
+        USI_Node_Control* control =
+            dynamic_cast<USI_Node_Control*>(items->FindNodeByName(MOS_StringTemp(name)));
         if (!control) return;
         if (on)
             control->Enable();
         else
             control->Disable();
     };
-    USI_Node_Switch* statusSwitch = USI_Node_Switch::DynamicCast(menu->FindNodeByName(MOS_StringTemp(u"StatusSwitch")));
+    USI_Node_Switch* statusSwitch =
+        USI_Node_Switch::DynamicCast(menu->FindNodeByName(MOS_StringTemp(u"StatusSwitch")));
     if (state == -1)
     {
         for (const char16_t* name : kStates) enable(name, 0);

@@ -51,7 +51,8 @@ int32_t TabNumber(const MOS_StringTemp& text)
     int32_t i = 0;
     while (i < text.m_Length && (text.m_Text[i] == u' ' || text.m_Text[i] == u'\t')) ++i;
     bool negative = false;
-    if (i < text.m_Length && (text.m_Text[i] == u'-' || text.m_Text[i] == u'+')) negative = text.m_Text[i++] == u'-';
+    if (i < text.m_Length && (text.m_Text[i] == u'-' || text.m_Text[i] == u'+'))
+        negative = text.m_Text[i++] == u'-';
     int64_t value = 0;
     for (; i < text.m_Length && text.m_Text[i] >= u'0' && text.m_Text[i] <= u'9'; ++i)
     {
@@ -80,7 +81,8 @@ void SGS_Tarvo::Tarvo_AddChatTab(int32_t chatId, const Text& text, const Text& p
     ChatTab tab;
     tab.name = TabName(chatId);
     tab.text = text;
-    if (pictureText.StringMemory_IsEmpty() || MOS_StringTemp(pictureText).StringTemp_IsEqual(MOS_StringTemp(u"0")))
+    if (pictureText.StringMemory_IsEmpty() ||
+        MOS_StringTemp(pictureText).StringTemp_IsEqual(MOS_StringTemp(u"0")))
         tab.pictureKind = 0;
     else if (MOS_StringTemp(pictureText).StringTemp_IsEqual(MOS_StringTemp(u"1")))
         tab.pictureKind = 1;
@@ -170,9 +172,11 @@ int32_t SGS_Tarvo::Tarvo_IsAnyTabFlashing() const
 
 SGS_Tarvo::Text SGS_Tarvo::Tarvo_RemoveFromTabHistory(const Text& name)
 {
-    m_TabHistory.erase(std::remove_if(m_TabHistory.begin(), m_TabHistory.end(),
-                                      [&](const Text& entry) { return MOS_StringTemp(entry).StringTemp_IsEqual(MOS_StringTemp(name)); }),
-                       m_TabHistory.end());
+    m_TabHistory.erase(
+        std::remove_if(m_TabHistory.begin(), m_TabHistory.end(),
+                       [&](const Text& entry)
+                       { return MOS_StringTemp(entry).StringTemp_IsEqual(MOS_StringTemp(name)); }),
+        m_TabHistory.end());
     return m_TabHistory.empty() ? Text() : m_TabHistory.front();
 }
 
@@ -214,7 +218,8 @@ void SGS_Tarvo::Tarvo_CloseChatTab(int32_t chatId)
     }
     if (chatId == 0)
     {
-        if (SGS_MiniGallery* strip = m_MiniGallery.Get()) strip->MiniGallery_SetType(SGS_MiniGallery::OUTFITS);
+        if (SGS_MiniGallery* strip = m_MiniGallery.Get())
+            strip->MiniGallery_SetType(SGS_MiniGallery::OUTFITS);
         const SGP_PresenceServices& services = SGP_GetPresenceServices();
         if (SGD_Options* options = services.options ? services.options() : nullptr)
             options->Options_SetShowMiniGallery(0);
@@ -263,7 +268,8 @@ void SGS_Tarvo::Tarvo_UpdateRoomTab(SGP_Room* room)
     MOS_FileName file(room->m_ImageURL);
     Text name(file.FileName_GetName());
     name += file.FileName_GetExtension();
-    m_SceneImage.Reference_Assign(assets ? assets->AssetController_RequestFile(MOS_StringTemp(name), 0, 0) : nullptr);
+    m_SceneImage.Reference_Assign(assets ? assets->AssetController_RequestFile(MOS_StringTemp(name), 0, 0)
+                                         : nullptr);
     Tarvo_SetSwitch(MOS_StringTemp(u"SceneImageSwitch"), 1);
     Tarvo_WatchImageAsset(m_SceneImage.Get());
 }

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "base/mos_string.h"
-#include "scene/sgs_member.h"
 #include "picture/pig_bitmap.h"
+#include "scene/sgs_member.h"
 
 #include <string>
 #include <vector>

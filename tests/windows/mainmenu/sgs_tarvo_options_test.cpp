@@ -36,7 +36,8 @@ TEST_F(TarvoOptionsTest, StartShowsEveryStoredOption)
     // the language: the check marks and switches shown.
     const struct
     {
-        int32_t autostart, flags, chat, quality, lowBandwidth, confirm, presencePlacement, roomPlacement, language;
+        int32_t autostart, flags, chat, quality, lowBandwidth, confirm, presencePlacement, roomPlacement,
+            language;
         int32_t presenceSwitch, roomSwitch;
         const char16_t* languageItem;
     } kCases[] = {
@@ -67,7 +68,8 @@ TEST_F(TarvoOptionsTest, StartShowsEveryStoredOption)
         EXPECT_EQ(Switch(u"ChatBalloonPlacementSwitch"), row.presenceSwitch);
         EXPECT_EQ(Switch(u"ChatSceneBalloonPlacementSwitch"), row.roomSwitch);
         for (const char16_t* item : {u"EN", u"DE", u"FR", u"ES", u"PT", u"TR"})
-            EXPECT_EQ(Checked(item), MOS_StringTemp(item).StringTemp_IsEqual(MOS_StringTemp(row.languageItem)) ? 1 : 0)
+            EXPECT_EQ(Checked(item),
+                      MOS_StringTemp(item).StringTemp_IsEqual(MOS_StringTemp(row.languageItem)) ? 1 : 0)
                 << Narrow(item);
         EXPECT_EQ(Checked(u"OptionCountryFlags"), row.flags);
         EXPECT_EQ(m_Menu->Tarvo_GetRestartMessageBox(), nullptr);
@@ -355,7 +357,8 @@ TEST_F(TarvoDisplaysTest, TheOwnPictureAndTheXPBarFollowTheirEvents)
     own->UserImageURLChanged.Event_Fire();
     SGA_Asset* image = m_Menu->Tarvo_GetUserImage();
     ASSERT_NE(image, nullptr);
-    ASSERT_TRUE(PumpAssets([&] { return m_Menu->Tarvo_GetShownPicture(TarvoText(u"UserImage")) != nullptr; }));
+    ASSERT_TRUE(
+        PumpAssets([&] { return m_Menu->Tarvo_GetShownPicture(TarvoText(u"UserImage")) != nullptr; }));
     EXPECT_EQ(m_Menu->Tarvo_GetShownPicture(TarvoText(u"UserImage"))->Bitmap_GetWidth(), 24);
     EXPECT_EQ(USI_Node_Bitmap::DynamicCast(Find(u"UserImage"))->SourceBitmap,
               m_Menu->Tarvo_GetShownPicture(TarvoText(u"UserImage")));

@@ -27,7 +27,8 @@ protected:
         std::vector<std::string> out;
         USI_Node_ListBox* box = Box();
         for (int32_t k = 0; k < std::min(box->NumOfVisibleItems, box->itemCount); ++k)
-            if (USI_Node_ListBoxItem* item = box->GetVisibleListBoxItem(k)) out.push_back(Narrow(item->Action));
+            if (USI_Node_ListBoxItem* item = box->GetVisibleListBoxItem(k))
+                out.push_back(Narrow(item->Action));
         return out;
     }
 };
@@ -43,7 +44,8 @@ TEST_F(TarvoTabsTest, ChatTabsAreAddedOnceSelectedAndCloseToTheTabSelectedBefore
     EXPECT_EQ(History(), (std::vector<std::string>{"ChatTab-9", "ChatTab-0", "ChatTab-11", "UserTab"}));
     // An existing tab keeps its text and picture.
     EXPECT_EQ(Narrow(m_Menu->Tarvo_GetChatTabs()[1].text), "bob");
-    const std::vector<int32_t> kinds = {m_Menu->Tarvo_GetChatTabs()[0].pictureKind, m_Menu->Tarvo_GetChatTabs()[1].pictureKind,
+    const std::vector<int32_t> kinds = {m_Menu->Tarvo_GetChatTabs()[0].pictureKind,
+                                        m_Menu->Tarvo_GetChatTabs()[1].pictureKind,
                                         m_Menu->Tarvo_GetChatTabs()[2].pictureKind};
     EXPECT_EQ(kinds, (std::vector<int32_t>{4, 0, 1}));
     EXPECT_EQ(Box()->itemCount, 3);
@@ -69,8 +71,8 @@ TEST_F(TarvoTabsTest, ChatTabsAreAddedOnceSelectedAndCloseToTheTabSelectedBefore
 
 TEST_F(TarvoTabsTest, TheHistoryHoldsEachTabOnceAndARoomFallsBackToTheRoom)
 {
-    m_Presence->Presence_GetRoomInfoList()->RoomList_UpdateRoom(31, 2, 9, u"bob", u"Lounge", u"", u"", u"", 0, 0, u"",
-                                                                0, -1, -1, 0, -1, -1, 0, u"");
+    m_Presence->Presence_GetRoomInfoList()->RoomList_UpdateRoom(31, 2, 9, u"bob", u"Lounge", u"", u"", u"", 0,
+                                                                0, u"", 0, -1, -1, 0, -1, -1, 0, u"");
     m_Menu->Tarvo_SetCurrentRoom(31);
     m_Menu->Tarvo_AddChatTab(9, TarvoText(u"bob"), TarvoText(), -1);
     m_Menu->Tarvo_SelectTab(TarvoText(u"31"));
@@ -103,7 +105,8 @@ TEST_F(TarvoTabsTest, ATabBeyondTheCountIsAppendedWithAWarning)
 TEST_F(TarvoTabsTest, ATabOutsideTheVisibleItemsIsScrolledIntoViewAndFlashesThroughTheScrollButtons)
 {
     // Four visible items, six tabs.
-    for (int32_t id = 1; id <= 6; ++id) m_Menu->Tarvo_AddChatTab(id, TarvoText(std::to_string(id).c_str()), TarvoText(), -1);
+    for (int32_t id = 1; id <= 6; ++id)
+        m_Menu->Tarvo_AddChatTab(id, TarvoText(std::to_string(id).c_str()), TarvoText(), -1);
     ASSERT_EQ(Box()->NumOfVisibleItems, 4);
     EXPECT_EQ(Box()->firstItem, 2);
     EXPECT_EQ(Shown(), (std::vector<std::string>{"ChatTab-3", "ChatTab-4", "ChatTab-5", "ChatTab-6"}));
@@ -119,7 +122,8 @@ TEST_F(TarvoTabsTest, ATabOutsideTheVisibleItemsIsScrolledIntoViewAndFlashesThro
     auto state = [&](const char16_t* button)
     {
         USI_Node* node = Find(button);
-        auto* animator = node ? USI_Node_StateAnimator::DynamicCast(node->FindNodeByName(u"FlashingState")) : nullptr;
+        auto* animator =
+            node ? USI_Node_StateAnimator::DynamicCast(node->FindNodeByName(u"FlashingState")) : nullptr;
         return animator ? animator->GetState() : -1;
     };
     EXPECT_EQ(state(u"TabScrollDownButton"), 1);

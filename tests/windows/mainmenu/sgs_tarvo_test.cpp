@@ -6,7 +6,6 @@
 #include "platform/os_windows.h"
 #include "presence/sgd_user.h"
 
-
 namespace
 {
 class TarvoStartTest : public TarvoWorld
@@ -36,10 +35,11 @@ TEST_F(TarvoStartTest, StartConnectsItsSubscriptionsOnceAndShowsTheOwnUser)
     own->m_XPCount = 990;
     own->XPCountChanged.Event_Fire();
     EXPECT_EQ(Narrow(Button(u"UserXPButton")->Text), "990");
-    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"autostart 0", "volume 0 80", "volume 1 80", "volume 2 80",
-                                                     "xp request", "xp request"}));
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"autostart 0", "volume 0 80", "volume 1 80",
+                                                     "volume 2 80", "xp request", "xp request"}));
     // The version item carries the version text of the 64-bit variant; the window the title.
-    const std::string version = Narrow(USI_Node_Text::DynamicCast(Item(u"VersionItem")->FindNodeByName(u"Text"))->Text);
+    const std::string version =
+        Narrow(USI_Node_Text::DynamicCast(Item(u"VersionItem")->FindNodeByName(u"Text"))->Text);
     EXPECT_NE(version.find(" 64bit"), std::string::npos) << version;
     EXPECT_EQ(Narrow(SGS_Tarvo::Tarvo_MakeWindowTitle()), Narrow(MOS_GetApplicationTitle()) + " ");
     // The strip, the tool tip, the room popups and the windows hidden at start.
@@ -58,7 +58,8 @@ TEST_F(TarvoStartTest, TheStatusMenuShowsThePresenceState)
         int32_t state;
         const char16_t* disabled;
         int32_t child;
-    } kCases[] = {{1, u"Visible", 0}, {2, u"Away", 1}, {0, u"Invisible", 2}, {3, u"Occupied", 3}, {-1, nullptr, 4}};
+    } kCases[] = {
+        {1, u"Visible", 0}, {2, u"Away", 1}, {0, u"Invisible", 2}, {3, u"Occupied", 3}, {-1, nullptr, 4}};
     ASSERT_NE(StartMenu(), nullptr);
     for (const auto& row : kCases)
     {
@@ -68,7 +69,8 @@ TEST_F(TarvoStartTest, TheStatusMenuShowsThePresenceState)
         EXPECT_EQ(Switch(u"StatusSwitch"), row.child);
         for (const char16_t* item : {u"Visible", u"Away", u"Invisible", u"Occupied"})
         {
-            const bool off = !row.disabled || MOS_StringTemp(item).StringTemp_IsEqual(MOS_StringTemp(row.disabled));
+            const bool off =
+                !row.disabled || MOS_StringTemp(item).StringTemp_IsEqual(MOS_StringTemp(row.disabled));
             EXPECT_EQ(Enabled(item), off ? 0 : 1) << Narrow(item);
         }
     }
@@ -100,7 +102,8 @@ TEST_F(TarvoStartTest, AccountTypesHideTheAdminAndPickItemsAndMenusOpenByTheirMa
                   {u"OptionLanguageMenu", 2}, {u"AdvancedOptionsMenu", 2}, {u"OptionMenu", 10},
                   {u"HelpMenu", 10},          {u"StatusMenu", 10}};
     for (const auto& row : kMasks)
-        EXPECT_EQ(USI_Node_Menu::DynamicCast(Find(row.menu))->forbiddenDirections, row.mask) << Narrow(row.menu);
+        EXPECT_EQ(USI_Node_Menu::DynamicCast(Find(row.menu))->forbiddenDirections, row.mask)
+            << Narrow(row.menu);
     EXPECT_EQ(Enabled(u"MasterMenuItem"), 0);
     EXPECT_EQ(Enabled(u"VideoMenuItem"), 0);
 }
@@ -127,8 +130,10 @@ TEST_F(TarvoStartTest, TheOwnPictureIsRequestedOrTheDefaultOfTheGender)
         const char16_t* url;
         int32_t gender;
         const char16_t* name;
-    } kCases[] = {{u"", 1, u"gui/default/gallery/default-female-48.tga"}, {u"", 0, u"gui/default/gallery/default-male-48.tga"},
-                  {u"", -1, u"gui/default/gallery/default-male-48.tga"}, {u"http://a.test/users/ann_face.png", 1, u"ann_face.png"}};
+    } kCases[] = {{u"", 1, u"gui/default/gallery/default-female-48.tga"},
+                  {u"", 0, u"gui/default/gallery/default-male-48.tga"},
+                  {u"", -1, u"gui/default/gallery/default-male-48.tga"},
+                  {u"http://a.test/users/ann_face.png", 1, u"ann_face.png"}};
     for (const auto& row : kCases)
     {
         SCOPED_TRACE(Narrow(row.name));
@@ -138,7 +143,8 @@ TEST_F(TarvoStartTest, TheOwnPictureIsRequestedOrTheDefaultOfTheGender)
         ASSERT_NE(RestartMenu(), nullptr);
         SGA_Asset* image = m_Menu->Tarvo_GetUserImage();
         ASSERT_NE(image, nullptr);
-        EXPECT_EQ(image, m_Assets->AssetController_RequestFile(MOS_StringTemp(TarvoText(row.name)), row.url[0] ? 0 : 128, 0));
+        EXPECT_EQ(image, m_Assets->AssetController_RequestFile(MOS_StringTemp(TarvoText(row.name)),
+                                                               row.url[0] ? 0 : 128, 0));
     }
 }
 
@@ -146,7 +152,8 @@ TEST_F(TarvoStartTest, TheRoomChatLogFileGetsItsMarkAtEveryStartAndOnlyInsideThe
 {
     OS_Windows* os = OS_GetInstance();
     ASSERT_NE(os, nullptr);
-    os->OS_GetCommandLine().CommandLine_AddParameter(MOS_StringTemp(u"-autologroomchat"), MOS_StringTemp(u"chat.txt"));
+    os->OS_GetCommandLine().CommandLine_AddParameter(MOS_StringTemp(u"-autologroomchat"),
+                                                     MOS_StringTemp(u"chat.txt"));
     const MOS_StringT<24, 1> name = SGS_Tarvo::Tarvo_AutoLogFileName(TarvoText(u"chat.txt"));
     ASSERT_FALSE(name.StringMemory_IsEmpty());
     MOS_FileName file(name);
@@ -165,14 +172,16 @@ TEST_F(TarvoStartTest, TheRoomChatLogFileGetsItsMarkAtEveryStartAndOnlyInsideThe
     }
     // A value that leaves the folder is refused with a warning.
     for (const char16_t* value : {u"../x", u"a/b.txt", u"..", u"c:\\x", u""})
-        EXPECT_TRUE(SGS_Tarvo::Tarvo_AutoLogFileName(TarvoText(value)).StringMemory_IsEmpty()) << Narrow(value);
+        EXPECT_TRUE(SGS_Tarvo::Tarvo_AutoLogFileName(TarvoText(value)).StringMemory_IsEmpty())
+            << Narrow(value);
 }
 
 TEST_F(TarvoStartTest, ARefusedRoomChatLogFileIsLoggedAndNothingIsWritten)
 {
     OS_Windows* os = OS_GetInstance();
     ASSERT_NE(os, nullptr);
-    os->OS_GetCommandLine().CommandLine_AddParameter(MOS_StringTemp(u"-autologroomchat"), MOS_StringTemp(u"../x"));
+    os->OS_GetCommandLine().CommandLine_AddParameter(MOS_StringTemp(u"-autologroomchat"),
+                                                     MOS_StringTemp(u"../x"));
     ASSERT_NE(StartMenu(), nullptr);
     EXPECT_TRUE(m_Log.Has("log file refused"));
 }
@@ -303,7 +312,8 @@ TEST_F(TarvoCurrentAppletTest, ARoomEnablesItsControlsOnlyOnceItIsReady)
     room->ChatScene_SetFlags(SGX_ChatScene::CS_CREATED);
     other->ChatScene_SetFlags(SGX_ChatScene::CS_SYNCHRONISED);
     m_Menu->Tarvo_SetCurrentApplet(room);
-    for (const char16_t* name : {u"RoomShoutButton", u"RoomDiscussButton", u"RoomOptionsMenuButton", u"EditModeButton"})
+    for (const char16_t* name :
+         {u"RoomShoutButton", u"RoomDiscussButton", u"RoomOptionsMenuButton", u"EditModeButton"})
         EXPECT_EQ(Enabled(name), 0) << Narrow(name);
     EXPECT_EQ(m_Menu->Tarvo_GetRoomChatEdit()->IsEnabled(), 0);
     m_Menu->Tarvo_SetCurrentApplet(other);
@@ -325,8 +335,8 @@ TEST_F(TarvoCurrentRoomTest, TheRoomTabShowsTheRoomAndTheControlsResetOncePerRoo
 {
     ASSERT_NE(StartMenu(), nullptr);
     m_Presence->Queue_Take();
-    m_Presence->Presence_GetRoomInfoList()->RoomList_UpdateRoom(31, 2, 9, u"bob", u"Bob's <b>%1</b>", u"", u"", u"", 0,
-                                                                0, u"", 0, -1, -1, 0, -1, -1, 0, u"");
+    m_Presence->Presence_GetRoomInfoList()->RoomList_UpdateRoom(
+        31, 2, 9, u"bob", u"Bob's <b>%1</b>", u"", u"", u"", 0, 0, u"", 0, -1, -1, 0, -1, -1, 0, u"");
     m_Events.Take();
     m_Menu->Tarvo_SetButtonState(SGS_Tarvo::UNDO, SGS_Tarvo::BS_ENABLE);
     m_Menu->Tarvo_SetCurrentRoom(31);
@@ -356,8 +366,8 @@ TEST_F(TarvoCurrentRoomTest, TheRoomTabShowsTheRoomAndTheControlsResetOncePerRoo
     EXPECT_EQ(Enabled(u"Undo"), 0);
     EXPECT_EQ(Narrow(Button(u"SceneTabButton")->Action), "32");
     // A later change of the room's data renames the tab.
-    m_Presence->Presence_GetRoomInfoList()->RoomList_UpdateRoom(33, 2, 9, u"bob", u"Lounge", u"", u"", u"", 0, 0, u"",
-                                                                0, -1, -1, 0, -1, -1, 0, u"");
+    m_Presence->Presence_GetRoomInfoList()->RoomList_UpdateRoom(33, 2, 9, u"bob", u"Lounge", u"", u"", u"", 0,
+                                                                0, u"", 0, -1, -1, 0, -1, -1, 0, u"");
     m_Menu->Tarvo_SetCurrentRoom(33);
     EXPECT_EQ(Narrow(Button(u"SceneTabButton")->Text), "Lounge");
     SGP_Room* info = m_Presence->Presence_GetRoomInfoList()->RoomList_FindRoom(33);
@@ -366,7 +376,8 @@ TEST_F(TarvoCurrentRoomTest, TheRoomTabShowsTheRoomAndTheControlsResetOncePerRoo
     EXPECT_EQ(Narrow(Button(u"SceneTabButton")->Text), "Lounge 2");
     // The room information was asked for.
     bool asked = false;
-    for (const std::string& line : m_Presence->Queue_Take()) asked = asked || line.find("scei") != std::string::npos;
+    for (const std::string& line : m_Presence->Queue_Take())
+        asked = asked || line.find("scei") != std::string::npos;
     EXPECT_TRUE(asked);
 }
 
@@ -470,7 +481,8 @@ TEST_F(TarvoButtonsTest, TheViewModeMovesTheInputsUnderTheAnchorsOfTheStrip)
         EXPECT_EQ(Switch(u"ChatSceneEditSwitch"), row.mode >= 2 ? 1 : 0);
         EXPECT_EQ(Shown(u"MiniGalleryWindow"), row.strip);
         if (row.node)
-            EXPECT_TRUE(MOS_StringTemp(Find(row.node)->m_Parent->m_Name).StringTemp_IsEqual(MOS_StringTemp(row.anchor)));
+            EXPECT_TRUE(MOS_StringTemp(Find(row.node)->m_Parent->m_Name)
+                            .StringTemp_IsEqual(MOS_StringTemp(row.anchor)));
     }
     m_Menu->Tarvo_SetViewMode(4);
     EXPECT_EQ(m_Menu->Tarvo_GetViewMode(), 3);
@@ -489,8 +501,9 @@ TEST_F(TarvoButtonsTest, OnlyAStripEntryPressedInTheWindowStartsADragOfItsKind)
         SGS_MiniGallery::MINI_GALLERY_TYPE type;
         int32_t draggable;
         int32_t pullType;
-    } kCases[] = {{SGS_MiniGallery::OUTFITS, 1, 5}, {SGS_MiniGallery::ANIMS, 1, 7}, {SGS_MiniGallery::ITEMS, 1, 3},
-                  {SGS_MiniGallery::ROOMS, 1, 2},   {SGS_MiniGallery::SMILEYS, 0, 0}, {SGS_MiniGallery::PREVIEWS, 0, 0}};
+    } kCases[] = {{SGS_MiniGallery::OUTFITS, 1, 5}, {SGS_MiniGallery::ANIMS, 1, 7},
+                  {SGS_MiniGallery::ITEMS, 1, 3},   {SGS_MiniGallery::ROOMS, 1, 2},
+                  {SGS_MiniGallery::SMILEYS, 0, 0}, {SGS_MiniGallery::PREVIEWS, 0, 0}};
     for (const auto& row : kCases)
     {
         SCOPED_TRACE(int(row.type));

@@ -27,9 +27,9 @@
 #include "ui/usi_node_tooltip.h"
 #include "ui/usi_node_window.h"
 #include "windows/mainmenu/sgs_tarvo.h"
-#include "windows/sgs_message_box.h"
 #include "windows/notifications/sgs_room_popups.h"
 #include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
+#include "windows/sgs_message_box.h"
 
 #include <memory>
 #include <string>
@@ -58,7 +58,10 @@ public:
     void OnChatTab(const EVS_RecordT<int32_t>& r) { Add("chat", r.Arg<0>()); }
     void OnChatTabClosed(const EVS_RecordT<int32_t>& r) { Add("chat closed", r.Arg<0>()); }
     void OnCamera(const EVS_RecordT<int32_t>& r) { Add("camera", r.Arg<0>()); }
-    void Add(const char* what, int32_t value) { m_Lines.push_back(std::string(what) + " " + std::to_string(value)); }
+    void Add(const char* what, int32_t value)
+    {
+        m_Lines.push_back(std::string(what) + " " + std::to_string(value));
+    }
     std::vector<std::string> Take()
     {
         std::vector<std::string> out;
@@ -96,7 +99,10 @@ protected:
             return 1;
         };
         services.setSoundVolume = [this](int32_t channel, float volume)
-        { m_Calls.push_back("volume " + std::to_string(channel) + " " + std::to_string(int(volume * 100.0f + 0.5f))); };
+        {
+            m_Calls.push_back("volume " + std::to_string(channel) + " " +
+                              std::to_string(int(volume * 100.0f + 0.5f)));
+        };
         services.languageIndex = [this] { return m_Language; };
         services.requestXPProgress = [this] { m_Calls.push_back("xp request"); };
         SGD_User* own = m_Presence->Presence_GetUser();
@@ -127,7 +133,8 @@ protected:
         services.requestXPProgress = nullptr;
         m_Tutorial.reset();
         Factory()->m_ConfigLocation.PathReference_Clear();
-        if (DAB_Node* config = Root()->Node_GetChild(u"config", 0)) Factory()->Factory_DeleteNode(&config, 0, 1);
+        if (DAB_Node* config = Root()->Node_GetChild(u"config", 0))
+            Factory()->Factory_DeleteNode(&config, 0, 1);
         MediaWindowWorld::TearDown();
     }
 
@@ -194,10 +201,7 @@ protected:
         const int32_t state = window->state;
         return state == USI_Node_Window::STATE_SHOWN || state == USI_Node_Window::STATE_SHOWING ? 1 : 0;
     }
-    int32_t Option(const char16_t* name)
-    {
-        return m_Options->Options_GetS32(MOS_StringTemp(name), -1);
-    }
+    int32_t Option(const char16_t* name) { return m_Options->Options_GetS32(MOS_StringTemp(name), -1); }
     void SetOption(const char16_t* name, int32_t value)
     {
         DAB_Node* node = m_Options->Node_GetChild(MOS_StringTemp(name), 0);
