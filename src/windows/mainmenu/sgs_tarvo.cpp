@@ -205,7 +205,8 @@ SGS_MainMenuApplet* SGS_Tarvo::Tarvo_GetAppletView() const
 SGS_Tarvo::Text SGS_Tarvo::Tarvo_MakeWindowTitle()
 {
     Text title(MOS_GetApplicationTitle());
-    title += u" ";
+    // With "-donottell" the title gets one space and an empty suffix.
+    if (OS_GetDoNotTellFlag()) title += u" ";
     return title;
 }
 

@@ -266,7 +266,7 @@ public:
     static int32_t& GetStaticLastRoomId();
     // The countdown value shown last (the largest value: none).
     static int64_t& GetStaticLastCountdownValue();
-    // The window title with "-donottell": the product title and one space.
+    // The window title: the product title, with "-donottell" followed by one space.
     static Text Tarvo_MakeWindowTitle();
     // The file of "-autologroomchat": a plain name inside the user-files folder; empty when refused.
     static MOS_StringT<24, 1> Tarvo_AutoLogFileName(const Text& value);

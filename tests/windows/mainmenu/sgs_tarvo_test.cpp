@@ -3,6 +3,7 @@
 #include "windows/mainmenu/tarvo_world.h"
 
 #include "files/mos_file.h"
+#include "platform/os_command_line.h"
 #include "platform/os_windows.h"
 #include "presence/sgd_user.h"
 
@@ -41,7 +42,8 @@ TEST_F(TarvoStartTest, StartConnectsItsSubscriptionsOnceAndShowsTheOwnUser)
     const std::string version =
         Narrow(USI_Node_Text::DynamicCast(Item(u"VersionItem")->FindNodeByName(u"Text"))->Text);
     EXPECT_NE(version.find(" 64bit"), std::string::npos) << version;
-    EXPECT_EQ(Narrow(SGS_Tarvo::Tarvo_MakeWindowTitle()), Narrow(MOS_GetApplicationTitle()) + " ");
+    EXPECT_EQ(Narrow(SGS_Tarvo::Tarvo_MakeWindowTitle()),
+              Narrow(MOS_GetApplicationTitle()) + (OS_GetDoNotTellFlag() ? " " : ""));
     // The strip, the tool tip, the room popups and the windows hidden at start.
     EXPECT_EQ(m_Menu->Tarvo_GetMiniGallery(), m_Scene->FindMember<SGS_MiniGallery>(u"0", m_Menu));
     EXPECT_EQ(Shown(u"OpenBrowserButtonWindow"), 0);
