@@ -236,3 +236,24 @@ TEST_F(TarvoTabsTest, HostileNamesManyTabsAndExtremeNumbersAreTakenAsData)
     EXPECT_TRUE(m_Log.Has("unhandled option"));
 }
 } // namespace
+
+namespace
+{
+TEST_F(TarvoTabsTest, ARoomWithoutInformationGetsItsTabAndItsNameLaterAndMovesTheChatTabs)
+{
+    // Without a room tab the chat tabs start at 94, with one at 197, with scrolling 19 further.
+    EXPECT_FLOAT_EQ(Find(u"ChatTabPos")->m_Position.x, 94.0f);
+    m_Menu->Tarvo_SetCurrentRoom(7);
+    EXPECT_EQ(m_Events.Take(), (std::vector<std::string>{"room 7"}));
+    EXPECT_EQ(Narrow(Button(u"SceneTabButton")->Action), "7");
+    EXPECT_EQ(Switch(u"SceneButtonSwitch"), 1);
+    EXPECT_FLOAT_EQ(Find(u"ChatTabPos")->m_Position.x, 197.0f);
+    for (int32_t id = 1; id <= 6; ++id)
+        m_Menu->Tarvo_AddChatTab(id, TarvoText(std::to_string(id).c_str()), TarvoText(), -1);
+    EXPECT_FLOAT_EQ(Find(u"ChatTabPos")->m_Position.x, 197.0f + 19.0f);
+    // The name arriving later fills the tab.
+    m_Presence->Presence_GetRoomInfoList()->RoomList_UpdateRoom(7, 2, 9, u"bob", u"Late", u"", u"", u"", 0, 0,
+                                                                u"", 0, -1, -1, 0, -1, -1, 0, u"");
+    EXPECT_EQ(Narrow(Button(u"SceneTabButton")->Text), "Late");
+}
+} // namespace
