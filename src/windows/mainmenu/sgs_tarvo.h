@@ -114,6 +114,9 @@ public:
     void Tarvo_ShowWindow(const Text& name, int32_t show);
     int32_t Tarvo_OpenMenu(USI_Node_Menu* menu);
     int32_t Tarvo_CloseMenu(int32_t delayed);
+    // The layout's notifications; the drop-down menus of the menu bar and the language items so
+    // far. 0 consumes the notification, 1 passes it on.
+    int32_t ProcessNotificationEvent(USI_NotificationEvent& event) override;
     void Tarvo_SetViewMode(int32_t mode);
     void Tarvo_UpdateBackSwitch();
     void Tarvo_UpdateScrollButtons();

@@ -3,6 +3,7 @@
 // layout anchors, the browser windows, the restart request and the handlers that refresh them.
 #include "windows/mainmenu/tarvo_world.h"
 
+#include "platform/os_command_line.h"
 #include "platform/os_global_events.h"
 #include "presence/sgd_user.h"
 #include "presence/sgp_list_records.h"
@@ -153,6 +154,9 @@ TEST_F(TarvoOptionsTest, OptionsWriteTheirValueAndPassItOn)
     // High quality off: neither HD button selected, shadows off.
     m_Menu->Tarvo_SetOption(12, 1);
     EXPECT_EQ(Selected(u"HdButton"), 1);
+    // Without "-donottell" the command line's "-shadows" is not read: medium shadows.
+    if (REN_Renderer* renderer = REN_Renderer::GetStaticRenderer(); renderer && !OS_GetDoNotTellFlag())
+        EXPECT_EQ(renderer->Renderer_GetShadowQuality(), REN_Renderer::RQ_MEDIUM);
     m_Menu->Tarvo_SetOption(12, 0);
     EXPECT_EQ(Selected(u"HdButton"), 0);
     EXPECT_EQ(Selected(u"HdButtonBroken"), 0);

@@ -191,3 +191,69 @@ TEST_F(TarvoTabsTest, AChatTabPictureIsShownOnceItHasLoaded)
     EXPECT_EQ(image->SourceBitmap->Bitmap_GetWidth(), 24);
 }
 } // namespace
+
+namespace
+{
+TEST_F(TarvoTabsTest, HostileNamesManyTabsAndExtremeNumbersAreTakenAsData)
+{
+    std::u16string big;
+    while (big.size() < 10 * 1024) big += u"%0%1\n<b>x</b>[u]";
+    const TarvoText name(big.c_str());
+    // A chat id of -2^31 with a name of 10 KB: shown as it is, as plain text.
+    m_Menu->Tarvo_AddChatTab(INT32_MIN, name, TarvoText(), -1);
+    USI_Node_ListBoxItem* item = Box()->GetVisibleListBoxItem(0);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(Narrow(item->Action), "ChatTab-" + std::to_string(INT32_MIN));
+    auto* text = USI_Node_Text::DynamicCast(item->FindNodeByName(u"ChatTabText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(MOS_StringTemp(text->Text).m_Length, int32_t(big.size()));
+    EXPECT_EQ(text->RenderURI, 0);
+    // A room id of 2^31 - 1 with a room name of 10 KB.
+    m_Presence->Presence_GetRoomInfoList()->RoomList_UpdateRoom(
+        INT32_MAX, 2, 9, u"bob", big.c_str(), u"", u"", u"", 0, 0, u"", 0, -1, -1, 0, -1, -1, 0, u"");
+    m_Menu->Tarvo_SetCurrentRoom(INT32_MAX);
+    EXPECT_EQ(Narrow(Button(u"SceneTabButton")->Action), std::to_string(INT32_MAX));
+    EXPECT_EQ(MOS_StringTemp(Button(u"SceneTabButton")->Text).m_Length, int32_t(big.size()));
+    // A thousand tabs: each once, the last one scrolled into view.
+    for (int32_t id = 1; id <= 1000; ++id)
+        m_Menu->Tarvo_AddChatTab(id, TarvoText(std::to_string(id).c_str()), TarvoText(), -1);
+    EXPECT_EQ(Tabs().size(), 1001u);
+    EXPECT_EQ(Shown().back(), "ChatTab-1000");
+    m_Menu->Tarvo_SelectTab(TarvoText(("ChatTab-" + std::to_string(INT32_MIN)).c_str()));
+    EXPECT_EQ(Box()->firstItem, 0);
+    m_Menu->Tarvo_CloseChatTab(INT32_MIN);
+    EXPECT_EQ(Tabs().size(), 1000u);
+    // Option, room-option and button numbers out of range change nothing and are logged.
+    TakeCalls();
+    for (int32_t number : {-1, INT32_MAX, INT32_MIN})
+    {
+        m_Menu->Tarvo_SetOption(number, 1);
+        m_Menu->Tarvo_SetRoomOption(number, 1);
+        m_Menu->Tarvo_SetButtonState(number, 0);
+        m_Menu->Tarvo_EnableRoomOptionsMenuItem(number, 0);
+    }
+    EXPECT_TRUE(TakeCalls().empty());
+    EXPECT_TRUE(m_Log.Has("unhandled option"));
+}
+} // namespace
+
+namespace
+{
+TEST_F(TarvoTabsTest, ARoomWithoutInformationGetsItsTabAndItsNameLaterAndMovesTheChatTabs)
+{
+    // Without a room tab the chat tabs start at 94, with one at 197, with scrolling 19 further.
+    EXPECT_FLOAT_EQ(Find(u"ChatTabPos")->m_Position.x, 94.0f);
+    m_Menu->Tarvo_SetCurrentRoom(7);
+    EXPECT_EQ(m_Events.Take(), (std::vector<std::string>{"room 7"}));
+    EXPECT_EQ(Narrow(Button(u"SceneTabButton")->Action), "7");
+    EXPECT_EQ(Switch(u"SceneButtonSwitch"), 1);
+    EXPECT_FLOAT_EQ(Find(u"ChatTabPos")->m_Position.x, 197.0f);
+    for (int32_t id = 1; id <= 6; ++id)
+        m_Menu->Tarvo_AddChatTab(id, TarvoText(std::to_string(id).c_str()), TarvoText(), -1);
+    EXPECT_FLOAT_EQ(Find(u"ChatTabPos")->m_Position.x, 197.0f + 19.0f);
+    // The name arriving later fills the tab.
+    m_Presence->Presence_GetRoomInfoList()->RoomList_UpdateRoom(7, 2, 9, u"bob", u"Late", u"", u"", u"", 0, 0,
+                                                                u"", 0, -1, -1, 0, -1, -1, 0, u"");
+    EXPECT_EQ(Narrow(Button(u"SceneTabButton")->Text), "Late");
+}
+} // namespace

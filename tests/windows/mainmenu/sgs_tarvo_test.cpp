@@ -470,8 +470,10 @@ TEST_F(TarvoButtonsTest, TheViewModeMovesTheInputsUnderTheAnchorsOfTheStrip)
                   {0, 0, 0, nullptr, nullptr},
                   {1, 1, 3, u"ChatEditGroup", u"ChatEditAnchor"},
                   {1, 0, 1, u"ChatEditGroup", u"ChatEditAnchorNoGallery"},
+                  {2, 1, 3, u"ChatSceneEditSwitch", u"ChatSceneEditAnchor"},
                   {2, 0, 1, u"ChatSceneEditSwitch", u"ChatSceneEditAnchorNoGallery"},
-                  {3, 1, 3, u"ChatSceneEditSwitch", u"ChatSceneEditAnchor"}};
+                  {3, 1, 3, u"ChatSceneEditSwitch", u"ChatSceneEditAnchor"},
+                  {3, 0, 1, u"ChatSceneEditSwitch", u"ChatSceneEditAnchorNoGallery"}};
     for (const auto& row : kCases)
     {
         SCOPED_TRACE(row.mode * 10 + row.strip);
@@ -488,6 +490,54 @@ TEST_F(TarvoButtonsTest, TheViewModeMovesTheInputsUnderTheAnchorsOfTheStrip)
     }
     m_Menu->Tarvo_SetViewMode(4);
     EXPECT_EQ(m_Menu->Tarvo_GetViewMode(), 3);
+}
+
+TEST_F(TarvoButtonsTest, ReleasedMenuButtonsOpenCloseAndSwitchTheirMenus)
+{
+    ASSERT_NE(StartMenu(), nullptr);
+    auto release = [&](const char16_t* name)
+    {
+        USI_NotificationEvent event;
+        event.name = TarvoText(u"ButtonReleased");
+        event.source = Find(name);
+        EXPECT_NE(event.source, nullptr) << Narrow(name);
+        return m_Menu->ProcessNotificationEvent(event);
+    };
+    auto open = [&]
+    {
+        USI_Node_Menu* menu = m_Menu->Tarvo_GetOpenMenu();
+        return menu ? Narrow(menu->m_Name.Get()) : std::string("none");
+    };
+    // button released: what it returns, the open menu after it.
+    const struct
+    {
+        const char16_t* button;
+        int32_t passed;
+        const char* open;
+    } kCases[] = {{u"OptionMenuButton", 0, "OptionMenu"},
+                  {u"HelpMenuButton", 0, "HelpMenu"},
+                  {u"HelpMenuButton", 0, "none"},
+                  {u"StatusMenuButton", 0, "StatusMenu"},
+                  {u"UserQXButton", 1, "StatusMenu"}};
+    for (const auto& row : kCases)
+    {
+        SCOPED_TRACE(Narrow(row.button));
+        EXPECT_EQ(release(row.button), row.passed);
+        EXPECT_EQ(open(), row.open);
+    }
+    EXPECT_EQ(Selected(u"HelpMenuButton"), 0);
+    EXPECT_EQ(Selected(u"StatusMenuButton"), 1);
+    // A language item sets its language and closes the menu it lies in.
+    ASSERT_NE(release(u"OptionMenuButton"), 1);
+    EXPECT_EQ(release(u"EN"), 0);
+    EXPECT_EQ(Checked(u"EN"), 1);
+    EXPECT_EQ(open(), "none");
+    // Another notification passes on.
+    USI_NotificationEvent other;
+    other.name = TarvoText(u"ButtonPressed");
+    other.source = Find(u"OptionMenuButton");
+    EXPECT_EQ(m_Menu->ProcessNotificationEvent(other), 1);
+    EXPECT_EQ(open(), "none");
 }
 TEST_F(TarvoButtonsTest, OnlyAStripEntryPressedInTheWindowStartsADragOfItsKind)
 {
