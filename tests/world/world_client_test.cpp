@@ -1367,10 +1367,20 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         const MAT_Vector3 at = aliceItem->Body_GetCoordinateSystem(0).origin;
         EXPECT_NEAR(at.x, expected.x, 1e-4f);
         EXPECT_NEAR(at.y, expected.y, 1e-4f);
-        ASSERT_TRUE(Until([&] { return itmaLines().size() > linesBefore; })) << m_World.Log();
+        // The line goes out in the first frame at least a second after the move, however long a
+        // frame takes on a loaded machine.
+        float unsent = moved;
+        ASSERT_TRUE(Until(
+            [&]
+            {
+                if (edit->NavigationEdit_CountPendingMoves() == 0) return true;
+                unsent = scene->Scene_GetTime();
+                return false;
+            }));
         const float sent = scene->Scene_GetTime() - moved;
         EXPECT_GE(sent, 1.0f);
-        EXPECT_LE(sent, 1.35f);
+        EXPECT_LT(unsent - moved, 1.0f);
+        ASSERT_TRUE(Until([&] { return itmaLines().size() > linesBefore; })) << m_World.Log();
         pump(60);
         const std::vector<std::string> lines = itmaLines();
         ASSERT_EQ(lines.size(), linesBefore + 1) << m_World.Log();
