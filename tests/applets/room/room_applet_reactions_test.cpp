@@ -14,6 +14,7 @@
 #include "chat/sgc_chat_message.h"
 #include "chat/sgc_chat_services.h"
 #include "data/dab_value.h"
+#include "picture/png_test_util.h"
 #include "platform/os_global_events.h"
 #include "presence/sgd_nodes.h"
 #include "presence/sgd_object_template.h"
@@ -24,7 +25,6 @@
 #include "presence/sgp_room_list.h"
 #include "presence/sgp_roster.h"
 #include "render/material/dob_screen.h"
-#include "picture/png_test_util.h"
 #include "scene/embeds/emb_animation.h"
 #include "support/net_test_servers.h"
 #include "support/rar_writer.h"
@@ -891,16 +891,21 @@ protected:
                                                                  m_Certs.path("loopback.key"));
         ASSERT_TRUE(m_Storage->ok());
         m_Storage->setReplyBody("");
-        m_Web.route("/api3/xfer_signature",
-                    nettest::HttpReply{200, "OK", {},
-                                       R"({"error":false,"msg":{"txid":12,"data":{"policy":"POL","signature":"SIG",)"
-                                       R"("aws-access-key":"AK","key":"up/k","acl":"private",)"
-                                       R"("content-type":"text/plain","bucket":"127.0.0"}}})"});
-        m_Web.route("/api3/xfer_success", nettest::HttpReply{200, "OK", {}, R"({"msg":{"url":"https://f/1"}})"});
+        m_Web.route(
+            "/api3/xfer_signature",
+            nettest::HttpReply{200,
+                               "OK",
+                               {},
+                               R"({"error":false,"msg":{"txid":12,"data":{"policy":"POL","signature":"SIG",)"
+                               R"("aws-access-key":"AK","key":"up/k","acl":"private",)"
+                               R"("content-type":"text/plain","bucket":"127.0.0"}}})"});
+        m_Web.route("/api3/xfer_success",
+                    nettest::HttpReply{200, "OK", {}, R"({"msg":{"url":"https://f/1"}})"});
         auto* api = Root()->FindNode<DAB_String>(u"connection.webapiurl");
         ASSERT_NE(api, nullptr);
         api->String_SetValue(W(m_Web.url("")), 0);
-        m_Requester = static_cast<SGB_WebRequester*>(Factory()->Node_Create(u"SGB_WebRequester", u"webrequester", 0));
+        m_Requester =
+            static_cast<SGB_WebRequester*>(Factory()->Node_Create(u"SGB_WebRequester", u"webrequester", 0));
         ASSERT_NE(m_Requester, nullptr);
         m_Holder->Node_ChildAttach(m_Requester);
         m_Requester->WebRequester_Start();
@@ -917,7 +922,8 @@ protected:
         m_Uploader->FileUploader_Stop();
         m_Uploader->FileUploader_SetTrustedCAFile(W(m_Certs.path("ca.pem")));
         m_Uploader->FileUploader_Start();
-        m_Dir = std::filesystem::temp_directory_path() / ("tarvo_roomreactions_" + std::to_string(::getpid()));
+        m_Dir =
+            std::filesystem::temp_directory_path() / ("tarvo_roomreactions_" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_Dir);
     }
     void TearDown() override
