@@ -362,7 +362,8 @@ TEST_F(ServiceAppletCapability, TrayMainViewInputAndTutorialInTheRunningClient)
 
     SGS_Scene* rootScene = root->Applet_GetScene();
     ASSERT_NE(rootScene, nullptr);
-    SGS_Member* menuMember = rootScene->Scene_CreateMember(u"SGS_Tarvo", u"0", rootScene->Scene_GetMemberNode());
+    SGS_Member* menuMember =
+        rootScene->Scene_CreateMember(u"SGS_Tarvo", u"0", rootScene->Scene_GetMemberNode());
     ASSERT_TRUE(RTTI_IsKindOf(menuMember, SGS_Tarvo::GetStaticClass()));
     SGX_AppletPlacement placement;
     placement.AppletPlacement_SetMainMenu(static_cast<SGS_Tarvo*>(menuMember), m_Applets);
@@ -388,7 +389,8 @@ TEST_F(ServiceAppletCapability, TrayMainViewInputAndTutorialInTheRunningClient)
     EXPECT_NE(chat->Applet_GetShadowPlane(), nullptr);
     EXPECT_NEAR(At(chat).x, 0.25f, 1e-4f);
     EXPECT_NEAR(At(chat).y, 0.5f, 1e-4f);
-    EXPECT_FLOAT_EQ(tutorial->Tutorial_GetNextStepTime() - tutorial->Applet_GetScene()->Scene_GetTime(), 2.0f);
+    EXPECT_FLOAT_EQ(tutorial->Tutorial_GetNextStepTime() - tutorial->Applet_GetScene()->Scene_GetTime(),
+                    2.0f);
 
     // The room placed: the tutorial's first due step two seconds of scene time later.
     show(room, [&] { active->ActiveApplet_ShowChatScene(1, 1, 1, nullptr); });
