@@ -44,6 +44,7 @@
 #include "windows/notifications/tutorial/sgs_tutorial_step_list.h"
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -319,19 +320,26 @@ TEST_F(ServiceAppletCapability, TrayMainViewInputAndTutorialInTheRunningClient)
     background->BackGround_Start();
     snapshot->SnapShot_Start();
 
-    // The tutorial with one step for rooms, started while no applet is placed.
-    SGS_TutorialAppState hub;
-    DAB_Node* sceneFolder = tutorial->Node_GetRoot()->Node_FindNode(MOS_StringTemp(u"scene"));
-    ASSERT_NE(sceneFolder, nullptr);
-    auto* folder = new DAB_Node();
-    folder->Node_SetName(u"tutorial");
-    sceneFolder->Node_ChildAttach(folder);
-    auto* list = new SGS_TutorialStepList();
-    list->Node_SetName(u"steplist");
-    folder->Node_ChildAttach(list);
-    SGS_TutorialStep step;
-    step.Node_SetName(u"drag_view");
-    list->TutorialStepList_SetSteps(SGS_TutorialAppState::AT_SCENE, {&step});
+    // The tutorial with one step for rooms, started while no applet is placed; the program's hub.
+    SGS_TutorialAppState* hub = SGS_TutorialAppState::GetInstance();
+    ASSERT_NE(hub, nullptr);
+    DAB_Node* folder = tutorial->Node_GetRoot()->Node_FindNode(MOS_StringTemp(u"scene.tutorial"));
+    ASSERT_NE(folder, nullptr);
+    const auto child = [](DAB_Node* parent, DAB_Node* node, const char16_t* name)
+    {
+        node->Node_SetName(name);
+        parent->Node_ChildAttach(node);
+        return node;
+    };
+    auto* list = static_cast<SGS_TutorialStepList*>(child(folder, new SGS_TutorialStepList(), u"steplist"));
+    DAB_Node* steps = child(list, new DAB_Node(), u"steps");
+    auto* done = static_cast<DAB_S32*>(
+        child(child(steps, new SGS_TutorialStep(), u"drag_view"), new DAB_S32(), u":completed"));
+    done->Value_SetCount(1);
+    auto* order =
+        static_cast<DAB_String*>(child(child(list, new DAB_Node(), u"scene"), new DAB_String(), u"order"));
+    order->Value_SetCount(1);
+    order->String_SetValue(MOS_StringTemp(u"drag_view,1,-,-1,-1,0"), 0);
     tutorial->Tutorial_Start();
     SGS_TutorialHandler* handler = tutorial->Tutorial_GetHandler();
     ASSERT_NE(handler, nullptr);
@@ -432,9 +440,17 @@ TEST_F(ServiceAppletCapability, TrayMainViewInputAndTutorialInTheRunningClient)
     renderer->Renderer_SetShadowQuality(quality);
     presence->Marshaler_Disconnect(1);
     folder->Node_ChildDetach(list);
-    delete list;
-    sceneFolder->Node_ChildDetach(folder);
-    delete folder;
+    const std::function<void(DAB_Node*)> deleteTree = [&](DAB_Node* node)
+    {
+        while (node->Node_GetNumOfChildren() > 0)
+        {
+            DAB_Node* first = node->Node_GetChildAt(0);
+            node->Node_ChildDetach(first);
+            deleteTree(first);
+        }
+        delete node;
+    };
+    deleteTree(list);
     clock.reset();
     RunningClient_Leave();
 }
