@@ -1591,8 +1591,13 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         EXPECT_NEAR(placed->Body_GetWorld().origin.x, 9.5f, 1e-4f);
         EXPECT_NEAR(placed->Body_GetWorld().origin.y, 9.5f, 1e-4f);
         EXPECT_TRUE(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE);
+        // Driver: the end of room editing, the main menu's edit button. The second end writes 1 and
+        // shows no reminder.
         applet->ChatScene_HandleInput(Text(u"EndRoomEdit"), Text());
         pump(2);
+        EXPECT_FALSE(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE);
+        EXPECT_EQ(SGX_GetRoomImageNagScreenCount(controller->ApplicationController_GetOptions()), 1);
+        EXPECT_EQ(applet->ChatScene_GetRoomImageBox(), nullptr);
     }
     // The door's item menu, opened by a right click through SDL at the door: a click on its "Use"
     // entry closes the menu and walks alice to the door, whose voxels give it a free spot in the

@@ -7,11 +7,14 @@
 #include "applets/sgx_tarvo.h"
 #include "application/src/application_main/sgb_web_requester.h"
 #include "asset/kinds/sga_poke.h"
+#include "asset/sga_asset_controller.h"
+#include "asset/sga_file_uploader.h"
 #include "chat/sgc_chat.h"
 #include "chat/sgc_chat_controller.h"
 #include "chat/sgc_chat_message.h"
 #include "chat/sgc_chat_services.h"
 #include "data/dab_value.h"
+#include "picture/png_test_util.h"
 #include "platform/os_global_events.h"
 #include "presence/sgd_nodes.h"
 #include "presence/sgd_object_template.h"
@@ -24,6 +27,7 @@
 #include "render/material/dob_screen.h"
 #include "scene/embeds/emb_animation.h"
 #include "support/net_test_servers.h"
+#include "support/rar_writer.h"
 #include "ui/observers/aui_chat_scene_observer.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "windows/sgs_chat_scene_buddy_menu.h"
@@ -33,6 +37,9 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 using namespace roomapplet;
 
@@ -72,6 +79,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(RoomAppletLogin::SetUp());
+        ASSERT_NO_FATAL_FAILURE(BeforeEnter());
         for (auto [id, name] : {std::pair<int32_t, const char*>{18, "anna"}, {19, "bob"}})
         {
             worldtest::User user;
@@ -110,6 +118,8 @@ protected:
         m_Trace.Take();
         m_UiLog.InterfaceEventLog_Take();
     }
+    // What a fixture starts before the room is entered (the applet's set-up connects to it).
+    virtual void BeforeEnter() {}
     void TearDown() override
     {
         m_Snapshots.m_Handler.Handler_DisconnectAll();
@@ -858,4 +868,159 @@ TEST_F(RoomAppletReactions, ALineTranslatedThroughTheWebApiShowsItsTranslation)
     SGC_GetChatServices().translationReceived = nullptr;
     DAB_Node* node = requester;
     Factory()->Factory_DeleteNode(&node, 0, 1);
+}
+
+namespace
+{
+// Made before the room world's manual clock, which a later platform's start would replace.
+struct ReactionPlatform
+{
+    CachePlatform m_Os;
+};
+
+// The reactions' world with the program's asset controller on a loopback host, which serves the
+// poke assets, and its file uploader against the web API and a TLS storage bucket on loopback.
+class RoomAppletReactionsOverLoopback : private ReactionPlatform, public RoomAppletReactions
+{
+protected:
+    void BeforeEnter() override
+    {
+        ASSERT_TRUE(m_AssetHost.ok());
+        ASSERT_TRUE(m_Certs.ok()) << "the openssl tool could not make the test certificates";
+        m_Storage = std::make_unique<nettest::LoopbackTlsServer>(m_Certs.path("loopback.pem"),
+                                                                 m_Certs.path("loopback.key"));
+        ASSERT_TRUE(m_Storage->ok());
+        m_Storage->setReplyBody("");
+        m_Web.route(
+            "/api3/xfer_signature",
+            nettest::HttpReply{200,
+                               "OK",
+                               {},
+                               R"({"error":false,"msg":{"txid":12,"data":{"policy":"POL","signature":"SIG",)"
+                               R"("aws-access-key":"AK","key":"up/k","acl":"private",)"
+                               R"("content-type":"text/plain","bucket":"127.0.0"}}})"});
+        m_Web.route("/api3/xfer_success",
+                    nettest::HttpReply{200, "OK", {}, R"({"msg":{"url":"https://f/1"}})"});
+        auto* api = Root()->FindNode<DAB_String>(u"connection.webapiurl");
+        ASSERT_NE(api, nullptr);
+        api->String_SetValue(W(m_Web.url("")), 0);
+        m_Requester =
+            static_cast<SGB_WebRequester*>(Factory()->Node_Create(u"SGB_WebRequester", u"webrequester", 0));
+        ASSERT_NE(m_Requester, nullptr);
+        m_Holder->Node_ChildAttach(m_Requester);
+        m_Requester->WebRequester_Start();
+        SGB_PublishUploadRequests(SGA_GetAssetServices().uploads, m_Requester);
+        m_AssetServer = &m_AssetHost;
+        ASSERT_NO_FATAL_FAILURE(StartAssets());
+        // The bucket "127.0.0" and this domain make the storage's address.
+        auto* domain = static_cast<DAB_String*>(Factory()->Node_Create(u"dab_string", u"storagedomain", 0));
+        domain->Value_SetCount(1);
+        domain->String_SetValue(W("1:" + std::to_string(m_Storage->port())), 0);
+        m_Assets->Node_ChildAttach(domain);
+        m_Uploader = m_Assets->AssetController_GetFileUploader();
+        ASSERT_NE(m_Uploader, nullptr);
+        m_Uploader->FileUploader_Stop();
+        m_Uploader->FileUploader_SetTrustedCAFile(W(m_Certs.path("ca.pem")));
+        m_Uploader->FileUploader_Start();
+        m_Dir =
+            std::filesystem::temp_directory_path() / ("tarvo_roomreactions_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_Dir);
+    }
+    void TearDown() override
+    {
+        if (m_Requester)
+        {
+            SGA_GetAssetServices().uploads = SGA_UploadRequests();
+            m_Requester->WebRequester_Stop();
+            DAB_Node* node = m_Requester;
+            Factory()->Factory_DeleteNode(&node, 0, 1);
+        }
+        std::error_code ignored;
+        if (!m_Dir.empty()) std::filesystem::remove_all(m_Dir, ignored);
+        RoomAppletReactions::TearDown();
+    }
+    // Pumps the room, the asset loader, the web API and the uploader until done() holds.
+    template <class F> bool Across(F done)
+    {
+        return WaitUntil(
+            [&]
+            {
+                Pump();
+                AssetRoadFrame(m_AssetParts->clock, m_Assets->AssetController_GetAssetLoader());
+                m_Requester->RTTI_HeartBeatHandler(0, 0, 10, 0.0f, 0.0f);
+                m_Uploader->RTTI_HeartBeatHandler(0, 0, 10, 0.0f, 0.0f);
+                return done();
+            });
+    }
+
+    nettest::LoopbackHttpServer m_AssetHost;
+    nettest::TestCertificates m_Certs;
+    std::unique_ptr<nettest::LoopbackTlsServer> m_Storage;
+    nettest::LoopbackHttpServer m_Web;
+    SGB_WebRequester* m_Requester = nullptr;
+    SGA_FileUploader* m_Uploader = nullptr;
+    std::filesystem::path m_Dir;
+};
+} // namespace
+
+TEST_F(RoomAppletReactionsOverLoopback, AScriptedUsersPokePlaysAndNoticesTheOwnUserWithTheEncodedLink)
+{
+    std::vector<uint8_t> pixels(8 * 8 * 4, 200);
+    const std::vector<uint8_t> png = EncodePNG(8, 8, PNG_FORMAT_RGBA, pixels.data());
+    const std::vector<uint8_t> rar = RarArchive(
+        {{"p.des", "[poke]\n{\nimage = \"pic.png\"\n}\n"}, {"pic.png", std::string(png.begin(), png.end())}});
+    m_AssetHost.serveFile("/k" + std::to_string(SGA_Asset::KIND_POKE) + "/poke-kiss.rar",
+                          std::string(rar.begin(), rar.end()));
+    worldtest::User zoe;
+    zoe.id = 20;
+    zoe.name = "zoe";
+    zoe.dname = "Zo\xc3\xab/x";
+    zoe.acg = 4;
+    m_Room->userEnters(zoe);
+    // The template's wording and website, as the program's content gives them.
+    auto* text = Child<DAB_String>(u"DAB_String", u"poketext", m_Step);
+    text->Value_SetCount(1);
+    text->String_SetValue(MOS_StringTemp(u"%1 poked you with %2"), 0);
+    DAB_String* website = m_Assets->FindNode<DAB_String>(u"websitepath");
+    if (!website) website = Child<DAB_String>(u"DAB_String", u"websitepath", m_Assets);
+    website->Value_SetCount(1);
+    website->String_SetValue(u"https://www.tarvo.example.org/", 0);
+    ASSERT_TRUE(Across([&] { return m_WindowScene->FindMember<SGS_User>(u"20") != nullptr; }));
+    const size_t shown = PokesShown();
+    const size_t notes = Notifications().size();
+    m_Room->userPokes(20, 7, "poke-kiss.rar");
+    ASSERT_TRUE(Across([&] { return PokesShown() > shown; })) << "the poke was not shown";
+    EXPECT_EQ(PokesShown(), shown + 1);
+    const std::vector<SGP_Notification*> now = Notifications();
+    ASSERT_EQ(now.size(), notes + 1);
+    EXPECT_EQ(Narrow(now.back()->m_Icon), "generic-info");
+    const RText& got = now.back()->m_Text;
+    EXPECT_EQ(std::u16string(got.StringMemory_GetText(), size_t(got.StringMemory_GetLength())),
+              u"Zo\u00eb/x poked you with poke-kiss.rar");
+    EXPECT_EQ(Narrow(now.back()->m_URL), "https://www.tarvo.example.org/users/view/Zo%C3%AB%2Fx");
+}
+
+TEST_F(RoomAppletReactionsOverLoopback, AFileUploadedForTheRoomIsPostedToItsChat)
+{
+    const std::filesystem::path file = m_Dir / "note.txt";
+    std::ofstream(file, std::ios::binary) << "hello";
+    size_t sent = 0;
+    for (const prototest::ApiCall& call : m_Room->apiCalls()) sent += call.name == "chat_scene_send";
+    m_Assets->AssetController_UploadTransferFile(MOS_FileName(W(file.string())), 0, 31, 7);
+    std::vector<prototest::ApiCall> posted;
+    ASSERT_TRUE(Across(
+        [&]
+        {
+            posted.clear();
+            for (const prototest::ApiCall& call : m_Room->apiCalls())
+                if (call.name == "chat_scene_send") posted.push_back(call);
+            return posted.size() > sent;
+        }))
+        << "nothing was posted to the room";
+    ASSERT_EQ(m_Storage->requests().size(), 1u);
+    EXPECT_EQ(m_Storage->requests()[0].method, "POST");
+    ASSERT_EQ(posted.size(), sent + 1);
+    EXPECT_EQ(posted.back().body.value("toid", int64_t(-1)), 0);
+    EXPECT_EQ(nlohmann::json::parse(posted.back().body.value("data", std::string()), nullptr, false),
+              (nlohmann::json{{"file", "\"https://f/1\" \"note.txt\""}}));
 }

@@ -11,6 +11,7 @@
 #include "applets/sgx_applet_services.h"
 #include "application/src/application_main/sgb_web_requester.h"
 #include "net/net_web_request_thread.h"
+#include "platform/os_windows.h"
 #include "port/kernel/kernel_files.h"
 #include "scene/sgs_dj_battle.h"
 #include "support/net_test_servers.h"
@@ -322,6 +323,32 @@ TEST_F(TutorialApplet, TestKeysActOncePerPress)
     tutorial->Tutorial_CheckTestKeys(0, 0);
     tutorial->Tutorial_CheckTestKeys(0, 1);
     EXPECT_EQ(first->TutorialStep_IsCompleted(), 0);
+}
+
+// With "-tutorialtest" on the command line the steps done before are due again.
+TEST_F(TutorialApplet, TheTestSwitchMakesEveryStepDueAgain)
+{
+    if (OS_GetInstance()) GTEST_SKIP() << "the process's command line is not this test's";
+    OS_Windows os;
+    os.OS_GetCommandLine().CommandLine_AddParameter(u"-tutorialtest", u"");
+    SGS_TutorialAppState hub;
+    AddStepList<SGS_TutorialStepList>();
+    SGS_TutorialStep* first = AddStep(u"one");
+    SGS_TutorialStep* second = AddStep(u"two");
+    SetSceneOrder({u"one", u"two"});
+    first->TutorialStep_SetCompleted();
+    second->TutorialStep_SetCompleted();
+    SGX_Applet* room = m_Applets->AppletController_AppletCreate(u"SGX_ChatScene", u"71");
+    ASSERT_NE(room, nullptr);
+    hub.TutorialAppState_SetActiveApplet(room);
+    SGX_Tutorial* tutorial = MadeTutorial();
+    ASSERT_NE(tutorial, nullptr);
+    tutorial->Tutorial_Start();
+    EXPECT_EQ(first->TutorialStep_IsCompleted() + second->TutorialStep_IsCompleted(), 0);
+    RunTo(tutorial->Applet_GetScene(), 2.0f);
+    EXPECT_EQ(StepName(tutorial->Tutorial_GetHandler()), "one");
+    m_Applets->AppletController_AppletDelete(tutorial);
+    Frame();
 }
 
 TEST_F(TutorialApplet, WithoutStepListOrHubNothingStarts)
