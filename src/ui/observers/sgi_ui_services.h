@@ -61,6 +61,8 @@ struct SGI_UiServices
     // For the tutorial hub: an applet's tutorial applet type (7 another class) and its data node.
     std::function<int32_t(SGX_Applet* applet)> tutorialAppletType;
     std::function<DAB_Node*(SGX_Applet* applet)> appletNode;
+    // Adds the shop template of the id to the user's wish list through the web requester.
+    std::function<void(int32_t templateId)> addWish;
 };
 
 // The process's hooks.
