@@ -118,9 +118,8 @@ SGS_ItemInfo::SGS_ItemInfo()
 
 SGS_ItemInfo::~SGS_ItemInfo()
 {
+    // The boxes are children of the window and go with it.
     for (EVS_HandlerTemplate<SGS_ItemInfo>& handler : m_ItemHandlers) handler.Handler_DisconnectAll();
-    DAB_GarbageReferencedNode(m_ConfirmBox);
-    DAB_GarbageReferencedNode(m_SecondConfirmBox);
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
