@@ -65,6 +65,8 @@ struct SGI_UiServices
     // An applet's scene and its own avatar (null for none).
     std::function<SGS_Scene*(SGX_Applet* applet)> appletScene;
     std::function<SGS_User*(SGX_Applet* applet)> appletUser;
+    // Adds the shop template of the id to the user's wish list through the web requester.
+    std::function<void(int32_t templateId)> addWish;
 };
 
 // The process's hooks.

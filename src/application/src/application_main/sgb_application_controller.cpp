@@ -814,6 +814,7 @@ void SGB_ApplicationController::PublishInterfaceController(int publish)
         uiServices.saveConfiguration = nullptr;
         uiServices.findChatScene = nullptr;
         uiServices.openDocument = nullptr;
+        uiServices.addWish = nullptr;
         return;
     }
     uiServices.interfaceController = [this] { return ApplicationController_GetInterfaceController(); };
@@ -857,6 +858,11 @@ void SGB_ApplicationController::PublishInterfaceController(int publish)
     };
     uiServices.findChatScene = [this](int64_t sceneId)
     { return ApplicationController_FindChatScene(sceneId); };
+    uiServices.addWish = [this](int32_t templateId)
+    {
+        if (SGB_WebRequester* requester = ApplicationController_GetWebRequester())
+            requester->WebRequester_AddWishlistItem(templateId);
+    };
     if (!ui) return;
     ui->InterfaceController_PublishToSceneLayer(1);
     ui->InterfaceController_PublishToChatLayer(1);
