@@ -822,6 +822,7 @@ void SGB_ApplicationController::PublishInterfaceController(int publish)
         uiServices.xpProgress = nullptr;
         uiServices.xpProgressEvent = nullptr;
         uiServices.frameRateMean = nullptr;
+        uiServices.addWish = nullptr;
         return;
     }
     uiServices.interfaceController = [this] { return ApplicationController_GetInterfaceController(); };
@@ -900,6 +901,11 @@ void SGB_ApplicationController::PublishInterfaceController(int publish)
     {
         APP_Tarvo* app = APP_Tarvo::GetTarvo();
         return app ? app->App_GetFrameRate() : 0.0f;
+    };
+    uiServices.addWish = [this](int32_t templateId)
+    {
+        if (SGB_WebRequester* requester = ApplicationController_GetWebRequester())
+            requester->WebRequester_AddWishlistItem(templateId);
     };
     if (!ui) return;
     ui->InterfaceController_PublishToSceneLayer(1);

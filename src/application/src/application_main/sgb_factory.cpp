@@ -95,6 +95,7 @@
 #include "windows/editors/snapshot/sgs_snap_shot.h"
 #include "windows/mainmenu/sgs_mini_gallery.h"
 #include "windows/mainmenu/sgs_tarvo.h"
+#include "windows/mainmenu/sgs_item_info.h"
 #include "windows/mainmenu/sgs_user_gallery.h"
 #include "windows/notifications/sgs_drag_label.h"
 #include "windows/notifications/sgs_notification.h"
@@ -211,6 +212,7 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_Update>();
     Factory_RegisterClass<SGS_MiniGallery>();
     Factory_RegisterClass<SGS_UserGallery>();
+    Factory_RegisterClass<SGS_ItemInfo>();
     Factory_RegisterClass<SGS_Tarvo>();
     Factory_RegisterClass<SGS_RoomPopups>();
     Factory_RegisterClass<SGS_AvatarMenu>();
