@@ -72,6 +72,20 @@ public:
     EVS_HandlerTemplate<TarvoEvents> m_Handlers[7];
 };
 
+// The main menu's log lines, read before any other test makes the class read its switch unset.
+class TarvoLogSwitches : public ::testing::Environment
+{
+public:
+    TarvoLogSwitches() { TestLogSwitches::Add({"-SGS_Tarvo"}, "i,w,e"); }
+    void SetUp() override
+    {
+        TestLogSwitches::Install();
+        SGS_Tarvo::GetStaticClass()->Class_ReadLogSwitch();
+    }
+};
+inline ::testing::Environment* const g_TarvoLogSwitches =
+    ::testing::AddGlobalTestEnvironment(new TarvoLogSwitches);
+
 class TarvoWorld : public MediaWindowWorld
 {
 protected:
