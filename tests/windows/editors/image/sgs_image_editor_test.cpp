@@ -1,0 +1,822 @@
+// The image editor window on its layout from data.big, in a stepped room scene on Mesa, bound to a
+// frame item whose user-texture embed is real: start and tabs, the tools and their input, the crop
+// frame, the colour controls, pictures from the file dialog and from drops, the live texture and
+// the apply road, and hostile input.
+#include "scene/avatar/visual_world.h"
+
+#include "data/dab_value.h"
+#include "files/mos_pack_file.h"
+#include "picture/bitmap/pig_bitmap_io.h"
+#include "picture/png_test_util.h"
+#include "platform/os_global_events.h"
+#include "platform/os_windows.h"
+#include "port/desktop/desktop_dialogs.h"
+#include "presence/sgd_object.h"
+#include "protocol/connection_test_support.h"
+#include "scene/embeds/emb_back_ground.h"
+#include "scene/embeds/emb_embeds.h"
+#include "scene/embeds/emb_user_texture.h"
+#include "scene/sgs_scene_services.h"
+#include "ui/observers/sgi_interface_controller.h"
+#include "ui/observers/sgi_ui_services.h"
+#include "ui/ui_text_support.h"
+#include "ui/usi_node_bitmap.h"
+#include "ui/usi_node_button.h"
+#include "ui/usi_node_choice.h"
+#include "ui/usi_node_edit.h"
+#include "ui/usi_node_slider.h"
+#include "ui/usi_node_state_animator.h"
+#include "ui/usi_node_switch.h"
+#include "ui/usi_node_text.h"
+#include "ui/usi_node_window.h"
+#include "windows/editors/image/sgs_image_editor.h"
+#include "windows/editors/image/sgs_image_editor_engine.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace image_editor_test
+{
+using Text = MOS_StringT<24, 1>;
+using BGRA = PIG_Color::BGRA_U8;
+using E = USI_InputEvent;
+
+constexpr float kPi = 3.14159265f;
+const BGRA kRed{0, 0, 255, 255};
+const BGRA kBlue{255, 0, 0, 255};
+
+Text T(const std::string& s)
+{
+    return W(s);
+}
+
+// The interface controller's picture format errors, counted.
+class FormatErrors : public RTTI_Node
+{
+public:
+    void On(const EVS_RecordT<>&) { ++count; }
+    int count = 0;
+    EVS_HandlerTemplate<FormatErrors> handler;
+};
+
+class ClosedWatch : public RTTI_Node
+{
+public:
+    void On(const EVS_RecordT<>&) { ++count; }
+    int count = 0;
+    EVS_HandlerTemplate<ClosedWatch> handler;
+};
+
+// The dialog of the desktop port, answered at once with the path the test sets.
+std::u16string g_DialogPath;
+bool g_DialogConfirms = true;
+int g_DialogCalls = 0;
+bool AnswerDialog(const port::desktop::FileDialogRequest&, port::desktop::FileDialogResult& result)
+{
+    ++g_DialogCalls;
+    result.path = g_DialogPath;
+    return g_DialogConfirms;
+}
+
+class ImageEditorWorld : public VisualWorld
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(VisualWorld::SetUp());
+        ASSERT_TRUE(ui_test::MountDataBig());
+        m_Factory.Factory_RegisterClass<SGS_ImageEditor>();
+        m_Assets->UseKind(u"SGA_Texture", u"texture", SGA_Asset::KIND_TEXTURE, m_Server.url("/tex/"));
+        ServePlain("frame", "[specialtexture]\n{\npicture = \"photo.png\"\n}\n");
+        SGI_GetUiServices().interfaceController = [this] { return &m_Ui; };
+        EVS_Connect(m_Ui.UGTItemFileFormatError, &m_Ui, &m_Errors, m_Errors.handler, &FormatErrors::On);
+        port::desktop::SetFileDialogFunction(&AnswerDialog);
+        g_DialogCalls = 0;
+        m_Files = std::filesystem::temp_directory_path() / ("tarvo_image_editor_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_Files);
+        m_Wide = WritePicture("wide.png", 1024, 512, [](int x, int) { return x < 512 ? kRed : kBlue; });
+    }
+    void TearDown() override
+    {
+        m_Errors.handler.Handler_DisconnectAll();
+        m_Closed.handler.Handler_DisconnectAll();
+        port::desktop::SetFileDialogFunction(nullptr);
+        SGI_GetUiServices().interfaceController = nullptr;
+        SGI_GetUiServices().backgroundHandlePick = nullptr;
+        VisualWorld::TearDown();
+        MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
+        std::error_code ignored;
+        std::filesystem::remove_all(m_Files, ignored);
+    }
+
+    template <class F> std::string WritePicture(const std::string& name, int w, int h, F colour)
+    {
+        std::vector<BGRA> pixels(size_t(w) * size_t(h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) pixels[size_t(y) * size_t(w) + size_t(x)] = colour(x, y);
+        const std::vector<uint8_t> png = EncodePNG(uint32_t(w), uint32_t(h), PNG_FORMAT_BGRA, pixels.data());
+        return WriteFile(name, std::string(png.begin(), png.end()));
+    }
+    std::string WriteFile(const std::string& name, const std::string& bytes)
+    {
+        const std::filesystem::path p = m_Files / name;
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p.string();
+    }
+
+    SGS_ImageEditor* MakeEditor()
+    {
+        auto* editor = static_cast<SGS_ImageEditor*>(
+            m_Scene->Scene_CreateMember(u"SGS_ImageEditor", u"0", m_Scene->Scene_GetMemberNode()));
+        EXPECT_TRUE(RTTI_IsKindOf(editor, SGS_ImageEditor::GetStaticClass()));
+        if (!RTTI_IsKindOf(editor, SGS_ImageEditor::GetStaticClass())) return nullptr;
+        auto* usi = static_cast<DAB_String*>(m_Factory.Node_Create(u"dab_string", u"usi", 1));
+        usi->Value_SetCount(1);
+        usi->String_SetValue(MOS_StringTemp(u"gui/imageeditor.usi"), 0);
+        editor->Node_ChildAttach(usi);
+        editor->ImageEditor_Start({0, 0});
+        EXPECT_NE(editor->Menu_GetWindow(), nullptr);
+        EVS_Connect(editor->ImageEditorClosed, editor, &m_Closed, m_Closed.handler, &ClosedWatch::On);
+        m_Editor = editor;
+        return editor;
+    }
+    // A loaded frame item with one editable texture entry and the meta's "ugt" members.
+    SGS_Visual* Item(int32_t id, const std::string& extra = "", const std::string& more = "")
+    {
+        const std::string n = std::to_string(id);
+        const Text name = T("frame-" + n);
+        SGD_Visual* data = MakeItem(name.StringMemory_GetText(), u"anim", u"frame", id);
+        auto* item = static_cast<SGD_Object*>(data->Node_GetParent());
+        item->m_Meta = T(R"({"ugt":{"prev":")" + n + R"(,2","maxups":2,)" + extra + R"("tex":[")" + n +
+                         R"(,0,0,png"]})" + more + "}");
+        item->m_Acp = 4;
+        SGS_Visual* v = MakeVisual(name.StringMemory_GetText());
+        v->Visual_SetData(data, 1, 0);
+        v->Body_SetPosition({0.0f, 0.0f, 0.0f}, 0);
+        EXPECT_TRUE(LoadFor(v));
+        return v;
+    }
+    static EMB_UserTexture* Embed(SGS_Visual* v)
+    {
+        EMB_Embed* e = EMB_CreateEmbed(v->Visual_GetEmbeds(0), MOS_StringTemp(u"EMB_UserTexture"), 0);
+        return RTTI_IsKindOf(e, EMB_UserTexture::GetStaticClass()) ? static_cast<EMB_UserTexture*>(e) : nullptr;
+    }
+
+    template <class N> N* Find(const char16_t* name)
+    {
+        return N::DynamicCast(m_Editor->Menu_GetWindow()->FindNodeByName(MOS_StringTemp(name)));
+    }
+    USI_Node* Node(const char16_t* name) { return m_Editor->Menu_GetWindow()->FindNodeByName(MOS_StringTemp(name)); }
+    int32_t SwitchOf(const char16_t* name) { return m_Editor->Menu_GetSwitchIndex(MOS_StringTemp(name)); }
+    int32_t Selected(const char16_t* name)
+    {
+        USI_Node* b = Node(name);
+        auto* s = b ? USI_Node_StateAnimator::DynamicCast(b->FindNodeByName(MOS_StringTemp(u"SelectedState"))) : nullptr;
+        return s ? s->GetState() : -1;
+    }
+    bool Enabled(const char16_t* name)
+    {
+        USI_Node_Control* c = Find<USI_Node_Control>(name);
+        EXPECT_NE(c, nullptr) << Narrow(Text(name));
+        return c && c->IsEnabled();
+    }
+    // A button or choice notification by the node's name.
+    int32_t Notify(const char16_t* node, const char16_t* event)
+    {
+        USI_NotificationEvent n;
+        n.name = Text(event);
+        n.source = Node(node);
+        EXPECT_NE(n.source, nullptr) << Narrow(Text(node));
+        return m_Editor->ProcessNotificationEvent(n);
+    }
+    void Press(const char16_t* node) { Notify(node, u"ButtonPressed"); }
+    void Release(const char16_t* node) { Notify(node, u"ButtonReleased"); }
+    int32_t Slide(const char16_t* node, float relative)
+    {
+        USI_Node_Slider* s = Find<USI_Node_Slider>(node);
+        s->SetRelativeValue(relative);
+        return Notify(node, u"SliderValueChanged");
+    }
+    int32_t Choose(const char16_t* node, int32_t index)
+    {
+        Find<USI_Node_Choice>(node)->SetChoiceIndex(index);
+        return Notify(node, u"ChoiceToggled");
+    }
+    // The screen point of a view point.
+    MAT_Vector2 Screen(PIG_Point view)
+    {
+        MAT_CoordinateSystem world;
+        Node(u"CropOrigin")->GetWorldTransform(world);
+        const MAT_Vector3 p = world.CoordinateSystem_Transform(MAT_Vector3{float(view.x), float(view.y), 0.0f});
+        return {p.x, p.y};
+    }
+    // One input event at a view point; inside: the pointer rests on the sensor.
+    int32_t Input(int32_t type, PIG_Point view, uint32_t buttons = 0, float wheel = 0.0f, bool inside = true)
+    {
+        E e;
+        e.type = type;
+        e.buttons = buttons;
+        e.wheelDelta = wheel;
+        e.position = inside ? Screen(view) : MAT_Vector2{-5000.0f, -5000.0f};
+        m_Editor->Menu_GetHandler().pointerNode = inside ? Node(u"Sensor") : nullptr;
+        return m_Editor->ProcessInputEvent(e);
+    }
+    bool Load(const std::string& path)
+    {
+        return m_Editor->ImageEditor_LoadPicture(MOS_FileName(T(path))) == 1;
+    }
+    void Lines(int t, int b, int l, int r)
+    {
+        m_Editor->ImageEditor_SetCropLine(SGS_ImageEditor::LINE_TOP, t, 0);
+        m_Editor->ImageEditor_SetCropLine(SGS_ImageEditor::LINE_BOTTOM, b, 0);
+        m_Editor->ImageEditor_SetCropLine(SGS_ImageEditor::LINE_LEFT, l, 0);
+        m_Editor->ImageEditor_SetCropLine(SGS_ImageEditor::LINE_RIGHT, r, 0);
+    }
+    std::string LinesText()
+    {
+        return std::to_string(m_Editor->ImageEditor_GetCropLine(1)) + " " +
+               std::to_string(m_Editor->ImageEditor_GetCropLine(2)) + " " +
+               std::to_string(m_Editor->ImageEditor_GetCropLine(4)) + " " +
+               std::to_string(m_Editor->ImageEditor_GetCropLine(8));
+    }
+    // The first column from the left of a bitmap's row (counted from the top) whose pixel is blue.
+    static int BlueStart(const PIG_Bitmap32* b, int rowFromTop)
+    {
+        const int y = b->Bitmap_GetHeight() - 1 - rowFromTop;
+        for (int x = 0; x < b->Bitmap_GetWidth(); ++x)
+        {
+            const BGRA p = b->Bitmap_At(x, y);
+            if (p.b > 128 && p.r < 128 && p.a > 128) return x;
+        }
+        return -1;
+    }
+
+    SGI_InterfaceController m_Ui;
+    FormatErrors m_Errors;
+    ClosedWatch m_Closed;
+    SGS_ImageEditor* m_Editor = nullptr;
+    std::filesystem::path m_Files;
+    std::string m_Wide;
+};
+
+// ---- start, tabs and tools ----
+
+TEST_F(ImageEditorWorld, StartSetsTheFrameTheFirstTabTheStartColoursAndOnlyCloseEnabled)
+{
+    SGS_ImageEditor* e = MakeEditor();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(LinesText(), "1 254 1 254");
+    EXPECT_EQ(SwitchOf(u"Tabs"), 0);
+    EXPECT_EQ(Selected(u"Nav-0"), 1);
+    for (const char16_t* name :
+         {u"Nav-0", u"Nav-1", u"Nav-2", u"Nav-3", u"Nav-4", u"Move", u"MoveU", u"MoveD", u"MoveL", u"MoveR", u"Rotate",
+          u"RotateL", u"RotateR", u"Zoom", u"Zoom+", u"Zoom-", u"Apply", u"Mirror-H", u"Mirror-V", u"Reset",
+          u"Colorize", u"Transparency"})
+        EXPECT_FALSE(Enabled(name)) << Narrow(Text(name));
+    EXPECT_TRUE(Enabled(u"Close"));
+    EXPECT_TRUE(Enabled(u"OpenFileButton"));
+    for (const char16_t* name : {u"HueSlider", u"SatSlider", u"LightSlider"})
+    {
+        USI_Node_Slider* s = Find<USI_Node_Slider>(name);
+        EXPECT_FLOAT_EQ(s->GetRelativeValue(), 0.5f);
+        EXPECT_EQ(s->invertWheel, 1);
+    }
+    const PIG_Color::RGBA_F32 sat = Node(u"SatDrag")->m_Color;
+    EXPECT_EQ(std::vector<float>({sat.r, sat.g, sat.b, sat.a}), std::vector<float>({1, 0, 0, 1}));
+    EXPECT_EQ(e->ImageEditor_IsTransparencyOn(), 0);
+    EXPECT_EQ(e->ImageEditor_IsColorPicked(), 0);
+    EXPECT_EQ(Narrow(Find<USI_Node_Edit>(u"CodeEdit")->AllowedCharacters),
+              "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz1234567890");
+    EXPECT_EQ(e->ImageEditor_IsInputPassedOn(), 1);
+    // Typing keeps to the allowed characters.
+    USI_Node_Edit* code = Find<USI_Node_Edit>(u"CodeEdit");
+    EXPECT_TRUE(code->IsAllowedCharacter(u'q'));
+    EXPECT_FALSE(code->IsAllowedCharacter(u'-'));
+}
+
+TEST_F(ImageEditorWorld, EachTabSetsItsLayerFrameOpacityPageAndHints)
+{
+    SGS_ImageEditor* e = MakeEditor();
+    ASSERT_NE(e, nullptr);
+    // Without a picture the Open tab asks for one and the transparency choice is off.
+    EXPECT_EQ(SwitchOf(u"DragPickHelpSwitch"), 1);
+    EXPECT_FALSE(Enabled(u"Transparency"));
+    ASSERT_TRUE(Load(m_Wide));
+    EXPECT_EQ(SwitchOf(u"DragPickHelpSwitch"), 0);
+    EXPECT_TRUE(Enabled(u"Transparency"));
+    EXPECT_EQ(e->ImageEditor_GetCropHintStart(), -2.0f);
+    const struct
+    {
+        int tab, layer, frame0, frame1;
+        float opacity;
+        int page;
+    } rows[] = {{1, 0, 1, 0, 1.0f, 1}, {2, 0, 1, 0, 0.5f, 2}, {3, 1, 1, 0, 0.0f, 1}, {4, 1, 1, 0, 0.0f, 3}, {0, 0, 0, 0, 1.0f, 0}};
+    SGS_ImageEditor::Engine& engine = e->ImageEditor_GetEngine();
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE(r.tab);
+        e->ImageEditor_SelectTab(r.tab);
+        EXPECT_EQ(e->ImageEditor_GetActiveLayer(), r.layer);
+        EXPECT_EQ(engine.Engine_GetLayer(0).m_CropFrameShown, r.frame0);
+        EXPECT_EQ(engine.Engine_GetLayer(1).m_CropFrameShown, r.frame1);
+        EXPECT_FLOAT_EQ(engine.Engine_GetLayer(r.layer).m_OutsideOpacity, r.opacity);
+        EXPECT_EQ(SwitchOf(u"Tabs"), r.page);
+        for (int i = 0; i < 5; ++i)
+        {
+            const Text nav = T("Nav-" + std::to_string(i));
+            EXPECT_EQ(Selected(nav.StringMemory_GetText()), i == r.tab ? 1 : 0);
+            EXPECT_EQ(Enabled(nav.StringMemory_GetText()), i != r.tab);
+        }
+    }
+    // The crop hint starts at the first visit of the Crop tab only.
+    const float first = e->ImageEditor_GetCropHintStart();
+    EXPECT_GE(first, 0.0f);
+    for (int i = 0; i < 40; ++i) Frame(false);
+    e->ImageEditor_SelectTab(2);
+    EXPECT_EQ(e->ImageEditor_GetCropHintStart(), first);
+    // The picture centre mark sits at the crop centre of layer 0, y turned over.
+    e->ImageEditor_SelectTab(1);
+    const PIG_Point c = engine.Engine_GetPicturePosition(0);
+    EXPECT_EQ(Node(u"Handle-PicCenter")->m_Position.x, float(c.x));
+    EXPECT_EQ(Node(u"Handle-PicCenter")->m_Position.y, float(255 - c.y));
+    EXPECT_EQ(Node(u"Handle-PicCenter")->m_Color.a, 1.0f);
+    // Transparency on without a pick asks for one; with a pick it does not.
+    e->ImageEditor_SelectTab(0);
+    Choose(u"Transparency", 1);
+    e->ImageEditor_SelectTab(0);
+    EXPECT_EQ(SwitchOf(u"DragPickHelpSwitch"), 2);
+}
+
+TEST_F(ImageEditorWorld, StepButtonsMoveTurnAndZoomTheActiveLayerAndOnlyToolButtonsStoreTheTool)
+{
+    SGS_ImageEditor* e = MakeEditor();
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(Load(m_Wide));
+    SGS_ImageEditor::Engine& engine = e->ImageEditor_GetEngine();
+    // Layer 0: the red-blue edge of the view moves 10 view pixels to the left, then back.
+    e->ImageEditor_SelectTab(1);
+    const int before = BlueStart(engine.Engine_BuildPreview(0), 128);
+    ASSERT_GT(before, 20);
+    Press(u"MoveL");
+    EXPECT_EQ(BlueStart(engine.Engine_BuildPreview(0), 128), before - 10);
+    Press(u"MoveR");
+    EXPECT_EQ(BlueStart(engine.Engine_BuildPreview(0), 128), before);
+    // The step button shows its tool without storing it.
+    EXPECT_EQ(e->ImageEditor_GetTool(), 0);
+    // Layer 1: the edge on the texture moves 10 texture pixels.
+    e->ImageEditor_SelectTab(3);
+    const BGRA none{0, 0, 0, 0};
+    const int texBefore = BlueStart(engine.Engine_BuildOutput(1, none), 128);
+    ASSERT_GT(texBefore, 20);
+    Press(u"MoveL");
+    EXPECT_EQ(BlueStart(engine.Engine_BuildOutput(1, none), 128), texBefore - 10);
+
+    const float angle = engine.Engine_GetLayer(1).m_Rotation.angle;
+    Press(u"RotateL");
+    EXPECT_NEAR(engine.Engine_GetLayer(1).m_Rotation.angle, angle - 5.0f * kPi / 180.0f, 1e-5f);
+    EXPECT_EQ(Selected(u"Rotate"), 1);
+    EXPECT_EQ(e->ImageEditor_GetTool(), 0);
+    Press(u"RotateR");
+    EXPECT_NEAR(engine.Engine_GetLayer(1).m_Rotation.angle, angle, 1e-5f);
+    const float scale = engine.Engine_GetLayer(1).m_Scale;
+    Press(u"Zoom+");
+    EXPECT_NEAR(engine.Engine_GetLayer(1).m_Scale, scale * 0.952381f, 1e-5f);
+    Press(u"Zoom-");
+    EXPECT_NEAR(engine.Engine_GetLayer(1).m_Scale, scale * 0.952381f * 1.05f, 1e-5f);
+    EXPECT_EQ(Selected(u"Zoom"), 1);
+    EXPECT_FALSE(Enabled(u"Zoom"));
+    // "Rotate" stores the tool; a release shows the stored tool again.
+    Press(u"Rotate");
+    EXPECT_EQ(e->ImageEditor_GetTool(), 1);
+    EXPECT_EQ(Selected(u"Rotate"), 1);
+    EXPECT_FALSE(Enabled(u"Rotate"));
+    EXPECT_EQ(Selected(u"Move"), 0);
+    EXPECT_TRUE(Enabled(u"Move"));
+}
+
+// ---- input ----
+
+TEST_F(ImageEditorWorld, PressesOutsidePassTheDragOnAndDragsWithEachButtonTransform)
+{
+    SGS_ImageEditor* e = MakeEditor();
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(Load(m_Wide));
+    SGS_ImageEditor::Engine& engine = e->ImageEditor_GetEngine();
+    e->ImageEditor_SelectTab(3);
+    const SGS_ImageEditor::Engine::Layer& layer = engine.Engine_GetLayer(1);
+    const MAT_Vector2 start = layer.m_Offset;
+    // Pass-on is 1 until the first press; a press outside keeps it and the drag goes to the scene.
+    EXPECT_EQ(e->ImageEditor_IsInputPassedOn(), 1);
+    EXPECT_EQ(Input(E::LEFT_DOWN, {100, 100}, 0, 0, false), 1);
+    EXPECT_EQ(e->ImageEditor_IsInputPassedOn(), 1);
+    EXPECT_EQ(Input(E::POINTER_MOVED, {140, 100}, 1, 0, false), 1);
+    EXPECT_EQ(layer.m_Offset.x, start.x);
+    Input(E::LEFT_UP, {140, 100}, 0, 0, false);
+    EXPECT_EQ(e->ImageEditor_IsInputPassedOn(), 0);
+
+    // A left drag with Move moves the texture's picture.
+    Input(E::LEFT_DOWN, {100, 100});
+    EXPECT_EQ(e->ImageEditor_IsInputPassedOn(), 0);
+    EXPECT_EQ(Input(E::POINTER_MOVED, {90, 100}, 1), 0);
+    EXPECT_NE(layer.m_Offset.x, start.x);
+    Input(E::LEFT_UP, {90, 100});
+    // A middle drag moves as well, whatever the tool.
+    Press(u"Zoom");
+    const MAT_Vector2 moved = layer.m_Offset;
+    Input(E::MIDDLE_DOWN, {100, 100});
+    EXPECT_EQ(e->ImageEditor_GetCursor(), SGS_ImageEditor::CURSOR_MOVE);
+    Input(E::POINTER_MOVED, {100, 80}, 4);
+    EXPECT_NE(layer.m_Offset.y, moved.y);
+    Input(E::MIDDLE_UP, {100, 80});
+    EXPECT_EQ(e->ImageEditor_GetCursor(), SGS_ImageEditor::CURSOR_ARROW); // the hover cursor
+    // A right drag turns, shows Rotate, and the release shows the stored tool again.
+    const float angle = layer.m_Rotation.angle;
+    Input(E::RIGHT_DOWN, {200, 128});
+    EXPECT_EQ(Selected(u"Rotate"), 1);
+    Input(E::POINTER_MOVED, {128, 200}, 2);
+    EXPECT_NE(layer.m_Rotation.angle, angle);
+    Input(E::RIGHT_UP, {128, 200});
+    EXPECT_EQ(Selected(u"Zoom"), 1);
+    EXPECT_EQ(Selected(u"Rotate"), 0);
+    // A drag zoom of n pixels applies n factors.
+    const float scale = layer.m_Scale;
+    Input(E::LEFT_DOWN, {100, 100});
+    Input(E::POINTER_MOVED, {100, 97}, 1);
+    EXPECT_NEAR(layer.m_Scale, scale * std::pow(1.005f, 3.0f), 1e-4f);
+    Input(E::POINTER_MOVED, {100, 99}, 1);
+    EXPECT_NEAR(layer.m_Scale, scale * std::pow(1.005f, 3.0f) * std::pow(0.99502486f, 2.0f), 1e-4f);
+    Input(E::LEFT_UP, {100, 99});
+    // The wheel zooms out going up and in going down.
+    const float wheeled = layer.m_Scale;
+    Input(E::WHEEL, {100, 100}, 0, 1.0f);
+    EXPECT_NEAR(layer.m_Scale, wheeled * 1.157625f, 1e-4f);
+    Input(E::WHEEL, {100, 100}, 0, -1.0f);
+    EXPECT_NEAR(layer.m_Scale, wheeled, 1e-4f);
+}
+
+TEST_F(ImageEditorWorld, InputIsRefusedWhileFlaggedOrAnotherMemberHoldsAPress)
+{
+    SGS_ImageEditor* e = MakeEditor();
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(Load(m_Wide));
+    e->ImageEditor_SelectTab(1);
+    const float scale = e->ImageEditor_GetEngine().Engine_GetLayer(0).m_Scale;
+    const uint32_t flags = e->Member_GetFlags();
+    e->Member_SetFlags(flags & ~uint32_t(SGS_Member::MF_HITTABLE));
+    EXPECT_EQ(Input(E::WHEEL, {100, 100}, 0, 1.0f), 0);
+    EXPECT_EQ(e->ImageEditor_GetEngine().Engine_GetLayer(0).m_Scale, scale);
+    e->Member_SetFlags(flags);
+    SGS_Visual* other = MakeVisual(u"other");
+    other->Member_SetFlags(other->Member_GetFlags() | SGS_Member::MF_HITTABLE);
+    other->Member_SetVisibility(1.0f);
+    m_Scene->Scene_GetPick().m_PressedMembers[1].Reference_Assign(other);
+    EXPECT_EQ(Input(E::WHEEL, {100, 100}, 0, 1.0f), 0);
+    EXPECT_EQ(e->ImageEditor_GetEngine().Engine_GetLayer(0).m_Scale, scale);
+    m_Scene->Scene_GetPick().m_PressedMembers[1].Reference_Assign(nullptr);
+    Input(E::WHEEL, {100, 100}, 0, 1.0f);
+    EXPECT_NE(e->ImageEditor_GetEngine().Engine_GetLayer(0).m_Scale, scale);
+}
+
+TEST_F(ImageEditorWorld, AColourSliderIsDrawnLastWithTheLargeAreaWhileDragged)
+{
+    SGS_ImageEditor* e = MakeEditor();
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(Load(m_Wide));
+    e->ImageEditor_SelectTab(4);
+    USI_Node_Slider* hue = Find<USI_Node_Slider>(u"HueSlider");
+    USI_Node_Group* group = hue->m_Parent;
+    ASSERT_NE(group, nullptr);
+    E down;
+    down.type = E::LEFT_DOWN;
+    down.position = Screen({10, 10});
+    e->Menu_GetHandler().pointerNode = hue;
+    e->ProcessInputEvent(down);
+    EXPECT_EQ(group->m_Children.back(), hue);
+    EXPECT_EQ(Narrow(hue->ClickArea), "ClickAreaL");
+    EXPECT_FALSE(Enabled(u"Apply"));
+    E up;
+    up.type = E::LEFT_UP;
+    up.position = down.position;
+    e->ProcessInputEvent(up);
+    EXPECT_EQ(Narrow(hue->ClickArea), "ClickAreaS");
+    EXPECT_TRUE(Enabled(u"Apply"));
+}
+
+// ---- crop frame ----
+
+TEST_F(ImageEditorWorld, CropLinesClampAndTheSectorsAndHitsFollowTheLines)
+{
+    SGS_ImageEditor* e = MakeEditor();
+    ASSERT_NE(e, nullptr);
+    e->ImageEditor_SetCropLine(SGS_ImageEditor::LINE_BOTTOM, 300, 0);
+    e->ImageEditor_SetCropLine(SGS_ImageEditor::LINE_LEFT, -5, 0);
+    EXPECT_EQ(LinesText(), "1 254 1 254");
+    Lines(40, 200, 30, 220);
+    EXPECT_EQ(Node(u"Handle-TopLeft")->m_Position.x, 29.0f);
+    EXPECT_EQ(Node(u"Handle-BottomRight")->m_Position.y, 201.0f);
+    EXPECT_EQ(Node(u"Handle-CropCenter")->m_Position.x, 125.0f);
+    const struct
+    {
+        int x, y, sector;
+    } sectors[] = {{10, 10, 5},  {100, 10, 1}, {230, 10, 9},   {10, 100, 4}, {100, 100, 15},
+                   {230, 100, 8}, {10, 210, 6}, {100, 210, 2}, {230, 210, 10}, {30, 100, 15}};
+    for (const auto& s : sectors)
+    {
+        SCOPED_TRACE(std::to_string(s.x) + "," + std::to_string(s.y));
+        EXPECT_EQ(e->ImageEditor_GetSector({s.x, s.y}), s.sector);
+    }
+    const struct
+    {
+        int x, y, hits;
+    } hits[] = {{100, 45, 1},  {100, 35, 1},  {100, 52, 0},  {225, 100, 8}, {35, 45, 5},
+                {5, 38, 0},   {100, 195, 2}, {215, 195, 10}};
+    for (const auto& h : hits)
+    {
+        SCOPED_TRACE(std::to_string(h.x) + "," + std::to_string(h.y));
+        EXPECT_EQ(e->ImageEditor_GetCropHits({h.x, h.y}, 12), h.hits);
+    }
+    e->ImageEditor_GetCropHits({35, 45}, 12);
+    EXPECT_EQ(Narrow(Find<USI_Node_Text>(u"DBG_Out")->Text),
+              "Mouse: 35/45\nLines: T40 B200 L30 R220\nSel: Top Left \nSector: 15");
+    // Top and bottom close together: the sector decides.
+    Lines(100, 110, 30, 220);
+    EXPECT_EQ(e->ImageEditor_GetCropHits({100, 98}, 12), 1);
+    EXPECT_EQ(e->ImageEditor_GetCropHits({100, 112}, 12), 2);
+    EXPECT_EQ(e->ImageEditor_GetCropHits({100, 105}, 12), 0);
+}
+
+TEST_F(ImageEditorWorld, CropDragsMoveLinesCornersAndFramesAndDrawNewFrames)
+{
+    SGS_ImageEditor* e = MakeEditor();
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(Load(m_Wide));
+    e->ImageEditor_SelectTab(2);
+    Input(E::LEFT_DOWN, {5000, 5000}, 0, 0, true); // the first press ends the start's pass-on
+    Input(E::LEFT_UP, {0, 0});
+    // Hover cursors of the grab sets.
+    Lines(40, 200, 30, 220);
+    const struct
+    {
+        int x, y, cursor;
+    } hovers[] = {{100, 100, 11}, {5, 100, 2}, {100, 42, 10}, {32, 100, 9}, {35, 45, 7}, {215, 45, 8}};
+    for (const auto& h : hovers)
+    {
+        SCOPED_TRACE(std::to_string(h.x) + "," + std::to_string(h.y));
+        Input(E::POINTER_MOVED, {h.x, h.y});
+        EXPECT_EQ(e->ImageEditor_GetCursor(), h.cursor);
+    }
+    // The top line dragged past the bottom: the top stops there, the bottom follows the pointer.
+    Input(E::LEFT_DOWN, {100, 40});
+    EXPECT_EQ(e->ImageEditor_GetGrabbedLines(), 1);
+    Input(E::POINTER_MOVED, {100, 230}, 1);
+    EXPECT_EQ(LinesText(), "200 230 30 220");
+    Input(E::POINTER_MOVED, {100, 240}, 1);
+    EXPECT_EQ(LinesText(), "200 240 30 220");
+    Input(E::LEFT_UP, {100, 240});
+    EXPECT_EQ(e->ImageEditor_GetGrabbedLines(), 0);
+    // A press inside a frame of full height moves only the left and right lines.
+    Lines(1, 254, 30, 220);
+    Input(E::LEFT_DOWN, {100, 100});
+    EXPECT_EQ(e->ImageEditor_GetGrabbedLines(), 12);
+    Input(E::POINTER_MOVED, {110, 120}, 1);
+    EXPECT_EQ(LinesText(), "1 254 40 230");
+    Input(E::LEFT_UP, {110, 120});
+    // In the full frame a drag of 9 pixels starts a new frame at the press point; 8 do nothing.
+    Lines(1, 254, 1, 254);
+    Input(E::LEFT_DOWN, {100, 100});
+    Input(E::POINTER_MOVED, {108, 108}, 1);
+    EXPECT_EQ(LinesText(), "1 254 1 254");
+    Input(E::POINTER_MOVED, {109, 100}, 1);
+    EXPECT_EQ(LinesText(), "100 100 100 109");
+    Input(E::POINTER_MOVED, {150, 160}, 1);
+    EXPECT_EQ(LinesText(), "100 160 100 150");
+    Input(E::LEFT_UP, {150, 160});
+}
+
+TEST_F(ImageEditorWorld, TheCropHintGrowsTheFrameOverOneSecondOnceAndTheRectangleReachesTheEngine)
+{
+    SGS_ImageEditor* e = MakeEditor();
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(Load(m_Wide));
+    e->ImageEditor_SelectTab(2);
+    const float start = e->ImageEditor_GetCropHintStart();
+    std::vector<int> seen;
+    float last = start;
+    while (m_Scene->Scene_GetTime() <= start + 1.2f)
+    {
+        Frame(false);
+        const float c = std::clamp(m_Scene->Scene_GetTime() - start, 0.0f, 1.0f);
+        if (m_Scene->Scene_GetTime() > start + 1.0f) break;
+        last = m_Scene->Scene_GetTime();
+        const float d = std::pow(c, 0.7565f);
+        const int expected = std::min(254, int((1.0f - (1.0f - d) * (1.0f - d)) * 96.0f + 160.0f));
+        EXPECT_NEAR(e->ImageEditor_GetCropLine(2), expected, 1) << c;
+        EXPECT_EQ(e->ImageEditor_GetCropLine(2), e->ImageEditor_GetCropLine(8));
+        EXPECT_EQ(e->ImageEditor_GetCropLine(1), 1);
+    }
+    EXPECT_GT(last, start);
+    EXPECT_EQ(LinesText(), "1 254 1 254");
+    Lines(40, 200, 30, 220);
+    Frame(false);
+    EXPECT_EQ(LinesText(), "40 200 30 220"); // never again
+    const SGS_ImageEditor::Engine::Layer& l0 = e->ImageEditor_GetEngine().Engine_GetLayer(0);
+    const float n = 1.0f / 32768.0f;
+    EXPECT_FLOAT_EQ(l0.m_CropMin.x, (30 - 1 + n) / 256.0f);
+    EXPECT_FLOAT_EQ(l0.m_CropMax.x, (220 + 2 - n) / 256.0f);
+    EXPECT_FLOAT_EQ(l0.m_CropMin.y, (255 - 201 + n) / 256.0f);
+    EXPECT_FLOAT_EQ(l0.m_CropMax.y, (255 - 38 - n) / 256.0f);
+}
+
+// ---- colour controls ----
+
+TEST_F(ImageEditorWorld, ColourSlidersChoicesAndTheCodeEdit)
+{
+    SGS_ImageEditor* e = MakeEditor();
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(Load(m_Wide));
+    const float* adjust = e->ImageEditor_GetColorAdjust();
+    Slide(u"HueSlider", 0.0f);
+    EXPECT_NEAR(adjust[0], -kPi, 1e-5f);
+    const PIG_Color::RGBA_F32 low = Node(u"SatDrag")->m_Color;
+    Slide(u"HueSlider", 1.0f);
+    EXPECT_NEAR(adjust[0], kPi, 1e-5f);
+    const PIG_Color::RGBA_F32 high = Node(u"SatDrag")->m_Color;
+    EXPECT_NEAR(low.r, high.r, 1e-4f);
+    EXPECT_NEAR(low.g, high.g, 1e-4f);
+    EXPECT_NEAR(low.b, high.b, 1e-4f);
+    const struct
+    {
+        float v, lightness;
+    } lights[] = {{0.5f, 0.0f}, {0.0f, 1.0f}, {1.0f, -1.0f}};
+    for (const auto& l : lights)
+    {
+        Slide(u"LightSlider", l.v);
+        EXPECT_NEAR(adjust[1], l.lightness, 1e-5f);
+        EXPECT_NEAR(Node(u"SatLight")->m_Color.g, l.lightness, 1e-5f);
+        EXPECT_NEAR(e->ImageEditor_GetEngine().Engine_GetLayer(1).m_LightnessOffset, l.lightness * std::fabs(l.lightness), 1e-5f);
+    }
+    Slide(u"SatSlider", 0.25f);
+    EXPECT_NEAR(adjust[2], 0.5f, 1e-5f);
+    EXPECT_EQ(e->ImageEditor_GetEngine().Engine_GetLayer(1).m_ColorBypass, 0);
+    EXPECT_EQ(Slide(u"TransparencyRange", 1.0f), 0);
+    EXPECT_NEAR(e->ImageEditor_GetTolerance(), 0.999f, 1e-6f);
+    Choose(u"Colorize", 1);
+    EXPECT_EQ(e->ImageEditor_IsAdjustmentOff(), 1);
+    EXPECT_NE(e->ImageEditor_GetEngine().Engine_GetLayer(1).m_ColorBypass, 0);
+
+    // The Color tab's reset.
+    e->ImageEditor_SelectTab(4);
+    Release(u"Reset");
+    EXPECT_EQ(e->ImageEditor_IsAdjustmentOff(), 0);
+    EXPECT_EQ(std::vector<float>(adjust, adjust + 3), std::vector<float>({0, 0, 0}));
+    EXPECT_FLOAT_EQ(Find<USI_Node_Slider>(u"HueSlider")->GetRelativeValue(), 0.5f);
+
+    // The code edit: capitals, cut to MaxChars, the cursor kept.
+    USI_Node_Edit* code = Find<USI_Node_Edit>(u"CodeEdit");
+    code->MaxChars = 6;
+    code->Text = T("ab1x");
+    code->CursorIndex = 2;
+    Notify(u"CodeEdit", u"TextChanged");
+    EXPECT_EQ(Narrow(code->Text), "AB1X");
+    EXPECT_EQ(code->CursorIndex, 2);
+    code->Text = T("abcdefghij");
+    Notify(u"CodeEdit", u"TextChanged");
+    EXPECT_EQ(Narrow(code->Text), "ABCDEF");
+}
+
+TEST_F(ImageEditorWorld, TheTransparencyKeyIsSentOnlyAfterAPickAndTheOpenResetKeepsTheColour)
+{
+    SGS_ImageEditor* e = MakeEditor();
+    ASSERT_NE(e, nullptr);
+    const std::string alpha = WritePicture("alpha.png", 64, 64, [](int x, int) {
+        return x < 32 ? BGRA{0, 0, 255, 255} : BGRA{0, 255, 0, 0};
+    });
+    ASSERT_TRUE(Load(alpha));
+    SGS_ImageEditor::Engine& engine = e->ImageEditor_GetEngine();
+    const float defaultTolerance = engine.Engine_GetTolerance();
+    // Before a pick: no key, the hint asks for a colour.
+    Choose(u"Transparency", 1);
+    EXPECT_EQ(engine.Engine_GetTolerance(), defaultTolerance);
+    EXPECT_EQ(SwitchOf(u"DragPickHelpSwitch"), 2);
+    // Hovering the transparent half shows no colour; the red half does.
+    Input(E::POINTER_MOVED, {200, 128});
+    EXPECT_EQ(e->ImageEditor_IsHoveredValid(), 0);
+    EXPECT_EQ(SwitchOf(u"ColorPreviewSwitch"), 0);
+    Input(E::POINTER_MOVED, {100, 128});
+    EXPECT_EQ(e->ImageEditor_IsHoveredValid(), 1);
+    EXPECT_EQ(SwitchOf(u"ColorPreviewSwitch"), 1);
+    EXPECT_EQ(SwitchOf(u"DragPickHelpSwitch"), 0);
+    // The pick keys at once with transparency on.
+    Input(E::LEFT_DOWN, {100, 128});
+    EXPECT_EQ(e->ImageEditor_IsColorPicked(), 1);
+    EXPECT_NEAR(engine.Engine_GetTolerance(), 0.3f, 1e-6f);
+    EXPECT_EQ(e->ImageEditor_GetPickedColor().r, 255);
+    Input(E::LEFT_UP, {100, 128});
+    // The reset: tolerance 0.3 with the key at 20 / 255, the picked colour kept.
+    Release(u"Reset");
+    EXPECT_EQ(e->ImageEditor_IsTransparencyOn(), 0);
+    EXPECT_NEAR(e->ImageEditor_GetTolerance(), 0.3f, 1e-6f);
+    EXPECT_NEAR(engine.Engine_GetTolerance(), 20.0f / 255.0f, 1e-6f);
+    EXPECT_EQ(e->ImageEditor_GetPickedColor().r, 255);
+    EXPECT_EQ(e->ImageEditor_IsColorPicked(), 1);
+    EXPECT_NEAR(Find<USI_Node_Slider>(u"TransparencyRange")->GetRelativeValue(), 0.3f, 0.002f);
+
+    // A pick with transparency off is stored, not keyed; switching on keys it at once.
+    ASSERT_TRUE(Load(alpha));
+    Input(E::POINTER_MOVED, {100, 128});
+    EXPECT_EQ(e->ImageEditor_IsHoveredValid(), 0); // transparency off: no sampling
+    Choose(u"Transparency", 1);
+    Input(E::POINTER_MOVED, {100, 128});
+    Choose(u"Transparency", 0);
+    const float before = engine.Engine_GetTolerance();
+    Input(E::LEFT_DOWN, {100, 128});
+    EXPECT_EQ(e->ImageEditor_GetPickedColor().r, 255);
+    EXPECT_EQ(e->ImageEditor_IsColorPicked(), 0);
+    EXPECT_EQ(engine.Engine_GetTolerance(), before);
+}
+
+// ---- pictures ----
+
+TEST_F(ImageEditorWorld, PicturesComeFromTheDialogOrADropAndBadFilesChangeNothing)
+{
+    SGS_ImageEditor* e = MakeEditor();
+    ASSERT_NE(e, nullptr);
+    OS_GlobalEvents* events = OS_GlobalEvents::GetInstance();
+    const auto dialogIdle = [&]
+    {
+        return FrameUntil([&] { return !(events->GlobalEvents_GetDialogState() & OS_GlobalEvents::DIALOG_RUNNING); },
+                          100, false);
+    };
+    const std::string small = WritePicture("small.png", 8, 8, [](int, int) { return kBlue; });
+    // The dialog is asked for; another requester's result loads nothing, this editor's loads the
+    // picture and enables the tools, and the handlers are gone after it.
+    RTTI_Node other;
+    g_DialogPath = std::u16string(T(m_Wide).StringMemory_GetText());
+    g_DialogConfirms = true;
+    Release(u"OpenFileButton");
+    ASSERT_TRUE(dialogIdle());
+    EXPECT_EQ(g_DialogCalls, 1);
+    events->FileDialogDone.Event_Fire(&other, T(small));
+    EXPECT_EQ(e->ImageEditor_GetEngine().Engine_HasPicture(), 0);
+    events->GlobalEvents_DeliverFileDialogResult();
+    EXPECT_EQ(e->ImageEditor_GetEngine().Engine_GetSourceSize().x, 1024);
+    EXPECT_TRUE(Enabled(u"Apply"));
+    events->FileDialogDone.Event_Fire(e, T(small));
+    EXPECT_EQ(e->ImageEditor_GetEngine().Engine_GetSourceSize().x, 1024);
+    // A cancel disconnects both.
+    g_DialogConfirms = false;
+    Release(u"OpenFileButton");
+    ASSERT_TRUE(dialogIdle());
+    events->GlobalEvents_DeliverFileDialogResult();
+    events->FileDialogDone.Event_Fire(e, T(small));
+    EXPECT_EQ(e->ImageEditor_GetEngine().Engine_GetSourceSize().x, 1024);
+    EXPECT_EQ(m_Errors.count, 0);
+
+    // Drops: only while the editor holds the scene's input focus; the first file.
+    CON_Array1D<MOS_FileName> files;
+    files.Array_Append(MOS_FileName(T(small)));
+    files.Array_Append(MOS_FileName(T(m_Wide)));
+    m_Scene->Scene_SetInputFocus(SGS_Member::CH_FOCUSED, nullptr);
+    m_Scene->DroppedFile.Event_Fire(&files);
+    EXPECT_EQ(e->ImageEditor_GetEngine().Engine_GetSourceSize().x, 1024);
+    e->Member_SetFlags(e->Member_GetFlags() | SGS_Member::MF_FOCUSABLE);
+    m_Scene->Scene_SetInputFocus(SGS_Member::CH_FOCUSED, e);
+    ASSERT_EQ(m_Scene->Scene_GetChannelMember(SGS_Member::CH_FOCUSED), e);
+    for (int i = 0; i < 10; ++i) Frame(false);
+    m_Scene->DroppedFile.Event_Fire(&files);
+    EXPECT_EQ(e->ImageEditor_GetEngine().Engine_GetSourceSize().x, 8);
+
+    // A large picture is read within the pixel limit; a file that is no picture changes nothing.
+    const std::string large = WritePicture("large.png", 4000, 3000, [](int x, int) { return x < 2000 ? kRed : kBlue; });
+    ASSERT_TRUE(Load(large));
+    const PIG_Point size = e->ImageEditor_GetEngine().Engine_GetSourceSize();
+    EXPECT_LE(int64_t(size.x) * size.y, 4194304);
+    EXPECT_GT(size.x, 1000);
+    EXPECT_EQ(m_Errors.count, 0);
+    EXPECT_FALSE(Load(WriteFile("notes.png", "not a picture at all")));
+    EXPECT_EQ(m_Errors.count, 1);
+    EXPECT_EQ(e->ImageEditor_GetEngine().Engine_GetSourceSize().x, size.x);
+    EXPECT_TRUE(Enabled(u"Apply"));
+
+    // Mirrors undone by the Open tab's reset.
+    ASSERT_TRUE(Load(m_Wide));
+    SGS_ImageEditor::Engine& engine = e->ImageEditor_GetEngine();
+    e->ImageEditor_SelectTab(0);
+    std::vector<BGRA> loaded(engine.Engine_BuildPreview(0)->Bitmap_GetPixels(),
+                             engine.Engine_BuildPreview(0)->Bitmap_GetPixels() + 256 * 256);
+    const int edge = BlueStart(engine.Engine_BuildPreview(0), 128);
+    Release(u"Mirror-H");
+    EXPECT_NE(BlueStart(engine.Engine_BuildPreview(0), 128), edge);
+    Release(u"Mirror-H");
+    Release(u"Mirror-V");
+    Release(u"Reset");
+    const PIG_Bitmap32* now = engine.Engine_BuildPreview(0);
+    EXPECT_TRUE(std::equal(loaded.begin(), loaded.end(), now->Bitmap_GetPixels(),
+                           [](BGRA a, BGRA b) { return a.b == b.b && a.g == b.g && a.r == b.r && a.a == b.a; }));
+}
+
+} // namespace image_editor_test
