@@ -1,7 +1,9 @@
 #include "windows/editors/image/sgs_image_editor.h"
 
 #include "base/mat_coordinate_system.h"
+#include "files/mos_file.h"
 #include "picture/bitmap/pig_bitmap_io.h"
+#include "picture/pig_picture.h"
 #include "picture/pig_picture_sequence.h"
 #include "platform/os_global_events.h"
 #include "scene/avatar/sgs_visual.h"
@@ -444,7 +446,13 @@ void SGS_ImageEditor::ImageEditor_ResetColorTab()
 int32_t SGS_ImageEditor::ImageEditor_LoadPicture(const MOS_FileName& file)
 {
     PIG_Bitmap32 bitmap;
-    const int32_t loaded = PIG_LoadFileToBitmap(file, bitmap, 0, kMaxPicturePixels, 0);
+    // Dropped and chosen names come from outside: only a readable regular file is opened (a FIFO
+    // would block the main thread, a folder or device read forever).
+    uint32_t size = 0;
+    MOS_FileTime times{};
+    const int32_t loaded = MOS_FileName_GetFileInfo(file, size, times) && size > 0
+                               ? PIG_LoadFileToBitmap(file, bitmap, 0, kMaxPicturePixels, 0)
+                               : 0;
     if (!loaded || bitmap.Bitmap_GetWidth() <= 0 || bitmap.Bitmap_GetHeight() <= 0)
     {
         if (SGI_InterfaceController* ui = SGI_GetInterfaceController()) ui->UGTItemFileFormatError.Event_Fire();
@@ -587,7 +595,7 @@ void SGS_ImageEditor::OnSubmissionRequestedImplementation(const EVS_RecordT<MOS_
 {
     m_Handlers[H_SUBMISSION].Handler_DisconnectAll();
     PIG_Bitmap32 picture;
-    if (!PIG_Bitmap32::Bitmap_LoadFromFile(record.Arg<0>(), picture, 0, 0, 0)) return;
+    if (!PIG_Bitmap32::Bitmap_LoadFromFile(record.Arg<0>(), picture, 0, PIG_Picture::NO_PIXEL_LIMIT, 0)) return;
     USI_Node* backgroundSwitch = ImageEditor_Find(u"BackgroundSwitch");
     USI_Node_Bitmap* image = USI_Node_Bitmap::DynamicCast(ImageEditor_Find(u"ImageBitmap"));
     USI_Node_Text* legal = USI_Node_Text::DynamicCast(ImageEditor_Find(u"LegalText"));

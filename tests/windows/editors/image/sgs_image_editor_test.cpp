@@ -16,6 +16,9 @@
 #include "scene/embeds/emb_back_ground.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/embeds/emb_user_texture.h"
+#include "scene/embeds/emb_user_texture_submitter.h"
+#include "asset/sga_asset_controller.h"
+#include "asset/sga_asset_services.h"
 #include "scene/sgs_scene_services.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
@@ -67,8 +70,11 @@ class ClosedWatch : public RTTI_Node
 {
 public:
     void On(const EVS_RecordT<>&) { ++count; }
+    void OnUpload(const EVS_RecordT<int32_t>& r) { uploads.push_back(r.Arg<0>()); }
     int count = 0;
+    std::vector<int32_t> uploads;
     EVS_HandlerTemplate<ClosedWatch> handler;
+    EVS_HandlerTemplate<ClosedWatch> uploadHandler;
 };
 
 // The dialog of the desktop port, answered at once with the path the test sets.
@@ -89,6 +95,10 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(VisualWorld::SetUp());
         ASSERT_TRUE(ui_test::MountDataBig());
+        // Above the platform object's switches, which the asset side installed.
+        m_EditorSwitches = std::make_unique<SwitchTable>();
+        m_EditorSwitches->m_Values["-SGS_ImageEditor"] = "e,w";
+        SGS_ImageEditor::GetStaticClass()->Class_ReadLogSwitch();
         m_Factory.Factory_RegisterClass<SGS_ImageEditor>();
         m_Assets->UseKind(u"SGA_Texture", u"texture", SGA_Asset::KIND_TEXTURE, m_Server.url("/tex/"));
         ServePlain("frame", "[specialtexture]\n{\npicture = \"photo.png\"\n}\n");
@@ -99,11 +109,32 @@ protected:
         m_Files = std::filesystem::temp_directory_path() / ("tarvo_image_editor_" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_Files);
         m_Wide = WritePicture("wide.png", 1024, 512, [](int x, int) { return x < 512 ? kRed : kBlue; });
+        // The item's submitter writes into the pictures folder and asks the uploader.
+        SGA_AssetController* controller = m_Assets->Controller();
+        m_Submissions = m_Factory.Node_Create(u"dab_node", u"texturesubmitter", 0);
+        controller->Node_ChildAttach(m_Submissions);
+        controller->Node_ChildAttach(m_Factory.Node_Create(u"SGA_FileUploader", u"fileuploader", 0));
+        SGA_AssetServices& services = SGA_GetAssetServices();
+        services.interfaceController = &m_Ui;
+        services.uploads.sender = &m_Ui;
+        services.uploads.requestTransferSignature = [](uint64_t, const Text&, int32_t, const Text&) {};
+        services.uploads.requestTextureSignature = [](uint64_t, const Text&, int32_t) {};
+        EVS_Connect(m_Ui.UGTItemUploadStart, &m_Ui, &m_Closed, m_Closed.uploadHandler, &ClosedWatch::OnUpload);
+        std::string folder = U8(OS_GetInstance()->OS_GetDataStorageLocation(1).FileName_GetFullName());
+        std::replace(folder.begin(), folder.end(), '\\', '/');
+        m_Pictures = std::filesystem::path(folder).lexically_normal();
+        std::filesystem::create_directories(m_Pictures);
     }
     void TearDown() override
     {
         m_Errors.handler.Handler_DisconnectAll();
         m_Closed.handler.Handler_DisconnectAll();
+        m_Closed.uploadHandler.Handler_DisconnectAll();
+        if (m_Submissions) m_Factory.Factory_DeleteNode(&m_Submissions, 1, 1);
+        m_EditorSwitches.reset();
+        m_Factory.Factory_GarbageCollect();
+        SGA_GetAssetServices().interfaceController = nullptr;
+        SGA_GetAssetServices().uploads = SGA_UploadRequests();
         port::desktop::SetFileDialogFunction(nullptr);
         SGI_GetUiServices().interfaceController = nullptr;
         SGI_GetUiServices().backgroundHandlePick = nullptr;
@@ -111,6 +142,7 @@ protected:
         MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
         std::error_code ignored;
         std::filesystem::remove_all(m_Files, ignored);
+        std::filesystem::remove_all(m_Pictures, ignored);
     }
 
     template <class F> std::string WritePicture(const std::string& name, int w, int h, F colour)
@@ -255,7 +287,31 @@ protected:
         return -1;
     }
 
+    // The screenshot the scene controller would take for the item's submitter.
+    void ShootScreen(int32_t id, BGRA colour)
+    {
+        const int32_t w = 32, h = 32;
+        std::vector<BGRA> pixels(size_t(w * h), colour);
+        const MOS_FileName file(T((m_Pictures / (std::to_string(id) + "-3.tga")).string()));
+        ASSERT_EQ(PIG_SaveBitmapAs(1, file, w, h, pixels.data(), 1, 0), 1);
+        m_Scene->SceneScreenShotEvent.Event_Fire(1, file, nullptr);
+    }
+    EMB_UserTextureSubmitter* Submitter(int32_t id)
+    {
+        DAB_Node* n = m_Submissions->Node_GetChild(MOS_StringTemp(T("submitter-" + std::to_string(id))), 0);
+        return RTTI_IsKindOf(n, EMB_UserTextureSubmitter::GetStaticClass()) ? static_cast<EMB_UserTextureSubmitter*>(n)
+                                                                            : nullptr;
+    }
+    bool ConfirmationShown()
+    {
+        USI_Node_Window* w = Find<USI_Node_Window>(u"ConfirmationWindow");
+        return w && (w->state == USI_Node_Window::STATE_SHOWING || w->state == USI_Node_Window::STATE_SHOWN);
+    }
+
     SGI_InterfaceController m_Ui;
+    DAB_Node* m_Submissions = nullptr;
+    std::unique_ptr<SwitchTable> m_EditorSwitches;
+    std::filesystem::path m_Pictures;
     FormatErrors m_Errors;
     ClosedWatch m_Closed;
     SGS_ImageEditor* m_Editor = nullptr;
@@ -817,6 +873,213 @@ TEST_F(ImageEditorWorld, PicturesComeFromTheDialogOrADropAndBadFilesChangeNothin
     const PIG_Bitmap32* now = engine.Engine_BuildPreview(0);
     EXPECT_TRUE(std::equal(loaded.begin(), loaded.end(), now->Bitmap_GetPixels(),
                            [](BGRA a, BGRA b) { return a.b == b.b && a.g == b.g && a.r == b.r && a.a == b.a; }));
+}
+
+
+// ---- live texture and apply ----
+
+TEST_F(ImageEditorWorld, BindingMarksTheEmbedAndEachStepShowsThePreviewAndTheTexture)
+{
+    SGS_ImageEditor* e = MakeEditor();
+    ASSERT_NE(e, nullptr);
+    SGS_Visual* v = Item(6101, R"("mipmapmax":10,)");
+    EMB_UserTexture* embed = Embed(v);
+    ASSERT_NE(embed, nullptr);
+    e->ImageEditor_Bind(nullptr, nullptr); // nothing without a visual
+    EXPECT_EQ(e->ImageEditor_GetUserTexture(), nullptr);
+    RTTI_Node source;
+    e->ImageEditor_Bind(v, &source);
+    EXPECT_EQ(e->ImageEditor_GetUserTexture(), embed);
+    EXPECT_EQ(e->ImageEditor_GetBackGround(), nullptr);
+    EXPECT_EQ(embed->UserTexture_GetFlags() & EMB_UserTexture::FLAG_EDITING, 1u);
+    ASSERT_TRUE(Load(m_Wide));
+    Frame(false);
+    EXPECT_EQ(e->ImageEditor_GetTextureSize(), 1024);
+    USI_Node_Bitmap* output = Find<USI_Node_Bitmap>(u"OutputBitmap");
+    SGS_ImageEditor::Engine& engine = e->ImageEditor_GetEngine();
+    ASSERT_NE(engine.Engine_GetLayer(0).m_Preview, nullptr);
+    EXPECT_EQ(output->SourceBitmap, engine.Engine_GetLayer(0).m_Preview.get());
+    ASSERT_NE(engine.Engine_GetLayer(1).m_Output, nullptr);
+    EXPECT_EQ(engine.Engine_GetLayer(1).m_Output->Bitmap_GetWidth(), 1024);
+    // The embed's entry 0 holds the rebuilt texture: a tint shows there at the next step.
+    SGA_TextureManager::TextureSet& set = embed->UserTexture_GetTextureSet();
+    ASSERT_GT(set.TextureSet_GetCount(), 0);
+    const int builds = engine.Engine_GetLayer(1).m_BuildCount[SGS_ImageEditor::Engine::CACHE_OUTPUT];
+    Slide(u"HueSlider", 0.9f);
+    Frame(false);
+    EXPECT_EQ(engine.Engine_GetLayer(1).m_BuildCount[SGS_ImageEditor::Engine::CACHE_OUTPUT], builds + 1);
+    Frame(false);
+    EXPECT_EQ(engine.Engine_GetLayer(1).m_BuildCount[SGS_ImageEditor::Engine::CACHE_OUTPUT], builds + 1);
+}
+
+TEST_F(ImageEditorWorld, TextureSizeExponentsOutsideOneToTwelveKeep512AndWarnOncePerEmbed)
+{
+    SGS_ImageEditor* e = MakeEditor();
+    ASSERT_NE(e, nullptr);
+    const struct
+    {
+        const char* exponent;
+        int size;
+        bool warns;
+    } rows[] = {{"10", 1024, false}, {"13", 512, true}, {"31", 512, true}, {"-1", 512, true},
+                {"0", 512, true},    {"255", 512, true}, {"-2147483648", 512, true}, {"12", 4096, false}};
+    int32_t id = 6200;
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE(r.exponent);
+        SGS_Visual* v = Item(++id, std::string(R"("mipmapmax":)") + r.exponent + ",");
+        ASSERT_NE(Embed(v), nullptr);
+        e->ImageEditor_Bind(v, nullptr);
+        LogCapture capture;
+        Frame(false);
+        Frame(false);
+        EXPECT_EQ(e->ImageEditor_GetTextureSize(), r.size);
+        std::string log;
+        for (const std::string& line : capture.m_Lines) log += line + "\n";
+        size_t count = 0;
+        for (size_t at = 0; (at = log.find("texture size exponent out of range: ", at)) != std::string::npos; ++at)
+            ++count;
+        EXPECT_EQ(count, r.warns ? 1u : 0u) << log;
+        if (r.warns)
+        {
+            EXPECT_NE(log.find("SGS_ImageEditor::ImageEditor_UpdateOutput"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(ImageEditorWorld, ApplyShowsTheProducedPictureForConfirmationAndYesOrNoEndsIt)
+{
+    SGS_ImageEditor* e = MakeEditor();
+    ASSERT_NE(e, nullptr);
+    Release(u"Apply"); // without a user texture: nothing
+    EXPECT_FALSE(ConfirmationShown());
+    SGS_Visual* v = Item(6301);
+    EMB_UserTexture* embed = Embed(v);
+    ASSERT_NE(embed, nullptr);
+    e->ImageEditor_Bind(v, nullptr);
+    ASSERT_TRUE(Load(m_Wide));
+    Frame(false);
+
+    Release(u"Apply");
+    ASSERT_NE(Submitter(6301), nullptr);
+    ShootScreen(6301, kRed);
+    ASSERT_TRUE(ConfirmationShown());
+    EXPECT_EQ(SwitchOf(u"BackgroundSwitch"), 0); // permission 4
+    USI_Node_Bitmap* image = Find<USI_Node_Bitmap>(u"ImageBitmap");
+    ASSERT_NE(image->SourceBitmap, nullptr);
+    EXPECT_GT(image->SourceBitmap->Bitmap_GetWidth(), 0);
+    const std::string legal = U8(Find<USI_Node_Text>(u"LegalText")->Text);
+    EXPECT_NE(legal.find('\n'), std::string::npos);
+    EXPECT_EQ(legal.find("\\n"), std::string::npos);
+    // The visual fades out (a visual not drawn yet keeps the fade pending).
+    EXPECT_TRUE(v->Visual_GetFlags() & SGS_Visual::VF_HIDE_PENDING);
+
+    // No: hidden, the visual back, the submission cancelled.
+    Release(u"ApplyNoButton");
+    EXPECT_FALSE(ConfirmationShown());
+    EXPECT_EQ(Submitter(6301), nullptr);
+    EXPECT_TRUE(v->Visual_GetFlags() & SGS_Visual::VF_SHOW_PENDING);
+    EXPECT_FALSE(v->Visual_GetFlags() & SGS_Visual::VF_HIDE_PENDING);
+    EXPECT_EQ(m_Closed.count, 0);
+
+    // Yes: the upload starts, the window closes over 0.2 s and the applet hears of it.
+    Release(u"Apply");
+    ShootScreen(6301, kRed);
+    ASSERT_TRUE(ConfirmationShown());
+    Release(u"ApplyYesButton");
+    EXPECT_FALSE(ConfirmationShown());
+    EXPECT_EQ(m_Closed.uploads, (std::vector<int32_t>{6301}));
+    EXPECT_EQ(m_Closed.count, 1);
+    EXPECT_EQ(e->Member_GetShowHide()->ShowHide_GetActive().kind, 1);
+    EXPECT_FLOAT_EQ(e->Member_GetShowHide()->ShowHide_GetActive().duration, 0.2f);
+    bool png = false;
+    for (const auto& f : std::filesystem::directory_iterator(m_Pictures))
+        png = png || f.path().extension() == ".png";
+    EXPECT_TRUE(png);
+}
+
+TEST_F(ImageEditorWorld, AProducedFileThatDoesNotLoadShowsNoConfirmation)
+{
+    SGS_ImageEditor* e = MakeEditor();
+    ASSERT_NE(e, nullptr);
+    SGS_Visual* v = Item(6401);
+    EMB_UserTexture* embed = Embed(v);
+    ASSERT_NE(embed, nullptr);
+    e->ImageEditor_Bind(v, nullptr);
+    ASSERT_TRUE(Load(m_Wide));
+    Frame(false);
+    Release(u"Apply");
+    embed->SubmissionRequested.Event_Fire(MOS_FileName(T(WriteFile("broken.png", "no picture"))), 6401, 1);
+    EXPECT_FALSE(ConfirmationShown());
+}
+
+TEST_F(ImageEditorWorld, ItsOwnPickReachesTheBackgroundApplietOnlyWithABackgroundItem)
+{
+    SGS_ImageEditor* e = MakeEditor();
+    ASSERT_NE(e, nullptr);
+    int picks = 0;
+    SGI_GetUiServices().backgroundHandlePick = [&] { ++picks; };
+    e->MemberPicked.Event_Fire(SGS_Member::ST_ENTERED, SGS_ScenePick::BUTTON_TYPE(0));
+    EXPECT_EQ(picks, 0);
+    SGS_Visual* v = Item(6501, "", R"(,"env":{"type":"plane"})");
+    e->ImageEditor_Bind(v, nullptr);
+    ASSERT_NE(e->ImageEditor_GetBackGround(), nullptr);
+    e->MemberPicked.Event_Fire(SGS_Member::ST_LEFT, SGS_ScenePick::BUTTON_TYPE(0));
+    e->MemberPicked.Event_Fire(SGS_Member::ST_ENTERED, SGS_ScenePick::BUTTON_TYPE(1));
+    EXPECT_EQ(picks, 0);
+    e->MemberPicked.Event_Fire(SGS_Member::ST_ENTERED, SGS_ScenePick::BUTTON_TYPE(0));
+    EXPECT_EQ(picks, 1);
+    SGI_GetUiServices().backgroundHandlePick = nullptr;
+    e->MemberPicked.Event_Fire(SGS_Member::ST_ENTERED, SGS_ScenePick::BUTTON_TYPE(0)); // no applet: nothing
+    // With a background item the output is opaque and the texture goes as "jpg".
+    ASSERT_TRUE(Load(m_Wide));
+    Frame(false);
+    EXPECT_EQ(e->ImageEditor_GetEngine().Engine_GetLayer(1).m_UseAlpha, 0);
+    Release(u"Apply");
+    ASSERT_NE(Submitter(6501), nullptr);
+}
+
+// ---- hostile input ----
+
+TEST_F(ImageEditorWorld, HostileDropsAndPicturesAreRejectedWithoutHarm)
+{
+    SGS_ImageEditor* e = MakeEditor();
+    ASSERT_NE(e, nullptr);
+    e->Member_SetFlags(e->Member_GetFlags() | SGS_Member::MF_FOCUSABLE);
+    m_Scene->Scene_SetInputFocus(SGS_Member::CH_FOCUSED, e);
+    ASSERT_TRUE(Load(m_Wide));
+    for (int i = 0; i < 10; ++i) Frame(false); // the window has shown
+    ASSERT_TRUE(e->Menu_IsShown());
+    const auto drop = [&](const std::vector<std::string>& names)
+    {
+        CON_Array1D<MOS_FileName> files;
+        for (const std::string& n : names) files.Array_Append(MOS_FileName(T(n)));
+        m_Scene->DroppedFile.Event_Fire(&files);
+        EXPECT_EQ(e->ImageEditor_GetEngine().Engine_GetSourceSize().x, 1024);
+    };
+    std::vector<std::string> many(10000, (m_Files / "missing.png").string());
+    drop(many);
+    drop({std::string(65536, 'a')});
+    drop({m_Files.string()});
+    const std::string fifo = (m_Files / "fifo.png").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    drop({fifo});
+    drop({WriteFile("empty.png", "")});
+    // A PNG that declares 50,000 x 50,000 pixels.
+    std::string huge = WriteFile("huge.png", "");
+    {
+        std::vector<uint8_t> png = EncodePNG(1, 1, PNG_FORMAT_RGBA, std::vector<uint8_t>(4, 255).data());
+        // Width and height of the header chunk, its CRC left as it is.
+        const uint32_t side = 50000;
+        for (int i = 0; i < 4; ++i)
+        {
+            png[16 + size_t(i)] = uint8_t(side >> (24 - 8 * i));
+            png[20 + size_t(i)] = uint8_t(side >> (24 - 8 * i));
+        }
+        WriteFile("huge.png", std::string(png.begin(), png.end()));
+    }
+    drop({huge});
+    EXPECT_GE(m_Errors.count, 5);
 }
 
 } // namespace image_editor_test
