@@ -249,7 +249,6 @@ void SGS_ImageEditor::ImageEditor_SetColorStartValues()
     m_HoveredValid = 0;
     m_HoveredColor = {0, 0, 0, 0};
     m_PickedColor = {0, 0, 0, 0};
-    ImageEditor_SetSwitch(u"Transparency", 0);
     if (USI_Node_Choice* choice = USI_Node_Choice::DynamicCast(ImageEditor_Find(u"Transparency")))
         choice->SetChoiceIndex(0);
 }
@@ -769,13 +768,16 @@ int32_t SGS_ImageEditor::ImageEditor_GetCropHits(const PIG_Point& view, int32_t 
 void SGS_ImageEditor::ImageEditor_DragCropLines(int32_t lines, const PIG_Point& view)
 {
     if (!ImageEditor_Find(u"CropOrigin")) return;
-    // Offsets are kept for the left, top, right and bottom lines.
-    if (lines & LINE_TOP) ImageEditor_SetCropLine(LINE_TOP, view.y + m_GrabOffset[1], 1);
-    if (m_GrabbedLines & LINE_BOTTOM && lines & (LINE_BOTTOM | LINE_TOP))
-        ImageEditor_SetCropLine(LINE_BOTTOM, view.y + m_GrabOffset[3], 1);
-    if (lines & LINE_LEFT) ImageEditor_SetCropLine(LINE_LEFT, view.x + m_GrabOffset[0], 1);
-    if (m_GrabbedLines & LINE_RIGHT && lines & (LINE_RIGHT | LINE_LEFT))
-        ImageEditor_SetCropLine(LINE_RIGHT, view.x + m_GrabOffset[2], 1);
+    // A line whose grab passed to the opposite line on the way was set by the push already.
+    const struct
+    {
+        int32_t line, offset, coordinate;
+    } order[4] = {{LINE_TOP, m_GrabOffset[1], view.y},
+                  {LINE_BOTTOM, m_GrabOffset[3], view.y},
+                  {LINE_LEFT, m_GrabOffset[0], view.x},
+                  {LINE_RIGHT, m_GrabOffset[2], view.x}};
+    for (const auto& o : order)
+        if (lines & m_GrabbedLines & o.line) ImageEditor_SetCropLine(o.line, o.coordinate + o.offset, 1);
 }
 
 void SGS_ImageEditor::ImageEditor_ClearGrab()

@@ -9,8 +9,10 @@
 #include "picture/bitmap/pig_bitmap_io.h"
 #include "picture/png_test_util.h"
 #include "platform/os_global_events.h"
+#include "platform/os_input_message.h"
 #include "platform/os_windows.h"
 #include "port/desktop/desktop_dialogs.h"
+#include "render/dre_substitution.h"
 #include "presence/sgd_object.h"
 #include "protocol/connection_test_support.h"
 #include "scene/embeds/emb_back_ground.h"
@@ -1080,6 +1082,107 @@ TEST_F(ImageEditorWorld, HostileDropsAndPicturesAreRejectedWithoutHarm)
     }
     drop({huge});
     EXPECT_GE(m_Errors.count, 5);
+}
+
+
+// ---- the whole road ----
+
+TEST_F(ImageEditorWorld, APictureFromTheDialogIsCroppedPlacedTintedAndHandedToTheItemForUpload)
+{
+    SGS_ImageEditor* e = MakeEditor();
+    ASSERT_NE(e, nullptr);
+    SGS_Visual* v = Item(6601);
+    EMB_UserTexture* embed = Embed(v);
+    ASSERT_NE(embed, nullptr);
+    e->ImageEditor_Bind(v, nullptr);
+    // The picture through the file dialog's result.
+    OS_GlobalEvents* events = OS_GlobalEvents::GetInstance();
+    g_DialogPath = std::u16string(T(m_Wide).StringMemory_GetText());
+    g_DialogConfirms = true;
+    Release(u"OpenFileButton");
+    ASSERT_TRUE(FrameUntil([&] { return !(events->GlobalEvents_GetDialogState() & OS_GlobalEvents::DIALOG_RUNNING); },
+                           100, false));
+    events->GlobalEvents_DeliverFileDialogResult();
+    ASSERT_EQ(e->ImageEditor_GetEngine().Engine_GetSourceSize().x, 1024);
+    for (int i = 0; i < 45; ++i) Frame(false);
+    // A drag in the Crop tab draws a new frame over the red half.
+    Release(u"Nav-2");
+    for (int i = 0; i < 45; ++i) Frame(false); // the crop hint has played
+    Input(E::LEFT_DOWN, {5000, 5000});
+    Input(E::LEFT_UP, {5000, 5000});
+    Input(E::LEFT_DOWN, {20, 80});
+    Input(E::POINTER_MOVED, {60, 120}, 1);
+    Input(E::POINTER_MOVED, {100, 170}, 1);
+    Input(E::LEFT_UP, {100, 170});
+    EXPECT_EQ(LinesText(), "80 170 20 100");
+    Frame(false);
+    // The item's texture entry shows the red of the cropped part, and the item draws that texture.
+    const UGT_UserTextureMeta::Texture& entry = embed->UserTexture_GetMeta().m_Textures[0];
+    // An item with a preview picture keeps its textures at 2^8.
+    ASSERT_EQ(entry.m_Picture.Bitmap_GetWidth(), 256);
+    const auto centre = [&] { return entry.m_Picture.Bitmap_At(128, 128); };
+    EXPECT_GT(centre().r, 200);
+    EXPECT_LT(centre().b, 50);
+    DRE_Substitution* substitution =
+        v->Visual_GetRenderVisual() ? v->Visual_GetRenderVisual()->Visual_GetSubstitution(0) : nullptr;
+    ASSERT_NE(substitution, nullptr);
+    EXPECT_EQ(substitution->Substitution_FindTexture(T("photo.png")), entry.m_RenderTexture.Get());
+    // A turn and a zoom on the MoveTex tab change the texture.
+    Release(u"Nav-3");
+    std::vector<BGRA> before(entry.m_Picture.Bitmap_GetPixels(), entry.m_Picture.Bitmap_GetPixels() + 256 * 256);
+    Input(E::RIGHT_DOWN, {200, 128});
+    Input(E::POINTER_MOVED, {128, 200}, 2);
+    Input(E::RIGHT_UP, {128, 200});
+    Input(E::WHEEL, {128, 128}, 0, 1.0f);
+    Frame(false);
+    EXPECT_FALSE(std::equal(before.begin(), before.end(), entry.m_Picture.Bitmap_GetPixels(),
+                            [](BGRA a, BGRA b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }));
+    // A hue shift of a third of a turn tints red toward green.
+    Release(u"Nav-4");
+    Slide(u"HueSlider", 0.5f + 1.0f / 3.0f);
+    Frame(false);
+    EXPECT_GT(centre().g, 200);
+    EXPECT_LT(centre().r, 60);
+    // Apply and Yes hand the texture to the item's submitter, whose upload starts.
+    Release(u"Apply");
+    ShootScreen(6601, kRed);
+    ASSERT_TRUE(ConfirmationShown());
+    Release(u"ApplyYesButton");
+    EXPECT_EQ(m_Closed.uploads, (std::vector<int32_t>{6601}));
+    EXPECT_EQ(m_Closed.count, 1);
+}
+
+
+TEST_F(ImageEditorWorld, MouseMessagesThroughTheWindowsHandlerDragThePictureOrPassOn)
+{
+    SGS_ImageEditor* e = MakeEditor();
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(Load(m_Wide));
+    e->ImageEditor_SelectTab(1);
+    for (int i = 0; i < 10; ++i) Frame(false);
+    const SGS_ImageEditor::Engine::Layer& layer = e->ImageEditor_GetEngine().Engine_GetLayer(0);
+    const auto send = [&](int32_t type, MAT_Vector2 at, uint32_t buttons = 0)
+    {
+        OS_InputMessage m;
+        m.m_Type = OS_InputMessage::MESSAGE_TYPE(type);
+        m.m_Position = at;
+        m.m_Flags = buttons;
+        e->Menu_GetHandler().ProcessInputMessage(&m);
+    };
+    // Outside the window: the press and its drag stay with the scene.
+    const MAT_Vector2 start = layer.m_Offset;
+    send(OS_InputMessage::MT_MOUSELBUTTONDOWN, {-5000.0f, -5000.0f});
+    send(OS_InputMessage::MT_MOUSEMOVE, {-4990.0f, -5000.0f}, 1);
+    EXPECT_EQ(e->ImageEditor_IsInputPassedOn(), 1);
+    EXPECT_EQ(layer.m_Offset.x, start.x);
+    send(OS_InputMessage::MT_MOUSELBUTTONUP, {-4990.0f, -5000.0f});
+    // On the view: the drag moves the picture.
+    send(OS_InputMessage::MT_MOUSEMOVE, Screen({100, 100}));
+    send(OS_InputMessage::MT_MOUSELBUTTONDOWN, Screen({100, 100}));
+    EXPECT_EQ(e->ImageEditor_IsInputPassedOn(), 0);
+    send(OS_InputMessage::MT_MOUSEMOVE, Screen({80, 100}), 1);
+    EXPECT_NE(layer.m_Offset.x, start.x);
+    send(OS_InputMessage::MT_MOUSELBUTTONUP, Screen({80, 100}));
 }
 
 } // namespace image_editor_test
