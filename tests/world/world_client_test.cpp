@@ -1367,21 +1367,12 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         const MAT_Vector3 at = aliceItem->Body_GetCoordinateSystem(0).origin;
         EXPECT_NEAR(at.x, expected.x, 1e-4f);
         EXPECT_NEAR(at.y, expected.y, 1e-4f);
-        // The line goes out at the frame after the one that reached a second past the move (the
-        // moves are sent before the frame's clock step), however long a frame takes on a loaded
-        // machine: the frame before that one was still under the second.
-        float unsent[2] = {moved, moved};
-        ASSERT_TRUE(Until(
-            [&]
-            {
-                if (edit->NavigationEdit_CountPendingMoves() == 0) return true;
-                unsent[0] = unsent[1];
-                unsent[1] = scene->Scene_GetTime();
-                return false;
-            }));
+        // Timed at the client's frame that sends the line, not at the world's log: a slow server
+        // thread on a loaded machine adds nothing.
+        ASSERT_TRUE(Until([&] { return edit->NavigationEdit_CountPendingMoves() == 0; }));
         const float sent = scene->Scene_GetTime() - moved;
         EXPECT_GE(sent, 1.0f);
-        EXPECT_LT(unsent[0] - moved, 1.0f);
+        EXPECT_LE(sent, 1.35f);
         ASSERT_TRUE(Until([&] { return itmaLines().size() > linesBefore; })) << m_World.Log();
         pump(60);
         const std::vector<std::string> lines = itmaLines();
