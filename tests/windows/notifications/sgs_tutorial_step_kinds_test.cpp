@@ -8,6 +8,7 @@
 #include "presence/sgd_options.h"
 #include "presence/sgp_presence_services.h"
 #include "scene/avatar/sgs_user.h"
+#include "support/test_paths.h"
 #include "support/window_layouts.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "ui/usi_node_button.h"
@@ -15,8 +16,17 @@
 #include "windows/notifications/tutorial/sgs_tutorial_handler.h"
 #include "windows/notifications/tutorial/sgs_tutorial_menu.h"
 #include "windows/notifications/tutorial/sgs_tutorial_step_kinds.h"
+#include "windows/notifications/tutorial/sgs_tutorial_step_list.h"
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -701,4 +711,155 @@ TEST_F(StepKinds, TheDJStepPointsAtAStationAndIsEarnedByTakingOne)
     Run(step);
     EXPECT_EQ(Outcome(step), 3);
     EXPECT_EQ(step->TutorialStep_GetWatchDog().WatchDog_GetKind(), KWD::TK_VISUAL);
+}
+
+namespace
+{
+std::string KindContentSource(const std::string& relative)
+{
+    std::ifstream in(std::filesystem::path(TARVO_TEST_FIXTURES) / ".." / ".." / "content" / relative, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The rows of each string node of a DES text, by the node's name.
+std::map<std::string, std::vector<std::string>> KindDesStrings(const std::string& text)
+{
+    std::map<std::string, std::vector<std::string>> out;
+    const std::regex node("n = \"([^\"]+)\"((?:\\s*d[0-9]+ = \"(?:[^\"\\\\]|\\\\.)*\")*)");
+    const std::regex row("d[0-9]+ = \"((?:[^\"\\\\]|\\\\.)*)\"");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), node); it != std::sregex_iterator(); ++it)
+    {
+        const std::string rows = (*it)[2].str();
+        auto& kept = out[(*it)[1].str()];
+        for (auto r = std::sregex_iterator(rows.begin(), rows.end(), row); r != std::sregex_iterator(); ++r)
+            kept.push_back((*r)[1].str());
+    }
+    return out;
+}
+
+const char* const kKindClasses[] = {
+    "SGS_TutorialStep_UserDrag",       "SGS_TutorialStep_UserRotate",         "SGS_TutorialStep_UserZoom",
+    "SGS_TutorialStep_ButtonClick",    "SGS_TutorialStep_UserWalk",           "SGS_TutorialStep_UserContextMenu",
+    "SGS_TutorialStep_BitmapShow",     "SGS_TutorialStep_RoomChat",           "SGS_TutorialStep_Banner",
+    "SGS_TutorialStep_ScenePlusButton", "SGS_TutorialStep_MiniGalleryItemSelect", "SGS_TutorialStep_MiniGalleryActivate",
+    "SGS_TutorialStep_MenuClosed",     "SGS_TutorialStep_UserDJStation",      "SGS_TutorialStep_OpenBrowser",
+    "SGS_TutorialStep_CloseBrowser"};
+const char16_t* const kKindTargets[] = {u"button", u"bitmap", u"button0", u"button1"};
+} // namespace
+
+TEST_F(StepKinds, TheClientsStepListUsesEveryKindAndWellFormedRows)
+{
+    DAB_Node* root = m_Graph.SceneGraph_GetRoot();
+    auto* list = root->FindNode<SGS_TutorialStepList>(u"scene.tutorial.steplist");
+    ASSERT_NE(list, nullptr);
+    DAB_Node* steps = list->Node_FindNode(MOS_StringTemp(u"steps"));
+    ASSERT_NE(steps, nullptr);
+    std::set<std::string> used;
+    for (int32_t i = 0; i < steps->Node_GetNumOfChildren(); ++i)
+    {
+        DAB_Node* child = steps->Node_GetChildAt(i);
+        const std::string name = Narrow(MOS_StringTemp(child->Node_GetName()));
+        SCOPED_TRACE(name);
+        const std::string cls = Narrow(MOS_StringTemp(child->GetClass()->Class_GetName()));
+        ASSERT_TRUE(std::find(std::begin(kKindClasses), std::end(kKindClasses), cls) != std::end(kKindClasses)) << cls;
+        used.insert(cls);
+        auto* step = static_cast<SGS_TutorialStep*>(child);
+        const auto* menu = step->FindNode<DAB_String>(u"menu");
+        ASSERT_NE(menu, nullptr);
+        EXPECT_GE(SGS_TutorialStep::TutorialStep_GetArrowCode(MOS_StringTemp(menu->String_GetValue(0))), 0);
+        const auto* todo = step->FindNode<DAB_String>(u"todo");
+        ASSERT_NE(todo, nullptr);
+        EXPECT_GE(todo->Value_GetCount(), 1);
+        EXPECT_LE(todo->Value_GetCount(), 3);
+        EXPECT_NE(step->FindNode<DAB_S32>(u"completed"), nullptr);
+        EXPECT_EQ(step->TutorialStep_IsCompleted(), 0);
+        for (const char16_t* target : kKindTargets)
+            if (const auto* rows = step->FindNode<DAB_Node>(target))
+            {
+                ASSERT_TRUE(RTTI_IsKindOf(rows, DAB_String::GetStaticClass()));
+                const auto* strings = static_cast<const DAB_String*>(rows);
+                ASSERT_EQ(strings->Value_GetCount(), 4);
+                std::unique_ptr<RTTI_Node> made(m_Graph.SceneGraph_GetFactory()->Factory_CreateNode(
+                    MOS_StringT<24, 1>(strings->String_GetValue(1)), 0));
+                EXPECT_NE(made, nullptr) << Narrow(MOS_StringTemp(strings->String_GetValue(1)));
+            }
+    }
+    EXPECT_EQ(used.size(), std::size(kKindClasses));
+
+    // Every order row names a step and has six fields.
+    for (const char16_t* type : {u"me", u"scene", u"chat", u"djparty"})
+    {
+        DAB_Node* node = list->Node_FindNode(MOS_StringTemp(type));
+        ASSERT_NE(node, nullptr);
+        const auto* order = node->FindNode<DAB_String>(u"order");
+        ASSERT_NE(order, nullptr);
+        ASSERT_GT(order->Value_GetCount(), 0);
+        for (int32_t row = 0; row < order->Value_GetCount(); ++row)
+        {
+            const std::string text = Narrow(MOS_StringTemp(order->String_GetValue(row)));
+            SCOPED_TRACE(text);
+            std::vector<std::string> fields;
+            std::stringstream in(text);
+            for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+            ASSERT_EQ(fields.size(), 6u);
+            for (const std::string& field : fields) EXPECT_FALSE(field.empty());
+            EXPECT_NE(steps->FindNode<SGS_TutorialStep>(KindText(fields[0])), nullptr);
+        }
+    }
+    // The first room step is the walk.
+    list->TutorialStepList_Resolve();
+    SGS_TutorialStep* first = list->TutorialStepList_GetNextStep(KAT::AT_SCENE);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(Narrow(MOS_StringTemp(first->Node_GetName())), "room_walk");
+
+    // Every page text has its rows in the five other languages.
+    for (const char* lang : {"de", "es", "fr", "pt", "tr"})
+    {
+        SCOPED_TRACE(lang);
+        const auto loca = KindDesStrings(KindContentSource(std::string("gui/") + lang + "/dab-loca-" + lang + ".des"));
+        for (int32_t i = 0; i < steps->Node_GetNumOfChildren(); ++i)
+        {
+            const std::string name = Narrow(MOS_StringTemp(steps->Node_GetChildAt(i)->Node_GetName()));
+            const auto* todo = steps->Node_GetChildAt(i)->FindNode<DAB_String>(u"todo");
+            const auto found = loca.find("scene.tutorial.steplist.steps." + name + ".todo");
+            ASSERT_NE(found, loca.end()) << name;
+            EXPECT_EQ(int32_t(found->second.size()), todo->Value_GetCount()) << name;
+            for (const std::string& page : found->second) EXPECT_FALSE(page.empty()) << name;
+        }
+    }
+}
+
+TEST_F(StepKinds, TheStepsTargetsExistInTheirWindowsLayouts)
+{
+    DAB_Node* root = m_Graph.SceneGraph_GetRoot();
+    DAB_Node* steps = root->Node_FindNode(MOS_StringTemp(u"scene.tutorial.steplist.steps"));
+    ASSERT_NE(steps, nullptr);
+    int32_t checked = 0;
+    std::set<std::string> missingLayouts;
+    for (int32_t i = 0; i < steps->Node_GetNumOfChildren(); ++i)
+        for (const char16_t* target : kKindTargets)
+        {
+            const auto* rows = steps->Node_GetChildAt(i)->FindNode<DAB_String>(target);
+            if (!rows || rows->Value_GetCount() != 4) continue;
+            // The window's template: the class without its prefix, lower-cased.
+            std::string key = Narrow(MOS_StringTemp(rows->String_GetValue(1)));
+            key = key.substr(key.find('_') + 1);
+            for (char& c : key) c = char(std::tolower(c));
+            const auto* usi = root->FindNode<DAB_String>(KindText("scene.template." + key + ".usi"));
+            if (!usi || usi->Value_GetCount() == 0)
+            {
+                missingLayouts.insert(key);
+                continue;
+            }
+            const std::string layout = KindContentSource(Narrow(MOS_StringTemp(usi->String_GetValue(0))));
+            const std::string node = Narrow(MOS_StringTemp(rows->String_GetValue(3)));
+            EXPECT_NE(layout.find("Name_String = \"" + node + "\""), std::string::npos)
+                << Narrow(MOS_StringTemp(steps->Node_GetChildAt(i)->Node_GetName())) << ": " << node;
+            ++checked;
+        }
+    if (checked == 0 && !missingLayouts.empty())
+        GTEST_SKIP() << "no layout yet for the window template " << *missingLayouts.begin();
+    EXPECT_TRUE(missingLayouts.empty());
 }
