@@ -3,6 +3,9 @@
 // which flags (3 earned, 1 completed only, 0 ended), and the kinds passed at once.
 #include "windows/scene_window_world.h"
 
+#include "applets/service/sgx_tutorial.h"
+#include "applets/sgx_applet_controller.h"
+#include "applets/sgx_applet_services.h"
 #include "base/mat_rng_uniform.h"
 #include "data/dab_value.h"
 #include "presence/sgd_options.h"
@@ -862,4 +865,57 @@ TEST_F(StepKinds, TheStepsTargetsExistInTheirWindowsLayouts)
     if (checked == 0 && !missingLayouts.empty())
         GTEST_SKIP() << "no layout yet for the window template " << *missingLayouts.begin();
     EXPECT_TRUE(missingLayouts.empty());
+}
+
+TEST_F(StepKinds, TheClientsTutorialLeadsFromTheOwnAvatarIntoTheRoom)
+{
+    m_Own = User(u"own", true);
+    ASSERT_NE(m_Own, nullptr);
+    std::vector<std::string> sent;
+    SGX_GetAppletServices().sendTutorialStep = [&sent](const MOS_StringT<24, 1>& step)
+    { sent.push_back(std::string(step.StringMemory_GetText(), step.StringMemory_GetText() + step.StringMemory_GetLength())); };
+    SGX_Applet* applet = m_Applets->AppletController_AppletCreate(u"SGX_Tutorial", u"0");
+    ASSERT_TRUE(RTTI_IsKindOf(applet, SGX_Tutorial::GetStaticClass()));
+    auto* tutorial = static_cast<SGX_Tutorial*>(applet);
+    tutorial->Tutorial_Start();
+    ASSERT_NE(tutorial->Tutorial_GetStepList(), nullptr);
+    SGS_Scene* own = tutorial->Applet_GetScene();
+    ASSERT_NE(own, nullptr);
+    const auto runFor = [&](float seconds)
+    {
+        const float until = own->Scene_GetTime() + seconds;
+        while (own->Scene_GetTime() < until) Beats(1);
+    };
+    const auto running = [&]() -> SGS_TutorialStep*
+    { return tutorial->Tutorial_GetHandler() ? tutorial->Tutorial_GetHandler()->TutorialHandler_GetStep() : nullptr; };
+
+    // The first step of the own-avatar view watches the own avatar; a drag far enough earns it.
+    runFor(2.6f);
+    SGS_TutorialStep* drag = running();
+    ASSERT_NE(drag, nullptr);
+    EXPECT_EQ(Narrow(MOS_StringTemp(drag->Node_GetName())), "me_drag");
+    EXPECT_EQ(drag->TutorialStep_GetWatchDog().WatchDog_GetUser(), m_Own);
+    drag->TutorialStep_GetWatchDog().WatchDog_SetState(KWD::TARGET_VISIBLE);
+    ASSERT_NE(drag->TutorialStep_GetMenu(), nullptr);
+    m_Hub->TutorialAppState_AppletDragged(MAT_Vector2{2.0f, 2.0f});
+    EXPECT_EQ(drag->TutorialStep_IsCompleted(), 0);
+    m_Hub->TutorialAppState_AppletDragged(MAT_Vector2{3.0f, 4.0f});
+    EXPECT_EQ(drag->TutorialStep_IsCompleted(), 1);
+    EXPECT_EQ(sent, std::vector<std::string>{"me_drag"});
+    runFor(3.0f);
+    ASSERT_NE(running(), nullptr);
+    EXPECT_EQ(Narrow(MOS_StringTemp(running()->Node_GetName())), "me_turn");
+
+    // In the room the walk comes first and is earned by the hub's walk.
+    m_Type = KAT::AT_SCENE;
+    m_Hub->TutorialAppState_UpdateActiveAppletType();
+    runFor(2.6f);
+    SGS_TutorialStep* walk = running();
+    ASSERT_NE(walk, nullptr);
+    EXPECT_EQ(Narrow(MOS_StringTemp(walk->Node_GetName())), "room_walk");
+    walk->TutorialStep_GetWatchDog().WatchDog_SetState(KWD::TARGET_VISIBLE);
+    m_Hub->TutorialAppState_UserWalked();
+    EXPECT_EQ(walk->TutorialStep_IsCompleted(), 1);
+    EXPECT_EQ(sent, (std::vector<std::string>{"me_drag", "room_walk"}));
+    SGX_GetAppletServices().sendTutorialStep = nullptr;
 }
