@@ -48,11 +48,21 @@ int32_t KindShowAtVisual(SGS_TutorialStep* step, SGS_Visual* visual)
     return 1;
 }
 
-// The string child with exactly four rows, else null.
+// The string child with exactly four rows, else null (logged when the child is there).
 const DAB_String* KindTargetRows(const SGS_TutorialStep* step, const char16_t* child)
 {
     const auto* rows = step->FindNode<DAB_String>(child);
-    return rows && rows->Value_GetCount() == 4 ? rows : nullptr;
+    if (rows && rows->Value_GetCount() == 4) return rows;
+    RTTI_Class* cls = SGS_TutorialStep::GetStaticClass();
+    if ((rows || step->FindNode<DAB_Node>(child)) && cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, cls))
+    {
+        MOS_StringT<24, 1> line("target rows are not four strings, step without target: ");
+        line += step->Node_GetName();
+        line += u".";
+        line += child;
+        cls->Class_Log(RTTI_Class::LOG_ERROR, "SGS_TutorialStep::TutorialStep_Start", MOS_StringTemp(line));
+    }
+    return nullptr;
 }
 
 Hub::APPLET_TYPE KindTargetType(const SGS_TutorialStep* step, const DAB_String* rows)
