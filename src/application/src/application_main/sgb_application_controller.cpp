@@ -342,6 +342,10 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
         if (SGX_BackGround* background = SGX_BackGround::BackGround_GetInstance())
             background->BackGround_SetArActive(active);
     };
+    SGI_GetUiServices().backgroundHandlePick = []
+    {
+        if (SGX_BackGround* background = SGX_BackGround::BackGround_GetInstance()) background->BackGround_HandlePick();
+    };
     if (SGX_AppletController* applets = ApplicationController_GetAppletController())
         applets->AppletController_Start();
     else
@@ -384,6 +388,7 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
     SGX_GetAppletServices() = SGX_AppletServices{};
     SGS_GetSceneServices().backgroundApplet = nullptr;
     SGI_GetUiServices().backgroundSetArActive = nullptr;
+    SGI_GetUiServices().backgroundHandlePick = nullptr;
     SGI_GetUiServices().tutorialAppletType = nullptr;
     SGI_GetUiServices().appletNode = nullptr;
     SGI_GetUiServices().appletScene = nullptr;
