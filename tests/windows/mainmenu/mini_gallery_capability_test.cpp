@@ -88,14 +88,10 @@ protected:
     {
         ASSERT_TRUE(m_Server.ok());
         ASSERT_NO_FATAL_FAILURE(SceneWindowTest::SetUp());
-        DAB_Node* root = m_Graph.SceneGraph_GetRoot();
-        SGB_Factory* factory = m_Graph.SceneGraph_GetFactory();
         ASSERT_NO_FATAL_FAILURE(StartOwnUser());
-        // The configuration root that the data tree mirrors its configuration nodes into.
-        if (!root->Node_GetChild(u"config", 0))
-            root->Node_ChildAttach(factory->Node_Create(u"dab_node", u"config", 0));
-        factory->Factory_SetConfigLocation(root, u"config");
+        StartConfiguration();
         ASSERT_NO_FATAL_FAILURE(StartAssets());
+        SGB_Factory* factory = m_Graph.SceneGraph_GetFactory();
         m_Tutorial = std::make_unique<SGS_TutorialAppState>();
         EVS_Connect(m_Tutorial->MenuMiniGalleryItemSelected, m_Tutorial.get(), &m_Events,
                     m_Events.handlers[1], &ScreenStripEvents::OnTutorial);
@@ -123,14 +119,6 @@ protected:
         m_Parts.reset();
         SceneWindowTest::TearDown();
     }
-    void ResetConfiguration()
-    {
-        m_Graph.SceneGraph_GetFactory()->m_ConfigLocation.PathReference_Clear();
-        if (DAB_Node* config = m_Graph.SceneGraph_GetRoot()->Node_GetChild(u"config", 0))
-            m_Graph.SceneGraph_GetFactory()->Factory_DeleteNode(&config, 0, 1);
-        SGP_GetPresenceServices().options = nullptr;
-    }
-
     USI_Node_Window* StripWindow()
     {
         USI_Node_Window* root = m_Menu->Menu_GetWindow();

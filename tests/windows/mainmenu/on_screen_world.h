@@ -52,6 +52,22 @@ protected:
         own->m_UserId = 7;
         own->m_PresenceState = 1;
     }
+    // The configuration root that the data tree mirrors its configuration nodes into.
+    void StartConfiguration()
+    {
+        DAB_Node* root = m_Graph.SceneGraph_GetRoot();
+        SGB_Factory* factory = m_Graph.SceneGraph_GetFactory();
+        if (!root->Node_GetChild(u"config", 0))
+            root->Node_ChildAttach(factory->Node_Create(u"dab_node", u"config", 0));
+        factory->Factory_SetConfigLocation(root, u"config");
+    }
+    void ResetConfiguration()
+    {
+        m_Graph.SceneGraph_GetFactory()->m_ConfigLocation.PathReference_Clear();
+        if (DAB_Node* config = m_Graph.SceneGraph_GetRoot()->Node_GetChild(u"config", 0))
+            m_Graph.SceneGraph_GetFactory()->Factory_DeleteNode(&config, 0, 1);
+        SGP_GetPresenceServices().options = nullptr;
+    }
     // The program's asset controller with its remote folders on the loopback host.
     void StartAssets()
     {

@@ -56,13 +56,8 @@ protected:
     {
         ASSERT_TRUE(m_Server.ok());
         ASSERT_NO_FATAL_FAILURE(SceneWindowTest::SetUp());
-        DAB_Node* root = m_Graph.SceneGraph_GetRoot();
-        SGB_Factory* factory = m_Graph.SceneGraph_GetFactory();
         ASSERT_NO_FATAL_FAILURE(StartOwnUser());
-        // The configuration root that the data tree mirrors its configuration nodes into.
-        if (!root->Node_GetChild(u"config", 0))
-            root->Node_ChildAttach(factory->Node_Create(u"dab_node", u"config", 0));
-        factory->Factory_SetConfigLocation(root, u"config");
+        StartConfiguration();
         ASSERT_NO_FATAL_FAILURE(StartAssets());
         Beats(3);
     }
@@ -81,14 +76,6 @@ protected:
         m_Parts.reset();
         SceneWindowTest::TearDown();
     }
-    void ResetConfiguration()
-    {
-        m_Graph.SceneGraph_GetFactory()->m_ConfigLocation.PathReference_Clear();
-        if (DAB_Node* config = m_Graph.SceneGraph_GetRoot()->Node_GetChild(u"config", 0))
-            m_Graph.SceneGraph_GetFactory()->Factory_DeleteNode(&config, 0, 1);
-        SGP_GetPresenceServices().options = nullptr;
-    }
-
     void AddOutfit(int32_t id, int32_t templateId, const char16_t* asset, const char16_t* name,
                    const char16_t* slots)
     {
