@@ -5,6 +5,7 @@
 #pragma once
 
 #include "windows/applet_scenes.h"
+#include "windows/presence_login.h"
 #include "windows/scene_window_world.h"
 
 #include "asset/asset_road.h"
@@ -143,23 +144,9 @@ protected:
     // application lock from here until the client is disconnected.
     void ConnectPresence()
     {
-        m_Presence = std::make_unique<prototest::PresenceTestServer>(std::string(ANW_GetDefaultMessageKey()));
-        prototest::PresenceTestServer::Login login;
-        login.id = "7";
-        login.name = "ann";
-        m_Presence->setLogin(login);
-        SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
-        presence->Marshaler_Disconnect(1);
-        presence->m_LoggedIn = 0;
-        presence->Marshaler_SetTransportFactory(&NET_Transport_Client_IPW_Txt::Transport_Create);
-        presence->Marshaler_Connect(ScreenText(u"127.0.0.1"),
-                                    ScreenText(std::to_string(m_Presence->port()).c_str()), 0);
-        OS_EnterApplicationLock();
         m_Locked = true;
-        ASSERT_TRUE(PresenceUntil([&] { return presence->Marshaler_IsConnected() != 0; }));
-        presence->SendMessageString(ScreenText(u"authsa logintoken machine key \"{}\""), 1);
-        ASSERT_TRUE(PresenceUntil([&] { return presence->Marshaler_IsLoggedIn() != 0; }));
-        presence->Presence_GetUser()->m_PresenceState = 1;
+        ASSERT_NO_FATAL_FAILURE(LogInPresence(m_Presence));
+        SGP_PresenceController::GetInstance()->Presence_GetUser()->m_PresenceState = 1;
     }
     void DisconnectPresence()
     {
@@ -168,17 +155,6 @@ protected:
         if (!m_Presence) return;
         SGP_PresenceController::GetInstance()->Marshaler_Disconnect(1);
         m_Presence.reset();
-    }
-    // Waits for the condition while the presence client takes its server's lines.
-    template <class F> bool PresenceUntil(F done)
-    {
-        return WaitUntil(
-            [&]
-            {
-                SGP_PresenceController::GetInstance()->Heartbeat(20.0f);
-                OS_YieldApplicationLock();
-                return done();
-            });
     }
     // The presence server's lines of the command.
     std::vector<std::string> PresenceLines(const std::string& command)
