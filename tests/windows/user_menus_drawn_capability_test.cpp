@@ -6,6 +6,7 @@
 #include "windows/chat_scene_avatar.h"
 #include "windows/drawn_menu.h"
 #include "windows/menu_entries.h"
+#include "windows/presence_login.h"
 #include "windows/scene_window_world.h"
 
 #include "applets/sgx_tarvo.h"
@@ -99,36 +100,11 @@ protected:
     // The presence client logged in as ann on the presence test server; ann is back in room 31.
     void ConnectPresence()
     {
-        m_Server = std::make_unique<prototest::PresenceTestServer>(std::string(ANW_GetDefaultMessageKey()));
-        prototest::PresenceTestServer::Login login;
-        login.id = "7";
-        login.name = "ann";
-        m_Server->setLogin(login);
-        SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
-        presence->Marshaler_Disconnect(1);
-        presence->m_LoggedIn = 0;
-        presence->Marshaler_SetTransportFactory(&NET_Transport_Client_IPW_Txt::Transport_Create);
-        presence->Marshaler_Connect(DrawnMenuText(u"127.0.0.1"),
-                                    DrawnMenuText(std::to_string(m_Server->port()).c_str()), 0);
-        OS_EnterApplicationLock();
-        ASSERT_TRUE(PresenceUntil([&] { return presence->Marshaler_IsConnected() != 0; }));
-        presence->SendMessageString(DrawnMenuText(u"authsa logintoken machine key \"{}\""), 1);
-        ASSERT_TRUE(PresenceUntil([&] { return presence->Marshaler_IsLoggedIn() != 0; }));
-        SGD_User* own = presence->Presence_GetUser();
+        ASSERT_NO_FATAL_FAILURE(LogInPresence(m_Server));
+        SGD_User* own = SGP_PresenceController::GetInstance()->Presence_GetUser();
         ASSERT_NE(own, nullptr);
         own->m_PresenceState = 1;
         own->m_RoomId = 31;
-    }
-    // Waits for the condition while the presence client takes its server's lines.
-    template <class F> bool PresenceUntil(F done)
-    {
-        return WaitUntil(
-            [&]
-            {
-                SGP_PresenceController::GetInstance()->Heartbeat(20.0f);
-                OS_YieldApplicationLock();
-                return done();
-            });
     }
     bool PresenceServerGot(const std::string& line)
     {

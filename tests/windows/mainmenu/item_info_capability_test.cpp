@@ -4,8 +4,7 @@
 // and while it is pending both buy buttons are off; once it has ended with the copy in the
 // inventory the window offers no purchase; selling an owned copy asks and sends the sale to the
 // presence test server.
-#include "windows/applet_scenes.h"
-#include "windows/scene_window_world.h"
+#include "windows/mainmenu/on_screen_world.h"
 
 #include "asset/asset_road.h"
 #include "asset/sga_asset.h"
@@ -41,7 +40,7 @@ namespace
 namespace desk = port::desktop;
 using ScreenInfoText = SGS_ItemInfo::Text;
 
-class ItemInfoOnScreen : public SceneWindowTest
+class ItemInfoOnScreen : public MainMenuOnScreen
 {
 protected:
     int ScreenWidth() const override { return 800; }
@@ -51,17 +50,8 @@ protected:
     {
         ASSERT_TRUE(m_Server.ok());
         ASSERT_NO_FATAL_FAILURE(SceneWindowTest::SetUp());
-        DAB_Node* root = m_Graph.SceneGraph_GetRoot();
-        m_Options = root->FindNode<SGD_Options>(u"data.template.options");
-        ASSERT_NE(m_Options, nullptr);
-        SGP_GetPresenceServices().options = [options = m_Options] { return options; };
-        SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
-        ASSERT_NE(presence, nullptr);
-        presence->Presence_SetupDataTree();
-        SGD_User* own = presence->Presence_GetUser();
-        ASSERT_NE(own, nullptr);
-        own->m_UserId = 7;
-        own->m_PresenceState = 1;
+        ASSERT_NO_FATAL_FAILURE(StartOwnUser());
+        SGD_User* own = SGP_PresenceController::GetInstance()->Presence_GetUser();
         own->m_CreditsQX = 1000;
         own->m_CreditsQZ = 1000;
         own->m_Acg = 2;
@@ -85,89 +75,10 @@ protected:
             DAB_Node* node = m_Template;
             m_Graph.SceneGraph_GetFactory()->Factory_DeleteNode(&node, 0, 1);
         }
-        if (m_Assets)
-        {
-            m_Assets->AssetController_Shutdown();
-            SGA_GetAssetServices() = SGA_AssetServices();
-            SGA_AssetLoader::GetStaticAssetPathInternal() = ScreenInfoText();
-        }
+        StopAssets();
         SGP_GetPresenceServices().options = nullptr;
         m_Parts.reset();
         SceneWindowTest::TearDown();
-    }
-    void StartAssets()
-    {
-        m_Parts = std::make_unique<Parts>();
-        m_Assets = m_Graph.SceneGraph_GetRoot()->FindNode<SGA_AssetController>(u"asset.assetcontroller");
-        ASSERT_NE(m_Assets, nullptr);
-        AssetRoadPrepare(m_Server.url("/int/"), m_Parts->presence);
-        SGA_AssetServices& services = SGA_GetAssetServices();
-        services.heartBeat = &m_Parts->beat;
-        services.dataBase = m_Graph.SceneGraph_GetDataBase();
-        services.options = m_Options;
-        services.assetController = m_Assets;
-        services.commandLine = &m_Parts->commandLine;
-        services.memory = &m_Parts->memory;
-        m_Assets->AssetController_Start();
-        SGA_AssetLoader* loader = m_Assets->AssetController_GetAssetLoader();
-        ASSERT_NE(loader, nullptr);
-        for (int32_t kind = 0; kind < 10; ++kind)
-            loader->AssetLoader_SetRemoteFolder(kind, W(m_Server.url("/k" + std::to_string(kind) + "/")));
-        AssetRoadReleasePreloadWait(m_Parts->presence, m_Parts->clock, loader);
-    }
-    template <class F> bool PumpAssets(F done)
-    {
-        return AssetRoadPumpUntil(m_Parts->clock, m_Assets->AssetController_GetAssetLoader(),
-                                  [&]
-                                  {
-                                      Beats(1);
-                                      return done();
-                                  });
-    }
-    void ConnectPresence()
-    {
-        m_Presence = std::make_unique<prototest::PresenceTestServer>(std::string(ANW_GetDefaultMessageKey()));
-        prototest::PresenceTestServer::Login login;
-        login.id = "7";
-        login.name = "ann";
-        m_Presence->setLogin(login);
-        SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
-        presence->Marshaler_Disconnect(1);
-        presence->m_LoggedIn = 0;
-        presence->Marshaler_SetTransportFactory(&NET_Transport_Client_IPW_Txt::Transport_Create);
-        presence->Marshaler_Connect(ScreenInfoText(u"127.0.0.1"),
-                                    ScreenInfoText(std::to_string(m_Presence->port()).c_str()), 0);
-        OS_EnterApplicationLock();
-        m_Locked = true;
-        ASSERT_TRUE(PresenceUntil([&] { return presence->Marshaler_IsConnected() != 0; }));
-        presence->SendMessageString(ScreenInfoText(u"authsa logintoken machine key \"{}\""), 1);
-        ASSERT_TRUE(PresenceUntil([&] { return presence->Marshaler_IsLoggedIn() != 0; }));
-        presence->Presence_GetUser()->m_PresenceState = 1;
-    }
-    void DisconnectPresence()
-    {
-        if (m_Locked) OS_LeaveApplicationLock();
-        m_Locked = false;
-        if (!m_Presence) return;
-        SGP_PresenceController::GetInstance()->Marshaler_Disconnect(1);
-        m_Presence.reset();
-    }
-    template <class F> bool PresenceUntil(F done)
-    {
-        return WaitUntil(
-            [&]
-            {
-                SGP_PresenceController::GetInstance()->Heartbeat(20.0f);
-                OS_YieldApplicationLock();
-                return done();
-            });
-    }
-    std::vector<std::string> PresenceLines(const std::string& command)
-    {
-        std::vector<std::string> out;
-        for (const std::string& m : m_Presence->messages())
-            if (m.rfind(command + " ", 0) == 0) out.push_back(m);
-        return out;
     }
 
     // The test shop's hat: an item template of the wear kind, 250 QX or 40 QZ, one copy a user.
@@ -213,29 +124,10 @@ protected:
         auto* control = USI_Node_Control::DynamicCast(Find(name));
         return control ? control->IsEnabled() : -1;
     }
-    PIG_Point Centre(USI_Node* node)
-    {
-        USI_Node* area = node ? node->FindNodeByName(u"ClickArea") : nullptr;
-        PIG_Rectangle rect{};
-        EXPECT_EQ(SGS_Menu::Menu_GetNodeScreenRect(area ? area : node, rect), 1);
-        return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-    }
-    void Send(desk::SystemEvent::Kind kind, PIG_Point at, int button = 1)
-    {
-        ASSERT_TRUE(PostWindowEvent(kind, at.x, at.y, 0, 0, {}, button));
-        Beats(1);
-    }
     void Click(USI_Node* node)
     {
         ASSERT_NE(node, nullptr);
-        const PIG_Point at = Centre(node);
-        ASSERT_TRUE(at.x >= 0 && at.y >= 0 && at.x < ScreenWidth() && at.y < ScreenHeight())
-            << at.x << "," << at.y;
-        Send(desk::SystemEvent::PointerMove, at);
-        Beats(2);
-        Send(desk::SystemEvent::ButtonDown, at);
-        Send(desk::SystemEvent::ButtonUp, at);
-        Beats(2);
+        MainMenuOnScreen::Click(node);
     }
     // The first button of the open box, clicked once the box has faded in.
     void ConfirmBox(SGS_MessageBox* box)
@@ -246,23 +138,9 @@ protected:
         Beats(20);
     }
 
-    struct Parts
-    {
-        ManualClock clock;
-        AssetTestMemory memory;
-        OS_CommandLine commandLine;
-        RTTI_HeartBeat beat;
-        AssetRoadPresence presence;
-    };
-    nettest::LoopbackHttpServer m_Server;
-    std::unique_ptr<Parts> m_Parts;
-    SGA_AssetController* m_Assets = nullptr;
-    SGD_Options* m_Options = nullptr;
     SGS_ItemInfo* m_Info = nullptr;
     SGD_ObjectTemplate* m_Template = nullptr;
-    std::unique_ptr<prototest::PresenceTestServer> m_Presence;
     std::vector<std::string> m_Bought;
-    bool m_Locked = false;
 };
 
 TEST_F(ItemInfoOnScreen, BuyTheShopHatThroughItsPriceBoxAndSellItsCopy)

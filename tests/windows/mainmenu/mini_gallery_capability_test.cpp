@@ -4,8 +4,7 @@
 // records the equip request), a right click pins the third so that it moves to the front and stays
 // there after the data tree is loaded again from the configuration file, and the type buttons cycle
 // through all six lists and back.
-#include "windows/applet_scenes.h"
-#include "windows/scene_window_world.h"
+#include "windows/mainmenu/on_screen_world.h"
 
 #include "asset/asset_road.h"
 #include "asset/sga_asset.h"
@@ -79,7 +78,7 @@ public:
     EVS_HandlerTemplate<ScreenStripEvents> handlers[2];
 };
 
-class MiniGalleryOnScreen : public SceneWindowTest
+class MiniGalleryOnScreen : public MainMenuOnScreen
 {
 protected:
     int ScreenWidth() const override { return 400; }
@@ -89,23 +88,10 @@ protected:
     {
         ASSERT_TRUE(m_Server.ok());
         ASSERT_NO_FATAL_FAILURE(SceneWindowTest::SetUp());
-        DAB_Node* root = m_Graph.SceneGraph_GetRoot();
-        SGB_Factory* factory = m_Graph.SceneGraph_GetFactory();
-        m_Options = root->FindNode<SGD_Options>(u"data.template.options");
-        ASSERT_NE(m_Options, nullptr);
-        SGP_GetPresenceServices().options = [options = m_Options] { return options; };
-        SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
-        ASSERT_NE(presence, nullptr);
-        presence->Presence_SetupDataTree();
-        SGD_User* own = presence->Presence_GetUser();
-        ASSERT_NE(own, nullptr);
-        own->m_UserId = 7;
-        own->m_PresenceState = 1;
-        // The configuration root that the data tree mirrors its configuration nodes into.
-        if (!root->Node_GetChild(u"config", 0))
-            root->Node_ChildAttach(factory->Node_Create(u"dab_node", u"config", 0));
-        factory->Factory_SetConfigLocation(root, u"config");
+        ASSERT_NO_FATAL_FAILURE(StartOwnUser());
+        StartConfiguration();
         ASSERT_NO_FATAL_FAILURE(StartAssets());
+        SGB_Factory* factory = m_Graph.SceneGraph_GetFactory();
         m_Tutorial = std::make_unique<SGS_TutorialAppState>();
         EVS_Connect(m_Tutorial->MenuMiniGalleryItemSelected, m_Tutorial.get(), &m_Events,
                     m_Events.handlers[1], &ScreenStripEvents::OnTutorial);
@@ -119,138 +105,20 @@ protected:
     void TearDown() override
     {
         DisconnectPresence();
-        if (m_OwnScene) m_Controller->SceneController_SceneDelete(m_OwnScene);
-        m_OwnScene = nullptr;
+        DeleteOwnScene();
         m_Scene->Scene_DeleteMembersOfClass<SGS_MiniGallery>();
         m_Strip = nullptr;
         m_Scene->Scene_DeleteMembersOfClass<ScreenStripMenu>();
         Beats(1);
         m_Tutorial.reset();
         m_Graph.SceneGraph_GetFactory()->Factory_GarbageCollect();
-        if (m_OwnSceneNode) m_Graph.SceneGraph_GetFactory()->Factory_DeleteNode(&m_OwnSceneNode, 0, 1);
-        m_OwnSceneOwner.reset();
-        if (m_Assets)
-        {
-            m_Assets->AssetController_Shutdown();
-            SGA_GetAssetServices() = SGA_AssetServices();
-            SGA_AssetLoader::GetStaticAssetPathInternal() = ScreenStripText();
-        }
+        DeleteOwnSceneNode();
+        StopAssets();
         ResetConfiguration();
         // The test's clock gives the application time back while the platform still lives.
         m_Parts.reset();
         SceneWindowTest::TearDown();
     }
-    void ResetConfiguration()
-    {
-        m_Graph.SceneGraph_GetFactory()->m_ConfigLocation.PathReference_Clear();
-        if (DAB_Node* config = m_Graph.SceneGraph_GetRoot()->Node_GetChild(u"config", 0))
-            m_Graph.SceneGraph_GetFactory()->Factory_DeleteNode(&config, 0, 1);
-        SGP_GetPresenceServices().options = nullptr;
-    }
-    // The program's asset controller with its remote folders on the loopback host.
-    void StartAssets()
-    {
-        m_Parts = std::make_unique<Parts>();
-        m_Assets = m_Graph.SceneGraph_GetRoot()->FindNode<SGA_AssetController>(u"asset.assetcontroller");
-        ASSERT_NE(m_Assets, nullptr);
-        AssetRoadPrepare(m_Server.url("/int/"), m_Parts->presence);
-        SGA_AssetServices& services = SGA_GetAssetServices();
-        services.heartBeat = &m_Parts->beat;
-        services.dataBase = m_Graph.SceneGraph_GetDataBase();
-        services.options = m_Options;
-        services.assetController = m_Assets;
-        services.commandLine = &m_Parts->commandLine;
-        services.memory = &m_Parts->memory;
-        m_Assets->AssetController_Start();
-        SGA_AssetLoader* loader = m_Assets->AssetController_GetAssetLoader();
-        ASSERT_NE(loader, nullptr);
-        for (int32_t kind = 0; kind < 10; ++kind)
-            loader->AssetLoader_SetRemoteFolder(kind, W(m_Server.url("/k" + std::to_string(kind) + "/")));
-        AssetRoadReleasePreloadWait(m_Parts->presence, m_Parts->clock, loader);
-    }
-    template <class F> bool PumpAssets(F done)
-    {
-        return AssetRoadPumpUntil(m_Parts->clock, m_Assets->AssetController_GetAssetLoader(),
-                                  [&]
-                                  {
-                                      Beats(1);
-                                      return done();
-                                  });
-    }
-
-    // The scene "user-0" with the own avatar: user 7's avatar visual names an asset of the host with
-    // a "hat" slot, loaded before the test goes on.
-    void OwnAvatarScene()
-    {
-        const std::string slots =
-            "[slot0]\n{\ntype = \"hat\"\ntext = \"hat\"\nlink = \"rc\"\ntrans = 0, 0, 0.2\n}\n";
-        m_Server.serveFile(
-            "/k" + std::to_string(SGA_Asset::KIND_AVATAR) + "/dds/stripavatar.pakc",
-            VisualPackBytes("stripavatar", {{"m.msh", mesh_builders::MeshText()}, {"m.slt", slots}}));
-        SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
-        presence->OnEventVisualUpdate(7, ScreenStripText(u"stripavatar"), ScreenStripText(),
-                                      ScreenStripText());
-        ASSERT_NE(presence->Presence_GetAvatarVisual(7), nullptr);
-        m_OwnSceneNode = m_Graph.SceneGraph_GetFactory()->Node_Create(u"dab_node", u"user-0", 0);
-        m_OwnSceneOwner = std::make_unique<AppletScenes::Owner>(m_OwnSceneNode, 4);
-        m_OwnScene = m_Controller->SceneController_SceneCreate(m_OwnSceneOwner.get());
-        ASSERT_NE(m_OwnScene, nullptr);
-        auto* avatar = static_cast<SGS_User*>(
-            m_OwnScene->Scene_CreateMember(u"SGS_User", u"7", m_OwnScene->Scene_GetMemberNode()));
-        ASSERT_NE(avatar, nullptr);
-        avatar->User_Start(presence->Presence_GetAvatarVisual(7), presence->Presence_GetUser(), 0, -1, 0, 0);
-        ASSERT_TRUE(PumpAssets([&] { return avatar->Visual_GetCurrentAsset() != nullptr; }));
-    }
-    // The presence client logged in as user 7 on the presence test server. The test holds the
-    // application lock from here until the client is disconnected.
-    void ConnectPresence()
-    {
-        m_Presence = std::make_unique<prototest::PresenceTestServer>(std::string(ANW_GetDefaultMessageKey()));
-        prototest::PresenceTestServer::Login login;
-        login.id = "7";
-        login.name = "ann";
-        m_Presence->setLogin(login);
-        SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
-        presence->Marshaler_Disconnect(1);
-        presence->m_LoggedIn = 0;
-        presence->Marshaler_SetTransportFactory(&NET_Transport_Client_IPW_Txt::Transport_Create);
-        presence->Marshaler_Connect(ScreenStripText(u"127.0.0.1"),
-                                    ScreenStripText(std::to_string(m_Presence->port()).c_str()), 0);
-        OS_EnterApplicationLock();
-        m_Locked = true;
-        ASSERT_TRUE(PresenceUntil([&] { return presence->Marshaler_IsConnected() != 0; }));
-        presence->SendMessageString(ScreenStripText(u"authsa logintoken machine key \"{}\""), 1);
-        ASSERT_TRUE(PresenceUntil([&] { return presence->Marshaler_IsLoggedIn() != 0; }));
-        presence->Presence_GetUser()->m_PresenceState = 1;
-    }
-    void DisconnectPresence()
-    {
-        if (m_Locked) OS_LeaveApplicationLock();
-        m_Locked = false;
-        if (!m_Presence) return;
-        SGP_PresenceController::GetInstance()->Marshaler_Disconnect(1);
-        m_Presence.reset();
-    }
-    // Waits for the condition while the presence client takes its server's lines.
-    template <class F> bool PresenceUntil(F done)
-    {
-        return WaitUntil(
-            [&]
-            {
-                SGP_PresenceController::GetInstance()->Heartbeat(20.0f);
-                OS_YieldApplicationLock();
-                return done();
-            });
-    }
-    // The presence server's lines of the command.
-    std::vector<std::string> PresenceLines(const std::string& command)
-    {
-        std::vector<std::string> out;
-        for (const std::string& m : m_Presence->messages())
-            if (m.rfind(command + " ", 0) == 0) out.push_back(m);
-        return out;
-    }
-
     USI_Node_Window* StripWindow()
     {
         USI_Node_Window* root = m_Menu->Menu_GetWindow();
@@ -327,52 +195,10 @@ protected:
                 : nullptr;
         return node ? node->ActiveChild : -100;
     }
-    // The middle of the node's click area on the screen.
-    PIG_Point Centre(USI_Node* node)
-    {
-        USI_Node* area = node ? node->FindNodeByName(u"ClickArea") : nullptr;
-        PIG_Rectangle rect{};
-        EXPECT_EQ(SGS_Menu::Menu_GetNodeScreenRect(area ? area : node, rect), 1);
-        return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-    }
-    void Send(desk::SystemEvent::Kind kind, PIG_Point at, int button = 1)
-    {
-        ASSERT_TRUE(PostWindowEvent(kind, at.x, at.y, 0, 0, {}, button));
-        Beats(1);
-    }
-    void Click(USI_Node* node, int button = 1)
-    {
-        const PIG_Point at = Centre(node);
-        ASSERT_TRUE(at.x >= 0 && at.y >= 0 && at.x < ScreenWidth() && at.y < ScreenHeight())
-            << at.x << "," << at.y;
-        Send(desk::SystemEvent::PointerMove, at);
-        Beats(2);
-        Send(desk::SystemEvent::ButtonDown, at, button);
-        Send(desk::SystemEvent::ButtonUp, at, button);
-        Beats(2);
-    }
-
-    struct Parts
-    {
-        ManualClock clock;
-        AssetTestMemory memory;
-        OS_CommandLine commandLine;
-        RTTI_HeartBeat beat;
-        AssetRoadPresence presence;
-    };
-    nettest::LoopbackHttpServer m_Server;
-    std::unique_ptr<Parts> m_Parts;
-    SGA_AssetController* m_Assets = nullptr;
-    SGD_Options* m_Options = nullptr;
     ScreenStripMenu* m_Menu = nullptr;
     SGS_MiniGallery* m_Strip = nullptr;
     std::unique_ptr<SGS_TutorialAppState> m_Tutorial;
     ScreenStripEvents m_Events;
-    DAB_Node* m_OwnSceneNode = nullptr;
-    std::unique_ptr<AppletScenes::Owner> m_OwnSceneOwner;
-    SGS_Scene* m_OwnScene = nullptr;
-    std::unique_ptr<prototest::PresenceTestServer> m_Presence;
-    bool m_Locked = false;
 };
 } // namespace
 
