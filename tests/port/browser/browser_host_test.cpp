@@ -362,7 +362,13 @@ TEST_F(BrowserPages, OpaqueViewGivesJpegOnWhiteAndFollowsResize)
     auto v = Open(rec, 120, 80, false);
     ASSERT_NE(v, nullptr);
     Load(*v, rec, "/plain.html", Html("", "<style>body{margin:0}</style>"));
-    ASSERT_TRUE(PumpUntil(*host_, [&] { return !rec.frames.empty(); }));
+    // A loaded machine may show a frame from before the view took its size; the view's own follows.
+    ASSERT_TRUE(PumpUntil(*host_,
+                          [&]
+                          {
+                              return !rec.frames.empty() &&
+                                     Decode(rec.frames.back(), rec.formats.back()).Bitmap_GetWidth() == 120;
+                          }));
     EXPECT_EQ(rec.formats.back(), PictureFormat::kJpeg);
     PIG_Bitmap32 b = Decode(rec.frames.back(), PictureFormat::kJpeg);
     ASSERT_EQ(b.Bitmap_GetWidth(), 120);
