@@ -34,6 +34,7 @@
 #include "windows/sgs_menu.h"
 
 #include <cmath>
+#include <string>
 
 RTTI_DEFINE_CLASS(SGX_Applet, "SGX_Applet", DAB_Node)
 
@@ -979,4 +980,24 @@ SGX_AppletController* SGX_Applet::Applet_GetController() const
     return RTTI_IsKindOf(controller, SGX_AppletController::GetStaticClass())
                ? static_cast<SGX_AppletController*>(controller)
                : nullptr;
+}
+
+MOS_StringT<24, 1> SGX_FillPlaceholders(const MOS_StringT<24, 1>& pattern, const MOS_StringT<24, 1>& first,
+                                        const MOS_StringT<24, 1>& second)
+{
+    const char16_t* t = pattern.StringMemory_GetText();
+    const int32_t n = pattern.StringMemory_GetLength();
+    std::u16string out;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        if (t[i] == u'%' && i + 1 < n && (t[i + 1] == u'1' || t[i + 1] == u'2'))
+        {
+            const MOS_StringT<24, 1>& with = t[i + 1] == u'1' ? first : second;
+            out.append(with.StringMemory_GetText(), size_t(with.StringMemory_GetLength()));
+            ++i;
+            continue;
+        }
+        out += t[i];
+    }
+    return MOS_StringT<24, 1>(MOS_StringTemp(out.data(), int32_t(out.size())));
 }

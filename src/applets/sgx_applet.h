@@ -243,3 +243,8 @@ protected:
     GEO_Box m_ShadowBox = GEO_Box::GetStaticZero();
     RTTI_Reference<SGS_CameraNavigation> m_Navigations[2];
 };
+
+// The pattern with every "%1" replaced by first and every "%2" by second, in one pass: what is put
+// in is never read again.
+MOS_StringT<24, 1> SGX_FillPlaceholders(const MOS_StringT<24, 1>& pattern, const MOS_StringT<24, 1>& first,
+                                        const MOS_StringT<24, 1>& second);

@@ -131,25 +131,6 @@ bool IsOverlayEnabled(SGS_ChatScene* overlay)
     return overlay && (overlay->ChatScene_GetModeFlags() & SGS_ChatScene::MODE_PEER_PRESENT);
 }
 
-// Every "%1" replaced by first, every "%2" by second, in one pass.
-Text FillPlaceholders(const Text& pattern, const Text& first, const Text& second)
-{
-    const char16_t* t = pattern.StringMemory_GetText();
-    const int32_t n = pattern.StringMemory_GetLength();
-    std::u16string out;
-    for (int32_t i = 0; i < n; ++i)
-    {
-        if (t[i] == u'%' && i + 1 < n && (t[i + 1] == u'1' || t[i + 1] == u'2'))
-        {
-            const Text& with = t[i + 1] == u'1' ? first : second;
-            out.append(with.StringMemory_GetText(), size_t(with.StringMemory_GetLength()));
-            ++i;
-            continue;
-        }
-        out += t[i];
-    }
-    return Text(MOS_StringTemp(out.data(), static_cast<int32_t>(out.size())));
-}
 
 // Ends the avatar's running animation by sending its idle state again.
 void SendIdleState(SGS_User* avatar)
@@ -579,7 +560,7 @@ void ShowPoke(SGX_PresenceChat* applet, SGD_Poke* poke)
     Text pattern;
     if (const DAB_String* text = applet->FindNode<DAB_String>(MOS_StringTemp(u"poketext")))
         if (text->Value_GetCount() > 0) pattern = Text(text->String_GetValue(0));
-    const Text message = FillPlaceholders(pattern, sender->m_DisplayName, poke->m_Text);
+    const Text message = SGX_FillPlaceholders(pattern, sender->m_DisplayName, poke->m_Text);
     Text link;
     const Text segment = NET_NetCode_EncodePathSegment(sender->m_Name);
     if (!segment.StringMemory_IsEmpty())

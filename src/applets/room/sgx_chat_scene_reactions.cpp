@@ -59,26 +59,6 @@ int32_t ReactOwnRole()
     return user ? user->UserData_GetRole() : -1;
 }
 
-// Every "%1" replaced by the first text, every "%2" by the second, in one pass: what is put in is
-// never read again.
-ReactText ReactFillPlaceholders(const ReactText& pattern, const ReactText& first, const ReactText& second)
-{
-    const char16_t* t = pattern.StringMemory_GetText();
-    const int32_t n = pattern.StringMemory_GetLength();
-    std::u16string out;
-    for (int32_t i = 0; i < n; ++i)
-    {
-        if (t[i] == u'%' && i + 1 < n && (t[i + 1] == u'1' || t[i + 1] == u'2'))
-        {
-            const ReactText& with = t[i + 1] == u'1' ? first : second;
-            out.append(with.StringMemory_GetText(), size_t(with.StringMemory_GetLength()));
-            ++i;
-            continue;
-        }
-        out += t[i];
-    }
-    return ReactText(MOS_StringTemp(out.data(), int32_t(out.size())));
-}
 
 // Pokes of the DJ, quiz, daze and all-room kinds raise no notice.
 bool ReactIsSilentPoke(const ReactText& name)
@@ -174,7 +154,7 @@ void SGX_ChatScene::ChatScene_ShowPoke(SGD_Poke* poke)
                 Text pattern;
                 if (const DAB_String* text = FindNode<DAB_String>(MOS_StringTemp(u"poketext")))
                     if (text->Value_GetCount() > 0) pattern = Text(text->String_GetValue(0));
-                const Text message = ReactFillPlaceholders(pattern, name, poke->m_AssetName);
+                const Text message = SGX_FillPlaceholders(pattern, name, poke->m_AssetName);
                 // The name goes into the address as one encoded path segment; a name that cannot be
                 // one gives no link.
                 Text link;
