@@ -862,9 +862,8 @@ TEST_F(StepKinds, TheStepsTargetsExistInTheirWindowsLayouts)
                 << Narrow(MOS_StringTemp(steps->Node_GetChildAt(i)->Node_GetName())) << ": " << node;
             ++checked;
         }
-    if (checked == 0 && !missingLayouts.empty())
-        GTEST_SKIP() << "no layout yet for the window template " << *missingLayouts.begin();
-    EXPECT_TRUE(missingLayouts.empty());
+    EXPECT_GT(checked, 0);
+    EXPECT_TRUE(missingLayouts.empty()) << "no layout for the window template " << *missingLayouts.begin();
 }
 
 TEST_F(StepKinds, TheClientsTutorialLeadsFromTheOwnAvatarIntoTheRoom)
