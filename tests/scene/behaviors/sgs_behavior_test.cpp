@@ -846,6 +846,8 @@ TEST_F(BehaviorBase, MessagesOfTheOwnAvatarMarkTheUserActivity)
     ASSERT_NE(own, nullptr);
     ASSERT_NE(remote, nullptr);
     FrameFor(0.5f);
+    // A visual that finished loading in the last frame marks activity too: a frame past it.
+    for (int i = 0; i < 30 && m_Scene->Scene_GetLastUserActivity() >= m_Scene->Scene_GetTime(); ++i) Tick();
     const float before = m_Scene->Scene_GetLastUserActivity();
     ASSERT_LT(before, m_Scene->Scene_GetTime());
     EXPECT_EQ(BehaviorOf(remote)->Behavior_OnMessage(), 0);
