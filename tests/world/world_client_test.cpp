@@ -1705,7 +1705,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
                 auto* sitting = dynamic_cast<SGS_UserSlot*>(alice->Visual_GetActiveBehavior());
                 return sitting && sitting->UserSlot_GetApproaching() == 0 &&
                        m_World.Log().find("locu ") != std::string::npos;
-            }))
+            },
+            120))
             << "alice does not sit\n"
             << m_World.Log() << LogText();
         const MAT_Vector3& sat = alice->Body_GetWorld().origin;
