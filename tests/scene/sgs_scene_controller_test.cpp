@@ -2,7 +2,7 @@
 // real application window and render device: the root applet's scene shows the sky ahead, and its
 // render pass prepares the lights, draws its members in list order and renders the frame.
 #include "applets/sgx_applet_controller.h"
-#include "applets/sgx_tarvo.h"
+#include "applets/root/sgx_tarvo.h"
 #include "application/src/application_main/app_scene_graph.h"
 #include "application/src/application_main/sgb_factory.h"
 #include "data/dab_database.h"
@@ -109,7 +109,7 @@ TEST_F(StartSceneTest, TheCurrentAppletsSceneMakesRoomForOpenLargePanels)
     int beat = 0;
     for (; beat < 10; ++beat) m_HeartBeat.HeartBeat_Tick(beat / 30.0f);
     EXPECT_FLOAT_EQ(scene->Scene_GetScreenOffset().x, 0.0f) << "no current applet, no offset";
-    root->Tarvo_SetCurrentApplet(root);
+    root->Tarvo_ApplyCurrentApplet(root, 1);
     for (; beat < 20; ++beat) m_HeartBeat.HeartBeat_Tick(beat / 30.0f);
     // Half the panels' width, in canvas units.
     EXPECT_NEAR(scene->Scene_GetScreenOffset().x, 0.5f, 1e-4f);

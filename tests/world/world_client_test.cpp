@@ -8,7 +8,7 @@
 
 #include "applets/room/sgx_chat_scene.h"
 #include "applets/sgx_applet_controller.h"
-#include "applets/sgx_tarvo.h"
+#include "applets/root/sgx_tarvo.h"
 #include "application/src/application_main/app_run_phase.h"
 #include "application/src/application_main/app_scene_graph.h"
 #include "application/src/application_main/app_tarvo.h"

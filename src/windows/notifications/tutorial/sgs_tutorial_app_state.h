@@ -26,6 +26,7 @@ struct MenuMiniGalleryItemSelected;
 struct MenuBrowserOnOff;
 struct TutorialHeartbeat;
 struct AppletActivated;
+struct AppletTarvoSet;
 } // namespace EVS_Tag
 
 class SGS_TutorialAppState : public RTTI_Node
@@ -91,6 +92,14 @@ public:
     void TutorialAppState_SetStepList(DAB_Node* list);
     SGS_TutorialStepList* TutorialAppState_GetStepList() const;
 
+    // The root applet, handed over at the post-login start; fires AppletTarvoSet with it.
+    void TutorialAppState_SetMainApplet(SGX_Applet* applet)
+    {
+        m_MainApplet = applet;
+        AppletTarvoSet.Event_Fire(applet);
+    }
+    SGX_Applet* TutorialAppState_GetMainApplet() const { return m_MainApplet; }
+    EVS_Event1<SGX_Applet*, SGS_TutorialAppState, EVS_Tag::AppletTarvoSet> AppletTarvoSet;
     EVS_Event1<float, SGS_TutorialAppState, EVS_Tag::TutorialHeartbeat> TutorialHeartbeat;
     EVS_Event3<SGX_Applet*, APPLET_TYPE, APPLET_TYPE, SGS_TutorialAppState, EVS_Tag::AppletActivated>
         AppletActivated;
@@ -114,4 +123,6 @@ private:
     int32_t m_MiniGalleryItemSelected = -1;
     std::map<const SGS_Visual*, int32_t> m_StationStates;
     int32_t m_BrowserStates[kBrowserTypes] = {-1, -1, -1, -1, -1};
+    // A key, never followed.
+    SGX_Applet* m_MainApplet = nullptr;
 };
