@@ -109,7 +109,8 @@ void SGX_Tarvo::Tarvo_Start()
             if (SGX_AssetViewer* viewer = applets->AppletController_GetOrCreate<SGX_AssetViewer>(u"0"))
                 viewer->AssetViewer_Start();
             _ToolTipApplet.Reference_Assign(applets->AppletController_GetOrCreate<SGX_ToolTip>(u"0"));
-            if (SGX_ToolTip* tip = _ToolTipApplet.Get()) tip->ToolTip_Start();
+            if (SGX_ToolTip* tip = _ToolTipApplet.Get())
+            if (USI_Device::GetInstance()) tip->ToolTip_Start();
             // Nothing else makes the background applet in this mode.
             if (!SGX_BackGround::BackGround_GetInstance())
                 if (SGX_BackGround* background = applets->AppletController_GetOrCreate<SGX_BackGround>(u"0"))
@@ -124,7 +125,8 @@ void SGX_Tarvo::Tarvo_Start()
     if (applets)
     {
         _ToolTipApplet.Reference_Assign(applets->AppletController_GetOrCreate<SGX_ToolTip>(u"0"));
-        if (SGX_ToolTip* tip = _ToolTipApplet.Get()) tip->ToolTip_Start();
+        if (SGX_ToolTip* tip = _ToolTipApplet.Get())
+            if (USI_Device::GetInstance()) tip->ToolTip_Start();
         _SystemTrayApplet.Reference_Assign(applets->AppletController_GetOrCreate<SGX_SystemTray>(u"0"));
         if (SGX_SystemTray* tray = _SystemTrayApplet.Get()) tray->SystemTray_Start();
     }

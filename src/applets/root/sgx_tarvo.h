@@ -75,6 +75,8 @@ public:
     // Starts the upload of one crash file (listDumps 1: the dumps on disk listed first); 1 while
     // an upload runs whose result is to be awaited.
     int32_t Tarvo_UploadCrashReport(int32_t listDumps);
+    // The steps of the login completion after its disconnections: on the main thread.
+    void Tarvo_CompleteLogin();
 
     // ---- main view ----
     // Makes the main menu, the placement, the interface controller and the snapshot applet follow
@@ -287,8 +289,6 @@ private:
     template <class S, class... A, class H>
     int32_t Connect(HANDLER row, S* sender, EVS_EventT<A...>& event, void (SGX_Tarvo::*handler)(const H&));
     void Disconnect(HANDLER row);
-    // The steps of the login completion that make scene members: on the main thread.
-    void Tarvo_CompleteLogin();
     void Tarvo_ConnectSession();
     // The auto-login query appended to a copy of the address (none when it holds all four keys).
     Text Tarvo_WithAutoLogin(const Text& address) const;

@@ -27,6 +27,7 @@
 #include "scene/sgs_scene.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
+#include "ui/usi_device.h"
 #include "web/sgs_maxi_browser.h"
 #include "window/vis_app_window.h"
 #include "windows/mainmenu/sgs_tarvo.h"
@@ -66,7 +67,7 @@ public:
     explicit CompleteLoginCommand(SGX_Tarvo* tarvo) : m_Tarvo(tarvo) {}
     void Command_Execute() override
     {
-        if (SGX_Tarvo* tarvo = m_Tarvo.Get()) tarvo->OnLoginCompletedPRCImplementation(EVS_RecordT<>{});
+        if (SGX_Tarvo* tarvo = m_Tarvo.Get()) tarvo->Tarvo_CompleteLogin();
     }
 
 private:
@@ -110,7 +111,9 @@ void SGX_Tarvo::Tarvo_StartLogin(int32_t retry)
         _PopupEvents.Reference_Assign(scene->CreateMember<SGS_PopupEvents>(u"0", nullptr, 0));
         if (SGS_PopupEvents* popups = _PopupEvents.Get()) popups->PopupEvents_Start();
     }
-    if (SGX_AppletController* applets = Applet_GetController())
+    // Windows need the UI device; a start without one makes none.
+    SGX_AppletController* applets = USI_Device::GetInstance() ? Applet_GetController() : nullptr;
+    if (applets)
     {
         applets->AppletController_DeleteAllOfClass<SGX_BackGround>();
         SGX_BackGround* background = applets->AppletController_GetOrCreate<SGX_BackGround>(u"0");
@@ -165,16 +168,13 @@ void SGX_Tarvo::OnLoginErrorImplementation(const EVS_RecordT<Text>&)
 
 void SGX_Tarvo::OnLoginCompletedPRCImplementation(const EVS_RecordT<>& record)
 {
-    // Fired by the event (not re-run from the main thread's command): the one-shot part first.
-    if (record.m_Event)
+    // The one-shot part where it is fired; the rest makes scene members, on the main thread.
+    Disconnect(TH_LOGIN_COMPLETED);
+    Disconnect(TH_LOGIN_ERROR);
+    if (record.m_Event && s_MainThread && OS_Thread::GetCurrentThreadId() != s_MainThread)
     {
-        Disconnect(TH_LOGIN_COMPLETED);
-        Disconnect(TH_LOGIN_ERROR);
-        if (s_MainThread && OS_Thread::GetCurrentThreadId() != s_MainThread)
-        {
-            OS_ExecutionBuffer::GetInstance().ExecutionBuffer_Post(new CompleteLoginCommand(this));
-            return;
-        }
+        OS_ExecutionBuffer::GetInstance().ExecutionBuffer_Post(new CompleteLoginCommand(this));
+        return;
     }
     Tarvo_CompleteLogin();
 }
