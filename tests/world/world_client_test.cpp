@@ -7,6 +7,7 @@
 #include "support/running_client.h"
 
 #include "applets/room/sgx_chat_scene.h"
+#include "applets/service/sgx_system_tray.h"
 #include "applets/sgx_applet_controller.h"
 #include "applets/root/sgx_tarvo.h"
 #include "application/src/application_main/app_run_phase.h"
@@ -254,33 +255,6 @@ public:
     EVS_HandlerTemplate<WorldPageProbe> m_Handler;
 };
 
-// The root applet's side of the web login: a page of the web site it asks for opens in a large
-// panel of the scene, on the address below the site's path.
-class WorldPanelOpener : public RTTI_Node
-{
-    RTTI_DECLARE_CLASS_INLINE(WorldPanelOpener, "WorldPanelOpener", RTTI_Node)
-
-public:
-    void On(const EVS_RecordT<Text, int32_t>& record)
-    {
-        m_Pages.push_back(Narrow(record.Arg<0>()));
-        if (m_Panel.Get() || !m_Scene) return;
-        auto* panel = static_cast<SGS_MaxiBrowser*>(
-            m_Scene->Scene_CreateMember(SGS_MaxiBrowser::GetStaticClass()->Class_GetName(),
-                                        MOS_StringTemp(u"weblogin"), m_Scene->Scene_GetMemberNode()));
-        if (!panel) return;
-        m_Panel.Reference_Assign(panel);
-        Text address = m_Site;
-        address += record.Arg<0>();
-        panel->MaxiBrowser_Start(address, 4, 1, 1);
-    }
-    SGS_Scene* m_Scene = nullptr;
-    Text m_Site;
-    std::vector<std::string> m_Pages;
-    RTTI_Reference<SGS_MaxiBrowser> m_Panel;
-    EVS_HandlerTemplate<WorldPanelOpener> m_Handler;
-};
-
 class WorldClient : public RunningClientTest
 {
 protected:
@@ -355,25 +329,17 @@ TEST_F(WorldClient, AliceSignsInOnTheWorldsLoginPageTypedIntoTheLargePanel)
     ASSERT_NE(assets, nullptr);
     const Text website = assets->AssetController_GetWebsitePath();
     ASSERT_EQ(Narrow(website), "http://" + m_World.Addresses().web + "/");
-    WorldPanelOpener opener;
-    opener.m_Scene = scene;
-    opener.m_Site = website;
-    EVS_Connect(ui->OpenTarvoWebsiteInWebBrowser, ui, &opener, opener.m_Handler, &WorldPanelOpener::On);
-
-    auto* login = static_cast<SGS_WebLogin*>(scene->Scene_CreateMember(
-        SGS_WebLogin::GetStaticClass()->Class_GetName(), MOS_StringTemp(u"0"), scene->Scene_GetMemberNode()));
-    ASSERT_NE(login, nullptr);
-    login->WebLogin_HookAutoLogin(ui);
-    EventCount signedIn, loggedIn;
-    EVS_Connect(login->WebLoginCompleted, login, &signedIn, signedIn.m_Handler, &EventCount::On);
+    // The root applet's start began the login through the tray applet: the version check, then the
+    // world's sign-in page in the root applet's large panel.
+    SGX_Tarvo* root = applets->AppletController_GetTarvoApplet();
+    SGX_SystemTray* tray = root->_SystemTrayApplet.Get();
+    ASSERT_NE(tray, nullptr);
+    ASSERT_NE(tray->SystemTray_GetWebLogin(), nullptr);
+    EventCount loggedIn;
     EVS_Connect(presence->LoginCompleted, presence, &loggedIn, loggedIn.m_Handler, &EventCount::On);
-
-    // Without a token: the version check, then the login page in the panel.
-    login->WebLogin_Start(0, 0, Text());
-    ASSERT_TRUE(until([&] { return !opener.m_Pages.empty(); })) << m_World.Log() << LogText();
-    ASSERT_EQ(opener.m_Pages.size(), 1u);
-    EXPECT_EQ(opener.m_Pages[0].rfind("login?lang=", 0), 0u) << opener.m_Pages[0];
-    SGS_MaxiBrowser* panel = opener.m_Panel.Get();
+    ASSERT_TRUE(until([&] { return root->_MaxiBrowser.Get() != nullptr; })) << m_World.Log() << LogText();
+    EXPECT_NE(m_World.Log().find("files/version.des"), std::string::npos) << m_World.Log();
+    SGS_MaxiBrowser* panel = root->_MaxiBrowser.Get();
     ASSERT_NE(panel, nullptr);
     ASSERT_NE(panel->Menu_GetWindow(), nullptr);
     auto* canvas =
@@ -473,13 +439,12 @@ TEST_F(WorldClient, AliceSignsInOnTheWorldsLoginPageTypedIntoTheLargePanel)
     ASSERT_TRUE(until([&] { return m_World.Log().find("sign-in of alice refused") != std::string::npos; }))
         << m_World.Log() << LogText();
     ASSERT_TRUE(watchPage("line"));
-    EXPECT_EQ(signedIn.m_Count, 0);
     EXPECT_EQ(loggedIn.m_Count, 0);
     EXPECT_EQ(presence->Marshaler_IsConnected(), 0);
 
     // The right pair: the page hands alice's token to the web login, which logs her in.
     signIn("alice", "looking-glass");
-    ASSERT_TRUE(until([&] { return signedIn.m_Count > 0; })) << m_World.Log() << LogText();
+    ASSERT_TRUE(until([&] { return loggedIn.m_Count > 0; })) << m_World.Log() << LogText();
     EXPECT_EQ(loggedIn.m_Count, 1);
     ASSERT_NE(presence->Presence_GetUser(), nullptr);
     EXPECT_EQ(presence->Presence_GetUser()->m_UserId, 17);
@@ -490,17 +455,49 @@ TEST_F(WorldClient, AliceSignsInOnTheWorldsLoginPageTypedIntoTheLargePanel)
         EXPECT_EQ(text.find("looking-glas"), std::string::npos);
     }
 
-    // The signed-in page is an own page of the large panel: it speaks to the program's web-application
-    // bridge, which answers through the page's qxBridge and puts its api call on alice's presence
-    // connection, where the world's server records it.
+    // The login completion locks the panel, slides it out and deletes it; the post-login start then
+    // shows the own avatar.
+    ASSERT_TRUE(until([&] { return root->_MaxiBrowser.Get() == nullptr && root->Tarvo_GetMainMenu(); }))
+        << m_World.Log() << LogText();
+    EXPECT_EQ(loggedIn.m_Count, 1);
+
+    // An own page of the large panel speaks to the program's web-application bridge, which answers
+    // through the page's qxBridge and puts its api call on alice's presence connection, where the
+    // world's server records it.
+    probe.m_Handler.Handler_DisconnectAll();
+    const auto pageLoads = [&]
+    {
+        const std::string log = m_World.Log();
+        size_t count = 0;
+        for (size_t at = log.find("GET /login?"); at != std::string::npos; at = log.find("GET /login?", at + 1))
+            ++count;
+        return count;
+    };
+    const size_t loadsBefore = pageLoads();
+    ui->OpenTarvoWebsiteInWebBrowser.Event_Fire(Text(u"login?lang=en"), 1);
+    ASSERT_TRUE(until([&] { return root->_MaxiBrowser.Get() != nullptr && pageLoads() > loadsBefore; }))
+        << m_World.Log() << LogText();
     SPA_WebInterface* bridge = controller->ApplicationController_GetWebInterface();
     ASSERT_NE(bridge, nullptr);
-    SGS_MaxiBrowser* signedInPanel = opener.m_Panel.Get();
+    SGS_MaxiBrowser* signedInPanel = root->_MaxiBrowser.Get();
     ASSERT_NE(signedInPanel, nullptr);
     ASSERT_NE(signedInPanel->WebBrowser_GetBrowser(), nullptr);
+    EVS_Connect(signedInPanel->WebBrowser_GetBrowser()->CallbackWebToClient,
+                static_cast<SGS_SceneWebView*>(signedInPanel->WebBrowser_GetBrowser()), &probe, probe.m_Handler,
+                &WorldPageProbe::On);
     auto signedInView =
         static_cast<NET_WebBrowserCef5414*>(signedInPanel->WebBrowser_GetBrowser())->GetPortView();
     ASSERT_NE(signedInView, nullptr);
+    // The page's own start, reported by the page.
+    probe.m_Lines.clear();
+    ASSERT_TRUE(until(
+        [&]
+        {
+            signedInView->RunScript("if (window.qxClient) qxClient.w2c('probe', 'ready')", "");
+            for (int i = 0; i < 10; ++i) frame();
+            return std::find(probe.m_Lines.begin(), probe.m_Lines.end(), "ready") != probe.m_Lines.end();
+        }))
+        << LogText();
     signedInView->RunScript(
         "window.got = [];"
         "window.qxBridge = {c2w: function(n, d) { got.push(n + ' ' + d); }, c2wAPI: function() {}};"
@@ -523,11 +520,9 @@ TEST_F(WorldClient, AliceSignsInOnTheWorldsLoginPageTypedIntoTheLargePanel)
         }))
         << testing::PrintToString(probe.m_Lines);
 
-    opener.m_Handler.Handler_DisconnectAll();
     probe.m_Handler.Handler_DisconnectAll();
-    signedIn.m_Handler.Handler_DisconnectAll();
     loggedIn.m_Handler.Handler_DisconnectAll();
-    if (SGS_MaxiBrowser* open = opener.m_Panel.Get())
+    if (SGS_MaxiBrowser* open = root->_MaxiBrowser.Get())
     {
         DAB_Node* node = open;
         if (auto* factory = static_cast<DAB_Factory*>(open->Node_GetListOwner()))
@@ -570,8 +565,10 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         static_cast<SGX_ChatScene*>(applets->AppletController_AppletCreate(u"SGX_ChatScene", u"1"));
     ASSERT_NE(applet, nullptr);
     applet->ChatScene_Start(1, Text(), Text(), nullptr);
-    // Driver: the room becomes the active applet, which gives it the focus and starts its loading.
-    applet->Applet_Activate(0, SGX_Applet::ALU_DEFAULT, 0);
+    // The root applet's main view shows the room: it becomes the active applet, which gives it the
+    // focus and starts its loading, and the own-avatar applet steps back.
+    applets->AppletController_GetTarvoApplet()->Tarvo_GetActiveApplet()->ActiveApplet_ShowChatScene(1, 0, 1,
+                                                                                                     nullptr);
     ASSERT_NE(applet->ChatScene_GetConnectingBox(), nullptr);
     ASSERT_NE(applets->AppletController_GetTarvoApplet(), nullptr);
     EXPECT_EQ(applet->ChatScene_GetConnectingBox()->Member_GetScene(),

@@ -19,6 +19,7 @@
 #include "platform/os_global_events.h"
 #include "platform/os_thread.h"
 #include "platform/os_windows.h"
+#include "presence/sgd_options.h"
 #include "presence/sgd_user.h"
 #include "presence/sgp_presence_controller.h"
 #include "presence/sgp_roster.h"

@@ -13,13 +13,14 @@
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "windows/sgs_chat_scene.h"
+#include "windows/mainmenu/sgs_tarvo.h"
 #include "windows/sgs_menu.h"
 
 #include <iterator>
 
 namespace
 {
-void TarvoLog(int32_t level, const char* method, const Text& text)
+void TarvoLog(int32_t level, const char* method, const SGX_Tarvo::Text& text)
 {
     RTTI_Class* record = SGX_Tarvo::GetStaticClass();
     if (record->Class_IsLogEnabled(level, record)) record->Class_Log(level, method, MOS_StringTemp(text));

@@ -21,6 +21,11 @@ SGX_User::~SGX_User()
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
+SGS_User* SGX_User::User_GetAvatar() const
+{
+    return m_Avatar.Get();
+}
+
 SGS_Visual* SGX_User::Applet_GetMainVisual()
 {
     return m_Avatar.Get();

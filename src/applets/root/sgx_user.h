@@ -25,7 +25,7 @@ public:
     // The base's start, then the own avatar "<own id>" from the own visual data, turned half a
     // turn; WARN "avatar visual data not found" without the data.
     void User_Start();
-    SGS_User* User_GetAvatar() const { return m_Avatar.Get(); }
+    SGS_User* User_GetAvatar() const;
 
     void OnPresenceStateChangedImplementation(const EVS_RecordT<>& record);
 
