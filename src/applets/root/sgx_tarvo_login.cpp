@@ -79,10 +79,13 @@ private:
 int64_t FileSize(const MOS_FileName& file)
 {
     MOS_FileBase reader;
-    if (!reader.File_OpenInFileSystem(file, MOS_FileBase::MODE_READ, 0, 0, 0)) return -1;
-    const int64_t size = reader.File_GetSize();
+    if (!reader.File_OpenInFileSystem(file, MOS_FileBase::MODE_READ, MOS_FileBase::FLAG_BINARY, 0,
+                                      MOS_FileBase::kInvalidSize))
+        return -1;
+    const uint32_t size = reader.File_GetSize();
     reader.File_Close();
-    return size;
+    // A size that cannot be read counts as not 0.
+    return size == MOS_FileBase::kInvalidSize ? 1 : int64_t(size);
 }
 void RemoveAt(CON_Array1D<MOS_FileName>& files, int32_t index)
 {

@@ -6,7 +6,11 @@
 #include "applets/root/sgx_tarvo.h"
 #include "applets/sgx_applet_services.h"
 #include "asset/sga_asset_data_loader.h"
+#include "asset/sga_asset_services.h"
+#include "applets/root/sgx_user.h"
 #include "data/dab_value.h"
+#include "files/mos_file.h"
+#include "platform/os_windows.h"
 #include "net/net_url.h"
 #include "platform/os_execution_buffer.h"
 #include "platform/os_global_events.h"
@@ -49,6 +53,9 @@ protected:
         ui.handleCommand = [this](const Text& command, int32_t mode)
         { m_Commands.push_back(Narrow(command) + " mode " + std::to_string(mode)); };
         SGX_GetAppletServices().setWebToken = [this](const Text& token) { m_WebToken = Narrow(token); };
+        SGX_GetAppletServices().commandLineParameters = []
+        { return Text(u"-nowelcomex tarvo:chat(5) -x tarvo:tofront() x"); };
+        SGX_Tarvo::Tarvo_ResetWelcomeFlag();
         m_Ui = SGI_GetInterfaceController();
         ASSERT_NE(m_Ui, nullptr);
         // The presence login went past the root applet: its completion runs here.
@@ -262,6 +269,7 @@ TEST_F(RootSession, WebLinksOpenInsideOutsideOrAfterAWarningAndTheProofGoesOnlyT
 
 TEST_F(RootSession, ASecondUnsafeAddressReplacesTheBoxAndItsAddress)
 {
+    m_Opened.clear();
     m_Ui->OpenInWebBrowserSecure.Event_Fire(Text(u"https://one.example/"), 1);
     m_Ui->OpenInWebBrowserSecure.Event_Fire(Text(u"https://two.example/"), 1);
     Frame();
@@ -309,4 +317,67 @@ TEST_F(RootSession, SettingsAndLookUpsFindOnlyWhatIsThere)
     m_Root->RTTI_HeartBeatHandler(1, 1, 5, 1.0f, 0.2f);
     SGX_Applet* active = m_Root->_ActiveApplet.ActiveApplet_GetActiveApplet();
     EXPECT_EQ(SGA_AssetData::GetStaticResourcecScheduler().on, active ? active->Applet_IsLoaded() : 0);
+}
+
+TEST_F(RootSession, ThePostLoginStartRunsTheCommandLineLinksAndTheWelcomePageOncePerRun)
+{
+    // At the completion of the fixture: the links in order, in the pipe's full mode; the switches
+    // skipped; the welcome page asked for (outside here, the run having no web site).
+    EXPECT_EQ(m_Commands, (std::vector<std::string>{"tarvo:chat(5) mode 0", "tarvo:tofront() mode 0"}));
+    EXPECT_EQ(std::count(m_Opened.begin(), m_Opened.end(), "client/start"), 1);
+    m_Commands.clear();
+    m_Opened.clear();
+    // A second login of the run runs neither again; the own avatar is made once.
+    SGX_User* user = m_Root->_UserApplet.Get();
+    ASSERT_NE(user, nullptr);
+    m_Root->Tarvo_StartLogin(0);
+    m_Root->OnLoginCompletedPRCImplementation(EVS_RecordT<>{});
+    EXPECT_TRUE(m_Commands.empty());
+    EXPECT_TRUE(m_Opened.empty());
+    EXPECT_EQ(m_Root->_UserApplet.Get(), user);
+}
+
+TEST_F(RootSession, TheOwnAvatarStandsInItsSceneFadedWhileTheUserIsAway)
+{
+    SGX_User* user = m_Root->_UserApplet.Get();
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(m_Root->_ActiveApplet.ActiveApplet_GetActiveApplet(), user);
+    SGS_User* avatar = user->User_GetAvatar();
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_EQ(Narrow(avatar->Node_GetName()), "user-17");
+    EXPECT_EQ(avatar->Member_GetScene(), user->Applet_GetScene());
+    SGD_User* own = m_Presence->Presence_GetUser();
+    for (const int32_t state : {0, 1, -1, 2})
+    {
+        SCOPED_TRACE(state);
+        own->User_SetPresenceState(state);
+        EXPECT_EQ(avatar->Visual_IsFaded(), state > 0 ? 0 : 1);
+    }
+}
+
+TEST_F(RootSession, CrashFilesOfSizeZeroAreDeletedAndTheRestWaitsForAnUploader)
+{
+    ASSERT_EQ(SGA_GetAssetServices().assetController, nullptr);
+    std::unique_ptr<OS_Windows> os(OS_GetInstance() ? nullptr : new OS_Windows());
+    const char* data = std::getenv("XDG_DATA_HOME");
+    ASSERT_NE(data, nullptr);
+    const std::filesystem::path folder = std::filesystem::path(data) / "Tarvoland";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "CrashData_a.mdmp").close();
+    std::ofstream(folder / "CrashData.des.gz").close();
+    // The empty dump goes and the same call goes on to the report, empty too: deleted, once per
+    // run, and nothing to wait for.
+    EXPECT_EQ(m_Root->Tarvo_UploadCrashReport(1), 0);
+    EXPECT_FALSE(std::filesystem::exists(folder / "CrashData_a.mdmp"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "CrashData.des.gz"));
+    EXPECT_EQ(m_Root->Tarvo_GetCrashDumpFiles().Array_GetCount(), 0);
+    std::ofstream(folder / "CrashData.des.gz") << "report";
+    EXPECT_EQ(m_Root->Tarvo_UploadCrashReport(1), 0);
+    EXPECT_TRUE(std::filesystem::exists(folder / "CrashData.des.gz"));
+    // A dump with content that no uploader can take stays on disk and in the list.
+    std::ofstream(folder / "CrashData_b.mdmp") << "dump";
+    EXPECT_EQ(m_Root->Tarvo_UploadCrashReport(1), 0);
+    EXPECT_TRUE(std::filesystem::exists(folder / "CrashData_b.mdmp"));
+    EXPECT_EQ(m_Root->Tarvo_GetCrashDumpFiles().Array_GetCount(), 1);
+    std::filesystem::remove_all(folder);
 }
