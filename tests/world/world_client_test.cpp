@@ -547,10 +547,14 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     SGP_PresenceController* presence = controller->ApplicationController_GetPresenceController();
     ASSERT_NE(presence, nullptr);
 
-    // Driver: the root applet's login beat.
+    // Driver: the sign-in page's answer, alice's token (a client started after the other end-to-end
+    // run of this program gets no answer to its version check, so no page shows here). The root
+    // applet keeps the token and its one-per-second beat logs in with it.
     EventCount completed;
     EVS_Connect(presence->LoginCompleted, presence, &completed, completed.m_Handler, &EventCount::On);
-    presence->Presence_RequestLogin(Text(u"17-a1ce5ec7e7"));
+    SGI_InterfaceController* ui = SGI_GetInterfaceController();
+    ASSERT_NE(ui, nullptr);
+    ui->AutoLoginReceived.Event_Fire(Text(u"17-a1ce5ec7e7"));
     ASSERT_TRUE(Until([&] { return completed.m_Count > 0; })) << m_World.Log() << LogText();
     for (int i = 0; i < 20; ++i) APP_RunPhase(APP_PHASE_FRAME);
     EXPECT_EQ(completed.m_Count, 1);
@@ -733,8 +737,6 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     // one at each avatar (its body's middle on the screen), never on empty floor.
     SGS_SceneController* scenes = controller->ApplicationController_GetSceneController();
     ASSERT_NE(scenes, nullptr);
-    SGI_InterfaceController* ui = SGI_GetInterfaceController();
-    ASSERT_NE(ui, nullptr);
     SavedFiles saved;
     EVS_Connect(ui->FileSaveSuccess, ui, &saved, saved.m_Handler, &SavedFiles::On);
     ShotResult taken;
@@ -1372,6 +1374,26 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         EXPECT_EQ(applet->ChatScene_GetMenu(SGX_ChatScene::MENU_ITEM), nullptr) << "the menu stays open";
         opens.m_Handler.Handler_DisconnectAll();
     }
+
+    // The world stops and starts again on the same ports: the presence connection closes, the root
+    // applet resets and logs in again by its one-per-second beat with the token it holds.
+    const WorldAddresses first = m_World.Addresses();
+    ASSERT_EQ(m_World.Stop(), 0);
+    std::filesystem::remove(m_World.Path("world.ready"));
+    const std::string ports = std::to_string(WorldPort(first.web)) + "," + std::to_string(WorldPort(first.presence)) +
+                              "," + std::to_string(WorldPort(first.room)) + "," +
+                              std::to_string(WorldPort(first.assets));
+    ASSERT_TRUE(m_World.Start({"--ports", ports}));
+    ASSERT_TRUE(m_World.WaitReady()) << m_World.Read("world.err");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (completed.m_Count < 2 && std::chrono::steady_clock::now() < end)
+    {
+        APP_RunPhase(APP_PHASE_FRAME);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(completed.m_Count, 2) << m_World.Log() << LogText();
+    EXPECT_EQ(m_World.Log().find("GET /login?"), std::string::npos) << m_World.Log();
+    EXPECT_EQ(LogText().find("a1ce5ec7e7"), std::string::npos);
     completed.m_Handler.Handler_DisconnectAll();
 }
 } // namespace
