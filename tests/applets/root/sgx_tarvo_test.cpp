@@ -381,3 +381,50 @@ TEST_F(RootSession, CrashFilesOfSizeZeroAreDeletedAndTheRestWaitsForAnUploader)
     EXPECT_EQ(m_Root->Tarvo_GetCrashDumpFiles().Array_GetCount(), 1);
     std::filesystem::remove_all(folder);
 }
+
+TEST_F(RootSession, TheResetDeletesTheSessionsAppletsAndKeepsTheRootTrayAndTooltip)
+{
+    ASSERT_NE(Start(5, 0), nullptr);
+    ASSERT_NE(Start(8, 0), nullptr);
+    ASSERT_NE(m_Root->_UserApplet.Get(), nullptr);
+    m_Root->Tarvo_Reset();
+    Frame();
+    std::vector<std::string> left;
+    CON_Array1D<SGX_Applet*> applets;
+    m_Applets->AppletController_GetApplets(applets);
+    for (SGX_Applet* applet : applets)
+        if (!applet->Applet_IsBeingDeleted()) left.push_back(Narrow(applet->Node_GetName()));
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"systemtray-0", "tarvo-0", "tooltip-0"}));
+    EXPECT_EQ(m_Root->Tarvo_GetMainMenu(), nullptr);
+    // Presence rows no longer fire; a closed connection while resetting is ignored.
+    EXPECT_EQ(Connected(SGX_Tarvo::TH_ERROR_RECEIVED), 0);
+    EXPECT_EQ(Connected(SGX_Tarvo::TH_OBSERVE_USER_START), 0);
+    EXPECT_EQ(m_Root->_Resetting, 1);
+    m_Root->OnConnectionClosedImplementation(EVS_RecordT<>{});
+    EXPECT_EQ(m_Root->_Resetting, 1);
+}
+
+TEST_F(RootSession, HostileTokensAndAddressesOpenOnlyByTheRules)
+{
+    std::u16string token(100 * 1024, u'7');
+    token[5] = u'\n';
+    token[9] = u'\x1b';
+    m_Ui->AutoLoginReceived.Event_Fire(Text(token.c_str()));
+    EXPECT_EQ(m_Root->Tarvo_GetAutoLoginToken().StringMemory_GetLength(), int32_t(token.size()));
+    EXPECT_EQ(m_WebToken.size(), token.size());
+    std::u16string longAddress = u"https://www.tarvo.test/" + std::u16string(64 * 1024, u'a');
+    const std::u16string addresses[] = {longAddress, u"https://ev\nil.example/\x01", u"https://", u"no host at all",
+                                        u"tarvo:url(tarvo:url(https://evil.example/))"};
+    for (const std::u16string& address : addresses)
+    {
+        m_Opened.clear();
+        m_Ui->OpenInWebBrowserSecure.Event_Fire(Text(address.c_str()), 1);
+        for (const std::string& opened : m_Opened)
+            EXPECT_EQ(opened.rfind("https://www.tarvo.test/", 0), 0u) << opened.substr(0, 80);
+        if (SGS_MessageBox* box = Box(u"openexternalwebsite")) box->Selected.Event_Fire(1);
+        Frame();
+    }
+    EXPECT_FALSE(m_Log.Has("7777777"));
+    EXPECT_FALSE(m_Log.Has("lm="));
+}
