@@ -121,6 +121,35 @@ MAT_Matrix4 MAT_Matrix4::Matrix4_FromCoordinateSystem(const MAT_CoordinateSystem
     return m;
 }
 
+MAT_Matrix4 MAT_Matrix4::Matrix4_FromWebColumns(const MAT_Vector4& x, const MAT_Vector4& y, const MAT_Vector4& z,
+                                             const MAT_Vector4& t)
+{
+    MAT_Matrix4 m;
+    m.row[0] = {t.x, -t.z, t.y, t.w};
+    m.row[1] = {x.x, -x.z, x.y, x.w};
+    m.row[2] = {-z.x, z.z, -z.y, z.w};
+    m.row[3] = {y.x, -y.z, y.y, y.w};
+    return m;
+}
+
+MAT_CoordinateSystem MAT_CoordinateSystem::CoordinateSystem_FromMatrix4(const MAT_Matrix4& m, int divide)
+{
+    constexpr float kSmallestW = 9.5367431640625e-7f; // 2^-20
+    MAT_Vector3 rows[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        const MAT_Vector4& r = m.row[i];
+        if (divide && std::fabs(r.w) > kSmallestW)
+            rows[i] = {r.x / r.w, r.y / r.w, r.z / r.w};
+        else
+            rows[i] = {r.x, r.y, r.z};
+    }
+    MAT_CoordinateSystem s;
+    s.origin = rows[0];
+    for (int i = 0; i < 3; ++i) s.axes.row[i] = rows[i + 1];
+    return s;
+}
+
 MAT_Matrix4 MAT_Matrix4::Matrix4_MultiplyCoordinateSystem(const MAT_CoordinateSystem& s) const
 {
     return Matrix4_Multiply(Matrix4_FromCoordinateSystem(s));

@@ -4,6 +4,8 @@
 
 #include "base/mat_quaternion.h"
 
+struct MAT_Matrix4;
+
 struct MAT_CoordinateSystem
 {
     MAT_Vector3 origin;
@@ -27,6 +29,10 @@ struct MAT_CoordinateSystem
     static bool CoordinateSystem_IsNear(const MAT_CoordinateSystem& a, const MAT_CoordinateSystem& b,
                                         float tolerance);
 
+    // From the matrix's rows in memory order (origin, then the x, y and z axes). With divide, each
+    // row is divided by its w unless |w| is at most 2^-20.
+    static MAT_CoordinateSystem CoordinateSystem_FromMatrix4(const MAT_Matrix4& m, int divide);
+
     static inline const MAT_CoordinateSystem& GetStaticIdentity();
 };
 
@@ -45,6 +51,10 @@ struct MAT_Matrix4
     MAT_Vector4 row[4];
 
     static MAT_Matrix4 Matrix4_FromCoordinateSystem(const MAT_CoordinateSystem& s);
+    // From the columns x, y, z and t of a y-up matrix of the web side: rows (c(t), t.w),
+    // (c(x), x.w), (-c(z), z.w), (c(y), y.w) with c(x, y, z) = (x, -z, y).
+    static MAT_Matrix4 Matrix4_FromWebColumns(const MAT_Vector4& x, const MAT_Vector4& y, const MAT_Vector4& z,
+                                              const MAT_Vector4& t);
     // (x, y, z, w) * M.
     MAT_Vector4 Matrix4_Transform(const MAT_Vector4& v) const
     {

@@ -65,6 +65,10 @@ public:
     enum PULL_TYPE : int32_t
     {
         PULL_NONE = 0,
+        PULL_ROOM_ITEM = 3,
+        PULL_OUTFIT = 5,
+        PULL_ANIMATION = 7,
+        PULL_SMILEY = 9,
     };
     // Input channels; picked, selected and dragged are the first of three (buttons 0, 1, 2).
     enum : int32_t

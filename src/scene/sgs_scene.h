@@ -215,6 +215,9 @@ public:
     // The asset an avatar's arc visual shows in arc mode.
     const MOS_StringT<24, 1>& Scene_GetArcVisualName() const { return m_ArcVisualName; }
     void Scene_SetArcVisualName(const MOS_StringT<24, 1>& name) { m_ArcVisualName = name; }
+    // The asset the main-view settings name for the own avatar of the scene; empty when none.
+    const MOS_StringT<24, 1>& Scene_GetUserAsset() const { return m_UserAsset; }
+    void Scene_SetUserAsset(const MOS_StringT<24, 1>& asset) { m_UserAsset = asset; }
     // Needs a room controller that grants editing to turn it on; otherwise nothing happens.
     void Scene_SetEditMode(int32_t on);
     // The scene's and then its parent's last user activity become their scene times; the parent.
@@ -593,6 +596,7 @@ private:
     EVS_HandlerTemplate<SGS_Scene> m_Handlers[HANDLER_COUNT];
     uint32_t m_SceneFlags = 0;
     MOS_StringT<24, 1> m_ArcVisualName;
+    MOS_StringT<24, 1> m_UserAsset;
     RTTI_Reference<DAB_Node> m_OwnerNode;
     SGS_SceneOwner* m_Owner = nullptr; // used only while m_OwnerNode holds its node
     ClockChannel m_Clock[2];

@@ -13,6 +13,7 @@
 class REN_Menu;
 class RTTI_Node;
 class SGS_Member;
+class SGS_PullRecord;
 class SGS_ShopTemplate;
 
 class SGS_SceneWindow
@@ -39,6 +40,14 @@ public:
     virtual ~SGS_DragItem() = default;
     // Non-zero when the item can be shown by the label.
     virtual int32_t DragItem_AcceptsLabel(RTTI_Node* label) = 0;
+    // What a drag of the item carries (SGS_Member::PULL_TYPE); 0 nothing.
+    virtual int32_t DragItem_GetPullType() { return 0; }
+    // Fills the cleared record with what is dragged; 1 when filled.
+    virtual int32_t DragItem_GetPullData(SGS_PullRecord& record)
+    {
+        (void)record;
+        return 0;
+    }
 };
 
 // What a drag source hands the drag label: filled by the source, read by the label.

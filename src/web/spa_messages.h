@@ -8,6 +8,10 @@
 // Each family registers its handlers on the dispatch table.
 void SPA_RegisterSessionMessages();
 void SPA_RegisterServerMessages();
+void SPA_RegisterInputMessages();
+void SPA_RegisterViewMessages();
+void SPA_RegisterAvatarMessages();
+void SPA_RegisterToolMessages();
 
 // The key readers: an integer also accepts a bool (and keeps the low 32 bits), a bool an integer,
 // a float an integer; a member of another kind counts as missing and gives the default.
@@ -34,4 +38,11 @@ inline bool SPA_ReadBool(const JSN_Section& section, const char16_t* name, bool 
 inline float SPA_ReadFloat(const JSN_Section& section, const char16_t* name, float fallback)
 {
     return section.Section_GetFloat(JSN_View(name), fallback, 1);
+}
+// The member "orientation": "landscape" (exactly) is landscape, any other text or none portrait.
+inline SPA_WebInterface::Orientation SPA_ReadOrientation(const JSN_Section& section)
+{
+    return MOS_StringTemp(SPA_ReadString(section, u"orientation")).StringTemp_IsEqual(MOS_StringTemp(u"landscape"))
+               ? DOB_Screen::SO_LANDSCAPE
+               : DOB_Screen::SO_PORTRAIT;
 }

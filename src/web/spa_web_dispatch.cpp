@@ -34,6 +34,10 @@ SpaDispatchEntry* SpaTable()
         SpaDispatchEntry* built = SpaBuildTable();
         SPA_RegisterSessionMessages();
         SPA_RegisterServerMessages();
+        SPA_RegisterInputMessages();
+        SPA_RegisterViewMessages();
+        SPA_RegisterAvatarMessages();
+        SPA_RegisterToolMessages();
         return built;
     }();
     return table;

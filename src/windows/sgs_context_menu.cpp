@@ -43,7 +43,7 @@ void SGS_ContextMenu::ContextMenu_Start()
                     &SGS_ContextMenu::OnMemberPickedImplementation);
     }
     if (SGS_TutorialAppState* tutorial = SGS_TutorialAppState::GetInstance())
-        tutorial->TutorialAppState_FireMenuContextMenuStarted();
+        tutorial->TutorialAppState_ContextMenuStarted();
 }
 
 void SGS_ContextMenu::ContextMenu_ShowAtPointer()

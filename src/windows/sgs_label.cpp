@@ -562,7 +562,7 @@ bool SGS_Label::Label_UpdateWindows()
         case LT_DJ_POINTER:
             if (SGS_TutorialAppState* hub = SGS_TutorialAppState::GetInstance())
             {
-                hub->TutorialAppState_SetStationState(m_Visual.Get(), on ? 0 : 1);
+                hub->TutorialAppState_SetDJStationState(m_Visual.Get(), on ? 0 : 1);
                 show = LabelShowMask(m_Flags, in);
             }
             break;

@@ -3,7 +3,7 @@
 // others translucent, its loading progress follows its visuals (served by a loopback host), the
 // private chat's scene is dragged and its Print Screen asks for a shot into the pictures folder of
 // the test's home, and the shutdown deletes the applets in their delete order. Beside it: the
-// shadow plane under a room's visuals, and dragging menus and the drag label.
+// shadow plane under a room's visuals, dragging menus and the drag label, and a page pausing the drawing.
 #include "support/running_client.h"
 
 #include "applets/room/sgx_chat_scene.h"
@@ -29,15 +29,20 @@
 #include "render/dx11_frame_buffer.h"
 #include "render/material/dob_screen.h"
 #include "render/mesh/mesh_builders.h"
+#include "render/scene/ren_renderer.h"
 #include "scene/ady_body.h"
 #include "scene/avatar/sgs_visual.h"
+#include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/sgs_scene.h"
+#include "scene/sgs_renderer.h"
 #include "scene/sgs_scene_controller.h"
+#include "scene/sgs_scene_services.h"
 #include "support/asset_depots.h"
 #include "support/narrow.h"
 #include "support/net_test_servers.h"
 #include "ui/usi_node_switch.h"
 #include "ui/usi_node_window.h"
+#include "web/spa_web_interface.h"
 #include "window/vis_viewport.h"
 #include "windows/notifications/sgs_drag_label.h"
 #include "windows/sgs_menu.h"
@@ -375,6 +380,94 @@ TEST_F(AppletCapability, RootRoomAndPrivateChatLiveAndEndInTheRunningClient)
     recorder.m_Handlers[1].Handler_DisconnectAll();
     recorder.m_Handlers[2].Handler_DisconnectAll();
     EXPECT_EQ(APP_RunPhase(APP_PHASE_END), 1);
+}
+
+// A page's suspend keeps the room's scene from being drawn but once in each interval of the scene
+// clock, while the root applet's scene is still drawn and presented in every (throttled) beat; the
+// resume draws the room in every beat again. The page's sniper cancel ends the room's sniper zoom.
+TEST_F(AppletCapability, APageSuspendsTheRoomsDrawingAndCancelsItsSniperZoom)
+{
+    ASSERT_NO_FATAL_FAILURE(StartClient());
+    SGB_ApplicationController* controller = SGB_ApplicationController::GetInstance();
+    SPA_WebInterface* web = controller->ApplicationController_GetWebInterface();
+    REN_Renderer* renderer = REN_Renderer::GetStaticRenderer();
+    ASSERT_NE(web, nullptr);
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_NE(controller->ApplicationController_GetRenderer(), nullptr);
+    SGX_Applet* root = m_Applets->AppletController_GetTarvoApplet();
+    SGX_Applet* room = m_Applets->AppletController_AppletCreate(u"SGX_ChatScene", u"4");
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(room, nullptr);
+    room->Applet_Start(nullptr);
+    ASSERT_NO_FATAL_FAILURE(Synchronise(room));
+    room->Applet_Activate(0, SGX_Applet::ALU_DEFAULT, 0);
+    SGS_Scene* rootScene = root->Applet_GetScene();
+    SGS_Scene* roomScene = room->Applet_GetScene();
+    ASSERT_NE(rootScene, nullptr);
+    ASSERT_NE(roomScene, nullptr);
+    ASSERT_EQ(rootScene->Scene_GetAppletType(), 0);
+    ASSERT_NE(roomScene->Scene_GetAppletType(), 0);
+
+    // The scene clock moves only by the sleeps of the suspended beats.
+    struct ClockHooks
+    {
+        ~ClockHooks()
+        {
+            SGS_GetSceneServices().clock = nullptr;
+            SGS_GetSceneServices().sleep = nullptr;
+        }
+    } hooks;
+    double now = 0.0;
+    int sleeps = 0;
+    SGS_SceneServices& scenes = SGS_GetSceneServices();
+    scenes.clock = [&] { return now; };
+    scenes.sleep = [&](uint32_t ms)
+    {
+        now += ms / 1000.0;
+        ++sleeps;
+    };
+    struct Counts
+    {
+        int presented, root, room, sleeps;
+    };
+    // At least n presented frames; what was presented, drawn and slept in them.
+    const auto frames = [&](int n)
+    {
+        const Counts start{renderer->m_FrameCount, int(rootScene->Scene_GetRenderCount()),
+                           int(roomScene->Scene_GetRenderCount()), sleeps};
+        EXPECT_TRUE(Until([&] { return renderer->m_FrameCount >= start.presented + n; })) << LogText();
+        return Counts{renderer->m_FrameCount - start.presented,
+                      int(rootScene->Scene_GetRenderCount()) - start.root,
+                      int(roomScene->Scene_GetRenderCount()) - start.room, sleeps - start.sleeps};
+    };
+    const auto page = [&](int32_t message, const char16_t* text)
+    { return web->WebInterface_HandleMessageFromSPA(message, SPA_WebInterface::Text(text)); };
+
+    Counts c = frames(10);
+    EXPECT_EQ(c.root, c.presented);
+    EXPECT_EQ(c.room, c.presented);
+    EXPECT_EQ(c.sleeps, 0);
+
+    // Interval 1 s: 50 ms a beat, the room drawn once in about 21 beats.
+    ASSERT_EQ(page(SPA_WebInterface::W2C_RENDER_SUSPEND, u"{}"), 1);
+    c = frames(63);
+    EXPECT_EQ(c.sleeps, c.presented);
+    EXPECT_EQ(c.root, c.presented);
+    EXPECT_NEAR(c.room, c.presented / 21.0, 1.0) << c.room << " of " << c.presented;
+
+    ASSERT_EQ(page(SPA_WebInterface::W2C_RENDER_RESUME, u""), 1);
+    c = frames(10);
+    EXPECT_EQ(c.sleeps, 0);
+    EXPECT_EQ(c.room, c.presented);
+
+    // The room's navigation, made as the room's opening makes it: into the first sniper level and
+    // out again by the page.
+    SGS_CameraNavigation* navigation = room->Applet_CreateCameraNavigation(0, 1, 1, 1, 1);
+    ASSERT_NE(navigation, nullptr);
+    ASSERT_EQ(navigation->CameraNavigation_SniperZoom(1, {100.0f, 40.0f}), 1);
+    ASSERT_EQ(navigation->CameraNavigation_GetSniperLevel(), 1);
+    EXPECT_EQ(page(SPA_WebInterface::W2C_INPUT_SNIPER_CANCEL, u""), 1);
+    EXPECT_EQ(navigation->CameraNavigation_GetSniperLevel(), 0);
 }
 
 TEST_F(AppletCapability, ShadowPlaneLiesUnderTheVisualsOfAShadowedScene)

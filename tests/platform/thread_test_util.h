@@ -47,12 +47,28 @@ public:
         m_Clock.Time_GetSeconds(); // the first reading starts the clock at 0
     }
     ~ManualClock() override { OS_ApplicationTime.store(m_Former); }
-    std::int64_t Ticks() override { return m_Now.load(); }
+    std::int64_t Ticks() override
+    {
+        m_Reads.fetch_add(1);
+        return m_Now.load();
+    }
     void SetSeconds(double seconds) { m_Now.store(std::int64_t(seconds * 1000.0 + 0.5)); }
     void Advance(double seconds) { m_Now.fetch_add(std::int64_t(seconds * 1000.0 + 0.5)); }
+    // Moves on only once the clock was read since the last step, so a thread that polls it sees
+    // every step however slowly it is scheduled; false when nobody has read it yet.
+    bool AdvanceAfterRead(double seconds)
+    {
+        const std::int64_t reads = m_Reads.load();
+        if (reads == m_ReadsAtStep) return false;
+        m_ReadsAtStep = reads;
+        Advance(seconds);
+        return true;
+    }
 
 private:
     std::atomic<std::int64_t> m_Now{0};
+    std::atomic<std::int64_t> m_Reads{0};
+    std::int64_t m_ReadsAtStep = -1;
     OS_Time_Windows m_Clock;
     OS_Time* m_Former = nullptr;
 };

@@ -258,11 +258,8 @@ TEST_F(WorkerCommands, CountdownShowsEachSecondFromNDownToOneAndEndsAfterNSecond
     {
         // Several checks within each second, none of which may post twice.
         for (int i = 0; i < 10; ++i)
-        {
-            m_Clock.Advance(0.1);
-            OS_YieldApplicationLock();
-            OS_YieldApplicationLock();
-        }
+            YieldUntil([&]
+                       { return m_Clock.AdvanceAfterRead(0.1) || m_Thread.Thread_GetJobState() != THT_Thread::JOB_RUNNING; });
     }
     ASSERT_TRUE(Finished());
     EXPECT_EQ(result.load(), 1);

@@ -164,11 +164,7 @@ protected:
             {
                 for (const std::string& line : m_Client->Queue_Take())
                     if (line.rfind("api ", 0) == 0) m_Calls.push_back(prototest::Words(line));
-                if (m_Calls.empty())
-                {
-                    m_Clock.Advance(0.1);
-                    seconds += 0.1;
-                }
+                if (m_Calls.empty() && m_Clock.AdvanceAfterRead(0.1)) seconds += 0.1;
                 return !m_Calls.empty();
             });
         if (waited) *waited = seconds;

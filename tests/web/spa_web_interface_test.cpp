@@ -65,7 +65,7 @@ class SpaLogSwitches : public ::testing::Environment
 public:
     SpaLogSwitches()
     {
-        TestLogSwitches::Add({"-SPA_WebInterface"}, "d,w,e");
+        TestLogSwitches::Add({"-SPA_WebInterface"}, "d,i,w,e");
         TestLogSwitches::Add({"-CON_EnumByString", "-ANW_Marshaler_Base"});
     }
     void SetUp() override
@@ -73,7 +73,7 @@ public:
         TestLogSwitches::Install();
         // Read from a table of its own, whichever environment set up first.
         SwitchTable own;
-        own.m_Values["-SPA_WebInterface"] = "d,w,e";
+        own.m_Values["-SPA_WebInterface"] = "d,i,w,e";
         own.m_Values["-CON_EnumByString"] = "w,e";
         SPA_WebInterface::GetStaticClass()->Class_ReadLogSwitch();
         SPA_WebInterface::GetClientToSpaNames()->GetClass()->Class_ReadLogSwitch();

@@ -5,6 +5,7 @@
 #include "windows/context_menu_world.h"
 
 #include "data/dab_value.h"
+#include "ui/observers/sgi_ui_services.h"
 #include "ui/usi_node_button.h"
 #include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
 #include "windows/sgs_avatar_menu.h"
@@ -74,10 +75,17 @@ TEST_F(ContextMenuTest, TheStartArmsTheDismissalsAndTellsTheTutorialHubWhenOneLi
     CtxRecorder recorder;
     // A hub without a listener raises nothing; with one, the hub's applet type.
     AvatarMenu();
-    hub.TutorialAppState_SetAppletType(SGS_TutorialAppState::AT_ROOM);
+    // A room applet has the user's attention (the applet's node stands for it).
+    DAB_Node room;
+    SGI_UiServices& ui = SGI_GetUiServices();
+    ui.tutorialAppletType = [](SGX_Applet*) { return int32_t(SGS_TutorialAppState::AT_SCENE); };
+    ui.appletNode = [&room](SGX_Applet*) { return &room; };
+    hub.TutorialAppState_SetActiveApplet(reinterpret_cast<SGX_Applet*>(&room));
+    ui.tutorialAppletType = nullptr;
+    ui.appletNode = nullptr;
     EVS_Connect(hub.MenuContextMenuStarted, &hub, &recorder, recorder.h[3], &CtxRecorder::OnStarted);
     AvatarMenu();
-    EXPECT_EQ(recorder.Take(), std::vector<std::string>{"started 3"});
+    EXPECT_EQ(recorder.Take(), std::vector<std::string>{"started 2"});
 }
 
 TEST_F(ContextMenuTest, TheMenuOpensAtThePointerAndFadesInInFront)

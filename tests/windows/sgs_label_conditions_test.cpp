@@ -765,7 +765,7 @@ TEST_F(LabelConditions, StationPointersFollowTheSeatCheckAndItsLocks)
         EXPECT_EQ(Shows(quiz, SGS_Label::LT_QUIZ_POINTER), row.quiz);
         EXPECT_EQ(events.m_States, row.told);
         events.m_States.clear();
-        EXPECT_EQ(hub.TutorialAppState_GetStationState(seat), row.dj ? 0 : 1);
+        EXPECT_EQ(hub.TutorialAppState_FindDJStation(row.dj ? 0 : 1), seat);
     }
     // A running quiz show hides the quiz pointer at the next seat check.
     auto* show = m_Scene->CreateMember<SGS_QuizShow>(u"0", nullptr, 0);

@@ -11,6 +11,7 @@
 #include "render/dre_texture_resources.h"
 #include "render/mesh/msh_mesh.h"
 #include "render/mesh/obb_tree.h"
+#include "render/mesh/vox_grid.h"
 #include "support/protocol_test_server.h"
 #include "support/update_test_key.h"
 
@@ -98,6 +99,111 @@ TEST(WorldAlone, ServesItsServicesLogsWithoutSecretsAndEndsOnSigterm)
     EXPECT_EQ(world.Read("world.ready").find("a1ce5ec7e7"), std::string::npos);
     for (const std::string* address : {&a.web, &a.presence, &a.room, &a.assets})
         EXPECT_TRUE(PortFree(WorldPort(*address))) << *address;
+}
+
+// alice's login brings her inventory and her synchronisation her balance; the shop's template is answered,
+// and a purchase is sold only to a known buyer of a template on sale in that currency within her balance.
+TEST(WorldAlone, TheShopSellsItsTemplateToAKnownBuyerWithinHerBalance)
+{
+    WorldRun world;
+    ASSERT_TRUE(world.Start());
+    ASSERT_TRUE(world.WaitReady()) << world.Read("world.err");
+    LineClient presence(WorldPort(world.Addresses().presence));
+    ASSERT_FALSE(presence.ReadLine().empty());
+    ASSERT_TRUE(presence.SendLine("authsa 17-a1ce5ec7e7 machine machinekey e30="));
+    const std::string sessionKey = prototest::Param(prototest::Words(presence.ReadUntil("auths")), "key");
+    ASSERT_FALSE(sessionKey.empty());
+    ASSERT_TRUE(presence.SendLine("sync 1"));
+    EXPECT_EQ(presence.ReadUntil("sync"), "sync 1");
+    const std::vector<std::string> own = prototest::Words(presence.ReadUntil("usru"));
+    EXPECT_EQ(prototest::Param(own, "id"), "17");
+    EXPECT_EQ(prototest::Param(own, "qx"), "100");
+    EXPECT_EQ(prototest::Param(own, "qz"), "0");
+    ASSERT_TRUE(presence.SendLine("cache inventory 0"));
+    EXPECT_EQ(presence.ReadUntil("cacheb"), "cacheb inventory 1");
+    const std::vector<std::string> item = prototest::Words(presence.ReadLine().substr(9));
+    ASSERT_FALSE(item.empty());
+    EXPECT_EQ(item[0], "itmu");
+    EXPECT_EQ(prototest::Param(item, "id"), "201");
+    EXPECT_EQ(prototest::Param(item, "tid"), "1");
+    EXPECT_EQ(prototest::Param(item, "ta"), "worldhead");
+    EXPECT_EQ(prototest::Param(item, "oid"), "17");
+    EXPECT_EQ(prototest::Param(item, "sid"), "0");
+    ASSERT_TRUE(presence.SendLine("itti 1"));
+    const std::vector<std::string> offer = prototest::Words(presence.ReadUntil("itti"));
+    EXPECT_EQ(prototest::Param(offer, "id"), "1");
+    EXPECT_EQ(prototest::Param(offer, "asset"), "worldfloor");
+    EXPECT_EQ(prototest::Param(offer, "shopid"), "1");
+    EXPECT_EQ(prototest::Param(offer, "qx"), "10");
+    EXPECT_EQ(prototest::Param(offer, "qz"), "0");
+    // An unknown template gets no answer: the next line is the time's.
+    ASSERT_TRUE(presence.SendLine("itti 9"));
+    ASSERT_TRUE(presence.SendLine("time 3"));
+    EXPECT_EQ(prototest::Words(presence.ReadLine().substr(9))[0], "time");
+
+    struct Row
+    {
+        std::string form;
+        const char* reason; // empty: sold
+        const char* line;
+    };
+    const std::string session = "&psessionkey=" + sessionKey + "&ckey=machinekey";
+    const Row rows[] = {
+        {"id=1&curr=1&token=" + session, "", "/api3/shop_buy_item id=1 curr=1 by alice"},
+        {"id=1&curr=1&token=17-a1ce5ec7e7", "", "/api3/shop_buy_item id=1 curr=1 by alice"},
+        {"id=1&curr=0&token=" + session, "illegal_template", "id=1 curr=0 by alice refused"},
+        {"id=2&curr=1&token=" + session, "illegal_template", "id=2 curr=1 by alice refused"},
+        {"id=1&curr=7&token=" + session, "illegal_template", "id=1 curr=7 by alice refused"},
+        {"id=x1&curr=1&token=" + session, "illegal_template", "id=? curr=1 by alice refused"},
+        {"id=1&curr=1&token=18-70a4ce11e5", "not_enough_credits", "id=1 curr=1 by rowan refused"},
+        {"id=1&curr=1&token=&psessionkey=guessed", "unknown_user", "by an unknown user refused"},
+    };
+    const uint16_t web = WorldPort(world.Addresses().web);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.form);
+        const nlohmann::json reply =
+            nlohmann::json::parse(HttpPost(web, "/api3/shop_buy_item", row.form), nullptr, false);
+        ASSERT_TRUE(reply.is_object());
+        EXPECT_EQ(reply["error"], *row.reason != 0);
+        if (*row.reason) EXPECT_EQ(reply["msg"]["reason"], row.reason);
+    }
+    EXPECT_EQ(world.Stop(), 0);
+    const std::string log = world.Log();
+    for (const Row& row : rows) EXPECT_NE(log.find(row.line), std::string::npos) << row.line << "\n" << log;
+    EXPECT_EQ(log.find(sessionKey), std::string::npos) << log;
+    EXPECT_EQ(log.find("machinekey"), std::string::npos) << log;
+    EXPECT_EQ(log.find("a1ce5ec7e7"), std::string::npos) << log;
+}
+
+// The shop's templates, balances and inventories are read with their rules.
+TEST(WorldAlone, TheDescriptionsShopPartsFollowTheirRules)
+{
+    WorldDescription description;
+    std::string error;
+    ASSERT_TRUE(World_ReadDescription(WorldRun::ReadSource("content/world/world.json"), description, error))
+        << error;
+    ASSERT_NE(description.itemTemplate(1), nullptr);
+    EXPECT_EQ(description.itemTemplate(1)->priceQX, 10);
+    EXPECT_EQ(description.balances.at(17), (std::array<int32_t, 2>{100, 0}));
+    ASSERT_NE(description.inventoryItem(17, 201), nullptr);
+    EXPECT_EQ(description.inventoryItem(17, 201)->owner, 17);
+    EXPECT_EQ(description.inventoryItem(18, 201), nullptr);
+    for (const char* bad : {
+             R"({"users": [{"id": 3, "name": "x", "balance": [1]}]})",
+             R"({"users": [{"id": 3, "name": "x", "balance": [-1, 0]}]})",
+             R"({"users": [{"id": 3, "name": "x", "inventory": [{"id": 4}]}]})",
+             R"({"users": [{"id": 3, "name": "x", "inventory": [{"id": 4, "asset": "a b"}]}]})",
+             R"({"templates": [{"id": 1, "asset": "a", "price": [1, 0]}, {"id": 1, "asset": "b"}]})",
+             R"({"templates": [{"id": 1, "asset": "a", "price": [1.5, 0]}]})",
+             R"({"templates": [{"id": 1, "asset": "a", "kind": "x y"}]})",
+             R"({"templates": {}})",
+         })
+    {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(World_ReadDescription(bad, description, error));
+        EXPECT_FALSE(error.empty());
+    }
 }
 
 TEST(WorldAlone, ASecondWorldOnTakenPortsEndsWithItsMessage)
@@ -252,8 +358,9 @@ std::map<std::string, std::string> DepotFiles(const std::string& bytes, const st
     std::map<std::string, std::string> out;
     auto* depot = new MOS_PackFile::Depot(OS_ToFileName(port::kernel::ProgramPath(file)), 0x22);
     if (!depot->Depot_IsOpen() || !MOS_PackFile::GetInstance().PackFile_AddDepot(depot)) return out;
-    for (const char* name : {"worldling\\m.msh", "worldling\\m.brb", "worldling\\m.slt", "worldling\\m.vis",
-                             "worldling\\skin-tone.png", "worldling\\skeleton.txt"})
+    for (const char* name :
+         {"worldling\\m.msh", "worldling\\m.brb", "worldling\\m.slt", "worldling\\m.vis",
+          "worldling\\skin-tone.png", "worldling\\skeleton.txt", "worlddoor\\m.vox", "worlddoor\\voxels.txt"})
     {
         std::vector<uint8_t> content;
         if (MOS_File::File_ReadContent(MOS_FileName(name), content))
@@ -285,8 +392,9 @@ TEST(WorldAssets, TheHostServesEveryPathTheClientAsksAndTheAvatarDepotHoldsItsBu
          {"/files/shadow-setup.des", "/avatar/dds/worldling.pakc", "/face/worldface.pakc",
           "/animation/worldling-idle.pakc", "/animation/worldling-walk.pakc", "/animation/worldling-idle.rar",
           "/visual/dds/worldfloor.pakc", "/visual/dds/worldhead.pakc", "/visual/dds/FloorTile3.pakc",
-          "/face/worldface/head.png", "/visual/dds/axis2.pakc", "/visual/dds/editgizmo.pakc",
-          "/visual/dds/scene-view-front-000.pakc", "/visual/dds/scene-view-back-000.pakc"})
+          "/visual/dds/worlddoor.pakc", "/visual/dds/worldseat.pakc", "/face/worldface/head.png",
+          "/visual/dds/axis2.pakc", "/visual/dds/editgizmo.pakc", "/visual/dds/scene-view-front-000.pakc",
+          "/visual/dds/scene-view-back-000.pakc"})
         EXPECT_TRUE(files.count(path)) << path;
     WorldRun scratch;
     int32_t skinResolved = -1;
@@ -354,6 +462,43 @@ TEST(WorldAssets, TheGizmoAndSignMeshesLoadWithTheirFeetWhereTheGizmoPlacesThem)
             EXPECT_NEAR(box.minimum.z, 0.0f, 1e-4f) << c.folder;
             EXPECT_GT(box.maximum.z, 0.1f) << c.folder;
         }
+    }
+}
+
+// The door's voxels, written as text, reach its depot as the cells the client reads; a bad text is
+// an error that names the file.
+TEST(WorldAssets, AnItemsVoxelTextBecomesTheCellsOfItsDepot)
+{
+    WorldAssetFiles files;
+    std::string error;
+    ASSERT_TRUE(
+        World_BuildAssets(WorldRun::SourcePath("content/world/assets"), kWorldSkinColour, files, error))
+        << error;
+    WorldRun scratch;
+    const std::map<std::string, std::string> door =
+        DepotFiles(files["/visual/dds/worlddoor.pakc"], scratch.Folder());
+    ASSERT_TRUE(door.count("worlddoor\\m.vox"));
+    EXPECT_FALSE(door.count("worlddoor\\voxels.txt"));
+    const std::string vox = scratch.Path("door.vox");
+    std::ofstream(vox, std::ios::binary) << door.at("worlddoor\\m.vox");
+    VOX_Grid grid;
+    ASSERT_EQ(grid.Grid_Load(std::u16string(vox.begin(), vox.end())), 1);
+    EXPECT_EQ(grid.Grid_GetDimensions()[0], 4);
+    EXPECT_EQ(grid.Grid_GetDimensions()[1], 4);
+    EXPECT_EQ(grid.Grid_GetDimensions()[2], 1);
+    EXPECT_NEAR(grid.Grid_GetMinimum().x, -0.2f, 1e-6f);
+    for (int32_t i = 0; i < 16; ++i) EXPECT_TRUE(grid.Grid_GetBit(i)) << i;
+
+    for (const char* bad : {"4 4\n", "0 4 1\n0 0 0\n1 1 1\n00 00 00 00\n", "4 4 1\n0 0 0\n1 1 1\nff ff\n",
+                            "4 4 1\n0 0 0\n1 1 1\nff fg 00 00\n", "4 4 1\n0 0\n"})
+    {
+        SCOPED_TRACE(bad);
+        WorldRun broken;
+        const std::filesystem::path item = std::filesystem::path(broken.Folder()) / "assets/visual/broken";
+        std::filesystem::create_directories(item);
+        std::ofstream(item / "voxels.txt") << bad;
+        EXPECT_FALSE(World_BuildAssets(broken.Folder() + "/assets", kWorldSkinColour, files, error));
+        EXPECT_NE(error.find("voxels.txt"), std::string::npos) << error;
     }
 }
 

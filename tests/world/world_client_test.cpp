@@ -33,12 +33,16 @@
 #include "presence/sgd_options.h"
 #include "presence/sgd_user.h"
 #include "presence/sgd_visual.h"
+#include "presence/sgp_inventory.h"
 #include "presence/sgp_presence_controller.h"
 #include "render/dre_device.h"
 #include "render/dx11_frame_buffer.h"
 #include "render/material/dob_screen.h"
 #include "scene/ady_body.h"
 #include "scene/avatar/sgs_user.h"
+#include "scene/behaviors/sgs_user_dj.h"
+#include "scene/behaviors/sgs_user_leave.h"
+#include "scene/behaviors/sgs_user_slot.h"
 #include "scene/behaviors/sgs_user_walk.h"
 #include "scene/embeds/emb_animation.h"
 #include "scene/embeds/emb_embeds.h"
@@ -47,13 +51,17 @@
 #include "scene/sgs_camera.h"
 #include "scene/sgs_grid.h"
 #include "scene/sgs_scene.h"
+#include "scene/sgs_renderer.h"
 #include "scene/sgs_scene_controller.h"
+#include "scene/sgs_scene_services.h"
 #include "support/narrow.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_menu.h"
+#include "ui/usi_node_switch.h"
 #include "ui/usi_node_text.h"
+#include "ui/usi_node_window.h"
 #include "web/net_web_browser_cef.h"
 #include "web/net_web_browser_cef_instance.h"
 #include "web/sgs_maxi_browser.h"
@@ -98,6 +106,17 @@ public:
     void On(const EVS_RecordT<>&) { ++m_Count; }
     int m_Count = 0;
     EVS_HandlerTemplate<EventCount> m_Handler;
+};
+
+// The values of an event with one integer.
+class IntegerEvents : public RTTI_Node
+{
+    RTTI_DECLARE_CLASS_INLINE(IntegerEvents, "IntegerEvents", RTTI_Node)
+
+public:
+    void On(const EVS_RecordT<int32_t>& record) { m_Values.push_back(record.Arg<0>()); }
+    std::vector<int32_t> m_Values;
+    EVS_HandlerTemplate<IntegerEvents> m_Handler;
 };
 
 // A screenshot read back with libpng as rows of RGB bytes.
@@ -520,6 +539,23 @@ TEST_F(WorldClient, AliceSignsInOnTheWorldsLoginPageTypedIntoTheLargePanel)
         }))
         << testing::PrintToString(probe.m_Lines);
 
+    // From the same page: the drawing pauses until the resume, and a camera-state report reaches
+    // the scene layer's answer.
+    SGS_Renderer* glue = controller->ApplicationController_GetRenderer();
+    ASSERT_NE(glue, nullptr);
+    const auto resumed = [glue] { return (glue->Renderer_GetState() & SGS_Renderer::STATE_RESUMED) != 0; };
+    ASSERT_TRUE(resumed());
+    signedInView->RunScript("qxClient.w2c('w2c_render_suspend', '{\"auto_resume_interval\":5}')", "");
+    EXPECT_TRUE(until([&] { return !resumed(); })) << LogText();
+    EXPECT_EQ(glue->Renderer_GetSuspendInterval(), 5.0f);
+    const SGS_SceneServices& scenes = SGS_GetSceneServices();
+    signedInView->RunScript("qxClient.w2c('p2c_ar_state', '{\"state\":3}')", "");
+    EXPECT_TRUE(until([&] { return scenes.arcState && scenes.arcState() == 3; })) << LogText();
+    signedInView->RunScript("qxClient.w2c('p2c_ar_state', '{\"state\":0}');"
+                            "qxClient.w2c('w2c_render_resume', '')",
+                            "");
+    EXPECT_TRUE(until([&] { return resumed() && scenes.arcState() == 0; })) << LogText();
+
     probe.m_Handler.Handler_DisconnectAll();
     loggedIn.m_Handler.Handler_DisconnectAll();
     if (SGS_MaxiBrowser* open = root->_MaxiBrowser.Get())
@@ -642,7 +678,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
             if (item->m_ObjectId == 102) head = visual;
             if (item->m_ObjectId == 103) aliceItem = visual;
         }
-    ASSERT_EQ(items.size(), 4u);
+    ASSERT_EQ(items.size(), 6u);
     ASSERT_NE(aliceItem, nullptr);
     ASSERT_NE(floor, nullptr);
     ASSERT_NE(head, nullptr);
@@ -1010,6 +1046,24 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         }
     };
 
+    // The pointer moved through SDL to a window point until the scene touches the member there: a
+    // click on it goes to that member, not to one that still fades out where it lies.
+    const auto pointAt = [&](SGS_Member* member, int32_t x, int32_t y)
+    {
+        SDL_Event e = WorldPointerEvent(SDL_MOUSEMOTION, 0, x, y, 0);
+        if (SDL_PushEvent(&e) != 1) return std::string("no event");
+        SGS_Member* touched = nullptr;
+        const bool found = Until(
+            [&]
+            {
+                pump(1);
+                touched = scene->Scene_GetChannelMember(SGS_Member::CH_TOUCHED);
+                return touched == member;
+            });
+        return found ? std::string()
+                     : "the pointer touches " + (touched ? Narrow(Text(touched->Node_GetName())) : "nothing");
+    };
+
     // Whisper mode with the resident: a right click through SDL on her avatar opens the room buddy
     // menu at the pointer, a click on its whisper entry starts the mode; the line goes to user 18
     // only, everything but the two avatars fades.
@@ -1312,10 +1366,20 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         const MAT_Vector3 at = aliceItem->Body_GetCoordinateSystem(0).origin;
         EXPECT_NEAR(at.x, expected.x, 1e-4f);
         EXPECT_NEAR(at.y, expected.y, 1e-4f);
-        ASSERT_TRUE(Until([&] { return itmaLines().size() > linesBefore; })) << m_World.Log();
+        // The line goes out in the first frame at least a second after the move, however long a
+        // frame takes on a loaded machine.
+        float unsent = moved;
+        ASSERT_TRUE(Until(
+            [&]
+            {
+                if (edit->NavigationEdit_CountPendingMoves() == 0) return true;
+                unsent = scene->Scene_GetTime();
+                return false;
+            }));
         const float sent = scene->Scene_GetTime() - moved;
         EXPECT_GE(sent, 1.0f);
-        EXPECT_LE(sent, 1.35f);
+        EXPECT_LT(unsent - moved, 1.0f);
+        ASSERT_TRUE(Until([&] { return itmaLines().size() > linesBefore; })) << m_World.Log();
         pump(60);
         const std::vector<std::string> lines = itmaLines();
         ASSERT_EQ(lines.size(), linesBefore + 1) << m_World.Log();
@@ -1333,9 +1397,217 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     applet->ChatScene_HandleInput(Text(u"EndRoomEdit"), Text());
     EXPECT_FALSE(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE);
     EXPECT_EQ(edit->NavigationEdit_CountPendingMoves(), 0);
-    // The door's item menu, opened by a right click through SDL at the door: a click on its "Use"
-    // entry closes the menu and activates the door's room link, once.
+
+    // ---- the room image reminder ----
+    // Room 1 is alice's and has no picture: the first end of room editing shows the reminder in the
+    // root applet's scene and writes 2; a click through SDL on its first button asks for the
+    // snapshot menu of the room and closes the box.
     {
+        SGS_MessageBox* reminder = applet->ChatScene_GetRoomImageBox();
+        ASSERT_NE(reminder, nullptr) << m_World.Log() << LogText();
+        SGX_Tarvo* tarvo = controller->ApplicationController_GetAppletController()->AppletController_GetTarvoApplet();
+        ASSERT_NE(tarvo, nullptr);
+        EXPECT_EQ(reminder->Member_GetScene(), tarvo->Applet_GetScene());
+        EXPECT_EQ(SGX_GetRoomImageNagScreenCount(controller->ApplicationController_GetOptions()), 2);
+        pump(20);
+        USI_Node_Window* window = reminder->Menu_GetHandler().rootWindow.Get();
+        // The box of two buttons holds its own "One".
+        USI_Node* pair = window ? window->FindNodeByName(MOS_StringTemp(u"TwoButtons")) : nullptr;
+        USI_Node* first = pair ? pair->FindNodeByName(MOS_StringTemp(u"One")) : nullptr;
+        ASSERT_NE(first, nullptr);
+        USI_Node* area = first->FindNodeByName(MOS_StringTemp(u"ClickArea"));
+        PIG_Rectangle rect{};
+        ASSERT_TRUE(SGS_Menu::Menu_GetNodeScreenRect(area ? area : first, rect));
+        std::vector<std::string> asked;
+        struct SnapshotAsk : RTTI_Node
+        {
+            std::vector<std::string>* out = nullptr;
+            EVS_HandlerTemplate<SnapshotAsk> handler;
+            void On(const EVS_RecordT<Text>& r) { out->push_back(Narrow(r.Arg<0>())); }
+        } ask;
+        ask.out = &asked;
+        SGI_InterfaceController* interface = SGI_GetInterfaceController();
+        ASSERT_NE(interface, nullptr);
+        EVS_Connect(interface->ShowSnapshotMenu, interface, &ask, ask.handler, &SnapshotAsk::On);
+        click(SDL_BUTTON_LEFT, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+        ASSERT_TRUE(Until(
+            [&]
+            {
+                pump(1);
+                return !asked.empty();
+            }))
+            << "the reminder's first button asked for nothing\n"
+            << LogText();
+        pump(10);
+        EXPECT_EQ(asked, std::vector<std::string>{"room"});
+        EXPECT_EQ(applet->ChatScene_GetRoomImageBox(), nullptr);
+        ask.handler.Handler_DisconnectAll();
+    }
+    // Buying: a right click through SDL on the floor item 101 opens its item menu, whose "BuyQX"
+    // entry the world's template (price 10) and alice's balance (100) enable; its click opens the
+    // confirmation box "buyitem" (confirmation on, the option's default), and the box's first button
+    // leaves one purchase of template 1 in the first currency in the world's log.
+    {
+        const auto entryCentre = [](USI_Node* node, int32_t& x, int32_t& y)
+        {
+            USI_Node* area = node->FindNodeByName(MOS_StringTemp(u"ClickArea"));
+            PIG_Rectangle rect{};
+            if (!SGS_Menu::Menu_GetNodeScreenRect(area ? area : node, rect)) return false;
+            x = (rect.left + rect.right) / 2;
+            y = (rect.top + rect.bottom) / 2;
+            return true;
+        };
+        const auto purchases = [&]
+        {
+            size_t count = 0;
+            std::istringstream log(m_World.Log());
+            for (std::string line; std::getline(log, line);)
+                if (line.find("/api3/shop_buy_item id=1 curr=1 by alice") != std::string::npos) ++count;
+            return count;
+        };
+        const auto sold = [&]
+        {
+            size_t count = 0;
+            std::istringstream log(m_World.Log());
+            for (std::string line; std::getline(log, line);)
+                if (line.size() > 39 &&
+                    line.compare(line.size() - 40, 40, "/api3/shop_buy_item id=1 curr=1 by alice") == 0)
+                    ++count;
+            return count;
+        };
+        ASSERT_EQ(purchases(), 0u);
+        const MAT_Vector3 on = scene->Scene_WorldToScreen({2.5f, 2.5f, 0.0f});
+        const MAT_Vector2 origin = scene->Scene_GetOrigin();
+        const std::string touched = pointAt(floor, int32_t(on.x + origin.x), int32_t(on.y + origin.y));
+        ASSERT_EQ(touched, "");
+        click(SDL_BUTTON_RIGHT, int32_t(on.x + origin.x), int32_t(on.y + origin.y));
+        SGS_Menu* opened = nullptr;
+        ASSERT_TRUE(Until(
+            [&]
+            {
+                pump(1);
+                opened = applet->ChatScene_GetMenu(SGX_ChatScene::MENU_ITEM);
+                return opened && !(opened->m_Flags & DAB_Node::FLAG_GARBAGE);
+            }))
+            << "no item menu" << LogText();
+        auto* itemMenu = static_cast<SGS_ChatSceneItemMenu*>(opened);
+        ASSERT_EQ(itemMenu->m_ObjectId, 101);
+        USI_Node_MenuItem* buy = itemMenu->ContextMenu_FindItem(MOS_StringTemp(u"BuyQX"));
+        ASSERT_NE(buy, nullptr);
+        ASSERT_TRUE(Until(
+            [&]
+            {
+                pump(1);
+                return buy->IsEnabled() != 0;
+            }))
+            << "BuyQX stays disabled, buy state " << itemMenu->ChatSceneItemMenu_GetBuyState() << " credits "
+            << (presence->Presence_GetUser() ? presence->Presence_GetUser()->m_CreditsQX : -7) << " pending "
+            << presence->m_PendingPurchase << "\n"
+            << m_World.Log() << LogText();
+        pump(20);
+        int32_t x = 0, y = 0;
+        ASSERT_TRUE(entryCentre(buy, x, y));
+        click(SDL_BUTTON_LEFT, x, y);
+        SGS_MessageBox* box = nullptr;
+        ASSERT_TRUE(Until(
+            [&]
+            {
+                pump(1);
+                box = applet->ChatScene_GetPurchaseBox();
+                return box != nullptr;
+            }))
+            << "no purchase box" << LogText();
+        EXPECT_EQ(box,
+                  applets->AppletController_GetTarvoApplet()->Applet_GetScene()->FindMember<SGS_MessageBox>(
+                      MOS_StringTemp(u"buyitem")));
+        pump(30);
+        ASSERT_NE(box->Menu_GetWindow(), nullptr);
+        // The first button of the buttons the box's type shows.
+        auto* buttons = USI_Node_Switch::DynamicCast(
+            box->Menu_GetWindow()->FindNodeByName(MOS_StringTemp(u"ButtonSwitch")));
+        ASSERT_NE(buttons, nullptr);
+        ASSERT_NE(buttons->GetActiveChild(), nullptr);
+        USI_Node* first = buttons->GetActiveChild()->FindNodeByName(MOS_StringTemp(u"One"));
+        ASSERT_NE(first, nullptr);
+        ASSERT_TRUE(entryCentre(first, x, y));
+        click(SDL_BUTTON_LEFT, x, y);
+        ASSERT_TRUE(Until(
+            [&]
+            {
+                pump(1);
+                return purchases() > 0;
+            }))
+            << m_World.Log() << LogText();
+        pump(20);
+        EXPECT_EQ(purchases(), 1u) << m_World.Log();
+        EXPECT_EQ(sold(), 1u) << m_World.Log();
+        EXPECT_EQ(applet->ChatScene_GetPurchaseBox(), nullptr);
+        // The world's answer ends the pending purchase.
+        EXPECT_TRUE(Until(
+            [&]
+            {
+                pump(1);
+                return presence->m_PendingPurchase == 0;
+            }));
+    }
+    // Decorating: alice's inventory item 201, dropped on the free tile (9.5, 9.5) of the grid's
+    // default floor, goes out as "put" with that place, comes back from the world as the room's new
+    // item at that tile and starts room editing. Driver: the drop, raised by the grid as a drag out
+    // of the main menu's items strip raises it.
+    {
+        SGP_Inventory* inventory = presence->Presence_GetInventory();
+        ASSERT_NE(inventory, nullptr);
+        ASSERT_NE(inventory->Inventory_FindItem(201), nullptr) << m_World.Log();
+        ASSERT_FALSE(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE);
+        SGS_Grid* grid = scene->Scene_GetGrid();
+        ASSERT_NE(grid, nullptr);
+        grid->ItemDroppedOnTile.Event_Fire(201, MAT_Vector3{9.5f, 9.5f, 0.0f}, MAT_Vector3{0.0f, 0.0f, 0.0f});
+        EXPECT_TRUE(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE);
+        SGS_Visual* placed = nullptr;
+        ASSERT_TRUE(Until(
+            [&]
+            {
+                pump(1);
+                placed = scene->FindMember<SGS_Visual>(MOS_StringTemp(u"201"));
+                return placed != nullptr;
+            }))
+            << m_World.Log() << LogText();
+        // The place in 1/65536 units.
+        std::vector<std::string> puts;
+        std::istringstream log(m_World.Log());
+        for (std::string line; std::getline(log, line);)
+            if (const size_t at = line.find(" put 201 "); at != std::string::npos)
+                puts.push_back(line.substr(at + 1));
+        ASSERT_EQ(puts.size(), 1u) << m_World.Log();
+        const std::vector<std::string> words = prototest::Words(puts[0]);
+        ASSERT_EQ(words.size(), 3u) << puts[0];
+        const nlohmann::json put = nlohmann::json::parse(prototest::Unquote(words[2]), nullptr, false);
+        ASSERT_TRUE(put.is_object()) << puts[0];
+        EXPECT_EQ(put["posH"], nlohmann::json::parse("[622592,622592,0]")) << puts[0];
+        ASSERT_NE(session->ChatSceneController_GetItem(201), nullptr);
+        pump(5);
+        placed->Body_UpdateWorld();
+        EXPECT_NEAR(placed->Body_GetWorld().origin.x, 9.5f, 1e-4f);
+        EXPECT_NEAR(placed->Body_GetWorld().origin.y, 9.5f, 1e-4f);
+        EXPECT_TRUE(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE);
+        // Driver: the end of room editing, the main menu's edit button. The second end writes 1 and
+        // shows no reminder.
+        applet->ChatScene_HandleInput(Text(u"EndRoomEdit"), Text());
+        pump(2);
+        EXPECT_FALSE(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE);
+        EXPECT_EQ(SGX_GetRoomImageNagScreenCount(controller->ApplicationController_GetOptions()), 1);
+        EXPECT_EQ(applet->ChatScene_GetRoomImageBox(), nullptr);
+    }
+    // The door's item menu, opened by a right click through SDL at the door: a click on its "Use"
+    // entry closes the menu and walks alice to the door, whose voxels give it a free spot in the
+    // grid; there the door's room link is activated, once.
+    {
+        SGS_User* walker = scene->FindMember<SGS_User>(MOS_StringTemp(u"17"));
+        ASSERT_NE(walker, nullptr);
+        ASSERT_TRUE(Until([&] { return head->Visual_GetGridObject() != nullptr; }))
+            << "the door has no grid object";
+        const MAT_Vector3 door = head->Body_GetWorld().origin;
+        const MAT_Vector3 from = walker->Body_GetWorld().origin;
         head->Body_UpdateWorld();
         const GEO_Box doorBox = head->Visual_GetBoundingBox(0);
         const MAT_Vector3 on = scene->Scene_WorldToScreen((doorBox.minimum + doorBox.maximum) * 0.5f);
@@ -1361,18 +1633,107 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         EventCount opens;
         EVS_Connect(head->RoomLinkActivated, head, &opens, opens.m_Handler, &EventCount::On);
         click(SDL_BUTTON_LEFT, (entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2);
+        // She walks first: the link waits for her arrival.
+        bool walked = false;
         ASSERT_TRUE(Until(
             [&]
             {
                 pump(1);
+                if (opens.m_Count == 0 &&
+                    RTTI_IsKindOf(walker->Visual_GetActiveBehavior(), SGS_UserLeave::GetStaticClass()))
+                    walked = true;
                 return opens.m_Count > 0;
             }))
             << "the door was not opened\n"
             << LogText();
+        EXPECT_TRUE(walked);
         pump(20);
         EXPECT_EQ(opens.m_Count, 1);
+        const MAT_Vector3 at = walker->Body_GetWorld().origin;
+        EXPECT_LT(std::hypot(at.x - door.x, at.y - door.y),
+                  std::hypot(from.x - door.x, from.y - door.y) - 1.0f)
+            << at.x << "," << at.y << " from " << from.x << "," << from.y;
         EXPECT_EQ(applet->ChatScene_GetMenu(SGX_ChatScene::MENU_ITEM), nullptr) << "the menu stays open";
         opens.m_Handler.Handler_DisconnectAll();
+    }
+    // Seats: a right click through SDL on the plain seat 105 opens its item menu, whose "Use" entry,
+    // clicked through SDL, takes the seat under the press: alice walks there and sits (the seat
+    // behaviour locks the seat at the world). The seat 106 as a DJ station at its song limit answers
+    // alice (no VIP, fewer songs than a VIP) with "SongLimitReached" 1. Driver: the station's meta
+    // (its open-station pointer would show in the room's pictures above), the limit report and the
+    // entry's event, since the menu disables "Use" at the limit.
+    {
+        const auto openItemMenu = [&](SGS_Visual* item) -> SGS_ChatSceneItemMenu*
+        {
+            item->Body_UpdateWorld();
+            const GEO_Box box = item->Visual_GetBoundingBox(0);
+            const MAT_Vector3 top{(box.minimum.x + box.maximum.x) / 2, (box.minimum.y + box.maximum.y) / 2,
+                                  box.maximum.z};
+            const MAT_Vector3 on = scene->Scene_WorldToScreen(top);
+            const MAT_Vector2 origin = scene->Scene_GetOrigin();
+            const std::string touched = pointAt(item, int32_t(on.x + origin.x), int32_t(on.y + origin.y));
+            EXPECT_EQ(touched, "");
+            click(SDL_BUTTON_RIGHT, int32_t(on.x + origin.x), int32_t(on.y + origin.y));
+            SGS_Menu* opened = nullptr;
+            const bool shown = Until(
+                [&]
+                {
+                    pump(1);
+                    opened = applet->ChatScene_GetMenu(SGX_ChatScene::MENU_ITEM);
+                    return opened && !(opened->m_Flags & DAB_Node::FLAG_GARBAGE);
+                });
+            return shown ? static_cast<SGS_ChatSceneItemMenu*>(opened) : nullptr;
+        };
+        SGS_Visual* seat = scene->FindMember<SGS_Visual>(MOS_StringTemp(u"105"));
+        SGS_Visual* station = scene->FindMember<SGS_Visual>(MOS_StringTemp(u"106"));
+        ASSERT_NE(seat, nullptr);
+        ASSERT_NE(station, nullptr);
+        ASSERT_TRUE(Until([&] { return seat->Visual_CanBeRendered() && station->Visual_CanBeRendered(); }))
+            << m_World.Log() << LogText();
+        SGS_User* alice = scene->FindMember<SGS_User>(MOS_StringTemp(u"17"));
+        ASSERT_NE(alice, nullptr);
+
+        SGS_ChatSceneItemMenu* seatMenu = openItemMenu(seat);
+        ASSERT_NE(seatMenu, nullptr) << LogText();
+        ASSERT_EQ(seatMenu->m_ObjectId, 105);
+        pump(20);
+        USI_Node_MenuItem* use = seatMenu->ContextMenu_FindItem(MOS_StringTemp(u"Use"));
+        ASSERT_NE(use, nullptr);
+        EXPECT_TRUE(use->IsEnabled());
+        USI_Node* area = use->FindNodeByName(MOS_StringTemp(u"ClickArea"));
+        PIG_Rectangle entry{};
+        ASSERT_TRUE(SGS_Menu::Menu_GetNodeScreenRect(area ? area : use, entry));
+        click(SDL_BUTTON_LEFT, (entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2);
+        ASSERT_TRUE(Until(
+            [&]
+            {
+                pump(1);
+                auto* sitting = dynamic_cast<SGS_UserSlot*>(alice->Visual_GetActiveBehavior());
+                return sitting && sitting->UserSlot_GetApproaching() == 0 &&
+                       m_World.Log().find("locu ") != std::string::npos;
+            }))
+            << "alice does not sit\n"
+            << m_World.Log() << LogText();
+        const MAT_Vector3& sat = alice->Body_GetWorld().origin;
+        EXPECT_LT(std::hypot(sat.x - 1.5f, sat.y - 5.0f), 0.1f) << sat.x << "," << sat.y;
+        EXPECT_EQ(applet->ChatScene_GetMenu(SGX_ChatScene::MENU_ITEM), nullptr) << "the menu stays open";
+        pump(10);
+        IntegerEvents limits;
+        EVS_Connect(ui->SongLimitReached, ui, &limits, limits.m_Handler, &IntegerEvents::On);
+        SGS_ChatSceneItemMenu* stationMenu = openItemMenu(station);
+        ASSERT_NE(stationMenu, nullptr) << LogText();
+        ASSERT_EQ(stationMenu->m_ObjectId, 106);
+        SGD_Object* stationData = session->ChatSceneController_GetItem(106);
+        ASSERT_NE(stationData, nullptr);
+        stationData->Object_SetTemplateMetaText(Text(uR"({"djSeat":{}})"));
+        stationData->Object_SetMetaText(Text(uR"({"djSeat":{"maxSongs":3,"maxSongsVip":5}})"));
+        session->ItemSongLimitReached.Event_Fire(106);
+        stationMenu->ChatSceneItemMenuItemInteract.Event_Fire(106);
+        EXPECT_EQ(limits.m_Values, (std::vector<int32_t>{1}));
+        limits.m_Handler.Handler_DisconnectAll();
+        EXPECT_TRUE(RTTI_IsKindOf(alice->Visual_GetActiveBehavior(), SGS_UserSlot::GetStaticClass()));
+        applet->ChatScene_CloseMenus();
+        pump(2);
     }
 
     // The world stops and starts again on the same ports: the presence connection closes, the root

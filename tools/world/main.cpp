@@ -13,6 +13,7 @@
 #include "support/room_test_server.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -69,7 +70,8 @@ std::string NewSessionKey()
     return key;
 }
 
-// Logs in the users of the world by their tokens.
+// Logs in the users of the world by their tokens, with their balances and inventories, and answers
+// the shop's template requests.
 class WorldPresence : public prototest::PresenceTestServer
 {
 public:
@@ -78,6 +80,13 @@ public:
     {
     }
     ~WorldPresence() override { shutdownServer(); }
+
+    // The session keys handed out so far and their users.
+    std::map<std::string, int32_t> sessions()
+    {
+        std::lock_guard<std::mutex> lock(sessions_m_);
+        return sessions_;
+    }
 
 protected:
     std::vector<std::string> defaultReplies(const prototest::ClientLine& line) override
@@ -93,22 +102,56 @@ protected:
             login.dname = user->dname.empty() ? user->name : user->dname;
             login.img = "";
             login.key = NewSessionKey();
+            {
+                std::lock_guard<std::mutex> lock(sessions_m_);
+                sessions_[login.key] = user->id;
+            }
             setLogin(login);
+            std::vector<std::string> inventory;
+            if (const auto items = world_.inventories.find(user->id); items != world_.inventories.end())
+                for (const worldtest::Item& item : items->second)
+                    inventory.push_back(World_InventoryLine(item));
+            setCacheRecords("inventory", std::move(inventory));
+            loggedIn_ = user->id;
         }
-        return PresenceTestServer::defaultReplies(line);
+        if (line.command == "itti" && !line.args.empty())
+        {
+            const WorldTemplate* known = world_.itemTemplate(std::atoi(line.args[0].c_str()));
+            return known ? std::vector<std::string>{World_TemplateLine(*known)} : std::vector<std::string>{};
+        }
+        std::vector<std::string> replies = PresenceTestServer::defaultReplies(line);
+        if (line.command == "sync")
+        {
+            // The user's own rooms go into the room list before the sync answer.
+            const int32_t own = loggedIn_;
+            std::vector<std::string> rooms;
+            for (const WorldRoom& room : world_.rooms)
+                if (room.room.owner == own)
+                    rooms.push_back("sceu id=" + std::to_string(room.room.id) + " oid=" + std::to_string(own) +
+                                    " name=" + prototest::Quote(room.room.name));
+            replies.insert(replies.begin(), rooms.begin(), rooms.end());
+            // The own user's record with the balance follows the synchronisation, once the client knows
+            // its own id.
+            if (const worldtest::User* user = world_.user(own)) replies.push_back(World_OwnUserLine(world_, *user));
+        }
+        return replies;
     }
 
 private:
     const WorldDescription& world_;
+    std::mutex sessions_m_;
+    std::map<std::string, int32_t> sessions_;
+    std::atomic<int32_t> loggedIn_{0};
 };
 
 // A room with its resident, who answers each room line of another user once ("hello <display name>").
 class WorldRoomServer : public roomtest::RoomTestServer
 {
 public:
-    WorldRoomServer(worldtest::World& world, int32_t roomId, uint16_t port, int32_t resident)
+    WorldRoomServer(worldtest::World& world, const WorldDescription& description, int32_t roomId,
+                    uint16_t port, int32_t resident)
         : RoomTestServer(std::string(ANW_GetDefaultMessageKey()), world, roomId, port), world_(world),
-          resident_(resident)
+          description_(description), resident_(resident)
     {
     }
     ~WorldRoomServer() override { shutdownServer(); }
@@ -136,6 +179,28 @@ protected:
                  data.is_object() && data.contains("t") ? nlohmann::json{{"t", hello}}.dump() : hello);
     }
 
+    // An item of the user's inventory put into the room comes in as that item, at the place the line
+    // gives.
+    std::vector<std::string> defaultReplies(const prototest::ClientLine& line) override
+    {
+        if (line.command == "put" && line.args.size() >= 2)
+        {
+            const int32_t id = std::atoi(line.args[0].c_str());
+            const std::vector<worldtest::Item> room = items();
+            const bool placed =
+                std::any_of(room.begin(), room.end(), [&](const auto& i) { return i.id == id; });
+            if (const worldtest::Item* held = description_.inventoryItem(userOf(line.connection), id);
+                held && !placed)
+            {
+                worldtest::Item item = *held;
+                item.data = prototest::Unquote(line.args[1]);
+                userPuts(item);
+                return {};
+            }
+        }
+        return RoomTestServer::defaultReplies(line);
+    }
+
 private:
     // The resident's client answers the first behaviour of a newcomer's avatar with its own, standing
     // idle, in the scene that the newcomer's line names (its chunk "|0,0,<scene>").
@@ -152,6 +217,7 @@ private:
     }
 
     worldtest::World& world_;
+    const WorldDescription& description_;
     const int32_t resident_;
     std::set<int> greeted_;
 };
@@ -324,7 +390,7 @@ int main(int argc, char** argv)
         const int32_t id = description.rooms[i].room.id;
         const uint16_t port = i == 0 ? ports[2] : 0;
         rooms.push_back(std::make_unique<WorldRoomServer>(
-            world, id, port, description.residentRoom == id ? description.residentUser : 0));
+            world, description, id, port, description.residentRoom == id ? description.residentUser : 0));
         if (!rooms.back()->ok()) return taken("room", port);
         world.setRoomServer(id, rooms.back()->address());
     }
@@ -377,6 +443,17 @@ int main(int argc, char** argv)
                    worldLog.write("web", 0, '!',
                                   std::string("sign-in of ") + (known ? known->name : "an unknown user") +
                                       (signedIn ? " accepted" : " refused"));
+                   return reply;
+               });
+    // The shop's purchases, by the buyer's token or presence session.
+    web.handle("/api3/shop_buy_item",
+               [&description, &worldLog, &presence](const nettest::HttpRequestRecord& request)
+               {
+                   nettest::HttpReply reply;
+                   reply.headers.emplace_back("Content-Type", "application/json");
+                   std::string line;
+                   reply.body = World_ShopBuy(description, presence.sessions(), request.body, line);
+                   worldLog.write("web", 0, '!', line);
                    return reply;
                });
     html.body = World_ProblemPage("The connection was lost");

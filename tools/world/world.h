@@ -19,9 +19,24 @@ struct WorldRoom
     std::array<float, 3> entry{}; // the spot where a user who enters stands
 };
 
+// An item template of the world's shop: what the presence server answers for its id and what a
+// purchase of it costs (0: not sold in that currency).
+struct WorldTemplate
+{
+    int32_t id = 0;
+    std::string kind = "deco";
+    std::string asset;
+    std::string name;
+    int32_t shop = 1;
+    int32_t priceQX = 0, priceQZ = 0;
+};
+
 struct WorldDescription
 {
     std::vector<worldtest::User> users;
+    std::map<int32_t, std::array<int32_t, 2>> balances;          // user -> first and second currency
+    std::map<int32_t, std::vector<worldtest::Item>> inventories; // user -> the items in no room
+    std::vector<WorldTemplate> templates;
     std::map<std::string, int32_t> tokens;    // login token -> user
     std::map<int32_t, std::string> passwords; // user -> the password of the web host's sign-in form
     std::vector<WorldRoom> rooms;
@@ -30,6 +45,9 @@ struct WorldDescription
     std::array<float, 3> residentSpot{};
 
     const worldtest::User* user(int32_t id) const;
+    const WorldTemplate* itemTemplate(int32_t id) const;
+    // The user's inventory item of the id; null when the user holds none.
+    const worldtest::Item* inventoryItem(int32_t user, int32_t id) const;
 };
 
 // Reads world.json; false with a message when it is no JSON or breaks a rule (ids positive and
@@ -75,6 +93,20 @@ std::string World_FlatPng(int32_t width, int32_t height, const std::array<uint8_
 using WorldAssetFiles = std::map<std::string, std::string>;
 bool World_BuildAssets(const std::string& folder, const std::array<uint8_t, 3>& skin, WorldAssetFiles& out,
                        std::string& error);
+
+// The presence server's lines for the logged-in user: the own user's record with the balance, an
+// inventory record (an item of no room), and the answer to a template request ("itti <id>").
+std::string World_OwnUserLine(const WorldDescription& world, const worldtest::User& user);
+std::string World_InventoryLine(const worldtest::Item& item);
+std::string World_TemplateLine(const WorldTemplate& itemTemplate);
+
+// The web API's answer to a purchase ("/api3/shop_buy_item", the form "id=..&curr=..&token=..&
+// psessionkey=..", curr 1 the first currency, 0 the second): an error unless the buyer (the token's
+// user, else the user of the presence session key) is known, the template is sold in that currency
+// and the buyer's balance covers it. line: what the log records of it (the template, the currency
+// and the buyer, no secret).
+std::string World_ShopBuy(const WorldDescription& world, const std::map<std::string, int32_t>& sessions,
+                          std::string_view form, std::string& line);
 
 // The web host's pages. The sign-in form: a user-name field, a password field and a button "Sign in"
 // at fixed places (kWorldSignInLayout), posting to "/login"; line (text, empty: none) stands above it.

@@ -53,6 +53,51 @@ bool SkeletonFromText(const std::string& text, std::string& out, std::string& er
     out = VisualSkeleton(bones);
     return true;
 }
+// The voxels of an item: "x y z" cells, the minimum corner, the size, then the cells' bytes in hex
+// (lines after '#' comments), as the ".vox" file the client reads.
+bool VoxelsFromText(const std::string& text, std::string& out, std::string& error)
+{
+    std::string clean;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] != '#') clean += line + "\n";
+    std::istringstream in(clean);
+    int32_t dim[3] = {0, 0, 0};
+    float corner[6] = {};
+    if (!(in >> dim[0] >> dim[1] >> dim[2]) || dim[0] < 1 || dim[1] < 1 || dim[2] < 1 || dim[0] > 64 ||
+        dim[1] > 64 || dim[2] > 64)
+    {
+        error = "voxels: cells are three counts from 1 to 64";
+        return false;
+    }
+    for (float& f : corner)
+        if (!(in >> f))
+        {
+            error = "voxels: the minimum corner and the size are three numbers each";
+            return false;
+        }
+    out.clear();
+    const auto put = [&out](const void* p) { out.append(static_cast<const char*>(p), 4); };
+    for (int32_t d : dim) put(&d);
+    for (float f : corner) put(&f);
+    for (std::string byte; in >> byte;)
+    {
+        if (byte.size() != 2 || byte.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        {
+            error = "voxels: \"" + byte + "\" is no byte in hex";
+            return false;
+        }
+        out += char(std::stoi(byte, nullptr, 16));
+    }
+    // The cells' bits, in whole 32-bit words.
+    const size_t bytes = (size_t(dim[0]) * size_t(dim[1]) * size_t(dim[2]) + 31) / 32 * 4;
+    if (out.size() - 36 != bytes)
+    {
+        error = "voxels: " + std::to_string(bytes) + " bytes of cells expected";
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 std::string World_FlatPng(int32_t width, int32_t height, const std::array<uint8_t, 3>& rgb)
@@ -119,6 +164,16 @@ bool World_BuildAssets(const std::string& folder, const std::array<uint8_t, 3>& 
                         return false;
                     }
                     files.push_back({"m.brb", skeleton});
+                }
+                else if (file == "voxels.txt")
+                {
+                    std::string voxels;
+                    if (!VoxelsFromText(ReadAll(f->path()), voxels, error))
+                    {
+                        error = f->path().string() + ": " + error;
+                        return false;
+                    }
+                    files.push_back({"m.vox", voxels});
                 }
                 else
                     files.push_back({file, ReadAll(f->path())});

@@ -1,5 +1,7 @@
 #include "world.h"
 
+#include "support/protocol_test_server.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -15,9 +17,41 @@ const worldtest::User* WorldDescription::user(int32_t id) const
     return nullptr;
 }
 
+const WorldTemplate* WorldDescription::itemTemplate(int32_t id) const
+{
+    for (const WorldTemplate& t : templates)
+        if (t.id == id) return &t;
+    return nullptr;
+}
+
+const worldtest::Item* WorldDescription::inventoryItem(int32_t user, int32_t id) const
+{
+    const auto it = inventories.find(user);
+    if (it == inventories.end()) return nullptr;
+    for (const worldtest::Item& item : it->second)
+        if (item.id == id) return &item;
+    return nullptr;
+}
+
 namespace
 {
 using Json = nlohmann::json;
+
+// A word without blanks, quotes or backslashes: it travels unquoted in a line.
+bool Word(const std::string& text)
+{
+    return !text.empty() && text.find_first_of(" \t\r\n\"\\") == std::string::npos;
+}
+
+// A count of credits: an integer from 0 to INT32_MAX.
+bool Credits(const Json& value, int32_t& out)
+{
+    if (!value.is_number_integer()) return false;
+    const int64_t v = value.get<int64_t>();
+    if (v < 0 || v > INT32_MAX) return false;
+    out = int32_t(v);
+    return true;
+}
 
 bool Id(const Json& object, const char* name, int32_t& out)
 {
@@ -104,7 +138,60 @@ bool World_ReadDescription(std::string_view text, WorldDescription& out, std::st
             }
             out.passwords[user.id] = password;
         }
+        // "balance": [first, second currency]; "inventory": items of no room, owned by the user.
+        if (u.contains("balance"))
+        {
+            const Json& b = u["balance"];
+            std::array<int32_t, 2> balance{};
+            if (!b.is_array() || b.size() != 2 || !Credits(b[0], balance[0]) || !Credits(b[1], balance[1]))
+            {
+                error = "the balance of user " + std::to_string(user.id) + " is not [first, second]";
+                return false;
+            }
+            out.balances[user.id] = balance;
+        }
+        const Json inventory = u.value("inventory", Json::array());
+        if (!inventory.is_array())
+        {
+            error = "the inventory of user " + std::to_string(user.id) + " must be an array";
+            return false;
+        }
+        for (const Json& i : inventory)
+        {
+            worldtest::Item item;
+            if (!i.is_object() || !Id(i, "id", item.id) || !Word(item.asset = Text(i, "asset")) ||
+                (i.contains("kind") && !Word(item.kind = Text(i, "kind"))))
+            {
+                error = "an inventory item of user " + std::to_string(user.id) + " needs an id and an asset";
+                return false;
+            }
+            item.owner = user.id;
+            item.data = "{}";
+            out.inventories[user.id].push_back(std::move(item));
+        }
         out.users.push_back(std::move(user));
+    }
+    // The shop's item templates: {"id", "asset", "name", "kind", "shop", "price": [first, second]}.
+    const Json templates = doc.value("templates", Json::array());
+    if (!templates.is_array())
+    {
+        error = "\"templates\" must be an array";
+        return false;
+    }
+    for (const Json& t : templates)
+    {
+        WorldTemplate entry;
+        const Json price = t.is_object() ? t.value("price", Json::array({0, 0})) : Json();
+        if (!t.is_object() || !Id(t, "id", entry.id) || !Word(entry.asset = Text(t, "asset")) ||
+            (t.contains("kind") && !Word(entry.kind = Text(t, "kind"))) || !price.is_array() ||
+            price.size() != 2 || !Credits(price[0], entry.priceQX) || !Credits(price[1], entry.priceQZ) ||
+            (t.contains("shop") && !Id(t, "shop", entry.shop)) || out.itemTemplate(entry.id))
+        {
+            error = "a template needs a new id, an asset and a price [first, second]";
+            return false;
+        }
+        entry.name = t.contains("name") ? Text(t, "name") : entry.asset;
+        out.templates.push_back(std::move(entry));
     }
     for (const Json& r : rooms)
     {
@@ -321,4 +408,30 @@ std::string World_MaskSecrets(std::string_view line)
         i = ValueEnd(line, p, escaped);
     }
     return out;
+}
+
+std::string World_OwnUserLine(const WorldDescription& world, const worldtest::User& user)
+{
+    const auto balance = world.balances.find(user.id);
+    const std::array<int32_t, 2> credits =
+        balance == world.balances.end() ? std::array<int32_t, 2>{} : balance->second;
+    return "usru id=" + std::to_string(user.id) + " n=" + user.name + " qx=" + std::to_string(credits[0]) +
+           " qz=" + std::to_string(credits[1]) + " acg=" + std::to_string(user.acg) +
+           " acp=" + std::to_string(user.acp) +
+           " dname=" + prototest::Quote(user.dname.empty() ? user.name : user.dname);
+}
+
+std::string World_InventoryLine(const worldtest::Item& item)
+{
+    // Template id 1, as every item line of the room server carries; room 0: in no room.
+    return "itmu id=" + std::to_string(item.id) + " tid=1 tt=" + item.kind + " ta=" + item.asset +
+           " oid=" + std::to_string(item.owner) + " sid=0 data=" + prototest::Quote(item.data) +
+           " de=" + std::to_string(item.de);
+}
+
+std::string World_TemplateLine(const WorldTemplate& t)
+{
+    return "itti id=" + std::to_string(t.id) + " type=" + t.kind + " asset=" + t.asset +
+           " name=" + prototest::Quote(t.name) + " shopid=" + std::to_string(t.shop) +
+           " qx=" + std::to_string(t.priceQX) + " qz=" + std::to_string(t.priceQZ) + " acg=0 acp=0";
 }

@@ -143,3 +143,39 @@ std::string World_ProblemPage(std::string_view title)
 {
     return Page(title, "<h1>" + HtmlEscaped(title) + "</h1>\n");
 }
+
+std::string World_ShopBuy(const WorldDescription& world, const std::map<std::string, int32_t>& sessions,
+                          std::string_view form, std::string& line)
+{
+    const auto refuse = [&line](const std::string& reason)
+    {
+        line += " refused: " + reason;
+        return nlohmann::json{{"error", true}, {"msg", {{"reason", reason}}}}.dump();
+    };
+    const std::string id = FormField(form, "id"), currency = FormField(form, "curr");
+    const auto number = [](const std::string& text)
+    {
+        if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+            return -1;
+        return std::stoi(text);
+    };
+    const int32_t templateId = number(id), curr = number(currency);
+    line = "/api3/shop_buy_item id=" + (templateId < 0 ? std::string("?") : id) +
+           " curr=" + (curr < 0 ? std::string("?") : currency);
+    int32_t buyer = 0;
+    if (const auto token = world.tokens.find(FormField(form, "token")); token != world.tokens.end())
+        buyer = token->second;
+    else if (const auto session = sessions.find(FormField(form, "psessionkey")); session != sessions.end())
+        buyer = session->second;
+    const worldtest::User* user = world.user(buyer);
+    line += std::string(" by ") + (user ? user->name : "an unknown user");
+    if (!user) return refuse("unknown_user");
+    const WorldTemplate* offer = world.itemTemplate(templateId);
+    if (!offer || (curr != 0 && curr != 1)) return refuse("illegal_template");
+    const int32_t price = curr == 1 ? offer->priceQX : offer->priceQZ;
+    if (price <= 0) return refuse("illegal_template");
+    const auto balance = world.balances.find(buyer);
+    if (balance == world.balances.end() || balance->second[curr == 1 ? 0 : 1] < price)
+        return refuse("not_enough_credits");
+    return nlohmann::json{{"error", false}, {"msg", {{"id", templateId}}}}.dump();
+}

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "applets/sgx_applet.h"
+#include "base/mos_file_name.h"
 #include "chat/sgc_chat_services.h"
 #include "chat/tht_chat_scene_login.h"
 #include "scene/avatar/sgs_visual.h"
@@ -30,6 +31,7 @@ class SGS_RoomLogin;
 class SGS_User;
 class SGD_Object;
 class SGD_ObjectTemplate;
+class SGD_Poke;
 
 namespace EVS_Tag
 {
@@ -63,6 +65,14 @@ uint64_t SGX_GetParticipantId(DAB_Node* node, int32_t row);
 // The option "confirmitempurchase" of the options node: 1 when purchases wait for a confirmation.
 // 0 without options node.
 int32_t SGX_IsConfirmItemPurchase(DAB_Node* options);
+// The option "roomimagenagscreencount": ends of edit mode still to skip before the room image
+// prompt shows again. Reads 0 when the node is missing or no DAB_S32; writing never creates it.
+int32_t SGX_GetRoomImageNagScreenCount(DAB_Node* options);
+void SGX_SetRoomImageNagScreenCount(DAB_Node* options, int32_t value);
+// A room server's error as one log line: the decimal code, a blank and the text with its control
+// characters escaped, cut at kErrorLineLimit characters.
+MOS_StringT<24, 1> SGX_ChatScene_MakeErrorLine(int32_t code, const MOS_StringT<24, 1>& text);
+inline constexpr int32_t kErrorLineLimit = 256;
 // A room item's popup description (room data) as the generic menu's description, written compact:
 // "Title", "tag" and one "Points" entry per element of "points", each with its JSON "Action"
 // whose "data" holds the popup's "param" members and, last, the clicked item's "object_id".
@@ -168,6 +178,10 @@ public:
     SGS_MessageBox* ChatScene_GetPurchaseBox() const;
     SGD_ObjectTemplate* ChatScene_GetPurchaseTemplate() const;
     SGS_Member* ChatScene_GetImageViewer() const { return m_ImageViewer.Get(); }
+    SGS_MessageBox* ChatScene_GetRoomImageBox() const;
+    SGS_Overlay* ChatScene_GetPhotoOverlay() const;
+    // The process-wide photo counter that names the photo overlays "0", "1", ...
+    static uint32_t& ChatScene_GetPhotoCounter();
 
     // ---- accessors ----
     SGD_ChatSceneController* ChatScene_GetRoomSession() const;
@@ -224,6 +238,14 @@ public:
     SGS_MessageBox* ChatScene_GetPickAllBox() const;
     void OnPickAllOwnItemsSelectedImplementation(const EVS_RecordT<int32_t>& record);
 
+    // ---- pokes, edit mode, photos ----
+    // Shows a poke whose asset is loaded between its two participants (with a notice when it is
+    // for the own user from another user); the poke node is deleted in every case.
+    void ChatScene_ShowPoke(SGD_Poke* poke);
+    void OnPokeAssetTransferredImplementation(const EVS_RecordT<>& record);
+    void OnRoomImageNotSetSelectedImplementation(const EVS_RecordT<int32_t>& record);
+    void OnOverlaySnapshotCreatedImplementation(const EVS_RecordT<MOS_FileName>& record);
+
     // ---- what the login job asks of its applet ----
     RTTI_Node* RoomApplet_GetNode() override { return this; }
     Entry& RoomApplet_GetEntry() override { return m_Entry; }
@@ -271,7 +293,6 @@ public:
     void OnVisualObstacleFailedImplementation(const EVS_RecordT<>& record);
     void OnRoomLinkActivatedImplementation(const EVS_RecordT<>& record);
     void OnUserInputKeyboardImplementation(const EVS_RecordT<const OS_InputMessage*>& record);
-    // Rows whose handlers come with later work: connected now, empty until then.
     void OnPokeReceivedImplementation(const EVS_RecordT<int32_t>& record);
     void OnPermissionsChangedImplementation(const EVS_RecordT<>& record);
     void OnItemLimitReachedImplementation(const EVS_RecordT<int32_t>& record);
@@ -305,7 +326,6 @@ public:
     void OnItemSettingsClickedImplementation(const EVS_RecordT<int32_t>& record);
     void OnItemBuyClickedImplementation(const EVS_RecordT<SGD_ObjectTemplate*, int32_t>& record);
     void OnBuyItemSelectedImplementation(const EVS_RecordT<int32_t>& record);
-    // Menu entries whose handlers come with the room's moderation work: connected now, empty.
     void OnShowCameraNavigationImplementation(const EVS_RecordT<>& record);
     void OnAvatarMenuSendFileImplementation(const EVS_RecordT<>& record);
     void OnIgnoreUserClickedImplementation(const EVS_RecordT<int32_t>& record);
@@ -402,6 +422,9 @@ public:
         RH_ANIMATION_STARTED,
         RH_GENERIC_EVENT,
         RH_PICK_ALL,
+        RH_ROOM_IMAGE,
+        RH_POKE_ASSET,
+        RH_OVERLAY_SNAPSHOT,
         RH_COUNT
     };
     EVS_HandlerTemplate<SGX_ChatScene>& ChatScene_GetHandler(ROOM_HANDLER which) { return m_Handlers[which]; }
@@ -471,6 +494,7 @@ private:
     // Scene time of the last smiley sent.
     float m_LastSmileyTime = 0.0f;
     RTTI_Reference<SGS_MessageBox> m_PickAllBox;
+    RTTI_Reference<SGS_MessageBox> m_RoomImageBox;
     // Set by each set-up; the first cache end after it announces the connection.
     int32_t m_AnnounceConnection = 0;
     RTTI_Reference<SGD_ChatSceneController> m_Session;

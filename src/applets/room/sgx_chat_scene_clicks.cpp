@@ -217,21 +217,3 @@ void SGX_ChatScene::OnWhisperButtonClickedImplementation(const EVS_RecordT<int32
 {
     ChatScene_WhisperModeStart(record.Arg<0>());
 }
-
-// ---- entries whose work comes with the room's moderation ----
-
-void SGX_ChatScene::OnShowCameraNavigationImplementation(const EVS_RecordT<>&) {}
-void SGX_ChatScene::OnAvatarMenuSendFileImplementation(const EVS_RecordT<>&) {}
-void SGX_ChatScene::OnIgnoreUserClickedImplementation(const EVS_RecordT<int32_t>&) {}
-void SGX_ChatScene::OnAutoTranslateToggledImplementation(const EVS_RecordT<int32_t>&) {}
-void SGX_ChatScene::OnReportUserClickedImplementation(const EVS_RecordT<int32_t, uint64_t>&) {}
-void SGX_ChatScene::OnKickUserClickedImplementation(const EVS_RecordT<int32_t>&) {}
-void SGX_ChatScene::OnBanUserShortClickedImplementation(const EVS_RecordT<int32_t>&) {}
-void SGX_ChatScene::OnBanUserLongClickedImplementation(const EVS_RecordT<int32_t>&) {}
-void SGX_ChatScene::OnBanUserVeryLongClickedImplementation(const EVS_RecordT<int32_t>&) {}
-void SGX_ChatScene::OnBuddyMenuSendFileImplementation(const EVS_RecordT<int32_t>&) {}
-void SGX_ChatScene::OnTranslateTextImplementation(const EVS_RecordT<uint64_t, Text>&) {}
-void SGX_ChatScene::OnSaveFileImplementation(const EVS_RecordT<Text, Text, Text>&) {}
-void SGX_ChatScene::OnReportTextAbuseImplementation(const EVS_RecordT<int32_t, uint64_t, int32_t>&) {}
-void SGX_ChatScene::OnReportPictureAbuseImplementation(const EVS_RecordT<int32_t, uint64_t>&) {}
-void SGX_ChatScene::OnImageViewerSaveFileImplementation(const EVS_RecordT<Text, Text, Text>&) {}

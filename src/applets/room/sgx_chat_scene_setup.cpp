@@ -364,26 +364,3 @@ void SGX_ChatScene::OnOverlayClickedImplementation(const EVS_RecordT<>& record)
     held->Menu_Hide(0.2f, 0.0f);
     m_PhotoOverlay.Reference_Assign(nullptr);
 }
-
-// ---- rows whose handlers come with later work ----
-
-void SGX_ChatScene::OnPokeReceivedImplementation(const EVS_RecordT<int32_t>&) {}
-void SGX_ChatScene::OnPermissionsChangedImplementation(const EVS_RecordT<>&) {}
-void SGX_ChatScene::OnErrorReceivedImplementation(const EVS_RecordT<int32_t, Text>&) {}
-void SGX_ChatScene::OnScrollButtonsNeedUpdateImplementation(const EVS_RecordT<>&) {}
-void SGX_ChatScene::OnBuddyDroppedImplementation(const EVS_RecordT<int32_t>&) {}
-void SGX_ChatScene::OnSceneEditModeOnOffImplementation(const EVS_RecordT<int32_t>&) {}
-void SGX_ChatScene::OnBuddyIgnoreStateChangedImplementation(const EVS_RecordT<int32_t, int32_t>&) {}
-void SGX_ChatScene::OnAnimationStartedImplementation(
-    const EVS_RecordT<const EMB_AnimationRequest*, const EMB_AnimationRequest*>&)
-{
-}
-void SGX_ChatScene::OnMusicItemAddedImplementation(const EVS_RecordT<int32_t, Text>&) {}
-void SGX_ChatScene::OnMusicItemRemovedImplementation(const EVS_RecordT<int32_t>&) {}
-void SGX_ChatScene::OnPurchasePendingImplementation(const EVS_RecordT<int32_t>&) {}
-void SGX_ChatScene::OnSceneFileUploadCompletedImplementation(const EVS_RecordT<int32_t, int32_t, Text>&) {}
-void SGX_ChatScene::OnSceneFileUploadCompleted2Implementation(
-    const EVS_RecordT<int32_t, int32_t, Text, Text>&)
-{
-}
-void SGX_ChatScene::OnTranslationReceivedImplementation(const EVS_RecordT<Text, uint64_t, Text>&) {}

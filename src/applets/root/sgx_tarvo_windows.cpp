@@ -2,6 +2,7 @@
 // buttons, shown texts and the context menu.
 #include "applets/root/sgx_tarvo.h"
 
+#include "applets/room/sgx_chat_scene.h"
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_presence_chat.h"
 #include "data/dab_factory.h"
@@ -160,8 +161,13 @@ void SGX_Tarvo::OnScrollButtonsNeedUpdateImplementation(const EVS_RecordT<>&)
     const SGX_PresenceChat* chat = RTTI_IsKindOf(current, SGX_PresenceChat::GetStaticClass())
                                        ? static_cast<SGX_PresenceChat*>(current)
                                        : nullptr;
+    const SGX_ChatScene* room = RTTI_IsKindOf(current, SGX_ChatScene::GetStaticClass())
+                                    ? static_cast<SGX_ChatScene*>(current)
+                                    : nullptr;
     for (int32_t i = 0; i < 3; ++i)
-        m_ChatScrollButtons[i] = chat ? chat->PresenceChat_GetScrollButtonState(i) : 0;
+        m_ChatScrollButtons[i] = chat   ? chat->PresenceChat_GetScrollButtonState(i)
+                                 : room ? room->ChatScene_GetScrollState(i)
+                                        : 0;
 }
 
 void SGX_Tarvo::Tarvo_ShowText(const Text& text, uint64_t transactionId)

@@ -12,7 +12,9 @@
 #include "data/jsn_json.h"
 #include "presence/sgd_user.h"
 #include "presence/sgp_presence_controller.h"
+#include "render/scene/ren_scene.h"
 #include "scene/avatar/sgs_visual.h"
+#include "scene/behaviors/sgs_behavior_manager.h"
 #include "scene/behaviors/sgs_user_idle.h"
 #include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/sgs_scene.h"
@@ -72,6 +74,17 @@ void ActiveAppletInitEntry(SGX_ActiveApplet::Settings& entry, int32_t type)
     default:
         break;
     }
+}
+
+REN_Scene* ActiveAppletRenderScene(SGX_Applet* applet)
+{
+    SGS_Scene* scene = applet ? applet->Applet_GetScene() : nullptr;
+    return scene ? scene->Scene_GetRenderScene() : nullptr;
+}
+
+void ActiveAppletSetDrawFlag(SGX_Applet* applet)
+{
+    if (REN_Scene* render = ActiveAppletRenderScene(applet)) render->m_Flags |= REN_Scene::FLAG_ENABLED;
 }
 
 MOS_StringT<24, 1> ActiveAppletIdText(int32_t id)
@@ -210,6 +223,7 @@ void SGX_ActiveApplet::ActiveApplet_StoreActivation(int32_t type, int32_t layout
 void SGX_ActiveApplet::ActiveApplet_MarkRedraw()
 {
     m_Flags |= FLAG_REDRAW_ON_LOAD;
+    ActiveAppletSetDrawFlag(m_ActiveApplet.Get());
 }
 
 void SGX_ActiveApplet::ActiveApplet_ReadSettingsBoth(int32_t type, const JSN_Section* settings)
@@ -329,13 +343,24 @@ void SGX_ActiveApplet::ActiveApplet_SetActive(SGX_Applet* applet)
 void SGX_ActiveApplet::ActiveApplet_SetCurrent(SGX_Applet* applet)
 {
     const bool changed = applet != m_ActiveApplet.Get();
-    if (changed) m_ActiveApplet.Reference_Assign(applet);
+    if (changed)
+    {
+        // The old main view stops drawing; its visuals are taken up again when it returns.
+        REN_Scene* old = ActiveAppletRenderScene(m_ActiveApplet.Get());
+        if (old && (old->m_Flags & REN_Scene::FLAG_ENABLED))
+        {
+            old->RenderScene_InvalidateVisuals();
+            old->m_Flags &= ~uint32_t(REN_Scene::FLAG_ENABLED);
+        }
+        m_ActiveApplet.Reference_Assign(applet);
+    }
     SGX_Applet* active = m_ActiveApplet.Get();
     if (active)
     {
         m_Handlers[H_LOADING].Handler_DisconnectAll();
         EVS_Connect(active->AppletLoading, active, this, m_Handlers[H_LOADING],
                     &SGX_ActiveApplet::OnAppletLoadingImplementation);
+        ActiveAppletSetDrawFlag(active);
         ActiveApplet_Apply(active);
         const int32_t type = m_RequestedType >= 0 && m_RequestedType < kTypeCount ? m_RequestedType : 0;
         active->Applet_Activate(m_LayoutModes[type],
@@ -370,11 +395,19 @@ void SGX_ActiveApplet::ActiveApplet_Apply(SGX_Applet* applet)
 
     REN_Renderer* renderer = REN_Renderer::GetStaticRenderer();
     const int32_t quality = renderer ? renderer->Renderer_GetShadowQuality() : 0;
+    REN_Scene* render = ActiveAppletRenderScene(applet);
     if (!renderer || quality == REN_Renderer::RQ_OFF || quality == REN_Renderer::RQ_6)
+    {
+        if (render) render->m_ShadowIntensity = 0.0f;
         applet->Applet_SetShadowPlane(0);
-    else if (type == AT_USER || type == AT_USER_2 || type == AT_PRESENCE_CHAT || type == AT_AVATAR ||
-             type == AT_MODEL || type == AT_PREVIEW || type == AT_ITEM)
-        applet->Applet_SetShadowPlane(1);
+    }
+    else
+    {
+        if (render) render->m_ShadowIntensity = entry.m_ShadowIntensity;
+        if (type == AT_USER || type == AT_USER_2 || type == AT_PRESENCE_CHAT || type == AT_AVATAR ||
+            type == AT_MODEL || type == AT_PREVIEW || type == AT_ITEM)
+            applet->Applet_SetShadowPlane(1);
+    }
 
     const bool userType = type >= AT_USER && type <= AT_USER_3;
     int32_t resetZoom = (type == AT_USER && m_LastCameraType != AT_USER) ||
@@ -389,7 +422,8 @@ void SGX_ActiveApplet::ActiveApplet_Apply(SGX_Applet* applet)
         {
             SGS_Behavior* behavior = visual->Visual_CreateBehavior(MOS_StringTemp(u"SGS_UserIdle"), 1);
             if (RTTI_IsKindOf(behavior, SGS_UserIdle::GetStaticClass()))
-                static_cast<SGS_UserIdle*>(behavior)->UserIdle_SendState(1);
+                if (SGS_BehaviorManager* manager = visual->Visual_GetBehaviorManager())
+                    manager->BehaviorManager_SendIdleState(0);
         }
 
     if (type == AT_USER || type == AT_USER_2 || type == AT_USER_3 || type == AT_MODEL || type == AT_PREVIEW)
@@ -426,6 +460,7 @@ void SGX_ActiveApplet::ActiveApplet_ApplyEntry(Settings& entry, SGX_Applet* appl
             scene->Scene_SetFlags(entry.m_UserVisible == 0
                                       ? (flags | SGS_Scene::FLAG_AVATARS_HIDDEN)
                                       : (flags & ~uint32_t(SGS_Scene::FLAG_AVATARS_HIDDEN)));
+            scene->Scene_SetUserAsset(entry.m_UserAsset);
         }
     }
     ++entry.m_ApplyCount;
@@ -434,6 +469,7 @@ void SGX_ActiveApplet::ActiveApplet_ApplyEntry(Settings& entry, SGX_Applet* appl
 void SGX_ActiveApplet::ActiveApplet_Reset()
 {
     m_Flags = FLAG_REDRAW_ON_LOAD;
+    ActiveAppletSetDrawFlag(m_ActiveApplet.Get());
     m_Handlers[H_SHADOW_QUALITY].Handler_DisconnectAll();
     if (REN_Renderer* renderer = REN_Renderer::GetStaticRenderer())
         EVS_Connect(renderer->ShadowQualityChanged, renderer, this, m_Handlers[H_SHADOW_QUALITY],
@@ -463,7 +499,11 @@ void SGX_ActiveApplet::OnShadowQualityChangedImplementation(const EVS_RecordT<RE
 void SGX_ActiveApplet::OnAppletLoadingImplementation(
     const EVS_RecordT<float, float, SGX_Applet::APPLET_LOADING_USAGE>& record)
 {
-    if (record.Arg<1>() < 1.0f) return;
+    const float previous = record.Arg<0>();
+    const float progress = record.Arg<1>();
+    if ((m_Flags & FLAG_REDRAW_ON_LOAD) && previous < 0.9f && progress >= 0.9f)
+        ActiveAppletSetDrawFlag(m_ActiveApplet.Get());
+    if (progress < 1.0f) return;
     m_Handlers[H_LOADING].Handler_DisconnectAll();
     if (SGX_BackGround* background = SGX_BackGround::BackGround_GetInstance())
         background->BackGround_Update();

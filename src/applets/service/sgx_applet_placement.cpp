@@ -6,10 +6,12 @@
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_presence_chat.h"
 #include "data/dab_value.h"
+#include "scene/avatar/sgs_visual.h"
 #include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
 #include "windows/mainmenu/sgs_tarvo.h"
+#include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
 
 #include <cfloat>
 #include <cmath>
@@ -39,6 +41,7 @@ void SGX_AppletPlacement::AppletPlacement_SetMainMenu(SGS_Tarvo* menu, SGX_Apple
     if (menu == m_Menu.Get()) return;
     m_Handlers[H_FOCUS_SET].Handler_DisconnectAll();
     m_Handlers[H_SIMULATION].Handler_DisconnectAll();
+    m_Handlers[H_SECOND4].Handler_DisconnectAll();
     m_Handlers[H_DELETED].Handler_DisconnectAll();
     m_Menu.Reference_Assign(RTTI_IsKindOf(menu, SGS_Tarvo::GetStaticClass()) ? menu : nullptr);
     SGS_Tarvo* held = m_Menu.Get();
@@ -49,6 +52,8 @@ void SGX_AppletPlacement::AppletPlacement_SetMainMenu(SGS_Tarvo* menu, SGX_Apple
                     &SGX_AppletPlacement::OnSceneCallsPerSimulationImplementation);
         EVS_Connect(scene->UserInputFocusSet, scene, this, m_Handlers[H_FOCUS_SET],
                     &SGX_AppletPlacement::OnUserInputFocusSetImplementation);
+        EVS_Connect(scene->SceneCallsPerSecond4, scene, this, m_Handlers[H_SECOND4],
+                    &SGX_AppletPlacement::OnSceneCallsPerSecond4Implementation);
     }
     if (controller)
         EVS_Connect(controller->AppletGetsDeleted, controller, this, m_Handlers[H_DELETED],
@@ -81,7 +86,12 @@ void SGX_AppletPlacement::AppletPlacement_SetApplet(SGX_Applet* applet)
     m_Navigation.Reference_Assign(applet->Applet_GetCameraNavigation(0));
     AppletPlacement_Apply();
     if (SGS_Scene* menuScene = m_Menu.Get()->Member_GetScene()) scene->Scene_SetParentScene(menuScene);
+    m_Handlers[H_PICKED].Handler_DisconnectAll();
+    EVS_Connect(scene->MemberPicked, scene, this, m_Handlers[H_PICKED],
+                &SGX_AppletPlacement::OnMemberPickedImplementation);
     applet->Applet_SetInputFocus(0);
+    if (SGS_TutorialAppState* hub = SGS_TutorialAppState::GetInstance())
+        hub->TutorialAppState_SetActiveApplet(applet);
 }
 
 void SGX_AppletPlacement::AppletPlacement_Apply()
@@ -133,6 +143,7 @@ void SGX_AppletPlacement::AppletPlacement_Release(SGX_Applet* applet)
         scene->Scene_SetParentScene(nullptr);
     }
     EVS_EventSystem::GetStaticInstance()->EventSystem_DisconnectHandlers(this, placed);
+    m_Handlers[H_PICKED].Handler_DisconnectAll();
     m_Applet.Reference_Assign(nullptr);
     m_Navigation.Reference_Assign(nullptr);
     if (keepFollows) scene->Scene_SetFlags(scene->Scene_GetFlags() | SGS_Scene::FLAG_BACKGROUND_FOLLOWS);
@@ -157,4 +168,26 @@ void SGX_AppletPlacement::OnUserInputFocusSetImplementation(const EVS_RecordT<>&
 void SGX_AppletPlacement::OnAppletGetsDeletedImplementation(const EVS_RecordT<SGX_Applet*>& record)
 {
     AppletPlacement_Release(record.Arg<0>());
+}
+
+void SGX_AppletPlacement::OnSceneCallsPerSecond4Implementation(const EVS_RecordT<>&)
+{
+    SGS_Tarvo* menu = m_Menu.Get();
+    SGS_Scene* scene = menu ? menu->Member_GetScene() : nullptr;
+    if (!scene || !scene->Scene_HasViewportFocus(1)) return;
+    SGS_Member* holder = scene->Scene_GetChannelMember(SGS_Member::CH_FOCUSED);
+    if (holder && !holder->Node_IsGarbage()) return;
+    scene->Scene_SetInputFocus(SGS_Member::CH_FOCUSED, menu);
+}
+
+void SGX_AppletPlacement::OnMemberPickedImplementation(
+    const EVS_RecordT<SGS_Member*, SGS_Member::STATE_TRANSITION, SGS_ScenePick::BUTTON_TYPE>& record)
+{
+    SGS_Tarvo* menu = m_Menu.Get();
+    if (!menu || record.Arg<1>() != SGS_Member::ST_LEFT ||
+        !RTTI_IsKindOf(record.Arg<0>(), SGS_Visual::GetStaticClass()))
+        return;
+    SGS_Scene* scene = menu->Member_GetScene();
+    if (scene && scene->Scene_GetFrontMenuOfLayer(menu) == static_cast<SGS_Member*>(menu)) return;
+    menu->Menu_BringToFront(1, 1);
 }

@@ -6,6 +6,8 @@
 #include "base/mat_vector.h"
 #include "runtime/evs_event.h"
 #include "runtime/rtti_node.h"
+#include "scene/sgs_member.h"
+#include "scene/sgs_scene_pick.h"
 
 #include <cstdint>
 
@@ -45,6 +47,11 @@ public:
 
     void OnSceneCallsPerSimulationImplementation(const EVS_RecordT<>& record);
     void OnUserInputFocusSetImplementation(const EVS_RecordT<>& record);
+    // Four times a second: the focused channel goes back to the main menu when nobody holds it.
+    void OnSceneCallsPerSecond4Implementation(const EVS_RecordT<>& record);
+    // A visual clicked in the placed scene brings the main menu to the front.
+    void OnMemberPickedImplementation(
+        const EVS_RecordT<SGS_Member*, SGS_Member::STATE_TRANSITION, SGS_ScenePick::BUTTON_TYPE>& record);
     void OnAppletGetsDeletedImplementation(const EVS_RecordT<SGX_Applet*>& record);
 
 private:
@@ -52,6 +59,8 @@ private:
     {
         H_FOCUS_SET,
         H_SIMULATION,
+        H_SECOND4,
+        H_PICKED,
         H_DELETED,
         H_COUNT
     };

@@ -6,6 +6,7 @@
 #include "applets/sgx_presence_chat.h"
 #include "platform/os_command_line.h"
 #include "platform/os_windows.h"
+#include "scene/avatar/sgs_user.h"
 #include "scene/sgs_dj_battle.h"
 #include "scene/sgs_scene.h"
 #include "windows/notifications/tutorial/sgs_tutorial_step_list.h"
@@ -39,6 +40,17 @@ int32_t SGX_Tutorial::Tutorial_GetAppletType(SGX_Applet* applet)
                                                               : SGS_TutorialAppState::AT_SCENE;
     }
     return SGS_TutorialAppState::AT_NONE;
+}
+
+SGS_User* SGX_Tutorial::Tutorial_GetAppletUser(SGX_Applet* applet)
+{
+    if (!applet) return nullptr;
+    if (RTTI_IsKindOf(applet, SGX_ChatScene::GetStaticClass()))
+        return static_cast<SGX_ChatScene*>(applet)->ChatScene_GetOwnAvatar();
+    if (RTTI_IsKindOf(applet, SGX_PresenceChat::GetStaticClass()))
+        return static_cast<SGX_PresenceChat*>(applet)->PresenceChat_GetOwnAvatar();
+    SGS_Visual* visual = applet->Applet_GetMainVisual();
+    return RTTI_IsKindOf(visual, SGS_User::GetStaticClass()) ? static_cast<SGS_User*>(visual) : nullptr;
 }
 
 SGS_TutorialStepList* SGX_Tutorial::Tutorial_GetStepList() const
@@ -123,7 +135,7 @@ void SGX_Tutorial::OnSceneTickTutorial(const EVS_RecordT<>&)
         m_NextStepTime = -1.0f;
         SGS_TutorialStepList* list = m_StepList.Get();
         SGS_TutorialStep* step =
-            list ? list->TutorialStepList_GetNextStep(hub->TutorialAppState_GetAppletType()) : nullptr;
+            list ? list->TutorialStepList_GetNextStep(hub->TutorialAppState_GetActiveType()) : nullptr;
         if (step && m_Handler.Get())
         {
             TutorialConnectHandler();
@@ -175,6 +187,6 @@ void SGX_Tutorial::Tutorial_CheckTestKeys(int32_t leftAlt, int32_t rightAlt)
     }
     if (rightAlt && !m_AltLatch && hub)
         if (SGS_TutorialStepList* list = m_StepList.Get())
-            list->TutorialStepList_SetCompleted(hub->TutorialAppState_GetAppletType(), 0);
+            list->TutorialStepList_SetCompleted(hub->TutorialAppState_GetActiveType(), 0);
     m_AltLatch = rightAlt ? 1 : 0;
 }

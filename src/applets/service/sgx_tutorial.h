@@ -28,6 +28,9 @@ public:
     // The tutorial applet type of an applet: the own avatar 1, a private chat 4, a room 2 (6 while
     // its scene holds the DJ battle "0"), anything else or none 7.
     static int32_t Tutorial_GetAppletType(SGX_Applet* applet);
+    // The applet's own avatar: a room's or a private chat's own avatar, else the main visual when it
+    // is an avatar; null for none.
+    static SGS_User* Tutorial_GetAppletUser(SGX_Applet* applet);
 
     void Tutorial_Start();
     // The test keys with the Alt keys' states: each press acts once.

@@ -16,9 +16,9 @@ void REN_RenderPass::Pass_Bind(REN_PassScene* scene)
     m_IrradianceMap = scene->PassScene_GetMap(1);
     m_SpecularMap = scene->PassScene_GetMap(2);
     m_BrdfLookup = scene->PassScene_GetMap(3);
-    m_ShadowSetting = scene->PassScene_GetShadowSetting();
-    // The mesh draw hands the shader the setting as the strength of a full shadow.
-    m_ShadowStrength = float(m_ShadowSetting);
+    // The mesh draw hands the shader the scene's intensity as the strength of a full shadow.
+    m_ShadowStrength = scene->PassScene_GetShadowIntensity();
+    m_ShadowSetting = int32_t(m_ShadowStrength);
     m_Queue = &scene->PassScene_GetQueue();
 }
 

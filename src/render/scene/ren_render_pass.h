@@ -17,7 +17,7 @@ public:
     virtual DOB_Illumination* PassScene_GetIllumination() const = 0;
     // Environment, irradiance, specular and BRDF table; each may be null.
     virtual DRE_Texture* PassScene_GetMap(int32_t which) const = 0;
-    virtual int32_t PassScene_GetShadowSetting() const = 0;
+    virtual float PassScene_GetShadowIntensity() const = 0;
     virtual REN_RenderQueue& PassScene_GetQueue() = 0;
     // The merged visuals of the mesh groups, collected once per frame.
     virtual void PassScene_CollectMeshVisuals(std::vector<REN_Visual*>& out) = 0;

@@ -212,6 +212,12 @@ void REN_Scene::Scene_InvalidateMeshVisuals()
         node->Node_GetItem()->Mesh_InvalidateBatches();
 }
 
+void REN_Scene::RenderScene_InvalidateVisuals()
+{
+    for (CON_ListDLL<REN_Visual>::Node* node = m_Visuals.ListDLL_GetFirst(); node; node = node->Node_GetNext())
+        node->Node_GetItem()->Visual_MarkChanged();
+}
+
 void REN_Scene::Scene_ReleaseMeshes()
 {
     for (CON_ListDLL<REN_Visual>::Node* node = m_Visuals.ListDLL_GetFirst(); node; node = node->Node_GetNext())

@@ -31,7 +31,7 @@ class REN_Scene : public RTTI_Node, public REN_PassScene
 public:
     enum : uint32_t
     {
-        FLAG_ENABLED = 0x1,
+        FLAG_ENABLED = 0x1, // the draw flag: while clear, both passes draw nothing
     };
     // The threshold of lookups that only look for an existing mesh record.
     static constexpr int32_t kLookupThreshold = 2147483647;
@@ -87,6 +87,8 @@ public:
     // The merged visuals of every record's groups, collected once per change count.
     const std::vector<REN_Visual*>& Scene_CollectMeshVisuals();
     void Scene_InvalidateMeshVisuals();
+    // Marks every visual of the scene for refresh (stamp and changed bit).
+    void RenderScene_InvalidateVisuals();
     // Releases the drawable data of every distinct mesh of the visuals, each once.
     void Scene_ReleaseMeshes();
 
@@ -110,7 +112,7 @@ public:
     int32_t PassScene_IsEnabled() const override { return Scene_IsEnabled(); }
     DOB_Illumination* PassScene_GetIllumination() const override { return m_Illumination.Get(); }
     DRE_Texture* PassScene_GetMap(int32_t which) const override;
-    int32_t PassScene_GetShadowSetting() const override { return m_ShadowSetting; }
+    float PassScene_GetShadowIntensity() const override { return m_ShadowIntensity; }
     REN_RenderQueue& PassScene_GetQueue() override { return m_Queue; }
     void PassScene_CollectMeshVisuals(std::vector<REN_Visual*>& out) override;
 
@@ -127,7 +129,8 @@ public:
 
     uint32_t m_Flags = FLAG_ENABLED;
     RTTI_Reference<DRE_SkyBox> m_SkyBox;
-    int32_t m_ShadowSetting = 0;
+    // How much light a full shadow takes (0 none), set by the scene's applet.
+    float m_ShadowIntensity = 0.0f;
     int32_t m_MeshVisualChangeCount = -1;
     // The screen rectangles the scene draws into, rebuilt by the scene core each frame.
     std::vector<REN_RenderArea> m_RenderAreas;

@@ -175,9 +175,11 @@ void SGS_NavigationEdit::NavigationEdit_SwitchEditMode()
 {
     SGS_Scene* scene = Member_GetScene();
     SGS_RoomSession* room = NavigationEdit_GetRoomSession();
-    if (!scene || !room || !room->RoomSession_HasEditPermission()) return;
-    RTTI_Reference<SGS_NavigationEdit> alive(this);
+    if (!scene || !room) return;
     const int32_t on = (scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE) ? 1 : 0;
+    // Leaving needs no permission: a user who lost it must not stay in edit mode.
+    if (!on && !room->RoomSession_HasEditPermission()) return;
+    RTTI_Reference<SGS_NavigationEdit> alive(this);
     if (on)
     {
         NavigationEdit_DisconnectEditHandlers();

@@ -17,6 +17,7 @@ class SGI_InterfaceController;
 class SGI_SoundSample;
 class SGD_Visual;
 class SGS_Scene;
+class SGS_User;
 class SGX_Applet;
 class DAB_Node;
 
@@ -61,6 +62,9 @@ struct SGI_UiServices
     // For the tutorial hub: an applet's tutorial applet type (7 another class) and its data node.
     std::function<int32_t(SGX_Applet* applet)> tutorialAppletType;
     std::function<DAB_Node*(SGX_Applet* applet)> appletNode;
+    // An applet's scene and its own avatar (null for none).
+    std::function<SGS_Scene*(SGX_Applet* applet)> appletScene;
+    std::function<SGS_User*(SGX_Applet* applet)> appletUser;
 };
 
 // The process's hooks.

@@ -10,6 +10,7 @@
 #include "chat/sgc_chat_message.h"
 #include "data/jsn_json.h"
 #include "platform/os_global_events.h"
+#include "platform/os_windows.h"
 #include "presence/sgd_object.h"
 #include "presence/sgd_object_template.h"
 #include "presence/sgd_options.h"
@@ -767,6 +768,84 @@ TEST_F(RoomAppletClicks, InventoryItemsDroppedOnATileArePutOrMoved)
     const nlohmann::json placed = nlohmann::json::parse(prototest::Unquote(words.back()), nullptr, false);
     EXPECT_EQ(placed, nlohmann::json::parse(R"({"posH":[229376,163840,0],"rotH":[0,0,98304]})"));
     EXPECT_TRUE(editing());
+}
+
+namespace
+{
+// The platform with its Control key as the test sets it and a command line of the test's own.
+class RoomClickKeysOs : public OS_Windows
+{
+public:
+    int OS_IsControlDown(int, int) override { return m_Control; }
+    int m_Control = 0;
+};
+
+// The platform object while the world's manual clock keeps running: its start and end replace the
+// application clock, so the manual one is handed around.
+class RoomClickPlatform
+{
+public:
+    RoomClickPlatform() : m_Manual(OS_ApplicationTime.exchange(new OS_Time(0.0)))
+    {
+        m_Platform = std::make_unique<RoomClickKeysOs>();
+        m_Own = OS_ApplicationTime.exchange(m_Manual);
+    }
+    ~RoomClickPlatform()
+    {
+        OS_ApplicationTime.exchange(m_Own);
+        m_Platform.reset();
+        OS_ApplicationTime.store(m_Manual);
+    }
+    RoomClickKeysOs& Keys() { return *m_Platform; }
+
+private:
+    OS_Time* m_Manual;
+    OS_Time* m_Own = nullptr;
+    std::unique_ptr<RoomClickKeysOs> m_Platform;
+};
+} // namespace
+
+TEST_F(RoomAppletClicks, APutWithControlHeldGoesToTheOriginOnlyForStaffWithTheSwitch)
+{
+    // The platform object of this test alone: its command line goes with it.
+    ASSERT_EQ(OS_GetInstance(), nullptr);
+    RoomClickPlatform platform;
+    RoomClickKeysOs* keys = &platform.Keys();
+    m_Permissions->S32_SetValue(1, 0);
+    struct Case
+    {
+        bool doNotTell;
+        int32_t role;
+        int32_t control;
+        const char* posH;
+    };
+    const char* tile = "[229376,163840,0]";
+    const char* origin = "[0,0,0]";
+    // The switch is added once and stays: the cases without it come first.
+    const Case cases[] = {{false, 1, 1, tile},
+                          {true, 1, 1, origin},
+                          {true, 5, 1, origin},
+                          {true, 2, 1, tile},
+                          {true, 1, 0, tile}};
+    int32_t id = 600;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.doNotTell) + " " + std::to_string(c.role) + " " +
+                     std::to_string(c.control));
+        if (c.doNotTell) keys->OS_GetCommandLine().CommandLine_AddParameter(u"-donottell", u"");
+        m_Presence->Presence_GetUser()->m_Acg = c.role;
+        keys->m_Control = c.control;
+        Owned(++id, 7, 0);
+        Drop(id, MAT_Vector3{3.5f, 2.5f, 0.0f}, MAT_Vector3{0.0f, 0.0f, 0.0f});
+        const std::vector<std::string> puts = Starting(Lines(), "put");
+        ASSERT_EQ(puts.size(), 1u);
+        const std::vector<std::string> words = prototest::Words(puts[0]);
+        ASSERT_GE(words.size(), 3u);
+        EXPECT_EQ(words[1], std::to_string(id));
+        const nlohmann::json placed = nlohmann::json::parse(prototest::Unquote(words.back()), nullptr, false);
+        ASSERT_TRUE(placed.is_object()) << puts[0];
+        EXPECT_EQ(placed["posH"], nlohmann::json::parse(c.posH));
+    }
 }
 
 TEST(RoomItemPopup, TheDescriptionBecomesTheGenericMenuFieldByField)

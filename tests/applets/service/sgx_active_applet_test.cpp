@@ -9,7 +9,12 @@
 #include "applets/service/sgx_avatar.h"
 #include "data/jsn_json.h"
 #include "render/scene/ren_renderer.h"
+#include "render/scene/ren_scene.h"
+#include "scene/avatar/sgs_visual.h"
+#include "scene/behaviors/sgs_behavior_manager.h"
+#include "scene/behaviors/sgs_user_idle.h"
 #include "scene/navigation/sgs_camera_navigation.h"
+#include "scene/sgs_renderer.h"
 #include "window/vis_viewport.h"
 
 #include <array>
@@ -37,6 +42,8 @@ public:
         ++m_Deactivations;
         SGX_User::Applet_Deactivate();
     }
+    SGS_Visual* Applet_GetMainVisual() override { return m_MainVisual; }
+    SGS_Visual* m_MainVisual = nullptr;
     std::vector<std::array<int32_t, 3>> m_Activations;
     int32_t m_Deactivations = 0;
 };
@@ -67,6 +74,10 @@ protected:
         m_Viewports = new VIS_ViewportManager_WinOS(0);
         ASSERT_NO_FATAL_FAILURE(PresenceChatWorld::SetUp());
         if (!REN_Renderer::GetStaticRenderer()) m_Renderer = std::make_unique<REN_Renderer>();
+        // The renderer glue gives the scenes their viewports and render scenes.
+        m_Glue = Root()->FindNode<SGS_Renderer>(u"scene.renderer");
+        ASSERT_NE(m_Glue, nullptr);
+        SGS_GetSceneServices().renderer = [this] { return m_Glue; };
         m_Active = m_Root->Tarvo_GetActiveApplet();
         EVS_Connect(m_Active->AppletChanged, m_Active, &m_Probe, m_Probe.m_Handler,
                     &AaChangeProbe::OnChanged);
@@ -128,7 +139,16 @@ protected:
     }
     size_t Changes() const { return m_Probe.m_Applets.size(); }
 
+    // Turns the screen without taking its canvas away first (which would turn it unannounced).
+    static void Turn(int w, int h)
+    {
+        DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
+        screen->Screen_SetCanvas(7, 1, {0, 0, w, h}, {0, 0, w, h}, 32, 0.0f, 1.0f);
+        screen->Screen_Update();
+    }
+
     VIS_ViewportManager* m_Viewports = nullptr;
+    SGS_Renderer* m_Glue = nullptr;
     std::unique_ptr<REN_Renderer> m_Renderer;
     REN_Renderer::RENDER_QUALITY m_SavedQuality = REN_Renderer::RQ_OFF;
     bool m_QualitySaved = false;
@@ -444,4 +464,120 @@ TEST_F(ActiveAppletWorld, LoadingToTheEndUnsubscribes)
     EXPECT_EQ(user->AppletLoading.Event_GetHandlerCount(), before + 1);
     user->AppletLoading.Event_Fire(0.95f, 1.0f, SGX_Applet::ALU_DEFAULT);
     EXPECT_EQ(user->AppletLoading.Event_GetHandlerCount(), before);
+}
+
+// Only the main view's render scene draws: the old one stops and has its visuals marked for
+// refresh, the new one draws, with the entry's shadow intensity (0 while shadows are off) and the
+// settings' user asset in its scene. Loading past 0.9 and a login reset draw it again.
+TEST_F(ActiveAppletWorld, RenderScenesDrawTheMainViewWithItsShadowIntensityAndUserAsset)
+{
+    SGX_Applet* room = FromTemplate(u"SGX_ChatScene", "7");
+    auto* user = ByHand<AaUserRecorder>("user-0");
+    ASSERT_NE(room, nullptr);
+    REN_Scene* roomRender = room->Applet_GetScene()->Scene_GetRenderScene();
+    REN_Scene* userRender = user->Applet_GetScene()->Scene_GetRenderScene();
+    ASSERT_TRUE(roomRender && userRender);
+    auto draws = [](REN_Scene* render) { return (render->m_Flags & REN_Scene::FLAG_ENABLED) != 0; };
+    SetShadowQuality(2);
+
+    m_Active->ActiveApplet_ShowChatScene(7, 1, 1, nullptr);
+    EXPECT_TRUE(draws(roomRender));
+    EXPECT_FLOAT_EQ(roomRender->m_ShadowIntensity, 1.0f);
+    REN_Visual* visual = roomRender->Scene_CreateVisual();
+    for (int i = 0; i < 3; ++i) roomRender->Scene_IncrementChangeCount();
+    const int32_t changeCount = roomRender->Scene_GetChangeCount();
+    visual->m_Flags &= ~uint32_t(REN_Visual::FLAG_CHANGED);
+    visual->m_ChangeStamp = -1;
+
+    JSN_Json document;
+    m_Active->ActiveApplet_ShowUser(
+        0, -1, 1, 1, AaJson(document, R"({"ar":{"user_asset":"hat.dae"},"shadow":{"intensity":0.5}})"));
+    EXPECT_FALSE(draws(roomRender));
+    EXPECT_NE(visual->m_Flags & REN_Visual::FLAG_CHANGED, 0u);
+    EXPECT_EQ(visual->m_ChangeStamp, changeCount);
+    EXPECT_TRUE(draws(userRender));
+    EXPECT_FLOAT_EQ(userRender->m_ShadowIntensity, 0.5f);
+    EXPECT_EQ(Narrow(user->Applet_GetScene()->Scene_GetUserAsset()), "hat.dae");
+
+    m_Active->ActiveApplet_Reset(); // hears the shadow quality from now on
+    for (int32_t off : {0, 6})
+    {
+        SCOPED_TRACE(off);
+        SetShadowQuality(off);
+        EXPECT_FLOAT_EQ(userRender->m_ShadowIntensity, 0.0f);
+        SetShadowQuality(2);
+        EXPECT_FLOAT_EQ(userRender->m_ShadowIntensity, 0.5f);
+    }
+
+    // A scene that stopped drawing meanwhile draws again from 90 % of its loading on.
+    userRender->m_Flags &= ~uint32_t(REN_Scene::FLAG_ENABLED);
+    user->AppletLoading.Event_Fire(0.2f, 0.6f, SGX_Applet::ALU_DEFAULT);
+    EXPECT_FALSE(draws(userRender));
+    user->AppletLoading.Event_Fire(0.6f, 0.9f, SGX_Applet::ALU_DEFAULT);
+    EXPECT_TRUE(draws(userRender));
+    userRender->m_Flags &= ~uint32_t(REN_Scene::FLAG_ENABLED);
+    user->AppletLoading.Event_Fire(0.9f, 0.95f, SGX_Applet::ALU_DEFAULT);
+    EXPECT_FALSE(draws(userRender));
+    m_Active->ActiveApplet_Reset();
+    EXPECT_TRUE(draws(userRender));
+
+    // No active applet: the last one stops drawing too.
+    m_Active->ActiveApplet_ShowNamedApplet(MOS_StringT<24, 1>(u"nobody"), 1, 1, nullptr);
+    EXPECT_EQ(m_Active->ActiveApplet_GetActiveApplet(), nullptr);
+    EXPECT_FALSE(draws(userRender));
+}
+
+// Entering the own avatar from another camera type asks its idle behaviour (made on the way) for
+// the idle state, which ends the running animation; the avatar straight after itself asks nothing.
+TEST_F(ActiveAppletWorld, EnteringTheOwnAvatarEndsItsRunningAnimation)
+{
+    SGX_Applet* room = FromTemplate(u"SGX_ChatScene", "7");
+    auto* user = ByHand<AaUserRecorder>("user-0");
+    ASSERT_NE(room, nullptr);
+    SGS_Scene* scene = user->Applet_GetScene();
+    // An avatar as the applet's main visual.
+    user->m_MainVisual = static_cast<SGS_Visual*>(
+        scene->Scene_CreateMember(u"SGS_User", u"main", scene->Scene_GetMemberNode()));
+    ASSERT_NE(user->m_MainVisual, nullptr);
+    SGS_BehaviorManager* manager = user->m_MainVisual->Visual_GetBehaviorManager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(manager->BehaviorManager_GetActiveBehavior(), nullptr);
+
+    m_Active->ActiveApplet_ShowChatScene(7, 1, 1, nullptr);
+    EXPECT_EQ(manager->BehaviorManager_GetQueueLength(), 0);
+    m_Active->ActiveApplet_ShowUser(0, -1, 1, 1, nullptr);
+    EXPECT_EQ(manager->BehaviorManager_GetQueueLength(), 1);
+    manager->BehaviorManager_Update();
+    EXPECT_TRUE(RTTI_IsKindOf(manager->BehaviorManager_GetActiveBehavior(), SGS_UserIdle::GetStaticClass()));
+    const int32_t applied = manager->BehaviorManager_GetAppliedCount();
+
+    m_Active->ActiveApplet_ShowUser(0, -1, 1, 1, nullptr);
+    EXPECT_EQ(manager->BehaviorManager_GetQueueLength(), 0);
+    m_Active->ActiveApplet_ShowChatScene(7, 1, 1, nullptr);
+    m_Active->ActiveApplet_ShowUser(0, -1, 1, 1, nullptr); // the last camera type is still the avatar's
+    EXPECT_EQ(manager->BehaviorManager_GetQueueLength(), 0);
+    EXPECT_EQ(manager->BehaviorManager_GetAppliedCount(), applied);
+}
+
+// After a login reset, turning the screen applies the active applet's entry of the new shape's
+// record at once.
+TEST_F(ActiveAppletWorld, TurningTheScreenAppliesTheEntryOfTheNewShape)
+{
+    ByHand<AaUserRecorder>("user-0");
+    auto count = [this](int32_t landscape)
+    { return m_Active->ActiveApplet_GetRecord(landscape).m_Entries[1].m_ApplyCount; };
+    m_Active->ActiveApplet_ShowUser(0, -1, 1, 1, nullptr);
+    EXPECT_EQ(count(1), 1);
+    EXPECT_EQ(count(0), 0);
+    Turn(720, 1280); // not yet subscribed
+    EXPECT_EQ(count(0), 0);
+    Turn(1280, 720);
+
+    m_Active->ActiveApplet_Reset();
+    Turn(720, 1280);
+    EXPECT_EQ(count(0), 1);
+    EXPECT_EQ(count(1), 1);
+    Turn(1280, 720);
+    EXPECT_EQ(count(1), 2);
+    EXPECT_EQ(count(0), 1);
 }

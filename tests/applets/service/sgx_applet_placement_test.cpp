@@ -5,11 +5,16 @@
 #include "applets/root/sgx_user.h"
 #include "applets/service/sgx_applet_placement.h"
 #include "data/dab_value.h"
+#include "render/scene/ren_renderer.h"
+#include "scene/avatar/sgs_visual.h"
 #include "scene/navigation/sgs_camera_navigation.h"
+#include "scene/sgs_renderer.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
+#include "ui/observers/sgi_ui_services.h"
 #include "window/vis_viewport.h"
 #include "windows/mainmenu/sgs_tarvo.h"
+#include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
 
 #include <string>
 #include <vector>
@@ -23,8 +28,14 @@ protected:
     {
         m_Viewports = new VIS_ViewportManager_WinOS(0);
         ASSERT_NO_FATAL_FAILURE(PresenceChatWorld::SetUp());
+        if (!REN_Renderer::GetStaticRenderer()) m_Renderer = std::make_unique<REN_Renderer>();
+        // The renderer glue gives the scenes their viewports, whose focus the placement reads.
+        m_Glue = Root()->FindNode<SGS_Renderer>(u"scene.renderer");
+        ASSERT_NE(m_Glue, nullptr);
+        SGS_GetSceneServices().renderer = [this] { return m_Glue; };
         SGS_Scene* scene = m_Root->Applet_GetScene();
         ASSERT_NE(scene, nullptr);
+        ASSERT_NE(scene->Scene_GetViewport(), nullptr);
         SGS_Member* made = scene->Scene_CreateMember(u"SGS_Tarvo", u"0", scene->Scene_GetMemberNode());
         ASSERT_TRUE(RTTI_IsKindOf(made, SGS_Tarvo::GetStaticClass()));
         m_Menu = static_cast<SGS_Tarvo*>(made);
@@ -42,6 +53,7 @@ protected:
                 delete applet;
             }
         PresenceChatWorld::TearDown();
+        m_Renderer.reset();
         delete m_Viewports;
     }
     static void PlStarted(SGX_Applet* applet)
@@ -65,6 +77,33 @@ protected:
         PlStarted(user);
         return user;
     }
+    // A started window of the main menu's scene with a layout of the content.
+    template <class T> T* PlWindow(const char16_t* className, const char16_t* name)
+    {
+        SGS_Scene* scene = m_Menu->Member_GetScene();
+        auto* window =
+            static_cast<T*>(scene->Scene_CreateMember(className, name, scene->Scene_GetMemberNode()));
+        if (!window) return nullptr;
+        auto* usi = new DAB_String();
+        usi->Node_SetName(u"usi");
+        usi->Value_SetCount(1);
+        usi->String_SetValue(MOS_StringTemp(u"gui/label.usi"), 0);
+        window->Node_ChildAttach(usi);
+        window->Menu_Start({0, 0}, 0, 0, 1);
+        window->Member_SetFlags(window->Member_GetFlags() | SGS_Member::MF_FOCUSABLE);
+        return window;
+    }
+    // Scene time of the main menu's scene, at 30 beats a second.
+    void PlStepMenuScene(float seconds)
+    {
+        SGS_Scene* scene = m_Menu->Member_GetScene();
+        for (uint32_t i = 0, beats = uint32_t(seconds * 30.0f + 0.5f); i < beats; ++i)
+        {
+            ++m_Beat;
+            scene->Scene_Step(0, m_Beat, 30, float(m_Beat) / 30.0f);
+            scene->Scene_Step(1, m_Beat, 30, float(m_Beat) / 30.0f);
+        }
+    }
     static MAT_Vector2 At(SGX_Applet* applet) { return applet->Applet_GetScene()->Scene_GetScreenPosition(); }
     static void Move(SGX_Applet* applet, float x, float y)
     {
@@ -72,6 +111,8 @@ protected:
     }
 
     VIS_ViewportManager* m_Viewports = nullptr;
+    std::unique_ptr<REN_Renderer> m_Renderer;
+    SGS_Renderer* m_Glue = nullptr;
     SGS_Tarvo* m_Menu = nullptr;
     SGX_AppletPlacement m_Placement;
     std::vector<SGX_Applet*> m_Hand;
@@ -195,4 +236,114 @@ TEST_F(PlacementWorld, ChatNavigationSharesTheGlobalChannelOnlyWhenItIsAText)
     SGS_GetSceneServices().options = nullptr;
     options.Node_ChildDetach(shared);
     delete shared;
+}
+
+// Four times a second of the main menu's scene time, the focused channel goes back to the main
+// menu while the scene has the viewport focus and nobody (or a garbage member) holds the channel.
+TEST_F(PlacementWorld, FocusedChannelGoesBackToTheMainMenuFourTimesASecond)
+{
+    SGS_Scene* scene = m_Menu->Member_GetScene();
+    auto* other = PlWindow<SGS_Menu>(u"SGS_Menu", u"other");
+    ASSERT_NE(other, nullptr);
+    m_Menu->Member_SetFlags(m_Menu->Member_GetFlags() | SGS_Member::MF_FOCUSABLE);
+    SGX_Applet* elsewhere = PlFromTemplate(u"SGX_ChatScene", "7");
+    ASSERT_NE(elsewhere, nullptr);
+    enum Holder
+    {
+        NONE,
+        LIVE,
+        GARBAGE
+    };
+    struct Row
+    {
+        const char* what;
+        int32_t viewportFocus;
+        Holder holder;
+        bool toMenu;
+    } rows[] = {
+        {"free channel", 1, NONE, true},
+        {"held by another window", 1, LIVE, false},
+        {"held by a garbage member", 1, GARBAGE, true},
+        {"viewport not focused", 0, NONE, false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        SGS_Member* garbage = nullptr;
+        scene->Scene_ClearInputFocus(SGS_Member::CH_FOCUSED);
+        if (row.holder == LIVE) scene->Scene_SetInputFocus(SGS_Member::CH_FOCUSED, other);
+        if (row.holder == GARBAGE)
+        {
+            garbage = PlWindow<SGS_Menu>(u"SGS_Menu", u"gone");
+            ASSERT_NE(garbage, nullptr);
+            scene->Scene_SetInputFocus(SGS_Member::CH_FOCUSED, garbage);
+            ASSERT_EQ(scene->Scene_GetChannelMember(SGS_Member::CH_FOCUSED),
+                      static_cast<SGS_Member*>(garbage));
+            garbage->Node_MarkGarbage();
+        }
+        if (row.viewportFocus)
+            scene->Scene_SetViewportFocus(1);
+        else
+            elsewhere->Applet_GetScene()->Scene_SetViewportFocus(1);
+        ASSERT_EQ(scene->Scene_HasViewportFocus(1), row.viewportFocus);
+        SGS_Member* before = scene->Scene_GetChannelMember(SGS_Member::CH_FOCUSED);
+        PlStepMenuScene(0.3f);
+        SGS_Member* after = scene->Scene_GetChannelMember(SGS_Member::CH_FOCUSED);
+        EXPECT_EQ(after == static_cast<SGS_Member*>(m_Menu), row.toMenu);
+        if (!row.toMenu)
+        {
+            EXPECT_EQ(after, before);
+        }
+        Frame();
+    }
+}
+
+// A visual left (clicked) in the placed scene brings the main menu to the front when another
+// window is in front of it; other transitions, other members and a front main menu change nothing.
+// Placing tells the tutorial hub which applet is placed.
+TEST_F(PlacementWorld, ClickedVisualBringsTheMainMenuToTheFrontAndTheHubLearnsThePlacedApplet)
+{
+    SGS_TutorialAppState hub;
+    SGI_GetUiServices().appletNode = [](SGX_Applet* applet) -> DAB_Node* { return applet; };
+    SGS_Scene* menuScene = m_Menu->Member_GetScene();
+    auto* usi = new DAB_String();
+    usi->Node_SetName(u"usi");
+    usi->Value_SetCount(1);
+    usi->String_SetValue(MOS_StringTemp(u"gui/label.usi"), 0);
+    m_Menu->Node_ChildAttach(usi);
+    m_Menu->Menu_Start({0, 0}, 0, 0, 1);
+    m_Menu->Member_SetFlags(m_Menu->Member_GetFlags() | SGS_Member::MF_FOCUSABLE);
+    auto* other = PlWindow<SGS_Menu>(u"SGS_Menu", u"other");
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(menuScene->Scene_GetFrontMenuOfLayer(m_Menu), static_cast<SGS_Member*>(other));
+
+    SGX_Applet* chat = PlFromTemplate(u"SGX_PresenceChat", "5");
+    ASSERT_NE(chat, nullptr);
+    SGS_Scene* chatScene = chat->Applet_GetScene();
+    auto* visual = static_cast<SGS_Visual*>(
+        chatScene->Scene_CreateMember(u"SGS_Visual", u"clicked", chatScene->Scene_GetMemberNode()));
+    ASSERT_NE(visual, nullptr);
+    auto* window = PlWindow<SGS_Menu>(u"SGS_Menu", u"notvisual");
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(menuScene->Scene_GetFrontMenuOfLayer(m_Menu), static_cast<SGS_Member*>(window));
+
+    // Not placed yet: the click is not heard.
+    chatScene->MemberPicked.Event_Fire(visual, SGS_Member::ST_LEFT, SGS_ScenePick::BT_LEFT);
+    EXPECT_NE(menuScene->Scene_GetFrontMenuOfLayer(m_Menu), static_cast<SGS_Member*>(m_Menu));
+
+    m_Placement.AppletPlacement_SetApplet(chat);
+    EXPECT_EQ(hub.TutorialAppState_GetActiveApplet(), chat);
+    chatScene->MemberPicked.Event_Fire(visual, SGS_Member::ST_ENTERED, SGS_ScenePick::BT_LEFT);
+    chatScene->MemberPicked.Event_Fire(window, SGS_Member::ST_LEFT, SGS_ScenePick::BT_LEFT);
+    EXPECT_NE(menuScene->Scene_GetFrontMenuOfLayer(m_Menu), static_cast<SGS_Member*>(m_Menu));
+    chatScene->MemberPicked.Event_Fire(visual, SGS_Member::ST_LEFT, SGS_ScenePick::BT_LEFT);
+    EXPECT_EQ(menuScene->Scene_GetFrontMenuOfLayer(m_Menu), static_cast<SGS_Member*>(m_Menu));
+    EXPECT_EQ(menuScene->Scene_GetChannelMember(SGS_Member::CH_FOCUSED), static_cast<SGS_Member*>(m_Menu));
+
+    // Released: the click is not heard any more.
+    m_Placement.AppletPlacement_Release(chat);
+    other->Menu_BringToFront(0, 0);
+    chatScene->MemberPicked.Event_Fire(visual, SGS_Member::ST_LEFT, SGS_ScenePick::BT_LEFT);
+    EXPECT_EQ(menuScene->Scene_GetFrontMenuOfLayer(m_Menu), static_cast<SGS_Member*>(other));
+    SGI_GetUiServices().appletNode = nullptr;
 }

@@ -202,6 +202,17 @@ TEST_F(ServiceApplets, TheToolTipLayerTakesNoInput)
     EXPECT_EQ(scene->Scene_GetInput().SceneInput_GetWriteQueue().Array_GetCount(), 0);
     ASSERT_NE(tip->ToolTip_GetWindow(), nullptr);
     EXPECT_EQ(tip->Applet_IsTopmost(), 1);
+
+    // Its window still shows the interface controller's tips and hides them for their owner.
+    SGS_ToolTip* window = tip->ToolTip_GetWindow();
+    DAB_Node owner, other;
+    const auto kind = [window] { return window->Member_GetShowHide()->ShowHide_GetActive().kind; };
+    m_Ui->ShowToolTip.Event_Fire(&owner, MOS_StringT<24, 1>(u"tip"), PIG_Point{10, 10});
+    EXPECT_EQ(kind(), 0);
+    m_Ui->HideToolTip.Event_Fire(&other);
+    EXPECT_EQ(kind(), 0);
+    m_Ui->HideToolTip.Event_Fire(&owner);
+    EXPECT_EQ(kind(), 1);
 }
 
 TEST_F(ServiceApplets, AvatarAndModelValuesAndTheAvatarsDeactivation)

@@ -464,18 +464,17 @@ TEST_F(SystemTrayWorld, HostileTextsReachTheTrayWithoutCrash)
     EXPECT_EQ(state->balloonText, std::u16string(254, u'\n'));
 }
 
-TEST_F(SystemTrayWorld, LoginWithoutTrayIconMemberIsAFatalStop)
+// A tray applet that was never started has no tray-icon member. Without the world's threads: the
+// stop ends the process, whose exit must not race a thread still running.
+TEST(SystemTrayDeath, LoginWithoutTrayIconMemberIsAFatalStop)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    m_Applets->AppletController_AppletDelete(m_Applets->AppletController_GetApplet(u"SGX_SystemTray", u"0"));
-    SGX_Applet* applet = m_Applets->AppletController_AppletCreate(u"SGX_SystemTray", u"0");
-    ASSERT_TRUE(RTTI_IsKindOf(applet, SGX_SystemTray::GetStaticClass()));
-    auto* tray = static_cast<SGX_SystemTray*>(applet);
     EXPECT_EXIT(
         {
+            SGX_SystemTray tray;
             MOS_Terminate_SetHooks(MOS_TerminateHooks{});
             MOS_CheckFlag = 1;
-            tray->SystemTray_InitiateLogin(OS_ToString(u""), 1, 0);
+            tray.SystemTray_InitiateLogin(OS_ToString(u""), 1, 0);
         },
         ::testing::ExitedWithCode(4), "SGX_SystemTray::SystemTray_InitiateLogin\\(\\) - node not found");
 }

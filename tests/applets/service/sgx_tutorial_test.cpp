@@ -11,10 +11,12 @@
 #include "applets/sgx_applet_services.h"
 #include "application/src/application_main/sgb_web_requester.h"
 #include "net/net_web_request_thread.h"
+#include "platform/os_windows.h"
 #include "port/kernel/kernel_files.h"
 #include "scene/sgs_dj_battle.h"
 #include "support/net_test_servers.h"
 #include "ui/observers/sgi_ui_services.h"
+#include "data/dab_value.h"
 #include "windows/notifications/tutorial/sgs_tutorial_step.h"
 #include "windows/notifications/tutorial/sgs_tutorial_step_list.h"
 
@@ -67,27 +69,66 @@ protected:
         RemoveStepList();
         PresenceChatWorld::TearDown();
     }
+    // A step below the list's "steps", with its saved "completed" flag.
+    SGS_TutorialStep* AddStep(const char16_t* name)
+    {
+        DAB_Node* steps = m_List->Node_FindNode(MOS_StringTemp(u"steps"));
+        auto* step = new SGS_TutorialStep();
+        step->Node_SetName(name);
+        steps->Node_ChildAttach(step);
+        auto* completed = new DAB_S32();
+        completed->Node_SetName(u":completed");
+        step->Node_ChildAttach(completed);
+        completed->Value_SetCount(1);
+        return step;
+    }
+    // The order of the room applets' list: one row per step, an action step each.
+    void SetSceneOrder(std::initializer_list<const char16_t*> names)
+    {
+        auto* list = new DAB_Node();
+        list->Node_SetName(u"scene");
+        m_List->Node_ChildAttach(list);
+        auto* order = new DAB_String();
+        order->Node_SetName(u"order");
+        list->Node_ChildAttach(order);
+        order->Value_SetCount(int32_t(names.size()));
+        int32_t row = 0;
+        for (const char16_t* name : names)
+        {
+            const std::u16string text = std::u16string(name) + u",1,-,-1,-1,0";
+            order->String_SetValue(MOS_StringTemp(text.c_str(), int32_t(text.size())), row++);
+        }
+    }
     // "scene.tutorial.steplist" of the given node (a step list, or a node of another class).
     template <class T> T* AddStepList()
     {
-        DAB_Node* scene = Root()->Node_FindNode(MOS_StringTemp(u"scene"));
-        EXPECT_NE(scene, nullptr);
-        m_Folder = new DAB_Node();
-        m_Folder->Node_SetName(u"tutorial");
-        scene->Node_ChildAttach(m_Folder);
+        // The program's data holds "scene.tutorial" (with the hub) already.
+        m_Folder = Root()->Node_FindNode(MOS_StringTemp(u"scene.tutorial"));
+        EXPECT_NE(m_Folder, nullptr);
         T* list = new T();
         list->Node_SetName(u"steplist");
         m_Folder->Node_ChildAttach(list);
+        auto* steps = new DAB_Node();
+        steps->Node_SetName(u"steps");
+        list->Node_ChildAttach(steps);
         m_List = list;
         return list;
+    }
+    static void DeleteTree(DAB_Node* node)
+    {
+        while (node->Node_GetNumOfChildren() > 0)
+        {
+            DAB_Node* child = node->Node_GetChildAt(0);
+            node->Node_ChildDetach(child);
+            DeleteTree(child);
+        }
+        delete node;
     }
     void RemoveStepList()
     {
         if (!m_Folder) return;
         m_Folder->Node_ChildDetach(m_List);
-        delete m_List;
-        m_Folder->Node_GetParent()->Node_ChildDetach(m_Folder);
-        delete m_Folder;
+        DeleteTree(m_List);
         m_Folder = nullptr;
     }
     SGX_Tutorial* MadeTutorial()
@@ -122,13 +163,6 @@ protected:
     std::vector<std::string> m_Sent;
 };
 
-SGS_TutorialStep* TutorialNamedStep(std::vector<std::unique_ptr<SGS_TutorialStep>>& steps,
-                                    const char16_t* name)
-{
-    steps.push_back(std::make_unique<SGS_TutorialStep>());
-    steps.back()->Node_SetName(name);
-    return steps.back().get();
-}
 } // namespace
 
 TEST_F(TutorialApplet, AppletTypesForTheHub)
@@ -168,7 +202,7 @@ TEST_F(TutorialApplet, AppletTypesForTheHub)
     hub.TutorialAppState_SetActiveApplet(avatar);
     EXPECT_EQ(log.m_Lines, (std::vector<std::string>{"7>2", "2>4", "4>6", "6>7"}));
     EXPECT_EQ(log.m_Applets, (std::vector<SGX_Applet*>{room, chat, dj, avatar}));
-    EXPECT_EQ(hub.TutorialAppState_GetAppletType(), SGS_TutorialAppState::AT_NONE);
+    EXPECT_EQ(hub.TutorialAppState_GetActiveType(), SGS_TutorialAppState::AT_NONE);
     hub.TutorialAppState_SetActiveApplet(room);
     EXPECT_EQ(hub.TutorialAppState_GetActiveApplet(), room);
     m_Applets->AppletController_AppletDelete(room);
@@ -180,10 +214,9 @@ TEST_F(TutorialApplet, StepsAreLookedUpTwoSecondsAfterAnotherAppletAndAtOnceAfte
 {
     SGS_TutorialAppState hub;
     SGS_TutorialStepList* list = AddStepList<SGS_TutorialStepList>();
-    std::vector<std::unique_ptr<SGS_TutorialStep>> steps;
-    SGS_TutorialStep* first = TutorialNamedStep(steps, u"drag_view");
-    SGS_TutorialStep* second = TutorialNamedStep(steps, u"chat_sent");
-    list->TutorialStepList_SetSteps(SGS_TutorialAppState::AT_SCENE, {first, second});
+    SGS_TutorialStep* first = AddStep(u"drag_view");
+    SGS_TutorialStep* second = AddStep(u"chat_sent");
+    SetSceneOrder({u"drag_view", u"chat_sent"});
     SGX_Applet* room = m_Applets->AppletController_AppletCreate(u"SGX_ChatScene", u"71");
     SGX_Applet* other = m_Applets->AppletController_AppletCreate(u"SGX_ChatScene", u"72");
     ASSERT_TRUE(room && other);
@@ -200,7 +233,7 @@ TEST_F(TutorialApplet, StepsAreLookedUpTwoSecondsAfterAnotherAppletAndAtOnceAfte
     EXPECT_EQ(scene->FindMember<SGS_TutorialHandler>(u"0"), handler);
     EXPECT_EQ(tutorial->Tutorial_GetStepList(), list);
     EXPECT_EQ(hub.TutorialAppState_GetStepList(), list);
-    EXPECT_EQ(list->TutorialStepList_GetResolveCount(), 1);
+    EXPECT_NE(list->TutorialStepList_GetList(SGS_TutorialStepList::kSteps), nullptr);
 
     // Started at scene time 0: the ticks at 0.25 s steps beat the hub; the step starts at 2.0 s.
     RunTo(scene, 1.75f);
@@ -248,12 +281,13 @@ TEST_F(TutorialApplet, StepsAreLookedUpTwoSecondsAfterAnotherAppletAndAtOnceAfte
 TEST_F(TutorialApplet, TestKeysActOncePerPress)
 {
     SGS_TutorialAppState hub;
-    SGS_TutorialStepList* list = AddStepList<SGS_TutorialStepList>();
-    std::vector<std::unique_ptr<SGS_TutorialStep>> steps;
-    SGS_TutorialStep* first = TutorialNamedStep(steps, u"one");
-    SGS_TutorialStep* second = TutorialNamedStep(steps, u"two");
-    list->TutorialStepList_SetSteps(SGS_TutorialAppState::AT_SCENE, {first, second});
-    hub.TutorialAppState_SetAppletType(SGS_TutorialAppState::AT_SCENE);
+    AddStepList<SGS_TutorialStepList>();
+    SGS_TutorialStep* first = AddStep(u"one");
+    SGS_TutorialStep* second = AddStep(u"two");
+    SetSceneOrder({u"one", u"two"});
+    SGX_Applet* room = m_Applets->AppletController_AppletCreate(u"SGX_ChatScene", u"71");
+    ASSERT_NE(room, nullptr);
+    hub.TutorialAppState_SetActiveApplet(room);
     SGX_Tutorial* tutorial = MadeTutorial();
     ASSERT_NE(tutorial, nullptr);
     tutorial->Tutorial_Start();
@@ -291,8 +325,37 @@ TEST_F(TutorialApplet, TestKeysActOncePerPress)
     EXPECT_EQ(first->TutorialStep_IsCompleted(), 0);
 }
 
+// With "-tutorialtest" on the command line the steps done before are due again.
+TEST_F(TutorialApplet, TheTestSwitchMakesEveryStepDueAgain)
+{
+    if (OS_GetInstance()) GTEST_SKIP() << "the process's command line is not this test's";
+    OS_Windows os;
+    os.OS_GetCommandLine().CommandLine_AddParameter(u"-tutorialtest", u"");
+    SGS_TutorialAppState hub;
+    AddStepList<SGS_TutorialStepList>();
+    SGS_TutorialStep* first = AddStep(u"one");
+    SGS_TutorialStep* second = AddStep(u"two");
+    SetSceneOrder({u"one", u"two"});
+    first->TutorialStep_SetCompleted();
+    second->TutorialStep_SetCompleted();
+    SGX_Applet* room = m_Applets->AppletController_AppletCreate(u"SGX_ChatScene", u"71");
+    ASSERT_NE(room, nullptr);
+    hub.TutorialAppState_SetActiveApplet(room);
+    SGX_Tutorial* tutorial = MadeTutorial();
+    ASSERT_NE(tutorial, nullptr);
+    tutorial->Tutorial_Start();
+    EXPECT_EQ(first->TutorialStep_IsCompleted() + second->TutorialStep_IsCompleted(), 0);
+    RunTo(tutorial->Applet_GetScene(), 2.0f);
+    EXPECT_EQ(StepName(tutorial->Tutorial_GetHandler()), "one");
+    m_Applets->AppletController_AppletDelete(tutorial);
+    Frame();
+}
+
 TEST_F(TutorialApplet, WithoutStepListOrHubNothingStarts)
 {
+    // No hub: the newest one made has gone (the data's own is not the hub then).
+    std::make_unique<SGS_TutorialAppState>().reset();
+    ASSERT_EQ(SGS_TutorialAppState::GetInstance(), nullptr);
     // A node of another class at the step list's place: no list.
     AddStepList<DAB_Node>();
     SGX_Tutorial* tutorial = MadeTutorial();
@@ -338,10 +401,12 @@ TEST_F(TutorialApplet, AnEarnedStepReachesTheWebApi)
     { requester->WebRequester_SendTutorial(step); };
 
     SGS_TutorialAppState hub;
-    SGS_TutorialStepList* list = AddStepList<SGS_TutorialStepList>();
-    std::vector<std::unique_ptr<SGS_TutorialStep>> steps;
-    list->TutorialStepList_SetSteps(SGS_TutorialAppState::AT_SCENE, {TutorialNamedStep(steps, u"chat_sent")});
-    hub.TutorialAppState_SetAppletType(SGS_TutorialAppState::AT_SCENE);
+    AddStepList<SGS_TutorialStepList>();
+    AddStep(u"chat_sent");
+    SetSceneOrder({u"chat_sent"});
+    SGX_Applet* room = m_Applets->AppletController_AppletCreate(u"SGX_ChatScene", u"71");
+    ASSERT_NE(room, nullptr);
+    hub.TutorialAppState_SetActiveApplet(room);
     SGX_Tutorial* tutorial = MadeTutorial();
     ASSERT_NE(tutorial, nullptr);
     tutorial->Tutorial_Start();

@@ -196,7 +196,7 @@ TEST_F(SceneFrame, SkyBehindLitMeshesInFrontShadowOnTheGround)
     DOB_LightParallel* sun = lights.Illumination_CreateParallelLight();
     sun->m_WorldDirection = {s, 0.0f, -s};
     ASSERT_EQ(lights.Illumination_EnableLight(sun), 1);
-    scene->m_ShadowSetting = 1;
+    scene->m_ShadowIntensity = 1.0f;
 
     const RenFrameEye& eye = kFrameEye;
     DOB_Transformation camera;

@@ -125,7 +125,7 @@ public:
     int32_t PassScene_IsEnabled() const override { return m_Enabled; }
     DOB_Illumination* PassScene_GetIllumination() const override { return m_Lights; }
     DRE_Texture* PassScene_GetMap(int32_t) const override { return nullptr; }
-    int32_t PassScene_GetShadowSetting() const override { return 0; }
+    float PassScene_GetShadowIntensity() const override { return 0.0f; }
     REN_RenderQueue& PassScene_GetQueue() override { return m_Queue; }
     void PassScene_CollectMeshVisuals(std::vector<REN_Visual*>& out) override
     {

@@ -455,7 +455,7 @@ TEST_F(SeatFlow, TheDJStationPointerHidesOnceTheOwnAvatarIsTheDJ)
     auto* label = m_Scene->FindMember<SGS_Label>(u"djstationpointerlabel", booth);
     ASSERT_NE(label, nullptr);
     EXPECT_NE(label->Label_GetFlags() & SGS_Label::LF_DJ_WANTED, 0u);
-    EXPECT_EQ(hub.TutorialAppState_GetStationState(booth), 0);
+    EXPECT_EQ(hub.TutorialAppState_FindDJStation(0), booth);
     m_Avatar->Body_SetPosition({1.1f, 0.1f, 0.0f}, 0);
     auto* dj = Behavior<SGS_UserDJ>(u"SGS_UserDJ");
     ASSERT_NE(dj, nullptr);
@@ -464,5 +464,5 @@ TEST_F(SeatFlow, TheDJStationPointerHidesOnceTheOwnAvatarIsTheDJ)
     const float since = m_Scene->Scene_GetTime();
     ASSERT_TRUE(FrameUntil([&] { return (label->Label_GetFlags() & SGS_Label::LF_DJ_WANTED) == 0; }, 300));
     EXPECT_LE(m_Scene->Scene_GetTime() - since, 1.05f);
-    EXPECT_EQ(hub.TutorialAppState_GetStationState(booth), 1);
+    EXPECT_EQ(hub.TutorialAppState_FindDJStation(1), booth);
 }

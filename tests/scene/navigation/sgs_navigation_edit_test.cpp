@@ -72,6 +72,19 @@ TEST_F(NavEditMode, SwitchingNeedsThePermissionAndEndingClearsTheSelectionAndSen
     watch.handler.Handler_DisconnectAll();
 }
 
+TEST_F(NavEditMode, EditModeEndsWhenTheRightsWentMeanwhile)
+{
+    Rights("put,pick,mod");
+    ASSERT_NO_FATAL_FAILURE(EditModeOn());
+    Rights("");
+    m_Edit->NavigationEdit_SwitchEditMode();
+    EXPECT_FALSE(m_Scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE);
+    EXPECT_EQ(NavEditHandlerCount(m_Scene->MemberPicked), 0);
+    // And it does not come back on without them.
+    m_Edit->NavigationEdit_SwitchEditMode();
+    EXPECT_FALSE(m_Scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE);
+}
+
 TEST_F(NavEditMode, TheControlsComeFromTheHookOrTheBaseIsMadeAndDeletedWithTheLogic)
 {
     EXPECT_TRUE(RTTI_IsKindOf(m_Edit->NavigationEdit_GetControls(), TST_EditControls::GetStaticClass()));

@@ -457,6 +457,7 @@ constexpr APP_SwitchInfo kKnownSwitches[] = {
     {u"-testserver", u"", u"use the test server of the web API"},
     {u"-tutorialtest", u"",
      u"(dev) offer every tutorial step again; left Alt restarts the step, right Alt the type"},
+    {u"-tutorialfast", u"", u"(dev) end tutorial steps without their finish pause"},
     {u"-fullscreen", u"", u"start in full screen"},
     {u"-sizex", u"<pixels>", u"width of the window"},
     {u"-sizey", u"<pixels>", u"height of the window"},

@@ -294,7 +294,21 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
     {
         absent(u"base.webinterface");
     }
-    if (!ApplicationController_GetArcInterface()) absent(u"base.arcinterface");
+    if (SPA_ArcInterface* arc = ApplicationController_GetArcInterface())
+        arc->ArcInterface_Start(ApplicationController_GetWebInterface());
+    else
+        absent(u"base.arcinterface");
+    // The camera state as the scene and chat layers read it: the stored state, and whether it is on.
+    scenes.arcState = [this]
+    {
+        SPA_ArcInterface* arc = ApplicationController_GetArcInterface();
+        return arc ? arc->ArcInterface_GetState() : 0;
+    };
+    SGC_GetChatServices().cameraStateActive = [this]
+    {
+        SPA_ArcInterface* arc = ApplicationController_GetArcInterface();
+        return arc && arc->ArcInterface_GetState() != 0 ? 1 : 0;
+    };
     if (SGS_SceneController* scene = ApplicationController_GetSceneController())
         scene->SceneController_Start();
     else
@@ -349,6 +363,9 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
     SGI_GetUiServices().tutorialAppletType = [](SGX_Applet* applet)
     { return SGX_Tutorial::Tutorial_GetAppletType(applet); };
     SGI_GetUiServices().appletNode = [](SGX_Applet* applet) -> DAB_Node* { return applet; };
+    SGI_GetUiServices().appletScene = [](SGX_Applet* applet) { return applet->Applet_GetScene(); };
+    SGI_GetUiServices().appletUser = [](SGX_Applet* applet) { return SGX_Tutorial::Tutorial_GetAppletUser(applet); };
+    SGS_TutorialAppState::TutorialAppState_FillSceneServices(SGS_GetSceneServices());
     SGS_GetSceneServices().backgroundApplet = []() -> SGS_SceneBackgroundApplet*
     { return SGX_BackGround::BackGround_GetInstance(); };
     SGI_GetUiServices().backgroundSetArActive = [](int32_t active)
@@ -387,6 +404,9 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
         SGS_GetSceneServices().sendItemContext = nullptr;
         APP_GetServices().clientKey = nullptr;
     }
+    if (SPA_ArcInterface* arc = ApplicationController_GetArcInterface()) arc->ArcInterface_Stop();
+    SGS_GetSceneServices().arcState = nullptr;
+    SGC_GetChatServices().cameraStateActive = nullptr;
     if (SGA_AssetController* asset = ApplicationController_GetAssetController())
         asset->AssetController_Shutdown();
     if (SGB_WebRequester* requester = ApplicationController_GetWebRequester()) requester->WebRequester_Stop();
@@ -397,6 +417,12 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
     SGI_GetUiServices().backgroundSetArActive = nullptr;
     SGI_GetUiServices().tutorialAppletType = nullptr;
     SGI_GetUiServices().appletNode = nullptr;
+    SGI_GetUiServices().appletScene = nullptr;
+    SGI_GetUiServices().appletUser = nullptr;
+    SGS_GetSceneServices().tutorialAppletRotated = nullptr;
+    SGS_GetSceneServices().tutorialAppletZoomed = nullptr;
+    SGS_GetSceneServices().tutorialUserWalked = nullptr;
+    SGS_GetSceneServices().djStationLocked = nullptr;
 
     APP_Services& services = APP_GetServices();
     SGA_AssetServices& assets = SGA_GetAssetServices();

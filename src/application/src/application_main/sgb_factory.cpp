@@ -96,10 +96,13 @@
 #include "windows/editors/snapshot/sgs_snap_shot.h"
 #include "windows/mainmenu/sgs_mini_gallery.h"
 #include "windows/mainmenu/sgs_tarvo.h"
+#include "windows/mainmenu/sgs_user_gallery.h"
 #include "windows/notifications/sgs_drag_label.h"
 #include "windows/notifications/sgs_notification.h"
 #include "windows/notifications/sgs_popup_events.h"
+#include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
 #include "windows/notifications/tutorial/sgs_tutorial_handler.h"
+#include "windows/notifications/tutorial/sgs_tutorial_menu.h"
 #include "windows/notifications/tutorial/sgs_tutorial_step_list.h"
 #include "windows/notifications/update/sgs_update.h"
 #include "windows/sgs_avatar_menu.h"
@@ -207,6 +210,7 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_MessageBox>();
     Factory_RegisterClass<SGS_Update>();
     Factory_RegisterClass<SGS_MiniGallery>();
+    Factory_RegisterClass<SGS_UserGallery>();
     Factory_RegisterClass<SGS_Tarvo>();
     Factory_RegisterClass<SGS_AvatarMenu>();
     Factory_RegisterClass<SGS_BuddyMenu>();
@@ -322,6 +326,8 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGX_Tutorial>();
     Factory_RegisterClass<SGS_TutorialHandler>();
     Factory_RegisterClass<SGS_TutorialStepList>();
+    Factory_RegisterClass<SGS_TutorialAppState>();
+    Factory_RegisterClass<SGS_TutorialMenu>();
     Factory_RegisterClass<SPA_ArcInterface>();
     Factory_RegisterClass<SPA_WebInterface>();
 }

@@ -1,35 +1,48 @@
-// The tutorial's process-wide hub, as far as the windows need it: the tutorial applet type the user
-// is in, the event that a context menu started, the event that the own avatar walked, and the DJ
-// stations' pointer states. None exists until one is made; the last one made is the hub until it
-// goes (then there is none). Main thread only.
+// The tutorial's process-wide hub: the rest of the client reports here what the user does (applet
+// switches, drags, turns, zooms, walks, chats, galleries, browser panels, DJ stations), each report
+// updating a piece of state and raising one event; the tutorial applet's heartbeat is the clock of
+// every tutorial timer. The newest hub made is the global one until it goes. Main thread only.
 #pragma once
 
+#include "base/con_array.h"
 #include "base/mat_vector.h"
 #include "runtime/evs_event.h"
 #include "runtime/rtti_node.h"
+#include "scene/sgs_member.h"
 
 #include <cstdint>
-#include <map>
 
 class SGS_TutorialStepList;
 class SGS_Visual;
+class SGS_Scene;
+class SGS_User;
 class SGX_Applet;
+class SGD_Options;
 class DAB_Node;
+struct SGS_SceneServices;
 
 namespace EVS_Tag
 {
-struct MenuContextMenuStarted;
-struct UserWalked;
-struct DJPartyStationChangedState;
-struct AppletDragged;
-struct MenuMiniGalleryItemSelected;
-struct MenuBrowserOnOff;
 struct TutorialHeartbeat;
-struct AppletActivated;
 struct AppletTarvoSet;
+struct AppletActivated;
+struct AppletDragged;
+struct AppletRotated;
+struct AppletZoomed;
+struct UserRoomChat;
+struct UserWalked;
+struct MenuContextMenuStarted;
+struct MenuMiniGalleryActivated;
+struct MenuMiniGalleryItemSelected;
+struct MenuRoomTabOnOff;
+struct MenuFaceEditorOnOff;
+struct MenuBrowserOnOff;
+struct DJPartyStarted;
+struct DJPartyStationChangedState;
+struct DJPartyUserLockedStation;
 } // namespace EVS_Tag
 
-class SGS_TutorialAppState : public RTTI_Node
+class SGS_TutorialAppState : public SGS_Member
 {
     RTTI_DECLARE_CLASS(SGS_TutorialAppState)
 
@@ -46,83 +59,136 @@ public:
         AT_NONE = 7,
     };
 
+    // One DJ station object and the state its label last reported.
+    struct DJStation
+    {
+        DJStation() = default;
+        DJStation(const DJStation& other) { *this = other; }
+        DJStation& operator=(const DJStation& other);
+
+        RTTI_Reference<SGS_Visual> m_Visual;
+        int32_t m_State = 0;
+    };
+
+    // Browser panels by content type: 0 and 4 the large panels, 2 the DJ panel, 3 the quiz panel.
+    static constexpr int32_t kBrowserTypes = 5;
+    // The mini-gallery type that stands for none open (or mini galleries switched off).
+    static constexpr int32_t kNoMiniGallery = 6;
+
     SGS_TutorialAppState();
     ~SGS_TutorialAppState() override;
 
     // The hub, or null while none exists.
     static SGS_TutorialAppState* GetInstance();
+    // Fills the scene layer's tutorial hooks with the operations of the hub of the moment.
+    static void TutorialAppState_FillSceneServices(SGS_SceneServices& services);
 
-    APPLET_TYPE TutorialAppState_GetAppletType() const { return m_AppletType; }
-    void TutorialAppState_SetAppletType(APPLET_TYPE type) { m_AppletType = type; }
-
-    // Raises MenuContextMenuStarted with the current applet type when a handler is connected.
-    void TutorialAppState_FireMenuContextMenuStarted();
-    // Keeps whether the visual's DJ station pointer is hidden (1) or shown (0); raises
-    // DJPartyStationChangedState only when that changes. The visual is a key, never followed.
-    void TutorialAppState_SetStationState(SGS_Visual* visual, int32_t state);
-    // The kept state of the visual's station pointer; -1 when none was set.
-    int32_t TutorialAppState_GetStationState(SGS_Visual* visual) const;
-
-    // Raises AppletDragged with the move of a dragged scene, in pixels.
-    void TutorialAppState_AppletDragged(const MAT_Vector2& move);
-
-    // Keeps the quick-pick strip's type of the chosen entry, or 6 while the strip is switched off
-    // (option "showminigallery"), and raises MenuMiniGalleryItemSelected with it.
-    void TutorialAppState_MiniGalleryItemSelected(int32_t type);
-    int32_t TutorialAppState_GetMiniGalleryItemSelected() const { return m_MiniGalleryItemSelected; }
-    // Browser panels by content type: 0 and 4 the large panels, 2 the DJ panel, 3 the quiz panel.
-    static constexpr int32_t kBrowserTypes = 5;
-    // Keeps whether a browser panel of the content type (0 to 4) is open (1) or closed (0) and
-    // raises MenuBrowserOnOff; other types change nothing.
-    void TutorialAppState_SetBrowserState(int32_t contentType, int32_t state);
-    // The kept state of the content type; -1 when none was set or the type is not kept.
-    int32_t TutorialAppState_GetBrowserState(int32_t contentType) const;
-
-    // The applet that has the user's attention (the applet placement's call): raises AppletActivated
-    // (applet, old type, new type) unless the applet and its type are those already kept. The type
-    // and the applet's data node come from the ui hooks (type 7 and no node while they are empty).
+    // ---- firing operations ----
+    void TutorialAppState_SetMainApplet(SGX_Applet* applet);
+    // Raises AppletActivated (applet, old type, new type) unless applet and type are those kept, and
+    // DJPartyStarted when the type becomes 6.
     void TutorialAppState_SetActiveApplet(SGX_Applet* applet);
-    // The kept active applet while its node lives, else null.
-    SGX_Applet* TutorialAppState_GetActiveApplet() const;
-
-    // The tutorial's clock: keeps the time and raises TutorialHeartbeat with it.
+    // The same with the kept active applet (its type may have changed).
+    void TutorialAppState_UpdateActiveAppletType();
+    // Only while an active applet is kept.
+    void TutorialAppState_AppletDragged(const MAT_Vector2& move);
+    void TutorialAppState_AppletRotated(const MAT_Vector2& amount);
+    void TutorialAppState_AppletZoomed();
     void TutorialAppState_Heartbeat(float time);
-    float TutorialAppState_GetTutorialTime() const { return m_TutorialTime; }
-    // Keeps the node only when it is a step list (else none).
+    void TutorialAppState_UserRoomChat();
+    void TutorialAppState_UserWalked();
+    void TutorialAppState_ContextMenuStarted();
+    // The type is kept while mini galleries are switched on ("showminigallery"), else 6.
+    void TutorialAppState_MiniGalleryActivated(int32_t type);
+    void TutorialAppState_MiniGalleryItemSelected(int32_t type);
+    // Nothing at all when unchanged.
+    void TutorialAppState_RoomTabOnOff(int32_t on);
+    void TutorialAppState_FaceEditorOnOff(int32_t on);
+    // Types outside 0 to 4 are ignored.
+    void TutorialAppState_SetBrowserState(int32_t contentType, int32_t state);
+    // Raises DJPartyStationChangedState unless the visual's kept state is the same.
+    void TutorialAppState_SetDJStationState(SGS_Visual* visual, int32_t state);
+    // Nothing at all when unchanged.
+    void TutorialAppState_SetUserLockedStation(int32_t locked);
+    // Kept only when the node is a step list.
     void TutorialAppState_SetStepList(DAB_Node* list);
-    SGS_TutorialStepList* TutorialAppState_GetStepList() const;
 
-    // The root applet, handed over at the post-login start; fires AppletTarvoSet with it.
-    void TutorialAppState_SetMainApplet(SGX_Applet* applet)
-    {
-        m_MainApplet = applet;
-        AppletTarvoSet.Event_Fire(applet);
-    }
-    SGX_Applet* TutorialAppState_GetMainApplet() const { return m_MainApplet; }
-    EVS_Event1<SGX_Applet*, SGS_TutorialAppState, EVS_Tag::AppletTarvoSet> AppletTarvoSet;
+    // ---- queries (the static ones answer without a hub too) ----
+    // None for 7, the main applet for 0, the active applet otherwise.
+    SGX_Applet* TutorialAppState_GetApplet(APPLET_TYPE type) const;
+    static APPLET_TYPE TutorialAppState_GetAppletType(SGX_Applet* applet);
+    static APPLET_TYPE TutorialAppState_GetAppletTypeByName(const MOS_StringTemp& name, APPLET_TYPE fallback);
+    static int32_t TutorialAppState_IsActiveTutorialCompleted();
+    static int32_t TutorialAppState_GetBrowserState(int32_t contentType);
+    static int32_t TutorialAppState_IsBrowserClosed(int32_t contentType);
+    static int32_t TutorialAppState_IsFaceEditorOpen();
+    static int32_t TutorialAppState_IsRoomTabOff();
+    static int32_t TutorialAppState_IsMiniGalleryType(const MOS_StringTemp& name);
+    // The first live station with the state; dead entries met on the way are dropped.
+    SGS_Visual* TutorialAppState_FindDJStation(int32_t state);
+
+    SGX_Applet* TutorialAppState_GetMainApplet() const;
+    SGX_Applet* TutorialAppState_GetActiveApplet() const;
+    APPLET_TYPE TutorialAppState_GetActiveType() const { return m_ActiveType; }
+    float TutorialAppState_GetTutorialTime() const { return m_TutorialTime; }
+    int32_t TutorialAppState_GetWalkCount() const { return m_WalkCount; }
+    int32_t TutorialAppState_GetRoomChatCount() const { return m_RoomChatCount; }
+    int32_t TutorialAppState_GetUserLockedStation() const { return m_UserLockedStation; }
+    int32_t TutorialAppState_GetMiniGalleryType() const { return m_MiniGalleryType; }
+    int32_t TutorialAppState_GetFaceEditorCount() const { return m_FaceEditorCount; }
+    SGS_TutorialStepList* TutorialAppState_GetStepList() const;
+    const CON_Array1D<DJStation>& TutorialAppState_GetDJStations() const { return m_DJStations; }
+
     EVS_Event1<float, SGS_TutorialAppState, EVS_Tag::TutorialHeartbeat> TutorialHeartbeat;
+    EVS_Event1<SGX_Applet*, SGS_TutorialAppState, EVS_Tag::AppletTarvoSet> AppletTarvoSet;
     EVS_Event3<SGX_Applet*, APPLET_TYPE, APPLET_TYPE, SGS_TutorialAppState, EVS_Tag::AppletActivated>
         AppletActivated;
+    EVS_Event2<APPLET_TYPE, MAT_Vector2, SGS_TutorialAppState, EVS_Tag::AppletDragged> AppletDragged;
+    EVS_Event2<APPLET_TYPE, MAT_Vector2, SGS_TutorialAppState, EVS_Tag::AppletRotated> AppletRotated;
+    EVS_Event1<APPLET_TYPE, SGS_TutorialAppState, EVS_Tag::AppletZoomed> AppletZoomed;
+    EVS_Event1<APPLET_TYPE, SGS_TutorialAppState, EVS_Tag::UserRoomChat> UserRoomChat;
+    EVS_Event1<APPLET_TYPE, SGS_TutorialAppState, EVS_Tag::UserWalked> UserWalked;
     EVS_Event1<APPLET_TYPE, SGS_TutorialAppState, EVS_Tag::MenuContextMenuStarted> MenuContextMenuStarted;
+    // The mini-gallery types of the main menu's quick-pick strip (6 none).
+    EVS_Event1<int32_t, SGS_TutorialAppState, EVS_Tag::MenuMiniGalleryActivated> MenuMiniGalleryActivated;
     EVS_Event1<int32_t, SGS_TutorialAppState, EVS_Tag::MenuMiniGalleryItemSelected>
         MenuMiniGalleryItemSelected;
-    EVS_Event1<MAT_Vector2, SGS_TutorialAppState, EVS_Tag::AppletDragged> AppletDragged;
+    EVS_Event1<int32_t, SGS_TutorialAppState, EVS_Tag::MenuRoomTabOnOff> MenuRoomTabOnOff;
+    EVS_Event1<int32_t, SGS_TutorialAppState, EVS_Tag::MenuFaceEditorOnOff> MenuFaceEditorOnOff;
     // Content type and state of a browser panel.
     EVS_Event2<int32_t, int32_t, SGS_TutorialAppState, EVS_Tag::MenuBrowserOnOff> MenuBrowserOnOff;
-    // The applet type in which the own avatar walked.
-    EVS_Event1<APPLET_TYPE, SGS_TutorialAppState, EVS_Tag::UserWalked> UserWalked;
+    EVS_Event1<SGX_Applet*, SGS_TutorialAppState, EVS_Tag::DJPartyStarted> DJPartyStarted;
     EVS_Event2<SGS_Visual*, int32_t, SGS_TutorialAppState, EVS_Tag::DJPartyStationChangedState>
         DJPartyStationChangedState;
+    EVS_Event1<int32_t, SGS_TutorialAppState, EVS_Tag::DJPartyUserLockedStation> DJPartyUserLockedStation;
 
 private:
-    APPLET_TYPE m_AppletType = AT_NONE;
+    void TutorialAppStateActivate(SGX_Applet* applet);
+    int32_t TutorialAppStateMiniGalleryType(int32_t type) const;
+
+    // Applets are kept as their data nodes' references (the applet's class lives above this layer).
+    SGX_Applet* m_MainApplet = nullptr;
+    RTTI_Reference<DAB_Node> m_MainAppletNode;
     SGX_Applet* m_ActiveApplet = nullptr;
     RTTI_Reference<DAB_Node> m_ActiveAppletNode;
+    APPLET_TYPE m_ActiveType = AT_NONE;
     float m_TutorialTime = 0.0f;
+    int32_t m_RoomTab = 0;
+    int32_t m_FaceEditorCount = 0;
+    int32_t m_WalkCount = 0;
+    int32_t m_RoomChatCount = 0;
+    int32_t m_BrowserStates[kBrowserTypes] = {0, 0, 0, 0, 0};
+    int32_t m_MiniGalleryType = kNoMiniGallery;
+    CON_Array1D<DJStation> m_DJStations;
+    int32_t m_UserLockedStation = 0;
     RTTI_Reference<SGS_TutorialStepList> m_StepList;
-    int32_t m_MiniGalleryItemSelected = -1;
-    std::map<const SGS_Visual*, int32_t> m_StationStates;
-    int32_t m_BrowserStates[kBrowserTypes] = {-1, -1, -1, -1, -1};
-    // A key, never followed.
-    SGX_Applet* m_MainApplet = nullptr;
 };
+
+// A growing station list starts with room for three.
+template <> struct CON_ArrayTraits<SGS_TutorialAppState::DJStation>
+{
+    static constexpr int32_t MinCapacity = 3;
+};
+
+// The options' "showminigallery" is on; 0 without options.
+int32_t SGS_GetShowMiniGalleryOption(const SGD_Options* options);

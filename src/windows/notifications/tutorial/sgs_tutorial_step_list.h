@@ -1,44 +1,53 @@
-// The tutorial's steps per tutorial applet type (0 to 6), in the order they are offered: for now
-// the steps are given by the caller; the next step of a type is its first one not completed.
-// Main thread only.
+// The tutorial as data: for each applet type a list node whose "order" rows name the steps below
+// "steps" with their timing ("name,action,-,autocomplete,hide,finish"); the next step of a type is
+// the first one of its order that is not completed. Main thread only.
 #pragma once
 
 #include "scene/sgs_member.h"
 #include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
 
 #include <cstdint>
-#include <memory>
-#include <vector>
 
 class SGS_TutorialStep;
+class DAB_String;
 
 class SGS_TutorialStepList : public SGS_Member
 {
     RTTI_DECLARE_CLASS(SGS_TutorialStepList)
 
 public:
-    static constexpr int32_t kTypes = 7;
+    // The references 0 to 6 are the applet types' lists; the last is the steps' node.
+    static constexpr int32_t kLists = 8;
+    static constexpr int32_t kSteps = 7;
 
     SGS_TutorialStepList();
     ~SGS_TutorialStepList() override;
 
-    // Binds the list to its steps; counted.
-    void TutorialStepList_Resolve() { ++m_Resolved; }
-    int32_t TutorialStepList_GetResolveCount() const { return m_Resolved; }
+    // Binds the lists and the steps' node to the children "me" … "djparty" and "steps" (a missing
+    // child leaves its reference empty).
+    void TutorialStepList_Resolve();
 
-    // The steps of the type, replacing those given before; other types change nothing.
-    void TutorialStepList_SetSteps(int32_t type, const std::vector<SGS_TutorialStep*>& steps);
-    // The first live step of the type that is not completed; none for another type.
+    // The next uncompleted step of the type's order with its row's values applied; none for type 7,
+    // without lists or when every named step is completed, missing or malformed.
     SGS_TutorialStep* TutorialStepList_GetNextStep(SGS_TutorialAppState::APPLET_TYPE type) const;
-    // 1 when every live step of the type is completed (also for another type).
+    // 1 when every existing step of the type's order is completed (also without list).
     int32_t TutorialStepList_IsCompleted(SGS_TutorialAppState::APPLET_TYPE type) const;
-    // Marks the type's steps completed (flag not 0) or not completed (0).
+    // Marks every existing step of the type's order completed (flag not 0) or not completed.
     void TutorialStepList_SetCompleted(SGS_TutorialAppState::APPLET_TYPE type, int32_t flag);
     // SetCompleted for the types 0 to 6.
     void TutorialStepList_SetAllCompleted(int32_t flag);
 
+    DAB_Node* TutorialStepList_GetList(int32_t index) const;
+
 private:
-    using StepRefs = std::vector<std::unique_ptr<RTTI_Reference<SGS_TutorialStep>>>;
-    StepRefs m_Steps[kTypes];
-    int32_t m_Resolved = 0;
+    // The type's "order" rows, or null when the type, its list or the steps' node is missing.
+    DAB_String* TutorialStepListOrder(int32_t type) const;
+    SGS_TutorialStep* TutorialStepListFind(const MOS_StringTemp& name) const;
+
+    RTTI_Reference<DAB_Node> m_Lists[kLists];
 };
+
+// An order field's integer: blanks skipped, each "-" before the first digit toggles the sign and
+// any other character resets it; the first run of digits, saturating at the 32-bit limits; 0
+// without digits.
+int32_t SGS_TutorialStepList_ReadInteger(const MOS_StringTemp& text);

@@ -24,6 +24,10 @@
 #include "support/test_paths.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
+#include "asset/sga_asset_loader.h"
+#include "net/net_url.h"
+#include "web/spa_arc_interface.h"
+#include "web/spa_web_interface.h"
 #include "window/vis_app_window.h"
 #include "window/vis_tray_icon.h"
 
@@ -83,7 +87,8 @@ public:
     EVS_HandlerTemplate<ControllerListener> m_H[5];
 };
 
-std::string ControllerDataBase(bool withApplets = true, bool withPresence = false)
+// extraBase: further records of "base", numbered from 5.
+std::string ControllerDataBase(bool withApplets = true, bool withPresence = false, const std::string& extraBase = "")
 {
     const std::string controller = AppRecord(
         1, "SGB_ApplicationController", "applicationcontroller", "",
@@ -93,7 +98,7 @@ std::string ControllerDataBase(bool withApplets = true, bool withPresence = fals
     const std::string base = AppRecord(0, "DAB_String", "version", "d0 = \"1\"\n") + controller +
                              AppRecord(2, "SGB_NamedPipe", "namedpipe") + AppRecord(3, "SGB_Sound", "sound") +
                              // Of another class than the controller expects.
-                             AppRecord(4, "DAB_Node", "webrequester");
+                             AppRecord(4, "DAB_Node", "webrequester") + extraBase;
     const std::string options =
         AppRecord(0, "SGD_Options", "options", "",
                   AppRecord(0, "DAB_S32", "forceshutdown", "d0 = \"0\"\n") +
@@ -275,6 +280,65 @@ TEST_F(AppController, TheInterfaceControllerIsResolvedPublishedAndTakenBackAtShu
     EXPECT_FALSE(shell.fireEvent || shell.fireStringEvent || shell.sceneRequestReceived ||
                  shell.openWebsiteInBrowser || shell.stopAnimation);
     EXPECT_FALSE(SGS_GetSceneServices().fireEvent || SGC_GetChatServices().fireEvent);
+}
+
+// The bridge's events reach their lower-layer receivers through the published entries, and the
+// camera state answers the scene and chat layers, until the shutdown.
+TEST_F(AppController, TheBridgeEventsAndTheCameraStateReachTheLowerLayers)
+{
+    delete m_Graph;
+    m_Graph = nullptr;
+    Load(ControllerDataBase(true, false,
+                            AppRecord(5, "SPA_WebInterface", "webinterface") +
+                                AppRecord(6, "SPA_ArcInterface", "arcinterface")));
+    SGS_SceneServices& scenes = SGS_GetSceneServices();
+    SGC_ChatServices& chat = SGC_GetChatServices();
+    EXPECT_FALSE(chat.cameraStateActive);
+    Start();
+    SPA_WebInterface* web = m_Controller->ApplicationController_GetWebInterface();
+    SPA_ArcInterface* arc = m_Controller->ApplicationController_GetArcInterface();
+    ASSERT_NE(web, nullptr);
+    ASSERT_NE(arc, nullptr);
+    EXPECT_FALSE(Logged("skipped: base.arcinterface"));
+    EXPECT_EQ(scenes.webInterface, web);
+    EXPECT_EQ(scenes.renderSuspend, &web->RenderSuspend);
+    EXPECT_EQ(scenes.renderResume, &web->RenderResume);
+    EXPECT_EQ(scenes.inputSniperCancel, &web->InputSniperCancel);
+    EXPECT_EQ(scenes.petPartyRequestAutoAim, &web->PetPartyRequestAutoAim);
+
+    // A report of the web side reaches the scene layer's and the chat layer's answers.
+    ASSERT_TRUE(scenes.arcState && chat.cameraStateActive);
+    EXPECT_EQ(scenes.arcState(), 0);
+    EXPECT_EQ(chat.cameraStateActive(), 0);
+    const struct
+    {
+        const char16_t* report;
+        int32_t state;
+        int active;
+    } reports[] = {{u"{\"state\":2}", 2, 1}, {u"{\"state\":true}", 1, 1}, {u"{\"state\":0}", 0, 0}};
+    for (const auto& r : reports)
+    {
+        EXPECT_EQ(web->WebInterface_HandleMessageFromSPA(SPA_WebInterface::P2C_AR_STATE, Text(r.report)), 1);
+        EXPECT_EQ(scenes.arcState(), r.state);
+        EXPECT_EQ(chat.cameraStateActive(), r.active);
+    }
+
+    // An asset host of the maker's domain reaches the asset loader's host table.
+    SGA_AssetLoader* loader = m_Controller->ApplicationController_GetAssetController()->AssetController_GetAssetLoader();
+    ASSERT_NE(loader, nullptr);
+    NET_URL_SetOwnDomain(MOS_StringTemp(u"tarvo.test"));
+    const int32_t hosts = loader->AssetLoader_GetFileHosts().FileHosts_GetHosts(0).m_List.ListDLL_GetCount();
+    EXPECT_EQ(web->WebInterface_HandleMessageFromSPA(
+                  SPA_WebInterface::W2C_HOST, Text(u"{\"type\":\"animation\",\"host\":\"cdn.tarvo.test\",\"reset\":false}")),
+              1);
+    EXPECT_EQ(loader->AssetLoader_GetFileHosts().FileHosts_GetHosts(0).m_List.ListDLL_GetCount(), hosts + 1);
+    NET_URL_SetOwnDomain(MOS_StringTemp(u""));
+
+    m_Controller->ApplicationController_Shutdown();
+    EXPECT_EQ(scenes.webInterface, nullptr);
+    EXPECT_FALSE(scenes.renderSuspend || scenes.renderResume || scenes.inputSniperCancel ||
+                 scenes.petPartyRequestAutoAim);
+    EXPECT_FALSE(scenes.arcState || chat.cameraStateActive);
 }
 
 TEST_F(AppController, WithoutAnInterfaceControllerTheShellHooksStayEmpty)

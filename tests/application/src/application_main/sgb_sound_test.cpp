@@ -16,6 +16,7 @@
 #include "support/net_test_servers.h"
 #include "support/test_paths.h"
 #include "ui/observers/sgi_interface_controller.h"
+#include "web/spa_web_interface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -373,6 +374,62 @@ TEST_F(NamedSounds, TheInterfaceControllersBeepPlaysTheBeepSample)
     EXPECT_FALSE(Playing("Beep"));
     ui.FireEvent(u"Beep");
     EXPECT_TRUE(Playing("Beep"));
+}
+
+// The sound node on SDL's dummy audio device, asked for sounds by a page through the web bridge.
+class PageSounds : public NamedSounds
+{
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        NamedSounds::SetUp();
+        m_Sound->m_InitFlags = port::sound::kInitNormal;
+    }
+    int32_t Page(int32_t message, const char* text)
+    {
+        return m_Bridge.WebInterface_HandleMessageFromSPA(message, SoundT(text));
+    }
+    int Starts(const SampleRecorder& recorder) const
+    {
+        return int(std::count(recorder.m_Lines.begin(), recorder.m_Lines.end(), "started"));
+    }
+
+    SPA_WebInterface m_Bridge;
+};
+
+// A play names the sample by the file's name part; a stop names it by the whole "file" text.
+TEST_F(PageSounds, APageStartsAndStopsASampleByItsName)
+{
+    m_Node->Sound_Start();
+    ASSERT_NE(System(), nullptr);
+    ASSERT_TRUE(AllLoaded());
+    SampleRecorder quiet, start;
+    quiet.Watch(Of("quiet"));
+    start.Watch(Of("TarvoStart"));
+    const int32_t play = SPA_WebInterface::W2C_PLAY_SOUND, stop = SPA_WebInterface::W2C_STOP_SOUND;
+
+    EXPECT_EQ(Page(play, R"({"file":"sounds/fx/quiet.ogg","volume":0.25})"), 1);
+    EXPECT_EQ(Starts(quiet), 1);
+    EXPECT_TRUE(Playing("quiet"));
+    EXPECT_EQ(Of("quiet")->Sample_GetVolume(), 0.25f);
+    EXPECT_EQ(Page(play, R"({"file":"C:\\snd\\TarvoStart.wav","volume":1})"), 1);
+    EXPECT_EQ(Starts(start), 1);
+    EXPECT_EQ(Of("TarvoStart")->Sample_GetVolume(), 1.0f);
+
+    // No volume, a volume below 0.01, a name part that is empty: nothing starts.
+    EXPECT_EQ(Page(play, R"({"file":"sounds/fx/quiet.ogg"})"), 0);
+    EXPECT_EQ(Page(play, R"({"file":"sounds/fx/quiet.ogg","volume":0.005})"), 0);
+    EXPECT_EQ(Page(play, R"({"file":"sounds/quiet/","volume":1})"), 1);
+    EXPECT_EQ(Starts(quiet), 1);
+    EXPECT_EQ(Starts(start), 1);
+
+    // The path of the play names no sample for the stop; the bare name does.
+    EXPECT_EQ(Page(stop, R"({"file":"sounds/fx/quiet.ogg"})"), 1);
+    EXPECT_EQ(Of("quiet")->Sample_GetPendingAction(), APP_Sample::ACTION_NONE);
+    EXPECT_EQ(Page(stop, R"({"file":"quiet"})"), 1);
+    EXPECT_EQ(Of("quiet")->Sample_GetPendingAction(), APP_Sample::ACTION_STOP);
+    EXPECT_EQ(Of("TarvoStart")->Sample_GetPendingAction(), APP_Sample::ACTION_NONE);
 }
 
 TEST_F(NamedSounds, SoundOffAtStart)
