@@ -7,9 +7,9 @@
 #include "support/running_client.h"
 
 #include "applets/room/sgx_chat_scene.h"
+#include "applets/root/sgx_tarvo.h"
 #include "applets/service/sgx_system_tray.h"
 #include "applets/sgx_applet_controller.h"
-#include "applets/root/sgx_tarvo.h"
 #include "application/src/application_main/app_run_phase.h"
 #include "application/src/application_main/app_scene_graph.h"
 #include "application/src/application_main/app_tarvo.h"
@@ -50,8 +50,8 @@
 #include "scene/navigation/sgs_navigation_edit.h"
 #include "scene/sgs_camera.h"
 #include "scene/sgs_grid.h"
-#include "scene/sgs_scene.h"
 #include "scene/sgs_renderer.h"
+#include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
 #include "scene/sgs_scene_services.h"
 #include "support/narrow.h"
@@ -488,7 +488,8 @@ TEST_F(WorldClient, AliceSignsInOnTheWorldsLoginPageTypedIntoTheLargePanel)
     {
         const std::string log = m_World.Log();
         size_t count = 0;
-        for (size_t at = log.find("GET /login?"); at != std::string::npos; at = log.find("GET /login?", at + 1))
+        for (size_t at = log.find("GET /login?"); at != std::string::npos;
+             at = log.find("GET /login?", at + 1))
             ++count;
         return count;
     };
@@ -502,8 +503,8 @@ TEST_F(WorldClient, AliceSignsInOnTheWorldsLoginPageTypedIntoTheLargePanel)
     ASSERT_NE(signedInPanel, nullptr);
     ASSERT_NE(signedInPanel->WebBrowser_GetBrowser(), nullptr);
     EVS_Connect(signedInPanel->WebBrowser_GetBrowser()->CallbackWebToClient,
-                static_cast<SGS_SceneWebView*>(signedInPanel->WebBrowser_GetBrowser()), &probe, probe.m_Handler,
-                &WorldPageProbe::On);
+                static_cast<SGS_SceneWebView*>(signedInPanel->WebBrowser_GetBrowser()), &probe,
+                probe.m_Handler, &WorldPageProbe::On);
     auto signedInView =
         static_cast<NET_WebBrowserCef5414*>(signedInPanel->WebBrowser_GetBrowser())->GetPortView();
     ASSERT_NE(signedInView, nullptr);
@@ -608,7 +609,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     // The root applet's main view shows the room: it becomes the active applet, which gives it the
     // focus and starts its loading, and the own-avatar applet steps back.
     applets->AppletController_GetTarvoApplet()->Tarvo_GetActiveApplet()->ActiveApplet_ShowChatScene(1, 0, 1,
-                                                                                                     nullptr);
+                                                                                                    nullptr);
     ASSERT_NE(applet->ChatScene_GetConnectingBox(), nullptr);
     ASSERT_NE(applets->AppletController_GetTarvoApplet(), nullptr);
     EXPECT_EQ(applet->ChatScene_GetConnectingBox()->Member_GetScene(),
@@ -1405,7 +1406,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     {
         SGS_MessageBox* reminder = applet->ChatScene_GetRoomImageBox();
         ASSERT_NE(reminder, nullptr) << m_World.Log() << LogText();
-        SGX_Tarvo* tarvo = controller->ApplicationController_GetAppletController()->AppletController_GetTarvoApplet();
+        SGX_Tarvo* tarvo =
+            controller->ApplicationController_GetAppletController()->AppletController_GetTarvoApplet();
         ASSERT_NE(tarvo, nullptr);
         EXPECT_EQ(reminder->Member_GetScene(), tarvo->Applet_GetScene());
         EXPECT_EQ(SGX_GetRoomImageNagScreenCount(controller->ApplicationController_GetOptions()), 2);
@@ -1741,9 +1743,9 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     const WorldAddresses first = m_World.Addresses();
     ASSERT_EQ(m_World.Stop(), 0);
     std::filesystem::remove(m_World.Path("world.ready"));
-    const std::string ports = std::to_string(WorldPort(first.web)) + "," + std::to_string(WorldPort(first.presence)) +
-                              "," + std::to_string(WorldPort(first.room)) + "," +
-                              std::to_string(WorldPort(first.assets));
+    const std::string ports =
+        std::to_string(WorldPort(first.web)) + "," + std::to_string(WorldPort(first.presence)) + "," +
+        std::to_string(WorldPort(first.room)) + "," + std::to_string(WorldPort(first.assets));
     ASSERT_TRUE(m_World.Start({"--ports", ports}));
     ASSERT_TRUE(m_World.WaitReady()) << m_World.Read("world.err");
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
