@@ -64,6 +64,11 @@ int32_t SGD_Object::Object_GetTypeFromString(const MOS_StringTemp& word)
     return 0;
 }
 
+const char16_t* SGD_Object::Object_GetTypeWord(int32_t kind)
+{
+    return kind >= 1 && kind <= 8 ? kSgdObjectTypes[kind - 1] : nullptr;
+}
+
 // ---- slots ----
 
 JSN_Json* SGD_Object::Object_GetDocument(int32_t which)

@@ -70,6 +70,8 @@ public:
     // The kind of a type word ("wear" 1 ... "background" 8); 0 for the empty word and any other,
     // letter case included.
     static int32_t Object_GetTypeFromString(const MOS_StringTemp& word);
+    // The type word of a kind 1 to 8; null for any other.
+    static const char16_t* Object_GetTypeWord(int32_t kind);
     // 1 when the slot kind is declared: a top-level member of its name whose value is an object,
     // "slotpet" (9) in the meta text, every other kind in the template meta text. 0 for other kinds
     // and texts that are not JSON.

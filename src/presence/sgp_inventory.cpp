@@ -25,6 +25,15 @@ int32_t InventoryKind(const SGD_Object& item)
     return SGD_Object::Object_GetTypeFromString(MOS_StringTemp(item.m_Type));
 }
 
+// InventoryKind (item) == kind, comparing the item's word with the kind's word alone.
+bool InventoryIsKind(const SGD_Object& item, int32_t kind)
+{
+    const char16_t* word = SGD_Object::Object_GetTypeWord(kind);
+    if (!word) return InventoryKind(item) == kind;
+    return std::u16string_view(item.m_Type.StringMemory_GetText(), size_t(item.m_Type.StringMemory_GetLength())) ==
+           std::u16string_view(word);
+}
+
 // Whether the text occurs in the item's slot names, unit for unit.
 bool InventorySlotsHold(const SGD_Object& item, const SGP_Inventory::Text& text)
 {
@@ -35,42 +44,76 @@ bool InventorySlotsHold(const SGD_Object& item, const SGP_Inventory::Text& text)
 }
 
 // Lists the items that pass the test: grouped by template unless an item is unique by the
-// uniqueness test, then sorted by template id and item id, descending.
-void InventoryList(const DAB_Node* list, std::vector<SGD_Object*>& out, const std::function<bool(SGD_Object&)>& take,
-                   bool group, const std::function<bool(SGD_Object&)>& unique, bool sort)
+// uniqueness test, then sorted by template id and item id, descending. An entry (the first copy of
+// a template, or a unique item) that fails keep is left out together with the copies folded into it.
+// The first listed entry of each template: an open-addressed table sized for every child.
+class InventoryFirstOfTemplate
+{
+public:
+    static constexpr int32_t kEmpty = -1;
+    static constexpr int32_t kLeftOut = -2;
+
+    explicit InventoryFirstOfTemplate(int32_t count)
+    {
+        size_t capacity = 16;
+        while (capacity < size_t(count) + size_t(count) / 2) capacity *= 2;
+        m_Slots.assign(capacity, Slot{0, kEmpty});
+        m_Mask = capacity - 1;
+    }
+    // The slot of the template: its entry's position in the list, kLeftOut, or kEmpty when new.
+    int32_t& At(int32_t templateId)
+    {
+        size_t k = (uint32_t(templateId) * 0x9E3779B1u) & m_Mask;
+        while (m_Slots[k].at != kEmpty && m_Slots[k].key != templateId) k = (k + 1) & m_Mask;
+        m_Slots[k].key = templateId;
+        return m_Slots[k].at;
+    }
+
+private:
+    struct Slot
+    {
+        int32_t key;
+        int32_t at;
+    };
+    std::vector<Slot> m_Slots;
+    size_t m_Mask = 0;
+};
+
+template <typename Take, typename Unique, typename Keep>
+void InventoryList(const DAB_Node* list, std::vector<SGD_Object*>& out, const Take& take, bool group,
+                   const Unique& unique, bool sort, const Keep& keep)
 {
     out.clear();
     if (!list) return;
+    const int32_t count = list->Node_GetNumOfChildren();
     // The first listed entry of each template, unique ones included.
-    std::unordered_map<int32_t, SGD_Object*> firstOfTemplate;
-    for (int32_t i = 0; i < list->Node_GetNumOfChildren(); ++i)
+    InventoryFirstOfTemplate firstOfTemplate(group ? count : 0);
+    const RTTI_Class* objectClass = SGD_Object::GetStaticClass();
+    for (int32_t i = 0; i < count; ++i)
     {
         DAB_Node* child = list->Node_GetChildAt(i);
-        if (!RTTI_IsKindOf(child, SGD_Object::GetStaticClass())) continue;
+        if (!RTTI_IsKindOf(child, objectClass)) continue;
         SGD_Object& item = *static_cast<SGD_Object*>(child);
         if (!take(item)) continue;
-        if (!group)
+        const bool alone = !group || (!item.m_TemplateMeta.StringMemory_IsEmpty() && unique(item));
+        int32_t* slot = group ? &firstOfTemplate.At(item.m_TemplateId) : nullptr;
+        if (!alone && *slot != InventoryFirstOfTemplate::kEmpty)
         {
-            item.m_GroupCount = 0;
-        }
-        else if (!item.m_TemplateMeta.StringMemory_IsEmpty() && unique(item))
-        {
-            item.m_GroupCount = 0;
-        }
-        else
-        {
-            const auto same = firstOfTemplate.find(item.m_TemplateId);
-            if (same != firstOfTemplate.end())
+            if (*slot >= 0)
             {
-                ++same->second->m_GroupCount;
-                same->second->m_GroupedIds.push_back(item.m_ObjectId);
-                continue;
+                SGD_Object& first = *out[size_t(*slot)];
+                ++first.m_GroupCount;
+                first.m_GroupedIds.push_back(item.m_ObjectId);
             }
-            item.m_GroupCount = 1;
+            continue;
         }
+        const bool kept = keep(item);
+        if (slot && *slot == InventoryFirstOfTemplate::kEmpty)
+            *slot = kept ? int32_t(out.size()) : InventoryFirstOfTemplate::kLeftOut;
+        if (!kept) continue;
+        item.m_GroupCount = alone ? 0 : 1;
         item.m_GroupedIds.clear();
         item.m_GroupedIds.reserve(16);
-        if (group) firstOfTemplate.try_emplace(item.m_TemplateId, &item);
         out.push_back(&item);
     }
     if (sort && out.size() >= 2)
@@ -80,6 +123,11 @@ void InventoryList(const DAB_Node* list, std::vector<SGD_Object*>& out, const st
                              if (a->m_TemplateId != b->m_TemplateId) return a->m_TemplateId > b->m_TemplateId;
                              return a->m_ObjectId > b->m_ObjectId;
                          });
+}
+
+bool InventoryKeepAll(const SGD_Object&)
+{
+    return true;
 }
 } // namespace
 
@@ -211,31 +259,38 @@ void SGP_Inventory::Inventory_GetUnplacedItemsByTemplate(std::unordered_map<int3
 
 void SGP_Inventory::Inventory_GetFilteredItems(std::vector<SGD_Object*>& out, const Text& textFilter,
                                                int32_t avatarTemplateId, int32_t kind, int32_t group,
-                                               int32_t includePlaced, int32_t sort)
+                                               int32_t includePlaced, int32_t sort, const Keep& keep)
 {
     const auto take = [&](SGD_Object& item)
     {
         if (!textFilter.StringMemory_IsEmpty() && !InventorySlotsHold(item, textFilter)) return false;
         if (avatarTemplateId >= 0 && avatarTemplateId != item.m_AvatarTemplateId) return false;
-        if (kind != ANY_KIND && kind != InventoryKind(item)) return false;
+        if (kind != ANY_KIND && !InventoryIsKind(item, kind)) return false;
         return includePlaced != 0 || item.m_RoomId == 0;
     };
     const auto unique = [](SGD_Object& item)
     { return EMB_HasUserTexture(&item) || EMB_IsNpcObject(&item) || EMB_HasEnvSection(&item); };
-    InventoryList(Inventory_GetItemList(), out, take, group != 0, unique, sort != 0);
+    if (keep)
+        InventoryList(Inventory_GetItemList(), out, take, group != 0, unique, sort != 0, keep);
+    else
+        InventoryList(Inventory_GetItemList(), out, take, group != 0, unique, sort != 0, InventoryKeepAll);
 }
 
-void SGP_Inventory::Inventory_GetWearablesBySlots(std::vector<SGD_Object*>& out, const std::vector<Text>& slotNames)
+void SGP_Inventory::Inventory_GetWearablesBySlots(std::vector<SGD_Object*>& out, const std::vector<Text>& slotNames,
+                                                  const Keep& keep)
 {
     const auto take = [&](SGD_Object& item)
     {
-        if (InventoryKind(item) != kKindWear || item.m_RoomId != 0) return false;
+        if (!InventoryIsKind(item, kKindWear) || item.m_RoomId != 0) return false;
         if (slotNames.empty()) return true;
         return std::any_of(slotNames.begin(), slotNames.end(),
                            [&](const Text& slot) { return InventorySlotsHold(item, slot); });
     };
     const auto unique = [](SGD_Object& item) { return EMB_HasUserTexture(&item) != 0; };
-    InventoryList(Inventory_GetItemList(), out, take, true, unique, true);
+    if (keep)
+        InventoryList(Inventory_GetItemList(), out, take, true, unique, true, keep);
+    else
+        InventoryList(Inventory_GetItemList(), out, take, true, unique, true, InventoryKeepAll);
 }
 
 // ---- user-made pictures ----

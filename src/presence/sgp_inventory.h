@@ -10,6 +10,7 @@
 #include "runtime/evs_event.h"
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -62,15 +63,21 @@ public:
     // Inventory_FindUnplacedItemByTemplate for every template at once, in one pass.
     void Inventory_GetUnplacedItemsByTemplate(std::unordered_map<int32_t, SGD_Object*>& out) const;
 
+    // A test on a listed entry; the listings leave out the entries that fail it (with the copies
+    // folded into them), as if they were erased from the finished list. Writes only the entries kept.
+    using Keep = std::function<bool(const SGD_Object&)>;
+
     // The items whose slot names hold the text filter (case-sensitive; empty: all), of the avatar
     // template (-1: any), of the kind (ANY_KIND: any), unplaced unless includePlaced; with group
     // the copies of one template fold into the first listed (items unique by their embed meta stay
     // alone); with sort ordered by template id, then item id, descending.
     void Inventory_GetFilteredItems(std::vector<SGD_Object*>& out, const Text& textFilter, int32_t avatarTemplateId,
-                                    int32_t kind, int32_t group, int32_t includePlaced, int32_t sort);
+                                    int32_t kind, int32_t group, int32_t includePlaced, int32_t sort,
+                                    const Keep& keep = {});
     // The unplaced wearables that take one of the slot names (empty list: all), grouped (only a
     // user texture keeps an item alone) and sorted.
-    void Inventory_GetWearablesBySlots(std::vector<SGD_Object*>& out, const std::vector<Text>& slotNames);
+    void Inventory_GetWearablesBySlots(std::vector<SGD_Object*>& out, const std::vector<Text>& slotNames,
+                                       const Keep& keep = {});
 
     // ---- events, in their order ----
     EVS_Event1<int32_t, SGP_Inventory, EVS_Tag::ItemRemoved> ItemRemoved;

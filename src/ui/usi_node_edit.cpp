@@ -289,6 +289,13 @@ void USI_Node_Edit::QueryClipboardActions(int32_t& copyCut, int32_t& hasText) co
     hasText = Length() > 0 ? 1 : 0;
 }
 
+bool USI_Node_Edit::IsAllowedCharacter(char16_t c) const
+{
+    const MOS_StringTemp allowed(AllowedCharacters);
+    if (allowed.m_Length <= 0) return true;
+    return std::u16string_view(allowed.m_Text, size_t(allowed.m_Length)).find(c) != std::u16string_view::npos;
+}
+
 int32_t USI_Node_Edit::InsertText(const MOS_StringTemp& text, int32_t index)
 {
     const int32_t n = Length();
@@ -596,8 +603,9 @@ void USI_Node_Edit::HandleEditingEvent(USI_InputEvent& event, int32_t& answer, i
     case E::CHARACTER:
     {
         if (event.keyCode < 0x20) break;
-        DeleteSelection();
         const char16_t c = char16_t(event.keyCode);
+        if (!IsAllowedCharacter(c)) break;
+        DeleteSelection();
         InsertText(MOS_StringTemp(&c, 1), CursorIndex);
         CursorIndex = std::min(CursorIndex + 1, Length());
         UpdateCursor(1);

@@ -55,6 +55,8 @@ public:
     // Keeps the first MaxChars characters; the flag puts the cursor at the end. Reports nothing.
     void SetText(const MOS_StringTemp& text, int32_t cursorToEnd);
     void SetCursorPosition(int32_t index);
+    // Whether typing may insert the character (AllowedCharacters).
+    bool IsAllowedCharacter(char16_t c) const;
     // Places the cursor node at CursorIndex and scrolls the display to keep it inside; the flag
     // makes its x the goal that Up and Down keep.
     void UpdateCursor(int32_t storeGoal);
@@ -104,6 +106,8 @@ public:
     int32_t EditOnActivate = 0;
     int32_t ReadOnly = 0;
     int32_t MaxChars = 256; // a negative value counts as 0
+    // Set by code: the characters that typing may insert; empty allows every character.
+    MOS_StringT<24, 1> AllowedCharacters;
     int32_t Multiline = 0;
     int32_t BlindMode = 0;
     int32_t IsEditing = 0;

@@ -322,7 +322,8 @@ void SGS_ChatSceneItemMenu::ContextMenu_HandleMenuItem(const Text& action)
     {
         // Nothing to buy while the template is unknown.
         if (SGD_ObjectTemplate* itemTemplate = ChatSceneItemMenu_GetKnownTemplate())
-            ItemBuyClicked.Event_Fire(itemTemplate, is("buy-qx") ? PAY_FIRST_CURRENCY : PAY_SECOND_CURRENCY);
+            ItemBuyClicked.Event_Fire(itemTemplate, is("buy-qx") ? SGS_ItemInfo::PAYMENT_FIRST_CURRENCY
+                                                                  : SGS_ItemInfo::PAYMENT_SECOND_CURRENCY);
     }
     else if (is("pick") || is("remove"))
         ChatSceneItemMenuItemPickup.Event_Fire(m_ObjectId);

@@ -5,6 +5,7 @@
 // thread only.
 #pragma once
 
+#include "windows/mainmenu/sgs_item_info.h"
 #include "windows/sgs_context_menu.h"
 
 #include <cstdint>
@@ -26,12 +27,6 @@ class SGS_ChatSceneItemMenu : public SGS_ContextMenu
     RTTI_DECLARE_CLASS(SGS_ChatSceneItemMenu)
 
 public:
-    // The payment of ItemBuyClicked.
-    enum : int32_t
-    {
-        PAY_SECOND_CURRENCY = 1,
-        PAY_FIRST_CURRENCY = 2,
-    };
     // Bits of the buy state.
     enum : int32_t
     {
@@ -72,8 +67,9 @@ public:
     EVS_Event1<int32_t, SGS_ChatSceneItemMenu, EVS_Tag::ChatSceneItemMenuItemInteract>
         ChatSceneItemMenuItemInteract;
     EVS_Event1<int32_t, SGS_ChatSceneItemMenu, EVS_Tag::ItemSettingsClicked> ItemSettingsClicked;
-    // The template and the payment (PAY_FIRST_CURRENCY or PAY_SECOND_CURRENCY).
-    EVS_Event2<SGD_ObjectTemplate*, int32_t, SGS_ChatSceneItemMenu, EVS_Tag::ItemBuyClicked> ItemBuyClicked;
+    // The template and the currency.
+    EVS_Event2<SGD_ObjectTemplate*, SGS_ItemInfo::PAYMENT_TYPE, SGS_ChatSceneItemMenu, EVS_Tag::ItemBuyClicked>
+        ItemBuyClicked;
 
     int32_t m_ObjectId = -1;
     RTTI_Reference<SGD_ObjectTemplate> m_Template;

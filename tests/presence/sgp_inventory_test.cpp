@@ -121,6 +121,37 @@ TEST_F(InventoryNode, AUserTextureIsListedAloneAndTakesLaterPlainCopies)
     EXPECT_EQ(item(7)->m_GroupCount, 0);
 }
 
+TEST_F(InventoryNode, AnEntryLeftOutByTheTestTakesItsFoldedCopiesWithIt)
+{
+    // The first copy decides for its template, whatever the later copies would answer.
+    Update({.id = 1, .tid = 5});
+    Update({.id = 2, .tid = 5});
+    Update({.id = 3, .tid = 7});
+    Update({.id = 4, .tid = 7});
+    // A user texture left out takes the plain copy after it; one kept takes its copy too.
+    Update({.id = 5, .tid = 6, .metat = kUgtMeta});
+    Update({.id = 6, .tid = 6});
+    Update({.id = 9, .tid = 8, .metat = kUgtMeta});
+    Update({.id = 10, .tid = 8});
+    Update({.id = 11, .tid = 8, .metat = kUgtMeta});
+    const SGP_Inventory::Keep keep = [](const SGD_Object& o) { return o.m_ObjectId != 1 && o.m_ObjectId != 4 &&
+                                                                      o.m_ObjectId != 5 && o.m_ObjectId != 11; };
+    std::vector<SGD_Object*> out;
+    m_Inventory->Inventory_GetFilteredItems(out, Text(), -1, 9, 1, 0, 1, keep);
+    using P = std::vector<std::pair<int32_t, int32_t>>;
+    EXPECT_EQ(Pairs(out), (P{{8, 9}, {7, 3}}));
+    const auto item = [&](int32_t id) { return m_Inventory->Inventory_FindItem(id); };
+    EXPECT_EQ(item(3)->m_GroupCount, 2);
+    EXPECT_EQ(item(3)->m_GroupedIds, std::vector<int32_t>{4});
+    EXPECT_EQ(item(9)->m_GroupCount, 1);
+    EXPECT_EQ(item(9)->m_GroupedIds, std::vector<int32_t>{10});
+    // Ungrouped, each item answers for itself.
+    m_Inventory->Inventory_GetFilteredItems(out, Text(), -1, 9, 0, 0, 1, keep);
+    EXPECT_EQ(Pairs(out), (P{{8, 10}, {8, 9}, {7, 3}, {6, 6}, {5, 2}}));
+    m_Inventory->Inventory_GetWearablesBySlots(out, {}, keep);
+    EXPECT_EQ(Pairs(out), (P{{8, 9}, {7, 3}}));
+}
+
 TEST_F(InventoryNode, FiltersTakeSlotTextAvatarTemplateKindAndPlacement)
 {
     Update({.id = 1, .tid = 1, .kind = u"wear", .slots = u"Hair,hat", .atid = 0});

@@ -134,7 +134,7 @@ public:
     void OnItemPickup(const EVS_RecordT<int32_t>& r) { Line("pickup " + std::to_string(r.Arg<0>())); }
     void OnItemUse(const EVS_RecordT<int32_t>& r) { Line("use " + std::to_string(r.Arg<0>())); }
     void OnItemEdit(const EVS_RecordT<int32_t>& r) { Line("edit " + std::to_string(r.Arg<0>())); }
-    void OnItemBuy(const EVS_RecordT<SGD_ObjectTemplate*, int32_t>& r)
+    void OnItemBuy(const EVS_RecordT<SGD_ObjectTemplate*, SGS_ItemInfo::PAYMENT_TYPE>& r)
     {
         Line("buy " + (r.Arg<0>() ? std::to_string(r.Arg<0>()->m_TemplateId) : std::string("none")) + " " +
              std::to_string(r.Arg<1>()));

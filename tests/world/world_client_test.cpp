@@ -1367,19 +1367,12 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         const MAT_Vector3 at = aliceItem->Body_GetCoordinateSystem(0).origin;
         EXPECT_NEAR(at.x, expected.x, 1e-4f);
         EXPECT_NEAR(at.y, expected.y, 1e-4f);
-        // The line goes out in the first frame at least a second after the move, however long a
-        // frame takes on a loaded machine.
-        float unsent = moved;
-        ASSERT_TRUE(Until(
-            [&]
-            {
-                if (edit->NavigationEdit_CountPendingMoves() == 0) return true;
-                unsent = scene->Scene_GetTime();
-                return false;
-            }));
+        // Timed at the client's frame that sends the line, not at the world's log: a slow server
+        // thread on a loaded machine adds nothing.
+        ASSERT_TRUE(Until([&] { return edit->NavigationEdit_CountPendingMoves() == 0; }));
         const float sent = scene->Scene_GetTime() - moved;
         EXPECT_GE(sent, 1.0f);
-        EXPECT_LT(unsent - moved, 1.0f);
+        EXPECT_LE(sent, 1.35f);
         ASSERT_TRUE(Until([&] { return itmaLines().size() > linesBefore; })) << m_World.Log();
         pump(60);
         const std::vector<std::string> lines = itmaLines();

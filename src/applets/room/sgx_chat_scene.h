@@ -11,6 +11,7 @@
 #include "chat/sgc_chat_services.h"
 #include "chat/tht_chat_scene_login.h"
 #include "scene/avatar/sgs_visual.h"
+#include "windows/mainmenu/sgs_item_info.h"
 
 #include <cstdint>
 #include <memory>
@@ -324,7 +325,7 @@ public:
     void OnChatSceneItemMenuItemInteractImplementation(const EVS_RecordT<int32_t>& record);
     void OnChatSceneItemMenuItemPickupImplementation(const EVS_RecordT<int32_t>& record);
     void OnItemSettingsClickedImplementation(const EVS_RecordT<int32_t>& record);
-    void OnItemBuyClickedImplementation(const EVS_RecordT<SGD_ObjectTemplate*, int32_t>& record);
+    void OnItemBuyClickedImplementation(const EVS_RecordT<SGD_ObjectTemplate*, SGS_ItemInfo::PAYMENT_TYPE>& record);
     void OnBuyItemSelectedImplementation(const EVS_RecordT<int32_t>& record);
     void OnShowCameraNavigationImplementation(const EVS_RecordT<>& record);
     void OnAvatarMenuSendFileImplementation(const EVS_RecordT<>& record);

@@ -257,7 +257,8 @@ void SGX_ChatScene::OnItemSettingsClickedImplementation(const EVS_RecordT<int32_
     ui->OpenTarvoWebsiteInWebBrowser.Event_Fire(path, 0);
 }
 
-void SGX_ChatScene::OnItemBuyClickedImplementation(const EVS_RecordT<SGD_ObjectTemplate*, int32_t>& record)
+void SGX_ChatScene::OnItemBuyClickedImplementation(
+    const EVS_RecordT<SGD_ObjectTemplate*, SGS_ItemInfo::PAYMENT_TYPE>& record)
 {
     SGD_ObjectTemplate* offer = record.Arg<0>();
     const int32_t payment = record.Arg<1>();
@@ -270,13 +271,12 @@ void SGX_ChatScene::OnItemBuyClickedImplementation(const EVS_RecordT<SGD_ObjectT
         ChatScene_DeleteNode(open);
     }
     // The payment is checked before either branch: any other value buys nothing.
-    if (payment != SGS_ChatSceneItemMenu::PAY_FIRST_CURRENCY &&
-        payment != SGS_ChatSceneItemMenu::PAY_SECOND_CURRENCY)
+    if (payment != SGS_ItemInfo::PAYMENT_FIRST_CURRENCY && payment != SGS_ItemInfo::PAYMENT_SECOND_CURRENCY)
     {
         ItemActionWarn("SGX_ChatScene::OnItemBuyClickedImplementation", u"unhandled payment type");
         return;
     }
-    const bool first = payment == SGS_ChatSceneItemMenu::PAY_FIRST_CURRENCY;
+    const bool first = payment == SGS_ItemInfo::PAYMENT_FIRST_CURRENCY;
     const auto& options = SGP_GetPresenceServices().options;
     if (!SGX_IsConfirmItemPurchase(options ? options() : nullptr))
     {

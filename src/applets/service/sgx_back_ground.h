@@ -53,6 +53,9 @@ public:
     void BackGround_AddEmbed(EMB_BackGround* embed) override { BackGround_TryAddEmbed(embed); }
     void BackGround_RemoveEmbed(EMB_BackGround* embed) override { BackGround_TryRemoveEmbed(embed); }
     void BackGround_Update() override;
+    // A pick on the image editor: the background is chosen again, so that an edited background
+    // item shows at once.
+    void BackGround_HandlePick() { BackGround_Update(); }
     void BackGround_SetDefault(int32_t kind, DRE_Texture* picture, int32_t hideEmbed) override;
     void BackGround_SetSkyBox(DRE_SkyBox* skyBox, SGS_Scene* scene, int32_t force) override
     {

@@ -645,8 +645,9 @@ void AUI_GalleryControlObserver::CheckFilterText(float time)
 
 USI_Node_MenuItem* AUI_GalleryControlObserver::FindOutfitItem(int32_t index)
 {
-    auto* menu = AUI_FindNode<USI_Node_Menu>(m_GalleryWindow.Get(), u"OutfitFilterOptionsMenu");
-    return AUI_FindNode<USI_Node_MenuItem>(menu, kGalleryOutfitItems[index]);
+    static constexpr const char16_t* kMenu = u"OutfitFilterOptionsMenu";
+    auto* menu = FindWidget<USI_Node_Menu>(m_GalleryWindow.Get(), kMenu);
+    return FindWidget<USI_Node_MenuItem>(menu, kGalleryOutfitItems[index]);
 }
 
 USI_Node_Button* AUI_GalleryControlObserver::FindOutfitButton()

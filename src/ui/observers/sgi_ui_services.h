@@ -59,12 +59,16 @@ struct SGI_UiServices
     std::function<void(const MOS_StringT<24, 1>& address)> openDocument;
     // The background applet's camera-state mode of the web side (1 on, 0 off); nothing without one.
     std::function<void(int32_t active)> backgroundSetArActive;
+    // The background applet's pick: it chooses what shows behind the scenes again; nothing without one.
+    std::function<void()> backgroundHandlePick;
     // For the tutorial hub: an applet's tutorial applet type (7 another class) and its data node.
     std::function<int32_t(SGX_Applet* applet)> tutorialAppletType;
     std::function<DAB_Node*(SGX_Applet* applet)> appletNode;
     // An applet's scene and its own avatar (null for none).
     std::function<SGS_Scene*(SGX_Applet* applet)> appletScene;
     std::function<SGS_User*(SGX_Applet* applet)> appletUser;
+    // Adds the shop template of the id to the user's wish list through the web requester.
+    std::function<void(int32_t templateId)> addWish;
 };
 
 // The process's hooks.

@@ -266,13 +266,24 @@ void SGS_UserGallery::UserGallery_ListInventory(int32_t tab, std::vector<SGD_Obj
     SGP_PresenceController* presence = UserPresence();
     SGP_Inventory* inventory = presence ? presence->Presence_GetInventory() : nullptr;
     if (!inventory) return;
+    // The typed text and the worn-only option, tested by the listing on each entry before it sorts.
+    SGP_Inventory::Keep keep;
+    if (filtered)
+    {
+        const bool byText = !m_FilterText.StringMemory_IsEmpty();
+        const bool wornOnly =
+            tab == TAB_OUTFITS && m_Observer.GetOutfitFilterOption(AUI_GalleryControlObserver::FILTER_EQUIPPED);
+        if (byText || wornOnly)
+            keep = [this, byText, wornOnly](const SGD_Object& o)
+            { return (!byText || UserGallery_Matches(o.m_Name, m_FilterText)) && (!wornOnly || UserIsWorn(o)); };
+    }
     switch (tab)
     {
     case TAB_SMILEYS:
     {
         std::vector<SGD_Object*> pokes;
-        inventory->Inventory_GetFilteredItems(out, Text(), -1, kKindSmiley, 1, 0, 1);
-        inventory->Inventory_GetFilteredItems(pokes, Text(), -1, kKindPoke, 1, 0, 1);
+        inventory->Inventory_GetFilteredItems(out, Text(), -1, kKindSmiley, 1, 0, 1, keep);
+        inventory->Inventory_GetFilteredItems(pokes, Text(), -1, kKindPoke, 1, 0, 1, keep);
         out.insert(out.end(), pokes.begin(), pokes.end());
         break;
     }
@@ -281,22 +292,17 @@ void SGS_UserGallery::UserGallery_ListInventory(int32_t tab, std::vector<SGD_Obj
         {
             std::vector<Text> names;
             SGS_OutfitFilter::OutfitFilter_GetCheckedSlotNames(m_Observer, names);
-            inventory->Inventory_GetWearablesBySlots(out, names);
+            inventory->Inventory_GetWearablesBySlots(out, names, keep);
         }
         else
             inventory->Inventory_GetFilteredItems(out, Text(), -1, kKindWearable, 1, 0, 1);
         break;
     case TAB_ITEMS:
-        inventory->Inventory_GetFilteredItems(out, Text(u"scene"), -1, SGP_Inventory::ANY_KIND, 1, 0, 1);
+        inventory->Inventory_GetFilteredItems(out, Text(u"scene"), -1, SGP_Inventory::ANY_KIND, 1, 0, 1, keep);
         break;
     default:
         return;
     }
-    if (!filtered) return;
-    if (!m_FilterText.StringMemory_IsEmpty())
-        std::erase_if(out, [&](const SGD_Object* o) { return !UserGallery_Matches(o->m_Name, m_FilterText); });
-    if (tab == TAB_OUTFITS && m_Observer.GetOutfitFilterOption(AUI_GalleryControlObserver::FILTER_EQUIPPED))
-        std::erase_if(out, [](const SGD_Object* o) { return !UserIsWorn(*o); });
 }
 
 void SGS_UserGallery::UserGallery_FillAnimationPage(const EVS_RecordT<>&)

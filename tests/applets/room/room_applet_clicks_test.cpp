@@ -660,13 +660,14 @@ TEST_F(RoomAppletClicks, BuyingAtOnceChecksThePaymentTypeFirst)
     {
         SCOPED_TRACE(c.payment);
         const int32_t before = Logged("WARN", "unhandled payment type");
-        RoomClickFire(m_Step, &SGX_ChatScene::OnItemBuyClickedImplementation, offer, c.payment);
+        RoomClickFire(m_Step, &SGX_ChatScene::OnItemBuyClickedImplementation, offer,
+                      SGS_ItemInfo::PAYMENT_TYPE(c.payment));
         EXPECT_EQ(std::exchange(m_Bought, {}), c.bought);
         EXPECT_EQ(Logged("WARN", "unhandled payment type") - before, c.warned);
         EXPECT_EQ(m_Step->ChatScene_GetPurchaseBox(), nullptr);
     }
     RoomClickFire(m_Step, &SGX_ChatScene::OnItemBuyClickedImplementation,
-                  static_cast<SGD_ObjectTemplate*>(nullptr), int32_t(2));
+                  static_cast<SGD_ObjectTemplate*>(nullptr), SGS_ItemInfo::PAYMENT_FIRST_CURRENCY);
     EXPECT_TRUE(m_Bought.empty());
 }
 
@@ -688,11 +689,13 @@ TEST_F(RoomAppletClicks, TheConfirmationBoxBuysOnceWithItsFirstButton)
     for (const Case& c : {Case{2, 5, "10", "1 1"}, Case{1, 4, "3", "1 0"}})
     {
         SCOPED_TRACE(c.payment);
-        RoomClickFire(m_Step, &SGX_ChatScene::OnItemBuyClickedImplementation, offer, c.payment);
+        RoomClickFire(m_Step, &SGX_ChatScene::OnItemBuyClickedImplementation, offer,
+                      SGS_ItemInfo::PAYMENT_TYPE(c.payment));
         SGS_MessageBox* first = m_Step->ChatScene_GetPurchaseBox();
         ASSERT_NE(first, nullptr);
         // A second click replaces the open box.
-        RoomClickFire(m_Step, &SGX_ChatScene::OnItemBuyClickedImplementation, offer, c.payment);
+        RoomClickFire(m_Step, &SGX_ChatScene::OnItemBuyClickedImplementation, offer,
+                      SGS_ItemInfo::PAYMENT_TYPE(c.payment));
         EXPECT_NE(first->m_Flags & DAB_Node::FLAG_GARBAGE, 0u);
         SGS_MessageBox* box = m_Step->ChatScene_GetPurchaseBox();
         ASSERT_NE(box, nullptr);
@@ -710,7 +713,8 @@ TEST_F(RoomAppletClicks, TheConfirmationBoxBuysOnceWithItsFirstButton)
         // Another button buys nothing; the first one buys once and removes the box.
         box->Selected.Event_Fire(1);
         EXPECT_TRUE(m_Bought.empty());
-        RoomClickFire(m_Step, &SGX_ChatScene::OnItemBuyClickedImplementation, offer, c.payment);
+        RoomClickFire(m_Step, &SGX_ChatScene::OnItemBuyClickedImplementation, offer,
+                      SGS_ItemInfo::PAYMENT_TYPE(c.payment));
         box = m_Step->ChatScene_GetPurchaseBox();
         ASSERT_NE(box, nullptr);
         box->Selected.Event_Fire(0);

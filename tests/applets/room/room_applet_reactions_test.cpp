@@ -628,7 +628,7 @@ TEST_F(RoomAppletReactions, MusicItemsAndPendingPurchases)
     offer->m_TemplateId = 1;
     offer->m_Name = RText(u"Lamp");
     Fire(m_Step, &SGX_ChatScene::OnItemBuyClickedImplementation, offer,
-         int32_t(SGS_ChatSceneItemMenu::PAY_FIRST_CURRENCY));
+         SGS_ItemInfo::PAYMENT_FIRST_CURRENCY);
     SGS_MessageBox* box = m_Step->ChatScene_GetPurchaseBox();
     ASSERT_NE(box, nullptr);
     m_Presence->PurchasePending.Event_Fire(0);

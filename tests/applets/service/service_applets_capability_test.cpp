@@ -335,6 +335,25 @@ TEST_F(ServiceAppletCapability, TrayMainViewInputAndTutorialInTheRunningClient)
         parent->Node_ChildAttach(node);
         return node;
     };
+    // The program's own step list makes way for the test's.
+    if (DAB_Node* own = folder->Node_FindNode(MOS_StringTemp(u"steplist")))
+    {
+        struct Tree
+        {
+            static void Delete(DAB_Node* node)
+            {
+                while (node->Node_GetNumOfChildren() > 0)
+                {
+                    DAB_Node* first = node->Node_GetChildAt(0);
+                    node->Node_ChildDetach(first);
+                    Delete(first);
+                }
+                delete node;
+            }
+        };
+        folder->Node_ChildDetach(own);
+        Tree::Delete(own);
+    }
     auto* list = static_cast<SGS_TutorialStepList*>(child(folder, new SGS_TutorialStepList(), u"steplist"));
     DAB_Node* steps = child(list, new DAB_Node(), u"steps");
     auto* done = static_cast<DAB_S32*>(

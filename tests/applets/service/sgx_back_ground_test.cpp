@@ -266,6 +266,25 @@ TEST_F(BackGroundWorld, DefaultKindsAndTheChoiceShown)
     background->BackGround_SetFlags(SGX_BackGround::FLAG_CHOOSES);
 }
 
+TEST_F(BackGroundWorld, APickOnTheImageEditorChoosesTheBackgroundAgain)
+{
+    SGX_BackGround* background = StartBackGround();
+    ASSERT_NE(background, nullptr);
+    SGS_BackGround* menu = background->BackGround_GetMenu();
+    ASSERT_NE(menu, nullptr);
+    SGS_Scene* twelve = TypedScene(12, 20);
+    (void)twelve;
+    menu->BackGround_SetMode(0, nullptr);
+    background->BackGround_HandlePick();
+    EXPECT_EQ(menu->BackGround_GetMode(), 2);
+    // Only while the applet chooses.
+    background->BackGround_SetFlags(0);
+    menu->BackGround_SetMode(0, nullptr);
+    background->BackGround_HandlePick();
+    EXPECT_EQ(menu->BackGround_GetMode(), 0);
+    background->BackGround_SetFlags(SGX_BackGround::FLAG_CHOOSES);
+}
+
 TEST_F(BackGroundWorld, MouseMessagesGoToTheMainViewAndTheRouterFollowsIt)
 {
     SGX_BackGround* background = StartBackGround();

@@ -105,6 +105,12 @@ protected:
         // The program's data holds "scene.tutorial" (with the hub) already.
         m_Folder = Root()->Node_FindNode(MOS_StringTemp(u"scene.tutorial"));
         EXPECT_NE(m_Folder, nullptr);
+        // The program's own step list makes way for the test's.
+        if (DAB_Node* own = m_Folder->Node_FindNode(MOS_StringTemp(u"steplist")))
+        {
+            m_Folder->Node_ChildDetach(own);
+            DeleteTree(own);
+        }
         T* list = new T();
         list->Node_SetName(u"steplist");
         m_Folder->Node_ChildAttach(list);

@@ -585,6 +585,9 @@ TEST_F(TutorialScreen, TheTutorialAppletLeadsThroughABitmapHintAndAnEarnedButton
     // The step list: an information step at the bitmap ("R"), then an action step at the button.
     DAB_Node* folder = root->FindNode<DAB_Node>(u"scene.tutorial");
     ASSERT_NE(folder, nullptr);
+    // The program's own step list makes way for the test's.
+    if (DAB_Node* own = folder->Node_FindNode(MOS_StringTemp(u"steplist")))
+        m_Graph.SceneGraph_GetFactory()->Factory_DeleteNode(&own, 0, 1);
     auto* list = new SGS_TutorialStepList();
     list->Node_SetName(u"steplist");
     folder->Node_ChildAttach(list);

@@ -373,6 +373,10 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
         if (SGX_BackGround* background = SGX_BackGround::BackGround_GetInstance())
             background->BackGround_SetArActive(active);
     };
+    SGI_GetUiServices().backgroundHandlePick = []
+    {
+        if (SGX_BackGround* background = SGX_BackGround::BackGround_GetInstance()) background->BackGround_HandlePick();
+    };
     if (SGX_AppletController* applets = ApplicationController_GetAppletController())
         applets->AppletController_Start();
     else
@@ -415,6 +419,7 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
     SGX_GetAppletServices() = SGX_AppletServices{};
     SGS_GetSceneServices().backgroundApplet = nullptr;
     SGI_GetUiServices().backgroundSetArActive = nullptr;
+    SGI_GetUiServices().backgroundHandlePick = nullptr;
     SGI_GetUiServices().tutorialAppletType = nullptr;
     SGI_GetUiServices().appletNode = nullptr;
     SGI_GetUiServices().appletScene = nullptr;
@@ -845,6 +850,7 @@ void SGB_ApplicationController::PublishInterfaceController(int publish)
         uiServices.saveConfiguration = nullptr;
         uiServices.findChatScene = nullptr;
         uiServices.openDocument = nullptr;
+        uiServices.addWish = nullptr;
         return;
     }
     uiServices.interfaceController = [this] { return ApplicationController_GetInterfaceController(); };
@@ -888,6 +894,11 @@ void SGB_ApplicationController::PublishInterfaceController(int publish)
     };
     uiServices.findChatScene = [this](int64_t sceneId)
     { return ApplicationController_FindChatScene(sceneId); };
+    uiServices.addWish = [this](int32_t templateId)
+    {
+        if (SGB_WebRequester* requester = ApplicationController_GetWebRequester())
+            requester->WebRequester_AddWishlistItem(templateId);
+    };
     if (!ui) return;
     ui->InterfaceController_PublishToSceneLayer(1);
     ui->InterfaceController_PublishToChatLayer(1);

@@ -94,8 +94,10 @@
 #include "web/sgs_quiz_browser.h"
 #include "web/sgs_web_login.h"
 #include "windows/editors/snapshot/sgs_snap_shot.h"
+#include "windows/editors/image/sgs_image_editor.h"
 #include "windows/mainmenu/sgs_mini_gallery.h"
 #include "windows/mainmenu/sgs_tarvo.h"
+#include "windows/mainmenu/sgs_item_info.h"
 #include "windows/mainmenu/sgs_user_gallery.h"
 #include "windows/notifications/sgs_drag_label.h"
 #include "windows/notifications/sgs_notification.h"
@@ -103,6 +105,7 @@
 #include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
 #include "windows/notifications/tutorial/sgs_tutorial_handler.h"
 #include "windows/notifications/tutorial/sgs_tutorial_menu.h"
+#include "windows/notifications/tutorial/sgs_tutorial_step_kinds.h"
 #include "windows/notifications/tutorial/sgs_tutorial_step_list.h"
 #include "windows/notifications/update/sgs_update.h"
 #include "windows/sgs_avatar_menu.h"
@@ -211,6 +214,7 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_Update>();
     Factory_RegisterClass<SGS_MiniGallery>();
     Factory_RegisterClass<SGS_UserGallery>();
+    Factory_RegisterClass<SGS_ItemInfo>();
     Factory_RegisterClass<SGS_Tarvo>();
     Factory_RegisterClass<SGS_AvatarMenu>();
     Factory_RegisterClass<SGS_BuddyMenu>();
@@ -323,11 +327,28 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGX_ImageEditor>();
     Factory_RegisterClass<SGX_AssetViewer>();
     Factory_RegisterClass<SGS_SnapShot>();
+    Factory_RegisterClass<SGS_ImageEditor>();
     Factory_RegisterClass<SGX_Tutorial>();
     Factory_RegisterClass<SGS_TutorialHandler>();
     Factory_RegisterClass<SGS_TutorialStepList>();
     Factory_RegisterClass<SGS_TutorialAppState>();
     Factory_RegisterClass<SGS_TutorialMenu>();
+    Factory_RegisterClass<SGS_TutorialStep_UserDrag>();
+    Factory_RegisterClass<SGS_TutorialStep_UserRotate>();
+    Factory_RegisterClass<SGS_TutorialStep_UserZoom>();
+    Factory_RegisterClass<SGS_TutorialStep_ButtonClick>();
+    Factory_RegisterClass<SGS_TutorialStep_UserWalk>();
+    Factory_RegisterClass<SGS_TutorialStep_UserContextMenu>();
+    Factory_RegisterClass<SGS_TutorialStep_BitmapShow>();
+    Factory_RegisterClass<SGS_TutorialStep_RoomChat>();
+    Factory_RegisterClass<SGS_TutorialStep_Banner>();
+    Factory_RegisterClass<SGS_TutorialStep_ScenePlusButton>();
+    Factory_RegisterClass<SGS_TutorialStep_MiniGalleryItemSelect>();
+    Factory_RegisterClass<SGS_TutorialStep_MiniGalleryActivate>();
+    Factory_RegisterClass<SGS_TutorialStep_MenuClosed>();
+    Factory_RegisterClass<SGS_TutorialStep_UserDJStation>();
+    Factory_RegisterClass<SGS_TutorialStep_OpenBrowser>();
+    Factory_RegisterClass<SGS_TutorialStep_CloseBrowser>();
     Factory_RegisterClass<SPA_ArcInterface>();
     Factory_RegisterClass<SPA_WebInterface>();
 }

@@ -92,6 +92,7 @@ public:
     int32_t TutorialMenu_GetPage() const { return m_Page; }
     int32_t TutorialMenu_GetPageCount() const { return m_Pages.Array_GetCount(); }
     const PIG_Rectangle& TutorialMenu_GetTargetRect() const { return m_TargetRect; }
+    const PIG_Point& TutorialMenu_GetTargetPoint() const { return m_TargetPoint; }
     const MovingAverage& TutorialMenu_GetAverage(int32_t corner) const { return corner ? m_Corner1 : m_Corner0; }
     float TutorialMenu_GetTouchReleaseTime() const { return m_TouchReleaseTime; }
 

@@ -1,0 +1,324 @@
+// The item window on the real application window and render device, driven by mouse messages given
+// to the window: opened for a shop template it shows the name, the picture and both prices; with
+// "confirmitempurchase" on, "BuyCash" opens the price box whose first button sends the purchase,
+// and while it is pending both buy buttons are off; once it has ended with the copy in the
+// inventory the window offers no purchase; selling an owned copy asks and sends the sale to the
+// presence test server.
+#include "windows/applet_scenes.h"
+#include "windows/scene_window_world.h"
+
+#include "asset/asset_road.h"
+#include "asset/sga_asset.h"
+#include "asset/sga_asset_controller.h"
+#include "asset/sga_asset_loader.h"
+#include "net/net_transport_client_ipw_txt.h"
+#include "picture/png_test_util.h"
+#include "platform/os_command_line.h"
+#include "platform/thread_test_util.h"
+#include "presence/sgd_object.h"
+#include "presence/sgd_object_template.h"
+#include "presence/sgd_options.h"
+#include "presence/sgd_user.h"
+#include "presence/sgp_inventory.h"
+#include "presence/sgp_presence_controller.h"
+#include "presence/sgp_presence_services.h"
+#include "protocol/anw_protocol_line.h"
+#include "protocol/connection_test_support.h"
+#include "support/narrow.h"
+#include "support/net_test_servers.h"
+#include "support/presence_test_server.h"
+#include "ui/usi_node_button.h"
+#include "ui/usi_node_text.h"
+#include "windows/mainmenu/sgs_item_info.h"
+#include "windows/sgs_message_box.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace desk = port::desktop;
+using ScreenInfoText = SGS_ItemInfo::Text;
+
+class ItemInfoOnScreen : public SceneWindowTest
+{
+protected:
+    int ScreenWidth() const override { return 800; }
+    int ScreenHeight() const override { return 600; }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Server.ok());
+        ASSERT_NO_FATAL_FAILURE(SceneWindowTest::SetUp());
+        DAB_Node* root = m_Graph.SceneGraph_GetRoot();
+        m_Options = root->FindNode<SGD_Options>(u"data.template.options");
+        ASSERT_NE(m_Options, nullptr);
+        SGP_GetPresenceServices().options = [options = m_Options] { return options; };
+        SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
+        ASSERT_NE(presence, nullptr);
+        presence->Presence_SetupDataTree();
+        SGD_User* own = presence->Presence_GetUser();
+        ASSERT_NE(own, nullptr);
+        own->m_UserId = 7;
+        own->m_PresenceState = 1;
+        own->m_CreditsQX = 1000;
+        own->m_CreditsQZ = 1000;
+        own->m_Acg = 2;
+        own->m_Acp = 0;
+        // The web requester's purchase request, as the web host receives it.
+        SGP_GetPresenceServices().requestItemBuy = [this](uint64_t, int32_t templateId, int32_t currency)
+        { m_Bought.push_back(std::to_string(templateId) + " " + std::to_string(currency)); };
+        ASSERT_NO_FATAL_FAILURE(StartAssets());
+        Beats(3);
+    }
+    void TearDown() override
+    {
+        DisconnectPresence();
+        SGP_GetPresenceServices().requestItemBuy = nullptr;
+        m_Scene->Scene_DeleteMembersOfClass<SGS_ItemInfo>();
+        m_Info = nullptr;
+        Beats(1);
+        m_Graph.SceneGraph_GetFactory()->Factory_GarbageCollect();
+        if (m_Template)
+        {
+            DAB_Node* node = m_Template;
+            m_Graph.SceneGraph_GetFactory()->Factory_DeleteNode(&node, 0, 1);
+        }
+        if (m_Assets)
+        {
+            m_Assets->AssetController_Shutdown();
+            SGA_GetAssetServices() = SGA_AssetServices();
+            SGA_AssetLoader::GetStaticAssetPathInternal() = ScreenInfoText();
+        }
+        SGP_GetPresenceServices().options = nullptr;
+        m_Parts.reset();
+        SceneWindowTest::TearDown();
+    }
+    void StartAssets()
+    {
+        m_Parts = std::make_unique<Parts>();
+        m_Assets = m_Graph.SceneGraph_GetRoot()->FindNode<SGA_AssetController>(u"asset.assetcontroller");
+        ASSERT_NE(m_Assets, nullptr);
+        AssetRoadPrepare(m_Server.url("/int/"), m_Parts->presence);
+        SGA_AssetServices& services = SGA_GetAssetServices();
+        services.heartBeat = &m_Parts->beat;
+        services.dataBase = m_Graph.SceneGraph_GetDataBase();
+        services.options = m_Options;
+        services.assetController = m_Assets;
+        services.commandLine = &m_Parts->commandLine;
+        services.memory = &m_Parts->memory;
+        m_Assets->AssetController_Start();
+        SGA_AssetLoader* loader = m_Assets->AssetController_GetAssetLoader();
+        ASSERT_NE(loader, nullptr);
+        for (int32_t kind = 0; kind < 10; ++kind)
+            loader->AssetLoader_SetRemoteFolder(kind, W(m_Server.url("/k" + std::to_string(kind) + "/")));
+        AssetRoadReleasePreloadWait(m_Parts->presence, m_Parts->clock, loader);
+    }
+    template <class F> bool PumpAssets(F done)
+    {
+        return AssetRoadPumpUntil(m_Parts->clock, m_Assets->AssetController_GetAssetLoader(),
+                                  [&]
+                                  {
+                                      Beats(1);
+                                      return done();
+                                  });
+    }
+    void ConnectPresence()
+    {
+        m_Presence = std::make_unique<prototest::PresenceTestServer>(std::string(ANW_GetDefaultMessageKey()));
+        prototest::PresenceTestServer::Login login;
+        login.id = "7";
+        login.name = "ann";
+        m_Presence->setLogin(login);
+        SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
+        presence->Marshaler_Disconnect(1);
+        presence->m_LoggedIn = 0;
+        presence->Marshaler_SetTransportFactory(&NET_Transport_Client_IPW_Txt::Transport_Create);
+        presence->Marshaler_Connect(ScreenInfoText(u"127.0.0.1"),
+                                    ScreenInfoText(std::to_string(m_Presence->port()).c_str()), 0);
+        OS_EnterApplicationLock();
+        m_Locked = true;
+        ASSERT_TRUE(PresenceUntil([&] { return presence->Marshaler_IsConnected() != 0; }));
+        presence->SendMessageString(ScreenInfoText(u"authsa logintoken machine key \"{}\""), 1);
+        ASSERT_TRUE(PresenceUntil([&] { return presence->Marshaler_IsLoggedIn() != 0; }));
+        presence->Presence_GetUser()->m_PresenceState = 1;
+    }
+    void DisconnectPresence()
+    {
+        if (m_Locked) OS_LeaveApplicationLock();
+        m_Locked = false;
+        if (!m_Presence) return;
+        SGP_PresenceController::GetInstance()->Marshaler_Disconnect(1);
+        m_Presence.reset();
+    }
+    template <class F> bool PresenceUntil(F done)
+    {
+        return WaitUntil(
+            [&]
+            {
+                SGP_PresenceController::GetInstance()->Heartbeat(20.0f);
+                OS_YieldApplicationLock();
+                return done();
+            });
+    }
+    std::vector<std::string> PresenceLines(const std::string& command)
+    {
+        std::vector<std::string> out;
+        for (const std::string& m : m_Presence->messages())
+            if (m.rfind(command + " ", 0) == 0) out.push_back(m);
+        return out;
+    }
+
+    // The test shop's hat: an item template of the wear kind, 250 QX or 40 QZ, one copy a user.
+    SGD_ObjectTemplate* ShopHat()
+    {
+        auto* t = static_cast<SGD_ObjectTemplate*>(
+            m_Graph.SceneGraph_GetFactory()->Node_Create(u"SGD_ObjectTemplate", u"hat", 0));
+        m_Graph.SceneGraph_GetRoot()->Node_ChildAttach(t);
+        m_Template = t;
+        t->m_TemplateId = 610;
+        t->m_TemplateType = 1;
+        t->m_ObjectKind = 1;
+        t->m_AssetName = ScreenInfoText(u"tophat");
+        t->m_Name = ScreenInfoText(u"Top Hat");
+        t->m_ShopId = 3;
+        t->m_PriceQX = 250;
+        t->m_PriceQZ = 40;
+        t->m_AvatarTemplateId = 0;
+        t->m_Acg = 0;
+        t->m_Acp = 0;
+        t->m_Mi = 1;
+        t->m_Ugt = 1;
+        return t;
+    }
+    // What the root applet does: made under the scene, started at the centre, brought to the front.
+    SGS_ItemInfo* Open(DAB_Node* t, DAB_Node* instance)
+    {
+        m_Info = m_Scene->CreateMember<SGS_ItemInfo>(u"0", nullptr, 1);
+        EXPECT_NE(m_Info, nullptr);
+        if (!m_Info) return nullptr;
+        m_Info->ItemInfo_Start(t, instance, nullptr, {ScreenWidth() / 2, ScreenHeight() / 2});
+        m_Info->Menu_BringToFront(0, 0);
+        Beats(30);
+        return m_Info;
+    }
+    USI_Node* Find(const char16_t* name)
+    {
+        USI_Node_Window* window = m_Info ? m_Info->Menu_GetWindow() : nullptr;
+        return window ? window->FindNodeByName(MOS_StringTemp(name)) : nullptr;
+    }
+    int32_t Enabled(const char16_t* name)
+    {
+        auto* control = USI_Node_Control::DynamicCast(Find(name));
+        return control ? control->IsEnabled() : -1;
+    }
+    PIG_Point Centre(USI_Node* node)
+    {
+        USI_Node* area = node ? node->FindNodeByName(u"ClickArea") : nullptr;
+        PIG_Rectangle rect{};
+        EXPECT_EQ(SGS_Menu::Menu_GetNodeScreenRect(area ? area : node, rect), 1);
+        return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    }
+    void Send(desk::SystemEvent::Kind kind, PIG_Point at, int button = 1)
+    {
+        ASSERT_TRUE(PostWindowEvent(kind, at.x, at.y, 0, 0, {}, button));
+        Beats(1);
+    }
+    void Click(USI_Node* node)
+    {
+        ASSERT_NE(node, nullptr);
+        const PIG_Point at = Centre(node);
+        ASSERT_TRUE(at.x >= 0 && at.y >= 0 && at.x < ScreenWidth() && at.y < ScreenHeight())
+            << at.x << "," << at.y;
+        Send(desk::SystemEvent::PointerMove, at);
+        Beats(2);
+        Send(desk::SystemEvent::ButtonDown, at);
+        Send(desk::SystemEvent::ButtonUp, at);
+        Beats(2);
+    }
+    // The first button of the open box, clicked once the box has faded in.
+    void ConfirmBox(SGS_MessageBox* box)
+    {
+        ASSERT_NE(box, nullptr);
+        Beats(20);
+        Click(box->MessageBox_GetObserver().MessageBoxObserver_GetButton(0));
+        Beats(20);
+    }
+
+    struct Parts
+    {
+        ManualClock clock;
+        AssetTestMemory memory;
+        OS_CommandLine commandLine;
+        RTTI_HeartBeat beat;
+        AssetRoadPresence presence;
+    };
+    nettest::LoopbackHttpServer m_Server;
+    std::unique_ptr<Parts> m_Parts;
+    SGA_AssetController* m_Assets = nullptr;
+    SGD_Options* m_Options = nullptr;
+    SGS_ItemInfo* m_Info = nullptr;
+    SGD_ObjectTemplate* m_Template = nullptr;
+    std::unique_ptr<prototest::PresenceTestServer> m_Presence;
+    std::vector<std::string> m_Bought;
+    bool m_Locked = false;
+};
+
+TEST_F(ItemInfoOnScreen, BuyTheShopHatThroughItsPriceBoxAndSellItsCopy)
+{
+    std::vector<PIG_Color::BGRA_U8> pixels(120 * 120, PIG_Color::BGRA_U8{30, 60, 90, 255});
+    const std::vector<uint8_t> png = EncodePNG(120, 120, PNG_FORMAT_BGRA, pixels.data());
+    m_Server.serveFile("/k1/tophat_120.png", std::string(png.begin(), png.end()));
+    m_Options->Options_SetConfirmItemPurchase(1);
+    SGD_ObjectTemplate* hat = ShopHat();
+    ASSERT_NE(Open(hat, nullptr), nullptr);
+    ASSERT_TRUE(PumpAssets([&] { return m_Info->ItemInfo_GetPreviewPicture().Bitmap_GetSize().x == 96; }));
+    auto* title = USI_Node_Text::DynamicCast(Find(u"TitleText"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(Narrow(title->Text), "Top Hat");
+    auto* cash = USI_Node_Button::DynamicCast(Find(u"BuyButtonCash"));
+    auto* promo = USI_Node_Button::DynamicCast(Find(u"BuyButtonPromo"));
+    ASSERT_NE(cash, nullptr);
+    ASSERT_NE(promo, nullptr);
+    EXPECT_NE(Narrow(cash->Text).find("250"), std::string::npos) << Narrow(cash->Text);
+    EXPECT_NE(Narrow(promo->Text).find("40"), std::string::npos) << Narrow(promo->Text);
+
+    // "BuyCash" through the window, then the price box's first button.
+    Click(cash);
+    SGS_MessageBox* box = m_Info->ItemInfo_GetConfirmationBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->MessageBox_GetObserver().MessageBoxObserver_GetType(), 5);
+    EXPECT_TRUE(m_Bought.empty());
+    ConfirmBox(box);
+    EXPECT_EQ(m_Bought, (std::vector<std::string>{"610 1"}));
+    EXPECT_EQ(Enabled(u"BuyButtonCash"), 0);
+    EXPECT_EQ(Enabled(u"BuyButtonPromo"), 0);
+
+    // The purchase ends with the copy in the inventory: one copy a user, nothing more to buy.
+    SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
+    presence->Presence_GetInventory()->Inventory_UpdateItem(
+        77, 610, ScreenInfoText(u"wear"), ScreenInfoText(u"tophat"), ScreenInfoText(u"Top Hat"),
+        ScreenInfoText(u"hat"), 7, 0, 0, ScreenInfoText(), ScreenInfoText(), 0, 0, 0, 0, 0, 0, ScreenInfoText(),
+        ScreenInfoText());
+    presence->m_PendingPurchase = 0;
+    presence->PurchasePending.Event_Fire(0);
+    presence->PurchaseSuccess.Event_Fire(ANW_Connection_Presence::TEMPLATE_ITEM, 77);
+    EXPECT_EQ(m_Info->ItemInfo_GetBuyOptions(), 0);
+    EXPECT_EQ(Enabled(u"BuyButtonCash"), 0);
+
+    // Selling the copy from the inventory asks, and the answer sends the sale.
+    ASSERT_NO_FATAL_FAILURE(ConnectPresence());
+    ASSERT_NE(Open(hat, presence->Presence_GetInventory()->Inventory_FindItem(77)), nullptr);
+    Click(Find(u"DeleteButton"));
+    SGS_MessageBox* sale = m_Info->ItemInfo_GetConfirmationBox();
+    ASSERT_NE(sale, nullptr);
+    EXPECT_EQ(sale->MessageBox_GetObserver().MessageBoxObserver_GetType(), 7);
+    ConfirmBox(sale);
+    ASSERT_TRUE(PresenceUntil([&] { return !PresenceLines("itms").empty(); }));
+    const std::vector<std::string> sales = PresenceLines("itms");
+    ASSERT_EQ(sales.size(), 1u);
+    EXPECT_EQ(sales[0].substr(sales[0].rfind(' ') + 1), "77") << sales[0];
+    DisconnectPresence();
+}
+} // namespace
