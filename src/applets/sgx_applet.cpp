@@ -1,10 +1,13 @@
 #include "applets/sgx_applet.h"
 
 #include "applets/room/sgx_chat_scene.h"
+#include "applets/root/sgx_preview.h"
+#include "applets/root/sgx_user.h"
 #include "applets/sgx_animation_interface.h"
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_applet_services.h"
 #include "applets/sgx_marker_interface.h"
+#include "applets/sgx_presence_chat.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_loader.h"
 #include "asset/sga_asset_services.h"
@@ -117,6 +120,16 @@ SGX_Applet::~SGX_Applet()
     AppletShown.Event_DisconnectAll();
     AppletLoading.Event_DisconnectAll();
     GetStaticClass()->Class_DecreaseInstanceCount();
+}
+
+SGS_MainMenuApplet::KIND SGX_Applet::MainMenuApplet_GetKind() const
+{
+    // The class test: an applet of a class derived from one of the four is of its kind.
+    if (RTTI_IsKindOf(this, SGX_User::GetStaticClass())) return KIND_USER;
+    if (RTTI_IsKindOf(this, SGX_Preview::GetStaticClass())) return KIND_PREVIEW;
+    if (RTTI_IsKindOf(this, SGX_PresenceChat::GetStaticClass())) return KIND_PRESENCE_CHAT;
+    if (RTTI_IsKindOf(this, SGX_ChatScene::GetStaticClass())) return KIND_CHAT_SCENE;
+    return KIND_OTHER;
 }
 
 const MOS_StringT<24, 1>& SGX_Applet::Applet_GetCameraName(int32_t index)

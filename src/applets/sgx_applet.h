@@ -12,6 +12,7 @@
 #include "runtime/evs_event.h"
 #include "scene/sgs_scene.h"
 #include "ui/observers/sgi_animation_interface.h"
+#include "windows/mainmenu/sgs_main_menu_applet.h"
 
 #include <cstdint>
 
@@ -32,7 +33,7 @@ struct AppletHidden;
 struct AppletShown;
 } // namespace EVS_Tag
 
-class SGX_Applet : public DAB_Node, public SGS_SceneOwner, public SGI_AnimationSource
+class SGX_Applet : public DAB_Node, public SGS_SceneOwner, public SGI_AnimationSource, public SGS_MainMenuApplet
 {
     RTTI_DECLARE_CLASS(SGX_Applet)
 
@@ -142,6 +143,17 @@ public:
     void Applet_SetBeingDeleted() { m_AppletFlags |= FLAG_BEING_DELETED; }
 
     DAB_Node* SceneOwner_GetNode() override { return this; }
+
+    // ---- the main menu's view ----
+    KIND MainMenuApplet_GetKind() const override;
+    DAB_Node* MainMenuApplet_GetNode() override { return this; }
+    SGS_Scene* MainMenuApplet_GetScene() const override { return Applet_GetScene(); }
+    void MainMenuApplet_SetSceneFocus(int32_t focus) override { Applet_SetInputFocus(focus); }
+    SGS_CameraNavigation* MainMenuApplet_GetCameraNavigation() const override
+    {
+        return Applet_GetCameraNavigation(0);
+    }
+    SGS_Visual* MainMenuApplet_GetOwnAvatar() override { return Applet_GetMainVisual(); }
     int32_t SceneOwner_GetAppletType() const override { return Applet_GetType(); }
 
     // ---- handlers ----

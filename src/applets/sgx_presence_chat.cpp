@@ -595,3 +595,11 @@ void SGX_PresenceChat::PresenceChat_Log(int32_t level, const char* method, const
     RTTI_Class* record = GetStaticClass();
     if (record->Class_IsLogEnabled(level, record)) record->Class_Log(level, method, MOS_StringTemp(text));
 }
+
+void SGX_PresenceChat::MainMenuApplet_GetEvents(SGS_MainMenuAppletEvents& out)
+{
+    out = SGS_MainMenuAppletEvents();
+    out.sender = this;
+    out.participantStateUpdate = &ParticipantStateUpdate;
+    out.chatMessageAppended = &ChatMessageAppended;
+}

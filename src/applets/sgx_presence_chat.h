@@ -148,6 +148,22 @@ public:
     SGD_User* PresenceChat_GetPartner() const;
     int32_t PresenceChat_GetPartnerId() const { return PresenceChat_GetBuddyId(); }
 
+    // ---- the main menu's view ----
+    void MainMenuApplet_HandleCommand(const Text& name, const Text& argument) override
+    {
+        PresenceChat_HandleOverlayCommand(name, argument);
+    }
+    void MainMenuApplet_GetEvents(SGS_MainMenuAppletEvents& out) override;
+    int32_t MainMenuApplet_HasLogLines() const override { return PresenceChat_HasMessages(); }
+    int32_t MainMenuApplet_CanScroll(int32_t index) const override
+    {
+        return PresenceChat_GetScrollButtonState(index);
+    }
+    Text MainMenuApplet_RecallOwnLine(int32_t older) override { return PresenceChat_GetOwnMessageText(older); }
+    Text MainMenuApplet_GetUnsentInput() const override { return m_UnsentInput; }
+    void MainMenuApplet_SetUnsentInput(const Text& text) override { m_UnsentInput = text; }
+    uint32_t MainMenuApplet_GetStateFlags() const override { return m_PresenceChatFlags; }
+
     // ---- applet base ----
     int32_t Applet_GetType() const override { return kTypePresenceChat; }
     // 1 while the own avatar is in the chat and its chat state is 0 or 1.
@@ -263,6 +279,8 @@ public:
     RTTI_Reference<SGS_ChatScene> m_ChatOverlay;
     RTTI_Reference<SGS_ImageViewer> m_ImageViewer;
     uint32_t m_PresenceChatFlags = 0;
+    // The main menu's input text kept while another applet is current.
+    Text m_UnsentInput;
     int32_t m_ParticipantState = PS_NONE;
     // Current, portrait and landscape.
     enum : int32_t

@@ -33,6 +33,8 @@ public:
     static SGS_SceneWindow* SceneWindow_Of(RTTI_Node* member);
 };
 
+class SGS_PullRecord;
+
 // Something that can be dragged as a label (gallery and shop items fill it).
 class SGS_DragItem
 {

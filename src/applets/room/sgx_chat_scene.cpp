@@ -439,3 +439,19 @@ bool SGX_ChatScene::RoomApplet_OpenAccessWarning(EVS_EventT<int32_t>*& selected,
     sender = box;
     return true;
 }
+
+void SGX_ChatScene::MainMenuApplet_GetEvents(SGS_MainMenuAppletEvents& out)
+{
+    out = SGS_MainMenuAppletEvents();
+    out.sender = this;
+    out.chatSceneSyncComplete = &ChatSceneSyncCompleteEvent;
+    out.whisperModeStart = &WhisperModeStart;
+    out.whisperModeEnd = &WhisperModeEnd;
+    out.enableMenuButton = &EnableMenuButton;
+    out.enableRoomOption = &EnableRoomOption;
+    out.setItemProgress = &SetItemProgress;
+    out.setItemFilterOptionShowAll = &SetItemFilterOptionShowAll;
+    out.chatMessageReceived = &ChatMessageReceived;
+    out.notificationReceived = &NotificationReceived;
+    out.replaceInputText = &ReplaceInputText;
+}

@@ -246,6 +246,23 @@ public:
     void OnPokeAssetTransferredImplementation(const EVS_RecordT<>& record);
     void OnRoomImageNotSetSelectedImplementation(const EVS_RecordT<int32_t>& record);
     void OnOverlaySnapshotCreatedImplementation(const EVS_RecordT<MOS_FileName>& record);
+    // ---- the main menu's view ----
+    void MainMenuApplet_HandleCommand(const Text& name, const Text& argument) override
+    {
+        ChatScene_HandleInput(name, argument);
+    }
+    void MainMenuApplet_GetEvents(SGS_MainMenuAppletEvents& out) override;
+    int32_t MainMenuApplet_HasLogLines() const override { return ChatScene_HasChatMessages(); }
+    int32_t MainMenuApplet_CanScroll(int32_t index) const override { return ChatScene_GetScrollState(index); }
+    Text MainMenuApplet_RecallOwnLine(int32_t older) override { return ChatScene_GetOwnChatLine(older); }
+    int32_t MainMenuApplet_IsRoomReady() const override { return (m_Flags & CS_SYNCHRONISED) ? 1 : 0; }
+    // Room controls are open once the room is synchronised.
+    int32_t MainMenuApplet_GetControlPermission() override { return Applet_IsReady(); }
+    int32_t MainMenuApplet_GetRoomId() const override { return ChatScene_GetSceneId(); }
+    int32_t MainMenuApplet_HasOneShotCamera() const override { return (m_Flags & kOneShotCamera) ? 1 : 0; }
+    void MainMenuApplet_ClearOneShotCamera() override { m_Flags &= ~kOneShotCamera; }
+    void MainMenuApplet_EndWhisper() override { ChatScene_WhisperModeEnd(); }
+    SGD_ChatSceneController* MainMenuApplet_GetRoomSession() const override { return ChatScene_GetRoomSession(); }
 
     // ---- what the login job asks of its applet ----
     RTTI_Node* RoomApplet_GetNode() override { return this; }

@@ -213,7 +213,7 @@ void SGX_Tarvo::Tarvo_CompleteLogin()
         _MainMenu.Reference_Assign(RTTI_IsKindOf(made, SGS_Tarvo::GetStaticClass()) ? made : nullptr);
         if (SGS_Tarvo* menu = _MainMenu.Get())
         {
-            menu->Tarvo_StartMenu();
+            menu->Tarvo_Start();
             Connect(TH_MENU_USER_TAB_CLICKED, menu, menu->TarvoMenuUserTabClicked,
                     &SGX_Tarvo::OnLaterImplementation<EVS_RecordT<>>);
             Connect(TH_MENU_SCENE_TAB_CLICKED, menu, menu->TarvoMenuSceneTabClicked,
@@ -228,7 +228,7 @@ void SGX_Tarvo::Tarvo_CompleteLogin()
                 background->BackGround_SetMenuBarSwitch(0);
             menu->Menu_Show(0, 0, 0.2f);
             menu->Menu_ShowWindow(MOS_StringTemp(u"RootMenuWindow"), 1);
-            menu->Tarvo_SetNavigationMode(0);
+            menu->Tarvo_SetViewMode(0);
         }
     }
     SGX_AppletController* applets = Applet_GetController();

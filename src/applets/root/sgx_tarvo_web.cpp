@@ -238,7 +238,7 @@ void SGX_Tarvo::OnUpdateBrowserControlsImplementation(const EVS_RecordT<int32_t,
     SGS_Tarvo* menu = _MainMenu.Get();
     SGS_MaxiBrowser* panel = _MaxiBrowser.Get();
     if (menu && panel && panel->Menu_IsShown())
-        menu->Tarvo_UpdateBrowserControls(record.Arg<0>(), record.Arg<1>(), record.Arg<2>());
+        menu->Tarvo_SetBrowserNavigation(record.Arg<0>(), record.Arg<1>(), record.Arg<2>());
 }
 
 void SGX_Tarvo::OnShowWebBrowserImplementation(const EVS_RecordT<SGS_BrowserParams>& record)

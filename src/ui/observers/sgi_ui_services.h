@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/mos_string.h"
+#include "runtime/evs_event.h"
 
 #include <cstdint>
 #include <functional>
@@ -20,6 +21,7 @@ class SGS_Scene;
 class SGS_User;
 class SGX_Applet;
 class DAB_Node;
+class RTTI_Node;
 
 struct SGI_UiServices
 {
@@ -67,6 +69,19 @@ struct SGI_UiServices
     // An applet's scene and its own avatar (null for none).
     std::function<SGS_Scene*(SGX_Applet* applet)> appletScene;
     std::function<SGS_User*(SGX_Applet* applet)> appletUser;
+    // For the main menu: the autostart entry (whether it is set; setting it, 0 on failure), a
+    // channel volume of the sound system, the language index the program runs in (-1 unknown), the
+    // web requester's XP request, its last level_up_xp and level_percent, and its
+    // XPProgressUpdateReceived with the sender.
+    std::function<int32_t()> isAutostartSet;
+    std::function<int32_t(int32_t on)> setAutostart;
+    std::function<void(int32_t channel, float volume)> setSoundVolume;
+    std::function<int32_t()> languageIndex;
+    std::function<void()> requestXPProgress;
+    std::function<void(int32_t& levelUpXp, int32_t& levelPercent)> xpProgress;
+    std::function<EVS_EventT<>*(RTTI_Node*& sender)> xpProgressEvent;
+    // The application's mean frame rate of its last 16 samples (0 without application).
+    std::function<float()> frameRateMean;
     // Adds the shop template of the id to the user's wish list through the web requester.
     std::function<void(int32_t templateId)> addWish;
 };

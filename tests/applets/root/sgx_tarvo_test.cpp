@@ -92,7 +92,7 @@ TEST_F(RootSession, TheLoginCompletionBuildsOneMainMenuAndConnectsTheSessionOnce
     SGS_Tarvo* menu = scene->FindMember<SGS_Tarvo>(u"tarvomenu");
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(m_Root->Tarvo_GetMainMenu(), menu);
-    EXPECT_EQ(menu->Tarvo_GetNavigationMode(), 0);
+    EXPECT_EQ(menu->Tarvo_GetViewMode(), 0);
     // The one-shot rows are gone, the session's rows connected, the post-login start done.
     EXPECT_EQ(Connected(SGX_Tarvo::TH_LOGIN_COMPLETED), 0);
     EXPECT_EQ(Connected(SGX_Tarvo::TH_ERROR_RECEIVED), 1);

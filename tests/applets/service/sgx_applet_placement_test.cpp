@@ -21,6 +21,16 @@
 
 namespace
 {
+// A plain window drawn in the main menu's layer, so that it can stand in front of the menu.
+class PlMenuLayerWindow : public SGS_Menu
+{
+    RTTI_DECLARE_CLASS_INLINE(PlMenuLayerWindow, "TST_PlMenuLayerWindow", SGS_Menu)
+
+public:
+    int32_t Menu_GetLayer() override { return s_Layer; }
+    static inline int32_t s_Layer = 0;
+};
+
 class PlacementWorld : public PresenceChatWorld
 {
 protected:
@@ -40,6 +50,8 @@ protected:
         ASSERT_TRUE(RTTI_IsKindOf(made, SGS_Tarvo::GetStaticClass()));
         m_Menu = static_cast<SGS_Tarvo*>(made);
         m_Placement.AppletPlacement_SetMainMenu(m_Menu, m_Applets);
+        Factory()->Factory_RegisterClass<PlMenuLayerWindow>();
+        PlMenuLayerWindow::s_Layer = m_Menu->Menu_GetLayer();
     }
     void TearDown() override
     {
@@ -313,7 +325,7 @@ TEST_F(PlacementWorld, ClickedVisualBringsTheMainMenuToTheFrontAndTheHubLearnsTh
     m_Menu->Node_ChildAttach(usi);
     m_Menu->Menu_Start({0, 0}, 0, 0, 1);
     m_Menu->Member_SetFlags(m_Menu->Member_GetFlags() | SGS_Member::MF_FOCUSABLE);
-    auto* other = PlWindow<SGS_Menu>(u"SGS_Menu", u"other");
+    auto* other = PlWindow<PlMenuLayerWindow>(u"TST_PlMenuLayerWindow", u"other");
     ASSERT_NE(other, nullptr);
     ASSERT_EQ(menuScene->Scene_GetFrontMenuOfLayer(m_Menu), static_cast<SGS_Member*>(other));
 
@@ -323,7 +335,7 @@ TEST_F(PlacementWorld, ClickedVisualBringsTheMainMenuToTheFrontAndTheHubLearnsTh
     auto* visual = static_cast<SGS_Visual*>(
         chatScene->Scene_CreateMember(u"SGS_Visual", u"clicked", chatScene->Scene_GetMemberNode()));
     ASSERT_NE(visual, nullptr);
-    auto* window = PlWindow<SGS_Menu>(u"SGS_Menu", u"notvisual");
+    auto* window = PlWindow<PlMenuLayerWindow>(u"TST_PlMenuLayerWindow", u"notvisual");
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(menuScene->Scene_GetFrontMenuOfLayer(m_Menu), static_cast<SGS_Member*>(window));
 

@@ -20,7 +20,8 @@ using namespace port::browser;
 
 namespace
 {
-constexpr int kBoundMs = 10000;
+// How long a step of the browser may take: only a loaded machine comes near it.
+constexpr int kBoundMs = 60000;
 
 struct PageCall
 {

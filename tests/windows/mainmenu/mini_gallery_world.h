@@ -118,6 +118,21 @@ public:
     EVS_HandlerTemplate<StripEvents> m_Handlers[8];
 };
 
+// The strip's log lines, read before any test makes the class read its switch unset (the switch is
+// read once per program).
+class MiniGalleryLogSwitches : public ::testing::Environment
+{
+public:
+    MiniGalleryLogSwitches() { TestLogSwitches::Add({"-SGS_MiniGallery"}, "i,w,e"); }
+    void SetUp() override
+    {
+        TestLogSwitches::Install();
+        SGS_MiniGallery::GetStaticClass()->Class_ReadLogSwitch();
+    }
+};
+inline ::testing::Environment* const g_MiniGalleryLogSwitches =
+    ::testing::AddGlobalTestEnvironment(new MiniGalleryLogSwitches);
+
 class MiniGalleryWorld : public MediaWindowWorld
 {
 protected:

@@ -39,13 +39,36 @@ public:
     }
     void OnType(const EVS_RecordT<int32_t>& r) { Add("minitype " + std::to_string(r.Arg<0>())); }
     void OnPack(const EVS_RecordT<int32_t>& r) { Add("pack " + std::to_string(r.Arg<0>())); }
-    void OnAnimRequested(const EVS_RecordT<int32_t>& r) { Add("animrequested " + std::to_string(r.Arg<0>())); }
+    void OnAnimRequested(const EVS_RecordT<int32_t>& r)
+    {
+        Add("animrequested " + std::to_string(r.Arg<0>()));
+    }
     void OnShop(const EVS_RecordT<GalleryText>& r) { Add("shop " + Narrow(r.Arg<0>())); }
     void Add(const std::string& line) { m_Lines.push_back(line); }
     std::vector<std::string> Take() { return std::exchange(m_Lines, {}); }
     std::vector<std::string> m_Lines;
     EVS_HandlerTemplate<GalleryUiEvents> m_Handlers[5];
 };
+
+// The galleries' log lines, read before a test whose platform object is the switch source, or one
+// that sets other switches, makes the classes read theirs unset.
+class UserGalleryLogSwitches : public ::testing::Environment
+{
+public:
+    UserGalleryLogSwitches()
+    {
+        TestLogSwitches::Add({"-SGS_GalleryBase", "-SGS_UserGallery", "-ItemHelper"}, "i,w,e");
+    }
+    void SetUp() override
+    {
+        TestLogSwitches::Install();
+        SGS_GalleryBase::GetStaticClass()->Class_ReadLogSwitch();
+        SGS_UserGallery::GetStaticClass()->Class_ReadLogSwitch();
+        SGS_GalleryBase::ItemHelper::GetStaticClass()->Class_ReadLogSwitch();
+    }
+};
+inline ::testing::Environment* const g_UserGalleryLogSwitches =
+    ::testing::AddGlobalTestEnvironment(new UserGalleryLogSwitches);
 
 class UserGalleryWorld : public MiniGalleryWorld
 {
@@ -138,7 +161,8 @@ protected:
     std::string Stock(int32_t i)
     {
         USI_Node_Button* slot = Slot(i);
-        auto* stock = slot ? USI_Node_Button::DynamicCast(FindIn(slot->m_Parent, u"StockWindowButton")) : nullptr;
+        auto* stock =
+            slot ? USI_Node_Button::DynamicCast(FindIn(slot->m_Parent, u"StockWindowButton")) : nullptr;
         return stock ? Narrow(stock->Text) : "<none>";
     }
     // The names of the slots that show an entry.
@@ -193,7 +217,8 @@ protected:
     // The wearable worn by the avatar (0: by none).
     void Wear(int32_t id, int32_t avatarId)
     {
-        if (SGD_Object* item = m_Presence->Presence_GetInventory()->Inventory_FindItem(id)) item->m_Aid = avatarId;
+        if (SGD_Object* item = m_Presence->Presence_GetInventory()->Inventory_FindItem(id))
+            item->m_Aid = avatarId;
     }
 
     LogCapture& Log() { return m_OwnLog ? *m_OwnLog : m_Log; }

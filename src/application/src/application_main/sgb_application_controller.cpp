@@ -850,6 +850,14 @@ void SGB_ApplicationController::PublishInterfaceController(int publish)
         uiServices.saveConfiguration = nullptr;
         uiServices.findChatScene = nullptr;
         uiServices.openDocument = nullptr;
+        uiServices.isAutostartSet = nullptr;
+        uiServices.setAutostart = nullptr;
+        uiServices.setSoundVolume = nullptr;
+        uiServices.languageIndex = nullptr;
+        uiServices.requestXPProgress = nullptr;
+        uiServices.xpProgress = nullptr;
+        uiServices.xpProgressEvent = nullptr;
+        uiServices.frameRateMean = nullptr;
         uiServices.addWish = nullptr;
         return;
     }
@@ -894,6 +902,42 @@ void SGB_ApplicationController::PublishInterfaceController(int publish)
     };
     uiServices.findChatScene = [this](int64_t sceneId)
     { return ApplicationController_FindChatScene(sceneId); };
+    uiServices.isAutostartSet = []
+    {
+        APP_Tarvo* app = APP_Tarvo::GetTarvo();
+        return app ? app->App_IsAutostartSet() : 0;
+    };
+    uiServices.setAutostart = [](int32_t on)
+    {
+        APP_Tarvo* app = APP_Tarvo::GetTarvo();
+        return app ? app->App_SetApplicationAutostart(on) : 0;
+    };
+    uiServices.setSoundVolume = [](int32_t channel, float volume)
+    {
+        if (APP_Sound* sound = APP_GetServices().sound) sound->Sound_SetVolume(channel, volume);
+    };
+    uiServices.languageIndex = [] { return APP_Locale ? APP_Locale->Locale_GetIndex() : -1; };
+    uiServices.requestXPProgress = [this]
+    {
+        if (SGB_WebRequester* web = ApplicationController_GetWebRequester()) web->WebRequester_RequestXPProgress();
+    };
+    uiServices.xpProgress = [this](int32_t& levelUpXp, int32_t& levelPercent)
+    {
+        SGB_WebRequester* web = ApplicationController_GetWebRequester();
+        levelUpXp = web ? web->_LevelUpXp : 0;
+        levelPercent = web ? web->_LevelPercent : 0;
+    };
+    uiServices.xpProgressEvent = [this](RTTI_Node*& sender) -> EVS_EventT<>*
+    {
+        SGB_WebRequester* web = ApplicationController_GetWebRequester();
+        sender = web;
+        return web ? &web->XPProgressUpdateReceived : nullptr;
+    };
+    uiServices.frameRateMean = []
+    {
+        APP_Tarvo* app = APP_Tarvo::GetTarvo();
+        return app ? app->App_GetFrameRate() : 0.0f;
+    };
     uiServices.addWish = [this](int32_t templateId)
     {
         if (SGB_WebRequester* requester = ApplicationController_GetWebRequester())

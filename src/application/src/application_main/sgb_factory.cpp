@@ -103,6 +103,7 @@
 #include "windows/notifications/sgs_notification.h"
 #include "windows/notifications/sgs_popup_events.h"
 #include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
+#include "windows/notifications/sgs_room_popups.h"
 #include "windows/notifications/tutorial/sgs_tutorial_handler.h"
 #include "windows/notifications/tutorial/sgs_tutorial_menu.h"
 #include "windows/notifications/tutorial/sgs_tutorial_step_kinds.h"
@@ -216,6 +217,7 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_UserGallery>();
     Factory_RegisterClass<SGS_ItemInfo>();
     Factory_RegisterClass<SGS_Tarvo>();
+    Factory_RegisterClass<SGS_RoomPopups>();
     Factory_RegisterClass<SGS_AvatarMenu>();
     Factory_RegisterClass<SGS_BuddyMenu>();
     Factory_RegisterClass<SGS_ChatSceneBuddyMenu>();

@@ -135,6 +135,7 @@ public:
     int32_t TutorialAppState_GetRoomChatCount() const { return m_RoomChatCount; }
     int32_t TutorialAppState_GetUserLockedStation() const { return m_UserLockedStation; }
     int32_t TutorialAppState_GetMiniGalleryType() const { return m_MiniGalleryType; }
+    int32_t TutorialAppState_GetRoomTab() const { return m_RoomTab; }
     int32_t TutorialAppState_GetFaceEditorCount() const { return m_FaceEditorCount; }
     SGS_TutorialStepList* TutorialAppState_GetStepList() const;
     const CON_Array1D<DJStation>& TutorialAppState_GetDJStations() const { return m_DJStations; }

@@ -14,6 +14,7 @@
 
 #include <signal.h>
 
+#include <exception>
 #include <fstream>
 
 namespace desk = port::desktop;
@@ -332,8 +333,17 @@ std::vector<int> EntryProcessesNaming(const std::string& text)
     {
         const int pid = std::atoi(e.path().filename().c_str());
         if (pid <= 0) continue;
-        std::ifstream f(e.path() / "cmdline", std::ios::binary);
-        const std::string line((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        // A process that ends meanwhile fails the read (ESRCH), which the stream reports by throwing.
+        std::string line;
+        try
+        {
+            std::ifstream f(e.path() / "cmdline", std::ios::binary);
+            line.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        }
+        catch (const std::exception&)
+        {
+            continue;
+        }
         if (line.find(text) != std::string::npos) out.push_back(pid);
     }
     return out;

@@ -1,0 +1,278 @@
+// The main menu's smaller displays: statistics, room history, chat-radar countdown, gallery
+// buttons, layout anchors, the browser windows and the restart request.
+#include "windows/mainmenu/sgs_tarvo.h"
+
+#include "data/dab_factory.h"
+#include "platform/os_global_events.h"
+#include "presence/sgd_options.h"
+#include "presence/sgd_user.h"
+#include "presence/sgp_list_records.h"
+#include "presence/sgp_presence_controller.h"
+#include "presence/sgp_presence_services.h"
+#include "render/material/dob_screen.h"
+#include "scene/sgs_scene.h"
+#include "ui/usi_node_button.h"
+#include "ui/usi_node_state_animator.h"
+#include "ui/usi_node_switch.h"
+#include "ui/usi_node_text.h"
+#include "ui/usi_node_window.h"
+#include "windows/notifications/sgs_room_popups.h"
+#include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
+#include "windows/sgs_chat_scene.h"
+#include "windows/sgs_message_box.h"
+
+#include <climits>
+#include <cmath>
+#include <string>
+
+namespace
+{
+using DisplayText = SGS_Tarvo::Text;
+
+SGD_Options* DisplayOptions()
+{
+    const SGP_PresenceServices& services = SGP_GetPresenceServices();
+    return services.options ? services.options() : nullptr;
+}
+
+int32_t DisplayStripShown()
+{
+    const SGD_Options* options = DisplayOptions();
+    return options && options->Options_IsMiniGalleryShown() ? 1 : 0;
+}
+
+PIG_Point DisplayScreenSize()
+{
+    DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
+    return screen ? screen->Screen_GetSize() : PIG_Point{0, 0};
+}
+
+DisplayText DisplayNumber(int64_t value)
+{
+    return DisplayText(std::to_string(value).c_str());
+}
+
+// The template with every "%0" replaced by the value; the value's own text is not searched again.
+DisplayText DisplayFill(const DisplayText& pattern, const DisplayText& value)
+{
+    DisplayText out;
+    const MOS_StringTemp view(pattern);
+    for (int32_t i = 0; i < view.m_Length; ++i)
+    {
+        if (i + 1 < view.m_Length && view.m_Text[i] == u'%' && view.m_Text[i + 1] == u'0')
+        {
+            out += value;
+            ++i;
+            continue;
+        }
+        const char16_t unit[2] = {view.m_Text[i], 0};
+        out += unit;
+    }
+    return out;
+}
+} // namespace
+
+int64_t& SGS_Tarvo::GetStaticLastCountdownValue()
+{
+    static int64_t lastCountdownValue = INT64_MAX;
+    return lastCountdownValue;
+}
+
+void SGS_Tarvo::Tarvo_GetRoomPopupsOffset(PIG_Point& out)
+{
+    const int32_t height = DisplayScreenSize().y;
+    out = PIG_Point{0, height / 2 - (DisplayStripShown() ? 102 : 66)};
+}
+
+void SGS_Tarvo::Tarvo_UpdateUserStats()
+{
+    SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
+    const SGD_User* own = presence ? presence->Presence_GetUser() : nullptr;
+    if (!own) return;
+    const struct
+    {
+        const char16_t* button;
+        int32_t value;
+    } kStats[] = {
+        {u"UserQXButton", own->m_CreditsQX},
+        {u"UserQZButton", own->m_CreditsQZ},
+        {u"UserXPLevelButton", own->m_Level},
+        {u"UserXPButton", own->m_XPCount},
+    };
+    for (const auto& stat : kStats)
+        if (USI_Node_Button* button = Tarvo_FindAs<USI_Node_Button>(MOS_StringTemp(stat.button)))
+        {
+            button->Text = DisplayNumber(stat.value);
+            button->CreateResources(1);
+        }
+}
+
+void SGS_Tarvo::Tarvo_UpdateRoomHistory()
+{
+    const SGS_ChatScene::History* history = SGS_ChatScene::History::GetStaticInstance();
+    const SGS_ChatScene::History::Entry empty;
+    const struct
+    {
+        const char16_t* button;
+        const SGS_ChatScene::History::Entry& entry;
+    } kButtons[] = {
+        {u"RoomHistoryBackButton", history ? history->History_PeekPrevious() : empty},
+        {u"RoomHistoryNextButton", history ? history->History_PeekNext() : empty},
+    };
+    for (const auto& row : kButtons)
+    {
+        USI_Node_Button* button = Tarvo_FindAs<USI_Node_Button>(MOS_StringTemp(row.button));
+        USI_Node_Text* templateText =
+            button ? USI_Node_Text::DynamicCast(button->FindNodeByName(MOS_StringTemp(u"ToolTipText")))
+                   : nullptr;
+        if (!templateText) continue;
+        const bool none = row.entry.id == -1;
+        DisplayText value;
+        if (!none)
+        {
+            value = DisplayText(u"(");
+            value += row.entry.name;
+            value += u")";
+        }
+        button->ToolTipText = DisplayFill(templateText->Text, value);
+        button->CreateResources(1);
+        if (none)
+            button->Disable();
+        else
+            button->Enable();
+    }
+}
+
+void SGS_Tarvo::Tarvo_UpdateChatRadarCountdown(int32_t clearFirst)
+{
+    SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
+    SGP_RandomChat* request = presence ? presence->Presence_GetRandomChat(1) : nullptr;
+    if (!request)
+    {
+        Tarvo_Warn("SGS_Tarvo::Tarvo_UpdateChatRadarCountdown", "data node not found");
+        return;
+    }
+    const int64_t now = presence->Presence_GetServerTime();
+    const int64_t end = request->m_TimeToLive;
+    if (now >= end) return;
+    USI_Node_Text* text = Tarvo_FindAs<USI_Node_Text>(MOS_StringTemp(u"ChatNowCountdown"));
+    if (!text) return;
+    if (clearFirst)
+    {
+        text->Text = DisplayText();
+        text->CreateResources(1);
+    }
+    const int64_t remaining = end - now;
+    text->Text = DisplayNumber(remaining);
+    text->CreateResources(1);
+    int64_t& last = GetStaticLastCountdownValue();
+    if (remaining == last) return;
+    if (OS_GlobalEvents* events = OS_GlobalEvents::GetInstance())
+        events->RequestSound.Event_Fire(DisplayText(remaining < 4 ? u"ChatNowTick3" : u"ChatNowTick1"));
+    last = remaining;
+    if (USI_Node_StateAnimator* animator =
+            Tarvo_FindAs<USI_Node_StateAnimator>(MOS_StringTemp(u"CountdownAnimator")))
+    {
+        animator->SetState(0);
+        animator->SetState(1);
+        if (SGS_Scene* scene = Member_GetScene()) scene->Scene_MarkUserActivity();
+    }
+}
+
+void SGS_Tarvo::Tarvo_UpdateGalleryButtons()
+{
+    SGS_MiniGallery* strip = m_MiniGallery.Get();
+    const int32_t type = strip ? strip->MiniGallery_GetType() : 0;
+    if (SGS_TutorialAppState* tutorial = SGS_TutorialAppState::GetInstance())
+        tutorial->TutorialAppState_MiniGalleryActivated(type);
+    if (SGS_RoomPopups* popups = m_RoomPopups.Get())
+    {
+        PIG_Point offset{0, 0};
+        Tarvo_GetRoomPopupsOffset(offset);
+        popups->RoomPopups_SetAnchor(offset);
+    }
+    static const char16_t* const kButtons[5] = {u"OutfitsMenuButton", u"AnimsMenuButton",
+                                                u"SmiliesMenuButton", u"ItemsMenuButton", u"RoomsMenuButton"};
+    for (const char16_t* name : kButtons)
+        if (USI_Node_Button* button = Tarvo_FindAs<USI_Node_Button>(MOS_StringTemp(name))) button->Deselect();
+    if (!DisplayStripShown() || type < 0 || type > 4) return;
+    if (USI_Node_Button* button = Tarvo_FindAs<USI_Node_Button>(MOS_StringTemp(kButtons[type])))
+        button->Select();
+}
+
+void SGS_Tarvo::Tarvo_UpdateLayout()
+{
+    USI_Node* tabWindow = Tarvo_Find(MOS_StringTemp(u"TabWindowPos"));
+    USI_Node* mainMenu = Tarvo_Find(MOS_StringTemp(u"MainMenuPos"));
+    if (!tabWindow || !mainMenu) return;
+    const PIG_Point size = DisplayScreenSize();
+    const float width = float(size.x);
+    const float height = float(size.y);
+    tabWindow->m_Position = MAT_Vector3{0.0f, -std::ceil(height * 0.5f), 0.0f};
+    mainMenu->m_Position = MAT_Vector3{0.0f, std::ceil(height * 0.5f), 0.0f};
+    for (int32_t i = 0; i < 10; ++i)
+    {
+        DisplayText name(u"MenuBackBitmap");
+        name += DisplayNumber(i);
+        if (USI_Node* bitmap = Tarvo_Find(MOS_StringTemp(name))) bitmap->m_Scale.x = width + 10.0f;
+    }
+    if (USI_Node* browser = Tarvo_Find(MOS_StringTemp(u"BrowserControlsPos")))
+        browser->m_Position = MAT_Vector3{std::floor(-width * 0.5f), 0.0f, 0.0f};
+    for (const char16_t* name : {u"ToggleFullscreenPos", u"UserStatsPos", u"FrameRatePos"})
+        if (USI_Node* node = Tarvo_Find(MOS_StringTemp(name)))
+            node->m_Position = MAT_Vector3{std::ceil(width * 0.5f), 0.0f, 0.0f};
+    if (SGS_RoomPopups* popups = m_RoomPopups.Get())
+        popups->RoomPopups_SetAnchor(PIG_Point{0, size.y / 2 - (DisplayStripShown() ? 102 : 66)});
+    if (SGS_Scene* scene = Member_GetScene())
+        scene->Scene_SetScreenPosition(MAT_Vector2{width * 0.5f, height * 0.5f}, 0);
+    Menu_SetPosition(MAT_Vector2{0.0f, 0.0f}, 1, 0.0f, MAT_Vector2{0.0f, 0.0f});
+}
+
+void SGS_Tarvo::Tarvo_ShowBrowserControls(int32_t on)
+{
+    Menu_ShowWindow(MOS_StringTemp(u"BrowserControlsWindow"), on ? 1 : 0);
+    Menu_ShowWindow(MOS_StringTemp(u"OpenBrowserButtonWindow"), on ? 0 : 1);
+}
+
+void SGS_Tarvo::Tarvo_ShowLoadDjBrowserButton(int32_t on)
+{
+    Menu_ShowWindow(MOS_StringTemp(u"LoadDjBrowserWindow"), on ? 1 : 0);
+}
+
+void SGS_Tarvo::Tarvo_SetBrowserNavigation(int32_t loadingState, int32_t canGoBack, int32_t canGoForward)
+{
+    Tarvo_SetSwitch(MOS_StringTemp(u"LoadingReloadSwitch"), loadingState);
+    Tarvo_EnableControl(MOS_StringTemp(u"BackButton"), canGoBack != 0);
+    Tarvo_EnableControl(MOS_StringTemp(u"NextButton"), canGoForward != 0);
+}
+
+void SGS_Tarvo::Tarvo_RequestRestart()
+{
+    SGS_Scene* scene = Member_GetScene();
+    if (!scene) return;
+    PIG_Point position{0, 0};
+    if (SGS_MessageBox* old = m_RestartMessageBox.Get())
+    {
+        old->Menu_GetScreenPosition(position, 0, 1);
+        m_Handlers[H_RESTART_ANSWERED].Handler_DisconnectAll();
+        m_RestartMessageBox.Reference_Assign(nullptr);
+        DAB_Node* node = old;
+        if (auto* factory = static_cast<DAB_Factory*>(old->Node_GetListOwner()))
+            factory->Factory_DeleteNode(&node, 0, 0);
+    }
+    m_RestartMessageBox.Reference_Assign(
+        scene->CreateMember<SGS_MessageBox>(MOS_StringTemp(u"restartrequest"), nullptr, 1));
+    SGS_MessageBox* box = m_RestartMessageBox.Get();
+    if (!box) return;
+    box->MessageBox_Start(position, 0, 24, nullptr);
+    EVS_Connect(box->Selected, box, this, m_Handlers[H_RESTART_ANSWERED],
+                &SGS_Tarvo::OnRestartAnsweredImplementation);
+}
+
+void SGS_Tarvo::OnRestartAnsweredImplementation(const EVS_RecordT<int32_t>& record)
+{
+    m_Handlers[H_RESTART_ANSWERED].Handler_DisconnectAll();
+    if (record.Arg<0>() != 0) return;
+    if (OS_GlobalEvents* events = OS_GlobalEvents::GetInstance())
+        events->RequestShutDown.Event_Fire(DisplayText(), 1);
+}

@@ -1,0 +1,343 @@
+// The main menu on the real application window and render device: after the presence client has
+// logged in on the presence test server, the menu started in the root applet's scene shows the own
+// user's name, currencies and picture; clicks given to the window open and close the option menu,
+// choose another language through its sub-menu and so ask for a restart; a larger canvas lays the
+// menu out again.
+#include "windows/scene_window_world.h"
+
+#include "asset/asset_road.h"
+#include "asset/sga_asset_controller.h"
+#include "asset/sga_asset_loader.h"
+#include "data/dab_value.h"
+#include "net/net_transport_client_ipw_txt.h"
+#include "picture/png_test_util.h"
+#include "platform/os_command_line.h"
+#include "platform/thread_test_util.h"
+#include "platform/tht_thread.h"
+#include "presence/sgd_options.h"
+#include "presence/sgd_user.h"
+#include "presence/sgp_presence_controller.h"
+#include "presence/sgp_presence_services.h"
+#include "protocol/anw_protocol_line.h"
+#include "protocol/connection_test_support.h"
+#include "support/asset_depots.h"
+#include "support/narrow.h"
+#include "support/net_test_servers.h"
+#include "support/presence_test_server.h"
+#include "ui/observers/sgi_ui_services.h"
+#include "ui/usi_node_bitmap.h"
+#include "ui/usi_node_button.h"
+#include "ui/usi_node_menu.h"
+#include "ui/usi_node_window.h"
+#include "windows/mainmenu/sgs_tarvo.h"
+#include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
+#include "windows/sgs_message_box.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace desk = port::desktop;
+using ScreenMenuText = SGS_Tarvo::Text;
+
+class TarvoOnScreen : public SceneWindowTest
+{
+protected:
+    int ScreenWidth() const override { return 1280; }
+    int ScreenHeight() const override { return 720; }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Server.ok());
+        ASSERT_NO_FATAL_FAILURE(SceneWindowTest::SetUp());
+        DAB_Node* root = m_Graph.SceneGraph_GetRoot();
+        SGB_Factory* factory = m_Graph.SceneGraph_GetFactory();
+        m_Options = root->FindNode<SGD_Options>(u"data.template.options");
+        ASSERT_NE(m_Options, nullptr);
+        SGP_GetPresenceServices().options = [options = m_Options] { return options; };
+        SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
+        ASSERT_NE(presence, nullptr);
+        presence->Presence_SetupDataTree();
+        if (!root->Node_GetChild(u"config", 0))
+            root->Node_ChildAttach(factory->Node_Create(u"dab_node", u"config", 0));
+        factory->Factory_SetConfigLocation(root, u"config");
+        ASSERT_NO_FATAL_FAILURE(StartAssets());
+        m_Tutorial = std::make_unique<SGS_TutorialAppState>();
+        SGS_Tarvo::GetStaticLastRoomId() = -1;
+        SGS_Tarvo::GetStaticLastCountdownValue() = INT64_MAX;
+        SGI_UiServices& services = SGI_GetUiServices();
+        services.isAutostartSet = [] { return 0; };
+        services.setAutostart = [](int32_t) { return 1; };
+        services.setSoundVolume = [](int32_t, float) {};
+        services.languageIndex = [] { return 0; };
+        services.requestXPProgress = [] {};
+    }
+    void TearDown() override
+    {
+        DisconnectPresence();
+        m_Scene->Scene_DeleteMembersOfClass<SGS_Tarvo>();
+        m_Scene->Scene_DeleteMembersOfClass<SGS_MessageBox>();
+        m_Menu = nullptr;
+        Beats(1);
+        SGI_UiServices& services = SGI_GetUiServices();
+        services.isAutostartSet = nullptr;
+        services.setAutostart = nullptr;
+        services.setSoundVolume = nullptr;
+        services.languageIndex = nullptr;
+        services.requestXPProgress = nullptr;
+        m_Tutorial.reset();
+        m_Graph.SceneGraph_GetFactory()->Factory_GarbageCollect();
+        if (m_Assets)
+        {
+            m_Assets->AssetController_Shutdown();
+            SGA_GetAssetServices() = SGA_AssetServices();
+            SGA_AssetLoader::GetStaticAssetPathInternal() = ScreenMenuText();
+        }
+        m_Graph.SceneGraph_GetFactory()->m_ConfigLocation.PathReference_Clear();
+        if (DAB_Node* config = m_Graph.SceneGraph_GetRoot()->Node_GetChild(u"config", 0))
+            m_Graph.SceneGraph_GetFactory()->Factory_DeleteNode(&config, 0, 1);
+        SGP_GetPresenceServices().options = nullptr;
+        m_Parts.reset();
+        SceneWindowTest::TearDown();
+    }
+    // The program's asset controller with its remote folders on the loopback host.
+    void StartAssets()
+    {
+        m_Parts = std::make_unique<Parts>();
+        m_Assets = m_Graph.SceneGraph_GetRoot()->FindNode<SGA_AssetController>(u"asset.assetcontroller");
+        ASSERT_NE(m_Assets, nullptr);
+        AssetRoadPrepare(m_Server.url("/int/"), m_Parts->presence);
+        SGA_AssetServices& services = SGA_GetAssetServices();
+        services.heartBeat = &m_Parts->beat;
+        services.dataBase = m_Graph.SceneGraph_GetDataBase();
+        services.options = m_Options;
+        services.assetController = m_Assets;
+        services.commandLine = &m_Parts->commandLine;
+        services.memory = &m_Parts->memory;
+        m_Assets->AssetController_Start();
+        SGA_AssetLoader* loader = m_Assets->AssetController_GetAssetLoader();
+        ASSERT_NE(loader, nullptr);
+        for (int32_t kind = 0; kind < 10; ++kind)
+            loader->AssetLoader_SetRemoteFolder(kind, W(m_Server.url("/k" + std::to_string(kind) + "/")));
+        AssetRoadReleasePreloadWait(m_Parts->presence, m_Parts->clock, loader);
+    }
+    template <class F> bool PumpAssets(F done)
+    {
+        return AssetRoadPumpUntil(m_Parts->clock, m_Assets->AssetController_GetAssetLoader(),
+                                  [&]
+                                  {
+                                      Beats(1);
+                                      return done();
+                                  });
+    }
+    // The presence client logged in as user 7 "ann" with her picture on the asset host. The test
+    // holds the application lock from here until the client is disconnected.
+    void ConnectPresence()
+    {
+        m_Presence = std::make_unique<prototest::PresenceTestServer>(std::string(ANW_GetDefaultMessageKey()));
+        prototest::PresenceTestServer::Login login;
+        login.id = "7";
+        login.name = "ann";
+        login.dname = "Ann";
+        login.img = m_Server.url("/users/ann_face.png");
+        m_Presence->setLogin(login);
+        SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
+        presence->Marshaler_Disconnect(1);
+        presence->m_LoggedIn = 0;
+        presence->Marshaler_SetTransportFactory(&NET_Transport_Client_IPW_Txt::Transport_Create);
+        presence->Marshaler_Connect(ScreenMenuText(u"127.0.0.1"),
+                                    ScreenMenuText(std::to_string(m_Presence->port()).c_str()), 0);
+        OS_EnterApplicationLock();
+        m_Locked = true;
+        ASSERT_TRUE(PresenceUntil([&] { return presence->Marshaler_IsConnected() != 0; }));
+        presence->SendMessageString(ScreenMenuText(u"authsa logintoken machine key \"{}\""), 1);
+        ASSERT_TRUE(PresenceUntil([&] { return presence->Marshaler_IsLoggedIn() != 0; }));
+        presence->Presence_GetUser()->m_PresenceState = 1;
+    }
+    void DisconnectPresence()
+    {
+        if (m_Locked) OS_LeaveApplicationLock();
+        m_Locked = false;
+        if (!m_Presence) return;
+        SGP_PresenceController::GetInstance()->Marshaler_Disconnect(1);
+        m_Presence.reset();
+    }
+    template <class F> bool PresenceUntil(F done)
+    {
+        return WaitUntil(
+            [&]
+            {
+                SGP_PresenceController::GetInstance()->Heartbeat(20.0f);
+                OS_YieldApplicationLock();
+                return done();
+            });
+    }
+
+    USI_Node* Find(const char16_t* name)
+    {
+        USI_Node_Window* window = m_Menu ? m_Menu->Menu_GetWindow() : nullptr;
+        return window ? window->FindNodeByName(name) : nullptr;
+    }
+    std::string Caption(const char16_t* button)
+    {
+        USI_Node_Button* node = USI_Node_Button::DynamicCast(Find(button));
+        return node ? Narrow(node->Text) : "none";
+    }
+    // Whether the window, or the window that holds the node, is shown: its state, its fade left out.
+    static int32_t Shown(USI_Node* node)
+    {
+        while (node && !USI_Node_Window::DynamicCast(node)) node = node->m_Parent;
+        auto* window = USI_Node_Window::DynamicCast(node);
+        if (!window) return -1;
+        return window->state == USI_Node_Window::STATE_SHOWN ||
+                       window->state == USI_Node_Window::STATE_SHOWING
+                   ? 1
+                   : 0;
+    }
+    // The middle of the node's click area on the screen.
+    PIG_Point Centre(USI_Node* node)
+    {
+        USI_Node* area = node ? node->FindNodeByName(u"ClickArea") : nullptr;
+        PIG_Rectangle rect{};
+        EXPECT_EQ(SGS_Menu::Menu_GetNodeScreenRect(area ? area : node, rect), 1);
+        return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    }
+    void Send(desk::SystemEvent::Kind kind, PIG_Point at)
+    {
+        ASSERT_TRUE(PostWindowEvent(kind, at.x, at.y, 0, 0, {}, 1));
+        Beats(1);
+    }
+    void Hover(USI_Node* node, int beats)
+    {
+        const PIG_Point at = Centre(node);
+        ASSERT_TRUE(at.x >= 0 && at.y >= 0 && at.x < ScreenWidth() && at.y < ScreenHeight())
+            << at.x << "," << at.y;
+        Send(desk::SystemEvent::PointerMove, at);
+        Beats(beats);
+    }
+    void Click(USI_Node* node)
+    {
+        ASSERT_NO_FATAL_FAILURE(Hover(node, 2));
+        const PIG_Point at = Centre(node);
+        Send(desk::SystemEvent::ButtonDown, at);
+        Send(desk::SystemEvent::ButtonUp, at);
+        Beats(2);
+    }
+    // The anchors that follow the canvas size, as "name x y" lines.
+    std::vector<std::string> Anchors()
+    {
+        std::vector<std::string> out;
+        for (const char16_t* name : {u"MainMenuPos", u"TabWindowPos", u"BrowserControlsPos",
+                                     u"ToggleFullscreenPos", u"UserStatsPos", u"FrameRatePos"})
+            if (USI_Node* node = Find(name))
+                out.push_back(Narrow(name) + " " + std::to_string(int(node->m_Position.x)) + " " +
+                              std::to_string(int(node->m_Position.y)));
+        for (const char16_t* name : {u"MenuBackBitmap0", u"MenuBackBitmap1"})
+            if (USI_Node* node = Find(name))
+                out.push_back(Narrow(name) + " " + std::to_string(int(node->m_Scale.x)));
+        return out;
+    }
+
+    struct Parts
+    {
+        ManualClock clock;
+        AssetTestMemory memory;
+        OS_CommandLine commandLine;
+        RTTI_HeartBeat beat;
+        AssetRoadPresence presence;
+    };
+    nettest::LoopbackHttpServer m_Server;
+    std::unique_ptr<Parts> m_Parts;
+    SGA_AssetController* m_Assets = nullptr;
+    SGD_Options* m_Options = nullptr;
+    SGS_Tarvo* m_Menu = nullptr;
+    std::unique_ptr<SGS_TutorialAppState> m_Tutorial;
+    std::unique_ptr<prototest::PresenceTestServer> m_Presence;
+    bool m_Locked = false;
+};
+} // namespace
+
+TEST_F(TarvoOnScreen, AfterTheLoginTheMenuShowsTheUserOpensItsMenusAsksForARestartAndFollowsTheCanvas)
+{
+    const PIG_Color::BGRA_U8 face{200, 40, 40, 255};
+    {
+        std::vector<PIG_Color::BGRA_U8> pixels(48 * 48, face);
+        const std::vector<uint8_t> png = EncodePNG(48, 48, PNG_FORMAT_BGRA, pixels.data());
+        m_Server.serveFile("/int/ann_face.png", std::string(png.begin(), png.end()));
+    }
+    ASSERT_NO_FATAL_FAILURE(ConnectPresence());
+    SGD_User* own = SGP_PresenceController::GetInstance()->Presence_GetUser();
+    ASSERT_NE(own, nullptr);
+    // The own user's record as the login completion fills it.
+    own->m_UserId = 7;
+    own->m_Name = ScreenMenuText(u"ann");
+    own->m_ImageURL = ScreenMenuText(W(m_Server.url("/users/ann_face.png")));
+    own->m_CreditsQX = 120;
+    own->m_CreditsQZ = 7;
+
+    // The main menu in the root applet's scene.
+    m_Menu = m_Scene->CreateMember<SGS_Tarvo>(u"tarvomenu", nullptr, 0);
+    ASSERT_NE(m_Menu, nullptr);
+    m_Menu->Tarvo_Start();
+    ASSERT_NE(m_Menu->Menu_GetWindow(), nullptr);
+    Beats(10);
+    EXPECT_EQ(Caption(u"UserTabButton"), "ann");
+    EXPECT_EQ(Caption(u"UserQXButton"), "120");
+    EXPECT_EQ(Caption(u"UserQZButton"), "7");
+    ASSERT_TRUE(
+        PumpAssets([&] { return m_Menu->Tarvo_GetShownPicture(ScreenMenuText(u"UserImage")) != nullptr; }));
+    auto* picture = USI_Node_Bitmap::DynamicCast(Find(u"UserImage"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->SourceBitmap, m_Menu->Tarvo_GetShownPicture(ScreenMenuText(u"UserImage")));
+    Beats(3);
+    {
+        const PIG_Bitmap32 shot = Capture();
+        const PIG_Point at = Centre(picture);
+        EXPECT_EQ(Rgb(shot, at.x, at.y), (std::array<int, 3>{face.r, face.g, face.b}));
+    }
+
+    // A click on the option button opens its menu, a second closes it.
+    USI_Node* optionButton = Find(u"OptionMenuButton");
+    auto* optionMenu = USI_Node_Menu::DynamicCast(Find(u"OptionMenu"));
+    ASSERT_NE(optionButton, nullptr);
+    ASSERT_NE(optionMenu, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Click(optionButton));
+    EXPECT_EQ(m_Menu->Tarvo_GetOpenMenu(), optionMenu);
+    EXPECT_EQ(Shown(optionMenu), 1);
+    ASSERT_NO_FATAL_FAILURE(Click(optionButton));
+    EXPECT_EQ(m_Menu->Tarvo_GetOpenMenu(), nullptr);
+    EXPECT_EQ(Shown(optionMenu), 0);
+
+    // Open again, rest on the language item until its sub-menu opens, choose German: the option
+    // menu closes and the restart box asks to start again in the new language.
+    ASSERT_NO_FATAL_FAILURE(Click(optionButton));
+    auto* languages = USI_Node_Menu::DynamicCast(Find(u"OptionLanguageMenu"));
+    ASSERT_NE(languages, nullptr);
+    ASSERT_NE(languages->m_Parent, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Hover(languages->m_Parent, 15));
+    ASSERT_EQ(m_Menu->Tarvo_GetRestartMessageBox(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(Click(Find(u"DE")));
+    auto* locale = m_Graph.SceneGraph_GetRoot()->FindNode<DAB_String>(u"base.locale");
+    ASSERT_NE(locale, nullptr);
+    EXPECT_EQ(Narrow(locale->String_GetValue(0)), "de");
+    SGS_MessageBox* box = m_Menu->Tarvo_GetRestartMessageBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(m_Menu->Tarvo_GetOpenMenu(), nullptr);
+    Beats(10);
+    EXPECT_EQ(Shown(box->Menu_GetWindow()), 1);
+
+    // 1920 x 1080: the anchors keep the parts at the new edges.
+    EXPECT_EQ(Anchors(), (std::vector<std::string>{"MainMenuPos 0 360", "TabWindowPos 0 -360",
+                                                   "BrowserControlsPos -640 0", "ToggleFullscreenPos 640 0",
+                                                   "UserStatsPos 640 0", "FrameRatePos 640 0",
+                                                   "MenuBackBitmap0 1290", "MenuBackBitmap1 1290"}));
+    SetScreen(1920, 1080);
+    m_Renderer->Renderer_UpdateScreenSize();
+    Beats(3);
+    EXPECT_EQ(Anchors(), (std::vector<std::string>{"MainMenuPos 0 540", "TabWindowPos 0 -540",
+                                                   "BrowserControlsPos -960 0", "ToggleFullscreenPos 960 0",
+                                                   "UserStatsPos 960 0", "FrameRatePos 960 0",
+                                                   "MenuBackBitmap0 1930", "MenuBackBitmap1 1930"}));
+}
