@@ -27,6 +27,8 @@
 #include "scene/sgs_scene_services.h"
 #include "scene/start_scene_world.h"
 #include "support/narrow.h"
+#include "ui/usi_device.h"
+#include "ui/usi_file.h"
 #include "window/vis_app_window_winos.h"
 #include "window/vis_render_host.h"
 
@@ -103,6 +105,9 @@ TEST_F(StartSceneTest, RootSceneShowsTheSkyAheadThroughTheHeartBeat)
 
 TEST_F(StartSceneTest, TheCurrentAppletsSceneMakesRoomForOpenLargePanels)
 {
+    // The main menu loads its layout through the UI device.
+    std::unique_ptr<USI_Device> ui;
+    if (!USI_Device::GetInstance()) ui = std::make_unique<USI_Device>();
     m_Glue->Renderer_Start();
     m_Controller->SceneController_Start();
     m_Applets->AppletController_Start();
@@ -130,6 +135,9 @@ TEST_F(StartSceneTest, TheCurrentAppletsSceneMakesRoomForOpenLargePanels)
     EXPECT_NEAR(placed->Scene_GetScreenOffset().y, 0.0f, 1e-4f);
     EXPECT_FLOAT_EQ(scene->Scene_GetScreenOffset().x, 0.0f);
     m_Applets->AppletController_End();
+    if (USI_Device* device = USI_Device::GetInstance()) device->GarbageCollect();
+    USI_File::DeleteLoadedFiles();
+    if (USI_Device* device = USI_Device::GetInstance()) device->GarbageCollect();
 }
 
 namespace
