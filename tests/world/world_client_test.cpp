@@ -58,6 +58,7 @@
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "ui/usi_node_bitmap.h"
+#include "ui/usi_node_button.h"
 #include "ui/usi_node_menu.h"
 #include "ui/usi_node_switch.h"
 #include "ui/usi_node_text.h"
@@ -68,6 +69,7 @@
 #include "web/sgs_web_login.h"
 #include "web/spa_web_interface.h"
 #include "window/vis_app_window_winos.h"
+#include "windows/mainmenu/sgs_tarvo.h"
 #include "windows/sgs_avatar_menu.h"
 #include "windows/sgs_chat_scene_buddy_menu.h"
 #include "windows/sgs_chat_scene_item_menu.h"
@@ -597,6 +599,23 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     EXPECT_EQ(completed.m_Count, 1);
     ASSERT_NE(presence->Presence_GetUser(), nullptr);
     EXPECT_EQ(presence->Presence_GetUser()->m_UserId, 17);
+    // The login completion started the main menu in the root applet's scene; its user tab shows
+    // alice's name.
+    {
+        SGX_Tarvo* tarvo =
+            controller->ApplicationController_GetAppletController()->AppletController_GetTarvoApplet();
+        ASSERT_NE(tarvo, nullptr);
+        SGS_Scene* rootScene = tarvo->Applet_GetScene();
+        ASSERT_NE(rootScene, nullptr);
+        SGS_Tarvo* menu = rootScene->FindMember<SGS_Tarvo>(u"tarvomenu");
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(tarvo->Tarvo_GetMainMenu(), menu);
+        USI_Node_Window* window = menu->Menu_GetWindow();
+        ASSERT_NE(window, nullptr);
+        auto* userTab = USI_Node_Button::DynamicCast(window->FindNodeByName(u"UserTabButton"));
+        ASSERT_NE(userTab, nullptr);
+        EXPECT_EQ(Narrow(userTab->Text), "alice");
+    }
 
     // Driver: room entry. The applet of room 1 starts without token or address: the connecting box
     // stands in the root applet's scene and its appearance starts the room login.
@@ -1651,6 +1670,20 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         EXPECT_EQ(applet->ChatScene_GetMenu(SGX_ChatScene::MENU_ITEM), nullptr) << "the menu stays open";
         opens.m_Handler.Handler_DisconnectAll();
     }
+    // One Page Up takes the zoom back out: the seats near the view's lower edge rise above the main
+    // menu's bar.
+    for (bool down : {true, false})
+    {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = OS_WIN32_GetMainWindow();
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = SDLK_PAGEUP;
+        e.key.keysym.scancode = SDL_SCANCODE_PAGEUP;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        pump(2);
+    }
+    pump(20);
     // Seats: a right click through SDL on the plain seat 105 opens its item menu, whose "Use" entry,
     // clicked through SDL, takes the seat under the press: alice walks there and sits (the seat
     // behaviour locks the seat at the world). The seat 106 as a DJ station at its song limit answers
