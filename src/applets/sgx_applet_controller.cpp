@@ -4,7 +4,7 @@
 #include "applets/sgx_applet_services.h"
 #include "applets/sgx_auto_screen_shot.h"
 #include "applets/sgx_presence_chat.h"
-#include "applets/sgx_tarvo.h"
+#include "applets/root/sgx_tarvo.h"
 #include "base/os_log.h"
 #include "chat/sgc_chat_services.h"
 #include "chat/sgd_chat_scene_controller.h"
@@ -86,7 +86,7 @@ void SGX_AppletController::AppletController_Start()
     SGS_SceneServices& services = SGS_GetSceneServices();
     services.setRootSceneOffset = [this](const MAT_Vector2& offset)
     {
-        if (SGX_Tarvo* tarvo = AppletController_GetTarvoApplet()) tarvo->Tarvo_SetSceneOffset(offset);
+        if (SGX_Tarvo* tarvo = AppletController_GetTarvoApplet()) tarvo->Tarvo_ShiftAppletScenes(offset);
     };
     services.appletController = this;
     services.appletSceneGetsDeleted = &AppletSceneGetsDeleted;

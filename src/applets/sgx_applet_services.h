@@ -30,6 +30,31 @@ struct SGX_AppletServices
     EVS_EventT<>* applicationActivated = nullptr;
     // Reports an earned tutorial step by its name to the web service; the answer is not used.
     std::function<void(const MOS_StringT<24, 1>& step)> sendTutorialStep;
+
+    // Switches of the process command line.
+    std::function<int32_t()> isViewer;
+    std::function<int32_t()> isNoGui;
+    // "-nowelcome", also true without a user interface.
+    std::function<int32_t()> isNoWelcome;
+    std::function<int32_t()> isStealthMode;
+    // The user interface's language code.
+    std::function<MOS_StringT<24, 1>()> languageCode;
+    // The value of "-url" (honoured only with "-donottell"); 0 without.
+    std::function<int32_t(MOS_StringT<24, 1>& out)> urlSwitch;
+    // The command-line text after the program path.
+    std::function<MOS_StringT<24, 1>()> commandLineParameters;
+    // The web requester's auto-login token; its analytics datum.
+    std::function<void(const MOS_StringT<24, 1>& token)> setWebToken;
+    std::function<void(const MOS_StringT<24, 1>& datum)> sendAnalytics;
+    // The named pipe's request events with their sender.
+    RTTI_Node* namedPipe = nullptr;
+    EVS_EventT<MOS_StringT<24, 1>>* chatRequestReceived = nullptr;
+    EVS_EventT<int32_t>* shopRequestReceived = nullptr;
+    EVS_EventT<int32_t>* tryItemRequestReceived = nullptr;
+    EVS_EventT<int32_t>* tryAnimRequestReceived = nullptr;
+    EVS_EventT<int32_t>* equipItemRequestReceived = nullptr;
+    EVS_EventT<int32_t, MOS_StringT<24, 1>, int32_t>* playAnimRequestReceived = nullptr;
+    EVS_EventT<>* toFrontReceived = nullptr;
 };
 
 // The one hook block of the process.

@@ -1,7 +1,7 @@
 #include "applets/sgx_presence_chat.h"
 
 #include "applets/sgx_applet_controller.h"
-#include "applets/sgx_tarvo.h"
+#include "applets/root/sgx_tarvo.h"
 #include "base/mos_static.h"
 #include "chat/chat_proxy.h"
 #include "chat/sgc_chat.h"

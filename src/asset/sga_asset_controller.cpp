@@ -610,6 +610,13 @@ SGA_FileUploader* SGA_AssetController::Uploader(const char* method)
     return uploader;
 }
 
+void SGA_AssetController::AssetController_DeleteTextureSubmitter()
+{
+    DAB_Node* node = m_TextureSubmitter.PathReference_Get();
+    if (!node || !node->Node_GetParent()) return;
+    if (auto* factory = static_cast<DAB_Factory*>(node->Node_GetListOwner())) factory->Factory_DeleteNode(&node, 0, 0);
+}
+
 void SGA_AssetController::AssetController_UploadCrashDump(const MOS_FileName& file)
 {
     if (SGA_FileUploader* uploader = Uploader("SGA_AssetController::AssetController_UploadCrashDump"))

@@ -61,6 +61,8 @@ public:
     void AssetController_ClearTextureSubmitter();
     // The "texturesubmitter" node that holds the picture submissions; null when absent.
     DAB_Node* AssetController_GetTextureSubmitter() { return m_TextureSubmitter.PathReference_Get(); }
+    // Deletes the "texturesubmitter" node with its children, when present.
+    void AssetController_DeleteTextureSubmitter();
     // The node's child "lowbandwidth" is a DAB_S32 whose value is not 0.
     static bool AssetController_IsLowBandwidth(DAB_Node* node);
     // Base64 of the UTF-8 bytes of the name; empty for a name that is not valid UTF-16.

@@ -225,6 +225,10 @@ void SGD_Options::Options_SetNewUser(int flag)
 {
     Options_SetS32(u"newuser", flag ? 1 : 0);
 }
+void SGD_Options::Options_SetBuddyOnlineNotifications(int32_t value)
+{
+    Options_SetS32(u"buddyonlinenotifications", value);
+}
 int SGD_Options::Options_GetRenderQuality() const
 {
     return Options_GetS32(u"renderquality", 0);

@@ -48,6 +48,8 @@ public:
     // "topmost": absent or not an S32 counts as 0, any other value as 1.
     int Options_IsTopmost() const;
     void Options_SetNewUser(int flag);
+    // "buddyonlinenotifications"; a missing node is not created.
+    void Options_SetBuddyOnlineNotifications(int32_t value);
     int Options_GetRenderQuality() const;
     int Options_GetShadowQuality() const;
     int Options_GetEnableSound() const;

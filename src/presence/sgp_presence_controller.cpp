@@ -287,6 +287,19 @@ SGD_Shop* SGP_PresenceController::Presence_GetPreviewShop() const
     return Presence_Find<SGD_Shop>(MOS_StringTemp(u"previewshop"));
 }
 
+SGP_Invitation* SGP_PresenceController::Presence_GetInvitation(int32_t invitationId) const
+{
+    MOS_StringT<24, 1> path(u"invitations.");
+    path += MOS_StringT<24, 1>(invitationId);
+    return Presence_Find<SGP_Invitation>(MOS_StringTemp(path));
+}
+
+SGD_ObjectTemplate* SGP_PresenceController::Presence_FindPreviewShopTemplate(int32_t templateId) const
+{
+    SGD_Shop* shop = Presence_GetPreviewShop();
+    return shop ? shop->Shop_FindObjectTemplate(templateId) : nullptr;
+}
+
 DAB_Node* SGP_PresenceController::Presence_GetAvatarList() const
 {
     return Presence_Find<DAB_Node>(MOS_StringTemp(u"avatarlist"));

@@ -59,6 +59,7 @@ struct RoomEnterAdvice;
 struct RandomChatRequestError;
 } // namespace EVS_Tag
 class SGD_ObjectTemplate;
+class SGP_Invitation;
 class SGD_Shop;
 class SGD_User;
 class SGD_UserInfo;
@@ -197,6 +198,10 @@ public:
     SGP_RoomList* Presence_GetRoomInfoList() const;
     SGD_Shop* Presence_GetPokeShop() const;
     SGD_Shop* Presence_GetPreviewShop() const;
+    // "invitations.<id>"; null when absent or of another class.
+    SGP_Invitation* Presence_GetInvitation(int32_t invitationId) const;
+    // The template of the id in the preview shop; null without shop or template.
+    SGD_ObjectTemplate* Presence_FindPreviewShopTemplate(int32_t templateId) const;
     // Of any class.
     DAB_Node* Presence_GetAvatarList() const;
     SGD_Visual* Presence_GetAvatarVisual(int32_t userId) const;

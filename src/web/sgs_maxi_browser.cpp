@@ -87,6 +87,7 @@ int32_t SGS_MaxiBrowser::MaxiBrowser_OpenLink(const Text& url)
 {
     if (NET_URL_IsInternalPage(url) && NET_URL_IsOwnSite(url))
     {
+        if (m_NavigationLock) return 1;
         if (NET_WebBrowserCef* browser = WebBrowser_GetBrowser()) browser->LoadUrl(url);
         Menu_Show(1, 1, 0.0f);
         return 1;

@@ -73,6 +73,9 @@ public:
     // How far the open, pickable large panels cover the screen from its left edge.
     static float MaxiBrowser_GetCoveredWidth();
     int32_t MaxiBrowser_IsOpen() const { return m_Open; }
+    // While locked the page's links load nothing in the panel (other addresses still go out).
+    void MaxiBrowser_SetNavigationLock(int32_t lock) { m_NavigationLock = lock; }
+    int32_t MaxiBrowser_GetNavigationLock() const { return m_NavigationLock; }
     // The panel's geometry on the current screen.
     virtual Geometry MaxiBrowser_GetGeometry();
 
@@ -112,6 +115,7 @@ private:
     EVS_HandlerTemplate<SGS_MaxiBrowser> m_HiddenHandler;
     EVS_HandlerTemplate<SGS_MaxiBrowser> m_CrashHandler;
     int32_t m_Open = 0;
+    int32_t m_NavigationLock = 0;
     int32_t m_Reload = 2;
     int32_t m_CanGoBack = 0;
     int32_t m_CanGoForward = 0;

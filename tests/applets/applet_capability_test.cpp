@@ -9,7 +9,7 @@
 #include "applets/room/sgx_chat_scene.h"
 #include "applets/sgx_applet.h"
 #include "applets/sgx_applet_controller.h"
-#include "applets/sgx_tarvo.h"
+#include "applets/root/sgx_tarvo.h"
 #include "application/src/application_main/app_run_phase.h"
 #include "application/src/application_main/app_scene_graph.h"
 #include "application/src/application_main/app_tarvo.h"
@@ -243,10 +243,11 @@ TEST_F(AppletCapability, RootRoomAndPrivateChatLiveAndEndInTheRunningClient)
     ASSERT_NO_FATAL_FAILURE(StartClient());
     SGB_ApplicationController* controller = SGB_ApplicationController::GetInstance();
     SGX_AppletController* applets = m_Applets;
-    // The controller made and started the root applet.
+    // The controller made and started the root applet, which made the tooltip, tray and
+    // background applets.
     SGX_Applet* root = applets->AppletController_GetTarvoApplet();
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(applets->AppletController_GetNumOfApplets(), 1);
+    EXPECT_EQ(applets->AppletController_GetNumOfApplets(), 4);
     ASSERT_NE(root->Applet_GetScene(), nullptr);
     CapabilityRecorder recorder;
     EVS_Connect(applets->AppletGetsDeleted, applets, &recorder, recorder.m_Handlers[0],
@@ -263,7 +264,7 @@ TEST_F(AppletCapability, RootRoomAndPrivateChatLiveAndEndInTheRunningClient)
     SGS_Scene* chatScene = chat->Applet_GetScene();
     ASSERT_NE(roomScene, nullptr);
     ASSERT_NE(chatScene, nullptr);
-    EXPECT_EQ(applets->AppletController_GetNumOfApplets(), 3);
+    EXPECT_EQ(applets->AppletController_GetNumOfApplets(), 6);
     ASSERT_NO_FATAL_FAILURE(Synchronise(room));
 
     // Two item visuals of the room: the first loads its asset, the second waits for its request.
@@ -362,15 +363,17 @@ TEST_F(AppletCapability, RootRoomAndPrivateChatLiveAndEndInTheRunningClient)
     EXPECT_LE(int32_t(image.width), frame.x);
     EXPECT_LE(int32_t(image.height), frame.y);
 
-    // The shutdown deletes the room and the private chat, the root applet last.
+    // The shutdown deletes the room, the private chat and the other applets, then the tray applet
+    // and the root applet last.
     SGD_Options* options = controller->ApplicationController_GetOptions();
     ASSERT_NE(options, nullptr);
     options->Options_SetForceShutdown(1);
     desk::SendMessage(OS_WIN32_GetMainWindow(), desk::kWmClose, 0, 0);
     Until([] { return APP_RunPhase(APP_PHASE_FRAME) != 0; });
-    ASSERT_EQ(recorder.m_Deleted.size(), 3u);
-    EXPECT_EQ(std::set<std::string>(recorder.m_Deleted.begin(), recorder.m_Deleted.begin() + 2),
-              (std::set<std::string>{"chatscene-1", "presencechat-5"}));
+    ASSERT_EQ(recorder.m_Deleted.size(), 6u);
+    EXPECT_EQ(std::set<std::string>(recorder.m_Deleted.begin(), recorder.m_Deleted.begin() + 4),
+              (std::set<std::string>{"chatscene-1", "presencechat-5", "tooltip-0", "background-0"}));
+    EXPECT_EQ(recorder.m_Deleted[4], "systemtray-0");
     EXPECT_EQ(recorder.m_Deleted.back(), "tarvo-0");
     EXPECT_EQ(applets->AppletController_GetNumOfApplets(), 0);
     recorder.m_Handlers[0].Handler_DisconnectAll();

@@ -9,7 +9,7 @@
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_presence_chat.h"
 #include "applets/sgx_presence_chat_setup.h"
-#include "applets/sgx_tarvo.h"
+#include "applets/root/sgx_tarvo.h"
 #include "asset/kinds/sga_poke.h"
 #include "asset/kinds/sga_smiley.h"
 #include "asset/sga_asset_controller.h"

@@ -9,7 +9,7 @@
 
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_presence_chat.h"
-#include "applets/sgx_tarvo.h"
+#include "applets/root/sgx_tarvo.h"
 #include "platform/os_global_events.h"
 #include "presence/sgd_visual.h"
 #include "presence/sgp_roster.h"
@@ -71,7 +71,6 @@ protected:
         ChatProxy::GetInstance()->ChatProxy_SetOwnUser(ANW_ChatSender{17, W("me"), W("Me"), ChatText()});
         ChatProxy::GetInstance()->ChatProxy_Start(m_Presence.get());
 
-        // The root applet listens to the presence client.
         m_Applets->AppletController_Start();
         m_Root = m_Applets->AppletController_GetTarvoApplet();
         ASSERT_NE(m_Root, nullptr);

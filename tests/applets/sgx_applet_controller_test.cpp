@@ -3,7 +3,7 @@
 #include "applets/sgx_applet.h"
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_presence_chat.h"
-#include "applets/sgx_tarvo.h"
+#include "applets/root/sgx_tarvo.h"
 #include "application/src/application_main/sgb_factory.h"
 #include "chat/sgc_chat_services.h"
 #include "data/dab_database.h"

@@ -98,6 +98,8 @@ protected:
     }
     SGX_Applet* Started(const char16_t* className, const char16_t* name)
     {
+        // A fresh applet, also where the root applet's start made one of the name.
+        m_Applets->AppletController_AppletDelete(m_Applets->AppletController_GetApplet(className, name));
         SGX_Applet* applet = m_Applets->AppletController_AppletCreate(className, name);
         EXPECT_NE(applet, nullptr);
         if (applet) applet->Applet_Start(nullptr);
@@ -149,16 +151,17 @@ TEST_F(AppletBase, NamesLookUpAndCreationOfAnExistingApplet)
     EXPECT_EQ(m_Applets->AppletController_GetTyped<SGX_ChatScene>(u"1234"), room);
     // A dotted name is a path below the list; what it finds there is no applet.
     EXPECT_EQ(m_Applets->AppletController_GetApplet(u"", u"chatscene-1234.controller"), nullptr);
-    EXPECT_EQ(m_Recorder.m_Trace, (std::vector<std::string>{"count 2"}));
+    // The root applet's start made the tooltip, tray and background applets.
+    EXPECT_EQ(m_Recorder.m_Trace, (std::vector<std::string>{"count 5"}));
 
     // Asked again: the log line and the same applet, no second node and no count.
     EXPECT_EQ(m_Applets->AppletController_AppletCreate(u"SGX_ChatScene", u"1234"), room);
     EXPECT_TRUE(m_Log.Has(
         "SGX_AppletController::AppletController_AppletCreate(): applet already created: SGX_ChatScene,1234"));
-    EXPECT_EQ(m_Applets->AppletController_GetNumOfApplets(), 2);
+    EXPECT_EQ(m_Applets->AppletController_GetNumOfApplets(), 5);
     // A missing template: null, and the count all the same.
     EXPECT_EQ(m_Applets->AppletController_AppletCreate(u"SGX_Nothing", u"1"), nullptr);
-    EXPECT_EQ(m_Recorder.m_Trace, (std::vector<std::string>{"count 2", "count 2"}));
+    EXPECT_EQ(m_Recorder.m_Trace, (std::vector<std::string>{"count 5", "count 5"}));
 
     // The tool tip is made once by its typed accessor.
     SGX_ToolTip* tip = m_Applets->AppletController_GetOrCreate<SGX_ToolTip>(u"0");
@@ -302,7 +305,7 @@ TEST_F(AppletBase, ActiveAppletFocusRelayAndDeletion)
     m_Applets->AppletController_AppletDelete(shot);
     EXPECT_EQ(m_Applets->AppletController_GetActiveApplet(), nullptr);
     EXPECT_FLOAT_EQ(Alpha(chat), 1.0f);
-    EXPECT_EQ(m_Recorder.m_Trace, (std::vector<std::string>{"deleted autoscreenshot-0", "scene", "count 3"}));
+    EXPECT_EQ(m_Recorder.m_Trace, (std::vector<std::string>{"deleted autoscreenshot-0", "scene", "count 5"}));
     m_Applets->AppletController_AppletDelete(shot);
     m_Applets->AppletController_AppletDelete(nullptr);
     EXPECT_EQ(m_Recorder.m_Trace.size(), 3u);

@@ -22,6 +22,9 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(PresenceChatWorld::SetUp());
+        // The root applet listens to the presence client from its login completion on; the login
+        // here went past it, so its completion runs by hand.
+        m_Root->OnLoginCompletedPRCImplementation(EVS_RecordT<>{});
         m_Renderer = Root()->FindNode<SGS_Renderer>(u"scene.renderer");
         ASSERT_NE(m_Renderer, nullptr);
         SGS_GetSceneServices().renderer = [this] { return m_Renderer; };
@@ -167,7 +170,7 @@ TEST_F(PresenceChat, ShowBuddyAvatarKeepsTheSetupUnlessItsChatIsCurrent)
     // While the buddy's chat is the current applet, the pending request is dropped.
     SGX_PresenceChat::PresenceChat_SetSetupData(5, W("{}"));
     SGX_PresenceChat::PresenceChat_SetSetupData(8, W("{\"a\":1}"));
-    m_Root->Tarvo_SetCurrentApplet(Start(5, 1));
+    m_Root->Tarvo_ApplyCurrentApplet(Start(5, 1), 1);
     m_Root->Tarvo_ShowBuddyAvatar(5, W("{\"b\":2}"));
     EXPECT_EQ(Narrow(SGX_PresenceChat::PresenceChat_TakeSetupData(5)), "");
     // An empty text stores nothing; other users' requests stay.
@@ -483,7 +486,7 @@ TEST_F(PresenceChat, ChatTabsOfTheRootAppletFindTheirChat)
     EXPECT_TRUE(m_Log.Has("chat not found: 9"));
     SGX_PresenceChat* chat = m_Root->Tarvo_CreatePresenceChat(5, 1, nullptr);
     ASSERT_NE(chat, nullptr);
-    m_Root->Tarvo_SetCurrentApplet(nullptr);
+    m_Root->Tarvo_ApplyCurrentApplet(nullptr, 1);
     m_Root->Tarvo_ChatTabClicked(5);
     EXPECT_EQ(m_Root->Tarvo_GetCurrentApplet(), chat);
     // The overlay's scroll states reach the root applet's buttons.

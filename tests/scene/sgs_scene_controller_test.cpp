@@ -2,7 +2,8 @@
 // real application window and render device: the root applet's scene shows the sky ahead, and its
 // render pass prepares the lights, draws its members in list order and renders the frame.
 #include "applets/sgx_applet_controller.h"
-#include "applets/sgx_tarvo.h"
+#include "applets/root/sgx_tarvo.h"
+#include "applets/service/sgx_applet_placement.h"
 #include "application/src/application_main/app_scene_graph.h"
 #include "application/src/application_main/sgb_factory.h"
 #include "data/dab_database.h"
@@ -26,6 +27,8 @@
 #include "scene/sgs_scene_services.h"
 #include "scene/start_scene_world.h"
 #include "support/narrow.h"
+#include "ui/usi_device.h"
+#include "ui/usi_file.h"
 #include "window/vis_app_window_winos.h"
 #include "window/vis_render_host.h"
 
@@ -55,7 +58,8 @@ TEST_F(StartSceneTest, RootSceneShowsTheSkyAheadThroughTheHeartBeat)
     m_Controller->SceneController_Start();
     m_Applets->AppletController_Start();
 
-    // The root applet "tarvo-0" owns the scene of its name, which has its viewport and sky.
+    // The root applet "tarvo-0" owns the scene of its name, which has its viewport; the sky here is
+    // the test's, the program's own backdrop being the background applet's window.
     SGX_Tarvo* root = m_Applets->AppletController_GetTarvoApplet();
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->Node_GetName(), DAB_Text(u"tarvo-0"));
@@ -64,6 +68,8 @@ TEST_F(StartSceneTest, RootSceneShowsTheSkyAheadThroughTheHeartBeat)
     EXPECT_EQ(scene->Scene_GetAppletType(), 0);
     ASSERT_NE(scene->Scene_GetViewport(), nullptr);
     ASSERT_NE(scene->Scene_GetRenderScene(), nullptr);
+    EXPECT_FALSE(scene->Scene_GetRenderScene()->m_SkyBox);
+    scene->Scene_SetSkyBox(MOS_FileName(MOS_StringT<24, 1>(u"gui\\default\\background\\start_sky.png")));
     ASSERT_TRUE(scene->Scene_GetRenderScene()->m_SkyBox);
     EXPECT_GT(scene->Scene_GetIllumination().Illumination_GetList(0, 1).ListDLL_GetCount() +
                   scene->Scene_GetIllumination().Illumination_GetList(0, 2).ListDLL_GetCount(),
@@ -99,6 +105,9 @@ TEST_F(StartSceneTest, RootSceneShowsTheSkyAheadThroughTheHeartBeat)
 
 TEST_F(StartSceneTest, TheCurrentAppletsSceneMakesRoomForOpenLargePanels)
 {
+    // The main menu loads its layout through the UI device.
+    std::unique_ptr<USI_Device> ui;
+    if (!USI_Device::GetInstance()) ui = std::make_unique<USI_Device>();
     m_Glue->Renderer_Start();
     m_Controller->SceneController_Start();
     m_Applets->AppletController_Start();
@@ -108,13 +117,27 @@ TEST_F(StartSceneTest, TheCurrentAppletsSceneMakesRoomForOpenLargePanels)
     SGS_GetSceneServices().openPanelWidth = [] { return float(kWidth); };
     int beat = 0;
     for (; beat < 10; ++beat) m_HeartBeat.HeartBeat_Tick(beat / 30.0f);
-    EXPECT_FLOAT_EQ(scene->Scene_GetScreenOffset().x, 0.0f) << "no current applet, no offset";
-    root->Tarvo_SetCurrentApplet(root);
+    EXPECT_FLOAT_EQ(scene->Scene_GetScreenOffset().x, 0.0f) << "no placed applet, no offset";
+    // The placed applet's scene moves by half the panels' width, in canvas units; the others stay.
+    SGX_Applet* chat = m_Applets->AppletController_AppletCreate(u"SGX_PresenceChat", u"5");
+    ASSERT_NE(chat, nullptr);
+    chat->Applet_Start(nullptr);
+    SGS_Scene* placed = chat->Applet_GetScene();
+    ASSERT_NE(placed, nullptr);
+    // The placement lays applets beside the main menu, which the login completion makes.
+    root->OnLoginCompletedPRCImplementation(EVS_RecordT<>{});
+    ASSERT_NE(root->Tarvo_GetMainMenu(), nullptr);
+    root->Tarvo_ApplyCurrentApplet(chat, 1);
+    ASSERT_NE(root->Tarvo_GetAppletPlacement(), nullptr);
+    EXPECT_EQ(root->Tarvo_GetAppletPlacement()->AppletPlacement_IsPlaced(chat), 1);
     for (; beat < 20; ++beat) m_HeartBeat.HeartBeat_Tick(beat / 30.0f);
-    // Half the panels' width, in canvas units.
-    EXPECT_NEAR(scene->Scene_GetScreenOffset().x, 0.5f, 1e-4f);
-    EXPECT_NEAR(scene->Scene_GetScreenOffset().y, 0.0f, 1e-4f);
+    EXPECT_NEAR(placed->Scene_GetScreenOffset().x, 0.5f, 1e-4f);
+    EXPECT_NEAR(placed->Scene_GetScreenOffset().y, 0.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(scene->Scene_GetScreenOffset().x, 0.0f);
     m_Applets->AppletController_End();
+    if (USI_Device* device = USI_Device::GetInstance()) device->GarbageCollect();
+    USI_File::DeleteLoadedFiles();
+    if (USI_Device* device = USI_Device::GetInstance()) device->GarbageCollect();
 }
 
 namespace
@@ -259,6 +282,8 @@ protected:
         m_Applets->AppletController_Start();
         m_Scene = m_Controller->SceneController_FindScene(u"tarvo-0");
         ASSERT_NE(m_Scene, nullptr);
+        // Something to draw: the start sky's faces.
+        m_Scene->Scene_SetSkyBox(MOS_FileName(MOS_StringT<24, 1>(u"gui\\default\\background\\start_sky.png")));
         EVS_Connect(m_Scene->SceneScreenShotEvent, m_Scene, &m_Receiver, m_Receiver.handler, &ShotReceiver::On);
         SGS_GetSceneServices().fireStringEvent = [this](const MOS_StringTemp& name, const MOS_StringTemp& text)
         { m_Fired.push_back(Narrow(MOS_StringT<24, 1>(name)) + " " + Narrow(MOS_StringT<24, 1>(text))); };

@@ -7,7 +7,7 @@
 #include "windows/chat_scene_avatar.h"
 #include "windows/drawn_menu.h"
 
-#include "applets/sgx_tarvo.h"
+#include "applets/root/sgx_tarvo.h"
 #include "application/src/application_main/sgb_factory.h"
 #include "chat/sgc_chat_message.h"
 #include "data/dab_value.h"

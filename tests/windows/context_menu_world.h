@@ -8,7 +8,7 @@
 #include "windows/menu_entries.h"
 
 #include "applets/sgx_applet_controller.h"
-#include "applets/sgx_tarvo.h"
+#include "applets/root/sgx_tarvo.h"
 #include "platform/os_windows.h"
 #include "render/material/dob_screen.h"
 #include "scene/sgs_scene.h"

@@ -32,7 +32,7 @@ protected:
         ASSERT_NE(m_Scene, nullptr);
         SGS_Menu::GetStaticOffsetOrigin() = {std::numeric_limits<int32_t>::max(),
                                              std::numeric_limits<int32_t>::max()};
-        Beats(3);
+        Beats(30);
     }
     // After the test's own windows are gone.
     void TearDown() override

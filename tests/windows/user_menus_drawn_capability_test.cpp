@@ -9,7 +9,7 @@
 #include "windows/presence_login.h"
 #include "windows/scene_window_world.h"
 
-#include "applets/sgx_tarvo.h"
+#include "applets/root/sgx_tarvo.h"
 #include "application/src/application_main/sgb_factory.h"
 #include "chat/sgd_chat_scene_controller.h"
 #include "data/dab_database.h"

@@ -7,8 +7,9 @@
 #include "support/running_client.h"
 
 #include "applets/room/sgx_chat_scene.h"
+#include "applets/root/sgx_tarvo.h"
+#include "applets/service/sgx_system_tray.h"
 #include "applets/sgx_applet_controller.h"
-#include "applets/sgx_tarvo.h"
 #include "application/src/application_main/app_run_phase.h"
 #include "application/src/application_main/app_scene_graph.h"
 #include "application/src/application_main/app_tarvo.h"
@@ -49,14 +50,15 @@
 #include "scene/navigation/sgs_navigation_edit.h"
 #include "scene/sgs_camera.h"
 #include "scene/sgs_grid.h"
-#include "scene/sgs_scene.h"
 #include "scene/sgs_renderer.h"
+#include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
 #include "scene/sgs_scene_services.h"
 #include "support/narrow.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "ui/usi_node_bitmap.h"
+#include "ui/usi_node_button.h"
 #include "ui/usi_node_menu.h"
 #include "ui/usi_node_switch.h"
 #include "ui/usi_node_text.h"
@@ -67,6 +69,7 @@
 #include "web/sgs_web_login.h"
 #include "web/spa_web_interface.h"
 #include "window/vis_app_window_winos.h"
+#include "windows/mainmenu/sgs_tarvo.h"
 #include "windows/sgs_avatar_menu.h"
 #include "windows/sgs_chat_scene_buddy_menu.h"
 #include "windows/sgs_chat_scene_item_menu.h"
@@ -273,33 +276,6 @@ public:
     EVS_HandlerTemplate<WorldPageProbe> m_Handler;
 };
 
-// The root applet's side of the web login: a page of the web site it asks for opens in a large
-// panel of the scene, on the address below the site's path.
-class WorldPanelOpener : public RTTI_Node
-{
-    RTTI_DECLARE_CLASS_INLINE(WorldPanelOpener, "WorldPanelOpener", RTTI_Node)
-
-public:
-    void On(const EVS_RecordT<Text, int32_t>& record)
-    {
-        m_Pages.push_back(Narrow(record.Arg<0>()));
-        if (m_Panel.Get() || !m_Scene) return;
-        auto* panel = static_cast<SGS_MaxiBrowser*>(
-            m_Scene->Scene_CreateMember(SGS_MaxiBrowser::GetStaticClass()->Class_GetName(),
-                                        MOS_StringTemp(u"weblogin"), m_Scene->Scene_GetMemberNode()));
-        if (!panel) return;
-        m_Panel.Reference_Assign(panel);
-        Text address = m_Site;
-        address += record.Arg<0>();
-        panel->MaxiBrowser_Start(address, 4, 1, 1);
-    }
-    SGS_Scene* m_Scene = nullptr;
-    Text m_Site;
-    std::vector<std::string> m_Pages;
-    RTTI_Reference<SGS_MaxiBrowser> m_Panel;
-    EVS_HandlerTemplate<WorldPanelOpener> m_Handler;
-};
-
 class WorldClient : public RunningClientTest
 {
 protected:
@@ -374,25 +350,17 @@ TEST_F(WorldClient, AliceSignsInOnTheWorldsLoginPageTypedIntoTheLargePanel)
     ASSERT_NE(assets, nullptr);
     const Text website = assets->AssetController_GetWebsitePath();
     ASSERT_EQ(Narrow(website), "http://" + m_World.Addresses().web + "/");
-    WorldPanelOpener opener;
-    opener.m_Scene = scene;
-    opener.m_Site = website;
-    EVS_Connect(ui->OpenTarvoWebsiteInWebBrowser, ui, &opener, opener.m_Handler, &WorldPanelOpener::On);
-
-    auto* login = static_cast<SGS_WebLogin*>(scene->Scene_CreateMember(
-        SGS_WebLogin::GetStaticClass()->Class_GetName(), MOS_StringTemp(u"0"), scene->Scene_GetMemberNode()));
-    ASSERT_NE(login, nullptr);
-    login->WebLogin_HookAutoLogin(ui);
-    EventCount signedIn, loggedIn;
-    EVS_Connect(login->WebLoginCompleted, login, &signedIn, signedIn.m_Handler, &EventCount::On);
+    // The root applet's start began the login through the tray applet: the version check, then the
+    // world's sign-in page in the root applet's large panel.
+    SGX_Tarvo* root = applets->AppletController_GetTarvoApplet();
+    SGX_SystemTray* tray = root->_SystemTrayApplet.Get();
+    ASSERT_NE(tray, nullptr);
+    ASSERT_NE(tray->SystemTray_GetWebLogin(), nullptr);
+    EventCount loggedIn;
     EVS_Connect(presence->LoginCompleted, presence, &loggedIn, loggedIn.m_Handler, &EventCount::On);
-
-    // Without a token: the version check, then the login page in the panel.
-    login->WebLogin_Start(0, 0, Text());
-    ASSERT_TRUE(until([&] { return !opener.m_Pages.empty(); })) << m_World.Log() << LogText();
-    ASSERT_EQ(opener.m_Pages.size(), 1u);
-    EXPECT_EQ(opener.m_Pages[0].rfind("login?lang=", 0), 0u) << opener.m_Pages[0];
-    SGS_MaxiBrowser* panel = opener.m_Panel.Get();
+    ASSERT_TRUE(until([&] { return root->_MaxiBrowser.Get() != nullptr; })) << m_World.Log() << LogText();
+    EXPECT_NE(m_World.Log().find("files/version.des"), std::string::npos) << m_World.Log();
+    SGS_MaxiBrowser* panel = root->_MaxiBrowser.Get();
     ASSERT_NE(panel, nullptr);
     ASSERT_NE(panel->Menu_GetWindow(), nullptr);
     auto* canvas =
@@ -492,13 +460,12 @@ TEST_F(WorldClient, AliceSignsInOnTheWorldsLoginPageTypedIntoTheLargePanel)
     ASSERT_TRUE(until([&] { return m_World.Log().find("sign-in of alice refused") != std::string::npos; }))
         << m_World.Log() << LogText();
     ASSERT_TRUE(watchPage("line"));
-    EXPECT_EQ(signedIn.m_Count, 0);
     EXPECT_EQ(loggedIn.m_Count, 0);
     EXPECT_EQ(presence->Marshaler_IsConnected(), 0);
 
     // The right pair: the page hands alice's token to the web login, which logs her in.
     signIn("alice", "looking-glass");
-    ASSERT_TRUE(until([&] { return signedIn.m_Count > 0; })) << m_World.Log() << LogText();
+    ASSERT_TRUE(until([&] { return loggedIn.m_Count > 0; })) << m_World.Log() << LogText();
     EXPECT_EQ(loggedIn.m_Count, 1);
     ASSERT_NE(presence->Presence_GetUser(), nullptr);
     EXPECT_EQ(presence->Presence_GetUser()->m_UserId, 17);
@@ -509,17 +476,50 @@ TEST_F(WorldClient, AliceSignsInOnTheWorldsLoginPageTypedIntoTheLargePanel)
         EXPECT_EQ(text.find("looking-glas"), std::string::npos);
     }
 
-    // The signed-in page is an own page of the large panel: it speaks to the program's web-application
-    // bridge, which answers through the page's qxBridge and puts its api call on alice's presence
-    // connection, where the world's server records it.
+    // The login completion locks the panel, slides it out and deletes it; the post-login start then
+    // shows the own avatar.
+    ASSERT_TRUE(until([&] { return root->_MaxiBrowser.Get() == nullptr && root->Tarvo_GetMainMenu(); }))
+        << m_World.Log() << LogText();
+    EXPECT_EQ(loggedIn.m_Count, 1);
+
+    // An own page of the large panel speaks to the program's web-application bridge, which answers
+    // through the page's qxBridge and puts its api call on alice's presence connection, where the
+    // world's server records it.
+    probe.m_Handler.Handler_DisconnectAll();
+    const auto pageLoads = [&]
+    {
+        const std::string log = m_World.Log();
+        size_t count = 0;
+        for (size_t at = log.find("GET /login?"); at != std::string::npos;
+             at = log.find("GET /login?", at + 1))
+            ++count;
+        return count;
+    };
+    const size_t loadsBefore = pageLoads();
+    ui->OpenTarvoWebsiteInWebBrowser.Event_Fire(Text(u"login?lang=en"), 1);
+    ASSERT_TRUE(until([&] { return root->_MaxiBrowser.Get() != nullptr && pageLoads() > loadsBefore; }))
+        << m_World.Log() << LogText();
     SPA_WebInterface* bridge = controller->ApplicationController_GetWebInterface();
     ASSERT_NE(bridge, nullptr);
-    SGS_MaxiBrowser* signedInPanel = opener.m_Panel.Get();
+    SGS_MaxiBrowser* signedInPanel = root->_MaxiBrowser.Get();
     ASSERT_NE(signedInPanel, nullptr);
     ASSERT_NE(signedInPanel->WebBrowser_GetBrowser(), nullptr);
+    EVS_Connect(signedInPanel->WebBrowser_GetBrowser()->CallbackWebToClient,
+                static_cast<SGS_SceneWebView*>(signedInPanel->WebBrowser_GetBrowser()), &probe,
+                probe.m_Handler, &WorldPageProbe::On);
     auto signedInView =
         static_cast<NET_WebBrowserCef5414*>(signedInPanel->WebBrowser_GetBrowser())->GetPortView();
     ASSERT_NE(signedInView, nullptr);
+    // The page's own start, reported by the page.
+    probe.m_Lines.clear();
+    ASSERT_TRUE(until(
+        [&]
+        {
+            signedInView->RunScript("if (window.qxClient) qxClient.w2c('probe', 'ready')", "");
+            for (int i = 0; i < 10; ++i) frame();
+            return std::find(probe.m_Lines.begin(), probe.m_Lines.end(), "ready") != probe.m_Lines.end();
+        }))
+        << LogText();
     signedInView->RunScript(
         "window.got = [];"
         "window.qxBridge = {c2w: function(n, d) { got.push(n + ' ' + d); }, c2wAPI: function() {}};"
@@ -559,11 +559,9 @@ TEST_F(WorldClient, AliceSignsInOnTheWorldsLoginPageTypedIntoTheLargePanel)
                             "");
     EXPECT_TRUE(until([&] { return resumed() && scenes.arcState() == 0; })) << LogText();
 
-    opener.m_Handler.Handler_DisconnectAll();
     probe.m_Handler.Handler_DisconnectAll();
-    signedIn.m_Handler.Handler_DisconnectAll();
     loggedIn.m_Handler.Handler_DisconnectAll();
-    if (SGS_MaxiBrowser* open = opener.m_Panel.Get())
+    if (SGS_MaxiBrowser* open = root->_MaxiBrowser.Get())
     {
         DAB_Node* node = open;
         if (auto* factory = static_cast<DAB_Factory*>(open->Node_GetListOwner()))
@@ -588,15 +586,36 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     SGP_PresenceController* presence = controller->ApplicationController_GetPresenceController();
     ASSERT_NE(presence, nullptr);
 
-    // Driver: the root applet's login beat.
+    // Driver: the sign-in page's answer, alice's token (a client started after the other end-to-end
+    // run of this program gets no answer to its version check, so no page shows here). The root
+    // applet keeps the token and its one-per-second beat logs in with it.
     EventCount completed;
     EVS_Connect(presence->LoginCompleted, presence, &completed, completed.m_Handler, &EventCount::On);
-    presence->Presence_RequestLogin(Text(u"17-a1ce5ec7e7"));
+    SGI_InterfaceController* ui = SGI_GetInterfaceController();
+    ASSERT_NE(ui, nullptr);
+    ui->AutoLoginReceived.Event_Fire(Text(u"17-a1ce5ec7e7"));
     ASSERT_TRUE(Until([&] { return completed.m_Count > 0; })) << m_World.Log() << LogText();
     for (int i = 0; i < 20; ++i) APP_RunPhase(APP_PHASE_FRAME);
     EXPECT_EQ(completed.m_Count, 1);
     ASSERT_NE(presence->Presence_GetUser(), nullptr);
     EXPECT_EQ(presence->Presence_GetUser()->m_UserId, 17);
+    // The login completion started the main menu in the root applet's scene; its user tab shows
+    // alice's name.
+    {
+        SGX_Tarvo* tarvo =
+            controller->ApplicationController_GetAppletController()->AppletController_GetTarvoApplet();
+        ASSERT_NE(tarvo, nullptr);
+        SGS_Scene* rootScene = tarvo->Applet_GetScene();
+        ASSERT_NE(rootScene, nullptr);
+        SGS_Tarvo* menu = rootScene->FindMember<SGS_Tarvo>(u"tarvomenu");
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(tarvo->Tarvo_GetMainMenu(), menu);
+        USI_Node_Window* window = menu->Menu_GetWindow();
+        ASSERT_NE(window, nullptr);
+        auto* userTab = USI_Node_Button::DynamicCast(window->FindNodeByName(u"UserTabButton"));
+        ASSERT_NE(userTab, nullptr);
+        EXPECT_EQ(Narrow(userTab->Text), "alice");
+    }
 
     // Driver: room entry. The applet of room 1 starts without token or address: the connecting box
     // stands in the root applet's scene and its appearance starts the room login.
@@ -606,8 +625,10 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         static_cast<SGX_ChatScene*>(applets->AppletController_AppletCreate(u"SGX_ChatScene", u"1"));
     ASSERT_NE(applet, nullptr);
     applet->ChatScene_Start(1, Text(), Text(), nullptr);
-    // Driver: the room becomes the active applet, which gives it the focus and starts its loading.
-    applet->Applet_Activate(0, SGX_Applet::ALU_DEFAULT, 0);
+    // The root applet's main view shows the room: it becomes the active applet, which gives it the
+    // focus and starts its loading, and the own-avatar applet steps back.
+    applets->AppletController_GetTarvoApplet()->Tarvo_GetActiveApplet()->ActiveApplet_ShowChatScene(1, 0, 1,
+                                                                                                    nullptr);
     ASSERT_NE(applet->ChatScene_GetConnectingBox(), nullptr);
     ASSERT_NE(applets->AppletController_GetTarvoApplet(), nullptr);
     EXPECT_EQ(applet->ChatScene_GetConnectingBox()->Member_GetScene(),
@@ -772,8 +793,6 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     // one at each avatar (its body's middle on the screen), never on empty floor.
     SGS_SceneController* scenes = controller->ApplicationController_GetSceneController();
     ASSERT_NE(scenes, nullptr);
-    SGI_InterfaceController* ui = SGI_GetInterfaceController();
-    ASSERT_NE(ui, nullptr);
     SavedFiles saved;
     EVS_Connect(ui->FileSaveSuccess, ui, &saved, saved.m_Handler, &SavedFiles::On);
     ShotResult taken;
@@ -1399,7 +1418,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     {
         SGS_MessageBox* reminder = applet->ChatScene_GetRoomImageBox();
         ASSERT_NE(reminder, nullptr) << m_World.Log() << LogText();
-        SGX_Tarvo* tarvo = controller->ApplicationController_GetAppletController()->AppletController_GetTarvoApplet();
+        SGX_Tarvo* tarvo =
+            controller->ApplicationController_GetAppletController()->AppletController_GetTarvoApplet();
         ASSERT_NE(tarvo, nullptr);
         EXPECT_EQ(reminder->Member_GetScene(), tarvo->Applet_GetScene());
         EXPECT_EQ(SGX_GetRoomImageNagScreenCount(controller->ApplicationController_GetOptions()), 2);
@@ -1650,6 +1670,20 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         EXPECT_EQ(applet->ChatScene_GetMenu(SGX_ChatScene::MENU_ITEM), nullptr) << "the menu stays open";
         opens.m_Handler.Handler_DisconnectAll();
     }
+    // One Page Up takes the zoom back out: the seats near the view's lower edge rise above the main
+    // menu's bar.
+    for (bool down : {true, false})
+    {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = OS_WIN32_GetMainWindow();
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = SDLK_PAGEUP;
+        e.key.keysym.scancode = SDL_SCANCODE_PAGEUP;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        pump(2);
+    }
+    pump(20);
     // Seats: a right click through SDL on the plain seat 105 opens its item menu, whose "Use" entry,
     // clicked through SDL, takes the seat under the press: alice walks there and sits (the seat
     // behaviour locks the seat at the world). The seat 106 as a DJ station at its song limit answers
@@ -1730,6 +1764,26 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         applet->ChatScene_CloseMenus();
         pump(2);
     }
+
+    // The world stops and starts again on the same ports: the presence connection closes, the root
+    // applet resets and logs in again by its one-per-second beat with the token it holds.
+    const WorldAddresses first = m_World.Addresses();
+    ASSERT_EQ(m_World.Stop(), 0);
+    std::filesystem::remove(m_World.Path("world.ready"));
+    const std::string ports =
+        std::to_string(WorldPort(first.web)) + "," + std::to_string(WorldPort(first.presence)) + "," +
+        std::to_string(WorldPort(first.room)) + "," + std::to_string(WorldPort(first.assets));
+    ASSERT_TRUE(m_World.Start({"--ports", ports}));
+    ASSERT_TRUE(m_World.WaitReady()) << m_World.Read("world.err");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (completed.m_Count < 2 && std::chrono::steady_clock::now() < end)
+    {
+        APP_RunPhase(APP_PHASE_FRAME);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(completed.m_Count, 2) << m_World.Log() << LogText();
+    EXPECT_EQ(m_World.Log().find("GET /login?"), std::string::npos) << m_World.Log();
+    EXPECT_EQ(LogText().find("a1ce5ec7e7"), std::string::npos);
     completed.m_Handler.Handler_DisconnectAll();
 }
 } // namespace

@@ -720,6 +720,7 @@ bool Run(const fs::path& out, std::string& error)
         {"checkbox_on.tga", CheckBox(true)},
         {"arrow.tga", Arrow()},
         {"separator.tga", Box(1, 1, Rgb(150, 160, 180), Rgb(150, 160, 180))},
+        {"back_fill.tga", Box(1, 1, Rgb(235, 240, 248), Rgb(235, 240, 248))},
         {"close.tga", Cross()},
         {"slider_track.tga", Box(100, 6, Rgb(70, 90, 120), Rgb(200, 210, 225))},
         {"slider_handle.tga", Box(10, 18, Rgb(70, 90, 120), Rgb(255, 170, 40))},

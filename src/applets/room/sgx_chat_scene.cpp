@@ -2,7 +2,7 @@
 
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_applet_services.h"
-#include "applets/sgx_tarvo.h"
+#include "applets/root/sgx_tarvo.h"
 #include "base/mat_rng_uniform.h"
 #include "chat/sgc_chat.h"
 #include "chat/sgd_chat_scene_controller.h"

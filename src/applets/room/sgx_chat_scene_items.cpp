@@ -4,7 +4,7 @@
 #include "applets/room/sgx_chat_scene.h"
 
 #include "applets/sgx_applet_controller.h"
-#include "applets/sgx_tarvo.h"
+#include "applets/root/sgx_tarvo.h"
 #include "base/mos_string.h"
 #include "chat/sgd_chat_scene_controller.h"
 #include "data/dab_factory.h"

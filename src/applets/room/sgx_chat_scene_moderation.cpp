@@ -3,8 +3,8 @@
 // translations of chat lines, saved files and the main menu's scroll buttons.
 #include "applets/room/sgx_chat_scene.h"
 
+#include "applets/root/sgx_tarvo.h"
 #include "applets/sgx_applet_controller.h"
-#include "applets/sgx_tarvo.h"
 #include "chat/sgc_chat.h"
 #include "chat/sgc_chat_message.h"
 #include "chat/sgc_chat_services.h"

@@ -3,7 +3,7 @@
 #include "applets/room/sgx_chat_scene.h"
 
 #include "applets/sgx_applet_controller.h"
-#include "applets/sgx_tarvo.h"
+#include "applets/root/sgx_tarvo.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_services.h"
 #include "chat/sgd_chat_scene_controller.h"

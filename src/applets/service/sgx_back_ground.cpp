@@ -2,7 +2,7 @@
 
 #include "applets/service/sgx_active_applet.h"
 #include "applets/sgx_applet_controller.h"
-#include "applets/sgx_tarvo.h"
+#include "applets/root/sgx_tarvo.h"
 #include "data/dab_factory.h"
 #include "platform/os_input_message.h"
 #include "presence/sgd_user.h"

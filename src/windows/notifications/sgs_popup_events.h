@@ -142,6 +142,11 @@ public:
     // Row of the text key among the manager's data; empty when either is missing.
     Text PopupEvents_GetText(const char16_t* key, int32_t row) const;
 
+    // Least start until the manager's subscriptions land: nothing to connect yet.
+    void PopupEvents_Start() {}
+    // Deletes every record with its balloon.
+    void PopupEvents_Clear() { m_SystemEvents.clear(); }
+
     // The records, the newest last; removing one deletes it and its balloon.
     std::vector<std::unique_ptr<SystemEvent>> m_SystemEvents;
 };

@@ -4,7 +4,7 @@
 // item popup menus and their actions, dropped links, the balloon menu and the picture viewer.
 #include "applets/room/room_applet_world.h"
 
-#include "applets/sgx_tarvo.h"
+#include "applets/root/sgx_tarvo.h"
 #include "chat/sgc_chat.h"
 #include "chat/sgc_chat_controller.h"
 #include "chat/sgc_chat_message.h"

@@ -4,7 +4,7 @@
 // of a pair animation, the room image prompt at the end of edit mode and files posted to the room.
 #include "applets/room/room_applet_world.h"
 
-#include "applets/sgx_tarvo.h"
+#include "applets/root/sgx_tarvo.h"
 #include "application/src/application_main/sgb_web_requester.h"
 #include "asset/kinds/sga_poke.h"
 #include "asset/sga_asset_controller.h"
@@ -452,11 +452,11 @@ TEST_F(RoomAppletReactions, TranslationsSavesReportsAndScrollButtons)
     m_Overlay->m_ScrollState[0] = 0;
     m_Overlay->m_ScrollState[1] = 1;
     m_Overlay->m_ScrollState[2] = 2;
-    m_Root->Tarvo_SetCurrentApplet(m_Step);
+    m_Root->Tarvo_ApplyCurrentApplet(m_Step, 1);
     m_Overlay->ScrollButtonsNeedUpdate.Event_Fire();
     EXPECT_EQ(std::vector<int32_t>(m_Root->m_ChatScrollButtons, m_Root->m_ChatScrollButtons + 3),
               (std::vector<int32_t>{0, 1, 2}));
-    m_Root->Tarvo_SetCurrentApplet(nullptr);
+    m_Root->Tarvo_ApplyCurrentApplet(nullptr, 1);
     m_Overlay->m_ScrollState[0] = 2;
     m_Overlay->ScrollButtonsNeedUpdate.Event_Fire();
     EXPECT_EQ(m_Root->m_ChatScrollButtons[0], 0);

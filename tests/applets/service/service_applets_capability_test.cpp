@@ -8,6 +8,7 @@
 #include "support/running_client.h"
 
 #include "applets/room/sgx_chat_scene.h"
+#include "applets/root/sgx_tarvo.h"
 #include "applets/root/sgx_user.h"
 #include "applets/service/sgx_active_applet.h"
 #include "applets/service/sgx_applet_placement.h"
@@ -17,7 +18,6 @@
 #include "applets/service/sgx_tool_tip.h"
 #include "applets/service/sgx_tutorial.h"
 #include "applets/sgx_applet_controller.h"
-#include "applets/sgx_tarvo.h"
 #include "application/src/application_main/app_scene_graph.h"
 #include "application/src/application_main/sgb_application_controller.h"
 #include "application/src/application_main/sgb_factory.h"
@@ -165,19 +165,19 @@ TEST_F(ServiceAppletCapability, ServiceAppletsServeTheMainViewInTheRunningClient
     SGX_Tarvo* root = m_Applets->AppletController_GetTarvoApplet();
     ASSERT_NE(root, nullptr);
 
-    // The background applet stands behind every scene and answers the scene layer's hook.
-    auto* background = Made<SGX_BackGround>(u"SGX_BackGround", u"0");
+    // The root applet's start made and started the background, tray and tooltip applets. The
+    // background applet stands behind every scene and answers the scene layer's hook.
+    auto* background = m_Applets->AppletController_GetTyped<SGX_BackGround>(u"0");
     ASSERT_NE(background, nullptr);
-    background->BackGround_Start();
     ASSERT_NE(background->Applet_GetScene(), nullptr);
     const SGS_SceneServices& services = SGS_GetSceneServices();
     ASSERT_TRUE(services.backgroundApplet);
     EXPECT_EQ(services.backgroundApplet(), static_cast<SGS_SceneBackgroundApplet*>(background));
 
     // The tray applet puts its connecting icon into the window's tray.
-    auto* tray = Made<SGX_SystemTray>(u"SGX_SystemTray", u"0");
+    SGX_SystemTray* tray = root->_SystemTrayApplet.Get();
     ASSERT_NE(tray, nullptr);
-    tray->SystemTray_Start();
+    EXPECT_EQ(m_Applets->AppletController_GetTyped<SGX_SystemTray>(u"0"), tray);
     auto* window = dynamic_cast<VIS_AppWindow_WinOS*>(VIS_AppWindow::AppWindow_GetInstance());
     ASSERT_NE(window, nullptr);
     if (window->AppWindow_GetTrayIcon())
@@ -188,11 +188,10 @@ TEST_F(ServiceAppletCapability, ServiceAppletsServeTheMainViewInTheRunningClient
         EXPECT_FALSE(icon->tip.empty());
     }
 
-    auto* tip = Made<SGX_ToolTip>(u"SGX_ToolTip", u"0");
+    SGX_ToolTip* tip = root->_ToolTipApplet.Get();
     auto* snapshot = Made<SGX_SnapShot>(u"SGX_SnapShot", u"0");
     auto* tutorial = Made<SGX_Tutorial>(u"SGX_Tutorial", u"0");
     ASSERT_TRUE(tip && snapshot && tutorial);
-    tip->ToolTip_Start();
     snapshot->SnapShot_Start();
     tutorial->Tutorial_Start();
     for (SGX_Applet* applet : std::vector<SGX_Applet*>{tip, snapshot, tutorial})
@@ -261,6 +260,11 @@ TEST_F(ServiceAppletCapability, TrayMainViewInputAndTutorialInTheRunningClient)
                 return done();
             });
     };
+
+    // The test drives the tray, the main view and the tutorial itself: the root applet's session
+    // steps aside, and a fresh tray applet takes the place of the one its start made.
+    root->Tarvo_Reset();
+    m_Applets->AppletController_AppletDelete(m_Applets->AppletController_GetApplet(u"SGX_SystemTray", u"0"));
 
     // ---- the tray: connecting, the login, the presence ----
     auto* tray = Made<SGX_SystemTray>(u"SGX_SystemTray", u"0");

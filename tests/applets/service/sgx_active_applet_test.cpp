@@ -569,15 +569,18 @@ TEST_F(ActiveAppletWorld, TurningTheScreenAppliesTheEntryOfTheNewShape)
     m_Active->ActiveApplet_ShowUser(0, -1, 1, 1, nullptr);
     EXPECT_EQ(count(1), 1);
     EXPECT_EQ(count(0), 0);
-    Turn(720, 1280); // not yet subscribed
-    EXPECT_EQ(count(0), 0);
-    Turn(1280, 720);
-
-    m_Active->ActiveApplet_Reset();
+    // The root applet's login start made the first reset.
     Turn(720, 1280);
     EXPECT_EQ(count(0), 1);
-    EXPECT_EQ(count(1), 1);
     Turn(1280, 720);
     EXPECT_EQ(count(1), 2);
-    EXPECT_EQ(count(0), 1);
+
+    // A second reset: still one application per turn.
+    m_Active->ActiveApplet_Reset();
+    Turn(720, 1280);
+    EXPECT_EQ(count(0), 2);
+    EXPECT_EQ(count(1), 2);
+    Turn(1280, 720);
+    EXPECT_EQ(count(1), 3);
+    EXPECT_EQ(count(0), 2);
 }

@@ -78,6 +78,8 @@ protected:
     }
     SGX_BackGround* StartBackGround()
     {
+        // A fresh applet in place of the one the root applet's login start made.
+        m_Applets->AppletController_AppletDelete(m_Applets->AppletController_GetApplet(u"SGX_BackGround", u"0"));
         SGX_Applet* applet = m_Applets->AppletController_AppletCreate(u"SGX_BackGround", u"0");
         EXPECT_TRUE(RTTI_IsKindOf(applet, SGX_BackGround::GetStaticClass()));
         if (!RTTI_IsKindOf(applet, SGX_BackGround::GetStaticClass())) return nullptr;

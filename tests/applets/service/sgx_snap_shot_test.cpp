@@ -53,6 +53,8 @@ protected:
     }
     template <class T> T* Made(const char16_t* className, const char16_t* name = u"0")
     {
+        // A fresh applet, also where the root applet's start made one of the name.
+        m_Applets->AppletController_AppletDelete(m_Applets->AppletController_GetApplet(className, name));
         SGX_Applet* applet = m_Applets->AppletController_AppletCreate(className, name);
         EXPECT_TRUE(RTTI_IsKindOf(applet, T::GetStaticClass())) << Narrow(className);
         return RTTI_IsKindOf(applet, T::GetStaticClass()) ? static_cast<T*>(applet) : nullptr;

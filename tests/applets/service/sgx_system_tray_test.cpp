@@ -94,6 +94,8 @@ protected:
     // The tray applet made from its template, started, with its reports recorded.
     SGX_SystemTray* StartTray(bool dropIcon = false)
     {
+        // A fresh applet in place of the one the root applet's start made.
+        m_Applets->AppletController_AppletDelete(m_Applets->AppletController_GetApplet(u"SGX_SystemTray", u"0"));
         SGX_Applet* applet = m_Applets->AppletController_AppletCreate(u"SGX_SystemTray", u"0");
         EXPECT_TRUE(RTTI_IsKindOf(applet, SGX_SystemTray::GetStaticClass()));
         if (!RTTI_IsKindOf(applet, SGX_SystemTray::GetStaticClass())) return nullptr;

@@ -76,6 +76,8 @@ protected:
         m_Applets->AppletController_Start();
         m_Scene = m_Controller->SceneController_FindScene(u"tarvo-0");
         ASSERT_NE(m_Scene, nullptr);
+        // A coloured backdrop behind the windows: the start sky's faces.
+        m_Scene->Scene_SetSkyBox(MOS_FileName(MOS_StringT<24, 1>(u"gui\\default\\background\\start_sky.png")));
         m_Ui = new USI_Device();
         m_Ui->Device_GetRenderer()->BeginFrame({kWidth, kHeight});
         m_Ui->m_ClockFlags = 0;

@@ -1,6 +1,6 @@
 #include "applets/sgx_applet.h"
 #include "applets/sgx_presence_chat.h"
-#include "applets/sgx_tarvo.h"
+#include "applets/root/sgx_tarvo.h"
 #include "support/narrow.h"
 #include "ui/observers/sgi_animation_interface.h"
 #include "ui/observers/sgi_interface_controller.h"
@@ -236,13 +236,14 @@ TEST_F(InterfaceAnimation, ADestroyedAppletOrInterfaceIsNeverAnswered)
 }
 
 // The root applet makes the applet it marks current the controller's current applet too, and
-// shows a buddy's avatar when the controller raises ShowBuddyAvatar.
+// after a completed login shows a buddy's avatar when the controller raises ShowBuddyAvatar.
 TEST_F(InterfaceAnimation, TheRootAppletSetsTheCurrentAppletAndTakesShowBuddyAvatar)
 {
     SGI_GetUiServices().interfaceController = [this] { return &m_Ui; };
     auto* root = new SGX_Tarvo();
     root->Tarvo_Start();
-    root->Tarvo_SetCurrentApplet(&m_A);
+    root->OnLoginCompletedPRCImplementation(EVS_RecordT<>{});
+    root->Tarvo_ApplyCurrentApplet(&m_A, 1);
     m_Ui.InterfaceController_StopAnimation(6);
     EXPECT_EQ(Take(), (std::vector<std::string>{"ui AnimationEvent", "A stop 6"}));
 

@@ -20,6 +20,7 @@
 #include "presence/sgp_presence_services.h"
 #include "protocol/anw_protocol_line.h"
 #include "protocol/connection_test_support.h"
+#include "scene/sgs_scene_pick.h"
 #include "support/asset_depots.h"
 #include "support/narrow.h"
 #include "support/net_test_servers.h"
@@ -340,4 +341,35 @@ TEST_F(TarvoOnScreen, AfterTheLoginTheMenuShowsTheUserOpensItsMenusAsksForAResta
                                                    "BrowserControlsPos -960 0", "ToggleFullscreenPos 960 0",
                                                    "UserStatsPos 960 0", "FrameRatePos 960 0",
                                                    "MenuBackBitmap0 1930", "MenuBackBitmap1 1930"}));
+}
+
+// The bar's background is 60 pixels high across the canvas at its bottom edge: the view above it
+// stays free for the scenes behind the menu.
+TEST_F(TarvoOnScreen, TheMenuBarLeavesTheViewAboveItFree)
+{
+    ASSERT_NO_FATAL_FAILURE(ConnectPresence());
+    SGD_User* own = SGP_PresenceController::GetInstance()->Presence_GetUser();
+    ASSERT_NE(own, nullptr);
+    own->m_UserId = 7;
+    own->m_Name = ScreenMenuText(u"ann");
+    m_Menu = m_Scene->CreateMember<SGS_Tarvo>(u"tarvomenu", nullptr, 0);
+    ASSERT_NE(m_Menu, nullptr);
+    m_Menu->Tarvo_Start();
+    Beats(10);
+    PIG_Rectangle bar{};
+    ASSERT_EQ(SGS_Menu::Menu_GetNodeScreenRect(Find(u"MenuBackBitmap0"), bar), 1);
+    EXPECT_EQ(bar.left, -5);
+    EXPECT_EQ(bar.right, 1285);
+    EXPECT_EQ(bar.top, 690);
+    EXPECT_EQ(bar.bottom, 750);
+    const auto hit = [&](int32_t x, int32_t y)
+    {
+        SGS_ScenePick pick;
+        pick.m_PickPoint = {x, y};
+        return m_Menu->Menu_HitTest(pick);
+    };
+    // Above the bar, where a background of eight times its height would reach.
+    for (const PIG_Point at : {PIG_Point{640, 500}, PIG_Point{1000, 600}, PIG_Point{300, 650}})
+        EXPECT_EQ(hit(at.x, at.y), 0) << at.x << "," << at.y;
+    EXPECT_EQ(hit(640, 705), 1);
 }

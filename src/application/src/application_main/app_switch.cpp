@@ -466,6 +466,8 @@ constexpr APP_SwitchInfo kKnownSwitches[] = {
     {u"-dppi", u"<dpi>", u"screen resolution to assume (with -dresx and -dresy)"},
     {u"-nogui", u"", u"show no user interface"},
     {u"-nowelcome", u"", u"show no welcome"},
+    {u"-notutorial", u"", u"start no tutorial"},
+    {u"-nocrashdumps", u"", u"(dev) with -donottell, upload no crash dumps"},
     {u"-noversioncheck", u"", u"(dev) do not check for a new version"},
     {u"-url", u"<address>", u"(dev) open this address after the start"},
     {u"-spectatormode", u"<a,b>", u"spectator mode 1 with its two parameters"},

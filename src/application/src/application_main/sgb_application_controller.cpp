@@ -7,7 +7,7 @@
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_applet_services.h"
 #include "applets/sgx_presence_chat.h"
-#include "applets/sgx_tarvo.h"
+#include "applets/root/sgx_tarvo.h"
 #include "application/src/application_main/app_application.h"
 #include "application/src/application_main/app_locale.h"
 #include "application/src/application_main/app_run_phase.h"
@@ -329,6 +329,37 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
         if (SGB_WebRequester* requester = ApplicationController_GetWebRequester())
             requester->WebRequester_SendTutorial(step);
     };
+    appletServices.isViewer = [] { return int32_t(APP_Switch_IsViewer()); };
+    appletServices.isNoGui = [] { return int32_t(APP_Switch_IsNoGui()); };
+    appletServices.isNoWelcome = [] { return int32_t(APP_Switch_IsNoWelcome()); };
+    appletServices.isStealthMode = [] { return int32_t(APP_Switch_IsStealthMode()); };
+    appletServices.languageCode = [] { return APP_Locale ? APP_Locale->Locale_GetCode() : MOS_StringT<24, 1>(); };
+    appletServices.urlSwitch = [](MOS_StringT<24, 1>& out) { return int32_t(APP_Switch_GetUrl(out)); };
+    appletServices.commandLineParameters = []
+    {
+        APP_Tarvo* app = APP_Tarvo::GetTarvo();
+        return app ? app->App_GetCommandLineParameters() : MOS_StringT<24, 1>();
+    };
+    appletServices.setWebToken = [this](const MOS_StringT<24, 1>& token)
+    {
+        if (SGB_WebRequester* requester = ApplicationController_GetWebRequester()) requester->_Token = token;
+    };
+    appletServices.sendAnalytics = [this](const MOS_StringT<24, 1>& datum)
+    {
+        if (SGB_WebRequester* requester = ApplicationController_GetWebRequester())
+            requester->WebRequester_SendAnalytics(datum);
+    };
+    if (SGB_NamedPipe* pipe = ApplicationController_GetNamedPipe())
+    {
+        appletServices.namedPipe = pipe;
+        appletServices.chatRequestReceived = &pipe->ChatRequestReceived;
+        appletServices.shopRequestReceived = &pipe->ShopRequestReceived;
+        appletServices.tryItemRequestReceived = &pipe->TryItemRequestReceived;
+        appletServices.tryAnimRequestReceived = &pipe->TryAnimRequestReceived;
+        appletServices.equipItemRequestReceived = &pipe->EquipItemRequestReceived;
+        appletServices.playAnimRequestReceived = &pipe->PlayAnimRequestReceived;
+        appletServices.toFrontReceived = &pipe->ToFrontReceived;
+    }
     SGI_GetUiServices().tutorialAppletType = [](SGX_Applet* applet)
     { return SGX_Tutorial::Tutorial_GetAppletType(applet); };
     SGI_GetUiServices().appletNode = [](SGX_Applet* applet) -> DAB_Node* { return applet; };
@@ -1105,7 +1136,7 @@ void SGB_ApplicationController::ApplicationController_ProcessShutdownRequest()
                     &SGB_ApplicationController::OnNumOfAppletsChangedImplementation);
         auto* root = static_cast<SGX_Tarvo*>(applets->AppletController_GetApplet(u"SGX_Tarvo", u"0"));
         if (RTTI_IsKindOf(root, SGX_Tarvo::GetStaticClass()) &&
-            (root->m_TarvoFlags & SGX_Tarvo::TARVO_NEW_USER))
+            (root->_State & SGX_Tarvo::STATE_LOGGED_IN))
             if (SGD_Options* options = ApplicationController_GetOptions()) options->Options_SetNewUser(0);
         applets->AppletController_DeleteAll();
     }

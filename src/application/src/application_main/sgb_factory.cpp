@@ -16,8 +16,9 @@
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_auto_screen_shot.h"
 #include "applets/sgx_presence_chat.h"
-#include "applets/sgx_tarvo.h"
+#include "applets/root/sgx_tarvo.h"
 #include "applets/tools/sgx_image_editor.h"
+#include "applets/tools/sgx_asset_viewer.h"
 #include "asset/kinds/sga_animation.h"
 #include "asset/kinds/sga_avatar.h"
 #include "asset/kinds/sga_face.h"
@@ -326,6 +327,7 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGX_User>();
     Factory_RegisterClass<SGX_Preview>();
     Factory_RegisterClass<SGX_ImageEditor>();
+    Factory_RegisterClass<SGX_AssetViewer>();
     Factory_RegisterClass<SGS_SnapShot>();
     Factory_RegisterClass<SGS_ImageEditor>();
     Factory_RegisterClass<SGX_Tutorial>();

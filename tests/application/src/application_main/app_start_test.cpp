@@ -105,7 +105,7 @@ protected:
 
 // Phase 0 with the real content, frames of the start scene, a screenshot, then the close button's
 // road: Closed, the shutdown request, the applets deleted, the quit and the end with its save.
-TEST_F(AppStartTest, StartSceneShowsItsSkyAndClosingTheWindowEndsThroughTheShutdown)
+TEST_F(AppStartTest, StartSceneShowsTheDefaultBackgroundAndClosingTheWindowEndsThroughTheShutdown)
 {
     StartSoundListener sounds;
     ASSERT_EQ(APP_RunPhase(APP_PHASE_START), 0) << LogText();
@@ -140,7 +140,8 @@ TEST_F(AppStartTest, StartSceneShowsItsSkyAndClosingTheWindowEndsThroughTheShutd
     EXPECT_EQ(presence->Node_GetChild(u"connections", 0), nullptr);
     SGX_AppletController* applets = controller->ApplicationController_GetAppletController();
     ASSERT_NE(applets, nullptr);
-    EXPECT_EQ(applets->AppletController_GetNumOfApplets(), 1);
+    // The root applet and the tooltip, tray and background applets of its start.
+    EXPECT_EQ(applets->AppletController_GetNumOfApplets(), 4);
     ASSERT_NE(DRE_Device::GetStaticDevice(), nullptr);
 
     // Frames at the frame timer's pace, so that the scene controller's render beats come due.
@@ -154,11 +155,12 @@ TEST_F(AppStartTest, StartSceneShowsItsSkyAndClosingTheWindowEndsThroughTheShutd
         DRE_Device::GetStaticDevice()->Device_CaptureBitmap(MOS_FileName(), {0, 0}, {0, 0}, 0, 0, &shot), 1);
     const int w = shot.Bitmap_GetWidth(), h = shot.Bitmap_GetHeight();
     ASSERT_GT(w, 0);
-    // Ahead at heading 0 lies the "_fr" face (deep blue 60, 80, 200 within its 6 % gradient).
+    // Behind the root scene stands the background window's default picture: blue-grey 90, 120, 170,
+    // at 85 % in the middle of its left-to-right gradient from 70 % to 100 %.
     const std::array<int, 3> centre = Rgb(shot, w / 2, h / 2);
-    EXPECT_NEAR(centre[0], 60, 6);
-    EXPECT_NEAR(centre[1], 80, 6);
-    EXPECT_NEAR(centre[2], 200, 8);
+    EXPECT_NEAR(centre[0], 77, 6);
+    EXPECT_NEAR(centre[1], 102, 6);
+    EXPECT_NEAR(centre[2], 145, 8);
 
     // What reaches the window: the client area of the maximized window, all of it the renderer's
     // picture (a part of the window that its surface does not cover would read black).

@@ -10,7 +10,7 @@
 #include "application/src/application_main/sgb_web_requester.h"
 #include "applets/sgx_animation_interface.h"
 #include "applets/sgx_applet_controller.h"
-#include "applets/sgx_tarvo.h"
+#include "applets/root/sgx_tarvo.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_services.h"
 #include "chat/sgc_chat_controller.h"
@@ -513,7 +513,7 @@ TEST_F(AppController, TheQuitFollowsTheLastAppletAndComesWithinTenSeconds)
             applets->AppletController_AppletCreate(u"SGX_Applet", u"1");
             SGX_Tarvo* root = applets->AppletController_GetTarvoApplet();
             ASSERT_NE(root, nullptr);
-            root->m_TarvoFlags |= SGX_Tarvo::TARVO_NEW_USER;
+            root->_State |= SGX_Tarvo::STATE_LOGGED_IN;
             if (c.variant == NO_APPLET_LEFT) applets->AppletController_DeleteAll();
             if (c.variant == APPLET_DOES_NOT_END) root->Applet_SetBeingDeleted();
         }

@@ -1,4 +1,6 @@
-#include "applets/sgx_tarvo.h"
+// The root applet's windows and private chats: chat applets, buddy avatars, chat tabs, scroll
+// buttons, shown texts and the context menu.
+#include "applets/root/sgx_tarvo.h"
 
 #include "applets/room/sgx_chat_scene.h"
 #include "applets/sgx_applet_controller.h"
@@ -12,65 +14,25 @@
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "windows/sgs_chat_scene.h"
+#include "windows/mainmenu/sgs_tarvo.h"
 #include "windows/sgs_menu.h"
 
 #include <iterator>
 
-RTTI_DEFINE_CLASS(SGX_Tarvo, "SGX_Tarvo", SGX_Applet)
-
-SGX_Tarvo::SGX_Tarvo()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-    _ActiveApplet.ActiveApplet_SetOwner(this);
-}
-
-SGX_Tarvo::~SGX_Tarvo()
-{
-    for (auto& handler : m_TarvoHandlers) handler.Handler_DisconnectAll();
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
-void SGX_Tarvo::Tarvo_Start()
-{
-    Applet_Start(nullptr);
-    Tarvo_ConnectPresence();
-    if (SGI_InterfaceController* ui = SGI_GetInterfaceController())
-        EVS_Connect(ui->ShowBuddyAvatar, ui, this, m_TarvoHandlers[TH_SHOW_BUDDY_AVATAR],
-                    &SGX_Tarvo::OnShowBuddyAvatarImplementation);
-    SGS_Scene* scene = Applet_GetScene();
-    const DAB_String* sky = FindNode<DAB_String>(u"skybox");
-    if (scene && sky && !sky->String_GetValue(0).StringMemory_IsEmpty())
-        scene->Scene_SetSkyBox(MOS_FileName(MOS_StringTemp(sky->String_GetValue(0))));
-}
-
 namespace
 {
-void TarvoLog(int32_t level, const char* method, const MOS_StringT<24, 1>& text)
+void TarvoLog(int32_t level, const char* method, const SGX_Tarvo::Text& text)
 {
     RTTI_Class* record = SGX_Tarvo::GetStaticClass();
     if (record->Class_IsLogEnabled(level, record)) record->Class_Log(level, method, MOS_StringTemp(text));
 }
 } // namespace
 
-void SGX_Tarvo::Tarvo_SetCurrentApplet(SGX_Applet* applet)
-{
-    m_CurrentApplet.Reference_Assign(applet);
-    if (SGI_InterfaceController* ui = SGI_GetInterfaceController())
-        ui->InterfaceController_SetCurrentApplet(applet);
-}
-
-void SGX_Tarvo::Tarvo_ConnectPresence()
-{
-    if (SGP_PresenceController* presence = SGP_PresenceController::GetInstance())
-        EVS_Connect(presence->ObserveUserStart, presence, this, m_TarvoHandlers[TH_OBSERVE_USER_START],
-                    &SGX_Tarvo::OnObserveUserStartImplementation);
-}
-
 SGX_PresenceChat* SGX_Tarvo::FindPresenceChat(int32_t buddyId)
 {
     SGX_AppletController* applets = Applet_GetController();
     SGX_Applet* applet = applets ? applets->AppletController_GetApplet(
-                                       u"SGX_PresenceChat", MOS_StringTemp(MOS_StringT<24, 1>(buddyId)))
+                                       u"SGX_PresenceChat", MOS_StringTemp(Text(buddyId)))
                                  : nullptr;
     return RTTI_IsKindOf(applet, SGX_PresenceChat::GetStaticClass()) ? static_cast<SGX_PresenceChat*>(applet)
                                                                      : nullptr;
@@ -86,16 +48,16 @@ SGX_PresenceChat* SGX_Tarvo::Tarvo_CreatePresenceChat(int32_t buddyId, int32_t c
     if (!reopen)
     {
         SGX_Applet* applet = applets->AppletController_AppletCreate(
-            u"SGX_PresenceChat", MOS_StringTemp(MOS_StringT<24, 1>(buddyId)));
+            u"SGX_PresenceChat", MOS_StringTemp(Text(buddyId)));
         if (!RTTI_IsKindOf(applet, SGX_PresenceChat::GetStaticClass())) return nullptr;
         chat = static_cast<SGX_PresenceChat*>(applet);
     }
-    EVS_Connect(chat->ChatSessionStarted, chat, this, m_TarvoHandlers[TH_CHAT_SESSION_STARTED],
+    EVS_Connect(chat->ChatSessionStarted, chat, this, m_Handlers[TH_CHAT_SESSION_STARTED],
                 &SGX_Tarvo::OnChatSessionStartedImplementation);
-    EVS_Connect(chat->ChatSessionStopped, chat, this, m_TarvoHandlers[TH_CHAT_SESSION_STOPPED],
+    EVS_Connect(chat->ChatSessionStopped, chat, this, m_Handlers[TH_CHAT_SESSION_STOPPED],
                 &SGX_Tarvo::OnChatSessionStoppedImplementation);
-    EVS_Connect(chat->SceneInputFocusSet, chat, this, m_TarvoHandlers[TH_SCENE_INPUT_FOCUS_SET],
-                &SGX_Tarvo::OnSceneInputFocusSetImplementation);
+    EVS_Connect(chat->SceneInputFocusSet, chat, this, m_Handlers[TH_PRESENCE_CHAT_INPUT_FOCUS_SET],
+                &SGX_Tarvo::OnPresenceChatInputFocusSetImplementation);
     if (reopen)
     {
         if (SGS_Scene* scene = chat->Applet_GetScene())
@@ -108,7 +70,7 @@ SGX_PresenceChat* SGX_Tarvo::Tarvo_CreatePresenceChat(int32_t buddyId, int32_t c
     else
         chat->PresenceChat_Start(buddyId, closeOnQuit, position);
     if (chat->Applet_IsBeingDeleted()) return nullptr;
-    Tarvo_SetCurrentApplet(chat);
+    Tarvo_ApplyCurrentApplet(chat, 1);
     return chat;
 }
 
@@ -119,13 +81,13 @@ void SGX_Tarvo::OnObserveUserStartImplementation(const EVS_RecordT<int32_t>& rec
     if (!presence || !SGP_Roster::Roster_FindBuddy(presence->Presence_GetRoster(), userId))
     {
         TarvoLog(RTTI_Class::LOG_WARN, "SGX_Tarvo::OnObserveUserStartImplementation",
-                 MOS_StringT<24, 1>(u"buddy data not found"));
+                 Text(u"buddy data not found"));
         return;
     }
     Tarvo_CreatePresenceChat(userId, 1, nullptr);
 }
 
-void SGX_Tarvo::Tarvo_ShowBuddyAvatar(int32_t userId, const MOS_StringT<24, 1>& setupText)
+void SGX_Tarvo::Tarvo_ShowBuddyAvatar(int32_t userId, const Text& setupText)
 {
     SGX_Applet* current = Tarvo_GetCurrentApplet();
     const bool isTheirChat = RTTI_IsKindOf(current, SGX_PresenceChat::GetStaticClass()) &&
@@ -138,14 +100,14 @@ void SGX_Tarvo::Tarvo_ShowBuddyAvatar(int32_t userId, const MOS_StringT<24, 1>& 
         presence->Presence_RequestObserveStart(userId);
 }
 
-void SGX_Tarvo::OnShowBuddyAvatarImplementation(const EVS_RecordT<int32_t, MOS_StringT<24, 1>>& record)
+void SGX_Tarvo::OnShowBuddyAvatarImplementation(const EVS_RecordT<int32_t, Text>& record)
 {
     Tarvo_ShowBuddyAvatar(record.Arg<0>(), record.Arg<1>());
 }
 
 void SGX_Tarvo::OnChatSessionStartedImplementation(const EVS_RecordT<int32_t>& record)
 {
-    if (SGX_PresenceChat* chat = FindPresenceChat(record.Arg<0>())) Tarvo_SetCurrentApplet(chat);
+    if (SGX_PresenceChat* chat = FindPresenceChat(record.Arg<0>())) Tarvo_ApplyCurrentApplet(chat, 1);
 }
 
 void SGX_Tarvo::OnChatSessionStoppedImplementation(const EVS_RecordT<>&)
@@ -153,11 +115,11 @@ void SGX_Tarvo::OnChatSessionStoppedImplementation(const EVS_RecordT<>&)
     OnScrollButtonsNeedUpdateImplementation(EVS_RecordT<>{});
 }
 
-void SGX_Tarvo::OnSceneInputFocusSetImplementation(const EVS_RecordT<>& record)
+void SGX_Tarvo::OnPresenceChatInputFocusSetImplementation(const EVS_RecordT<>& record)
 {
     RTTI_Node* sender = record.m_Event ? record.m_Event->Event_GetSender() : nullptr;
     if (RTTI_IsKindOf(sender, SGX_PresenceChat::GetStaticClass()))
-        Tarvo_SetCurrentApplet(static_cast<SGX_PresenceChat*>(sender));
+        Tarvo_ApplyCurrentApplet(static_cast<SGX_PresenceChat*>(sender), 1);
     OnScrollButtonsNeedUpdateImplementation(EVS_RecordT<>{});
 }
 
@@ -166,31 +128,31 @@ void SGX_Tarvo::Tarvo_ChatTabClicked(int32_t buddyId)
     SGX_PresenceChat* chat = FindPresenceChat(buddyId);
     if (!chat)
     {
-        MOS_StringT<24, 1> line(u"chat not found: ");
-        line += MOS_StringT<24, 1>(buddyId);
+        Text line(u"chat not found: ");
+        line += Text(buddyId);
         TarvoLog(RTTI_Class::LOG_ERROR, "SGX_Tarvo::OnTarvoMenuChatTabClickedImplementation", line);
         return;
     }
-    chat->PresenceChat_HandleOverlayCommand(MOS_StringT<24, 1>(u"ChatScrollEnd"), MOS_StringT<24, 1>());
-    Tarvo_SetCurrentApplet(chat);
+    chat->PresenceChat_HandleOverlayCommand(Text(u"ChatScrollEnd"), Text());
+    Tarvo_ApplyCurrentApplet(chat, 1);
 }
 
 void SGX_Tarvo::Tarvo_ChatTabClosed(int32_t buddyId)
 {
     if (SGX_PresenceChat* chat = FindPresenceChat(buddyId))
-        chat->PresenceChat_HandleOverlayCommand(MOS_StringT<24, 1>(u"QuitChat"), MOS_StringT<24, 1>());
+        chat->PresenceChat_HandleOverlayCommand(Text(u"QuitChat"), Text());
 }
 
 void SGX_Tarvo::Tarvo_ConnectScrollButtons(SGS_ChatScene* overlay)
 {
     if (overlay)
-        EVS_Connect(overlay->ScrollButtonsNeedUpdate, overlay, this, m_TarvoHandlers[TH_SCROLL_BUTTONS],
+        EVS_Connect(overlay->ScrollButtonsNeedUpdate, overlay, this, m_Handlers[TH_SCROLL_BUTTONS],
                     &SGX_Tarvo::OnScrollButtonsNeedUpdateImplementation);
 }
 
 void SGX_Tarvo::Tarvo_DisconnectScrollButtons(SGS_ChatScene* overlay)
 {
-    if (overlay) overlay->ScrollButtonsNeedUpdate.Event_Disconnect(&m_TarvoHandlers[TH_SCROLL_BUTTONS]);
+    if (overlay) overlay->ScrollButtonsNeedUpdate.Event_Disconnect(&m_Handlers[TH_SCROLL_BUTTONS]);
 }
 
 void SGX_Tarvo::OnScrollButtonsNeedUpdateImplementation(const EVS_RecordT<>&)
@@ -208,19 +170,7 @@ void SGX_Tarvo::OnScrollButtonsNeedUpdateImplementation(const EVS_RecordT<>&)
                                         : 0;
 }
 
-void SGX_Tarvo::Tarvo_SetSceneOffset(const MAT_Vector2& offset)
-{
-    SGX_Applet* current = m_CurrentApplet.Get();
-    SGX_AppletController* controller = Applet_GetController();
-    if (!current || !controller) return;
-    CON_Array1D<SGX_Applet*> applets;
-    controller->AppletController_GetApplets(applets);
-    for (SGX_Applet* applet : applets)
-        if (SGS_Scene* scene = applet->Applet_GetScene())
-            scene->Scene_MoveOffsetTo(applet == current ? offset : MAT_Vector2{0.0f, 0.0f}, 1, 0.1f);
-}
-
-void SGX_Tarvo::Tarvo_ShowText(const MOS_StringT<24, 1>& text, uint64_t transactionId)
+void SGX_Tarvo::Tarvo_ShowText(const Text& text, uint64_t transactionId)
 {
     m_ShownTexts.push_back(ShownText{text, transactionId});
 }
@@ -236,8 +186,8 @@ SGS_Menu* SGX_Tarvo::Tarvo_CreateContextMenu(int32_t kind)
         if (auto* factory = static_cast<DAB_Factory*>(node->Node_GetListOwner()))
             factory->Factory_DeleteNode(&node, 0, 0);
     };
-    SGS_Menu* current = m_ContextMenu.Get();
-    m_ContextMenu.Reference_Assign(nullptr);
+    SGS_Menu* current = _ContextMenu.Get();
+    _ContextMenu.Reference_Assign(nullptr);
     remove(current);
     SGS_Scene* scene = Applet_GetScene();
     if (!scene || kind < 0 || kind >= int32_t(std::size(kClasses))) return nullptr;
@@ -248,16 +198,26 @@ SGS_Menu* SGX_Tarvo::Tarvo_CreateContextMenu(int32_t kind)
     SGS_Member* member = scene->Scene_CreateMember(className, name, scene->Scene_GetMemberNode());
     if (!RTTI_IsKindOf(member, SGS_Menu::GetStaticClass())) return nullptr;
     auto* menu = static_cast<SGS_Menu*>(member);
-    m_ContextMenu.Reference_Assign(menu);
+    _ContextMenu.Reference_Assign(menu);
     return menu;
 }
 
 SGS_Menu* SGX_Tarvo::Tarvo_GetCurrentContextMenu() const
 {
-    return m_ContextMenu.Get();
+    return _ContextMenu.Get();
 }
 
 SGS_Menu* SGX_Tarvo::Tarvo_GetMainMenu() const
 {
     return _MainMenu.Get();
+}
+
+void SGX_Tarvo::OnTarvoMenuChatTabClickedImplementation(const EVS_RecordT<int32_t>& record)
+{
+    Tarvo_ChatTabClicked(record.Arg<0>());
+}
+
+void SGX_Tarvo::OnTarvoMenuChatTabClosedImplementation(const EVS_RecordT<int32_t>& record)
+{
+    Tarvo_ChatTabClosed(record.Arg<0>());
 }

@@ -1,0 +1,308 @@
+// The root applet "tarvo-0": the client's session from the first frame to shutdown. It starts the
+// login through the tray applet, builds the main menu when the presence login completes, shows the
+// own avatar, opens web pages inside or outside the client, logs in again after a lost connection,
+// uploads the crash files of an earlier run and tears the session down again. Main thread only,
+// but for LoginCompleted, which the presence login thread fires.
+#pragma once
+
+#include "applets/service/sgx_active_applet.h"
+#include "applets/sgx_applet.h"
+#include "base/con_array.h"
+#include "base/mos_file_name.h"
+#include "base/mos_string.h"
+#include "runtime/evs_event.h"
+#include "scene/sgs_scene_services.h"
+
+#include <cstdint>
+#include <vector>
+
+class DAB_Node;
+class SGS_ChatScene;
+class SGS_Member;
+class SGS_Menu;
+class SGS_MaxiBrowser;
+class SGS_MessageBox;
+class SGS_PopupEvents;
+class SGS_Tarvo;
+class SGX_AppletController;
+class SGX_AppletPlacement;
+class SGX_PresenceChat;
+class SGX_SnapShot;
+class SGX_SystemTray;
+class SGX_ToolTip;
+class SGX_Tutorial;
+class SGX_User;
+
+class SGX_Tarvo : public SGX_Applet
+{
+    RTTI_DECLARE_CLASS(SGX_Tarvo)
+
+public:
+    using Text = MOS_StringT<24, 1>;
+
+    enum : uint32_t
+    {
+        STATE_LOGGED_IN = 0x1,
+        STATE_LOGOUT = 0x2,
+        STATE_SERVER_ERROR = 0x4,
+        STATE_CLIENT_STARTED = 0x8,
+        STATE_STREAM = 0x10,
+    };
+
+    SGX_Tarvo();
+    ~SGX_Tarvo() override;
+
+    int32_t Applet_GetType() const override { return 0; }
+    int32_t Applet_GetDeleteOrder() const override { return 2; }
+    // The base's stop, the placement destroyed, then the reset.
+    void Applet_Stop() override;
+    // 1 beat per second: the auto-login while disconnected; 5 per second: the scheduler switch.
+    void RTTI_HeartBeatHandler(uint32_t callCounter, uint32_t beatNumber, int32_t rate, float beatTime,
+                               float elapsed) override;
+
+    // Once, by the applet controller: viewer mode or the placement, tooltip and tray applets and
+    // the first login.
+    void Tarvo_Start();
+    // Tears the session down; the root, tray and tooltip applets stay.
+    void Tarvo_Reset();
+    // The canvas under the main menu becomes the main canvas; else the current one, else the first.
+    void Tarvo_UpdateMainCanvas();
+
+    // ---- login cycle ----
+    void Tarvo_StartLogin(int32_t retry);
+    void Tarvo_StartClient();
+    void Tarvo_FinishStart();
+    // Starts the upload of one crash file (listDumps 1: the dumps on disk listed first); 1 while
+    // an upload runs whose result is to be awaited.
+    int32_t Tarvo_UploadCrashReport(int32_t listDumps);
+    // The steps of the login completion after its disconnections: on the main thread.
+    void Tarvo_CompleteLogin();
+
+    // ---- main view ----
+    // Makes the main menu, the placement, the interface controller and the snapshot applet follow
+    // the applet; flag 0 only lets the placement release it.
+    void Tarvo_ApplyCurrentApplet(SGX_Applet* applet, int32_t flag);
+    // The placed applet's scene glides to the offset (canvas units), every other one to (0, 0).
+    void Tarvo_ShiftAppletScenes(const MAT_Vector2& offset);
+    // The process-wide member that takes the mouse input for itself (none clears it).
+    void Tarvo_SetExclusiveInputMember(DAB_Node* node);
+
+    // A room's "show_text" text with the transaction id of its api push: recorded for the text
+    // display that comes with the root applet's windows.
+    void Tarvo_ShowText(const Text& text, uint64_t transactionId);
+    struct ShownText
+    {
+        Text text;
+        uint64_t transactionId = 0;
+    };
+    std::vector<ShownText> m_ShownTexts;
+
+    // ---- private chats ----
+    // Creates and starts the private chat applet of the buddy ("presencechat-<id>"), or reopens
+    // the one that exists and is not being deleted; null when none could be made.
+    SGX_PresenceChat* Tarvo_CreatePresenceChat(int32_t buddyId, int32_t closeOnQuit, const PIG_Point* position);
+    // A request to show a buddy's avatar with its set-up text: kept for the buddy's chat (dropped
+    // when that chat is the current applet), then the presence client observes the user.
+    void Tarvo_ShowBuddyAvatar(int32_t userId, const Text& setupText);
+    // The chat tab of a buddy clicked (scrolls the chat to its end and makes it current) or closed.
+    void Tarvo_ChatTabClicked(int32_t buddyId);
+    void Tarvo_ChatTabClosed(int32_t buddyId);
+    // The overlay's ScrollButtonsNeedUpdate refreshes the chat scroll buttons' states.
+    void Tarvo_ConnectScrollButtons(SGS_ChatScene* overlay);
+    void Tarvo_DisconnectScrollButtons(SGS_ChatScene* overlay);
+    // The current private chat's three scroll states, as the main menu's buttons show them.
+    int32_t m_ChatScrollButtons[3] = {0, 0, 0};
+    // The one context menu of the root applet, of the kind (0 the avatar menu, 1 the buddy menu,
+    // 2 the room buddy menu, 3 the room item menu, 4 the balloon menu, 5 the generic menu): the
+    // current one is deleted, then the window "0" of the kind's class is made anew in this applet's
+    // scene and becomes the current one. Null for another kind, without scene, or for a kind whose
+    // class is not registered.
+    SGS_Menu* Tarvo_CreateContextMenu(int32_t kind);
+    SGS_Menu* Tarvo_GetCurrentContextMenu() const;
+
+    SGS_Menu* Tarvo_GetMainMenu() const;
+    SGX_ActiveApplet* Tarvo_GetActiveApplet() { return &_ActiveApplet; }
+    // The applet that the main menu, the placement and the interface controller follow now.
+    SGX_Applet* Tarvo_GetCurrentApplet() const { return m_CurrentApplet.Get(); }
+    SGX_AppletPlacement* Tarvo_GetAppletPlacement() const { return _AppletPlacement; }
+    const Text& Tarvo_GetAutoLoginToken() const { return _AutoLoginToken; }
+
+    // ---- handlers: the login cycle ----
+    void OnLoginCompletedPRCImplementation(const EVS_RecordT<>& record);
+    void OnConnectionClosedImplementation(const EVS_RecordT<>& record);
+    void OnErrorReceivedImplementation(const EVS_RecordT<int32_t, Text>& record);
+    void OnLoginErrorImplementation(const EVS_RecordT<Text>& record);
+    void OnAutoLoginReceivedImplementation(const EVS_RecordT<Text>& record);
+    void OnSelectedDoubleLoginImplementation(const EVS_RecordT<int32_t>& record);
+    void OnMaxiBrowserShownHiddenImplementation(const EVS_RecordT<int32_t>& record);
+    void OnMaxiBrowserGetsDeletedImplementation(const EVS_RecordT<>& record);
+    void OnSecondPassedImplementation(const EVS_RecordT<>& record);
+    void OnCrashDumpUploadSuccessImplementation(const EVS_RecordT<Text>& record);
+    void OnCrashDumpUploadFailureImplementation(const EVS_RecordT<>& record);
+    void OnRequestLogoutImplementation(const EVS_RecordT<>& record);
+    void OnSceneCallsPerSecond1Implementation(const EVS_RecordT<>& record);
+    void OnSceneCallsPerMinute8Implementation(const EVS_RecordT<>& record);
+    // ---- handlers: web pages ----
+    void OnOpenInWebBrowserSecureImplementation(const EVS_RecordT<Text, int32_t>& record);
+    void OnOpenTarvoWebsiteInWebBrowserImplementation(const EVS_RecordT<Text, int32_t>& record);
+    void OnShowHideWebBrowserImplementation(const EVS_RecordT<int32_t>& record);
+    void OnHideWebBrowserImplementation(const EVS_RecordT<>& record);
+    void OnFocusWebBrowserImplementation(const EVS_RecordT<>& record);
+    void OnSelectedOpenExternalWebsiteImplementation(const EVS_RecordT<int32_t>& record);
+    void OnMaxiBrowserOpenedClosedImplementation(const EVS_RecordT<int32_t>& record);
+    void OnUpdateBrowserControlsImplementation(const EVS_RecordT<int32_t, int32_t, int32_t>& record);
+    // ---- handlers: main view and chats ----
+    void OnAppletChangedImplementation(const EVS_RecordT<SGX_Applet*>& record);
+    void OnObserveUserStartImplementation(const EVS_RecordT<int32_t>& record);
+    void OnShowBuddyAvatarImplementation(const EVS_RecordT<int32_t, Text>& record);
+    void OnChatSessionStartedImplementation(const EVS_RecordT<int32_t>& record);
+    void OnChatSessionStoppedImplementation(const EVS_RecordT<>& record);
+    void OnPresenceChatInputFocusSetImplementation(const EVS_RecordT<>& record);
+    void OnScrollButtonsNeedUpdateImplementation(const EVS_RecordT<>& record);
+    void OnTarvoMenuChatTabClickedImplementation(const EVS_RecordT<int32_t>& record);
+    void OnTarvoMenuChatTabClosedImplementation(const EVS_RecordT<int32_t>& record);
+    void OnShowWebBrowserImplementation(const EVS_RecordT<SGS_BrowserParams>& record);
+    // Handlers whose work comes with the rooms, windows, gifts and music of the root applet; they
+    // are connected and do nothing yet.
+    template <class R> void OnLaterImplementation(const R&) {}
+
+    // The table's handler members, by row.
+    enum HANDLER : int32_t
+    {
+        // presence controller
+        TH_LOGIN_COMPLETED,
+        TH_CONNECTION_CLOSED,
+        TH_ERROR_RECEIVED,
+        TH_OBSERVE_USER_START,
+        TH_ROOM_ENTER_ADVICE,
+        // tray applet
+        TH_LOGIN_ERROR,
+        // interface controller, at the login start
+        TH_AUTO_LOGIN_RECEIVED,
+        TH_OPEN_IN_WEB_BROWSER_SECURE,
+        TH_OPEN_TARVO_WEBSITE,
+        TH_SHOW_HIDE_WEB_BROWSER,
+        TH_HIDE_WEB_BROWSER,
+        TH_FOCUS_WEB_BROWSER,
+        // interface controller, at the post-login start and the login completion
+        TH_BACK_GROUND_PICKED,
+        TH_SHOW_BUDDY_AVATAR,
+        TH_SHOW_USER_GALLERY,
+        TH_SHOW_USER_GALLERY_TOGGLING,
+        TH_SHOW_ANIM_IN_USER_GALLERY,
+        TH_SHOW_SMILEY_IN_USER_GALLERY,
+        TH_SHOW_OUTFIT_IN_USER_GALLERY,
+        TH_SHOW_ITEM_IN_USER_GALLERY,
+        TH_SHOW_FACE_EDITOR,
+        TH_SHOW_ROOM_INFO,
+        TH_ROOM_INVITATION_CLICKED,
+        TH_SHOW_NICK_PAGE,
+        TH_SHOW_WEB_SHOP,
+        TH_SHOW_SNAPSHOT_MENU,
+        TH_SHOW_SNAPSHOT_MENU_WITH_IMAGE,
+        TH_PRESENCE_CHAT_STATE_CHANGED,
+        TH_SHOW_OBJECT_INFO,
+        TH_SHOW_TEMPLATE_INFO,
+        TH_SHOW_IMAGE_EDITOR,
+        TH_GIVE_EXISTING,
+        TH_GIVE_NEW,
+        TH_SCENE_REQUEST_RECEIVED,
+        TH_SHOW_LINK_EDIT,
+        TH_SHOW_WEB_BROWSER,
+        TH_DELETE_WEB_BROWSER,
+        TH_PREVIEW_AVATAR_SET_ANIM,
+        TH_PREVIEW_AVATAR_SET_OUTFIT,
+        TH_REPORT_VIOLATION,
+        TH_CRASH_DUMP_UPLOAD_SUCCESS,
+        TH_CRASH_DUMP_UPLOAD_FAILURE,
+        // named pipe
+        TH_CHAT_REQUEST_RECEIVED,
+        TH_SHOP_REQUEST_RECEIVED,
+        TH_TRY_ITEM_REQUEST_RECEIVED,
+        TH_TRY_ANIM_REQUEST_RECEIVED,
+        TH_EQUIP_ITEM_REQUEST_RECEIVED,
+        TH_PLAY_ANIM_REQUEST_RECEIVED,
+        TH_TO_FRONT_RECEIVED,
+        // applet controller
+        TH_MUSIC_REQUEST,
+        TH_APPLET_GETS_DELETED,
+        // global events
+        TH_REQUEST_LOGOUT,
+        // main menu
+        TH_MENU_USER_TAB_CLICKED,
+        TH_MENU_SCENE_TAB_CLICKED,
+        TH_MENU_SCENE_TAB_CLOSED,
+        TH_MENU_CHAT_TAB_CLICKED,
+        TH_MENU_CHAT_TAB_CLOSED,
+        // own scene
+        TH_SCENE_CALLS_PER_SECOND_1,
+        TH_SECOND_PASSED,
+        TH_SCENE_CALLS_PER_MINUTE_8,
+        // tray icon, active applet
+        TH_TRAY_ICON_BUTTON_DOWN,
+        TH_APPLET_CHANGED,
+        // private chats
+        TH_CHAT_SESSION_STARTED,
+        TH_CHAT_SESSION_STOPPED,
+        TH_PRESENCE_CHAT_INPUT_FOCUS_SET,
+        TH_SCROLL_BUTTONS,
+        // large browser panel
+        TH_MAXI_BROWSER_SHOWN_HIDDEN,
+        TH_MAXI_BROWSER_GETS_DELETED,
+        TH_MAXI_BROWSER_OPENED_CLOSED,
+        TH_UPDATE_BROWSER_CONTROLS,
+        // message boxes
+        TH_SELECTED_DOUBLE_LOGIN,
+        TH_SELECTED_OPEN_EXTERNAL_WEBSITE,
+        TARVO_HANDLER_COUNT,
+    };
+    // For tests: how many events the row's handler member is connected to now.
+    int32_t Tarvo_GetConnectionCount(HANDLER row) const;
+
+    // The crash dumps still to upload.
+    const CON_Array1D<MOS_FileName>& Tarvo_GetCrashDumpFiles() const { return _CrashDumpFiles; }
+    // For tests: the welcome page opens once per run.
+    static void Tarvo_ResetWelcomeFlag();
+
+    // Bit 0x1 logged in, 0x2 logout or error 212, 0x4 errors 210 and 211, 0x8 post-login start
+    // done, 0x10 a music stream plays.
+    uint32_t _State = 0;
+    SGX_ActiveApplet _ActiveApplet;
+    RTTI_Reference<SGS_Tarvo> _MainMenu;
+    RTTI_Reference<SGS_MessageBox> _MessageBox;
+    RTTI_Reference<SGS_MaxiBrowser> _MaxiBrowser;
+    RTTI_Reference<SGX_User> _UserApplet;
+    RTTI_Reference<SGX_SystemTray> _SystemTrayApplet;
+    RTTI_Reference<SGX_SnapShot> _SnapShotApplet;
+    RTTI_Reference<SGS_PopupEvents> _PopupEvents;
+    RTTI_Reference<SGX_ToolTip> _ToolTipApplet;
+    RTTI_Reference<SGX_Tutorial> _TutorialApplet;
+    RTTI_Reference<SGS_MessageBox> _ExternalWebsiteBox;
+    Text _ExternalUrl;
+    int32_t _SecondCounter = 0;
+    int32_t _CrashReportStarted = 0;
+    int32_t _StreamId = 0;
+    int32_t _Resetting = 0;
+
+private:
+    // Connects a row of the table; 0 without sender.
+    template <class S, class... A, class H>
+    int32_t Connect(HANDLER row, S* sender, EVS_EventT<A...>& event, void (SGX_Tarvo::*handler)(const H&));
+    void Disconnect(HANDLER row);
+    void Tarvo_ConnectSession();
+    // The auto-login query appended to a copy of the address (none when it holds all four keys).
+    Text Tarvo_WithAutoLogin(const Text& address) const;
+    // Opens the address with the user's own browser.
+    void Tarvo_OpenExternal(const Text& address);
+    void Tarvo_DeleteNode(DAB_Node* node);
+    void Tarvo_SetBuddyOnlineNotifications(int32_t value);
+    // The private chat applet of the buddy; null when there is none.
+    SGX_PresenceChat* FindPresenceChat(int32_t buddyId);
+
+    SGX_AppletPlacement* _AppletPlacement = nullptr;
+    Text _AutoLoginToken;
+    CON_Array1D<MOS_FileName> _CrashDumpFiles;
+    RTTI_Reference<SGS_Menu> _ContextMenu;
+    RTTI_Reference<SGX_Applet> m_CurrentApplet;
+    EVS_HandlerTemplate<SGX_Tarvo> m_Handlers[TARVO_HANDLER_COUNT];
+};

@@ -1,0 +1,319 @@
+// The root applet's web pages: own pages in the large browser panel, "tarvo:" links to the named
+// pipe's link mode, other addresses to the user's browser (after a warning for untrusted ones), and
+// the plain browser windows.
+#include "applets/root/sgx_tarvo.h"
+
+#include "applets/sgx_applet_services.h"
+#include "asset/sga_asset_controller.h"
+#include "asset/sga_asset_services.h"
+#include "base/os_log.h"
+#include "chat/sgc_chat_services.h"
+#include "data/dab_factory.h"
+#include "net/net_url.h"
+#include "platform/os_windows.h"
+#include "presence/sgd_user.h"
+#include "presence/sgp_presence_controller.h"
+#include "render/material/dob_screen.h"
+#include "scene/sgs_scene.h"
+#include "scene/sgs_scene_pick.h"
+#include "ui/observers/sgi_interface_controller.h"
+#include "ui/observers/sgi_ui_services.h"
+#include "web/net_web_browser_cef.h"
+#include "web/sgs_maxi_browser.h"
+#include "web/sgs_quiz_browser.h"
+#include "web/sgs_web_browser_cef.h"
+#include "windows/mainmenu/sgs_tarvo.h"
+#include "windows/sgs_message_box.h"
+
+namespace
+{
+using Text = SGX_Tarvo::Text;
+
+bool StartsWithNoCase(const Text& text, const char16_t* prefix)
+{
+    const MOS_StringTemp head(prefix);
+    return text.StringMemory_GetLength() >= head.m_Length &&
+           MOS_StringTemp(text.StringMemory_GetText(), head.m_Length).StringTemp_CompareNoCase(head) == 0;
+}
+
+// The address up to its first "?".
+Text BeforeQuery(const Text& address)
+{
+    const char16_t* text = address.StringMemory_GetText();
+    int32_t length = 0;
+    while (length < address.StringMemory_GetLength() && text[length] != u'?') ++length;
+    return Text(MOS_StringTemp(text, length));
+}
+
+Text LanguageCode()
+{
+    const auto& code = SGX_GetAppletServices().languageCode;
+    return code ? code() : Text();
+}
+
+void WebLog(int32_t level, const char* method, const char16_t* text, const Text& address)
+{
+    RTTI_Class* record = SGX_Tarvo::GetStaticClass();
+    if (!record->Class_IsLogEnabled(level, record)) return;
+    Text line(text);
+    line += OS_LogAddress(address);
+    record->Class_Log(level, method, MOS_StringTemp(line));
+}
+} // namespace
+
+Text SGX_Tarvo::Tarvo_WithAutoLogin(const Text& address) const
+{
+    // The login proof goes only to the own site.
+    if (!NET_URL_IsOwnSite(MOS_StringTemp(address))) return address;
+    SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
+    if (!presence) return address;
+    bool hasLogin = false;
+    const bool hasQuery = NET_URL_HasQuery(MOS_StringTemp(address), hasLogin);
+    if (hasQuery && hasLogin) return address;
+    Text out(address);
+    out += presence->Presence_GetAutoLoginString(hasQuery ? 0 : 1);
+    return out;
+}
+
+void SGX_Tarvo::Tarvo_OpenExternal(const Text& address)
+{
+    if (const auto& open = SGI_GetUiServices().openDocument)
+        open(address);
+    else if (OS_Windows* os = OS_GetInstance())
+        os->OS_OpenDocument(MOS_FileName(address));
+}
+
+void SGX_Tarvo::OnOpenTarvoWebsiteInWebBrowserImplementation(const EVS_RecordT<Text, int32_t>& record)
+{
+    const Text& text = record.Arg<0>();
+    const int32_t flag = record.Arg<1>();
+    Text address;
+    if (StartsWithNoCase(text, u"http:") || StartsWithNoCase(text, u"https:"))
+        address = text;
+    else
+    {
+        SGA_AssetController* assets = SGA_GetAssetServices().assetController;
+        Text site = assets ? assets->AssetController_GetWebsitePath() : Text();
+        if (const auto& localize = SGC_GetChatServices().localizeUrl) site = localize(site);
+        address = site;
+        address += text;
+    }
+    if (!NET_URL_IsInternalPage(MOS_StringTemp(address)))
+    {
+        Tarvo_OpenExternal(address);
+        return;
+    }
+    Text replaced;
+    if (const auto& url = SGX_GetAppletServices().urlSwitch)
+        if (url(replaced) && !replaced.StringMemory_IsEmpty()) address = replaced;
+    if (flag == 0) address = Tarvo_WithAutoLogin(address);
+
+    OS_Windows* os = OS_GetInstance();
+    SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
+    const SGD_User* own = presence ? presence->Presence_GetUser() : nullptr;
+    const int32_t role = own ? own->UserData_GetRole() : -1;
+    if (os && os->OS_IsAltDown(1, 1) && (role == 1 || role == 2 || role == 3 || role == 7))
+    {
+        Tarvo_OpenExternal(address);
+        return;
+    }
+    // Only an own page opens inside the client.
+    if (!NET_URL_IsOwnSite(MOS_StringTemp(address)))
+    {
+        Tarvo_OpenExternal(address);
+        return;
+    }
+    if (SGS_MaxiBrowser* panel = _MaxiBrowser.Get())
+    {
+        NET_WebBrowserCef* browser = panel->WebBrowser_GetBrowser();
+        const Text current = browser ? browser->GetCurrentURL() : Text();
+        const Text base = BeforeQuery(address);
+        if (!base.StringMemory_IsEmpty() && StartsWithNoCase(current, base.StringMemory_GetText()))
+            panel->Menu_Show(1, 1, 0.2f);
+        else
+            panel->MaxiBrowser_Open(address);
+        if (SGS_Tarvo* menu = _MainMenu.Get()) menu->Tarvo_ShowBrowserControls(1);
+        return;
+    }
+    SGS_Scene* scene = Applet_GetScene();
+    if (!scene) return;
+    auto* panel = scene->CreateMember<SGS_MaxiBrowser>(flag == 0 ? u"1" : u"0", nullptr, 0);
+    _MaxiBrowser.Reference_Assign(panel);
+    if (!panel) return;
+    panel->MaxiBrowser_Start(address, flag == 0 ? 4 : 0, 1, 1);
+    if (!_MaxiBrowser.Get()) return;
+    Connect(TH_MAXI_BROWSER_OPENED_CLOSED, panel, panel->MaxiBrowserOpenedClosed,
+            &SGX_Tarvo::OnMaxiBrowserOpenedClosedImplementation);
+    Connect(TH_UPDATE_BROWSER_CONTROLS, panel, panel->UpdateBrowserControls,
+            &SGX_Tarvo::OnUpdateBrowserControlsImplementation);
+    if (SGS_Tarvo* menu = _MainMenu.Get()) menu->Tarvo_ShowBrowserControls(1);
+}
+
+void SGX_Tarvo::OnOpenInWebBrowserSecureImplementation(const EVS_RecordT<Text, int32_t>& record)
+{
+    const Text& address = record.Arg<0>();
+    const int32_t external = record.Arg<1>();
+    if (address.StringMemory_IsEmpty()) return;
+    if (StartsWithNoCase(address, u"tarvo:"))
+    {
+        // A clicked link runs only what the pipe's link mode allows.
+        if (const auto& handle = SGI_GetUiServices().handleCommand) handle(address, 1);
+        return;
+    }
+    if (!NET_URL_IsTrusted(MOS_StringTemp(address), MOS_StringTemp(LanguageCode())))
+    {
+        SGS_Scene* scene = Applet_GetScene();
+        if (!scene) return;
+        _ExternalUrl = address;
+        _ExternalWebsiteBox.Reference_Assign(
+            scene->CreateMember<SGS_MessageBox>(u"openexternalwebsite", nullptr, 1));
+        SGS_MessageBox* box = _ExternalWebsiteBox.Get();
+        if (!box) return;
+        PIG_Point centre{0, 0};
+        if (DOB_Screen* screen = DOB_Screen::Screen_GetInstance())
+            if (DOB_Canvas* canvas = screen->Screen_GetMainCanvas())
+            {
+                const PIG_Rectangle& rect = canvas->Canvas_GetRect(0);
+                centre = PIG_Point{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+            }
+        const SGS_MessageBox::Arguments texts{address};
+        box->MessageBox_Start(centre, 0, 28, &texts);
+        box->Menu_BringToFront(1, 0);
+        Connect(TH_SELECTED_OPEN_EXTERNAL_WEBSITE, box, box->Selected,
+                &SGX_Tarvo::OnSelectedOpenExternalWebsiteImplementation);
+        WebLog(RTTI_Class::LOG_TIME, "SGX_Tarvo::OnOpenInWebBrowserSecureImplementation", u"asking before ", address);
+        return;
+    }
+    if (external == 0)
+    {
+        if (SGI_InterfaceController* ui = SGI_GetInterfaceController())
+            ui->OpenTarvoWebsiteInWebBrowser.Event_Fire(address, 0);
+        return;
+    }
+    Tarvo_OpenExternal(Tarvo_WithAutoLogin(address));
+}
+
+void SGX_Tarvo::OnSelectedOpenExternalWebsiteImplementation(const EVS_RecordT<int32_t>& record)
+{
+    Disconnect(TH_SELECTED_OPEN_EXTERNAL_WEBSITE);
+    Tarvo_DeleteNode(_ExternalWebsiteBox.Get());
+    _ExternalWebsiteBox.Reference_Assign(nullptr);
+    if (record.Arg<0>() == 0) Tarvo_OpenExternal(_ExternalUrl);
+}
+
+void SGX_Tarvo::OnShowHideWebBrowserImplementation(const EVS_RecordT<int32_t>& record)
+{
+    SGS_MaxiBrowser* panel = _MaxiBrowser.Get();
+    if (record.Arg<0>() == 0)
+    {
+        if (panel && panel->Menu_IsShown()) panel->Menu_Hide(0.2f, 0.0f);
+        return;
+    }
+    if (!panel)
+    {
+        if (SGI_InterfaceController* ui = SGI_GetInterfaceController())
+            ui->OpenTarvoWebsiteInWebBrowser.Event_Fire(Text(u"users/my"), 0);
+    }
+    else
+        panel->Menu_Show(0, 0, 0.2f);
+}
+
+void SGX_Tarvo::OnHideWebBrowserImplementation(const EVS_RecordT<>&)
+{
+    if (SGS_MaxiBrowser* panel = _MaxiBrowser.Get()) panel->Menu_Hide(0.2f, 0.0f);
+}
+
+void SGX_Tarvo::OnFocusWebBrowserImplementation(const EVS_RecordT<>&)
+{
+    if (SGS_MaxiBrowser* panel = _MaxiBrowser.Get()) panel->Menu_BringToFront(1, 1);
+}
+
+void SGX_Tarvo::OnMaxiBrowserOpenedClosedImplementation(const EVS_RecordT<int32_t>& record)
+{
+    if (SGS_Tarvo* menu = _MainMenu.Get()) menu->Tarvo_ShowBrowserControls(record.Arg<0>());
+}
+
+void SGX_Tarvo::OnUpdateBrowserControlsImplementation(const EVS_RecordT<int32_t, int32_t, int32_t>& record)
+{
+    SGS_Tarvo* menu = _MainMenu.Get();
+    SGS_MaxiBrowser* panel = _MaxiBrowser.Get();
+    if (menu && panel && panel->Menu_IsShown())
+        menu->Tarvo_SetBrowserNavigation(record.Arg<0>(), record.Arg<1>(), record.Arg<2>());
+}
+
+void SGX_Tarvo::OnShowWebBrowserImplementation(const EVS_RecordT<SGS_BrowserParams>& record)
+{
+    const SGS_BrowserParams& params = record.Arg<0>();
+    SGS_Scene* scene = Applet_GetScene();
+    if (!scene) return;
+    DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
+    PIG_Point position{0, 0};
+    if (params.placement == 1)
+    {
+        if (SGS_Tarvo* menu = _MainMenu.Get())
+        {
+            menu->Menu_GetScreenPosition(position, 0, 1);
+            position.x += 24;
+            position.y -= params.height / 2;
+        }
+        else if (DOB_Canvas* canvas = screen ? screen->Screen_GetMainCanvas() : nullptr)
+        {
+            const PIG_Rectangle& rect = canvas->Canvas_GetRect(0);
+            position = PIG_Point{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+        }
+    }
+    else if (params.placement == 2)
+        position = PIG_Point{params.positionX, params.positionY};
+    else
+    {
+        MAT_Vector2 mouse{0.0f, 0.0f};
+        scene->Scene_GetPick().ScenePick_GetMousePosition(mouse, 0);
+        position = PIG_Point{int32_t(mouse.x) + params.width / 2 + 12, int32_t(mouse.y)};
+        if (screen)
+        {
+            const PIG_Rectangle box{position.x, position.y, position.x + params.width, position.y + params.height};
+            const PIG_Point shift = screen->Screen_GetOffsetToFitCanvas(position, 0, box, PIG_Point{0, 0});
+            position.x += shift.x + screen->Screen_GetOrigin().x;
+            position.y += shift.y + screen->Screen_GetOrigin().y;
+        }
+    }
+    const Text name(params.window);
+    const PIG_Point size{params.width, params.height};
+    const int32_t noWindows = (SGX_GetAppletServices().isStealthMode && SGX_GetAppletServices().isStealthMode()) ||
+                              (SGX_GetAppletServices().isNoGui && SGX_GetAppletServices().isNoGui());
+    if (params.kind == 3)
+    {
+        if (SGS_QuizBrowser* quiz = scene->FindMember<SGS_QuizBrowser>(MOS_StringTemp(name)))
+        {
+            quiz->WebBrowser_Open(params.address, size, 3);
+            return;
+        }
+        if (noWindows) return;
+        if (SGS_QuizBrowser* quiz = scene->CreateMember<SGS_QuizBrowser>(MOS_StringTemp(name), nullptr, 0))
+            quiz->WebBrowser_Start(params.address, size, 3, position, 1, 1);
+        return;
+    }
+    if (params.kind == 2) return; // the DJ panel comes with its own windows
+    // Plain windows show only own pages; any other address takes the checked road.
+    if (!NET_URL_IsOwnSite(MOS_StringTemp(params.address)))
+    {
+        if (SGI_InterfaceController* ui = SGI_GetInterfaceController())
+            ui->OpenInWebBrowserSecure.Event_Fire(params.address, 1);
+        return;
+    }
+    if (SGS_WebBrowserCef* window = scene->FindMember<SGS_WebBrowserCef>(MOS_StringTemp(name)))
+    {
+        NET_WebBrowserCef* browser = window->WebBrowser_GetBrowser();
+        const Text current = browser ? browser->GetCurrentURL() : Text();
+        const Text base = BeforeQuery(params.address);
+        if (!base.StringMemory_IsEmpty() && StartsWithNoCase(current, base.StringMemory_GetText()))
+            window->Menu_Show(1, 0, 0.2f);
+        else
+            window->WebBrowser_Open(params.address, size, params.kind);
+        return;
+    }
+    SGS_WebBrowserCef* window = scene->CreateMember<SGS_WebBrowserCef>(MOS_StringTemp(name), nullptr, 0);
+    if (!window) return;
+    if (params.exclusive) Tarvo_SetExclusiveInputMember(window);
+    window->WebBrowser_Start(params.address, size, params.kind, position, 1, 1);
+}
