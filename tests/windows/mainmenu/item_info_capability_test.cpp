@@ -3,8 +3,14 @@
 // "confirmitempurchase" on, "BuyCash" opens the price box whose first button sends the purchase,
 // and while it is pending both buy buttons are off; once it has ended with the copy in the
 // inventory the window offers no purchase; selling an owned copy asks and sends the sale to the
-// presence test server.
+// presence test server. The purchase goes through the web requester to the local world's web API.
 #include "windows/mainmenu/on_screen_world.h"
+
+#include "application/src/application_main/sgb_web_requester.h"
+#include "data/dab_value.h"
+#include "net/net_web_request_thread.h"
+#include "port/kernel/kernel_files.h"
+#include "world.h"
 
 #include "asset/asset_road.h"
 #include "asset/sga_asset.h"
@@ -32,6 +38,7 @@
 #include "windows/sgs_message_box.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -50,22 +57,37 @@ protected:
     {
         ASSERT_TRUE(m_Server.ok());
         ASSERT_NO_FATAL_FAILURE(SceneWindowTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(StartRequester());
         ASSERT_NO_FATAL_FAILURE(StartOwnUser());
         SGD_User* own = SGP_PresenceController::GetInstance()->Presence_GetUser();
         own->m_CreditsQX = 1000;
         own->m_CreditsQZ = 1000;
         own->m_Acg = 2;
         own->m_Acp = 0;
-        // The web requester's purchase request, as the web host receives it.
-        SGP_GetPresenceServices().requestItemBuy = [this](uint64_t, int32_t templateId, int32_t currency)
-        { m_Bought.push_back(std::to_string(templateId) + " " + std::to_string(currency)); };
+        ASSERT_NO_FATAL_FAILURE(StartWebApi());
         ASSERT_NO_FATAL_FAILURE(StartAssets());
         Beats(3);
     }
     void TearDown() override
     {
         DisconnectPresence();
-        SGP_GetPresenceServices().requestItemBuy = nullptr;
+        SGP_PresenceServices& services = SGP_GetPresenceServices();
+        services.requestItemBuy = nullptr;
+        services.itemBuyReceived = nullptr;
+        services.webRequester = nullptr;
+        if (m_Requester)
+        {
+            m_Requester->WebRequester_Stop();
+            m_WebRoot.Node_ChildDetach(m_Requester);
+            delete m_Requester;
+            m_Requester = nullptr;
+        }
+        while (m_WebRoot.Node_GetNumOfChildren() > 0)
+        {
+            DAB_Node* child = m_WebRoot.Node_GetChildAt(0);
+            m_WebRoot.Node_ChildDetach(child);
+            DeleteTree(child);
+        }
         m_Scene->Scene_DeleteMembersOfClass<SGS_ItemInfo>();
         m_Info = nullptr;
         Beats(1);
@@ -81,6 +103,83 @@ protected:
         SceneWindowTest::TearDown();
     }
 
+    static void DeleteTree(DAB_Node* node)
+    {
+        while (node->Node_GetNumOfChildren() > 0)
+        {
+            DAB_Node* child = node->Node_GetChildAt(0);
+            node->Node_ChildDetach(child);
+            DeleteTree(child);
+        }
+        delete node;
+    }
+    // The local world's web API with the buyer (ann, id 7, her token) and the hat in its shop.
+    void StartWebApi()
+    {
+        ASSERT_TRUE(m_Web.ok());
+        m_World.users.push_back([] { worldtest::User u; u.id = 7; u.name = "ann"; return u; }());
+        m_World.balances[7] = {1000, 1000};
+        m_World.tokens["7-annsecret"] = 7;
+        WorldTemplate hat;
+        hat.id = 610;
+        hat.kind = "wear";
+        hat.asset = "tophat";
+        hat.name = "Top Hat";
+        hat.priceQX = 250;
+        hat.priceQZ = 40;
+        m_World.templates.push_back(hat);
+        m_Web.handle("/api3/shop_buy_item",
+                     [this](const nettest::HttpRequestRecord& request)
+                     {
+                         nettest::HttpReply reply;
+                         reply.headers.emplace_back("Content-Type", "application/json");
+                         std::string line;
+                         reply.body = World_ShopBuy(m_World, {}, request.body, line);
+                         std::lock_guard<std::mutex> lock(m_WorldLogLock);
+                         m_WorldLog.push_back(line);
+                         return reply;
+                     });
+    }
+    // The web requester on the world's web API, signed in with ann's token; the presence client's
+    // purchases go through it and its answers come back to the presence client.
+    void StartRequester()
+    {
+        DAB_Node* connection = new DAB_Node();
+        connection->Node_SetName(u"connection");
+        m_WebRoot.Node_ChildAttach(connection);
+        auto* address = new DAB_String();
+        address->Node_SetName(u"webapiurl");
+        connection->Node_ChildAttach(address);
+        address->Value_SetCount(1);
+        address->String_SetValue(ScreenInfoText(OS_ToTemp(port::kernel::Utf8ToUtf16(m_Web.url("")))), 0);
+        NET_WebRequestThread::WebRequestThread_SetPassMs(1);
+        m_Requester = new SGB_WebRequester();
+        m_WebRoot.Node_ChildAttach(m_Requester);
+        m_Requester->WebRequester_Start();
+        m_Requester->_Token = ScreenInfoText(u"7-annsecret");
+        SGP_PresenceServices& services = SGP_GetPresenceServices();
+        SGB_WebRequester* requester = m_Requester;
+        services.webRequester = requester;
+        services.itemBuyReceived = &requester->ItemBuyReceived;
+        services.requestItemBuy = [requester](uint64_t transaction, int32_t templateId, int32_t currency)
+        { requester->WebRequester_RequestItemBuy(transaction, templateId, currency); };
+    }
+    std::vector<std::string> WorldLog()
+    {
+        std::lock_guard<std::mutex> lock(m_WorldLogLock);
+        return m_WorldLog;
+    }
+    // Beats the window and the web requester until done holds (bounded).
+    template <class F> bool WebUntil(F done)
+    {
+        return WaitUntil(
+            [&]
+            {
+                m_Requester->RTTI_HeartBeatHandler(0, 0, 10, 0.0f, 0.0f);
+                Beats(1);
+                return done();
+            });
+    }
     // The test shop's hat: an item template of the wear kind, 250 QX or 40 QZ, one copy a user.
     SGD_ObjectTemplate* ShopHat()
     {
@@ -140,7 +239,12 @@ protected:
 
     SGS_ItemInfo* m_Info = nullptr;
     SGD_ObjectTemplate* m_Template = nullptr;
-    std::vector<std::string> m_Bought;
+    nettest::LoopbackHttpServer m_Web;
+    WorldDescription m_World;
+    std::mutex m_WorldLogLock;
+    std::vector<std::string> m_WorldLog;
+    DAB_Node m_WebRoot;
+    SGB_WebRequester* m_Requester = nullptr;
 };
 
 TEST_F(ItemInfoOnScreen, BuyTheShopHatThroughItsPriceBoxAndSellItsCopy)
@@ -167,20 +271,23 @@ TEST_F(ItemInfoOnScreen, BuyTheShopHatThroughItsPriceBoxAndSellItsCopy)
     SGS_MessageBox* box = m_Info->ItemInfo_GetConfirmationBox();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->MessageBox_GetObserver().MessageBoxObserver_GetType(), 5);
-    EXPECT_TRUE(m_Bought.empty());
+    EXPECT_TRUE(WorldLog().empty());
     ConfirmBox(box);
-    EXPECT_EQ(m_Bought, (std::vector<std::string>{"610 1"}));
+    // While the purchase is pending both buy buttons are off.
+    SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
+    EXPECT_NE(presence->m_PendingPurchase, 0u);
     EXPECT_EQ(Enabled(u"BuyButtonCash"), 0);
     EXPECT_EQ(Enabled(u"BuyButtonPromo"), 0);
+    // The world's web API takes the purchase; its answer ends the pending state.
+    ASSERT_TRUE(WebUntil([&] { return presence->m_PendingPurchase == 0; }));
+    EXPECT_EQ(WorldLog(), (std::vector<std::string>{"/api3/shop_buy_item id=610 curr=1 by ann"}));
 
-    // The purchase ends with the copy in the inventory: one copy a user, nothing more to buy.
-    SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
+    // The presence server's purchase event with the copy in the inventory: one copy a user,
+    // nothing more to buy.
     presence->Presence_GetInventory()->Inventory_UpdateItem(
         77, 610, ScreenInfoText(u"wear"), ScreenInfoText(u"tophat"), ScreenInfoText(u"Top Hat"),
         ScreenInfoText(u"hat"), 7, 0, 0, ScreenInfoText(), ScreenInfoText(), 0, 0, 0, 0, 0, 0, ScreenInfoText(),
         ScreenInfoText());
-    presence->m_PendingPurchase = 0;
-    presence->PurchasePending.Event_Fire(0);
     presence->PurchaseSuccess.Event_Fire(ANW_Connection_Presence::TEMPLATE_ITEM, 77);
     EXPECT_EQ(m_Info->ItemInfo_GetBuyOptions(), 0);
     EXPECT_EQ(Enabled(u"BuyButtonCash"), 0);

@@ -1,8 +1,21 @@
 // The image editor window on its layout from data.big, in a stepped room scene on Mesa, bound to a
 // frame item whose user-texture embed is real: start and tabs, the tools and their input, the crop
 // frame, the colour controls, pictures from the file dialog and from drops, the live texture and
-// the apply road, and hostile input.
+// the apply road, and hostile input. The whole road draws the item on Mesa and reads its pixels
+// back, and the texture's upload reaches a loopback web API and storage host.
 #include "scene/avatar/visual_world.h"
+
+#include "application/src/application_main/sgb_web_requester.h"
+#include "asset/sga_file_uploader.h"
+#include "net/net_web_request_thread.h"
+#include "port/kernel/kernel_files.h"
+#include "render/material/dob_illumination.h"
+#include "render/material/dob_light.h"
+#include "render/material/dob_screen.h"
+#include "render/material/dob_transformation.h"
+#include "render/scene/ren_frame.h"
+#include "support/net_test_servers.h"
+#include "window/vis_render_host.h"
 
 #include "data/dab_value.h"
 #include "files/mos_pack_file.h"
@@ -39,9 +52,12 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace image_editor_test
@@ -140,7 +156,31 @@ protected:
         port::desktop::SetFileDialogFunction(nullptr);
         SGI_GetUiServices().interfaceController = nullptr;
         SGI_GetUiServices().backgroundHandlePick = nullptr;
+        if (m_Requester)
+        {
+            m_Requester->WebRequester_Stop();
+            m_WebRoot.Node_ChildDetach(m_Requester);
+            delete m_Requester;
+            m_Requester = nullptr;
+        }
+        while (m_WebRoot.Node_GetNumOfChildren() > 0)
+        {
+            DAB_Node* child = m_WebRoot.Node_GetChildAt(0);
+            m_WebRoot.Node_ChildDetach(child);
+            while (child->Node_GetNumOfChildren() > 0)
+            {
+                DAB_Node* leaf = child->Node_GetChildAt(0);
+                child->Node_ChildDetach(leaf);
+                delete leaf;
+            }
+            delete child;
+        }
         VisualWorld::TearDown();
+        if (m_Drawing)
+        {
+            REN_SetWindowHost(nullptr);
+            DOB_Screen::Screen_GetInstance()->Screen_RemoveAllCanvases();
+        }
         MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
         std::error_code ignored;
         std::filesystem::remove_all(m_Files, ignored);
@@ -309,6 +349,161 @@ protected:
         USI_Node_Window* w = Find<USI_Node_Window>(u"ConfirmationWindow");
         return w && (w->state == USI_Node_Window::STATE_SHOWING || w->state == USI_Node_Window::STATE_SHOWN);
     }
+
+    // ---- the drawn item ----
+    static constexpr int32_t kPictureSize = 64;
+    // The item's asset drawn as a unit square whose one material shows the texture "photo.png"
+    // across it (the mesh's own texture a flat grey, in the pack beside it). Textures are
+    // substituted by their source name, the file's name without extension: the description's
+    // picture is "photo".
+    void ServeTexturedFrame()
+    {
+        std::string mesh = "[Mesh]\n{\nVersion = 4\n}\n[Material]\n{\n[Material0]\n{\n[Base]\n{\n"
+                           "MaterialName = \"photo\"\n}\n}\n}\n[Vertex]\n{\n";
+        const char* corners[] = {"0.0,0.0", "1.0,0.0", "0.0,1.0", "1.0,1.0"};
+        for (int i = 0; i < 4; ++i)
+            mesh += "[V" + std::to_string(i) + "]\n{\nP = " + corners[i] + ",0.0\nN = 0.0,0.0,1.0\nUVD = " +
+                    corners[i] + "\n}\n";
+        mesh += "}\n[Triangle]\n{\n[T0]\n{\nV0 = 0\nV1 = 1\nV2 = 2\nM = 0\nG = 0\n}\n"
+                "[T1]\n{\nV0 = 1\nV1 = 3\nV2 = 2\nM = 0\nG = 0\n}\n}\n";
+        const std::string materials =
+            "{\"Material0\":{\"Base\":{\"MaterialName\":\"photo\",\"Flags\":{\"DoubleSided\":true}},"
+            "\"Diffuse\":{\"PropertyFlags\":{\"IsEnabled\":true},\"Texture\":{\"PropertyFlags\":"
+            "{\"IsEnabled\":true},\"FileName\":\"photo.png\"}}}}";
+        const std::vector<BGRA> grey(64, BGRA{128, 128, 128, 255});
+        const std::vector<uint8_t> png = EncodePNG(8, 8, PNG_FORMAT_BGRA, grey.data());
+        Serve("frame", {{"m.msh", mesh},
+                        {"m.mat.json", materials},
+                        {"m.vis", "[specialtexture]\n{\npicture = \"photo\"\n}\n"},
+                        {"photo.png", std::string(png.begin(), png.end())}});
+    }
+    // The scene drawn to a 64 x 64 screen in white ambient light.
+    void StartDrawing()
+    {
+        VIS_RenderHost::Install();
+        m_Drawing = true;
+        DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
+        screen->Screen_RemoveAllCanvases();
+        screen->Screen_SetCanvas(7, 1, {0, 0, kPictureSize, kPictureSize}, {0, 0, kPictureSize, kPictureSize}, 32,
+                                 0.0f, 1.0f);
+        ASSERT_EQ(m_Device->ResizeDevice(1, m_Handle, kPictureSize, kPictureSize, 0), 1);
+        m_Renderer->Renderer_UpdateScreenSize();
+        DOB_LightAmbient* ambient = m_Lights.Illumination_CreateAmbientLight();
+        ambient->m_Color = {1.0f, 1.0f, 1.0f};
+        ASSERT_EQ(m_Lights.Illumination_EnableLight(ambient), 1);
+    }
+    // The screen the scene's render scene was drawn to, read back.
+    PIG_Bitmap32 DrawnScreen()
+    {
+        DX11_Device* device = DX11_Device::GetStaticDevice();
+        const uint8_t clear[4] = {0, 0, 0, 255};
+        DOB_Transformation camera;
+        m_Eye.Look(camera);
+        m_Renderer->Renderer_PresentAndBeginFrame(0);
+        device->ResetViewportAndRenderTarget();
+        device->ClearBuffers(clear, 1);
+        m_Renderer->Renderer_BeginScene(m_Scene->Scene_GetViewport(), 0.0f, 0.0f, &camera, &m_Lights, 0, 2147483647);
+        m_Renderer->Renderer_RenderFrame();
+        m_Renderer->Renderer_EndScene();
+        m_Renderer->Renderer_FinishFrame();
+        PIG_Bitmap32 screen;
+        EXPECT_EQ(device->Device_ReadRectangle({0, 0}, {0, 0}, &screen), 1);
+        return screen;
+    }
+    // The red, green and blue of the drawn item at the middle of the unit square at the origin.
+    std::array<int, 3> DrawnMiddle()
+    {
+        const PIG_Bitmap32 screen = DrawnScreen();
+        if (screen.Bitmap_GetWidth() != kPictureSize) return {-1, -1, -1};
+        return m_Eye.At(screen, m_Eye.Pixel({0.5f, 0.5f, 0.0f}));
+    }
+    // How many pixels of two screens differ.
+    static int Differing(const PIG_Bitmap32& a, const PIG_Bitmap32& b)
+    {
+        if (a.Bitmap_GetWidth() != b.Bitmap_GetWidth() || a.Bitmap_GetHeight() != b.Bitmap_GetHeight()) return -1;
+        int n = 0;
+        for (int y = 0; y < a.Bitmap_GetHeight(); ++y)
+            for (int x = 0; x < a.Bitmap_GetWidth(); ++x)
+            {
+                const BGRA p = a.Bitmap_At(x, y), q = b.Bitmap_At(x, y);
+                n += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 60 ? 1 : 0;
+            }
+        return n;
+    }
+
+    // ---- the upload host ----
+    // The web API (policies and confirmations) on loopback and the storage host behind https with
+    // the test's authority; the real web requester and the item's file uploader use them.
+    void StartUploadHost()
+    {
+        m_Certs = std::make_unique<nettest::TestCertificates>();
+        ASSERT_TRUE(m_Certs->ok()) << "the openssl tool could not make the test certificates";
+        m_Storage = std::make_unique<nettest::LoopbackTlsServer>(m_Certs->path("loopback.pem"),
+                                                                 m_Certs->path("loopback.key"));
+        ASSERT_TRUE(m_Storage->ok());
+        m_Storage->setReplyBody("");
+        const std::string policy =
+            R"({"error":false,"msg":{"txid":12,"data":{"policy":"POL","signature":"SIG","aws-access-key":"AK",)"
+            R"("key":"up/k","acl":"private","content-type":"image/png","bucket":"127.0.0"}}})";
+        m_Web = std::make_unique<nettest::LoopbackHttpServer>();
+        ASSERT_TRUE(m_Web->ok());
+        for (const char* path : {"/api3/xfer_signature", "/api3/texture_signature"})
+            m_Web->route(path, nettest::HttpReply{200, "OK", {}, policy});
+        m_Web->route("/api3/xfer_success", nettest::HttpReply{200, "OK", {}, R"({"error":false,"msg":{"url":"u"}})"});
+        m_Web->route("/api3/texture_success", nettest::HttpReply{200, "OK", {}, R"({"error":false,"msg":{}})"});
+
+        DAB_Node* connection = new DAB_Node();
+        connection->Node_SetName(u"connection");
+        m_WebRoot.Node_ChildAttach(connection);
+        auto* address = new DAB_String();
+        address->Node_SetName(u"webapiurl");
+        connection->Node_ChildAttach(address);
+        address->Value_SetCount(1);
+        address->String_SetValue(Text(OS_ToTemp(port::kernel::Utf8ToUtf16(m_Web->url("")))), 0);
+        NET_WebRequestThread::WebRequestThread_SetPassMs(1);
+        m_Requester = new SGB_WebRequester();
+        m_WebRoot.Node_ChildAttach(m_Requester);
+        m_Requester->WebRequester_Start();
+        SGA_AssetServices& services = SGA_GetAssetServices();
+        SGB_PublishUploadRequests(services.uploads, m_Requester);
+
+        // The bucket "127.0.0" in the storage domain "1:<port>" is the storage host.
+        SGA_AssetController* controller = m_Assets->Controller();
+        auto* domain = static_cast<DAB_String*>(m_Factory.Node_Create(u"dab_string", u"storagedomain", 1));
+        domain->Value_SetCount(1);
+        domain->String_SetValue(MOS_StringTemp(T("1:" + std::to_string(m_Storage->port()))), 0);
+        controller->Node_ChildAttach(domain);
+        m_Uploader = controller->AssetController_GetFileUploader();
+        ASSERT_NE(m_Uploader, nullptr);
+        m_Uploader->FileUploader_Stop();
+        m_Uploader->FileUploader_SetTrustedCAFile(T(m_Certs->path("ca.pem")));
+        m_Uploader->FileUploader_Start();
+    }
+    // Frames with the web requester's and the uploader's beats until done holds (bounded).
+    template <class F> bool UploadUntil(F done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            m_Requester->RTTI_HeartBeatHandler(0, 0, 10, 0.0f, 0.0f);
+            m_Uploader->RTTI_HeartBeatHandler(0, 0, 10, 0.0f, 0.0f);
+            Frame(false);
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    std::unique_ptr<nettest::TestCertificates> m_Certs;
+    std::unique_ptr<nettest::LoopbackTlsServer> m_Storage;
+    std::unique_ptr<nettest::LoopbackHttpServer> m_Web;
+    DAB_Node m_WebRoot;
+    SGB_WebRequester* m_Requester = nullptr;
+    SGA_FileUploader* m_Uploader = nullptr;
+    // Three quarters of a unit below the square's middle, looking straight up at it.
+    RenFrameEye m_Eye{{0.5f, 0.5f, -0.75f}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}, kPictureSize};
+    DOB_Illumination m_Lights{1, 1, 4};
+    bool m_Drawing = false;
 
     SGI_InterfaceController m_Ui;
     DAB_Node* m_Submissions = nullptr;
@@ -1089,6 +1284,9 @@ TEST_F(ImageEditorWorld, HostileDropsAndPicturesAreRejectedWithoutHarm)
 
 TEST_F(ImageEditorWorld, APictureFromTheDialogIsCroppedPlacedTintedAndHandedToTheItemForUpload)
 {
+    ASSERT_NO_FATAL_FAILURE(StartDrawing());
+    ASSERT_NO_FATAL_FAILURE(StartUploadHost());
+    ServeTexturedFrame();
     SGS_ImageEditor* e = MakeEditor();
     ASSERT_NE(e, nullptr);
     SGS_Visual* v = Item(6601);
@@ -1126,10 +1324,17 @@ TEST_F(ImageEditorWorld, APictureFromTheDialogIsCroppedPlacedTintedAndHandedToTh
     DRE_Substitution* substitution =
         v->Visual_GetRenderVisual() ? v->Visual_GetRenderVisual()->Visual_GetSubstitution(0) : nullptr;
     ASSERT_NE(substitution, nullptr);
-    EXPECT_EQ(substitution->Substitution_FindTexture(T("photo.png")), entry.m_RenderTexture.Get());
+    EXPECT_EQ(substitution->Substitution_FindTexture(T("photo")), entry.m_RenderTexture.Get());
+    // The item drawn in the room shows the red at its middle (it grows in over its first renderings).
+    for (int i = 0; i < 20; ++i) Frame(true);
+    const std::array<int, 3> red = DrawnMiddle();
+    EXPECT_GT(red[0], 200) << red[0] << " " << red[1] << " " << red[2];
+    EXPECT_LT(red[1], 60);
+    EXPECT_LT(red[2], 60);
     // A turn and a zoom on the MoveTex tab change the texture.
     Release(u"Nav-3");
     std::vector<BGRA> before(entry.m_Picture.Bitmap_GetPixels(), entry.m_Picture.Bitmap_GetPixels() + 256 * 256);
+    const PIG_Bitmap32 unturned = DrawnScreen();
     Input(E::RIGHT_DOWN, {200, 128});
     Input(E::POINTER_MOVED, {128, 200}, 2);
     Input(E::RIGHT_UP, {128, 200});
@@ -1137,19 +1342,61 @@ TEST_F(ImageEditorWorld, APictureFromTheDialogIsCroppedPlacedTintedAndHandedToTh
     Frame(false);
     EXPECT_FALSE(std::equal(before.begin(), before.end(), entry.m_Picture.Bitmap_GetPixels(),
                             [](BGRA a, BGRA b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }));
+    // The drawn item follows.
+    Frame(true);
+    EXPECT_GT(Differing(unturned, DrawnScreen()), 20);
     // A hue shift of a third of a turn tints red toward green.
     Release(u"Nav-4");
     Slide(u"HueSlider", 0.5f + 1.0f / 3.0f);
     Frame(false);
     EXPECT_GT(centre().g, 200);
     EXPECT_LT(centre().r, 60);
+    Frame(true);
+    const std::array<int, 3> green = DrawnMiddle();
+    EXPECT_GT(green[1], 200) << green[0] << " " << green[1] << " " << green[2];
+    EXPECT_LT(green[0], 60);
+    EXPECT_LT(green[2], 60);
     // Apply and Yes hand the texture to the item's submitter, whose upload starts.
     Release(u"Apply");
     ShootScreen(6601, kRed);
     ASSERT_TRUE(ConfirmationShown());
     Release(u"ApplyYesButton");
-    EXPECT_EQ(m_Closed.uploads, (std::vector<int32_t>{6601}));
+    ASSERT_FALSE(m_Closed.uploads.empty());
+    EXPECT_EQ(m_Closed.uploads[0], 6601);
     EXPECT_EQ(m_Closed.count, 1);
+    // The plain picture goes first and is checked, then the preview and the enveloped picture; the
+    // storage host receives each once and the web API hears of the finished texture.
+    const auto posted = [&]
+    {
+        for (const nettest::HttpRequestRecord& r : m_Web->requests())
+            if (r.target.rfind("/api3/texture_success", 0) == 0) return true;
+        return false;
+    };
+    ASSERT_TRUE(UploadUntil(posted));
+    const std::vector<nettest::HttpRequestRecord> stored = m_Storage->requests();
+    EXPECT_EQ(stored.size(), 3u);
+    // The plain picture (item, slot, upload 1, level 8), the preview (item, submission 3) and the
+    // enveloped picture.
+    std::map<std::string, std::string> files;
+    for (const nettest::HttpRequestRecord& r : stored)
+    {
+        const std::vector<nettest::MultipartPart> parts = nettest::parseMultipart(r.body, r.header("Content-Type"));
+        ASSERT_FALSE(parts.empty());
+        EXPECT_TRUE(parts.back().hasFileName);
+        files[parts.back().fileName] = parts.back().data;
+    }
+    std::vector<std::string> names;
+    for (const auto& f : files) names.push_back(f.first);
+    EXPECT_EQ(names, (std::vector<std::string>{"6601-0-1-8.png", "6601-0-1-8.pngc", "6601-3.png"}));
+    // The stored texture is the green picture of the item's slot.
+    PIG_Bitmap32 texture;
+    ASSERT_EQ(PIG_LoadFileToBitmap(MOS_FileName(T(WriteFile("stored.png", files["6601-0-1-8.png"]))), texture, 1,
+                                   1u << 22, 0),
+              1);
+    ASSERT_EQ(texture.Bitmap_GetWidth(), 256);
+    const BGRA middle = texture.Bitmap_At(128, 128);
+    EXPECT_GT(middle.g, 200);
+    EXPECT_LT(middle.r, 60);
 }
 
 
