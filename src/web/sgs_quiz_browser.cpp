@@ -10,6 +10,7 @@
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
 #include "ui/observers/sgi_interface_controller.h"
+#include "ui/observers/sgi_ui_services.h"
 #include "ui/usi_handler.h"
 #include "ui/usi_node.h"
 #include "ui/usi_node_bitmap.h"
