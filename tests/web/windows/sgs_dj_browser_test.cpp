@@ -560,3 +560,20 @@ TEST_F(DjPanelWorld, HostilePagesAreBounded)
     Command(u"dj.state", state.c_str());
     EXPECT_EQ(panel->DjBrowser_GetDJName().StringMemory_GetLength(), int32_t(name.size()));
 }
+
+TEST_F(DjPanelWorld, WithoutAFrameSlidesOnlyKeepTheStateAndTellTheTutorial)
+{
+    auto* panel = Make<SGS_DjBrowser>(u"1", "gui/label.usi");
+    ASSERT_NE(panel, nullptr);
+    panel->DjBrowser_Start(DjText(kOwnPage), {500, 404}, {40, 50});
+    const PIG_Point before = At(panel);
+    m_Calls.clear();
+    m_Ui.ShowDjBrowser.Event_Fire();
+    EXPECT_EQ(panel->DjBrowser_IsShown(), 1);
+    m_Ui.HideDjBrowser.Event_Fire();
+    EXPECT_EQ(panel->DjBrowser_IsShown(), 0);
+    EXPECT_EQ(m_Side.m_Events, (std::vector<std::string>{"tutorial 2 1", "tutorial 2 0"}));
+    EXPECT_EQ(At(panel).x, before.x);
+    EXPECT_EQ(At(panel).y, before.y);
+    EXPECT_TRUE(m_Calls.empty());
+}
