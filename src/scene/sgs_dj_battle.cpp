@@ -1,8 +1,16 @@
 #include "scene/sgs_dj_battle.h"
 
+#include "asset/sga_asset_controller.h"
+#include "data/dab_value.h"
+#include "scene/sgs_room_session.h"
 #include "scene/sgs_scene.h"
+#include "scene/sgs_scene_services.h"
+
+#include <string>
 
 RTTI_DEFINE_CLASS(SGS_DJBattle, "SGS_DJBattle", SGS_Logic)
+
+using DJText = SGS_DJBattle::Text;
 
 SGS_DJPanel* SGS_DJPanel::DJPanel_Of(RTTI_Node* node)
 {
@@ -24,18 +32,180 @@ void SGS_DJBattle::DJBattle_SetPanel(SGS_Member* panel)
     m_Panel.Reference_Assign(panel);
 }
 
-MOS_StringT<24, 1> SGS_DJBattle::DJBattle_GetCurrentDJName() const
+SGS_Member* SGS_DJBattle::DJBattle_GetPanel() const
 {
-    const SGS_DJPanel* panel = SGS_DJPanel::DJPanel_Of(m_Panel.Get());
-    return panel ? panel->DJPanel_GetCurrentDJName() : MOS_StringT<24, 1>();
+    SGS_Member* member = m_Panel.Get();
+    return member && !member->Node_IsGarbage() ? member : nullptr;
 }
 
-void SGS_DJBattle::DJBattle_Start(SGS_Scene* panelScene)
+SGS_DJPanel* SGS_DJBattle::DJBattle_GetPanelView() const
 {
-    m_PanelScene.Reference_Assign(panelScene);
+    return SGS_DJPanel::DJPanel_Of(DJBattle_GetPanel());
+}
+
+DJText SGS_DJBattle::DJBattle_GetDJName() const
+{
+    const SGS_DJPanel* panel = DJBattle_GetPanelView();
+    return panel ? panel->DJPanel_GetDJName() : DJText();
 }
 
 SGS_Scene* SGS_DJBattle::DJBattle_GetPanelScene() const
 {
     return m_PanelScene.Get();
+}
+
+namespace
+{
+bool DJLowBandwidth()
+{
+    const SGS_SceneServices& services = SGS_GetSceneServices();
+    return SGA_AssetController::AssetController_IsLowBandwidth(services.options ? services.options() : nullptr);
+}
+} // namespace
+
+void SGS_DJBattle::DJBattle_Start(RTTI_Node* panelScene)
+{
+    Member_StartSimulation();
+    m_PanelScene.Reference_Assign(RTTI_IsKindOf(panelScene, SGS_Scene::GetStaticClass())
+                                      ? static_cast<SGS_Scene*>(panelScene)
+                                      : nullptr);
+    m_LoadRequested = 0;
+    EVS_Connect(NodeGetsDeleted, this, this, m_DeletedHandler, &SGS_DJBattle::OnNodeGetsDeletedImplementation);
+    SGS_SceneServices& services = SGS_GetSceneServices();
+    if (DJLowBandwidth())
+    {
+        RTTI_Node* sender = nullptr;
+        if (EVS_EventT<>* load = services.loadDjBrowser ? services.loadDjBrowser(sender) : nullptr)
+            EVS_Connect(*load, sender, this, m_LoadHandler, &SGS_DJBattle::OnLoadDjBrowserImplementation, 1);
+        if (services.showHideDjBrowserButton) services.showHideDjBrowserButton(1);
+    }
+    if (SGS_Scene* scene = Member_GetScene())
+    {
+        DAB_Node* room = scene->Scene_GetRoomController();
+        if (SGS_RoomSession* session = SGS_RoomSession::RoomSession_Of(room))
+            EVS_Connect(session->RoomSession_GetApiMessageReceived(), room, this, m_ApiMessageHandler,
+                        &SGS_DJBattle::OnApiMessageReceivedImplementation);
+        EVS_Connect(scene->SceneCallsPerSecond1, scene, this, m_SecondHandler,
+                    &SGS_DJBattle::OnSceneCallsPerSecondImplementation);
+    }
+    if (services.tutorialRefresh) services.tutorialRefresh();
+}
+
+int32_t SGS_DJBattle::DJBattle_GetRoomValue(const char16_t* name) const
+{
+    SGS_Scene* scene = Member_GetScene();
+    DAB_Node* room = scene ? scene->Scene_GetRoomController() : nullptr;
+    const DAB_S32* value = room ? room->FindNode<DAB_S32>(MOS_StringTemp(name)) : nullptr;
+    return value ? value->S32_GetValue(0) : 0;
+}
+
+DJText SGS_DJBattle::DJBattle_MakeAddress() const
+{
+    SGS_SceneServices& services = SGS_GetSceneServices();
+    SGS_Scene* scene = Member_GetScene();
+    SGS_RoomSession* session = scene ? SGS_RoomSession::RoomSession_Of(scene->Scene_GetRoomController()) : nullptr;
+    const DJText presenceKey = services.presenceSessionKey ? services.presenceSessionKey() : DJText();
+    DJText address = services.djRoomAddress ? services.djRoomAddress() : DJText();
+    address += std::to_string(DJBattle_GetRoomValue(u"sceneid")).c_str();
+    if (services.autoLoginString) address += services.autoLoginString(1);
+    address += u"&sskey=";
+    if (session) address += session->RoomSession_GetSessionId();
+    address += u"&pskey=";
+    address += presenceKey;
+    address += u"&sessionID=";
+    address += presenceKey;
+    return address;
+}
+
+int32_t SGS_DJBattle::DJBattle_OpenDJRoom()
+{
+    if (DJBattle_GetPanelView()) return 1;
+    SGS_SceneServices& services = SGS_GetSceneServices();
+    if (services.showWebBrowser)
+    {
+        SGS_BrowserParams parameters;
+        parameters.address = DJBattle_MakeAddress();
+        parameters.width = 500;
+        parameters.height = 404;
+        parameters.kind = 2;
+        parameters.placement = 1;
+        parameters.window = kPanelNumber;
+        services.showWebBrowser(parameters);
+    }
+    SGS_Scene* panelScene = m_PanelScene.Get();
+    SGS_Member* member =
+        panelScene ? panelScene->Scene_FindMember(MOS_StringTemp(kPanelClass), MOS_StringTemp(u"1"), nullptr)
+                   : nullptr;
+    SGS_DJPanel* panel = SGS_DJPanel::DJPanel_Of(member);
+    m_Panel.Reference_Assign(panel ? member : nullptr);
+    if (!panel) return 0;
+    panel->DJPanel_PlaceAndShow({-500.0f, 0.0f});
+    const int32_t owner = services.djAutoShowOwner ? services.djAutoShowOwner() : kDefaultAutoShowOwner;
+    if (DJBattle_GetRoomValue(u"ownerid") == owner || m_LoadRequested)
+    {
+        if (services.showDjBrowser) services.showDjBrowser();
+    }
+    else if (services.hideDjBrowser)
+        services.hideDjBrowser();
+    if (EVS_EventT<Picture*>* video = panel->DJPanel_GetVideoUpdated())
+        EVS_Connect(*video, member, this, m_VideoHandler, &SGS_DJBattle::OnPanelVideoUpdatedImplementation);
+    if (EVS_EventT<Picture*>* title = panel->DJPanel_GetTitleUpdated())
+        EVS_Connect(*title, member, this, m_TitleHandler, &SGS_DJBattle::OnPanelTitleUpdatedImplementation);
+    return 1;
+}
+
+void SGS_DJBattle::OnApiMessageReceivedImplementation(
+    const EVS_RecordT<uint64_t, const DJText*, const DJText*>& record)
+{
+    if (!record.Arg<1>() || !record.Arg<2>()) return;
+    const DJText& name = *record.Arg<1>();
+    const int32_t length = name.StringMemory_GetLength();
+    if (length < 3 || length > kMaxTunnelledName) return;
+    const char16_t* text = name.StringMemory_GetText();
+    if (text[0] != u'd' || text[1] != u'j' || text[2] != u'_') return;
+    if (SGS_DJPanel* panel = DJBattle_GetPanelView())
+        panel->DJPanel_TunnelApiCall(DJBattle_GetRoomValue(u"sceneid"), record.Arg<0>(), name, *record.Arg<2>());
+}
+
+void SGS_DJBattle::OnSceneCallsPerSecondImplementation(const EVS_RecordT<>&)
+{
+    if (!m_PanelScene.Get()) return;
+    SGS_Scene* scene = Member_GetScene();
+    if (SGS_DJPanel* panel = DJBattle_GetPanelView())
+    {
+        SGS_RoomSession* session = scene ? SGS_RoomSession::RoomSession_Of(scene->Scene_GetRoomController()) : nullptr;
+        panel->DJPanel_SetSessionKey(session ? session->RoomSession_GetSessionId() : DJText());
+        return;
+    }
+    if (DJLowBandwidth() && !m_LoadRequested) return;
+    if (m_LoadRequested || (scene && scene->Scene_GetTime() > kOpenDelay)) DJBattle_OpenDJRoom();
+}
+
+void SGS_DJBattle::OnLoadDjBrowserImplementation(const EVS_RecordT<>&)
+{
+    m_LoadRequested = 1;
+}
+
+void SGS_DJBattle::OnNodeGetsDeletedImplementation(const EVS_RecordT<>&)
+{
+    SGS_SceneServices& services = SGS_GetSceneServices();
+    if (services.deleteWebBrowser)
+    {
+        SGS_BrowserParams parameters;
+        parameters.kind = 2;
+        parameters.placement = 3;
+        parameters.window = kPanelNumber;
+        services.deleteWebBrowser(parameters);
+    }
+    if (services.showHideDjBrowserButton) services.showHideDjBrowserButton(0);
+}
+
+void SGS_DJBattle::OnPanelVideoUpdatedImplementation(const EVS_RecordT<Picture*>& record)
+{
+    if (VideoUpdated.Event_IsFireable()) VideoUpdated.Event_Fire(record.Arg<0>());
+}
+
+void SGS_DJBattle::OnPanelTitleUpdatedImplementation(const EVS_RecordT<Picture*>& record)
+{
+    if (TitleUpdated.Event_IsFireable()) TitleUpdated.Event_Fire(record.Arg<0>());
 }

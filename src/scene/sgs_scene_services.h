@@ -222,6 +222,17 @@ struct SGS_SceneServices
     std::function<void(const SGS_BrowserParams& parameters)> showWebBrowser;
     std::function<void(const SGS_BrowserParams& parameters)> deleteWebBrowser;
     std::function<void()> showQuizBrowser;
+    // DJ rooms: the DJ room page address in the current language; the owner whose rooms open the
+    // DJ panel slid in (the connection setting); the interface controller's "LoadDjBrowser" with
+    // its sender (null: none), "ShowDjBrowser", "HideDjBrowser" and "ShowHideDjBrowserButton"; the
+    // tutorial hub's re-evaluation of the room situation.
+    std::function<MOS_StringT<24, 1>()> djRoomAddress;
+    std::function<int32_t()> djAutoShowOwner;
+    std::function<EVS_EventT<>*(RTTI_Node*& sender)> loadDjBrowser;
+    std::function<void()> showDjBrowser;
+    std::function<void()> hideDjBrowser;
+    std::function<void(int32_t show)> showHideDjBrowserButton;
+    std::function<void()> tutorialRefresh;
 
     // The applet controller's deletion of an applet, as the scene of the deleted applet (null for
     // an applet without one), with its sender.

@@ -158,15 +158,32 @@ public:
     // Makes the browser of WebBrowser_Start; unset: the process's off-screen browser.
     static std::function<NET_WebBrowserCef*()> NewBrowser;
 
-private:
+protected:
     // The layout's node, or null with one WARN "layout lacks node: " per node and panel.
     USI_Node* WebBrowser_Node(const char16_t* name);
+    USI_Node_Bitmap* WebBrowser_GetCanvas() const { return m_Canvas.Get(); }
+    // What WebBrowser_MeasureLayout measured (measured: 0 nothing, 1 the frame, 2 the controls too).
+    struct LayoutMargins
+    {
+        MAT_Vector2 frame{0.0f, 0.0f};
+        MAT_Vector3 frameOffset{0.0f, 0.0f, 0.0f};
+        MAT_Vector3 controlsOffset{0.0f, 0.0f, 0.0f};
+        float title = 0.0f;
+        float close = 0.0f;
+        int32_t measured = 0;
+    };
+    LayoutMargins WebBrowser_GetMargins() const
+    {
+        return {m_FrameMargin, m_FrameOffset, m_ControlsOffset, m_TitleMargin, m_CloseMargin, m_LayoutMeasured};
+    }
+    static void WebBrowser_Warn(const char* method, const MOS_StringTemp& text);
+
+private:
     void WebBrowser_ShowPanel();
     void WebBrowser_InjectMouse(OS_InputMessage::MESSAGE_TYPE type, const PIG_Point& page, uint32_t buttons,
                                 int32_t wheel);
     bool WebBrowser_MousePage(PIG_Point& page) const;
     void WebBrowser_DisconnectScene();
-    static void WebBrowser_Warn(const char* method, const MOS_StringTemp& text);
 
     NET_WebBrowserCef* m_Browser = nullptr;
     EVS_HandlerTemplate<SGS_WebBrowserCef> m_PageCallHandler;

@@ -229,7 +229,7 @@ void SGS_UserDJ::UserDJ_SetDJAnimation(int32_t entry)
     const uint32_t wasActive = m_DJFlags & DJ_FLAG_ACTIVE;
     SGS_DJBattle* battle = m_DJBattle.Get();
     if (battle &&
-        MOS_StringTemp(battle->DJBattle_GetCurrentDJName()).StringTemp_IsEqual(MOS_StringTemp(m_OwnName)))
+        MOS_StringTemp(battle->DJBattle_GetDJName()).StringTemp_IsEqual(MOS_StringTemp(m_OwnName)))
         m_DJFlags |= DJ_FLAG_ACTIVE;
     else
         m_DJFlags &= ~DJ_FLAG_ACTIVE;

@@ -243,6 +243,10 @@ void SGI_InterfaceController::InterfaceController_PublishToSceneLayer(int32_t pu
         scenes.showWebBrowser = nullptr;
         scenes.deleteWebBrowser = nullptr;
         scenes.showQuizBrowser = nullptr;
+        scenes.loadDjBrowser = nullptr;
+        scenes.showDjBrowser = nullptr;
+        scenes.hideDjBrowser = nullptr;
+        scenes.showHideDjBrowserButton = nullptr;
         scenes.giveExisting = nullptr;
         scenes.giveNew = nullptr;
         scenes.fireEvent = nullptr;
@@ -263,6 +267,14 @@ void SGI_InterfaceController::InterfaceController_PublishToSceneLayer(int32_t pu
     scenes.showWebBrowser = [this](const BrowserParams& parameters) { ShowWebBrowser.Event_Fire(parameters); };
     scenes.deleteWebBrowser = [this](const BrowserParams& parameters) { DeleteWebBrowser.Event_Fire(parameters); };
     scenes.showQuizBrowser = [this] { ShowQuizBrowser.Event_Fire(); };
+    scenes.loadDjBrowser = [this](RTTI_Node*& sender) -> EVS_EventT<>*
+    {
+        sender = this;
+        return &LoadDjBrowser;
+    };
+    scenes.showDjBrowser = [this] { ShowDjBrowser.Event_Fire(); };
+    scenes.hideDjBrowser = [this] { HideDjBrowser.Event_Fire(); };
+    scenes.showHideDjBrowserButton = [this](int32_t show) { ShowHideDjBrowserButton.Event_Fire(show); };
     // Receivers and templates that are not presence data nodes are not given anything.
     scenes.giveExisting = [this](int32_t kind, int32_t id, SGS_UserData* receiver)
     {

@@ -84,6 +84,12 @@ struct SGI_UiServices
     std::function<float()> frameRateMean;
     // Adds the shop template of the id to the user's wish list through the web requester.
     std::function<void(int32_t templateId)> addWish;
+    // The web requester's DJ look-up (request number, address, query) and its answer event
+    // DJSearchReceived (request number, page text, error text) with its sender (null: none).
+    std::function<void(uint64_t id, const MOS_StringT<24, 1>& url, const MOS_StringT<24, 1>& query)>
+        requestDJSearch;
+    std::function<EVS_EventT<uint64_t, MOS_StringT<24, 1>, MOS_StringT<24, 1>>*(RTTI_Node*& sender)>
+        djSearchReceived;
 };
 
 // The process's hooks.

@@ -32,7 +32,7 @@ class CAP_DJPanel : public SGS_Logic, public SGS_DJPanel
     RTTI_DECLARE_CLASS_INLINE(CAP_DJPanel, "CAP_DJPanel", SGS_Logic)
 
 public:
-    CapText DJPanel_GetCurrentDJName() const override { return m_Name; }
+    CapText DJPanel_GetDJName() const override { return m_Name; }
     CapText m_Name;
 };
 

@@ -31,7 +31,7 @@ class TST_FlowPanel : public SGS_Logic, public SGS_DJPanel
     RTTI_DECLARE_CLASS_INLINE(TST_FlowPanel, "TST_FlowPanel", SGS_Logic)
 
 public:
-    FlowText DJPanel_GetCurrentDJName() const override { return m_Name; }
+    FlowText DJPanel_GetDJName() const override { return m_Name; }
     FlowText m_Name;
 };
 

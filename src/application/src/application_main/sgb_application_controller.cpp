@@ -46,6 +46,7 @@
 #include "presence/sgp_presence_services.h"
 #include "presence/sgp_roster.h"
 #include "runtime/rtti_heart_beat.h"
+#include "scene/sgs_dj_battle.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene_controller.h"
 #include "scene/sgs_scene_services.h"
@@ -532,6 +533,8 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         scenes.findOwnedAnimation = nullptr;
         scenes.sendRoomInvitation = nullptr;
         scenes.quizRoomAddress = nullptr;
+        scenes.djRoomAddress = nullptr;
+        scenes.djAutoShowOwner = nullptr;
         scenes.presenceSessionKey = nullptr;
         scenes.autoLoginString = nullptr;
         SGC_GetChatServices().localizeUrl = nullptr;
@@ -715,6 +718,14 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         if (Presence()) Presence()->Presence_SendVisualUpdate();
     };
     scenes.quizRoomAddress = [this] { return ApplicationController_GetQuizRoomAddress(); };
+    scenes.djRoomAddress = [this] { return ApplicationController_GetDjRoomAddress(); };
+    scenes.djAutoShowOwner = [this]
+    {
+        DAB_DataBase* dataBase = AppControllerDataBase(this);
+        DAB_Node* root = dataBase ? dataBase->DataBase_GetRoot() : nullptr;
+        const auto* owner = root ? root->FindNode<DAB_S32>(u"connection.djautoshowowner") : nullptr;
+        return owner ? owner->S32_GetValue(0) : SGS_DJBattle::kDefaultAutoShowOwner;
+    };
     scenes.presenceSessionKey = [this] { return Presence() ? Presence()->Presence_GetSessionKey() : Text(); };
     scenes.autoLoginString = [this](int32_t first)
     { return Presence() ? Presence()->Presence_GetAutoLoginString(first) : Text(); };
@@ -726,6 +737,17 @@ SGB_ApplicationController::Text SGB_ApplicationController::ApplicationController
 {
     const Text address = AppControllerConnectionSetting(this, u"connection.quizroomurl");
     if (address.StringMemory_IsEmpty() || !APP_Locale) return address;
+    Text localized;
+    APP_Locale->Locale_LocalizeURL(localized, address);
+    return localized;
+}
+
+SGB_ApplicationController::Text SGB_ApplicationController::ApplicationController_GetDjRoomAddress()
+{
+    SGA_AssetController* assets = ApplicationController_GetAssetController();
+    Text address = assets ? assets->AssetController_GetWebsitePath() : Text();
+    address += u"dj/room2/";
+    if (!APP_Locale) return address;
     Text localized;
     APP_Locale->Locale_LocalizeURL(localized, address);
     return localized;
@@ -859,6 +881,8 @@ void SGB_ApplicationController::PublishInterfaceController(int publish)
         uiServices.xpProgressEvent = nullptr;
         uiServices.frameRateMean = nullptr;
         uiServices.addWish = nullptr;
+        uiServices.requestDJSearch = nullptr;
+        uiServices.djSearchReceived = nullptr;
         return;
     }
     uiServices.interfaceController = [this] { return ApplicationController_GetInterfaceController(); };
@@ -937,6 +961,17 @@ void SGB_ApplicationController::PublishInterfaceController(int publish)
     {
         APP_Tarvo* app = APP_Tarvo::GetTarvo();
         return app ? app->App_GetFrameRate() : 0.0f;
+    };
+    uiServices.requestDJSearch = [this](uint64_t id, const Text& url, const Text& query)
+    {
+        if (SGB_WebRequester* requester = ApplicationController_GetWebRequester())
+            requester->WebRequester_RequestDJSearch(id, url, query);
+    };
+    uiServices.djSearchReceived = [this](RTTI_Node*& sender) -> EVS_EventT<uint64_t, Text, Text>*
+    {
+        SGB_WebRequester* web = ApplicationController_GetWebRequester();
+        sender = web;
+        return web ? &web->DJSearchReceived : nullptr;
     };
     uiServices.addWish = [this](int32_t templateId)
     {

@@ -68,6 +68,8 @@ public:
     SGS_Renderer* ApplicationController_GetRenderer();
     // The quiz room page ("connection.quizroomurl") for the current language; empty when unset.
     Text ApplicationController_GetQuizRoomAddress();
+    // The DJ room page: the website path and "dj/room2/" in the current language's form.
+    Text ApplicationController_GetDjRoomAddress();
     SGB_Sound* ApplicationController_GetSound();
     SGB_WebRequester* ApplicationController_GetWebRequester();
     SGB_NamedPipe* ApplicationController_GetNamedPipe();

@@ -91,6 +91,7 @@
 #include "scene/sgs_scene_controller.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "web/sgs_maxi_browser.h"
+#include "web/sgs_dj_browser.h"
 #include "web/sgs_quiz_browser.h"
 #include "web/sgs_web_login.h"
 #include "windows/editors/snapshot/sgs_snap_shot.h"
@@ -236,6 +237,7 @@ SGB_Factory::SGB_Factory()
     // Web bridge (SGS_).
     Factory_RegisterClass<SGS_WebBrowserCef>();
     Factory_RegisterClass<SGS_QuizBrowser>();
+    Factory_RegisterClass<SGS_DjBrowser>();
     Factory_RegisterClass<SGS_MaxiBrowser>();
     Factory_RegisterClass<SGS_WebLogin>();
 

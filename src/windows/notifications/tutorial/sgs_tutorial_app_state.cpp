@@ -75,6 +75,10 @@ void SGS_TutorialAppState::TutorialAppState_FillSceneServices(SGS_SceneServices&
     {
         if (SGS_TutorialAppState* hub = GetInstance()) hub->TutorialAppState_SetUserLockedStation(locked);
     };
+    services.tutorialRefresh = []
+    {
+        if (SGS_TutorialAppState* hub = GetInstance()) hub->TutorialAppState_UpdateActiveAppletType();
+    };
 }
 
 SGS_TutorialAppState::APPLET_TYPE SGS_TutorialAppState::TutorialAppState_GetAppletType(SGX_Applet* applet)
