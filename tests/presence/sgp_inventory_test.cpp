@@ -1,6 +1,7 @@
 // The inventory made from the program's template: item updates and removals with their events,
 // clearing, and the grouped, filtered and sorted listings the galleries read.
 #include "presence/presence_world.h"
+#include "presence/sgd_nodes.h"
 #include "presence/sgd_object.h"
 #include "presence/sgd_object_template.h"
 #include "presence/sgp_inventory.h"
@@ -318,4 +319,80 @@ TEST_F(InventoryNode, UserPictureNamesComeFromTheObjectsMeta)
     EXPECT_EQ(Narrow(name), "9-1.png");
     EXPECT_EQ(UGT_GetTemplateTextureName(nullptr, flag, name), 0);
     SGS_GetSceneServices().findOwnedItem = nullptr;
+}
+
+// The listings keep what they test of each item side by side; every way an item changes shows in
+// the next listing.
+TEST_F(InventoryNode, ListingsFollowEveryChangeOfTheItems)
+{
+    using P = std::vector<std::pair<int32_t, int32_t>>;
+    Update({.id = 1, .tid = 5, .slots = u"hat"});
+    Update({.id = 2, .tid = 6, .slots = u"hat"});
+    Update({.id = 3, .tid = 7, .slots = u"shoes"});
+    DAB_Node* list = m_Inventory->Node_GetChild(u"itemlist", 0);
+    ASSERT_NE(list, nullptr);
+    SGD_Object* direct = nullptr;
+    const auto hats = [this]
+    {
+        std::vector<SGD_Object*> out;
+        m_Inventory->Inventory_GetWearablesBySlots(out, {Text(u"hat")});
+        return Pairs(out);
+    };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        P wear, hat;
+    };
+    const std::vector<Step> steps = {
+        {"as added", [] {}, {{7, 3}, {6, 2}, {5, 1}}, {{6, 2}, {5, 1}}},
+        {"slots updated", [&] { Update({.id = 3, .tid = 7, .slots = u"hat"}); }, {{7, 3}, {6, 2}, {5, 1}},
+         {{7, 3}, {6, 2}, {5, 1}}},
+        {"kind updated", [&] { Update({.id = 2, .tid = 6, .kind = u"smiley", .slots = u"hat"}); },
+         {{7, 3}, {5, 1}}, {{7, 3}, {5, 1}}},
+        {"placed", [&] { Update({.id = 1, .tid = 5, .slots = u"hat", .room = 12}); }, {{7, 3}}, {{7, 3}}},
+        {"template updated", [&] { Update({.id = 3, .tid = 4, .slots = u"hat"}); }, {{4, 3}}, {{4, 3}}},
+        {"added", [&] { Update({.id = 8, .tid = 10, .slots = u"shoes"}); }, {{10, 8}, {4, 3}}, {{4, 3}}},
+        {"removed", [&] { m_Inventory->Inventory_RemoveItem(8); }, {{4, 3}}, {{4, 3}}},
+        {"attached directly",
+         [&]
+         {
+             direct = SGD_CreateFromTemplate<SGD_Object>(m_Inventory, u"data.template.object", u"20");
+             ASSERT_NE(direct, nullptr);
+             direct->m_ObjectId = 20;
+             direct->m_TemplateId = 9;
+             direct->m_Type = Text(u"wear");
+             direct->m_SlotNames = Text(u"hat");
+             direct->m_RoomId = 0;
+             list->Node_ChildAttach(direct);
+         },
+         {{9, 20}, {4, 3}},
+         {{9, 20}, {4, 3}}},
+        {"written directly and marked",
+         [&]
+         {
+             direct->m_SlotNames = Text(u"shoes");
+             m_Inventory->Inventory_MarkChanged();
+         },
+         {{9, 20}, {4, 3}},
+         {{4, 3}}},
+        {"detached directly", [&] { list->Node_ChildDetach(direct); }, {{4, 3}}, {{4, 3}}},
+        {"cleared",
+         [&]
+         {
+             m_Inventory->Inventory_Clear();
+             Frame();
+         },
+         {},
+         {}},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(Listed(u"", -1, 1, 1, 0, 1), step.wear);
+        EXPECT_EQ(hats(), step.hat);
+    }
+    DAB_Node* detached = direct;
+    Factory()->Factory_DeleteNode(&detached, 0, 1);
 }
