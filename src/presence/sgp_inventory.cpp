@@ -38,7 +38,7 @@ public:
     bool operator()(const SGP_Inventory::ListEntry& entry) const
     {
         if (!m_Word) return InventoryKind(*entry.item) == m_Kind;
-        return std::u16string_view(m_Texts).substr(entry.typeAt, entry.typeLength) == m_WordView;
+        return std::u16string_view(m_Texts.data() + entry.typeAt, entry.typeLength) == m_WordView;
     }
 
 private:
@@ -53,61 +53,32 @@ bool InventorySlotsHold(const SGP_Inventory::ListEntry& entry, const std::u16str
                         const SGP_Inventory::Text& text)
 {
     const std::u16string_view wanted(text.StringMemory_GetText(), size_t(text.StringMemory_GetLength()));
-    return std::u16string_view(texts).substr(entry.slotsAt, entry.slotsLength).find(wanted) !=
-           std::u16string_view::npos;
+    const std::u16string_view slots(texts.data() + entry.slotsAt, entry.slotsLength);
+    return slots.size() == wanted.size() ? slots == wanted : slots.find(wanted) != std::u16string_view::npos;
 }
 
 // Lists the items that pass the test: grouped by template unless an item is unique by the
 // uniqueness test, then sorted by template id and item id, descending. An entry (the first copy of
 // a template, or a unique item) that fails keep is left out together with the copies folded into it.
-// The first listed entry of each template: an open-addressed table sized for every child.
-class InventoryFirstOfTemplate
-{
-public:
-    static constexpr int32_t kEmpty = -1;
-    static constexpr int32_t kLeftOut = -2;
-
-    explicit InventoryFirstOfTemplate(int32_t count)
-    {
-        size_t capacity = 16;
-        while (capacity < size_t(count) + size_t(count) / 2) capacity *= 2;
-        m_Slots.assign(capacity, Slot{0, kEmpty});
-        m_Mask = capacity - 1;
-    }
-    // The slot of the template: its entry's position in the list, kLeftOut, or kEmpty when new.
-    int32_t& At(int32_t templateId)
-    {
-        size_t k = (uint32_t(templateId) * 0x9E3779B1u) & m_Mask;
-        while (m_Slots[k].at != kEmpty && m_Slots[k].key != templateId) k = (k + 1) & m_Mask;
-        m_Slots[k].key = templateId;
-        return m_Slots[k].at;
-    }
-
-private:
-    struct Slot
-    {
-        int32_t key;
-        int32_t at;
-    };
-    std::vector<Slot> m_Slots;
-    size_t m_Mask = 0;
-};
+constexpr int32_t kInventoryEmpty = -1;
+constexpr int32_t kInventoryLeftOut = -2;
 
 template <typename Take, typename Unique, typename Keep>
-void InventoryList(const std::vector<SGP_Inventory::ListEntry>& entries, std::vector<SGD_Object*>& out,
-                   const Take& take, bool group, const Unique& unique, bool sort, const Keep& keep)
+void InventoryList(const std::vector<SGP_Inventory::ListEntry>& entries, size_t templateCount,
+                   const std::u16string& texts, std::vector<SGD_Object*>& out, const Take& take, bool group,
+                   const Unique& unique, bool sort, const Keep& keep)
 {
     out.clear();
-    const int32_t count = int32_t(entries.size());
-    // The first listed entry of each template, unique ones included.
-    InventoryFirstOfTemplate firstOfTemplate(group ? count : 0);
+    // The first listed entry of each template (by the entries' template numbers), unique ones
+    // included: its place in the list, kInventoryLeftOut, or kInventoryEmpty while none.
+    std::vector<int32_t> firstOfTemplate(group ? templateCount : 0, kInventoryEmpty);
     for (const SGP_Inventory::ListEntry& entry : entries)
     {
         if (!take(entry)) continue;
         SGD_Object& item = *entry.item;
         const bool alone = !group || (entry.hasTemplateMeta && unique(item));
-        int32_t* slot = group ? &firstOfTemplate.At(entry.templateId) : nullptr;
-        if (!alone && *slot != InventoryFirstOfTemplate::kEmpty)
+        int32_t* slot = group ? &firstOfTemplate[entry.templateNumber] : nullptr;
+        if (!alone && *slot != kInventoryEmpty)
         {
             if (*slot >= 0)
             {
@@ -117,9 +88,8 @@ void InventoryList(const std::vector<SGP_Inventory::ListEntry>& entries, std::ve
             }
             continue;
         }
-        const bool kept = keep(item);
-        if (slot && *slot == InventoryFirstOfTemplate::kEmpty)
-            *slot = kept ? int32_t(out.size()) : InventoryFirstOfTemplate::kLeftOut;
+        const bool kept = keep(item, std::u16string_view(texts.data() + entry.nameAt, entry.nameLength));
+        if (slot && *slot == kInventoryEmpty) *slot = kept ? int32_t(out.size()) : kInventoryLeftOut;
         if (!kept) continue;
         item.m_GroupCount = alone ? 0 : 1;
         item.m_GroupedIds.clear();
@@ -135,7 +105,7 @@ void InventoryList(const std::vector<SGP_Inventory::ListEntry>& entries, std::ve
                          });
 }
 
-bool InventoryKeepAll(const SGD_Object&)
+bool InventoryKeepAll(const SGD_Object&, std::u16string_view)
 {
     return true;
 }
@@ -163,7 +133,8 @@ const std::vector<SGP_Inventory::ListEntry>& SGP_Inventory::Inventory_GetListEnt
     // The list's own index entries tell whether its nodes are still the ones read, without
     // touching the nodes.
     bool current = m_EntriesChanges == m_Changes && m_EntriesList == list && size_t(count) == m_EntryChildren.size();
-    for (int32_t i = 0; current && i < count; ++i) current = m_EntryChildren[size_t(i)] == list->m_Children->m_Array[i];
+    for (int32_t i = 0; current && i < count; ++i)
+        current = m_EntryChildren[size_t(i)] == list->m_Children->m_Array[i];
     if (current) return m_Entries;
     m_Entries.clear();
     m_Entries.reserve(size_t(count));
@@ -175,18 +146,22 @@ const std::vector<SGP_Inventory::ListEntry>& SGP_Inventory::Inventory_GetListEnt
         length = uint32_t(text.StringMemory_GetLength());
         m_EntryTexts.append(text.StringMemory_GetText(), length);
     };
+    std::unordered_map<int32_t, uint32_t> numbers;
     for (int32_t i = 0; i < count; ++i)
     {
         m_EntryChildren[size_t(i)] = list->m_Children->m_Array[i];
         DAB_Node* child = list->Node_GetChildAt(i);
         if (!RTTI_IsKindOf(child, SGD_Object::GetStaticClass())) continue;
         auto* item = static_cast<SGD_Object*>(child);
-        ListEntry entry{item, item->m_ObjectId, item->m_TemplateId, item->m_RoomId, item->m_AvatarTemplateId,
-                        0, 0, 0, 0, !item->m_TemplateMeta.StringMemory_IsEmpty()};
+        const uint32_t number = numbers.try_emplace(item->m_TemplateId, uint32_t(numbers.size())).first->second;
+        ListEntry entry{item, item->m_ObjectId, item->m_TemplateId, number, item->m_RoomId, item->m_AvatarTemplateId,
+                        0, 0, 0, 0, 0, 0, !item->m_TemplateMeta.StringMemory_IsEmpty()};
         pool(item->m_Type, entry.typeAt, entry.typeLength);
         pool(item->m_SlotNames, entry.slotsAt, entry.slotsLength);
+        pool(item->m_Name, entry.nameAt, entry.nameLength);
         m_Entries.push_back(entry);
     }
+    m_TemplateCount = numbers.size();
     m_EntriesList = list;
     m_EntriesChanges = m_Changes;
     return m_Entries;
@@ -320,10 +295,12 @@ void SGP_Inventory::Inventory_GetFilteredItems(std::vector<SGD_Object*>& out, co
     };
     const auto unique = [](SGD_Object& item)
     { return EMB_HasUserTexture(&item) || EMB_IsNpcObject(&item) || EMB_HasEnvSection(&item); };
+    const std::vector<ListEntry>& entries = Inventory_GetListEntries();
     if (keep)
-        InventoryList(Inventory_GetListEntries(), out, take, group != 0, unique, sort != 0, keep);
+        InventoryList(entries, m_TemplateCount, m_EntryTexts, out, take, group != 0, unique, sort != 0, keep);
     else
-        InventoryList(Inventory_GetListEntries(), out, take, group != 0, unique, sort != 0, InventoryKeepAll);
+        InventoryList(entries, m_TemplateCount, m_EntryTexts, out, take, group != 0, unique, sort != 0,
+                      InventoryKeepAll);
 }
 
 void SGP_Inventory::Inventory_GetWearablesBySlots(std::vector<SGD_Object*>& out, const std::vector<Text>& slotNames,
@@ -338,10 +315,12 @@ void SGP_Inventory::Inventory_GetWearablesBySlots(std::vector<SGD_Object*>& out,
                            [&](const Text& slot) { return InventorySlotsHold(entry, m_EntryTexts, slot); });
     };
     const auto unique = [](SGD_Object& item) { return EMB_HasUserTexture(&item) != 0; };
+    const std::vector<ListEntry>& entries = Inventory_GetListEntries();
     if (keep)
-        InventoryList(Inventory_GetListEntries(), out, take, true, unique, true, keep);
+        InventoryList(entries, m_TemplateCount, m_EntryTexts, out, take, true, unique, true, keep);
     else
-        InventoryList(Inventory_GetListEntries(), out, take, true, unique, true, InventoryKeepAll);
+        InventoryList(entries, m_TemplateCount, m_EntryTexts, out, take, true, unique, true,
+                      InventoryKeepAll);
 }
 
 // ---- user-made pictures ----

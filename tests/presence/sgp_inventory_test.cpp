@@ -135,8 +135,8 @@ TEST_F(InventoryNode, AnEntryLeftOutByTheTestTakesItsFoldedCopiesWithIt)
     Update({.id = 9, .tid = 8, .metat = kUgtMeta});
     Update({.id = 10, .tid = 8});
     Update({.id = 11, .tid = 8, .metat = kUgtMeta});
-    const SGP_Inventory::Keep keep = [](const SGD_Object& o) { return o.m_ObjectId != 1 && o.m_ObjectId != 4 &&
-                                                                      o.m_ObjectId != 5 && o.m_ObjectId != 11; };
+    const SGP_Inventory::Keep keep = [](const SGD_Object& o, std::u16string_view)
+    { return o.m_ObjectId != 1 && o.m_ObjectId != 4 && o.m_ObjectId != 5 && o.m_ObjectId != 11; };
     std::vector<SGD_Object*> out;
     m_Inventory->Inventory_GetFilteredItems(out, Text(), -1, 9, 1, 0, 1, keep);
     using P = std::vector<std::pair<int32_t, int32_t>>;
@@ -332,6 +332,7 @@ TEST_F(InventoryNode, ListingsFollowEveryChangeOfTheItems)
     DAB_Node* list = m_Inventory->Node_GetChild(u"itemlist", 0);
     ASSERT_NE(list, nullptr);
     SGD_Object* direct = nullptr;
+    SGD_Object* swapped = nullptr;
     const auto hats = [this]
     {
         std::vector<SGD_Object*> out;
@@ -376,7 +377,22 @@ TEST_F(InventoryNode, ListingsFollowEveryChangeOfTheItems)
          },
          {{9, 20}, {4, 3}},
          {{4, 3}}},
-        {"detached directly", [&] { list->Node_ChildDetach(direct); }, {{4, 3}}, {{4, 3}}},
+        {"swapped directly for another node",
+         [&]
+         {
+             list->Node_ChildDetach(direct);
+             swapped = SGD_CreateFromTemplate<SGD_Object>(m_Inventory, u"data.template.object", u"21");
+             ASSERT_NE(swapped, nullptr);
+             swapped->m_ObjectId = 21;
+             swapped->m_TemplateId = 11;
+             swapped->m_Type = Text(u"wear");
+             swapped->m_SlotNames = Text(u"hat");
+             swapped->m_RoomId = 0;
+             list->Node_ChildAttach(swapped);
+         },
+         {{11, 21}, {4, 3}},
+         {{11, 21}, {4, 3}}},
+        {"detached directly", [&] { list->Node_ChildDetach(swapped); }, {{4, 3}}, {{4, 3}}},
         {"cleared",
          [&]
          {
@@ -393,6 +409,6 @@ TEST_F(InventoryNode, ListingsFollowEveryChangeOfTheItems)
         EXPECT_EQ(Listed(u"", -1, 1, 1, 0, 1), step.wear);
         EXPECT_EQ(hats(), step.hat);
     }
-    DAB_Node* detached = direct;
-    Factory()->Factory_DeleteNode(&detached, 0, 1);
+    for (DAB_Node* detached : {static_cast<DAB_Node*>(direct), static_cast<DAB_Node*>(swapped)})
+        Factory()->Factory_DeleteNode(&detached, 0, 1);
 }
