@@ -25,91 +25,71 @@ int32_t InventoryKind(const SGD_Object& item)
     return SGD_Object::Object_GetTypeFromString(MOS_StringTemp(item.m_Type));
 }
 
-// InventoryKind (item) == kind, comparing the item's word with the kind's word alone.
-bool InventoryIsKind(const SGD_Object& item, int32_t kind)
+// The test that an entry is of the kind (InventoryKind (item) == kind), by the kind's word alone
+// where the kind has one.
+class InventoryKindTest
 {
-    const char16_t* word = SGD_Object::Object_GetTypeWord(kind);
-    if (!word) return InventoryKind(item) == kind;
-    return std::u16string_view(item.m_Type.StringMemory_GetText(), size_t(item.m_Type.StringMemory_GetLength())) ==
-           std::u16string_view(word);
-}
+public:
+    InventoryKindTest(int32_t kind, const std::u16string& texts)
+        : m_Kind(kind), m_Word(SGD_Object::Object_GetTypeWord(kind)), m_Texts(texts)
+    {
+        if (m_Word) m_WordView = m_Word;
+    }
+    bool operator()(const SGP_Inventory::ListEntry& entry) const
+    {
+        if (!m_Word) return InventoryKind(*entry.item) == m_Kind;
+        return std::u16string_view(m_Texts.data() + entry.typeAt, entry.typeLength) == m_WordView;
+    }
 
-// Whether the text occurs in the item's slot names, unit for unit.
-bool InventorySlotsHold(const SGD_Object& item, const SGP_Inventory::Text& text)
+private:
+    int32_t m_Kind;
+    const char16_t* m_Word;
+    std::u16string_view m_WordView;
+    const std::u16string& m_Texts;
+};
+
+// Whether the text occurs in the entry's slot names, unit for unit.
+bool InventorySlotsHold(const SGP_Inventory::ListEntry& entry, const std::u16string& texts,
+                        const SGP_Inventory::Text& text)
 {
-    const std::u16string_view slots(item.m_SlotNames.StringMemory_GetText(),
-                                    size_t(item.m_SlotNames.StringMemory_GetLength()));
     const std::u16string_view wanted(text.StringMemory_GetText(), size_t(text.StringMemory_GetLength()));
-    return slots.find(wanted) != std::u16string_view::npos;
+    const std::u16string_view slots(texts.data() + entry.slotsAt, entry.slotsLength);
+    return slots.size() == wanted.size() ? slots == wanted : slots.find(wanted) != std::u16string_view::npos;
 }
 
 // Lists the items that pass the test: grouped by template unless an item is unique by the
 // uniqueness test, then sorted by template id and item id, descending. An entry (the first copy of
 // a template, or a unique item) that fails keep is left out together with the copies folded into it.
-// The first listed entry of each template: an open-addressed table sized for every child.
-class InventoryFirstOfTemplate
-{
-public:
-    static constexpr int32_t kEmpty = -1;
-    static constexpr int32_t kLeftOut = -2;
-
-    explicit InventoryFirstOfTemplate(int32_t count)
-    {
-        size_t capacity = 16;
-        while (capacity < size_t(count) + size_t(count) / 2) capacity *= 2;
-        m_Slots.assign(capacity, Slot{0, kEmpty});
-        m_Mask = capacity - 1;
-    }
-    // The slot of the template: its entry's position in the list, kLeftOut, or kEmpty when new.
-    int32_t& At(int32_t templateId)
-    {
-        size_t k = (uint32_t(templateId) * 0x9E3779B1u) & m_Mask;
-        while (m_Slots[k].at != kEmpty && m_Slots[k].key != templateId) k = (k + 1) & m_Mask;
-        m_Slots[k].key = templateId;
-        return m_Slots[k].at;
-    }
-
-private:
-    struct Slot
-    {
-        int32_t key;
-        int32_t at;
-    };
-    std::vector<Slot> m_Slots;
-    size_t m_Mask = 0;
-};
+constexpr int32_t kInventoryEmpty = -1;
+constexpr int32_t kInventoryLeftOut = -2;
 
 template <typename Take, typename Unique, typename Keep>
-void InventoryList(const DAB_Node* list, std::vector<SGD_Object*>& out, const Take& take, bool group,
+void InventoryList(const std::vector<SGP_Inventory::ListEntry>& entries, size_t templateCount,
+                   const std::u16string& texts, std::vector<SGD_Object*>& out, const Take& take, bool group,
                    const Unique& unique, bool sort, const Keep& keep)
 {
     out.clear();
-    if (!list) return;
-    const int32_t count = list->Node_GetNumOfChildren();
-    // The first listed entry of each template, unique ones included.
-    InventoryFirstOfTemplate firstOfTemplate(group ? count : 0);
-    const RTTI_Class* objectClass = SGD_Object::GetStaticClass();
-    for (int32_t i = 0; i < count; ++i)
+    // The first listed entry of each template (by the entries' template numbers), unique ones
+    // included: its place in the list, kInventoryLeftOut, or kInventoryEmpty while none.
+    std::vector<int32_t> firstOfTemplate(group ? templateCount : 0, kInventoryEmpty);
+    for (const SGP_Inventory::ListEntry& entry : entries)
     {
-        DAB_Node* child = list->Node_GetChildAt(i);
-        if (!RTTI_IsKindOf(child, objectClass)) continue;
-        SGD_Object& item = *static_cast<SGD_Object*>(child);
-        if (!take(item)) continue;
-        const bool alone = !group || (!item.m_TemplateMeta.StringMemory_IsEmpty() && unique(item));
-        int32_t* slot = group ? &firstOfTemplate.At(item.m_TemplateId) : nullptr;
-        if (!alone && *slot != InventoryFirstOfTemplate::kEmpty)
+        if (!take(entry)) continue;
+        SGD_Object& item = *entry.item;
+        const bool alone = !group || (entry.hasTemplateMeta && unique(item));
+        int32_t* slot = group ? &firstOfTemplate[entry.templateNumber] : nullptr;
+        if (!alone && *slot != kInventoryEmpty)
         {
             if (*slot >= 0)
             {
                 SGD_Object& first = *out[size_t(*slot)];
                 ++first.m_GroupCount;
-                first.m_GroupedIds.push_back(item.m_ObjectId);
+                first.m_GroupedIds.push_back(entry.objectId);
             }
             continue;
         }
-        const bool kept = keep(item);
-        if (slot && *slot == InventoryFirstOfTemplate::kEmpty)
-            *slot = kept ? int32_t(out.size()) : InventoryFirstOfTemplate::kLeftOut;
+        const bool kept = keep(item, std::u16string_view(texts.data() + entry.nameAt, entry.nameLength));
+        if (slot && *slot == kInventoryEmpty) *slot = kept ? int32_t(out.size()) : kInventoryLeftOut;
         if (!kept) continue;
         item.m_GroupCount = alone ? 0 : 1;
         item.m_GroupedIds.clear();
@@ -125,7 +105,7 @@ void InventoryList(const DAB_Node* list, std::vector<SGD_Object*>& out, const Ta
                          });
 }
 
-bool InventoryKeepAll(const SGD_Object&)
+bool InventoryKeepAll(const SGD_Object&, std::u16string_view)
 {
     return true;
 }
@@ -144,6 +124,47 @@ SGP_Inventory::~SGP_Inventory()
 DAB_Node* SGP_Inventory::Inventory_GetItemList() const
 {
     return Node_GetChild(MOS_StringTemp(u"itemlist"), 0);
+}
+
+const std::vector<SGP_Inventory::ListEntry>& SGP_Inventory::Inventory_GetListEntries()
+{
+    const DAB_Node* list = Inventory_GetItemList();
+    const int32_t count = list ? list->Node_GetNumOfChildren() : 0;
+    // The list's own index entries tell whether its nodes are still the ones read, without
+    // touching the nodes.
+    bool current = m_EntriesChanges == m_Changes && m_EntriesList == list && size_t(count) == m_EntryChildren.size();
+    for (int32_t i = 0; current && i < count; ++i)
+        current = m_EntryChildren[size_t(i)] == list->m_Children->m_Array[i];
+    if (current) return m_Entries;
+    m_Entries.clear();
+    m_Entries.reserve(size_t(count));
+    m_EntryTexts.clear();
+    m_EntryChildren.assign(size_t(count), nullptr);
+    const auto pool = [this](const Text& text, uint32_t& at, uint32_t& length)
+    {
+        at = uint32_t(m_EntryTexts.size());
+        length = uint32_t(text.StringMemory_GetLength());
+        m_EntryTexts.append(text.StringMemory_GetText(), length);
+    };
+    std::unordered_map<int32_t, uint32_t> numbers;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        m_EntryChildren[size_t(i)] = list->m_Children->m_Array[i];
+        DAB_Node* child = list->Node_GetChildAt(i);
+        if (!RTTI_IsKindOf(child, SGD_Object::GetStaticClass())) continue;
+        auto* item = static_cast<SGD_Object*>(child);
+        const uint32_t number = numbers.try_emplace(item->m_TemplateId, uint32_t(numbers.size())).first->second;
+        ListEntry entry{item, item->m_ObjectId, item->m_TemplateId, number, item->m_RoomId, item->m_AvatarTemplateId,
+                        0, 0, 0, 0, 0, 0, !item->m_TemplateMeta.StringMemory_IsEmpty()};
+        pool(item->m_Type, entry.typeAt, entry.typeLength);
+        pool(item->m_SlotNames, entry.slotsAt, entry.slotsLength);
+        pool(item->m_Name, entry.nameAt, entry.nameLength);
+        m_Entries.push_back(entry);
+    }
+    m_TemplateCount = numbers.size();
+    m_EntriesList = list;
+    m_EntriesChanges = m_Changes;
+    return m_Entries;
 }
 
 void SGP_Inventory::Inventory_UpdateItem(int32_t itemId, int32_t templateId, const Text& kindWord,
@@ -187,6 +208,7 @@ void SGP_Inventory::Inventory_UpdateItem(int32_t itemId, int32_t templateId, con
         created->Object_SyncVisual(assetName);
         list->Node_ChildAttach(created);
     }
+    ++m_Changes;
     if (SGD_Object::Object_GetTypeFromString(MOS_StringTemp(kindWord)) == kKindWear) ItemEquipped.Event_Fire(itemId, aid);
     InventoryChanged.Event_Fire();
 }
@@ -198,6 +220,7 @@ void SGP_Inventory::Inventory_RemoveItem(int32_t itemId)
     const bool smileyPack = InventoryKind(*item) == kKindSmiley;
     const int32_t argument = smileyPack ? item->m_TemplateId : itemId;
     SGD_DeleteNode(item);
+    ++m_Changes;
     if (smileyPack)
         SmileyPackRemoved.Event_Fire(argument);
     else
@@ -208,6 +231,7 @@ void SGP_Inventory::Inventory_RemoveItem(int32_t itemId)
 void SGP_Inventory::Inventory_Clear()
 {
     SGD_DeleteChildren(Inventory_GetItemList());
+    ++m_Changes;
     InventoryChanged.Event_Fire();
     InventoryCleared.Event_Fire();
 }
@@ -261,36 +285,42 @@ void SGP_Inventory::Inventory_GetFilteredItems(std::vector<SGD_Object*>& out, co
                                                int32_t avatarTemplateId, int32_t kind, int32_t group,
                                                int32_t includePlaced, int32_t sort, const Keep& keep)
 {
-    const auto take = [&](SGD_Object& item)
+    const InventoryKindTest isKind(kind, m_EntryTexts);
+    const auto take = [&](const ListEntry& entry)
     {
-        if (!textFilter.StringMemory_IsEmpty() && !InventorySlotsHold(item, textFilter)) return false;
-        if (avatarTemplateId >= 0 && avatarTemplateId != item.m_AvatarTemplateId) return false;
-        if (kind != ANY_KIND && !InventoryIsKind(item, kind)) return false;
-        return includePlaced != 0 || item.m_RoomId == 0;
+        if (!textFilter.StringMemory_IsEmpty() && !InventorySlotsHold(entry, m_EntryTexts, textFilter)) return false;
+        if (avatarTemplateId >= 0 && avatarTemplateId != entry.avatarTemplateId) return false;
+        if (kind != ANY_KIND && !isKind(entry)) return false;
+        return includePlaced != 0 || entry.roomId == 0;
     };
     const auto unique = [](SGD_Object& item)
     { return EMB_HasUserTexture(&item) || EMB_IsNpcObject(&item) || EMB_HasEnvSection(&item); };
+    const std::vector<ListEntry>& entries = Inventory_GetListEntries();
     if (keep)
-        InventoryList(Inventory_GetItemList(), out, take, group != 0, unique, sort != 0, keep);
+        InventoryList(entries, m_TemplateCount, m_EntryTexts, out, take, group != 0, unique, sort != 0, keep);
     else
-        InventoryList(Inventory_GetItemList(), out, take, group != 0, unique, sort != 0, InventoryKeepAll);
+        InventoryList(entries, m_TemplateCount, m_EntryTexts, out, take, group != 0, unique, sort != 0,
+                      InventoryKeepAll);
 }
 
 void SGP_Inventory::Inventory_GetWearablesBySlots(std::vector<SGD_Object*>& out, const std::vector<Text>& slotNames,
                                                   const Keep& keep)
 {
-    const auto take = [&](SGD_Object& item)
+    const InventoryKindTest isWearable(kKindWear, m_EntryTexts);
+    const auto take = [&](const ListEntry& entry)
     {
-        if (!InventoryIsKind(item, kKindWear) || item.m_RoomId != 0) return false;
+        if (entry.roomId != 0 || !isWearable(entry)) return false;
         if (slotNames.empty()) return true;
         return std::any_of(slotNames.begin(), slotNames.end(),
-                           [&](const Text& slot) { return InventorySlotsHold(item, slot); });
+                           [&](const Text& slot) { return InventorySlotsHold(entry, m_EntryTexts, slot); });
     };
     const auto unique = [](SGD_Object& item) { return EMB_HasUserTexture(&item) != 0; };
+    const std::vector<ListEntry>& entries = Inventory_GetListEntries();
     if (keep)
-        InventoryList(Inventory_GetItemList(), out, take, true, unique, true, keep);
+        InventoryList(entries, m_TemplateCount, m_EntryTexts, out, take, true, unique, true, keep);
     else
-        InventoryList(Inventory_GetItemList(), out, take, true, unique, true, InventoryKeepAll);
+        InventoryList(entries, m_TemplateCount, m_EntryTexts, out, take, true, unique, true,
+                      InventoryKeepAll);
 }
 
 // ---- user-made pictures ----

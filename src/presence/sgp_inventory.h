@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -63,9 +65,10 @@ public:
     // Inventory_FindUnplacedItemByTemplate for every template at once, in one pass.
     void Inventory_GetUnplacedItemsByTemplate(std::unordered_map<int32_t, SGD_Object*>& out) const;
 
-    // A test on a listed entry; the listings leave out the entries that fail it (with the copies
-    // folded into them), as if they were erased from the finished list. Writes only the entries kept.
-    using Keep = std::function<bool(const SGD_Object&)>;
+    // A test on a listed entry, given with its display name; the listings leave out the entries that
+    // fail it (with the copies folded into them), as if they were erased from the finished list.
+    // Writes only the entries kept.
+    using Keep = std::function<bool(const SGD_Object& item, std::u16string_view name)>;
 
     // The items whose slot names hold the text filter (case-sensitive; empty: all), of the avatar
     // template (-1: any), of the kind (ANY_KIND: any), unplaced unless includePlaced; with group
@@ -79,6 +82,10 @@ public:
     void Inventory_GetWearablesBySlots(std::vector<SGD_Object*>& out, const std::vector<Text>& slotNames,
                                        const Keep& keep = {});
 
+    // Makes the listings read the items' fields afresh; for a writer of an item's kind word, template,
+    // room, avatar template, slot names or template meta other than Inventory_UpdateItem.
+    void Inventory_MarkChanged() { ++m_Changes; }
+
     // ---- events, in their order ----
     EVS_Event1<int32_t, SGP_Inventory, EVS_Tag::ItemRemoved> ItemRemoved;
     EVS_Event1<int32_t, SGP_Inventory, EVS_Tag::SmileyPackRemoved> SmileyPackRemoved;
@@ -87,8 +94,37 @@ public:
     // The item id and its aid.
     EVS_Event2<int32_t, int32_t, SGP_Inventory, EVS_Tag::ItemEquipped> ItemEquipped;
 
+    // What the listings test of one item, side by side for all items; rebuilt when an update, a
+    // removal, a clearing or Inventory_MarkChanged went by, or when the item list holds other nodes
+    // than when it was made.
+    struct ListEntry
+    {
+        SGD_Object* item;
+        int32_t objectId;
+        int32_t templateId;
+        // The template's number among the listed templates, 0 up.
+        uint32_t templateNumber;
+        int32_t roomId;
+        int32_t avatarTemplateId;
+        // The kind word, the slot names and the display name, as places in the inventory's text pool.
+        uint32_t typeAt, typeLength;
+        uint32_t slotsAt, slotsLength;
+        uint32_t nameAt, nameLength;
+        bool hasTemplateMeta;
+    };
+
 private:
     DAB_Node* Inventory_GetItemList() const;
+    const std::vector<ListEntry>& Inventory_GetListEntries();
+
+    std::vector<ListEntry> m_Entries;
+    std::u16string m_EntryTexts;
+    size_t m_TemplateCount = 0;
+    // The item list's index entries when m_Entries was made, every child's in its order.
+    std::vector<const void*> m_EntryChildren;
+    const DAB_Node* m_EntriesList = nullptr;
+    uint64_t m_Changes = 0;
+    uint64_t m_EntriesChanges = ~uint64_t(0);
 };
 
 // The file name of the user-made picture the owned object of the id carries ("<a>-<b>.png"), and

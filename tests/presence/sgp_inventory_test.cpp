@@ -1,6 +1,7 @@
 // The inventory made from the program's template: item updates and removals with their events,
 // clearing, and the grouped, filtered and sorted listings the galleries read.
 #include "presence/presence_world.h"
+#include "presence/sgd_nodes.h"
 #include "presence/sgd_object.h"
 #include "presence/sgd_object_template.h"
 #include "presence/sgp_inventory.h"
@@ -134,8 +135,8 @@ TEST_F(InventoryNode, AnEntryLeftOutByTheTestTakesItsFoldedCopiesWithIt)
     Update({.id = 9, .tid = 8, .metat = kUgtMeta});
     Update({.id = 10, .tid = 8});
     Update({.id = 11, .tid = 8, .metat = kUgtMeta});
-    const SGP_Inventory::Keep keep = [](const SGD_Object& o) { return o.m_ObjectId != 1 && o.m_ObjectId != 4 &&
-                                                                      o.m_ObjectId != 5 && o.m_ObjectId != 11; };
+    const SGP_Inventory::Keep keep = [](const SGD_Object& o, std::u16string_view)
+    { return o.m_ObjectId != 1 && o.m_ObjectId != 4 && o.m_ObjectId != 5 && o.m_ObjectId != 11; };
     std::vector<SGD_Object*> out;
     m_Inventory->Inventory_GetFilteredItems(out, Text(), -1, 9, 1, 0, 1, keep);
     using P = std::vector<std::pair<int32_t, int32_t>>;
@@ -318,4 +319,96 @@ TEST_F(InventoryNode, UserPictureNamesComeFromTheObjectsMeta)
     EXPECT_EQ(Narrow(name), "9-1.png");
     EXPECT_EQ(UGT_GetTemplateTextureName(nullptr, flag, name), 0);
     SGS_GetSceneServices().findOwnedItem = nullptr;
+}
+
+// The listings keep what they test of each item side by side; every way an item changes shows in
+// the next listing.
+TEST_F(InventoryNode, ListingsFollowEveryChangeOfTheItems)
+{
+    using P = std::vector<std::pair<int32_t, int32_t>>;
+    Update({.id = 1, .tid = 5, .slots = u"hat"});
+    Update({.id = 2, .tid = 6, .slots = u"hat"});
+    Update({.id = 3, .tid = 7, .slots = u"shoes"});
+    DAB_Node* list = m_Inventory->Node_GetChild(u"itemlist", 0);
+    ASSERT_NE(list, nullptr);
+    SGD_Object* direct = nullptr;
+    SGD_Object* swapped = nullptr;
+    const auto hats = [this]
+    {
+        std::vector<SGD_Object*> out;
+        m_Inventory->Inventory_GetWearablesBySlots(out, {Text(u"hat")});
+        return Pairs(out);
+    };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        P wear, hat;
+    };
+    const std::vector<Step> steps = {
+        {"as added", [] {}, {{7, 3}, {6, 2}, {5, 1}}, {{6, 2}, {5, 1}}},
+        {"slots updated", [&] { Update({.id = 3, .tid = 7, .slots = u"hat"}); }, {{7, 3}, {6, 2}, {5, 1}},
+         {{7, 3}, {6, 2}, {5, 1}}},
+        {"kind updated", [&] { Update({.id = 2, .tid = 6, .kind = u"smiley", .slots = u"hat"}); },
+         {{7, 3}, {5, 1}}, {{7, 3}, {5, 1}}},
+        {"placed", [&] { Update({.id = 1, .tid = 5, .slots = u"hat", .room = 12}); }, {{7, 3}}, {{7, 3}}},
+        {"template updated", [&] { Update({.id = 3, .tid = 4, .slots = u"hat"}); }, {{4, 3}}, {{4, 3}}},
+        {"added", [&] { Update({.id = 8, .tid = 10, .slots = u"shoes"}); }, {{10, 8}, {4, 3}}, {{4, 3}}},
+        {"removed", [&] { m_Inventory->Inventory_RemoveItem(8); }, {{4, 3}}, {{4, 3}}},
+        {"attached directly",
+         [&]
+         {
+             direct = SGD_CreateFromTemplate<SGD_Object>(m_Inventory, u"data.template.object", u"20");
+             ASSERT_NE(direct, nullptr);
+             direct->m_ObjectId = 20;
+             direct->m_TemplateId = 9;
+             direct->m_Type = Text(u"wear");
+             direct->m_SlotNames = Text(u"hat");
+             direct->m_RoomId = 0;
+             list->Node_ChildAttach(direct);
+         },
+         {{9, 20}, {4, 3}},
+         {{9, 20}, {4, 3}}},
+        {"written directly and marked",
+         [&]
+         {
+             direct->m_SlotNames = Text(u"shoes");
+             m_Inventory->Inventory_MarkChanged();
+         },
+         {{9, 20}, {4, 3}},
+         {{4, 3}}},
+        {"swapped directly for another node",
+         [&]
+         {
+             list->Node_ChildDetach(direct);
+             swapped = SGD_CreateFromTemplate<SGD_Object>(m_Inventory, u"data.template.object", u"21");
+             ASSERT_NE(swapped, nullptr);
+             swapped->m_ObjectId = 21;
+             swapped->m_TemplateId = 11;
+             swapped->m_Type = Text(u"wear");
+             swapped->m_SlotNames = Text(u"hat");
+             swapped->m_RoomId = 0;
+             list->Node_ChildAttach(swapped);
+         },
+         {{11, 21}, {4, 3}},
+         {{11, 21}, {4, 3}}},
+        {"detached directly", [&] { list->Node_ChildDetach(swapped); }, {{4, 3}}, {{4, 3}}},
+        {"cleared",
+         [&]
+         {
+             m_Inventory->Inventory_Clear();
+             Frame();
+         },
+         {},
+         {}},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(Listed(u"", -1, 1, 1, 0, 1), step.wear);
+        EXPECT_EQ(hats(), step.hat);
+    }
+    for (DAB_Node* detached : {static_cast<DAB_Node*>(direct), static_cast<DAB_Node*>(swapped)})
+        Factory()->Factory_DeleteNode(&detached, 0, 1);
 }

@@ -150,11 +150,17 @@ int32_t SGS_UserGallery::UserGallery_EntryId(int32_t index) const
 
 bool SGS_UserGallery::UserGallery_Matches(const Text& name, const Text& filter)
 {
+    return UserGallery_Matches(
+        std::u16string_view(name.StringMemory_GetText(), size_t(name.StringMemory_GetLength())), filter);
+}
+
+bool SGS_UserGallery::UserGallery_Matches(std::u16string_view name, const Text& filter)
+{
     const int32_t m = filter.StringMemory_GetLength();
-    const int32_t n = name.StringMemory_GetLength();
+    const int32_t n = int32_t(name.size());
     if (m == 0) return true;
     if (m > n) return false;
-    const char16_t* a = name.StringMemory_GetText();
+    const char16_t* a = name.data();
     const char16_t* b = filter.StringMemory_GetText();
     const auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; };
     const char16_t first = fold(b[0]);
@@ -274,8 +280,8 @@ void SGS_UserGallery::UserGallery_ListInventory(int32_t tab, std::vector<SGD_Obj
         const bool wornOnly =
             tab == TAB_OUTFITS && m_Observer.GetOutfitFilterOption(AUI_GalleryControlObserver::FILTER_EQUIPPED);
         if (byText || wornOnly)
-            keep = [this, byText, wornOnly](const SGD_Object& o)
-            { return (!byText || UserGallery_Matches(o.m_Name, m_FilterText)) && (!wornOnly || UserIsWorn(o)); };
+            keep = [this, byText, wornOnly](const SGD_Object& o, std::u16string_view name)
+            { return (!byText || UserGallery_Matches(name, m_FilterText)) && (!wornOnly || UserIsWorn(o)); };
     }
     switch (tab)
     {

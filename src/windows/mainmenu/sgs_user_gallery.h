@@ -6,6 +6,7 @@
 
 #include "windows/mainmenu/sgs_gallery_base.h"
 
+#include <string_view>
 #include <vector>
 
 class SGD_Object;
@@ -79,6 +80,7 @@ public:
     void UserGallery_ListInventory(int32_t tab, std::vector<SGD_Object*>& out, bool filtered);
     // Whether the name holds the filter, 'A' to 'Z' folded and every other unit exact.
     static bool UserGallery_Matches(const Text& name, const Text& filter);
+    static bool UserGallery_Matches(std::u16string_view name, const Text& filter);
 
     // The page fills done so far.
     int32_t UserGallery_GetFillCount() const { return m_FillCount; }

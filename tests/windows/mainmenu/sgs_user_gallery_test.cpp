@@ -544,6 +544,40 @@ TEST_F(UserGalleryTest, FreeTextFilterFoldsOnlyLatinLetters)
     EXPECT_TRUE(m_Gallery->Gallery_GetFilterText().StringMemory_IsEmpty());
 }
 
+// Each update of an item through the inventory shows in the next fill.
+TEST_F(UserGalleryTest, ItemUpdatesShowInTheNextFill)
+{
+    AddWearable(21, 210, u"Top hat", u"hat");
+    AddWearable(22, 220, u"Boots", u"feet");
+    ASSERT_NE(OpenUserGallery(), nullptr);
+    ShowTab(2);
+    TypeFilter("hat");
+    Advance(1.0f);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Top hat"}));
+    struct Row
+    {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> names;
+    };
+    const Row rows[] = {
+        {"renamed", [&] { AddWearable(22, 220, u"Hat box", u"feet"); }, {"Hat box", "Top hat"}},
+        {"placed in a room",
+         [&] { AddObject(21, 210, u"wear", u"coat", u"Top hat", u"hat", 0, 0, 12); },
+         {"Hat box"}},
+        {"of another kind", [&] { AddObject(22, 220, u"smiley", u"coat", u"Hat box", u"feet"); }, {}},
+        {"taken back", [&] { AddObject(21, 210, u"wear", u"coat", u"Top hat", u"hat"); }, {"Top hat"}},
+        {"removed", [&] { m_Presence->Presence_GetInventory()->Inventory_RemoveItem(21); }, {}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        row.change();
+        Advance(1.0f);
+        EXPECT_EQ(Names(), row.names);
+    }
+}
+
 TEST_F(UserGalleryTest, OutfitFilterGroups)
 {
     struct Classify
