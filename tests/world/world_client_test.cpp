@@ -724,6 +724,28 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         const int32_t area = int32_t((paper[2] - paper[0]) * (paper[3] - paper[1]) * scale * scale);
         EXPECT_GT(skin, 0) << hintState();
         EXPECT_GT(light, area / 2) << light << " of " << area;
+
+        // A left drag of the own-avatar view from alice through the offscreen window: the applet
+        // reports it and the web API is told the earned step's name.
+        const int32_t x = int32_t((b[0] + b[2]) / 2), y = int32_t((b[1] + b[3]) / 2);
+        const struct
+        {
+            Uint32 type;
+            int32_t dx;
+            Uint32 state;
+        } moves[] = {{SDL_MOUSEMOTION, 0, 0},
+                     {SDL_MOUSEBUTTONDOWN, 0, 0},
+                     {SDL_MOUSEMOTION, 15, SDL_BUTTON_LMASK},
+                     {SDL_MOUSEMOTION, 30, SDL_BUTTON_LMASK},
+                     {SDL_MOUSEBUTTONUP, 30, 0}};
+        for (const auto& move : moves)
+        {
+            SDL_Event e = WorldPointerEvent(move.type, SDL_BUTTON_LEFT, x + move.dx, y, move.state);
+            ASSERT_EQ(SDL_PushEvent(&e), 1);
+            for (int i = 0; i < 4; ++i) RunningClient_Frame();
+        }
+        EXPECT_TRUE(Until([&] { return m_World.Log().find("/api3/tutorial type=me_drag by alice") != std::string::npos; }))
+            << hintState() << "\n" << m_World.Log();
     }
 
     // Driver: room entry. The applet of room 1 starts without token or address: the connecting box
@@ -1890,25 +1912,22 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     EXPECT_EQ(LogText().find("a1ce5ec7e7"), std::string::npos);
     completed.m_Handler.Handler_DisconnectAll();
 
-    // The configuration saved as the client ends keeps the earned step.
+    // The configuration saved as the client ends keeps the earned steps.
     RunningClient_Leave();
     APP_SceneGraph stored;
     stored.SceneGraph_Create(u"tarvo");
     ASSERT_EQ(stored.Append(OS_ToString(port::kernel::ProgramPath(Roaming("dab-config(2).des"))), 1,
-                           stored.SceneGraph_GetRoot(), 0),
+                            stored.SceneGraph_GetRoot(), 0),
               1);
     DAB_Node* config = stored.SceneGraph_GetRoot()->Node_FindNode(MOS_StringTemp(u"config"));
     ASSERT_NE(config, nullptr);
-    const auto* walked = dynamic_cast<DAB_String*>(
-        config->Node_GetChild(MOS_StringTemp(u"scene.tutorial.steplist.steps.room_walk.completed"), 0));
-    ASSERT_NE(walked, nullptr) << [config]
+    for (const char* step : {"me_drag", "room_walk"})
     {
-        std::string names;
-        for (int32_t i = 0; i < config->Node_GetNumOfChildren(); ++i)
-            names += Narrow(MOS_StringTemp(config->Node_GetChildAt(i)->Node_GetName())) + "\n";
-        return names;
-    }();
-    ASSERT_GE(walked->Value_GetCount(), 1);
-    EXPECT_EQ(Narrow(walked->String_GetValue(0)), "1");
+        const Text path(("scene.tutorial.steplist.steps." + std::string(step) + ".completed").c_str());
+        const auto* earned = dynamic_cast<DAB_String*>(config->Node_GetChild(MOS_StringTemp(path), 0));
+        ASSERT_NE(earned, nullptr) << step;
+        ASSERT_GE(earned->Value_GetCount(), 1);
+        EXPECT_EQ(Narrow(earned->String_GetValue(0)), "1") << step;
+    }
 }
 } // namespace
