@@ -9,6 +9,7 @@
 #include "applets/room/sgx_chat_scene.h"
 #include "applets/root/sgx_tarvo.h"
 #include "applets/service/sgx_system_tray.h"
+#include "applets/service/sgx_tutorial.h"
 #include "applets/sgx_applet_controller.h"
 #include "application/src/application_main/app_run_phase.h"
 #include "application/src/application_main/app_scene_graph.h"
@@ -74,6 +75,9 @@
 #include "windows/sgs_chat_scene_buddy_menu.h"
 #include "windows/sgs_chat_scene_item_menu.h"
 #include "windows/sgs_message_box.h"
+#include "windows/notifications/tutorial/sgs_tutorial_handler.h"
+#include "windows/notifications/tutorial/sgs_tutorial_menu.h"
+#include "windows/notifications/tutorial/sgs_tutorial_step.h"
 
 #include <SDL.h>
 #include <png.h>
@@ -615,6 +619,152 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         auto* userTab = USI_Node_Button::DynamicCast(window->FindNodeByName(u"UserTabButton"));
         ASSERT_NE(userTab, nullptr);
         EXPECT_EQ(Narrow(userTab->Text), "alice");
+    }
+
+    // The client's tutorial, started by the root applet with the login: its first own-avatar hint
+    // "me_drag" shows beside alice's avatar in the own-avatar view, the window's screen rectangle
+    // touching the avatar's render area.
+    CON_Array1D<SGX_Tutorial*> tutorials;
+    controller->ApplicationController_GetAppletController()->AppletController_GetAppletsOfClass<SGX_Tutorial>(
+        tutorials);
+    ASSERT_EQ(tutorials.Array_GetCount(), 1);
+    SGX_Tutorial* tutorial = tutorials[0];
+    using WatchDog = SGS_TutorialStep_WatchDog;
+    const auto runningStep = [tutorial]() -> SGS_TutorialStep*
+    {
+        SGS_TutorialHandler* handler = tutorial->Tutorial_GetHandler();
+        return handler ? handler->TutorialHandler_GetStep() : nullptr;
+    };
+    const auto stepName = [&]
+    {
+        SGS_TutorialStep* step = runningStep();
+        return step ? Narrow(MOS_StringTemp(step->Node_GetName())) : std::string("<none>");
+    };
+    // The named step runs and its hint shows at its visible target.
+    const auto hintShown = [&](const char* name) -> SGS_TutorialMenu*
+    {
+        SGS_TutorialStep* step = runningStep();
+        SGS_TutorialMenu* menu = step ? step->TutorialStep_GetMenu() : nullptr;
+        return stepName() == name && menu && menu->Menu_IsShown() &&
+                       step->TutorialStep_GetWatchDog().WatchDog_GetState() == WatchDog::TARGET_VISIBLE
+                   ? menu
+                   : nullptr;
+    };
+    // What the running step's hint and target are, for a failure's message.
+    const auto hintState = [&]
+    {
+        std::ostringstream out;
+        SGS_TutorialStep* step = runningStep();
+        out << "step " << stepName();
+        if (SGS_TutorialAppState* hub = SGS_TutorialAppState::GetInstance())
+        {
+            SGX_Applet* active = hub->TutorialAppState_GetActiveApplet();
+            out << " active applet " << (active ? Narrow(MOS_StringTemp(active->GetClass()->Class_GetName())) : "none")
+                << " of type " << hub->TutorialAppState_GetActiveType() << " main visual "
+                << (active && active->Applet_GetMainVisual() ? "yes" : "none");
+        }
+        if (!step) return out.str();
+        SGS_TutorialMenu* menu = step->TutorialStep_GetMenu();
+        out << " menu " << (menu ? (menu->Menu_IsShown() ? "shown" : "not shown") : "none") << " target state "
+            << step->TutorialStep_GetWatchDog().WatchDog_GetState();
+        if (SGS_User* user = step->TutorialStep_GetWatchDog().WatchDog_GetUser())
+            out << " avatar " << user->User_GetUserId() << " renderable " << user->Visual_CanBeRendered()
+                << " shown " << WatchDog::WatchDog_IsTargetShown(user) << " drawn "
+                << (user->Visual_GetRenderVisual() ? int(user->Visual_GetRenderVisual()->m_Flags & REN_Visual::FLAG_VISIBLE) : -1)
+                << " fade " << (user->Member_FindShowHide() ? int(user->Member_FindShowHide()->ShowHide_GetState()) : -1)
+                << [user]
+            {
+                REN_RenderArea area;
+                user->Visual_GetRenderArea(area, 1, 1);
+                std::ostringstream box;
+                box << " area " << area.m_Rect[0] << "," << area.m_Rect[1] << " - " << area.m_Rect[2] << ","
+                    << area.m_Rect[3] << " scene origin " << user->Member_GetScene()->Scene_GetOrigin().x << ","
+                    << user->Member_GetScene()->Scene_GetOrigin().y;
+                return box.str();
+            }();
+        return out.str();
+    };
+    {
+        SGS_TutorialMenu* hint = nullptr;
+        ASSERT_TRUE(Until([&] { return (hint = hintShown("me_drag")) != nullptr; }))
+            << hintState() << LogText();
+        SGS_User* alice = runningStep()->TutorialStep_GetWatchDog().WatchDog_GetUser();
+        ASSERT_NE(alice, nullptr);
+        EXPECT_EQ(alice->User_GetUserId(), 17);
+        SGX_Applet* own = SGS_TutorialAppState::GetInstance()->TutorialAppState_GetApplet(SGS_TutorialAppState::AT_ME);
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(alice->Member_GetScene(), own->Applet_GetScene());
+        EXPECT_EQ(hint->Member_GetScene(), own->Applet_GetScene());
+        // The hint follows its target with a smoothed box: frames until it stands still.
+        for (int i = 0; i < 60; ++i) APP_RunPhase(APP_PHASE_FRAME);
+        REN_RenderArea window;
+        hint->Menu_GetScreenArea(window);
+        ASSERT_FALSE(window.RenderArea_IsEmpty());
+        REN_RenderArea body;
+        alice->Visual_GetRenderArea(body, 1, 1);
+        ASSERT_FALSE(body.RenderArea_IsEmpty());
+        const MAT_Vector2 at = alice->Member_GetScene()->Scene_GetOrigin();
+        const float b[4] = {body.m_Rect[0] + at.x, body.m_Rect[1] + at.y, body.m_Rect[2] + at.x,
+                            body.m_Rect[3] + at.y};
+        constexpr float kTouch = 2.0f;
+        EXPECT_TRUE(window.m_Rect[0] <= b[2] + kTouch && b[0] <= window.m_Rect[2] + kTouch &&
+                    window.m_Rect[1] <= b[3] + kTouch && b[1] <= window.m_Rect[3] + kTouch)
+            << "hint " << window.m_Rect[0] << "," << window.m_Rect[1] << " - " << window.m_Rect[2] << ","
+            << window.m_Rect[3] << " avatar " << b[0] << "," << b[1] << " - " << b[2] << "," << b[3] << " "
+            << hintState();
+        // As drawn: the avatar's skin inside its area and the hint's light paper inside the window's
+        // rectangle, where the background behind both is dark blue.
+        PIG_Bitmap32 drawn;
+        ASSERT_EQ(DRE_Device::GetStaticDevice()->Device_CaptureBitmap(MOS_FileName(), {0, 0}, {0, 0}, 0, 0, &drawn),
+                  1);
+        const desk::WindowRect client = desk::GetClientRect(OS_WIN32_GetMainWindow());
+        ASSERT_GT(client.Width(), 0);
+        const float scale = float(drawn.Bitmap_GetWidth()) / float(client.Width());
+        const auto count = [&](const float (&r)[4], auto&& matches)
+        {
+            int32_t n = 0;
+            const int32_t x0 = std::max(0, int32_t(r[0] * scale)), y0 = std::max(0, int32_t(r[1] * scale));
+            const int32_t x1 = std::min(drawn.Bitmap_GetWidth() - 1, int32_t(r[2] * scale));
+            const int32_t y1 = std::min(drawn.Bitmap_GetHeight() - 1, int32_t(r[3] * scale));
+            for (int32_t y = y0; y <= y1; ++y)
+                for (int32_t x = x0; x <= x1; ++x)
+                    if (matches(drawn.Bitmap_At(x, drawn.Bitmap_GetHeight() - 1 - y))) ++n;
+            return n;
+        };
+        const int32_t skin = count(b,
+                                   [](const PIG_Color::BGRA_U8& c)
+                                   {
+                                       return std::abs(int32_t(c.r) - kWorldSkinColour[0]) <= kSkinTolerance &&
+                                              std::abs(int32_t(c.g) - kWorldSkinColour[1]) <= kSkinTolerance &&
+                                              std::abs(int32_t(c.b) - kWorldSkinColour[2]) <= kSkinTolerance;
+                                   });
+        const float paper[4] = {window.m_Rect[0], window.m_Rect[1], window.m_Rect[2], window.m_Rect[3]};
+        const int32_t light = count(paper, [](const PIG_Color::BGRA_U8& c) { return c.r > 200 && c.g > 200; });
+        const int32_t area = int32_t((paper[2] - paper[0]) * (paper[3] - paper[1]) * scale * scale);
+        EXPECT_GT(skin, 0) << hintState();
+        EXPECT_GT(light, area / 2) << light << " of " << area;
+
+        // A left drag of the own-avatar view from alice through the offscreen window: the applet
+        // reports it and the web API is told the earned step's name.
+        const int32_t x = int32_t((b[0] + b[2]) / 2), y = int32_t((b[1] + b[3]) / 2);
+        const struct
+        {
+            Uint32 type;
+            int32_t dx;
+            Uint32 state;
+        } moves[] = {{SDL_MOUSEMOTION, 0, 0},
+                     {SDL_MOUSEBUTTONDOWN, 0, 0},
+                     {SDL_MOUSEMOTION, 15, SDL_BUTTON_LMASK},
+                     {SDL_MOUSEMOTION, 30, SDL_BUTTON_LMASK},
+                     {SDL_MOUSEBUTTONUP, 30, 0}};
+        for (const auto& move : moves)
+        {
+            SDL_Event e = WorldPointerEvent(move.type, SDL_BUTTON_LEFT, x + move.dx, y, move.state);
+            ASSERT_EQ(SDL_PushEvent(&e), 1);
+            for (int i = 0; i < 4; ++i) RunningClient_Frame();
+        }
+        EXPECT_TRUE(Until([&] { return m_World.Log().find("/api3/tutorial type=me_drag by alice") != std::string::npos; }))
+            << hintState() << "\n" << m_World.Log();
     }
 
     // Driver: room entry. The applet of room 1 starts without token or address: the connecting box
@@ -1239,6 +1389,12 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         EXPECT_GT(std::sqrt(dx * dx + dy * dy), 5.0f) << i;
     }
 
+    // The room's first tutorial hint, "room_walk", shows at alice's avatar in the room.
+    ASSERT_TRUE(Until([&] { return hintShown("room_walk") != nullptr; })) << hintState() << LogText();
+    EXPECT_EQ(hintShown("room_walk")->Member_GetScene(), scene);
+    SGS_TutorialStep* walkStep = runningStep();
+    EXPECT_EQ(walkStep->TutorialStep_IsCompleted(), 0);
+
     // The room applet's user navigation, started by its set-up with alice's avatar: two left clicks
     // on the floor at (5.5, 4.0), clear of the items and avatars, walk her there (the first
     // selection after start goes no further).
@@ -1282,6 +1438,10 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         const MAT_Vector3 now = alice->Body_GetWorld().origin;
         EXPECT_LT(std::hypot(now.x - spot.x, now.y - spot.y), 0.1f) << now.x << "," << now.y << LogText();
         EXPECT_GT(behaLines(), behaBefore) << m_World.Log();
+        // The walk earns the tutorial step: the web API is told its name.
+        EXPECT_TRUE(Until([&] { return m_World.Log().find("/api3/tutorial type=room_walk by alice") != std::string::npos; }))
+            << stepName() << "\n" << m_World.Log();
+        EXPECT_EQ(walkStep->TutorialStep_IsCompleted(), 1);
 
         // A right click through SDL at her body's middle, now clear of the door (whose info label, a
         // window picked before the room, covers all of her where she entered), opens the own-avatar
@@ -1785,5 +1945,23 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     EXPECT_EQ(m_World.Log().find("GET /login?"), std::string::npos) << m_World.Log();
     EXPECT_EQ(LogText().find("a1ce5ec7e7"), std::string::npos);
     completed.m_Handler.Handler_DisconnectAll();
+
+    // The configuration saved as the client ends keeps the earned steps.
+    RunningClient_Leave();
+    APP_SceneGraph stored;
+    stored.SceneGraph_Create(u"tarvo");
+    ASSERT_EQ(stored.Append(OS_ToString(port::kernel::ProgramPath(Roaming("dab-config(2).des"))), 1,
+                            stored.SceneGraph_GetRoot(), 0),
+              1);
+    DAB_Node* config = stored.SceneGraph_GetRoot()->Node_FindNode(MOS_StringTemp(u"config"));
+    ASSERT_NE(config, nullptr);
+    for (const char* step : {"me_drag", "room_walk"})
+    {
+        const Text path(("scene.tutorial.steplist.steps." + std::string(step) + ".completed").c_str());
+        const auto* earned = dynamic_cast<DAB_String*>(config->Node_GetChild(MOS_StringTemp(path), 0));
+        ASSERT_NE(earned, nullptr) << step;
+        ASSERT_GE(earned->Value_GetCount(), 1);
+        EXPECT_EQ(Narrow(earned->String_GetValue(0)), "1") << step;
+    }
 }
 } // namespace

@@ -132,7 +132,13 @@ protected:
             replies.insert(replies.begin(), rooms.begin(), rooms.end());
             // The own user's record with the balance follows the synchronisation, once the client knows
             // its own id.
-            if (const worldtest::User* user = world_.user(own)) replies.push_back(World_OwnUserLine(world_, *user));
+            // Then the look of the own avatar, which the own-avatar view shows once the login completes.
+            if (const worldtest::User* user = world_.user(own))
+            {
+                replies.push_back(World_OwnUserLine(world_, *user));
+                replies.push_back("visu id=" + std::to_string(user->id) + " atn=" + user->avatar +
+                                  " slots=" + user->slots + " face=" + user->face);
+            }
         }
         return replies;
     }
@@ -453,6 +459,17 @@ int main(int argc, char** argv)
                    reply.headers.emplace_back("Content-Type", "application/json");
                    std::string line;
                    reply.body = World_ShopBuy(description, presence.sessions(), request.body, line);
+                   worldLog.write("web", 0, '!', line);
+                   return reply;
+               });
+    // The tutorial steps the user earned.
+    web.handle("/api3/tutorial",
+               [&description, &worldLog](const nettest::HttpRequestRecord& request)
+               {
+                   nettest::HttpReply reply;
+                   reply.headers.emplace_back("Content-Type", "application/json");
+                   std::string line;
+                   reply.body = World_TutorialStep(description, request.body, line);
                    worldLog.write("web", 0, '!', line);
                    return reply;
                });

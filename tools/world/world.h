@@ -108,6 +108,11 @@ std::string World_TemplateLine(const WorldTemplate& itemTemplate);
 std::string World_ShopBuy(const WorldDescription& world, const std::map<std::string, int32_t>& sessions,
                           std::string_view form, std::string& line);
 
+// The web API's record of a tutorial step the user earned ("/api3/tutorial", the form
+// "type=..&token=.."): line names the step (letters, digits and '_' kept, any other character as
+// '?') and the token's user, no secret. The answer is always a success.
+std::string World_TutorialStep(const WorldDescription& world, std::string_view form, std::string& line);
+
 // The web host's pages. The sign-in form: a user-name field, a password field and a button "Sign in"
 // at fixed places (kWorldSignInLayout), posting to "/login"; line (text, empty: none) stands above it.
 // It never signs in on load.

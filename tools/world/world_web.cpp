@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <cstdio>
 
 namespace
@@ -178,4 +179,18 @@ std::string World_ShopBuy(const WorldDescription& world, const std::map<std::str
     if (balance == world.balances.end() || balance->second[curr == 1 ? 0 : 1] < price)
         return refuse("not_enough_credits");
     return nlohmann::json{{"error", false}, {"msg", {{"id", templateId}}}}.dump();
+}
+
+std::string World_TutorialStep(const WorldDescription& world, std::string_view form, std::string& line)
+{
+    std::string type = FormField(form, "type");
+    if (type.size() > 64) type.resize(64);
+    for (char& c : type)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') c = '?';
+    int32_t user = 0;
+    if (const auto token = world.tokens.find(FormField(form, "token")); token != world.tokens.end())
+        user = token->second;
+    const worldtest::User* known = world.user(user);
+    line = "/api3/tutorial type=" + type + " by " + (known ? known->name : "an unknown user");
+    return nlohmann::json{{"error", false}, {"msg", nlohmann::json::object()}}.dump();
 }

@@ -390,7 +390,10 @@ int32_t SGS_TutorialMenu::TutorialMenu_PointAtVisual(SGS_Visual* visual)
     const PIG_Rectangle corners{corner(box.m_Rect[0]), corner(box.m_Rect[1]), corner(box.m_Rect[2]),
                                 corner(box.m_Rect[3])};
     PIG_Rectangle rect = TutorialMenu_SmoothBox(corners);
-    const PIG_Point origin = TutorialMenuSceneOrigin(Member_GetScene());
+    // A visual's render area is relative to its scene's origin on the screen.
+    SGS_Scene* scene = target->Member_GetScene();
+    const MAT_Vector2 at = scene ? scene->Scene_GetOrigin() : MAT_Vector2{0.0f, 0.0f};
+    const PIG_Point origin{int32_t(at.x), int32_t(at.y)};
     rect.left += origin.x;
     rect.right += origin.x;
     rect.top += origin.y;

@@ -182,6 +182,16 @@ int32_t SGS_TutorialStep_WatchDog::WatchDog_IsTargetShown(SGS_Visual* visual)
             return 0;
     REN_RenderArea area;
     visual->Visual_GetRenderArea(area, 1, 1);
+    // The render area is relative to the scene's origin on the screen.
+    if (!area.RenderArea_IsEmpty())
+        if (const SGS_Scene* scene = visual->Member_GetScene())
+        {
+            const MAT_Vector2 origin = scene->Scene_GetOrigin();
+            area.m_Rect[0] += origin.x;
+            area.m_Rect[1] += origin.y;
+            area.m_Rect[2] += origin.x;
+            area.m_Rect[3] += origin.y;
+        }
     const PIG_Rectangle box = WatchDogBox(area);
     const DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
     return screen && !box.Rectangle_IsEmpty() && !screen->Screen_IsBoxOffScreen(0, box) ? 1 : 0;
