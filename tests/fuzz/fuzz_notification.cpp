@@ -2,13 +2,15 @@
 // the key, the rest is the data text (UTF-8), and after a byte 1 the user name. The record makes
 // its balloon on a small layout with the small font of the UI targets, composes its text from the
 // manager's rows and starts it; then the balloon lays out the data text itself and asks for it as
-// a picture name, and both go.
+// a picture name; the text also goes through the link rule and the wish-list and pair-animation
+// answers' readers, and all go.
 #include "base/mos_unicode.h"
 #include "data/dab_value.h"
 #include "fuzz_glyph_font.h"
 #include "fuzz_scene_world.h"
 #include "fuzz_usi.h"
 #include "windows/notifications/sgs_notification.h"
+#include "windows/notifications/sgs_notification_link.h"
 #include "windows/notifications/sgs_popup_events.h"
 
 #include <cstdlib>
@@ -103,6 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         balloon->Notification_SetIcon(MOS_FileName(text));
         balloon->Notification_SetReportButton((data[1] & 4) != 0);
     }
+    // The same text as a notification's link and as the web's and the room's JSON answers.
+    SGS_NotificationLink_GetTarget(MOS_StringTemp(text));
+    manager->PopupEvents_Wishlist(text);
+    manager->PopupEvents_PairAnimationResult(SGS_PopupEvents::SE_PAIRANIMATIONACCEPTED, text,
+                                             "SGS_PopupEvents::OnPairAnimationAcceptedImplementation");
     world->scene.Step();
     manager->m_SystemEvents.clear();
     world->scene.factory.Factory_GarbageCollect();

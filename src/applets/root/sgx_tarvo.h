@@ -87,8 +87,8 @@ public:
     // The process-wide member that takes the mouse input for itself (none clears it).
     void Tarvo_SetExclusiveInputMember(DAB_Node* node);
 
-    // A room's "show_text" text with the transaction id of its api push: recorded for the text
-    // display that comes with the root applet's windows.
+    // A room's "show_text" text with the transaction id of its api push: recorded, and shown as
+    // a text balloon of the popup manager keyed by the id's low 32 bits.
     void Tarvo_ShowText(const Text& text, uint64_t transactionId);
     struct ShownText
     {

@@ -1,6 +1,7 @@
 // The root applet's windows and private chats: chat applets, buddy avatars, chat tabs, scroll
 // buttons, shown texts and the context menu.
 #include "applets/root/sgx_tarvo.h"
+#include "windows/notifications/sgs_popup_events.h"
 
 #include "applets/room/sgx_chat_scene.h"
 #include "applets/sgx_applet_controller.h"
@@ -108,6 +109,7 @@ void SGX_Tarvo::OnShowBuddyAvatarImplementation(const EVS_RecordT<int32_t, Text>
 void SGX_Tarvo::OnChatSessionStartedImplementation(const EVS_RecordT<int32_t>& record)
 {
     if (SGX_PresenceChat* chat = FindPresenceChat(record.Arg<0>())) Tarvo_ApplyCurrentApplet(chat, 1);
+    if (SGS_PopupEvents* popups = _PopupEvents.Get()) popups->PopupEvents_HideChatBalloons(record.Arg<0>());
 }
 
 void SGX_Tarvo::OnChatSessionStoppedImplementation(const EVS_RecordT<>&)
@@ -135,6 +137,7 @@ void SGX_Tarvo::Tarvo_ChatTabClicked(int32_t buddyId)
     }
     chat->PresenceChat_HandleOverlayCommand(Text(u"ChatScrollEnd"), Text());
     Tarvo_ApplyCurrentApplet(chat, 1);
+    if (SGS_PopupEvents* popups = _PopupEvents.Get()) popups->PopupEvents_HideChatBalloons(buddyId);
 }
 
 void SGX_Tarvo::Tarvo_ChatTabClosed(int32_t buddyId)
@@ -173,6 +176,8 @@ void SGX_Tarvo::OnScrollButtonsNeedUpdateImplementation(const EVS_RecordT<>&)
 void SGX_Tarvo::Tarvo_ShowText(const Text& text, uint64_t transactionId)
 {
     m_ShownTexts.push_back(ShownText{text, transactionId});
+    if (SGS_PopupEvents* popups = _PopupEvents.Get())
+        popups->PopupEvents_ShowText(int32_t(uint32_t(transactionId & 0xffffffffu)), text);
 }
 
 SGS_Menu* SGX_Tarvo::Tarvo_CreateContextMenu(int32_t kind)

@@ -90,6 +90,11 @@ struct SGI_UiServices
         requestDJSearch;
     std::function<EVS_EventT<uint64_t, MOS_StringT<24, 1>, MOS_StringT<24, 1>>*(RTTI_Node*& sender)>
         djSearchReceived;
+    // The web requester's WishlistItemAdded (the web API's result text) with the sender.
+    std::function<EVS_EventT<MOS_StringT<24, 1>>*(RTTI_Node*& sender)> wishlistItemAddedEvent;
+    // The private chat with the user: 0 no private-chat applet for that user, 1 the applet exists,
+    // 2 it exists and its chat session runs.
+    std::function<int32_t(int32_t userId)> presenceChatState;
 };
 
 // The process's hooks.

@@ -13,6 +13,8 @@
 #include "presence/sgp_room_list.h"
 #include "presence/sgp_roster.h"
 #include "scene/sgs_scene.h"
+#include "ui/observers/sgi_interface_controller.h"
+#include "ui/observers/sgi_ui_services.h"
 #include "windows/notifications/sgs_popup_events.h"
 #include "windows/notifications/update/sgs_update.h"
 
@@ -151,9 +153,123 @@ void SystemEvent::SystemEvent_DeleteBalloon()
     SystemEventDeleteNode(window);
 }
 
-void SystemEvent::OnBalloonStartedImplementation(const EVS_RecordT<>&) {}
+namespace
+{
+bool SystemEventChannelOn(const SGS_Member* member, int32_t channel)
+{
+    const uint32_t state = member->Member_GetChannel(channel).state;
+    return state == SGS_Member::ST_ENTERED || state == SGS_Member::ST_REPEATED;
+}
 
-void SystemEvent::OnBalloonClosedImplementation(const EVS_RecordT<>&) {}
+SGP_Notification* SystemEventNotification(int32_t number)
+{
+    DAB_Node* node = SystemEventPresenceChild(SGP_PresenceController::GetInstance(), u"notifications", number);
+    return RTTI_IsKindOf(node, SGP_Notification::GetStaticClass()) ? static_cast<SGP_Notification*>(node)
+                                                                   : nullptr;
+}
+
+// Seconds until the automatic hide by type; 0 none, -1 the notification's own delay.
+float SystemEventHideDelay(int32_t type)
+{
+    switch (type)
+    {
+    case 0: case 1: case 10: case 11:
+        return 0.0f;
+    case 13: case 36:
+        return 10.0f;
+    case 8: case 9: case 12:
+        return 60.0f;
+    case 14:
+        return -1.0f;
+    default:
+        break;
+    }
+    if ((type >= 19 && type <= 26) || type == 33 || (type >= 37 && type <= 42) || (type >= 51 && type <= 56) ||
+        (type >= 58 && type <= 61))
+        return 5.0f;
+    return 15.0f;
+}
+} // namespace
+
+void SystemEvent::OnBalloonStartedImplementation(const EVS_RecordT<>&)
+{
+    flags |= FLAG_STARTED;
+    startedHandler.Handler_DisconnectAll();
+    SGS_Notification* window = balloon.Get();
+    if (window)
+    {
+        EVS_Connect(window->MemberShown, window, this, shownHandler, &SystemEvent::OnBalloonShownImplementation);
+        EVS_Connect(window->BalloonClicked, window, this, clickedHandler,
+                    &SystemEvent::OnBalloonClickedImplementation);
+        EVS_Connect(window->BalloonReported, window, this, reportedHandler,
+                    &SystemEvent::OnBalloonReportedImplementation);
+        window->Menu_Show(1, 0, 0.1f);
+    }
+    bool sound = true;
+    if (type == SGS_PopupEvents::SE_NOTIFICATION)
+    {
+        const SGP_Notification* node = SystemEventNotification(id);
+        sound = node && node->m_Type != 37;
+    }
+    if (sound) SystemEventRequestSound(u"BalloonStarted");
+}
+
+void SystemEvent::OnBalloonShownImplementation(const EVS_RecordT<>&)
+{
+    static const char* const kMethod = "SGS_PopupEvents::SystemEvent::OnBalloonShownImplementation";
+    shownHandler.Handler_DisconnectAll();
+    if (type < 0 || type > SGS_PopupEvents::SE_GENERIC)
+    {
+        GetStaticClass()->Class_Log(RTTI_Class::LOG_WARN, kMethod, MOS_StringTemp(u"unhandled type"));
+        return;
+    }
+    float delay = SystemEventHideDelay(type);
+    if (delay < 0.0f)
+    {
+        if (const SGP_Notification* node = SystemEventNotification(id))
+            delay = node->m_HidingDelay > 0 ? float(node->m_HidingDelay) : 0.0f;
+        else
+        {
+            delay = 15.0f;
+            GetStaticClass()->Class_Log(RTTI_Class::LOG_WARN, kMethod,
+                                        MOS_StringTemp(u"notification data node not found"));
+        }
+    }
+    if (delay <= 0.0f) return;
+    if (SGS_Notification* window = balloon.Get()) window->Menu_Hide(1.0f, delay);
+}
+
+void SystemEvent::OnBalloonClickedImplementation(const EVS_RecordT<Text>&)
+{
+    clickedHandler.Handler_DisconnectAll();
+    if (SGS_PopupEvents* owner = popupEvents.Get()) owner->PopupEvents_HandleBalloonClick(this);
+    if (SGS_Notification* window = balloon.Get()) window->Menu_Hide(0.2f, 0.0f);
+}
+
+void SystemEvent::OnBalloonClosedImplementation(const EVS_RecordT<>&)
+{
+    closedHandler.Handler_DisconnectAll();
+    SGS_Notification* window = balloon.Get();
+    if (!window) return;
+    // A closed balloon ignores any later click, report or shown event.
+    EVS_EventSystem::GetStaticInstance()->EventSystem_DisconnectHandlers(this, window);
+    if (window->Menu_IsHidden() || SystemEventChannelOn(window, SGS_Member::CH_HIDING))
+        SystemEvent_DeleteBalloon();
+    else
+        window->Menu_Hide(0.2f, 0.0f);
+}
+
+void SystemEvent::OnBalloonReportedImplementation(const EVS_RecordT<>&)
+{
+    reportedHandler.Handler_DisconnectAll();
+    const SGP_Notification* node = SystemEventNotification(id);
+    if (!node || !popupEvents.Get()) return;
+    SGI_InterfaceController* ui = SGI_GetInterfaceController();
+    SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
+    if (!ui) return;
+    ui->ReportViolation.Event_Fire(SGI_InterfaceController::ABUSE_REPORT_TYPE(7),
+                                   uint64_t(presence ? presence->Presence_GetServerTime() : 0), node->m_Sender, 0);
+}
 
 void SystemEvent::Warn(const char16_t* message) const
 {

@@ -22,6 +22,7 @@
 #include "ui/usi_node_switch.h"
 #include "ui/usi_node_text.h"
 #include "ui/usi_node_window.h"
+#include "net/net_url.h"
 #include "window/vis_viewport.h"
 #include "windows/notifications/sgs_notification.h"
 #include "windows/notifications/sgs_popup_events.h"
@@ -226,12 +227,12 @@ protected:
     // A server notification through the presence client; its node's number.
     int32_t Notify(const char* kind, const std::string& text, const std::string& url, const std::string& icon,
                    int32_t type = 0, int32_t sender = 9, const std::string& user = "bob",
-                   const std::string& image = "")
+                   const std::string& image = "", int32_t serverId = 0)
     {
         ANW_Notification n;
         n.hide = PE::Text(u"normal");
         n.user = PE::Text(W(user));
-        n.id = 0;
+        n.id = serverId;
         n.text = PE::Text(W(text));
         n.url = PE::Text(W(url));
         n.image = PE::Text(W(image));
@@ -980,5 +981,77 @@ TEST_F(PopupEventsOnScreen, BalloonsStartWhenTheirPicturesHaveArrived)
             EXPECT_NE(CaptureRgb(shot, x, y), CaptureRgb(empty, x, y)) << x << "," << y;
     }
     EXPECT_TRUE(Lines().empty());
+}
+
+// The manager started in a scene of the scene controller: after the roster sync a server notice
+// with its icon from the loopback host shows on top of the stack with its sound, a click on its
+// button opens its own-site page inside the client, a second
+// notice of the same server id takes its place, and a buddy coming online while the own user is
+// occupied shows nothing.
+class PopupPages : public RTTI_Node
+{
+public:
+    void On(const EVS_RecordT<PE::Text, int32_t>& r) { m_Pages.push_back(Narrow(r.Arg<0>()) + " " + std::to_string(r.Arg<1>())); }
+    std::vector<std::string> m_Pages;
+    EVS_HandlerTemplate<PopupPages> m_Handler;
+};
+
+TEST_F(PopupEventsOnScreen, AServerNoticeShowsOnTopAndItsClickOpensTheOwnPage)
+{
+    NET_URL_SetOwnDomain(MOS_StringTemp(u"127.0.0.1"));
+    const PIG_Color::BGRA_U8 iconColour{30, 210, 60, 255};
+    m_Server.serveFile("/icons/welcome.png", SolidPng(48, 48, iconColour));
+    PopupPages pages;
+    SGI_InterfaceController* ui = SGI_GetInterfaceController();
+    ASSERT_NE(ui, nullptr);
+    EVS_Connect(ui->OpenTarvoWebsiteInWebBrowser, ui, &pages, pages.m_Handler, &PopupPages::On);
+    m_Presence->Presence_GetUser()->m_PresenceState = 1;
+    m_Manager->PopupEvents_Start();
+    m_Presence->RosterSyncCompleted.Event_Fire();
+    m_Sounds.m_Names.clear();
+    const std::string page = "http://127.0.0.1:" + std::to_string(m_Server.port()) + "/welcome";
+    Notify("generic", "Welcome to the Meadow", page, m_Server.url("/icons/welcome.png"), 0, 9, "bob", "", 1);
+    ASSERT_EQ(m_Manager->m_SystemEvents.size(), 1u);
+    SystemEventRecord* record = m_Manager->m_SystemEvents.back().get();
+    ASSERT_TRUE(PumpAssets([&] { return (record->flags & SystemEventRecord::FLAG_STARTED) != 0; }));
+    Beats(16);
+    EXPECT_EQ(m_Sounds.m_Names, std::vector<std::string>{"BalloonStarted"});
+    SGS_Notification* balloon = record->balloon.Get();
+    ASSERT_TRUE(balloon && balloon->Menu_IsShown());
+    PIG_Point at{0, 0};
+    balloon->Menu_GetScreenPosition(at, 0, 0);
+    const int32_t half = balloon->Notification_GetSize().y / 2;
+    EXPECT_EQ(at.x, 640 - 133);
+    EXPECT_EQ(at.y, 52 + half);
+
+    // The icon is drawn in the balloon at its centre height.
+    USI_Node_Window* window = balloon->Menu_GetWindow();
+    PIG_Rectangle icon;
+    ASSERT_TRUE(SGS_Menu::Menu_GetNodeScreenRect(window->FindNodeByName(MOS_StringTemp(u"Icon")), icon));
+    const PIG_Bitmap32 shot = Shot();
+    const std::array<int, 3> drawn = CaptureRgb(shot, (icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2);
+    EXPECT_LE(std::abs(drawn[0] - iconColour.r) + std::abs(drawn[1] - iconColour.g) + std::abs(drawn[2] - iconColour.b), 12);
+    EXPECT_LE(icon.top, at.y);
+    EXPECT_GE(icon.bottom, at.y);
+
+    // A click on the balloon's button, as the button reports it.
+    balloon->BalloonClicked.Event_Fire(PE::Text(u"open"));
+    EXPECT_EQ(pages.m_Pages, std::vector<std::string>{page + " 0"});
+
+    // The same server id again: the new balloon takes the old one's place.
+    Notify("generic", "Welcome back", page, m_Server.url("/icons/welcome.png"), 0, 9, "bob", "", 1);
+    Beats(2);
+    ASSERT_EQ(m_Manager->m_SystemEvents.size(), 1u);
+    EXPECT_NE(m_Manager->m_SystemEvents.back().get(), record);
+    EXPECT_NE(m_Manager->m_SystemEvents.back()->balloon.Get(), nullptr);
+
+    // Occupied: a buddy coming online shows nothing.
+    const size_t before = m_Manager->m_SystemEvents.size();
+    m_Presence->Presence_GetUser()->m_PresenceState = 3;
+    AddBuddy(12, "", 1);
+    m_Presence->BuddyPresenceChanged.Event_Fire(12);
+    EXPECT_EQ(m_Manager->m_SystemEvents.size(), before);
+    pages.m_Handler.Handler_DisconnectAll();
+    NET_URL_SetOwnDomain(MOS_StringTemp());
 }
 } // namespace

@@ -883,6 +883,8 @@ void SGB_ApplicationController::PublishInterfaceController(int publish)
         uiServices.addWish = nullptr;
         uiServices.requestDJSearch = nullptr;
         uiServices.djSearchReceived = nullptr;
+        uiServices.wishlistItemAddedEvent = nullptr;
+        uiServices.presenceChatState = nullptr;
         return;
     }
     uiServices.interfaceController = [this] { return ApplicationController_GetInterfaceController(); };
@@ -972,6 +974,23 @@ void SGB_ApplicationController::PublishInterfaceController(int publish)
         SGB_WebRequester* web = ApplicationController_GetWebRequester();
         sender = web;
         return web ? &web->DJSearchReceived : nullptr;
+    };
+    uiServices.wishlistItemAddedEvent = [this](RTTI_Node*& sender) -> EVS_EventT<Text>*
+    {
+        SGB_WebRequester* web = ApplicationController_GetWebRequester();
+        sender = web;
+        return web ? &web->WishlistItemAdded : nullptr;
+    };
+    uiServices.presenceChatState = [this](int32_t userId) -> int32_t
+    {
+        SGX_AppletController* applets = ApplicationController_GetAppletController();
+        SGX_Applet* applet = applets ? applets->AppletController_GetApplet(
+                                           MOS_StringTemp(SGX_PresenceChat::GetStaticClass()->Class_GetName()),
+                                           MOS_StringTemp(Text(userId)))
+                                     : nullptr;
+        if (!RTTI_IsKindOf(applet, SGX_PresenceChat::GetStaticClass())) return 0;
+        const auto* chat = static_cast<SGX_PresenceChat*>(applet);
+        return (chat->PresenceChat_GetFlags() & SGX_PresenceChat::PC_SESSION_RUNNING) ? 2 : 1;
     };
     uiServices.addWish = [this](int32_t templateId)
     {

@@ -1,0 +1,65 @@
+#include "windows/notifications/sgs_notification_link.h"
+
+#include "base/mos_file_name.h"
+#include "net/net_url.h"
+#include "platform/os_windows.h"
+#include "ui/observers/sgi_interface_controller.h"
+#include "ui/observers/sgi_ui_services.h"
+
+namespace
+{
+char16_t LinkLower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+}
+
+bool LinkStartsWithNoCase(std::u16string_view text, std::u16string_view head)
+{
+    if (text.size() < head.size()) return false;
+    for (size_t i = 0; i < head.size(); ++i)
+        if (LinkLower(text[i]) != LinkLower(head[i])) return false;
+    return true;
+}
+
+// The path of an address with an authority: from the first "/" after "scheme://host" up to the
+// query or fragment; empty when there is none.
+std::u16string_view LinkPath(std::u16string_view address)
+{
+    const size_t scheme = address.find(u"://");
+    if (scheme == std::u16string_view::npos) return {};
+    const size_t start = address.find_first_of(u"/?#", scheme + 3);
+    if (start == std::u16string_view::npos || address[start] != u'/') return {};
+    const size_t end = address.find_first_of(u"?#", start);
+    return address.substr(start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
+}
+} // namespace
+
+SGS_LinkTarget SGS_NotificationLink_GetTarget(const MOS_StringTemp& link)
+{
+    if (link.m_Length <= 0 || !link.m_Text) return SGS_LinkTarget::NONE;
+    const std::u16string_view text(link.m_Text, size_t(link.m_Length));
+    if (LinkStartsWithNoCase(text, u"tarvo:")) return SGS_LinkTarget::COMMAND;
+    if (!NET_URL_IsOwnSite(link)) return SGS_LinkTarget::SYSTEM;
+    return LinkStartsWithNoCase(LinkPath(text), u"/mp") ? SGS_LinkTarget::SYSTEM : SGS_LinkTarget::INSIDE;
+}
+
+SGS_LinkTarget SGS_NotificationLink_Open(const MOS_StringT<24, 1>& link)
+{
+    const SGS_LinkTarget target = SGS_NotificationLink_GetTarget(MOS_StringTemp(link));
+    switch (target)
+    {
+    case SGS_LinkTarget::COMMAND:
+        if (const auto& handle = SGI_GetUiServices().handleCommand) handle(link, 1);
+        break;
+    case SGS_LinkTarget::INSIDE:
+        if (SGI_InterfaceController* ui = SGI_GetInterfaceController())
+            ui->OpenTarvoWebsiteInWebBrowser.Event_Fire(link, 0);
+        break;
+    case SGS_LinkTarget::SYSTEM:
+        if (OS_Windows* os = OS_GetInstance()) os->OS_OpenDocument(MOS_FileName(link));
+        break;
+    case SGS_LinkTarget::NONE:
+        break;
+    }
+    return target;
+}

@@ -1,0 +1,24 @@
+// The one rule for links that notifications carry (server and room notifications): client
+// commands go to the named pipe's link mode, pages of the own site open inside the client, every
+// other link goes to the desktop's opener, which takes only web addresses and the program's own
+// documents. Main thread.
+#pragma once
+
+#include "base/mos_string.h"
+
+enum class SGS_LinkTarget : int32_t
+{
+    NONE = 0,
+    // "tarvo:" with any case: the named pipe's command handler in link mode.
+    COMMAND,
+    // An own-site page: the interface controller's OpenTarvoWebsiteInWebBrowser.
+    INSIDE,
+    // The desktop's opener (OS_Windows::OS_OpenDocument).
+    SYSTEM,
+};
+
+// Where the link goes. Own pages are those NET_URL_IsOwnSite accepts; of them, a path beginning
+// with "/mp" (any case) goes to the system browser.
+SGS_LinkTarget SGS_NotificationLink_GetTarget(const MOS_StringTemp& link);
+// Hands the link to its target; nothing for an empty link.
+SGS_LinkTarget SGS_NotificationLink_Open(const MOS_StringT<24, 1>& link);
