@@ -8,6 +8,7 @@
 #include "scene/sgs_member.h"
 #include "windows/notifications/sgs_notification.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -146,6 +147,12 @@ public:
     void PopupEvents_Start() {}
     // Deletes every record with its balloon.
     void PopupEvents_Clear() { m_SystemEvents.clear(); }
+    // Deletes the records of the type keyed by the id, with their balloons.
+    void PopupEvents_CloseBalloons(int32_t type, int32_t id)
+    {
+        std::erase_if(m_SystemEvents, [&](const std::unique_ptr<SystemEvent>& event)
+                      { return event && event->type == type && event->id == id; });
+    }
 
     // The records, the newest last; removing one deletes it and its balloon.
     std::vector<std::unique_ptr<SystemEvent>> m_SystemEvents;
