@@ -10,7 +10,9 @@
 #include "applets/root/sgx_tarvo.h"
 #include "applets/root/sgx_user.h"
 #include "applets/sgx_applet_services.h"
+#include "presence/sgp_animation_list.h"
 #include "presence/sgp_list_records.h"
+#include "ui/observers/sgi_animation_interface.h"
 #include "presence/sgp_presence_controller.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
@@ -437,4 +439,145 @@ TEST_F(RootRooms, DeletedWebBrowsersGoByTheirKind)
     EXPECT_FALSE(gone(3, 4)) << "no quiz window of that name";
     EXPECT_TRUE(gone(0, 4));
     EXPECT_TRUE(gone(3, 6));
+}
+
+namespace
+{
+// The animation interface of a current applet: its calls, and whether an animation plays.
+class RecordingAnimations : public SGI_AnimationInterface
+{
+    RTTI_DECLARE_CLASS_INLINE(RecordingAnimations, "RecordingAnimations", SGI_AnimationInterface)
+
+public:
+    int32_t AnimationInterface_CheckAnimation(int32_t id, int32_t& playing) override
+    {
+        playing = id == m_Playing ? 1 : 0;
+        return 1;
+    }
+    void AnimationInterface_StartAnimation(int32_t id, const Text& name, int32_t mode, int32_t second,
+                                           const Text&) override
+    {
+        m_Calls.push_back("start " + std::to_string(id) + " " + Narrow(std::u16string_view(name.StringMemory_GetText())) +
+                          " " + std::to_string(mode) + " " + std::to_string(second));
+        m_Playing = id;
+    }
+    void AnimationInterface_StopAnimation(int32_t id) override
+    {
+        m_Calls.push_back("stop " + std::to_string(id));
+        m_Playing = -1;
+    }
+    std::vector<std::string> m_Calls;
+    int32_t m_Playing = -1;
+};
+
+class AnimatedApplet : public DAB_Node, public SGI_AnimationSource
+{
+    RTTI_DECLARE_CLASS_INLINE(AnimatedApplet, "AnimatedApplet", DAB_Node)
+
+public:
+    RTTI_Node* Applet_GetAnimationInterface() override { return &m_Animations; }
+    RecordingAnimations m_Animations;
+};
+} // namespace
+
+TEST_F(RootRooms, InvitationsAndSceneRequestsEnterTheirRoom)
+{
+    m_Ui->RoomInvitationClicked.Event_Fire(1);
+    EXPECT_TRUE(m_Log.Has("invitation data not found"));
+    EXPECT_EQ(Rooms(), 0);
+    Server({"invi fid=8 tid=17 id=77 name=Loft ticket=T1 ac=x fname=dan tname=me"});
+    ASSERT_TRUE(Until([&] { return m_Presence->Presence_GetInvitation(1) != nullptr; }));
+    m_Ui->RoomInvitationClicked.Event_Fire(1);
+    EXPECT_NE(Room(77), nullptr);
+
+    // Offline a request is dropped; online it enters, from the pipe's link too.
+    SGD_User* own = m_Presence->Presence_GetUser();
+    own->m_PresenceState = 0;
+    MAT_Vector2 start{3.0f, 4.0f};
+    m_Ui->SceneRequestReceived.Event_Fire(Text(u"ignored"), 5, &start);
+    EXPECT_EQ(Room(5), nullptr);
+    own->m_PresenceState = 1;
+    m_Pipe->HandleCommand(Text(u"tarvo:EnterScene(5)"));
+    ASSERT_NE(Room(5), nullptr);
+    EXPECT_EQ(Room(77), nullptr) << "one room at a time";
+    EXPECT_EQ(Room(5)->ChatScene_GetSceneId(), 5);
+}
+
+TEST_F(RootRooms, PlayRequestsToggleTheOwnAvatarsAnimation)
+{
+    AnimatedApplet applet;
+    m_Ui->InterfaceController_SetCurrentApplet(&applet);
+    // The own avatar wears avatar 3 of template 300.
+    Server({"avau id=3 tid=300 ta=avatar-a tn=A oid=17"});
+    m_Presence->Presence_GetUser()->m_AvatarId = 3;
+    ASSERT_TRUE(Until([&] { return m_Presence->Presence_GetCurrentAvatarTemplateId() == 300; }));
+    SGP_AnimationList* list = m_Presence->Presence_GetAnimationList();
+    ASSERT_NE(list, nullptr);
+    list->AnimationList_UpdateAnimation(41, 900, Text(u"wave"), Text(u"Wave"), 300, 0);
+    list->AnimationList_UpdateAnimation(42, 901, Text(u"bow"), Text(u"Bow"), 301, 0);
+    list->AnimationList_UpdateAnimation(43, 902, Text(u"nod"), Text(u"Nod"), 0, 0);
+    ASSERT_NE(list->AnimationList_FindAnimation(41), nullptr);
+
+    struct Row
+    {
+        const char* what;
+        int32_t id;
+        const char16_t* name;
+        std::vector<std::string> calls;
+        const char* warning;
+    };
+    const std::vector<Row> rows = {
+        {"by name, no look-up", 999, u"dance", {"start 999 dance 7 0"}, nullptr},
+        {"unknown instance", 998, u"", {}, "specified animation instance not found. id = 998"},
+        {"another template", 42, u"", {}, nullptr},
+        {"no template", 43, u"", {}, nullptr},
+        {"own template", 41, u"", {"start 41  7 0"}, nullptr},
+        {"own template again: stops", 41, u"", {"stop 41"}, nullptr},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        m_Log.Clear();
+        applet.m_Animations.m_Calls.clear();
+        m_Pipe->PlayAnimRequestReceived.Event_Fire(row.id, Text(row.name), 7);
+        EXPECT_EQ(applet.m_Animations.m_Calls, row.calls);
+        if (row.warning)
+            EXPECT_TRUE(m_Log.Has(row.warning));
+        else
+            EXPECT_FALSE(m_Log.Has("SGX_Tarvo::OnPlayAnimRequestReceivedImplementation"));
+    }
+    m_Ui->InterfaceController_SetCurrentApplet(nullptr);
+}
+
+TEST_F(RootRooms, PipeRequestsReachThePresenceServer)
+{
+    m_Pipe->HandleCommand(Text(u"tarvo:StartChat(cleo)"));
+    EXPECT_TRUE(Until(
+        [&]
+        {
+            for (const auto& line : m_Server->lines())
+                if (line.command == "obss" && line.raw.find("cleo") != std::string::npos) return true;
+            return false;
+        }));
+    // The equip request reaches the presence controller, which turns it down while one is pending.
+    m_Presence->m_PendingEquip = 1;
+    m_Pipe->HandleCommand(Text(u"tarvo:EquipItem(12)"));
+    EXPECT_TRUE(m_Log.Has("equip in progress"));
+    m_Presence->m_PendingEquip = 0;
+}
+
+TEST_F(RootRooms, ToFrontAndTheTrayIconShowTheMainMenu)
+{
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        SCOPED_TRACE(pass == 0 ? "pipe" : "tray icon");
+        m_Menu->Menu_Hide(0.0f, 0.0f);
+        Pump();
+        ASSERT_NE(m_Menu->Menu_IsHidden(), 0);
+        if (pass == 0)
+            m_Pipe->ToFrontReceived.Event_Fire();
+        else
+            m_Root->OnTrayIconButtonDownImplementation(EVS_RecordT<int, PIG_Point>{});
+        EXPECT_EQ(m_Menu->Menu_IsHidden(), 0);
+    }
 }
