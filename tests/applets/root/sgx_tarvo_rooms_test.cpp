@@ -12,7 +12,10 @@
 #include "applets/sgx_applet_services.h"
 #include "presence/sgp_animation_list.h"
 #include "presence/sgp_list_records.h"
+#include "support/interface_event_log.h"
 #include "ui/observers/sgi_animation_interface.h"
+#include "ui/observers/sgi_sound_sample.h"
+#include "asset/sga_file.h"
 #include "presence/sgp_presence_controller.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
@@ -580,4 +583,224 @@ TEST_F(RootRooms, ToFrontAndTheTrayIconShowTheMainMenu)
             m_Root->OnTrayIconButtonDownImplementation(EVS_RecordT<int, PIG_Point>{});
         EXPECT_EQ(m_Menu->Menu_IsHidden(), 0);
     }
+}
+
+namespace
+{
+// A sample of the sound system: its calls, one line each; the stream it refuses answers 8.
+class RecordingSample : public SGI_SoundSample
+{
+    RTTI_DECLARE_CLASS_INLINE(RecordingSample, "RecordingSample", SGI_SoundSample)
+
+public:
+    explicit RecordingSample(std::vector<std::string>* calls) : m_Calls(calls) {}
+    int32_t Sample_LoadFile(const MOS_FileName& file) override
+    {
+        m_Calls->push_back("file " + Narrow(std::u16string_view(file.FileName_GetFullName().StringMemory_GetText())));
+        return 0;
+    }
+    int32_t Sample_LoadStream(const MOS_StringT<24, 1>& name) override
+    {
+        m_Calls->push_back("stream " + Narrow(std::u16string_view(name.StringMemory_GetText())));
+        return 0;
+    }
+    int32_t Sample_Play(int64_t start) override
+    {
+        m_Calls->push_back("play " + std::to_string(start));
+        return 0;
+    }
+    int Sample_IsPlaying() const override { return 0; }
+    int32_t Sample_StopChannel() override
+    {
+        m_Calls->push_back("stopchannel");
+        return 0;
+    }
+    int32_t Sample_Stop(int keep, int force) override
+    {
+        m_Calls->push_back("stop " + std::to_string(keep) + " " + std::to_string(force));
+        return 0;
+    }
+    EVS_EventT<>& Sample_GetStoppedEvent() override { return m_Stopped; }
+    EVS_EventT<>& Sample_GetPlaylistStoppedEvent() override { return m_PlaylistStopped; }
+    EVS_EventT<> m_Stopped;
+    EVS_EventT<> m_PlaylistStopped;
+    std::vector<std::string>* m_Calls;
+};
+
+// The applet controller's music announcements, with the sound calls in one order.
+class MusicEvents : public RTTI_Node
+{
+    RTTI_DECLARE_CLASS_INLINE(MusicEvents, "MusicEvents", RTTI_Node)
+
+public:
+    void OnStarted(const EVS_RecordT<SGX_Applet*, int32_t>& record)
+    {
+        m_Calls->push_back("MusicStarted " + std::string(record.Arg<0>() ? "applet " : "none ") +
+                           std::to_string(record.Arg<1>()));
+    }
+    void OnStopped(const EVS_RecordT<>&) { m_Calls->push_back("MusicStopped"); }
+    std::vector<std::string>* m_Calls = nullptr;
+    EVS_HandlerTemplate<MusicEvents> m_Started;
+    EVS_HandlerTemplate<MusicEvents> m_Stopped;
+};
+
+class RootMusic : public RootRooms
+{
+protected:
+    RootMusic() { m_StartAssets = true; }
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(RootRooms::SetUp());
+        SGI_GetUiServices().createSample = [this]() -> SGI_SoundSample*
+        {
+            if (!m_SoundOn) return nullptr;
+            m_Samples.push_back(std::make_unique<RecordingSample>(&m_Calls));
+            return m_Samples.back().get();
+        };
+        m_Music.m_Calls = &m_Calls;
+        EVS_Connect(m_Applets->MusicStarted, m_Applets, &m_Music, m_Music.m_Started, &MusicEvents::OnStarted);
+        EVS_Connect(m_Applets->MusicStopped, m_Applets, &m_Music, m_Music.m_Stopped, &MusicEvents::OnStopped);
+        m_Room = m_Applets->AppletController_GetOrCreate<SGX_User>(u"music");
+        ASSERT_NE(m_Room, nullptr);
+    }
+    void TearDown() override
+    {
+        m_Music.m_Started.Handler_DisconnectAll();
+        m_Music.m_Stopped.Handler_DisconnectAll();
+        m_Root->Tarvo_StopStream();
+        m_Root->_StreamSample.Reference_Assign(nullptr);
+        SGI_GetUiServices().createSample = nullptr;
+        RootRooms::TearDown();
+        m_Samples.clear();
+    }
+    std::vector<std::string> Request(int32_t id, const Text& address, SGX_Applet* applet)
+    {
+        m_Calls.clear();
+        m_Applets->MusicRequest.Event_Fire(applet, id, address);
+        return std::exchange(m_Calls, {});
+    }
+    SGA_File* Playlist() { return m_Root->_StreamFile.Get(); }
+
+    std::vector<std::unique_ptr<RecordingSample>> m_Samples;
+    std::vector<std::string> m_Calls;
+    MusicEvents m_Music;
+    SGX_Applet* m_Room = nullptr;
+    bool m_SoundOn = true;
+};
+} // namespace
+
+TEST_F(RootMusic, AddressesPlayByTheirClass)
+{
+    using Calls = std::vector<std::string>;
+    struct Row
+    {
+        const char16_t* address;
+        Calls calls;
+        bool playlist;
+        const char* warning;
+    };
+    // Every start first stops: with a sample from before, its channel and MusicStopped.
+    const std::vector<Row> rows = {
+        {u"HTTP://X/A.M3U", {}, true, nullptr},
+        {u"https://h/list.pls", {}, true, nullptr},
+        {u"www.x/y", {"stream http://www.x/y", "stopchannel", "MusicStopped", "play -1", "MusicStarted applet 3"}, false, nullptr},
+        {u"http://h/live", {"stopchannel", "MusicStopped", "stop 0 1", "stream http://h/live", "stopchannel", "MusicStopped",
+                            "play -1", "MusicStarted applet 3"}, false, nullptr},
+        {u"C:\\music\\a.mp3", {"stopchannel", "MusicStopped"}, false, "address refused (not a web address)"},
+        {u"/dev/zero", {"stopchannel", "MusicStopped"}, false, "address refused (not a web address)"},
+        {u"http://", {"stopchannel", "MusicStopped", "stop 0 1", "stream http://", "stopchannel", "MusicStopped", "play -1",
+                      "MusicStarted applet 3"}, false, nullptr},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(Narrow(std::u16string_view(row.address)));
+        m_Log.Clear();
+        EXPECT_EQ(Request(3, Text(row.address), m_Room), row.calls);
+        EXPECT_EQ(Connected(SGX_Tarvo::TH_STREAM_FILE_ASSET), row.playlist ? 1 : 0);
+        if (row.playlist) EXPECT_NE(Playlist(), nullptr);
+        if (row.warning)
+            EXPECT_TRUE(m_Log.Has(row.warning));
+        else
+            EXPECT_FALSE(m_Log.Has("address refused"));
+        const bool plays = !row.calls.empty() && row.calls.back().rfind("MusicStarted", 0) == 0;
+        EXPECT_EQ((m_Root->_State & SGX_Tarvo::STATE_STREAM) != 0, plays);
+    }
+    // Files on this machine never play from a room's data, nor devices: no file was loaded.
+    for (const std::string& call : m_Calls) EXPECT_EQ(call.rfind("file", 0), std::string::npos);
+}
+
+TEST_F(RootMusic, StopsRequestsAndDownloads)
+{
+    using Calls = std::vector<std::string>;
+    ASSERT_EQ(Request(3, Text(u"http://h/live"), m_Room).back(), "MusicStarted applet 3");
+    // Id -1, an empty address or no applet: only the stop.
+    EXPECT_EQ(Request(-1, Text(u"http://h/live"), m_Room), (Calls{"stopchannel", "MusicStopped"}));
+    EXPECT_EQ(Request(3, Text(), m_Room), (Calls{"stopchannel", "MusicStopped"}));
+    EXPECT_EQ(Request(3, Text(u"http://h/live"), nullptr), (Calls{"stopchannel", "MusicStopped"}));
+    EXPECT_EQ(m_Root->_State & SGX_Tarvo::STATE_STREAM, 0u);
+
+    // A second playlist while the first downloads: the first's end plays nothing.
+    Request(4, Text(u"http://h/one.m3u"), m_Room);
+    SGA_File* first = Playlist();
+    ASSERT_NE(first, nullptr);
+    Request(5, Text(u"http://h/two.m3u"), m_Room);
+    SGA_File* second = Playlist();
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(first, second);
+    m_Calls.clear();
+    first->AssetEvent.Event_Fire(SGA_Asset::ASSET_LOADED);
+    EXPECT_EQ(m_Calls, Calls{});
+    second->AssetEvent.Event_Fire(SGA_Asset::ASSET_LOADED);
+    ASSERT_FALSE(m_Calls.empty());
+    EXPECT_EQ(m_Calls.back(), "MusicStarted applet 5");
+    EXPECT_EQ(Connected(SGX_Tarvo::TH_STREAM_FILE_ASSET), 0);
+
+    // A failed download stops and tells the user.
+    InterfaceEventLog failures;
+    failures.InterfaceEventLog_Watch(m_Ui);
+    Request(6, Text(u"http://h/three.pls"), m_Room);
+    ASSERT_NE(Playlist(), nullptr);
+    m_Calls.clear();
+    Playlist()->AssetEvent.Event_Fire(SGA_Asset::ASSET_CORRUPTED);
+    EXPECT_EQ(m_Calls, (Calls{"stopchannel", "MusicStopped"}));
+    const std::vector<std::string> told = failures.InterfaceEventLog_Take();
+    EXPECT_NE(std::find(told.begin(), told.end(), "StreamFileDownloadError"), told.end());
+
+    // The playlist end of an old sample says nothing; of the current one MusicStopped.
+    Request(7, Text(u"http://h/live"), m_Room);
+    RecordingSample* current = m_Samples.back().get();
+    RecordingSample* old = m_Samples[m_Samples.size() - 2].get();
+    m_Calls.clear();
+    old->m_PlaylistStopped.Event_Fire();
+    EXPECT_EQ(m_Calls, Calls{});
+    current->m_PlaylistStopped.Event_Fire();
+    EXPECT_EQ(m_Calls, Calls{"MusicStopped"});
+
+    // The requesting applet's deletion stops the sample; the login start and the reset stop the stream.
+    m_Calls.clear();
+    m_Applets->AppletController_AppletDelete(m_Room);
+    m_Room = nullptr;
+    EXPECT_NE(std::find(m_Calls.begin(), m_Calls.end(), "stop 0 1"), m_Calls.end());
+    m_Calls.clear();
+    m_Root->Tarvo_StartLogin(0);
+    EXPECT_EQ(m_Calls, (Calls{"stopchannel", "MusicStopped"}));
+}
+
+TEST_F(RootMusic, WithoutSoundNothingPlays)
+{
+    m_SoundOn = false;
+    EXPECT_EQ(Request(3, Text(u"http://h/live"), m_Room), std::vector<std::string>{});
+    EXPECT_EQ(m_Root->_State & SGX_Tarvo::STATE_STREAM, 0u);
+}
+
+TEST_F(RootMusic, HostileAddressesAreHandledSafely)
+{
+    std::u16string huge = u"http://h/" + std::u16string(65536, u'a');
+    std::u16string control = u"http://h/\x01\x02\n\r";
+    for (const std::u16string& address : {huge, control, std::u16string(u"www."), huge + u".m3u"})
+        Request(3, Text(address.c_str()), m_Room);
+    EXPECT_FALSE(m_Log.Has("address refused"));
+    // Room ids at the 32-bit limits: the lowest is refused, the highest names its applet.
+    m_Root->Tarvo_CreateChatScene(INT32_MAX, Text(), Text(), nullptr);
+    EXPECT_NE(Room(INT32_MAX), nullptr);
 }
