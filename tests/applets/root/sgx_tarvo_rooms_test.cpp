@@ -6,6 +6,7 @@
 #include "application/src/application_main/app_services.h"
 #include "application/src/application_main/sgb_named_pipe.h"
 #include "applets/room/sgx_chat_scene.h"
+#include "chat/sgd_chat_scene_controller.h"
 #include "applets/root/sgx_preview.h"
 #include "applets/root/sgx_tarvo.h"
 #include "applets/root/sgx_user.h"
@@ -13,6 +14,8 @@
 #include "presence/sgp_animation_list.h"
 #include "presence/sgp_list_records.h"
 #include "support/interface_event_log.h"
+#include "support/room_test_server.h"
+#include "support/test_world.h"
 #include "ui/observers/sgi_animation_interface.h"
 #include "ui/observers/sgi_sound_sample.h"
 #include "asset/sga_file.h"
@@ -803,4 +806,62 @@ TEST_F(RootMusic, HostileAddressesAreHandledSafely)
     // Room ids at the 32-bit limits: the lowest is refused, the highest names its applet.
     m_Root->Tarvo_CreateChatScene(INT32_MAX, Text(), Text(), nullptr);
     EXPECT_NE(Room(INT32_MAX), nullptr);
+}
+
+namespace
+{
+// The room 1 of the world on the room test server; the presence test server hands out its tokens.
+class RootRoomCapability : public RootRooms
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(RootRooms::SetUp());
+        m_World.addUser({17, "me", "avatar-f", 0, 0, 0, 0, ""});
+        m_World.addUser({18, "rowan", "avatar-m", 0, 0, 0, 0, ""});
+        worldtest::Room lounge;
+        lounge.id = 1;
+        lounge.name = "Lounge";
+        lounge.owner = 18;
+        m_World.addRoom(lounge);
+        m_RoomServer = std::make_unique<roomtest::RoomTestServer>(std::string(ANW_GetDefaultMessageKey()), m_World, 1);
+        m_World.setRoomServer(1, m_RoomServer->address());
+        m_Server->serveRooms(&m_World);
+        m_Presence->Presence_GetUser()->m_PresenceState = 1;
+    }
+    void TearDown() override
+    {
+        RootRooms::TearDown();
+        m_RoomServer.reset();
+    }
+    worldtest::World m_World;
+    std::unique_ptr<roomtest::RoomTestServer> m_RoomServer;
+};
+} // namespace
+
+TEST_F(RootRoomCapability, ALinkEntersTheRoomAndClosingItsTabBringsTheOwnAvatarBack)
+{
+    m_Pipe->HandleCommand(Text(u"tarvo:EnterScene(1)"));
+    SGX_ChatScene* room = Room(1);
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(Rooms(), 1);
+    // The connecting box stands in the root applet's scene; its appearance (drawn by the windows,
+    // which this world does not step) starts the room's login.
+    ASSERT_NE(room->ChatScene_GetConnectingBox(), nullptr);
+    room->OnConnectingBoxShownImplementation(EVS_RecordT<>{});
+    EXPECT_TRUE(Called("scene_get_token")) << "the room's login asks for its token";
+    EXPECT_TRUE(Until(
+        [&]
+        {
+            if (auto* session = room->RoomApplet_GetSession()) session->Heartbeat(25.0f);
+            return m_RoomServer->count("auths3") >= 1;
+        }))
+        << "and logs in at the room server";
+    EXPECT_TRUE(Until([&] { return m_Root->Tarvo_GetActiveApplet()->ActiveApplet_GetActiveApplet() == room; }));
+
+    m_Menu->TarvoMenuSceneTabClosed.Event_Fire(1);
+    Pump();
+    EXPECT_EQ(Room(1), nullptr);
+    EXPECT_EQ(m_Probe.m_Deleted, std::vector<std::string>{"chatscene-1"});
+    EXPECT_TRUE(Until([&] { return m_Root->Tarvo_GetActiveApplet()->ActiveApplet_GetActiveApplet() == m_Root->_UserApplet.Get(); }));
 }
