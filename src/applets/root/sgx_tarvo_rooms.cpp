@@ -20,6 +20,8 @@
 #include "scene/sgs_member.h"
 #include "scene/sgs_scene.h"
 #include "ui/observers/sgi_interface_controller.h"
+#include "ui/observers/sgi_sound_sample.h"
+#include "ui/observers/sgi_ui_services.h"
 #include "web/sgs_maxi_browser.h"
 #include "web/sgs_quiz_browser.h"
 #include "web/sgs_web_browser_cef.h"
