@@ -4,6 +4,7 @@
 // typed to the buddy's pushed answer, a smiley, a pair animation, a dropped link and a poke, and
 // back to the buddy standing alone or the chat closed on quit.
 #include "applets/presence_chat_world.h"
+#include "windows/mainmenu/sgs_tarvo.h"
 
 #include "asset/kinds/sga_poke.h"
 #include "presence/sgd_poke.h"
@@ -152,8 +153,12 @@ TEST_F(PresenceChat, TheRootAppletOpensAChatOnObservationAndReopensIt)
     EXPECT_NE(chat->PresenceChat_GetChatOverlay(), nullptr);
     EXPECT_EQ(m_Trace.Take(), (std::vector<std::string>{"5 focus", "5 started 5"}));
 
-    // A user outside the roster opens nothing.
+    // A user outside the roster opens nothing; asked for directly, the root applet says why.
     m_Presence->ObserveUserStart.Event_Fire(9);
+    EXPECT_FALSE(m_Log.Has("buddy data not found"));
+    EXPECT_EQ(Chat(9), nullptr);
+    EXPECT_EQ(m_Root->Tarvo_CreatePresenceChat(9, 1, nullptr), nullptr);
+    EXPECT_TRUE(m_Log.Has("SGX_Tarvo::Tarvo_CreatePresenceChat"));
     EXPECT_TRUE(m_Log.Has("buddy data not found"));
     EXPECT_EQ(Chat(9), nullptr);
 }
@@ -482,12 +487,15 @@ TEST_F(PresenceChat, QuitChatOfAChatKeptOpenLeavesTheBuddyAloneInTheCentre)
 
 TEST_F(PresenceChat, ChatTabsOfTheRootAppletFindTheirChat)
 {
-    m_Root->Tarvo_ChatTabClicked(9);
+    SGS_Tarvo* menu = static_cast<SGS_Tarvo*>(m_Root->Tarvo_GetMainMenu());
+    ASSERT_NE(menu, nullptr);
+    menu->TarvoMenuChatTabClicked.Event_Fire(9);
     EXPECT_TRUE(m_Log.Has("chat not found: 9"));
     SGX_PresenceChat* chat = m_Root->Tarvo_CreatePresenceChat(5, 1, nullptr);
     ASSERT_NE(chat, nullptr);
-    m_Root->Tarvo_ApplyCurrentApplet(nullptr, 1);
-    m_Root->Tarvo_ChatTabClicked(5);
+    menu->TarvoMenuUserTabClicked.Event_Fire();
+    EXPECT_NE(m_Root->Tarvo_GetCurrentApplet(), chat);
+    menu->TarvoMenuChatTabClicked.Event_Fire(5);
     EXPECT_EQ(m_Root->Tarvo_GetCurrentApplet(), chat);
     // The overlay's scroll states reach the root applet's buttons.
     chat->PresenceChat_GetChatOverlay()->m_ScrollState[1] = 1;

@@ -38,6 +38,12 @@ public:
         return false;
     }
 
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Lines.clear();
+    }
+
     int m_Active = 1;
     std::vector<std::string> m_Lines;
 

@@ -8,6 +8,7 @@
 
 #include "applets/room/sgx_chat_scene.h"
 #include "applets/root/sgx_tarvo.h"
+#include "applets/root/sgx_user.h"
 #include "applets/service/sgx_system_tray.h"
 #include "applets/service/sgx_tutorial.h"
 #include "applets/sgx_applet_controller.h"
@@ -576,6 +577,10 @@ TEST_F(WorldClient, AliceSignsInOnTheWorldsLoginPageTypedIntoTheLargePanel)
 
 TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
 {
+    // Started with a room link, as a clicked link starts the program: the program's name, then the link.
+    OS_CommandLine& commandLine = m_Os->OS_GetCommandLine();
+    if (commandLine.CommandLine_GetText().StringMemory_IsEmpty()) commandLine.CommandLine_AddParameter(u"tarvo", u"");
+    commandLine.CommandLine_AddParameter(u"tarvo:EnterScene(1)", u"");
     ASSERT_EQ(APP_RunPhase(APP_PHASE_START), 0) << LogText();
     // The program's entry records the machine's memory at start; screenshots are drawn at the highest
     // render quality only where that memory is known to be large enough.
@@ -767,18 +772,20 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
             << hintState() << "\n" << m_World.Log();
     }
 
-    // Driver: room entry. The applet of room 1 starts without token or address: the connecting box
-    // stands in the root applet's scene and its appearance starts the room login.
+    // The post-login start hands the command line's link to the pipe, which enters room 1 through
+    // the root applet: its room applet, without token or address, shows the connecting box in the
+    // root applet's scene, whose appearance starts the room login; the room is the active applet.
     SGX_AppletController* applets = controller->ApplicationController_GetAppletController();
     ASSERT_NE(applets, nullptr);
-    auto* applet =
-        static_cast<SGX_ChatScene*>(applets->AppletController_AppletCreate(u"SGX_ChatScene", u"1"));
-    ASSERT_NE(applet, nullptr);
-    applet->ChatScene_Start(1, Text(), Text(), nullptr);
-    // The root applet's main view shows the room: it becomes the active applet, which gives it the
-    // focus and starts its loading, and the own-avatar applet steps back.
-    applets->AppletController_GetTarvoApplet()->Tarvo_GetActiveApplet()->ActiveApplet_ShowChatScene(1, 0, 1,
-                                                                                                    nullptr);
+    SGX_ChatScene* applet = nullptr;
+    ASSERT_TRUE(Until(
+        [&]
+        {
+            applet = dynamic_cast<SGX_ChatScene*>(applets->AppletController_GetApplet(u"SGX_ChatScene", u"1"));
+            return applet != nullptr;
+        }))
+        << LogText();
+    EXPECT_EQ(applets->AppletController_GetTarvoApplet()->Tarvo_GetActiveApplet()->ActiveApplet_GetRequestedId(), 1);
     ASSERT_NE(applet->ChatScene_GetConnectingBox(), nullptr);
     ASSERT_NE(applets->AppletController_GetTarvoApplet(), nullptr);
     EXPECT_EQ(applet->ChatScene_GetConnectingBox()->Member_GetScene(),
@@ -804,6 +811,18 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     EXPECT_EQ(scene->Scene_GetRoomController(), session);
     ASSERT_TRUE(Until([&] { return applet->ChatScene_GetConnectingBox() == nullptr; }))
         << "the login removes the box";
+    // One room login: one token asked for; the own-avatar applet stands back while the room lives.
+    {
+        const std::string log = m_World.Log();
+        size_t tokens = 0;
+        // The request lines (the answers carry no room id).
+        const std::string request = "scene_get_token \"{\\\"sceneid";
+        for (size_t at = log.find(request); at != std::string::npos; at = log.find(request, at + 1)) ++tokens;
+        EXPECT_EQ(tokens, 1u) << log;
+        SGX_Tarvo* tarvo = applets->AppletController_GetTarvoApplet();
+        ASSERT_NE(tarvo->_UserApplet.Get(), nullptr);
+        EXPECT_NE(tarvo->_UserApplet.Get()->Applet_IsHidden(), 0);
+    }
     // The room's chat, made by its overlay.
     SGC_Chat* chat = chats->ChatController_GetActiveChat(MOS_StringTemp(u"1"));
     ASSERT_NE(chat, nullptr);
@@ -1943,6 +1962,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     }
     EXPECT_EQ(completed.m_Count, 2) << m_World.Log() << LogText();
     EXPECT_EQ(m_World.Log().find("GET /login?"), std::string::npos) << m_World.Log();
+    // The reset deleted the room applet; the link of the command line ran once per run, not again.
+    EXPECT_EQ(applets->AppletController_GetApplet(u"SGX_ChatScene", u"1"), nullptr);
     EXPECT_EQ(LogText().find("a1ce5ec7e7"), std::string::npos);
     completed.m_Handler.Handler_DisconnectAll();
 

@@ -56,14 +56,6 @@ SGX_Tarvo::~SGX_Tarvo()
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
-template <class S, class... A, class H>
-int32_t SGX_Tarvo::Connect(HANDLER row, S* sender, EVS_EventT<A...>& event, void (SGX_Tarvo::*handler)(const H&))
-{
-    if (!sender) return 0;
-    return EVS_Connect(event, sender, this, m_Handlers[row],
-                       static_cast<void (SGX_Tarvo::*)(const EVS_RecordT<A...>&)>(handler));
-}
-
 void SGX_Tarvo::Disconnect(HANDLER row)
 {
     m_Handlers[row].Handler_DisconnectAll();
@@ -133,7 +125,7 @@ void SGX_Tarvo::Tarvo_Start()
     if (VIS_AppWindow* window = VIS_AppWindow::AppWindow_GetInstance())
         if (VIS_TrayIcon* icon = window->AppWindow_GetTrayIcon())
             EVS_Connect(icon->TrayIconButtonDown, icon, this, m_Handlers[TH_TRAY_ICON_BUTTON_DOWN],
-                        &SGX_Tarvo::OnLaterImplementation<EVS_RecordT<int, PIG_Point>>);
+                        &SGX_Tarvo::OnTrayIconButtonDownImplementation);
     Connect(TH_APPLET_CHANGED, &_ActiveApplet, _ActiveApplet.AppletChanged, &SGX_Tarvo::OnAppletChangedImplementation);
     _State &= ~uint32_t(STATE_STREAM);
     _StreamId = -1;
@@ -160,6 +152,7 @@ void SGX_Tarvo::Tarvo_Reset()
     SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
     if (presence) presence->Presence_Logout(1, 0);
     if (VIS_AppWindow* window = VIS_AppWindow::AppWindow_GetInstance()) window->AppWindow_StopRestoreInfo();
+    Tarvo_StopStream();
     _State &= ~uint32_t(STATE_STREAM);
     if (SGX_BackGround* background = SGX_BackGround::BackGround_GetInstance())
         background->BackGround_SetMenuBarSwitch(1);

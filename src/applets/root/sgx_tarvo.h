@@ -7,10 +7,12 @@
 
 #include "applets/service/sgx_active_applet.h"
 #include "applets/sgx_applet.h"
+#include "asset/sga_asset.h"
 #include "base/con_array.h"
 #include "base/mos_file_name.h"
 #include "base/mos_string.h"
 #include "runtime/evs_event.h"
+#include "scene/sgs_scene_pick.h"
 #include "scene/sgs_scene_services.h"
 
 #include <cstdint>
@@ -24,8 +26,12 @@ class SGS_MaxiBrowser;
 class SGS_MessageBox;
 class SGS_PopupEvents;
 class SGS_Tarvo;
+class SGA_File;
+class SGI_SoundSample;
 class SGX_AppletController;
 class SGX_AppletPlacement;
+class SGX_ChatScene;
+class SGD_User;
 class SGX_PresenceChat;
 class SGX_SnapShot;
 class SGX_SystemTray;
@@ -97,6 +103,22 @@ public:
     };
     std::vector<ShownText> m_ShownTexts;
 
+    // ---- rooms ----
+    // Enters the room (-1: the last room of the room history); one room applet at a time.
+    void Tarvo_CreateChatScene(int32_t roomId, const Text& token, const Text& serverAddress,
+                               const PIG_Point* position);
+    // Shows the own avatar when no room or chat applet but the one left out remains, else hides it.
+    void Tarvo_UpdateUserApplet(SGX_Applet* leaveOut);
+    // The buddy id of a private chat applet's node name ("presencechat-<id>"); 0 without digits.
+    static int32_t Tarvo_GetBuddyIdFromName(const MOS_StringTemp& nodeName);
+
+    // ---- music streams ----
+    // 1 when the sample took the stream or file at once; 0 otherwise and for a playlist, which
+    // plays once downloaded.
+    int32_t Tarvo_PlayStream(const Text& address);
+    void Tarvo_StreamStarted();
+    void Tarvo_StopStream();
+
     // ---- private chats ----
     // Creates and starts the private chat applet of the buddy ("presencechat-<id>"), or reopens
     // the one that exists and is not being deleted; null when none could be made.
@@ -104,9 +126,6 @@ public:
     // A request to show a buddy's avatar with its set-up text: kept for the buddy's chat (dropped
     // when that chat is the current applet), then the presence client observes the user.
     void Tarvo_ShowBuddyAvatar(int32_t userId, const Text& setupText);
-    // The chat tab of a buddy clicked (scrolls the chat to its end and makes it current) or closed.
-    void Tarvo_ChatTabClicked(int32_t buddyId);
-    void Tarvo_ChatTabClosed(int32_t buddyId);
     // The overlay's ScrollButtonsNeedUpdate refreshes the chat scroll buttons' states.
     void Tarvo_ConnectScrollButtons(SGS_ChatScene* overlay);
     void Tarvo_DisconnectScrollButtons(SGS_ChatScene* overlay);
@@ -159,8 +178,32 @@ public:
     void OnChatSessionStoppedImplementation(const EVS_RecordT<>& record);
     void OnPresenceChatInputFocusSetImplementation(const EVS_RecordT<>& record);
     void OnScrollButtonsNeedUpdateImplementation(const EVS_RecordT<>& record);
+    void OnPresenceChatStateChangedImplementation(const EVS_RecordT<DAB_Node*>& record);
+    void OnAppletGetsDeletedImplementation(const EVS_RecordT<SGX_Applet*>& record);
+    // ---- handlers: rooms ----
+    void OnRoomEnterAdviceImplementation(const EVS_RecordT<int32_t>& record);
+    void OnSceneConnectionEstablishedImplementation(const EVS_RecordT<>& record);
+    void OnChatSceneInputFocusSetImplementation(const EVS_RecordT<>& record);
+    // ---- handlers: main-menu tabs and the background ----
+    void OnTarvoMenuUserTabClickedImplementation(const EVS_RecordT<>& record);
+    void OnTarvoMenuSceneTabClickedImplementation(const EVS_RecordT<int32_t>& record);
+    void OnTarvoMenuSceneTabClosedImplementation(const EVS_RecordT<int32_t>& record);
     void OnTarvoMenuChatTabClickedImplementation(const EVS_RecordT<int32_t>& record);
     void OnTarvoMenuChatTabClosedImplementation(const EVS_RecordT<int32_t>& record);
+    void OnBackGroundPickedImplementation(const EVS_RecordT<SGS_ScenePick::BUTTON_TYPE>& record);
+    void OnDeleteWebBrowserImplementation(const EVS_RecordT<SGS_BrowserParams>& record);
+    // ---- handlers: requests ----
+    void OnChatRequestReceivedImplementation(const EVS_RecordT<Text>& record);
+    void OnEquipItemRequestReceivedImplementation(const EVS_RecordT<int32_t>& record);
+    void OnRoomInvitationClickedImplementation(const EVS_RecordT<int32_t>& record);
+    void OnSceneRequestReceivedImplementation(const EVS_RecordT<Text, int32_t, MAT_Vector2*>& record);
+    void OnPlayAnimRequestReceivedImplementation(const EVS_RecordT<int32_t, Text, int32_t>& record);
+    void OnToFrontReceivedImplementation(const EVS_RecordT<>& record);
+    void OnTrayIconButtonDownImplementation(const EVS_RecordT<int, PIG_Point>& record);
+    // ---- handlers: music ----
+    void OnMusicRequestImplementation(const EVS_RecordT<SGX_Applet*, int32_t, Text>& record);
+    void OnStreamFileAssetEventImplementation(const EVS_RecordT<SGA_Asset::ASSET_EVENT>& record);
+    void OnPlaylistStoppedImplementation(const EVS_RecordT<>& record);
     void OnShowWebBrowserImplementation(const EVS_RecordT<SGS_BrowserParams>& record);
     // Handlers whose work comes with the rooms, windows, gifts and music of the root applet; they
     // are connected and do nothing yet.
@@ -246,6 +289,12 @@ public:
         TH_CHAT_SESSION_STOPPED,
         TH_PRESENCE_CHAT_INPUT_FOCUS_SET,
         TH_SCROLL_BUTTONS,
+        // room applets
+        TH_SCENE_CONNECTION_ESTABLISHED,
+        TH_CHAT_SCENE_INPUT_FOCUS_SET,
+        // music: the playlist download and the sample's playlist end
+        TH_STREAM_FILE_ASSET,
+        TH_PLAYLIST_STOPPED,
         // large browser panel
         TH_MAXI_BROWSER_SHOWN_HIDDEN,
         TH_MAXI_BROWSER_GETS_DELETED,
@@ -283,6 +332,12 @@ public:
     int32_t _CrashReportStarted = 0;
     int32_t _StreamId = 0;
     int32_t _Resetting = 0;
+    // The preview applet "previewapplet" while it exists.
+    RTTI_Reference<SGX_Applet> _PreviewApplet;
+    // The music stream: its sample, the playlist file being downloaded and the requesting applet.
+    RTTI_Reference<SGI_SoundSample> _StreamSample;
+    RTTI_Reference<SGA_File> _StreamFile;
+    RTTI_Reference<SGX_Applet> _StreamApplet;
 
 private:
     // Connects a row of the table; 0 without sender.
@@ -298,6 +353,12 @@ private:
     void Tarvo_SetBuddyOnlineNotifications(int32_t value);
     // The private chat applet of the buddy; null when there is none.
     SGX_PresenceChat* FindPresenceChat(int32_t buddyId);
+    // The room applet of the room id; null when there is none.
+    SGX_ChatScene* FindChatScene(int32_t roomId);
+    // Adds or refreshes the buddy's chat tab on the main menu.
+    void Tarvo_AddBuddyChatTab(const SGD_User& buddy);
+    // Stops the current sample and takes a new one from the sound system (none while sound is off).
+    void Tarvo_NewStreamSample();
 
     SGX_AppletPlacement* _AppletPlacement = nullptr;
     Text _AutoLoginToken;
@@ -306,3 +367,11 @@ private:
     RTTI_Reference<SGX_Applet> m_CurrentApplet;
     EVS_HandlerTemplate<SGX_Tarvo> m_Handlers[TARVO_HANDLER_COUNT];
 };
+
+template <class S, class... A, class H>
+int32_t SGX_Tarvo::Connect(HANDLER row, S* sender, EVS_EventT<A...>& event, void (SGX_Tarvo::*handler)(const H&))
+{
+    if (!sender) return 0;
+    return EVS_Connect(event, sender, this, m_Handlers[row],
+                       static_cast<void (SGX_Tarvo::*)(const EVS_RecordT<A...>&)>(handler));
+}

@@ -104,6 +104,7 @@ void SGX_Tarvo::Tarvo_StartLogin(int32_t retry)
 {
     if (!s_MainThread) s_MainThread = OS_Thread::GetCurrentThreadId();
     _Resetting = 0;
+    Tarvo_StopStream();
     _State &= ~uint32_t(STATE_STREAM | STATE_LOGOUT | STATE_SERVER_ERROR);
     _SecondCounter = 0;
     _ActiveApplet.ActiveApplet_Reset();
@@ -215,11 +216,11 @@ void SGX_Tarvo::Tarvo_CompleteLogin()
         {
             menu->Tarvo_Start();
             Connect(TH_MENU_USER_TAB_CLICKED, menu, menu->TarvoMenuUserTabClicked,
-                    &SGX_Tarvo::OnLaterImplementation<EVS_RecordT<>>);
+                    &SGX_Tarvo::OnTarvoMenuUserTabClickedImplementation);
             Connect(TH_MENU_SCENE_TAB_CLICKED, menu, menu->TarvoMenuSceneTabClicked,
-                    &SGX_Tarvo::OnLaterImplementation<EVS_RecordT<int32_t>>);
+                    &SGX_Tarvo::OnTarvoMenuSceneTabClickedImplementation);
             Connect(TH_MENU_SCENE_TAB_CLOSED, menu, menu->TarvoMenuSceneTabClosed,
-                    &SGX_Tarvo::OnLaterImplementation<EVS_RecordT<int32_t>>);
+                    &SGX_Tarvo::OnTarvoMenuSceneTabClosedImplementation);
             Connect(TH_MENU_CHAT_TAB_CLICKED, menu, menu->TarvoMenuChatTabClicked,
                     &SGX_Tarvo::OnTarvoMenuChatTabClickedImplementation);
             Connect(TH_MENU_CHAT_TAB_CLOSED, menu, menu->TarvoMenuChatTabClosed,
@@ -271,10 +272,8 @@ void SGX_Tarvo::Tarvo_ConnectSession()
         Connect(TH_OBSERVE_USER_START, presence, presence->ObserveUserStart, &R::OnObserveUserStartImplementation);
     if (SGX_AppletController* applets = Applet_GetController())
     {
-        Connect(TH_MUSIC_REQUEST, applets, applets->MusicRequest,
-                &R::OnLaterImplementation<EVS_RecordT<SGX_Applet*, int32_t, Text>>);
-        Connect(TH_APPLET_GETS_DELETED, applets, applets->AppletGetsDeleted,
-                &R::OnLaterImplementation<EVS_RecordT<SGX_Applet*>>);
+        Connect(TH_MUSIC_REQUEST, applets, applets->MusicRequest, &R::OnMusicRequestImplementation);
+        Connect(TH_APPLET_GETS_DELETED, applets, applets->AppletGetsDeleted, &R::OnAppletGetsDeletedImplementation);
     }
     if (SGI_InterfaceController* ui = SGI_GetInterfaceController())
     {
@@ -290,21 +289,22 @@ void SGX_Tarvo::Tarvo_ConnectSession()
         TARVO_LATER(TH_SHOW_ITEM_IN_USER_GALLERY, ShowItemInUserGallery);
         TARVO_LATER(TH_SHOW_FACE_EDITOR, ShowFaceEditor);
         TARVO_LATER(TH_SHOW_ROOM_INFO, ShowRoomInfo);
-        TARVO_LATER(TH_ROOM_INVITATION_CLICKED, RoomInvitationClicked);
+        Connect(TH_ROOM_INVITATION_CLICKED, ui, ui->RoomInvitationClicked, &R::OnRoomInvitationClickedImplementation);
         TARVO_LATER(TH_SHOW_NICK_PAGE, ShowNickPage);
         TARVO_LATER(TH_SHOW_WEB_SHOP, ShowWebShop);
         TARVO_LATER(TH_SHOW_SNAPSHOT_MENU, ShowSnapshotMenu);
         TARVO_LATER(TH_SHOW_SNAPSHOT_MENU_WITH_IMAGE, ShowSnapshotMenuWithImage);
-        TARVO_LATER(TH_PRESENCE_CHAT_STATE_CHANGED, PresenceChatStateChanged);
+        Connect(TH_PRESENCE_CHAT_STATE_CHANGED, ui, ui->PresenceChatStateChanged,
+                &R::OnPresenceChatStateChangedImplementation);
         TARVO_LATER(TH_SHOW_OBJECT_INFO, ShowObjectInfo);
         TARVO_LATER(TH_SHOW_TEMPLATE_INFO, ShowTemplateInfo);
         TARVO_LATER(TH_SHOW_IMAGE_EDITOR, ShowImageEditor);
         TARVO_LATER(TH_GIVE_EXISTING, GiveExisting);
         TARVO_LATER(TH_GIVE_NEW, GiveNew);
-        TARVO_LATER(TH_SCENE_REQUEST_RECEIVED, SceneRequestReceived);
+        Connect(TH_SCENE_REQUEST_RECEIVED, ui, ui->SceneRequestReceived, &R::OnSceneRequestReceivedImplementation);
         TARVO_LATER(TH_SHOW_LINK_EDIT, ShowLinkEdit);
         Connect(TH_SHOW_WEB_BROWSER, ui, ui->ShowWebBrowser, &R::OnShowWebBrowserImplementation);
-        TARVO_LATER(TH_DELETE_WEB_BROWSER, DeleteWebBrowser);
+        Connect(TH_DELETE_WEB_BROWSER, ui, ui->DeleteWebBrowser, &R::OnDeleteWebBrowserImplementation);
         TARVO_LATER(TH_PREVIEW_AVATAR_SET_ANIM, PreviewAvatarSetAnim);
         TARVO_LATER(TH_PREVIEW_AVATAR_SET_OUTFIT, PreviewAvatarSetOutfit);
         TARVO_LATER(TH_REPORT_VIOLATION, ReportViolation);
@@ -319,13 +319,19 @@ void SGX_Tarvo::Tarvo_ConnectSession()
                 EVS_Connect(*event, pipe, this, m_Handlers[row],
                             &R::OnLaterImplementation<typename std::remove_reference_t<decltype(*event)>::Record>);
         };
-        later(TH_CHAT_REQUEST_RECEIVED, services.chatRequestReceived);
+        const auto connect = [&](HANDLER row, auto* event, auto handler)
+        {
+            if (event) EVS_Connect(*event, pipe, this, m_Handlers[row], handler);
+        };
+        connect(TH_CHAT_REQUEST_RECEIVED, services.chatRequestReceived, &R::OnChatRequestReceivedImplementation);
         later(TH_SHOP_REQUEST_RECEIVED, services.shopRequestReceived);
         later(TH_TRY_ITEM_REQUEST_RECEIVED, services.tryItemRequestReceived);
         later(TH_TRY_ANIM_REQUEST_RECEIVED, services.tryAnimRequestReceived);
-        later(TH_EQUIP_ITEM_REQUEST_RECEIVED, services.equipItemRequestReceived);
-        later(TH_PLAY_ANIM_REQUEST_RECEIVED, services.playAnimRequestReceived);
-        later(TH_TO_FRONT_RECEIVED, services.toFrontReceived);
+        connect(TH_EQUIP_ITEM_REQUEST_RECEIVED, services.equipItemRequestReceived,
+                &R::OnEquipItemRequestReceivedImplementation);
+        connect(TH_PLAY_ANIM_REQUEST_RECEIVED, services.playAnimRequestReceived,
+                &R::OnPlayAnimRequestReceivedImplementation);
+        connect(TH_TO_FRONT_RECEIVED, services.toFrontReceived, &R::OnToFrontReceivedImplementation);
     }
     OS_GlobalEvents* global = OS_GlobalEvents::GetInstance();
     Connect(TH_REQUEST_LOGOUT, global, global->RequestLogout, &R::OnRequestLogoutImplementation);
@@ -343,8 +349,7 @@ void SGX_Tarvo::Tarvo_StartClient()
     Tarvo_SetExclusiveInputMember(nullptr);
     if (SGI_InterfaceController* ui = SGI_GetInterfaceController())
     {
-        Connect(TH_BACK_GROUND_PICKED, ui, ui->BackGroundPicked,
-                &SGX_Tarvo::OnLaterImplementation<std::remove_reference_t<decltype(ui->BackGroundPicked)>::Record>);
+        Connect(TH_BACK_GROUND_PICKED, ui, ui->BackGroundPicked, &SGX_Tarvo::OnBackGroundPickedImplementation);
         const auto& options = SGS_GetSceneServices().options;
         DAB_Node* node = options ? options() : nullptr;
         const int32_t newUser =
@@ -408,7 +413,7 @@ void SGX_Tarvo::Tarvo_FinishStart()
     if (SGP_PresenceController* presence = SGP_PresenceController::GetInstance())
     {
         Connect(TH_ROOM_ENTER_ADVICE, presence, presence->RoomEnterAdvice,
-                &SGX_Tarvo::OnLaterImplementation<EVS_RecordT<int32_t>>);
+                &SGX_Tarvo::OnRoomEnterAdviceImplementation);
         if (SGP_Roster* roster = presence->Presence_GetRoster()) roster->Roster_CountInvitationsReceived();
     }
     if (SGS_Scene* scene = Applet_GetScene())

@@ -1,5 +1,5 @@
-// The root applet's windows and private chats: chat applets, buddy avatars, chat tabs, scroll
-// buttons, shown texts and the context menu.
+// The root applet's windows and private chats: chat applets, buddy avatars, scroll buttons,
+// shown texts and the context menu.
 #include "applets/root/sgx_tarvo.h"
 #include "windows/notifications/sgs_popup_events.h"
 
@@ -42,25 +42,20 @@ SGX_PresenceChat* SGX_Tarvo::FindPresenceChat(int32_t buddyId)
 SGX_PresenceChat* SGX_Tarvo::Tarvo_CreatePresenceChat(int32_t buddyId, int32_t closeOnQuit,
                                                       const PIG_Point* position)
 {
+    SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
+    SGD_User* buddy = presence ? SGP_Roster::Roster_FindBuddy(presence->Presence_GetRoster(), buddyId) : nullptr;
+    if (!buddy)
+    {
+        TarvoLog(RTTI_Class::LOG_WARN, "SGX_Tarvo::Tarvo_CreatePresenceChat", Text(u"buddy data not found"));
+        return nullptr;
+    }
     SGX_AppletController* applets = Applet_GetController();
     if (!applets) return nullptr;
     SGX_PresenceChat* chat = FindPresenceChat(buddyId);
-    const bool reopen = chat && !chat->Applet_IsBeingDeleted() && !chat->Node_IsGarbage();
-    if (!reopen)
+    if (chat)
     {
-        SGX_Applet* applet = applets->AppletController_AppletCreate(
-            u"SGX_PresenceChat", MOS_StringTemp(Text(buddyId)));
-        if (!RTTI_IsKindOf(applet, SGX_PresenceChat::GetStaticClass())) return nullptr;
-        chat = static_cast<SGX_PresenceChat*>(applet);
-    }
-    EVS_Connect(chat->ChatSessionStarted, chat, this, m_Handlers[TH_CHAT_SESSION_STARTED],
-                &SGX_Tarvo::OnChatSessionStartedImplementation);
-    EVS_Connect(chat->ChatSessionStopped, chat, this, m_Handlers[TH_CHAT_SESSION_STOPPED],
-                &SGX_Tarvo::OnChatSessionStoppedImplementation);
-    EVS_Connect(chat->SceneInputFocusSet, chat, this, m_Handlers[TH_PRESENCE_CHAT_INPUT_FOCUS_SET],
-                &SGX_Tarvo::OnPresenceChatInputFocusSetImplementation);
-    if (reopen)
-    {
+        if (chat->Applet_IsBeingDeleted() || chat->Node_IsGarbage()) return nullptr;
+        Tarvo_AddBuddyChatTab(*buddy);
         if (SGS_Scene* scene = chat->Applet_GetScene())
         {
             scene->Scene_SetViewportFocus(1);
@@ -69,23 +64,31 @@ SGX_PresenceChat* SGX_Tarvo::Tarvo_CreatePresenceChat(int32_t buddyId, int32_t c
         chat->PresenceChat_Reopen(closeOnQuit);
     }
     else
+    {
+        SGX_Applet* applet = applets->AppletController_AppletCreate(
+            u"SGX_PresenceChat", MOS_StringTemp(Text(buddyId)));
+        if (!RTTI_IsKindOf(applet, SGX_PresenceChat::GetStaticClass())) return nullptr;
+        chat = static_cast<SGX_PresenceChat*>(applet);
+        EVS_Connect(chat->ChatSessionStarted, chat, this, m_Handlers[TH_CHAT_SESSION_STARTED],
+                    &SGX_Tarvo::OnChatSessionStartedImplementation);
+        EVS_Connect(chat->ChatSessionStopped, chat, this, m_Handlers[TH_CHAT_SESSION_STOPPED],
+                    &SGX_Tarvo::OnChatSessionStoppedImplementation);
+        EVS_Connect(chat->SceneInputFocusSet, chat, this, m_Handlers[TH_PRESENCE_CHAT_INPUT_FOCUS_SET],
+                    &SGX_Tarvo::OnPresenceChatInputFocusSetImplementation);
         chat->PresenceChat_Start(buddyId, closeOnQuit, position);
-    if (chat->Applet_IsBeingDeleted()) return nullptr;
-    Tarvo_ApplyCurrentApplet(chat, 1);
-    return chat;
+    }
+    _ActiveApplet.ActiveApplet_Update();
+    return chat->Applet_IsBeingDeleted() ? nullptr : chat;
 }
 
 void SGX_Tarvo::OnObserveUserStartImplementation(const EVS_RecordT<int32_t>& record)
 {
-    const int32_t userId = record.Arg<0>();
     SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
-    if (!presence || !SGP_Roster::Roster_FindBuddy(presence->Presence_GetRoster(), userId))
-    {
-        TarvoLog(RTTI_Class::LOG_WARN, "SGX_Tarvo::OnObserveUserStartImplementation",
-                 Text(u"buddy data not found"));
-        return;
-    }
-    Tarvo_CreatePresenceChat(userId, 1, nullptr);
+    SGD_User* buddy =
+        presence ? SGP_Roster::Roster_FindBuddy(presence->Presence_GetRoster(), record.Arg<0>()) : nullptr;
+    if (!buddy) return;
+    Tarvo_CreatePresenceChat(buddy->m_UserId, 1, nullptr);
+    _ActiveApplet.ActiveApplet_Update();
 }
 
 void SGX_Tarvo::Tarvo_ShowBuddyAvatar(int32_t userId, const Text& setupText)
@@ -106,44 +109,12 @@ void SGX_Tarvo::OnShowBuddyAvatarImplementation(const EVS_RecordT<int32_t, Text>
     Tarvo_ShowBuddyAvatar(record.Arg<0>(), record.Arg<1>());
 }
 
-void SGX_Tarvo::OnChatSessionStartedImplementation(const EVS_RecordT<int32_t>& record)
-{
-    if (SGX_PresenceChat* chat = FindPresenceChat(record.Arg<0>())) Tarvo_ApplyCurrentApplet(chat, 1);
-    if (SGS_PopupEvents* popups = _PopupEvents.Get()) popups->PopupEvents_HideChatBalloons(record.Arg<0>());
-}
-
-void SGX_Tarvo::OnChatSessionStoppedImplementation(const EVS_RecordT<>&)
-{
-    OnScrollButtonsNeedUpdateImplementation(EVS_RecordT<>{});
-}
-
 void SGX_Tarvo::OnPresenceChatInputFocusSetImplementation(const EVS_RecordT<>& record)
 {
     RTTI_Node* sender = record.m_Event ? record.m_Event->Event_GetSender() : nullptr;
     if (RTTI_IsKindOf(sender, SGX_PresenceChat::GetStaticClass()))
         Tarvo_ApplyCurrentApplet(static_cast<SGX_PresenceChat*>(sender), 1);
     OnScrollButtonsNeedUpdateImplementation(EVS_RecordT<>{});
-}
-
-void SGX_Tarvo::Tarvo_ChatTabClicked(int32_t buddyId)
-{
-    SGX_PresenceChat* chat = FindPresenceChat(buddyId);
-    if (!chat)
-    {
-        Text line(u"chat not found: ");
-        line += Text(buddyId);
-        TarvoLog(RTTI_Class::LOG_ERROR, "SGX_Tarvo::OnTarvoMenuChatTabClickedImplementation", line);
-        return;
-    }
-    chat->PresenceChat_HandleOverlayCommand(Text(u"ChatScrollEnd"), Text());
-    Tarvo_ApplyCurrentApplet(chat, 1);
-    if (SGS_PopupEvents* popups = _PopupEvents.Get()) popups->PopupEvents_HideChatBalloons(buddyId);
-}
-
-void SGX_Tarvo::Tarvo_ChatTabClosed(int32_t buddyId)
-{
-    if (SGX_PresenceChat* chat = FindPresenceChat(buddyId))
-        chat->PresenceChat_HandleOverlayCommand(Text(u"QuitChat"), Text());
 }
 
 void SGX_Tarvo::Tarvo_ConnectScrollButtons(SGS_ChatScene* overlay)
@@ -215,14 +186,4 @@ SGS_Menu* SGX_Tarvo::Tarvo_GetCurrentContextMenu() const
 SGS_Menu* SGX_Tarvo::Tarvo_GetMainMenu() const
 {
     return _MainMenu.Get();
-}
-
-void SGX_Tarvo::OnTarvoMenuChatTabClickedImplementation(const EVS_RecordT<int32_t>& record)
-{
-    Tarvo_ChatTabClicked(record.Arg<0>());
-}
-
-void SGX_Tarvo::OnTarvoMenuChatTabClosedImplementation(const EVS_RecordT<int32_t>& record)
-{
-    Tarvo_ChatTabClosed(record.Arg<0>());
 }

@@ -137,6 +137,8 @@ public:
     int32_t Tarvo_IsAnyTabFlashing() const;
     Text Tarvo_RemoveFromTabHistory(const Text& name);
     void Tarvo_CloseChatTab(int32_t chatId);
+    // Takes the chat tab away without the close's events (its chat is gone).
+    void Tarvo_RemoveChatTab(int32_t chatId);
     void Tarvo_CloseRoomTab();
     void Tarvo_UpdateRoomTab(SGP_Room* room);
     void Tarvo_RefreshTabs();

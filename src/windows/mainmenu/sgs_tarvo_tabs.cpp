@@ -232,6 +232,16 @@ void SGS_Tarvo::Tarvo_CloseChatTab(int32_t chatId)
     Tarvo_RefreshTabs();
 }
 
+void SGS_Tarvo::Tarvo_RemoveChatTab(int32_t chatId)
+{
+    const Text name = TabName(chatId);
+    const int32_t index = Tarvo_FindChatTab(name);
+    if (index < 0) return;
+    m_ChatTabs.erase(m_ChatTabs.begin() + index);
+    Tarvo_RemoveFromTabHistory(name);
+    Tarvo_RefreshTabs();
+}
+
 void SGS_Tarvo::Tarvo_CloseRoomTab()
 {
     Tarvo_SetSwitch(MOS_StringTemp(u"SceneButtonSwitch"), 0);

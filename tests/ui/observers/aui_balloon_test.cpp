@@ -123,6 +123,8 @@ public:
         return 0;
     }
     EVS_EventT<>& Sample_GetStoppedEvent() override { return m_Stopped; }
+    int32_t Sample_LoadStream(const MOS_StringT<24, 1>&) override { return 8; }
+    EVS_EventT<>& Sample_GetPlaylistStoppedEvent() override { return m_Stopped; }
     // The sound ended by itself.
     void End()
     {

@@ -79,7 +79,7 @@ public:
 
     int32_t Sample_LoadSound(const MOS_FileName& fileName);
     // 0 opening, 5 no sound system, 8 failed.
-    int32_t Sample_LoadStream(const MOS_StringT<24, 1>& name);
+    int32_t Sample_LoadStream(const MOS_StringT<24, 1>& name) override;
     int32_t Sample_OpenPlaylistEntry(int32_t index);
     int32_t Sample_Play(int64_t startTime) override;
     int32_t Sample_StopChannel() override;
@@ -88,6 +88,7 @@ public:
     // The balloons' sound: a whole sound loaded from the file.
     int32_t Sample_LoadFile(const MOS_FileName& fileName) override { return Sample_LoadSound(fileName); }
     EVS_EventT<>& Sample_GetStoppedEvent() override { return SampleStopped; }
+    EVS_EventT<>& Sample_GetPlaylistStoppedEvent() override { return PlaylistStopped; }
     int32_t Sample_GetFileTagCount() const;
     MOS_FileName Sample_GetFileTag(int32_t index) const;
     // The entries of a playlist sound, its "FILE" tags in order as full file names, read in one
