@@ -16,6 +16,7 @@
 #include "application/src/application_main/app_scene_graph.h"
 #include "application/src/application_main/app_tarvo.h"
 #include "application/src/application_main/sgb_application_controller.h"
+#include "application/src/application_main/sgb_named_pipe.h"
 #include "application/src/application_main/sgb_factory.h"
 #include "asset/kinds/sga_visual.h"
 #include "asset/sga_asset_controller.h"
@@ -577,10 +578,6 @@ TEST_F(WorldClient, AliceSignsInOnTheWorldsLoginPageTypedIntoTheLargePanel)
 
 TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
 {
-    // Started with a room link, as a clicked link starts the program: the program's name, then the link.
-    OS_CommandLine& commandLine = m_Os->OS_GetCommandLine();
-    if (commandLine.CommandLine_GetText().StringMemory_IsEmpty()) commandLine.CommandLine_AddParameter(u"tarvo", u"");
-    commandLine.CommandLine_AddParameter(u"tarvo:EnterScene(1)", u"");
     ASSERT_EQ(APP_RunPhase(APP_PHASE_START), 0) << LogText();
     // The program's entry records the machine's memory at start; screenshots are drawn at the highest
     // render quality only where that memory is known to be large enough.
@@ -772,9 +769,13 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
             << hintState() << "\n" << m_World.Log();
     }
 
-    // The post-login start hands the command line's link to the pipe, which enters room 1 through
-    // the root applet: its room applet, without token or address, shows the connecting box in the
-    // root applet's scene, whose appearance starts the room login; the room is the active applet.
+    // A room link handed over by a second start of the program enters room 1 through the root
+    // applet: its room applet, without token or address, shows the connecting box in the root
+    // applet's scene, whose appearance starts the room login; the room is the active applet.
+    // Driver: the second start's link as the pipe receives it (the pipe's name is one per machine,
+    // which the other test programs share).
+    ASSERT_NE(controller->ApplicationController_GetNamedPipe(), nullptr);
+    controller->ApplicationController_GetNamedPipe()->HandleCommand(SGB_NamedPipe::Text(u"tarvo:EnterScene(1)"));
     SGX_AppletController* applets = controller->ApplicationController_GetAppletController();
     ASSERT_NE(applets, nullptr);
     SGX_ChatScene* applet = nullptr;
@@ -941,7 +942,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     EXPECT_EQ(Narrow(std::u16string(label->Label_GetText().StringMemory_GetText(),
                                     size_t(label->Label_GetText().StringMemory_GetLength()))),
               "Welcome");
-    EXPECT_EQ(static_cast<EMB_Door*>(embedOf(head, EMB_Door::GetStaticClass()))->Door_GetId(), 2);
+    EXPECT_EQ(static_cast<EMB_Door*>(embedOf(head, EMB_Door::GetStaticClass()))->Door_GetId(), 1);
     // The own avatar entered on the floor 2.0 in front of the room's one door.
     {
         SGS_User* own = scene->FindMember<SGS_User>(MOS_StringTemp(u"17"));
@@ -1793,7 +1794,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     }
     // The door's item menu, opened by a right click through SDL at the door: a click on its "Use"
     // entry closes the menu and walks alice to the door, whose voxels give it a free spot in the
-    // grid; there the door's room link is activated, once.
+    // grid; there the door's room link is activated, once. The door leads into this room, so she
+    // stays in it.
     {
         SGS_User* walker = scene->FindMember<SGS_User>(MOS_StringTemp(u"17"));
         ASSERT_NE(walker, nullptr);

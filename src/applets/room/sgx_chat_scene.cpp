@@ -333,6 +333,8 @@ void SGX_ChatScene::Applet_Stop()
         overlay->ChatScene_Stop();
         m_Overlay.Reference_Assign(nullptr);
     }
+    // The login job reads the session; it ends before the session can go with the scene.
+    m_LoginThread.Thread_Cancel();
     if (SGD_ChatSceneController* session = m_Session.Get()) session->ChatSceneController_Stop();
     SGX_Applet::Applet_Stop();
 }
