@@ -4,6 +4,7 @@
 // the apply road, and hostile input. The whole road draws the item on Mesa and reads its pixels
 // back, and the texture's upload reaches a loopback web API and storage host.
 #include "scene/avatar/visual_world.h"
+#include "scene/start_scene_world.h"
 
 #include "application/src/application_main/sgb_web_requester.h"
 #include "asset/sga_file_uploader.h"
@@ -32,6 +33,7 @@
 #include "scene/embeds/emb_embeds.h"
 #include "scene/embeds/emb_user_texture.h"
 #include "scene/embeds/emb_user_texture_submitter.h"
+#include "scene/sgs_scene_controller.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_services.h"
 #include "scene/sgs_scene_services.h"
@@ -46,7 +48,10 @@
 #include "ui/usi_node_state_animator.h"
 #include "ui/usi_node_switch.h"
 #include "ui/usi_node_text.h"
+#include "ui/usi_device.h"
 #include "ui/usi_node_window.h"
+#include "window/vis_app_window_winos.h"
+#include "window/vis_viewport.h"
 #include "windows/editors/image/sgs_image_editor.h"
 #include "windows/editors/image/sgs_image_editor_engine.h"
 
@@ -55,6 +60,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <string>
 #include <thread>
@@ -384,9 +390,9 @@ protected:
         m_Drawing = true;
         DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
         screen->Screen_RemoveAllCanvases();
-        screen->Screen_SetCanvas(7, 1, {0, 0, kPictureSize, kPictureSize}, {0, 0, kPictureSize, kPictureSize}, 32,
-                                 0.0f, 1.0f);
-        ASSERT_EQ(m_Device->ResizeDevice(1, m_Handle, kPictureSize, kPictureSize, 0), 1);
+        const int32_t size = m_Eye.size;
+        screen->Screen_SetCanvas(7, 1, {0, 0, size, size}, {0, 0, size, size}, 32, 0.0f, 1.0f);
+        ASSERT_EQ(m_Device->ResizeDevice(1, m_Handle, size, size, 0), 1);
         m_Renderer->Renderer_UpdateScreenSize();
         DOB_LightAmbient* ambient = m_Lights.Illumination_CreateAmbientLight();
         ambient->m_Color = {1.0f, 1.0f, 1.0f};
@@ -414,7 +420,7 @@ protected:
     std::array<int, 3> DrawnMiddle()
     {
         const PIG_Bitmap32 screen = DrawnScreen();
-        if (screen.Bitmap_GetWidth() != kPictureSize) return {-1, -1, -1};
+        if (screen.Bitmap_GetWidth() != m_Eye.size) return {-1, -1, -1};
         return m_Eye.At(screen, m_Eye.Pixel({0.5f, 0.5f, 0.0f}));
     }
     // How many pixels of two screens differ.
@@ -514,6 +520,121 @@ protected:
     SGS_ImageEditor* m_Editor = nullptr;
     std::filesystem::path m_Files;
     std::string m_Wide;
+};
+
+// The client's own application window, viewports and scene controller in place of the test's
+// window: SDL events pushed to the window go through its message loop, the mouse queue, the
+// scene's viewport and its pick into the scene's windows.
+class ImageEditorOnScreen : public ImageEditorWorld
+{
+protected:
+    static constexpr int32_t kScreenSize = 512;
+
+    void SetUp() override
+    {
+        port::desktop::DiscardMessages();
+        // The eye looks past the item's middle, which shows near the screen's top left corner,
+        // beside the editor's window.
+        m_Eye.size = kScreenSize;
+        m_Eye.origin = {1.13f, 1.13f, -0.75f};
+        ASSERT_NO_FATAL_FAILURE(ImageEditorWorld::SetUp());
+        ASSERT_NE(m_Scene->Scene_GetViewport(), nullptr);
+        m_Scene->Scene_GetViewport()->Viewport_Show(0.0f);
+        m_SceneController =
+            static_cast<SGS_SceneController*>(m_Factory.Node_Create(u"sgs_scenecontroller", u"scenecontroller", 0));
+        ASSERT_TRUE(RTTI_IsKindOf(m_SceneController, SGS_SceneController::GetStaticClass()));
+        m_SceneController->Node_ChildAttach(m_Factory.Node_Create(u"dab_node", u"scenes", 0));
+        m_SceneController->SceneController_Start();
+        SGS_GetSceneServices().sceneController = [this] { return m_SceneController; };
+        // The UI drawn at the screen's size, its windows placed from their default points.
+        ASSERT_NE(USI_Device::GetInstance(), nullptr);
+        USI_Device::GetInstance()->Device_GetRenderer()->BeginFrame({kScreenSize, kScreenSize});
+        SGS_Menu::GetStaticOffsetOrigin() = {std::numeric_limits<int32_t>::max(),
+                                             std::numeric_limits<int32_t>::max()};
+    }
+    void TearDown() override
+    {
+        SGS_GetSceneServices().sceneController = nullptr;
+        if (m_SceneController)
+        {
+            DAB_Node* node = m_SceneController;
+            m_Factory.Factory_DeleteNode(&node, 0, 1);
+        }
+        ImageEditorWorld::TearDown();
+        VIS_RenderHost::GetInstance().Host_ReleaseWindow();
+        REN_SetWindowHost(nullptr);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        port::desktop::DiscardMessages();
+    }
+    void StartDisplay() override
+    {
+        // Once for the world's tear-down and once for the window's, which goes after it.
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
+        screen->Screen_RemoveAllCanvases();
+        screen->Screen_SetCanvas(7, 1, {0, 0, kScreenSize, kScreenSize}, {0, 0, kScreenSize, kScreenSize}, 32,
+                                 0.0f, 1.0f);
+        VIS_RenderHost::Install();
+        ASSERT_EQ(VIS_RenderHost::GetInstance().Host_CreateWindow(), 1);
+        auto* window = static_cast<VIS_AppWindow_WinOS*>(VIS_AppWindow::AppWindow_GetInstance());
+        ASSERT_TRUE(RTTI_IsKindOf(window, VIS_AppWindow_WinOS::GetStaticClass()));
+        port::desktop::ShowAppWindow(window->AppWindow_GetWindow(), port::desktop::kShowNormal);
+        m_Handle = static_cast<port::gpu::WindowHandle>(VIS_RenderHost::GetInstance().Host_GetNativeWindow());
+        ASSERT_NE(m_Handle, nullptr);
+        m_Device = std::make_unique<DX11_Device>(1024, 1024);
+        ASSERT_EQ(m_Device->CreateDevice(1, m_Handle, kScreenSize, kScreenSize, 0), 1);
+        m_Renderer = std::make_unique<REN_Renderer>();
+        StartGlue();
+    }
+
+    // A beat as the scene controller runs it: the window's input queue delivered, the pointer's
+    // scene picked, the scene stepped.
+    void Beat()
+    {
+        VIS_AppWindow::AppWindow_GetInstance()->AppWindow_UpdateInput();
+        CON_Array1D<SGS_Scene*> order;
+        order.Array_Append(m_Scene);
+        m_SceneController->SceneController_UpdatePointerScene(order);
+        Frame(true);
+    }
+    // Drawn beats until the window stands still on the screen (its placement is applied as it is
+    // drawn).
+    void Settle()
+    {
+        MAT_Vector2 last = Screen({0, 0});
+        for (int still = 0, i = 0; still < 5 && i < 300; ++i)
+        {
+            Beat();
+            const MAT_Vector2 now = Screen({0, 0});
+            still = now.x == last.x && now.y == last.y ? still + 1 : 0;
+            last = now;
+        }
+    }
+    // An SDL event pushed to the application window at a point of the editor's crop view.
+    void Send(port::desktop::SystemEvent::Kind kind, PIG_Point view, int button = 1, int wheel = 0)
+    {
+        const MAT_Vector2 at = Screen(view);
+        const int x = int(std::lround(at.x)), y = int(std::lround(at.y));
+        ASSERT_TRUE(x >= 0 && y >= 0 && x < kScreenSize && y < kScreenSize) << x << "," << y;
+        ASSERT_TRUE(PostAppWindowEvent(kind, x, kind == port::desktop::SystemEvent::Wheel ? wheel : y, 0, 0, {},
+                                       button));
+        Beat();
+    }
+    // A drag with the button from the first view point through the others, released at the last.
+    void Drag(std::initializer_list<PIG_Point> path, int button = 1)
+    {
+        using K = port::desktop::SystemEvent;
+        const PIG_Point first = *path.begin();
+        Settle();
+        Send(K::PointerMove, first);
+        Send(K::ButtonDown, first, button);
+        for (const PIG_Point& p : path) Send(K::PointerMove, p);
+        Send(K::ButtonUp, *(path.end() - 1), button);
+        Beat();
+    }
+
+    SGS_SceneController* m_SceneController = nullptr;
 };
 
 // ---- start, tabs and tools ----
@@ -1282,7 +1403,7 @@ TEST_F(ImageEditorWorld, HostileDropsAndPicturesAreRejectedWithoutHarm)
 
 // ---- the whole road ----
 
-TEST_F(ImageEditorWorld, APictureFromTheDialogIsCroppedPlacedTintedAndHandedToTheItemForUpload)
+TEST_F(ImageEditorOnScreen, APictureFromTheDialogIsCroppedPlacedTintedAndHandedToTheItemForUpload)
 {
     ASSERT_NO_FATAL_FAILURE(StartDrawing());
     ASSERT_NO_FATAL_FAILURE(StartUploadHost());
@@ -1306,12 +1427,11 @@ TEST_F(ImageEditorWorld, APictureFromTheDialogIsCroppedPlacedTintedAndHandedToTh
     // A drag in the Crop tab draws a new frame over the red half.
     Release(u"Nav-2");
     for (int i = 0; i < 45; ++i) Frame(false); // the crop hint has played
-    Input(E::LEFT_DOWN, {5000, 5000});
-    Input(E::LEFT_UP, {5000, 5000});
-    Input(E::LEFT_DOWN, {20, 80});
-    Input(E::POINTER_MOVED, {60, 120}, 1);
-    Input(E::POINTER_MOVED, {100, 170}, 1);
-    Input(E::LEFT_UP, {100, 170});
+    // The mouse through the application window; the first press ends the start's pass-on.
+    Drag({{128, 128}});
+    EXPECT_EQ(e->ImageEditor_IsInputPassedOn(), 0);
+    EXPECT_EQ(LinesText(), "1 254 1 254");
+    Drag({{20, 80}, {60, 120}, {100, 170}});
     EXPECT_EQ(LinesText(), "80 170 20 100");
     Frame(false);
     // The item's texture entry shows the red of the cropped part, and the item draws that texture.
@@ -1335,10 +1455,13 @@ TEST_F(ImageEditorWorld, APictureFromTheDialogIsCroppedPlacedTintedAndHandedToTh
     Release(u"Nav-3");
     std::vector<BGRA> before(entry.m_Picture.Bitmap_GetPixels(), entry.m_Picture.Bitmap_GetPixels() + 256 * 256);
     const PIG_Bitmap32 unturned = DrawnScreen();
-    Input(E::RIGHT_DOWN, {200, 128});
-    Input(E::POINTER_MOVED, {128, 200}, 2);
-    Input(E::RIGHT_UP, {128, 200});
-    Input(E::WHEEL, {128, 128}, 0, 1.0f);
+    const SGS_ImageEditor::Engine::Layer& layer = e->ImageEditor_GetEngine().Engine_GetLayer(1);
+    const float angle = layer.m_Rotation.angle, scale = layer.m_Scale;
+    Drag({{200, 128}, {128, 200}}, 3);
+    EXPECT_NE(layer.m_Rotation.angle, angle);
+    Send(port::desktop::SystemEvent::PointerMove, {128, 128});
+    Send(port::desktop::SystemEvent::Wheel, {128, 128}, 1, 1);
+    EXPECT_NEAR(layer.m_Scale, scale * 1.157625f, 1e-4f);
     Frame(false);
     EXPECT_FALSE(std::equal(before.begin(), before.end(), entry.m_Picture.Bitmap_GetPixels(),
                             [](BGRA a, BGRA b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }));
