@@ -639,13 +639,17 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         EXPECT_EQ(top->type, SGS_PopupEvents::SE_NOTIFICATION);
         SGS_Notification* balloon = top->balloon.Get();
         ASSERT_NE(balloon, nullptr);
-        for (int i = 0; i < 4; ++i) APP_RunPhase(APP_PHASE_FRAME);
         const DOB_Canvas* canvas = DOB_Screen::Screen_GetInstance()->Screen_GetMainCanvas();
         ASSERT_NE(canvas, nullptr);
+        // The stack is laid out four times a second; the started balloon moves there over 0.15 s.
         PIG_Point at{0, 0};
-        balloon->Menu_GetScreenPosition(at, 0, 0);
-        EXPECT_EQ(at.x, canvas->Canvas_GetRect(0).right - 133);
-        EXPECT_EQ(at.y, 52 + balloon->Notification_GetSize().y / 2);
+        const auto placed = [&]
+        {
+            balloon->Menu_GetScreenPosition(at, 0, 0);
+            return at.x == canvas->Canvas_GetRect(0).right - 133 &&
+                   at.y == 52 + balloon->Notification_GetSize().y / 2;
+        };
+        EXPECT_TRUE(Until(placed, 10)) << at.x << "," << at.y;
         EXPECT_NE(m_World.Log().find("GET /welcome.png"), std::string::npos) << m_World.Log();
         // Neither alice's token nor a login proof reaches the client's log.
         const std::string log = LogText();
