@@ -77,6 +77,8 @@
 #include "windows/sgs_chat_scene_buddy_menu.h"
 #include "windows/sgs_chat_scene_item_menu.h"
 #include "windows/sgs_message_box.h"
+#include "windows/notifications/sgs_notification.h"
+#include "windows/notifications/sgs_popup_events.h"
 #include "windows/notifications/tutorial/sgs_tutorial_handler.h"
 #include "windows/notifications/tutorial/sgs_tutorial_menu.h"
 #include "windows/notifications/tutorial/sgs_tutorial_step.h"
@@ -621,6 +623,40 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         auto* userTab = USI_Node_Button::DynamicCast(window->FindNodeByName(u"UserTabButton"));
         ASSERT_NE(userTab, nullptr);
         EXPECT_EQ(Narrow(userTab->Text), "alice");
+    }
+    // The popup manager, started with the login, shows the world's welcome notice on top of the
+    // stack: its centre 133 pixels left of the main canvas's right edge, its top 52 pixels down.
+    {
+        SGS_Scene* rootScene =
+            controller->ApplicationController_GetAppletController()->AppletController_GetTarvoApplet()->Applet_GetScene();
+        SGS_PopupEvents* popups = rootScene->FindMember<SGS_PopupEvents>(u"0");
+        ASSERT_NE(popups, nullptr);
+        const auto started = [&]
+        {
+            return !popups->m_SystemEvents.empty() &&
+                   (popups->m_SystemEvents.back()->flags & SGS_PopupEvents::SystemEvent::FLAG_STARTED) != 0;
+        };
+        ASSERT_TRUE(Until(started)) << m_World.Log() << LogText();
+        const SGS_PopupEvents::SystemEvent* top = popups->m_SystemEvents.back().get();
+        EXPECT_EQ(top->type, SGS_PopupEvents::SE_NOTIFICATION);
+        SGS_Notification* balloon = top->balloon.Get();
+        ASSERT_NE(balloon, nullptr);
+        const DOB_Canvas* canvas = DOB_Screen::Screen_GetInstance()->Screen_GetMainCanvas();
+        ASSERT_NE(canvas, nullptr);
+        // The stack is laid out four times a second; the started balloon moves there over 0.15 s.
+        PIG_Point at{0, 0};
+        const auto placed = [&]
+        {
+            balloon->Menu_GetScreenPosition(at, 0, 0);
+            return at.x == canvas->Canvas_GetRect(0).right - 133 &&
+                   at.y == 52 + balloon->Notification_GetSize().y / 2;
+        };
+        EXPECT_TRUE(Until(placed, 10)) << at.x << "," << at.y;
+        EXPECT_NE(m_World.Log().find("GET /welcome.png"), std::string::npos) << m_World.Log();
+        // Neither alice's token nor a login proof reaches the client's log.
+        const std::string log = LogText();
+        EXPECT_EQ(log.find("a1ce5ec7e7"), std::string::npos);
+        EXPECT_EQ(log.find("lm="), std::string::npos);
     }
 
     // The client's tutorial, started by the root applet with the login: its first own-avatar hint

@@ -88,6 +88,13 @@ public:
         return sessions_;
     }
 
+    // The notice each user gets right after the synchronisation of the login ("noti" line).
+    void setWelcome(std::string line)
+    {
+        std::lock_guard<std::mutex> lock(sessions_m_);
+        welcome_ = std::move(line);
+    }
+
 protected:
     std::vector<std::string> defaultReplies(const prototest::ClientLine& line) override
     {
@@ -139,6 +146,8 @@ protected:
                 replies.push_back("visu id=" + std::to_string(user->id) + " atn=" + user->avatar +
                                   " slots=" + user->slots + " face=" + user->face);
             }
+            std::lock_guard<std::mutex> lock(sessions_m_);
+            if (!welcome_.empty()) replies.push_back(welcome_);
         }
         return replies;
     }
@@ -147,6 +156,7 @@ private:
     const WorldDescription& world_;
     std::mutex sessions_m_;
     std::map<std::string, int32_t> sessions_;
+    std::string welcome_;
     std::atomic<int32_t> loggedIn_{0};
 };
 
@@ -511,6 +521,12 @@ int main(int argc, char** argv)
     };
     serveVersion(update.latest.empty() ? std::string(TARVO_PROJECT_VERSION) : update.latest);
     bool announcedThen = update.thenLatest.empty() || bundle.empty();
+
+    // The welcome notice: a generic server notice with an own-site page and its picture.
+    assets.serveFile("/welcome.png", World_FlatPng(48, 48, kWorldWelcomeColour));
+    presence.setWelcome("noti hide=normal id=1 text=\"Welcome to the Meadow\" url=http://127.0.0.1:" +
+                        std::to_string(web.port()) + "/welcome icon=http://127.0.0.1:" +
+                        std::to_string(assets.port()) + "/welcome.png");
 
     WorldAddresses addresses{"127.0.0.1:" + std::to_string(web.port()), presence.address(),
                              rooms.front()->address(), "127.0.0.1:" + std::to_string(assets.port())};

@@ -80,6 +80,8 @@ bool World_WritePack(const WorldAddresses& addresses, const std::string& content
 
 // The avatar's skin colour: nothing else in the world shows it.
 inline constexpr std::array<uint8_t, 3> kWorldSkinColour{230, 40, 200};
+// The colour of the welcome notice's picture.
+inline constexpr std::array<uint8_t, 3> kWorldWelcomeColour{30, 210, 60};
 // The avatar's skin texture in its depot, beside the mesh that names it.
 inline constexpr const char* kWorldSkinPicture = "skin-tone.png";
 

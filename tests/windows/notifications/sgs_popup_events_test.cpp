@@ -18,11 +18,13 @@
 #include "platform/os_windows.h"
 #include "platform/tht_thread.h"
 #include "port/desktop/desktop_services.h"
+#include "presence/sgd_object.h"
 #include "presence/sgp_animation_list.h"
 #include "presence/sgp_inventory.h"
 #include "presence/sgp_list_records.h"
 #include "presence/sgp_room_list.h"
 #include "presence/sgp_roster.h"
+#include "scene/sgs_scene_services.h"
 #include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_window.h"
 #include "windows/notifications/sgs_notification.h"
@@ -464,6 +466,12 @@ TEST_F(PopupEventsTest, HandlersTurnTheirEventsIntoRecords)
     SGP_Inventory* inventory = p->Presence_GetInventory();
     inventory->Inventory_UpdateItem(50, 500, Text(u"wear"), Text(u"shirt-1"), Text(u"Shirt"), Text(), 7, 0, 0,
                                     Text(), Text(), 0, 0, 0, 0, 0, 0, Text(), Text());
+    // An item whose user picture can still be uploaded: its purchase also asks for the picture.
+    inventory->Inventory_UpdateItem(51, 501, Text(u"wear"), Text(u"cup-1"), Text(u"Cup"), Text(), 7, 0, 0,
+                                    Text(uR"({"ugt":{"tex":["a"],"maxups":3}})"), Text(), 0, 0, 0, 0, 0, 0, Text(),
+                                    Text());
+    SGS_GetSceneServices().findOwnedItem = [inventory](int32_t id) -> SGS_VisualItem*
+    { return inventory->Inventory_FindItem(id); };
     p->Presence_GetAnimationList()->AnimationList_UpdateAnimation(40, 400, Text(u"dance-1"), Text(u"Dance"), 0, 0);
     p->Presence_GetRoomList()->RoomList_UpdateRoom(60, 600, 7, Text(), Text(u"Loft"), Text(), Text(), Text(), 0, 0,
                                                    Text(), 0, 0, 0, 0, 0, 0, 0, Text());
@@ -481,6 +489,7 @@ TEST_F(PopupEventsTest, HandlersTurnTheirEventsIntoRecords)
         {"ChatMessageReceived", [&] { p->ChatMessageReceived.Event_Fire(5); }, {"0:5::1"}},
         {"ChatMessageReceived own", [&] { p->ChatMessageReceived.Event_Fire(7); }, {}},
         {"PurchaseSuccess item", [&] { p->PurchaseSuccess.Event_Fire(T(1), 50); }, {"17:50::1"}},
+        {"PurchaseSuccess submitter", [&] { p->PurchaseSuccess.Event_Fire(T(1), 51); }, {"62:51:Cup:1", "17:51::1"}},
         {"PurchaseSuccess anim", [&] { p->PurchaseSuccess.Event_Fire(T(1), 40); }, {"16:40::1"}},
         {"PurchaseSuccess room", [&] { p->PurchaseSuccess.Event_Fire(T(2), 60); }, {"18:60::1"}},
         {"PurchaseSuccess none", [&] { p->PurchaseSuccess.Event_Fire(T(1), 99); }, {}},
@@ -544,6 +553,7 @@ TEST_F(PopupEventsTest, HandlersTurnTheirEventsIntoRecords)
                   "SGS_PopupEvents::OnPurchaseSuccessImplementation() - item & anim data not found",
                   "SGS_PopupEvents::OnPurchaseSuccessImplementation() - unhandled template type",
                   "SGS_PopupEvents::OnUGTItemPresentImplementation() - item data not found"}));
+    SGS_GetSceneServices().findOwnedItem = nullptr;
 
     // FileSizeExceeded in KB, truncated toward zero.
     const std::pair<int32_t, const char*> sizes[] = {
@@ -1074,6 +1084,23 @@ TEST_F(PopupEventsTest, HostileFloodsAndTextsEndInTheRulesOutcomes)
     EXPECT_TRUE(m_Manager->m_SystemEvents.empty());
     for (int32_t i = 0; i < 10000; ++i) Notify(77);
     EXPECT_EQ(Balloons().size(), 1u);
+    // What is left of the flood stands inside the canvas: its centre, its top and bottom.
+    {
+        DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
+        screen->Screen_RemoveAllCanvases();
+        screen->Screen_SetCanvas(1, 1, {0, 0, 1000, 700}, {0, 0, 1000, 700}, 32, 0.0f, 1.0f);
+        Record* left = Last();
+        Start(left);
+        m_Manager->PopupEvents_UpdatePositions();
+        SGS_Notification* balloon = left->balloon.Get();
+        ASSERT_NE(balloon, nullptr);
+        PIG_Point at{0, 0};
+        balloon->Menu_GetScreenPosition(at, 0, 0);
+        EXPECT_GT(at.x, 0);
+        EXPECT_LT(at.x, 1000);
+        EXPECT_GE(at.y - balloon->Notification_GetSize().y / 2, 0);
+        EXPECT_LT(at.y + balloon->Notification_GetSize().y / 2, 700);
+    }
     m_Manager->PopupEvents_Clear();
 
     for (int32_t id : {INT32_MIN, INT32_MAX})
