@@ -122,6 +122,13 @@ void SGX_Tarvo::Tarvo_Start()
         return;
     }
     if (!_AppletPlacement) _AppletPlacement = new SGX_AppletPlacement();
+    // The main menu asks for a user's private chat by id.
+    SGI_GetUiServices().presenceChatState = [this](int32_t userId) -> int32_t
+    {
+        SGX_PresenceChat* chat = FindPresenceChat(userId);
+        if (!chat) return 0;
+        return (chat->PresenceChat_GetFlags() & 0x1) ? 2 : 1;
+    };
     if (applets)
     {
         _ToolTipApplet.Reference_Assign(applets->AppletController_GetOrCreate<SGX_ToolTip>(u"0"));
@@ -149,6 +156,7 @@ void SGX_Tarvo::Tarvo_Start()
 void SGX_Tarvo::Applet_Stop()
 {
     SGX_Applet::Applet_Stop();
+    SGI_GetUiServices().presenceChatState = nullptr;
     delete _AppletPlacement;
     _AppletPlacement = nullptr;
     Tarvo_Reset();
