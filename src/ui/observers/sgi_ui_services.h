@@ -82,6 +82,8 @@ struct SGI_UiServices
     std::function<EVS_EventT<>*(RTTI_Node*& sender)> xpProgressEvent;
     // The application's mean frame rate of its last 16 samples (0 without application).
     std::function<float()> frameRateMean;
+    // Its latest frame-rate sample (0 without application).
+    std::function<float()> frameRateLatest;
     // The private chat of the user id: 0 none, 1 its applet exists, 2 the applet's chat session runs.
     std::function<int32_t(int32_t userId)> presenceChatState;
     // Adds the shop template of the id to the user's wish list through the web requester.

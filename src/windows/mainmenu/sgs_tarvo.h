@@ -253,6 +253,17 @@ public:
     // Tab: the room input's word handed to the room for completion; Ctrl+Tab: the next chat tab.
     void Tarvo_CompleteName();
     void Tarvo_NextChatTab();
+    // Frame-rate display (twice a second) and HD check (once a second of scene time).
+    void OnFrameRateTimerImplementation(const EVS_RecordT<>& record);
+    void OnSceneCallsPerSimulationImplementation(const EVS_RecordT<>& record);
+    // The triangle count as shown: plain up to 1000, then "k" and "M" forms.
+    static Text Tarvo_TriangleText(uint32_t triangles);
+    // The button's text: with doNotTell draws, triangles, per draw and fps; with autorotate the
+    // navigation channel and fps; else fps.
+    static Text Tarvo_FrameRateText(float fps, uint32_t draws, uint32_t triangles, int32_t doNotTell,
+                                    int32_t autorotate, int32_t channel);
+    // fps rounded to one decimal.
+    static float Tarvo_RoundFrameRate(float fps);
     // The strip's picks: a pair animation by id, a smiley by key.
     void Tarvo_PairAnimSelected(int32_t animationId);
     void Tarvo_SmileySelected(const Text& key);
@@ -324,6 +335,8 @@ public:
         H_SET_MINI_TYPE,
         H_PAIR_ANIM,
         H_SMILEY,
+        H_FRAME_RATE,
+        H_HD_CHECK,
         H_RANDOM_CHAT_COUNTDOWN,
         H_RANDOM_CHAT_ACCEPT,
         H_RANDOM_CHAT_REQUEST,
@@ -411,6 +424,8 @@ protected:
     int32_t m_FocusState = 0;
     // Drag state of the menu member by button (left, right, middle).
     int32_t m_DragStates[3] = {0, 0, 0};
+    // Scene time of the last HD check (-1 none).
+    float m_LastHdCheckTime = -1.0f;
 
     // Steps of the notification dispatch; -1 goes on with the next step.
     int32_t Tarvo_RunPressed(const MOS_StringTemp& action);

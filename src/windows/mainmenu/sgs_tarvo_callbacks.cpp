@@ -3,6 +3,13 @@
 #include "windows/mainmenu/sgs_tarvo.h"
 
 #include "chat/sgd_chat_scene_controller.h"
+#include "data/dab_value.h"
+#include "platform/os_command_line.h"
+#include "platform/os_windows.h"
+#include "presence/sgd_options.h"
+#include "presence/sgp_presence_services.h"
+#include "render/dre_device.h"
+#include "ui/usi_node_switch.h"
 #include "platform/os_global_events.h"
 #include "presence/sgd_user.h"
 #include "presence/sgp_list_records.h"
@@ -17,6 +24,8 @@
 #include "windows/mainmenu/sgs_mini_gallery.h"
 #include "windows/notifications/sgs_room_popups.h"
 #include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
+
+#include <cmath>
 
 namespace
 {
@@ -379,6 +388,10 @@ void SGS_Tarvo::Tarvo_ConnectInput()
                     &SGS_Tarvo::OnUserInputFocusSetImplementation);
         EVS_Connect(scene->UserInputFocusLost, scene, this, m_Handlers[H_FOCUS_LOST],
                     &SGS_Tarvo::OnUserInputFocusLostImplementation);
+        EVS_Connect(scene->SceneCallsPerSecond2, scene, this, m_Handlers[H_FRAME_RATE],
+                    &SGS_Tarvo::OnFrameRateTimerImplementation);
+        EVS_Connect(scene->SceneCallsPerSimulation, scene, this, m_Handlers[H_HD_CHECK],
+                    &SGS_Tarvo::OnSceneCallsPerSimulationImplementation);
     }
     EVS_Connect(MemberTouched, this, this, m_Handlers[H_MEMBER_TOUCHED], &SGS_Tarvo::OnMemberTouchedImplementation);
     EVS_Connect(MemberDragged, this, this, m_Handlers[H_MEMBER_DRAGGED],
@@ -408,4 +421,99 @@ void SGS_Tarvo::Tarvo_ConnectInput()
                     &SGS_Tarvo::OnPairAnimSelectedImplementation);
         EVS_Connect(strip->SmileySelected, strip, this, m_Handlers[H_SMILEY], &SGS_Tarvo::OnSmileySelectedImplementation);
     }
+}
+
+// ---- frame rate and HD check ----
+
+float SGS_Tarvo::Tarvo_RoundFrameRate(float fps)
+{
+    return float(std::floor(double(fps) * 10.0 + 0.5) * 0.1);
+}
+
+SGS_Tarvo::Text SGS_Tarvo::Tarvo_TriangleText(uint32_t triangles)
+{
+    Text out;
+    const double count = double(triangles);
+    if (triangles <= 1000)
+        out.StringT_Format("%u", triangles);
+    else if (triangles <= 10000)
+        out.StringT_Format("%.2fk", count / 1000.0);
+    else if (triangles <= 100000)
+        out.StringT_Format("%.1fk", count / 1000.0);
+    else if (triangles <= 1000000)
+        out.StringT_Format("%.0fk", count / 1000.0);
+    else
+        out.StringT_Format("%.2fM", count / 1000000.0);
+    return out;
+}
+
+SGS_Tarvo::Text SGS_Tarvo::Tarvo_FrameRateText(float fps, uint32_t draws, uint32_t triangles, int32_t doNotTell,
+                                               int32_t autorotate, int32_t channel)
+{
+    Text out;
+    if (autorotate)
+        out.StringT_Format("%d/%.0f", channel, double(fps));
+    else if (doNotTell)
+    {
+        const Text triangleText = Tarvo_TriangleText(triangles);
+        out.StringT_Format("%d %s %d %.1f", int32_t(draws), triangleText.StringMemory_GetText(),
+                           draws ? int32_t(triangles / draws) : 0, double(fps));
+    }
+    else
+        out.StringT_Format("%.1f", double(fps));
+    return out;
+}
+
+void SGS_Tarvo::OnFrameRateTimerImplementation(const EVS_RecordT<>&)
+{
+    USI_Node_Button* button = Tarvo_FindAs<USI_Node_Button>(MOS_StringTemp(u"FrameRateButton"));
+    USI_Node_Switch* position = Tarvo_FindAs<USI_Node_Switch>(MOS_StringTemp(u"FrameRatePos"));
+    if (!button || !position) return;
+    OS_Windows* os = OS_GetInstance();
+    const OS_CommandLine* commandLine = os ? &os->OS_GetCommandLine() : nullptr;
+    const int32_t showFps = commandLine && commandLine->CommandLine_HasParameter(MOS_StringTemp(u"-fps")) ? 1 : 0;
+    const int32_t autorotate =
+        commandLine && commandLine->CommandLine_HasParameter(MOS_StringTemp(u"-autorotate")) ? 1 : 0;
+    position->SetActiveChild(showFps);
+    const auto& latest = SGI_GetUiServices().frameRateLatest;
+    const float fps = Tarvo_RoundFrameRate(latest ? latest() : 0.0f);
+    if (fps >= 32.0f)
+        button->m_Color = {0.0f, 1.0f, 0.0f, 1.0f};
+    else if (fps >= 17.0f)
+        button->m_Color = {1.0f, 0.75f, 0.0f, 1.0f};
+    else
+        button->m_Color = {1.0f, 0.0f, 0.0f, 1.0f};
+    int32_t channel = 0;
+    if (SGS_CameraNavigation* navigation = Tarvo_GetCameraNavigation())
+        if (DAB_String* node = navigation->CameraNavigation_GetChannel())
+            if (node->Value_GetCount() > 0)
+            {
+                const Text value(node->String_GetValue(0));
+                const char16_t* text = value.StringMemory_GetText();
+                for (int32_t i = 0; i < value.StringMemory_GetLength() && text[i] >= u'0' && text[i] <= u'9' &&
+                                    channel < 100000000;
+                     ++i)
+                    channel = channel * 10 + (text[i] - u'0');
+            }
+    const DRE_Device* device = DRE_Device::GetStaticDevice();
+    button->Text = Tarvo_FrameRateText(fps, device ? device->m_LastDrawCalls : 0, device ? device->m_LastTriangles : 0,
+                                       OS_GetDoNotTellFlag(), autorotate, channel);
+    button->CreateResources(0);
+}
+
+void SGS_Tarvo::OnSceneCallsPerSimulationImplementation(const EVS_RecordT<>&)
+{
+    const float now = Tarvo_Now();
+    if (m_LastHdCheckTime >= 0.0f && now < m_LastHdCheckTime + 1.0f) return;
+    m_LastHdCheckTime = now;
+    const SGP_PresenceServices& presence = SGP_GetPresenceServices();
+    const SGD_Options* options = presence.options ? presence.options() : nullptr;
+    if (!options || options->Options_GetRenderQuality() == 0) return;
+    const auto& mean = SGI_GetUiServices().frameRateMean;
+    const bool fast = (mean ? mean() : 0.0f) > 15.0f;
+    const int32_t button = fast ? HD : HD_BROKEN;
+    Tarvo_SetButtonState(button, BS_ENABLE);
+    Tarvo_SetButtonState(button, BS_SELECT);
+    m_HdBroken = fast ? 0 : 1;
+    Tarvo_SetSwitch(MOS_StringTemp(u"HdBrokenSwitch"), fast ? 0 : 1);
 }

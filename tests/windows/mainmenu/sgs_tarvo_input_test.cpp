@@ -895,3 +895,66 @@ TEST_F(TarvoInputTest, HostileActionsAndLinesChangeNothingElse)
                                         size_t(RoomEdit()->Text.StringMemory_GetLength()));
 }
 } // namespace
+
+namespace
+{
+// ---- frame rate and HD check ----
+
+TEST_F(TarvoInputTest, TriangleAndFrameRateTexts)
+{
+    const struct
+    {
+        uint32_t triangles;
+        const char* text;
+    } kTriangles[] = {{1234567, "1.23M"}, {1000, "1000"}, {1001, "1.00k"}, {10001, "10.0k"}, {100001, "100k"}, {0, "0"}};
+    for (const auto& row : kTriangles)
+        EXPECT_EQ(Narrow(SGS_Tarvo::Tarvo_TriangleText(row.triangles)), row.text) << row.triangles;
+    EXPECT_EQ(Narrow(SGS_Tarvo::Tarvo_FrameRateText(32.0f, 2, 1001, 1, 0, 0)), "2 1.00k 500 32.0");
+    EXPECT_EQ(Narrow(SGS_Tarvo::Tarvo_FrameRateText(32.0f, 0, 5, 1, 0, 0)), "0 5 0 32.0");
+    EXPECT_EQ(Narrow(SGS_Tarvo::Tarvo_FrameRateText(29.6f, 0, 5, 0, 1, 3)), "3/30");
+    EXPECT_EQ(Narrow(SGS_Tarvo::Tarvo_FrameRateText(31.96f, 0, 5, 0, 0, 0)), "32.0");
+}
+
+TEST_F(TarvoInputTest, TheFrameRateButtonShowsItsColourAndTheHdCheckItsButton)
+{
+    float latest = 31.96f;
+    float mean = 15.1f;
+    SGI_UiServices& services = SGI_GetUiServices();
+    services.frameRateLatest = [&] { return latest; };
+    services.frameRateMean = [&] { return mean; };
+    USI_Node_Button* button = Button(u"FrameRateButton");
+    ASSERT_NE(button, nullptr);
+    // fps: colour (red, green, blue).
+    const struct
+    {
+        float fps;
+        float r, g, b;
+    } kCases[] = {{31.96f, 0.0f, 1.0f, 0.0f}, {20.0f, 1.0f, 0.75f, 0.0f}, {16.9f, 1.0f, 0.0f, 0.0f}};
+    for (const auto& row : kCases)
+    {
+        SCOPED_TRACE(row.fps);
+        latest = row.fps;
+        m_Scene->SceneCallsPerSecond2.Event_Fire();
+        EXPECT_FLOAT_EQ(button->m_Color.r, row.r);
+        EXPECT_FLOAT_EQ(button->m_Color.g, row.g);
+        EXPECT_FLOAT_EQ(button->m_Color.b, row.b);
+    }
+    if (!OS_GetDoNotTellFlag())
+    {
+        latest = 31.96f;
+        m_Scene->SceneCallsPerSecond2.Event_Fire();
+        EXPECT_EQ(Narrow(button->Text), "32.0");
+    }
+    // The HD check: above 15.0 the HD button, else the broken one.
+    SetOption(u"renderquality", 1);
+    Advance(1.1f);
+    EXPECT_EQ(Selected(u"HdButton"), 1);
+    EXPECT_EQ(Switch(u"HdBrokenSwitch"), 0);
+    mean = 15.0f;
+    Advance(1.1f);
+    EXPECT_EQ(Selected(u"HdButtonBroken"), 1);
+    EXPECT_EQ(Switch(u"HdBrokenSwitch"), 1);
+    services.frameRateLatest = nullptr;
+    services.frameRateMean = nullptr;
+}
+} // namespace

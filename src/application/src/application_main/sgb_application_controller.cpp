@@ -858,6 +858,7 @@ void SGB_ApplicationController::PublishInterfaceController(int publish)
         uiServices.xpProgress = nullptr;
         uiServices.xpProgressEvent = nullptr;
         uiServices.frameRateMean = nullptr;
+        uiServices.frameRateLatest = nullptr;
         uiServices.addWish = nullptr;
         return;
     }
@@ -937,6 +938,11 @@ void SGB_ApplicationController::PublishInterfaceController(int publish)
     {
         APP_Tarvo* app = APP_Tarvo::GetTarvo();
         return app ? app->App_GetFrameRate() : 0.0f;
+    };
+    uiServices.frameRateLatest = []
+    {
+        APP_Tarvo* app = APP_Tarvo::GetTarvo();
+        return app ? app->App_GetLatestFrameRate() : 0.0f;
     };
     uiServices.addWish = [this](int32_t templateId)
     {
