@@ -203,8 +203,6 @@ constexpr struct
 enum : int32_t
 {
     IN_KEY_TAB = 0x09,
-    IN_KEY_PAGE_UP = 0x21,
-    IN_KEY_PAGE_DOWN = 0x22,
     IN_KEY_UP = 0x26,
     IN_KEY_DOWN = 0x28,
     IN_KEY_DELETE = 0x2E,
@@ -402,7 +400,7 @@ int32_t SGS_Tarvo::Tarvo_RunPressed(const MOS_StringTemp& action)
     if (InIs(action, u"SceneZoomIn") || InIs(action, u"SceneZoomOut"))
         if (SGS_CameraNavigation* navigation = Tarvo_GetCameraNavigation())
             navigation->CameraNavigation_ZoomStep(InIs(action, u"SceneZoomIn") ? 1 : 0, 1.0f, 0,
-                                                  SGS_CameraNavigation::kNone, SGS_CameraNavigation::kNone, 0);
+                                                  -SGS_CameraNavigation::kNone, SGS_CameraNavigation::kNone, 0);
     return 0;
 }
 
@@ -1077,13 +1075,8 @@ void SGS_Tarvo::OnUserInputKeyboardImplementation(const EVS_RecordT<const OS_Inp
     const OS_InputMessage* message = record.Arg<0>();
     if (!message || message->m_Type != OS_InputMessage::MT_KEYDOWN) return;
     const int32_t key = message->m_Character;
-    if (key == IN_KEY_PAGE_DOWN || key == IN_KEY_PAGE_UP)
-    {
-        if (SGS_CameraNavigation* navigation = Tarvo_GetCameraNavigation())
-            navigation->CameraNavigation_ZoomStep(key == IN_KEY_PAGE_DOWN ? 1 : 0, 1.0f, 0, SGS_CameraNavigation::kNone,
-                                                  SGS_CameraNavigation::kNone, 0);
-        return;
-    }
+    // Page Up and Down reach the current applet's scene too, whose camera navigation steps its
+    // zoom itself (one step per key); a second step here would zoom twice.
     if (key == IN_KEY_TAB)
     {
         const bool control = InControlDown();
