@@ -163,6 +163,8 @@ public:
     Text MainMenuApplet_GetUnsentInput() const override { return m_UnsentInput; }
     void MainMenuApplet_SetUnsentInput(const Text& text) override { m_UnsentInput = text; }
     uint32_t MainMenuApplet_GetStateFlags() const override { return m_PresenceChatFlags; }
+    float MainMenuApplet_GetLastTypingTime() const override { return m_LastTypingNotificationTime; }
+    void MainMenuApplet_SetLastTypingTime(float time) override { m_LastTypingNotificationTime = time; }
 
     // ---- applet base ----
     int32_t Applet_GetType() const override { return kTypePresenceChat; }
@@ -294,6 +296,8 @@ public:
     float m_LastSmileyTime = 0.0f;
     float m_LastPokeTime = 0.0f;
     float m_LastLinkTime = 0.0f;
+    // Scene time of the last typing notice the main menu sent.
+    float m_LastTypingNotificationTime = 0.0f;
 
 private:
     // A line of the applet's class log at the level, when that level is on.

@@ -82,6 +82,8 @@ struct SGI_UiServices
     std::function<EVS_EventT<>*(RTTI_Node*& sender)> xpProgressEvent;
     // The application's mean frame rate of its last 16 samples (0 without application).
     std::function<float()> frameRateMean;
+    // Its latest frame-rate sample (0 without application).
+    std::function<float()> frameRateLatest;
     // Adds the shop template of the id to the user's wish list through the web requester.
     std::function<void(int32_t templateId)> addWish;
     // The web requester's DJ look-up (request number, address, query) and its answer event

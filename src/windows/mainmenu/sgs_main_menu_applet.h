@@ -80,7 +80,9 @@ public:
     virtual Text MainMenuApplet_GetUnsentInput() const { return Text(); }
     virtual void MainMenuApplet_SetUnsentInput(const Text&) {}
     virtual uint32_t MainMenuApplet_GetStateFlags() const { return 0; }
+    // Scene time of the private chat's last typing notice.
     virtual float MainMenuApplet_GetLastTypingTime() const { return 0.0f; }
+    virtual void MainMenuApplet_SetLastTypingTime(float) {}
 
     // ---- room ----
     virtual int32_t MainMenuApplet_IsRoomReady() const { return 0; }

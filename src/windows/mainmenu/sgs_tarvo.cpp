@@ -441,6 +441,7 @@ void SGS_Tarvo::Tarvo_Start()
     m_RoomChatEdit = Tarvo_FindAs<USI_Node_Edit>(MOS_StringTemp(u"RoomChatEdit"));
     Tarvo_OpenAutoLog();
     Tarvo_ShowWindow(Text(u"OpenBrowserButtonWindow"), 0);
+    Tarvo_ConnectInput();
     Menu_Show(1, 1, 0.2f);
     Tarvo_UpdateLayout();
     if (services.requestXPProgress) services.requestXPProgress();
@@ -504,6 +505,7 @@ void SGS_Tarvo::Tarvo_SetCurrentApplet(DAB_Node* applet)
             popups->RoomPopups_HideAll();
     }
     m_CurrentApplet.Reference_Assign(applet);
+    Tarvo_ConnectApplet(view);
 }
 
 void SGS_Tarvo::Tarvo_SetCurrentRoom(int32_t roomId)

@@ -26,6 +26,8 @@ class SGS_MessageBox;
 class SGS_RoomPopups;
 class USI_Node_Edit;
 class USI_Node_Menu;
+class OS_InputMessage;
+class SGS_CameraNavigation;
 
 namespace EVS_Tag
 {
@@ -114,9 +116,10 @@ public:
     void Tarvo_ShowWindow(const Text& name, int32_t show);
     int32_t Tarvo_OpenMenu(USI_Node_Menu* menu);
     int32_t Tarvo_CloseMenu(int32_t delayed);
-    // The layout's notifications; the drop-down menus of the menu bar and the language items so
-    // far. 0 consumes the notification, 1 passes it on.
+    // The layout's notifications turned into commands; 0 consumes the notification, 1 passes it on.
     int32_t ProcessNotificationEvent(USI_NotificationEvent& event) override;
+    // Watches the menu window's raw keys and presses; always 1.
+    int32_t ProcessInputEvent(USI_InputEvent& event) override;
     void Tarvo_SetViewMode(int32_t mode);
     void Tarvo_UpdateBackSwitch();
     void Tarvo_UpdateScrollButtons();
@@ -180,7 +183,11 @@ public:
     int32_t Member_IsFocusable() const override { return 1; }
     int32_t Member_IsEditable() const override { return 1; }
     int32_t Menu_GetPointerState() override { return Tarvo_GetPointerState(); }
-    void Menu_ApplyFocus(STATE_TRANSITION transition) override { Tarvo_FocusInput(int32_t(transition)); }
+    void Menu_ApplyFocus(STATE_TRANSITION transition) override
+    {
+        m_FocusState = int32_t(transition);
+        Tarvo_FocusInput(int32_t(transition));
+    }
     int32_t Menu_TakesKeyboardFocus() override { return 1; }
     int32_t Menu_GetKeepVisibleWidth() override { return 0; }
     int32_t Menu_GetKeepVisibleHeight() override { return 0; }
@@ -209,6 +216,65 @@ public:
     void OnMenuCloseTimerImplementation(const EVS_RecordT<>& record);
     void
     OnMiniGalleryTypeChangedImplementation(const EVS_RecordT<SGS_MiniGallery::MINI_GALLERY_TYPE>& record);
+    // The chat inputs and the menu scene's keys.
+    void OnUserInputKeyboardImplementation(const EVS_RecordT<const OS_InputMessage*>& record);
+    void OnReplaceInputTextImplementation(const EVS_RecordT<Text, Text>& record);
+    void OnWhisperModeStartImplementation(const EVS_RecordT<Text>& record);
+    void OnWhisperModeEndImplementation(const EVS_RecordT<>& record);
+    void OnParticipantStateUpdateImplementation(const EVS_RecordT<int32_t>& record);
+    // The current applet's other events.
+    void OnChatMessageAppendedImplementation(const EVS_RecordT<>& record);
+    void OnChatSceneSyncCompleteEventImplementation(const EVS_RecordT<>& record);
+    void OnEnableMenuButtonImplementation(const EVS_RecordT<int32_t, int32_t>& record);
+    void OnEnableRoomOptionImplementation(const EVS_RecordT<int32_t, int32_t>& record);
+    void OnSetItemFilterOptionShowAllImplementation(const EVS_RecordT<>& record);
+    void OnRoomChatMessageReceivedImplementation(const EVS_RecordT<>& record);
+    void OnRoomNotificationReceivedImplementation(const EVS_RecordT<int32_t>& record);
+    void OnSceneEditModeOnOffImplementation(const EVS_RecordT<int32_t>& record);
+    void OnAppletMemberPickedImplementation(
+        const EVS_RecordT<SGS_Member*, STATE_TRANSITION, SGS_ScenePick::BUTTON_TYPE>& record);
+    // The menu's own member and scene.
+    void OnMemberTouchedImplementation(const EVS_RecordT<STATE_TRANSITION>& record);
+    void OnMemberDraggedTarvoImplementation(const EVS_RecordT<STATE_TRANSITION, SGS_ScenePick::BUTTON_TYPE>& record);
+    void OnMemberPickedImplementation(
+        const EVS_RecordT<SGS_Member*, STATE_TRANSITION, SGS_ScenePick::BUTTON_TYPE>& record);
+    void OnUserInputFocusSetImplementation(const EVS_RecordT<>& record);
+    void OnUserInputFocusLostImplementation(const EVS_RecordT<>& record);
+    // Presence and the interface controller.
+    void OnChatMessageReceivedPRCImplementation(const EVS_RecordT<int32_t>& record);
+    void OnRandomChatRequestReceivedImplementation(const EVS_RecordT<>& record);
+    void OnRandomChatRequestTimeoutImplementation(const EVS_RecordT<>& record);
+    void OnRandomChatRequestErrorImplementation(const EVS_RecordT<>& record);
+    void OnRandomChatRequestClickedImplementation(const EVS_RecordT<>& record);
+    void OnChatRadarCountdownImplementation(const EVS_RecordT<>& record);
+    void OnShowRandomChatMenuImplementation(const EVS_RecordT<>& record);
+    void OnAnimRequestedImplementation(const EVS_RecordT<int32_t>& record);
+    void OnSetMiniGalleryTypeImplementation(const EVS_RecordT<int32_t>& record);
+    void OnPairAnimSelectedImplementation(const EVS_RecordT<int32_t>& record);
+    void OnSmileySelectedImplementation(const EVS_RecordT<Text>& record);
+    // Tab: the room input's word handed to the room for completion; Ctrl+Tab: the next chat tab.
+    void Tarvo_CompleteName();
+    void Tarvo_NextChatTab();
+    // Frame-rate display (twice a second) and HD check (once a second of scene time).
+    void OnFrameRateTimerImplementation(const EVS_RecordT<>& record);
+    void OnSceneCallsPerSimulationImplementation(const EVS_RecordT<>& record);
+    // The triangle count as shown: plain up to 1000, then "k" and "M" forms.
+    static Text Tarvo_TriangleText(uint32_t triangles);
+    // The button's text: with doNotTell draws, triangles, per draw and fps; with autorotate the
+    // navigation channel and fps; else fps.
+    static Text Tarvo_FrameRateText(float fps, uint32_t draws, uint32_t triangles, int32_t doNotTell,
+                                    int32_t autorotate, int32_t channel);
+    // fps rounded to one decimal.
+    static float Tarvo_RoundFrameRate(float fps);
+    // The strip's picks: a pair animation by id, a smiley by key.
+    void Tarvo_PairAnimSelected(int32_t animationId);
+    void Tarvo_SmileySelected(const Text& key);
+    // After a random-chat search: the sent request's error enables the radar button again.
+    void Tarvo_WatchRandomChatRequest(RTTI_Node* request, EVS_EventT<>* error);
+    // The name of the own user as one path segment or query value (UTF-8, unreserved bytes kept).
+    static Text Tarvo_EncodeUrlPart(const Text& text);
+    // The completion word of the typed text: after the last space, blanks and controls trimmed.
+    static Text Tarvo_CompletionWord(const Text& text);
 
     // ---- events ----
     EVS_Event1<int32_t, SGS_Tarvo, EVS_Tag::SceneEditButtonClicked> SceneEditButtonClicked;
@@ -242,6 +308,40 @@ public:
         H_RESTART_ANSWERED,
         H_MENU_CLOSE_TIMER,
         H_MINI_GALLERY_TYPE,
+        // One slot per connection: a slot calls one function.
+        H_PARTICIPANT_STATE,
+        H_CHAT_APPENDED,
+        H_SYNC_COMPLETE,
+        H_WHISPER_START,
+        H_WHISPER_END,
+        H_ENABLE_MENU_BUTTON,
+        H_ENABLE_ROOM_OPTION,
+        H_SHOW_ALL_ITEMS,
+        H_ROOM_NOTIFICATION,
+        H_REPLACE_INPUT,
+        H_ROOM_MESSAGES,
+        H_APPLET_PICKED,
+        H_EDIT_MODE,
+        H_KEYBOARD,
+        H_MENU_PICKED,
+        H_FOCUS_SET,
+        H_FOCUS_LOST,
+        H_MEMBER_TOUCHED,
+        H_MEMBER_DRAGGED,
+        H_CHAT_MESSAGE_PRC,
+        H_RANDOM_RECEIVED,
+        H_RANDOM_TIMEOUT,
+        H_RANDOM_ERROR,
+        H_SHOW_RANDOM_MENU,
+        H_ANIM_REQUESTED,
+        H_SET_MINI_TYPE,
+        H_PAIR_ANIM,
+        H_SMILEY,
+        H_FRAME_RATE,
+        H_HD_CHECK,
+        H_RANDOM_CHAT_COUNTDOWN,
+        H_RANDOM_CHAT_ACCEPT,
+        H_RANDOM_CHAT_REQUEST,
         HANDLER_COUNT,
     };
 
@@ -322,6 +422,35 @@ protected:
     int32_t m_HdBroken = 0;
     // 1 while Tarvo_SetOption runs.
     int32_t m_ApplyingOption = 0;
+    // The menu member's focus state (0 none, 1 begins, 2 continues, 3 ends).
+    int32_t m_FocusState = 0;
+    // Drag state of the menu member by button (left, right, middle).
+    int32_t m_DragStates[3] = {0, 0, 0};
+    // Scene time of the last HD check (-1 none).
+    float m_LastHdCheckTime = -1.0f;
+
+    // Steps of the notification dispatch; -1 goes on with the next step.
+    int32_t Tarvo_RunPressed(const MOS_StringTemp& action);
+    int32_t Tarvo_RunTabs(USI_Node_Button* button, const MOS_StringTemp& action);
+    int32_t Tarvo_RunStrip(USI_Node_Button* button, const MOS_StringTemp& action);
+    int32_t Tarvo_RunPages(USI_Node_Button* button, const MOS_StringTemp& action);
+    int32_t Tarvo_RunRoom(const MOS_StringTemp& action);
+    int32_t Tarvo_RunChatInput(const MOS_StringTemp& name, USI_Node* source, const MOS_StringTemp& action);
+    int32_t Tarvo_RunChatRadar(const MOS_StringTemp& action);
+    void Tarvo_OpenPage(const Text& path);
+    void Tarvo_OpenCredits();
+    void Tarvo_SellAll(int32_t outfits);
+    void Tarvo_RequestState(int32_t state);
+    void Tarvo_HistoryStep(int32_t forward);
+    void Tarvo_RoomCommand(const MOS_StringTemp& command, const Text& argument);
+    void Tarvo_ChatCommand(const MOS_StringTemp& command, const Text& argument);
+    void Tarvo_PlaySound(const char16_t* name);
+    void Tarvo_ShowStrip(int32_t type, int32_t toggle);
+    void Tarvo_CloseWindows();
+    void Tarvo_ConnectApplet(SGS_MainMenuApplet* view);
+    void Tarvo_ConnectInput();
+    void Tarvo_StopRandomChatAccept();
+    SGS_CameraNavigation* Tarvo_GetCameraNavigation() const;
     RTI_Pointer<USI_Node_Edit> m_MeDummyEdit;
     RTI_Pointer<USI_Node_Edit> m_ChatEdit;
     RTI_Pointer<USI_Node_Edit> m_RoomChatEdit;

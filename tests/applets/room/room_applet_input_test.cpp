@@ -16,9 +16,15 @@
 #include "scene/embeds/emb_animation.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/embeds/emb_item_embeds.h"
+#include "platform/os_input_message.h"
 #include "ui/observers/sgi_interface_controller.h"
+#include "ui/usi_node_edit.h"
+#include "windows/mainmenu/sgs_tarvo.h"
+#include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 using namespace roomapplet;
 
@@ -636,4 +642,65 @@ TEST_F(RoomAppletInput, AnimationShortcutsPlayOnTheOwnAvatarAndAreNotSent)
     Input(u"TalkMessage", RoomText(u"/dance now"));
     EXPECT_TRUE(Said().empty()) << "the first word names the shortcut";
     m_Ui->InterfaceController_SetCurrentApplet(nullptr);
+}
+
+// The main menu's room input in front of the room: a typed line goes out once, a second Enter
+// within a second is refused, and Tab completes a participant's name in the edit.
+class RoomAppletMainMenu : public RoomAppletInput
+{
+protected:
+    void TearDown() override
+    {
+        if (m_WindowScene) m_WindowScene->Scene_DeleteMembersOfClass<SGS_Tarvo>();
+        m_Menu = nullptr;
+        m_Tutorial.reset();
+        RoomAppletInput::TearDown();
+    }
+    int32_t Notify(const char16_t* name, USI_Node* source)
+    {
+        USI_NotificationEvent event;
+        event.name = RoomText(name);
+        event.source = source;
+        return m_Menu->ProcessNotificationEvent(event);
+    }
+    SGS_Tarvo* m_Menu = nullptr;
+    std::unique_ptr<SGS_TutorialAppState> m_Tutorial;
+};
+
+TEST_F(RoomAppletMainMenu, TheMenusRoomInputSendsOnceRefusesTheSecondAndCompletesNames)
+{
+    m_Tutorial = std::make_unique<SGS_TutorialAppState>();
+    m_Menu = m_WindowScene->CreateMember<SGS_Tarvo>(u"tarvomenu", nullptr, 0);
+    ASSERT_NE(m_Menu, nullptr);
+    m_Menu->Tarvo_Start();
+    USI_Node_Edit* edit = m_Menu->Tarvo_GetRoomChatEdit();
+    ASSERT_NE(edit, nullptr);
+    m_Menu->Tarvo_SetCurrentApplet(m_Step);
+    ASSERT_EQ(m_Menu->Tarvo_GetViewMode(), 2);
+    // The throttle's clock is the menu scene's: past its first second.
+    while (m_WindowScene->Scene_GetTime() < 1.5f) Pump();
+    Said();
+    m_Trace.Take();
+    edit->SetText(MOS_StringTemp(u"hi there"), 1);
+    EXPECT_EQ(Notify(u"EnterPressed", edit), 0);
+    EXPECT_EQ(Narrow(edit->Text), "");
+    edit->SetText(MOS_StringTemp(u"again"), 1);
+    EXPECT_EQ(Notify(u"EnterPressed", edit), 0);
+    EXPECT_EQ(Narrow(edit->Text), "again");
+    std::vector<std::string> data;
+    for (const RoomSent& sent : Said()) data.push_back(nlohmann::json::parse(sent.data).dump());
+    EXPECT_EQ(data, (std::vector<std::string>{nlohmann::json::parse(R"({"t":"hi there"})").dump()}));
+    const std::vector<std::string> trace = m_Trace.Take();
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "sound NotAllowed"), 1);
+    // Tab at the end of "hello AN" asks the room, which completes to its participant.
+    SGC_Chat* chat = m_Step->ChatScene_GetOverlay()->ChatScene_GetChat();
+    ASSERT_NE(chat, nullptr);
+    for (uint64_t id : {18u, 19u}) chat->Chat_AddParticipant(id);
+    edit->SetText(MOS_StringTemp(u"hello AN"), 1);
+    OS_InputMessage tab(MAT_Vector2{0.0f, 0.0f}, OS_InputMessage::MT_KEYDOWN);
+    tab.m_Character = 0x09;
+    tab.m_Code = 0x09;
+    m_WindowScene->UserInputKeyboard.Event_Fire(&tab);
+    EXPECT_EQ(Narrow(edit->Text), "hello anna");
+    EXPECT_EQ(edit->CursorIndex, 10);
 }

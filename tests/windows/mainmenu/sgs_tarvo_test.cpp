@@ -532,11 +532,11 @@ TEST_F(TarvoButtonsTest, ReleasedMenuButtonsOpenCloseAndSwitchTheirMenus)
     EXPECT_EQ(release(u"EN"), 0);
     EXPECT_EQ(Checked(u"EN"), 1);
     EXPECT_EQ(open(), "none");
-    // Another notification passes on.
+    // A press is consumed and opens nothing.
     USI_NotificationEvent other;
     other.name = TarvoText(u"ButtonPressed");
     other.source = Find(u"OptionMenuButton");
-    EXPECT_EQ(m_Menu->ProcessNotificationEvent(other), 1);
+    EXPECT_EQ(m_Menu->ProcessNotificationEvent(other), 0);
     EXPECT_EQ(open(), "none");
 }
 TEST_F(TarvoButtonsTest, OnlyAStripEntryPressedInTheWindowStartsADragOfItsKind)

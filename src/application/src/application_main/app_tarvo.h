@@ -101,6 +101,11 @@ public:
     // One frames-per-second sample replaces the oldest of the ring; the average is the ring's sum / 16.
     void App_AddFrameRateSample(float sample);
     float App_GetFrameRate() const { return m_FpsAverage; }
+    // The sample added last.
+    float App_GetLatestFrameRate() const
+    {
+        return m_FpsSamples[(m_FpsFill + int32_t(m_FpsSampleCount) - 1) % int32_t(m_FpsSampleCount)];
+    }
 
     // Frames-per-second ring, kept by the scene controller's render step.
     float m_FpsSamples[16] = {};

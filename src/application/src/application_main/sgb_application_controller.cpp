@@ -880,6 +880,7 @@ void SGB_ApplicationController::PublishInterfaceController(int publish)
         uiServices.xpProgress = nullptr;
         uiServices.xpProgressEvent = nullptr;
         uiServices.frameRateMean = nullptr;
+        uiServices.frameRateLatest = nullptr;
         uiServices.addWish = nullptr;
         uiServices.requestDJSearch = nullptr;
         uiServices.djSearchReceived = nullptr;
@@ -991,6 +992,11 @@ void SGB_ApplicationController::PublishInterfaceController(int publish)
         if (!RTTI_IsKindOf(applet, SGX_PresenceChat::GetStaticClass())) return 0;
         const auto* chat = static_cast<SGX_PresenceChat*>(applet);
         return (chat->PresenceChat_GetFlags() & SGX_PresenceChat::PC_SESSION_RUNNING) ? 2 : 1;
+    };
+    uiServices.frameRateLatest = []
+    {
+        APP_Tarvo* app = APP_Tarvo::GetTarvo();
+        return app ? app->App_GetLatestFrameRate() : 0.0f;
     };
     uiServices.addWish = [this](int32_t templateId)
     {
