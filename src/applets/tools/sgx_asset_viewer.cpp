@@ -532,7 +532,7 @@ void SGX_AssetViewer::OnSceneScreenShotEventImplementation(
     if (record.Arg<0>() == 0) return;
     PIG_Bitmap32 shot;
     const MOS_FileName target = m_SnapshotTarget;
-    if (PIG_LoadFileToBitmap(record.Arg<1>(), shot, 0, 0, 0) && !target.FileName_GetFullName().StringMemory_IsEmpty())
+    if (PIG_LoadFileToBitmap(record.Arg<1>(), shot, 0, PIG_Picture::NO_PIXEL_LIMIT, 0) && !target.FileName_GetFullName().StringMemory_IsEmpty())
     {
         AssetViewer_WriteThumbnails(shot, target);
         AssetViewer_LoadAssetImage(
@@ -560,7 +560,8 @@ void SGX_AssetViewer::AssetViewer_WriteThumbnails(PIG_Bitmap32& shot, const MOS_
             for (int32_t x = 0; x < width; ++x) square.Bitmap_GetRow(top + y)[left + x] = scaled.Bitmap_GetRow(y)[x];
         MOS_FileName file = MakeFileName(ToU16(target.FileName_GetDirectory()) + ToU16(target.FileName_GetName()) +
                                          (size == 120 ? u"_120.png" : u"_48.png"));
-        PIG_PicturePNG::WriteData_BGRA8888(size, size, square.Bitmap_GetPixels(), file, 1);
+        // The loaded screenshot's rows run bottom-up.
+        PIG_PicturePNG::WriteData_BGRA8888(size, size, square.Bitmap_GetPixels(), file, 0);
     }
 }
 

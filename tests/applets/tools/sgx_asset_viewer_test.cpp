@@ -6,6 +6,9 @@
 
 #include "applets/tools/sgx_asset_viewer.h"
 #include "applets/tools/sgx_image_editor.h"
+#include "picture/bitmap/pig_bitmap_io.h"
+#include "picture/pig_picture.h"
+#include "picture/pig_picture_png.h"
 #include "port/kernel/kernel_files.h"
 #include "presence/sgd_object.h"
 #include "presence/sgd_visual.h"
@@ -364,4 +367,90 @@ TEST_F(ToolApplets, ImageEditorStartsTheCopyTurnedAndFrozen)
         DAB_Node* node = item;
         Factory()->Factory_DeleteNode(&node, 0, 1);
     }
+}
+
+TEST_F(ToolApplets, AssetViewerSnapshotBecomesCentredThumbnailsOfTheFileShotAtRequest)
+{
+    for (const char* name : {"one.rar", "two.rar"}) Touch(name);
+    SGX_AssetViewer* viewer = Viewer(Folder() + "one.rar");
+    ASSERT_NE(viewer, nullptr);
+    SGS_AssetViewer* panel = viewer->AssetViewer_GetPanel();
+    SGS_Scene* scene = viewer->Applet_GetScene();
+    ASSERT_TRUE(panel && scene);
+    ASSERT_EQ(Names(viewer)[size_t(viewer->AssetViewer_GetFileIndex())], "one.rar");
+
+    // A 300 x 150 screenshot: opaque, shaded along both axes.
+    std::vector<PIG_Color::BGRA_U8> pixels(300 * 150);
+    for (int32_t y = 0; y < 150; ++y)
+        for (int32_t x = 0; x < 300; ++x) pixels[size_t(y * 300 + x)] = {uint8_t(x % 250), uint8_t(y), 200, 255};
+    MOS_FileName shot;
+    shot.FileName_Set(MOS_StringTemp(W(Folder() + "shot.png")));
+    ASSERT_TRUE(PIG_PicturePNG::WriteData_BGRA8888(300, 150, pixels.data(), shot, 1));
+    // "two" has thumbnails of its own that must stay as they are.
+    std::ofstream(m_Folder / "two_120.png") << "two's own";
+
+    struct Case
+    {
+        int32_t result;
+        const char* file;
+        bool written;
+    };
+    const Case cases[] = {
+        {0, "shot.png", false},          // a failed shot
+        {1, "missing-shot.png", false},  // an unreadable screenshot file
+        {1, "shot.png", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        fs::remove(m_Folder / "one_120.png");
+        fs::remove(m_Folder / "one_48.png");
+        viewer->AssetViewer_TakeSnapshot();
+        // Stepping between the request and the result.
+        panel->NextButtonPressed.Event_Fire();
+        MOS_FileName file;
+        file.FileName_Set(MOS_StringTemp(W(Folder() + c.file)));
+        scene->SceneScreenShotEvent.Event_Fire(c.result, file, nullptr);
+        EXPECT_EQ(fs::exists(m_Folder / "one_120.png"), c.written);
+        EXPECT_EQ(fs::exists(m_Folder / "one_48.png"), c.written);
+        EXPECT_FALSE(fs::exists(m_Folder / "two_48.png"));
+        std::ifstream two(m_Folder / "two_120.png");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(two), {}), "two's own");
+        panel->PrevButtonPressed.Event_Fire();
+    }
+
+    struct Thumb
+    {
+        const char* name;
+        int32_t size, top, bottom;
+    };
+    for (const Thumb& t : {Thumb{"one_120.png", 120, 30, 89}, Thumb{"one_48.png", 48, 12, 35}})
+    {
+        SCOPED_TRACE(t.name);
+        PIG_Bitmap32 read;
+        MOS_FileName file;
+        file.FileName_Set(MOS_StringTemp(W(Folder() + t.name)));
+        ASSERT_TRUE(PIG_LoadFileToBitmap(file, read, 0, PIG_Picture::NO_PIXEL_LIMIT, 0));
+        ASSERT_EQ(read.Bitmap_GetWidth(), t.size);
+        ASSERT_EQ(read.Bitmap_GetHeight(), t.size);
+        // The screenshot scaled into the square: full width, half the height.
+        PIG_Bitmap32 source, scaled;
+        ASSERT_TRUE(PIG_LoadFileToBitmap(shot, source, 0, PIG_Picture::NO_PIXEL_LIMIT, 0));
+        ASSERT_TRUE(PIG_SaveBitmapFitted(source, MOS_FileName(), PIG_Point{t.size, t.size}, &scaled, 80));
+        ASSERT_EQ(scaled.Bitmap_GetWidth(), t.size);
+        ASSERT_EQ(scaled.Bitmap_GetHeight(), t.bottom - t.top + 1);
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < t.size; ++y)
+            for (int32_t x = 0; x < t.size; ++x)
+            {
+                const PIG_Color::BGRA_U8 p = read.Bitmap_GetRow(y)[x];
+                const bool inside = y >= t.top && y <= t.bottom;
+                PIG_Color::BGRA_U8 want{0, 0, 0, 0};
+                if (inside) want = scaled.Bitmap_GetRow(y - t.top)[x];
+                if (p.b != want.b || p.g != want.g || p.r != want.r || p.a != want.a) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+    // The new thumbnail is the preview picture now.
+    EXPECT_EQ(panel->AssetViewer_GetBitmapSwitch(), 1);
 }
