@@ -10,6 +10,7 @@
 #include "picture/pig_picture.h"
 #include "picture/pig_picture_png.h"
 #include "port/kernel/kernel_files.h"
+#include "support/log_capture.h"
 #include "presence/sgd_object.h"
 #include "presence/sgd_visual.h"
 #include "scene/avatar/sgs_visual.h"
@@ -453,4 +454,74 @@ TEST_F(ToolApplets, AssetViewerSnapshotBecomesCentredThumbnailsOfTheFileShotAtRe
     }
     // The new thumbnail is the preview picture now.
     EXPECT_EQ(panel->AssetViewer_GetBitmapSwitch(), 1);
+}
+
+TEST_F(ToolApplets, AssetViewerDropsOnTheScenePlayOneAnimationFile)
+{
+    Touch("item.rar");
+    SGX_AssetViewer* viewer = Viewer(Folder());
+    ASSERT_NE(viewer, nullptr);
+    SGS_Scene* scene = viewer->Applet_GetScene();
+    SGS_Visual* item = viewer->AssetViewer_GetItemVisual();
+    ASSERT_TRUE(scene && item);
+    auto files = [](CON_Array1D<MOS_FileName>& out, std::vector<std::string> names)
+    {
+        out.Resize(int32_t(names.size()), 0);
+        for (size_t i = 0; i < names.size(); ++i) out[int32_t(i)].FileName_Set(MOS_StringTemp(W(names[i])));
+    };
+    LogCapture log;
+
+    // Dropped on no visual: nothing.
+    scene->Scene_GetPick().m_Member.Reference_Assign(nullptr);
+    CON_Array1D<MOS_FileName> one, two, text;
+    files(one, {Folder() + "wave.RAR"});
+    files(two, {Folder() + "a.rar", Folder() + "b.rar"});
+    files(text, {Folder() + "notes.txt"});
+    scene->DroppedFile.Event_Fire(&one);
+    EXPECT_EQ(item->Visual_GetAnimationEmbed(), nullptr);
+
+    scene->Scene_GetPick().m_Member.Reference_Assign(item);
+    scene->DroppedFile.Event_Fire(&two);
+    EXPECT_TRUE(log.Has("too many items dropped"));
+    scene->DroppedFile.Event_Fire(&text);
+    EXPECT_EQ(item->Visual_GetAnimationEmbed(), nullptr);
+
+    // One animation file, its extension in capitals: played on the item, the local-file mode only
+    // for the call.
+    scene->DroppedFile.Event_Fire(&one);
+    EMB_Animation* animation = item->Visual_GetAnimationEmbed();
+    ASSERT_NE(animation, nullptr);
+    EXPECT_NE(animation->m_AnimationFlags & EMB_Animation::FLAG_REQUESTED, 0u);
+    EXPECT_EQ(EMB_Animation::Animation_GetLocalFileMode(), 0);
+
+    // A 32 KB file name dropped on the panel: a scan that finds nothing.
+    MOS_FileName huge;
+    huge.FileName_Set(MOS_StringTemp(W(Folder() + std::string(32 * 1024, 'n') + ".rar")));
+    viewer->AssetViewer_GetPanel()->FileOrDirectoryDropped.Event_Fire(huge);
+    EXPECT_EQ(viewer->AssetViewer_GetFileIndex(), 0);
+}
+
+TEST_F(ToolApplets, AssetViewerListsAHostileFolderAsTheFileSystemHasIt)
+{
+    // Names outside ASCII, names of 255 bytes and plenty of them.
+    std::vector<std::string> made;
+    for (int i = 0; i < 20000; ++i)
+    {
+        std::string name = (i % 3 == 0 ? "\xc3\xa4\xe2\x82\xac-" : "f-") + std::to_string(i);
+        const std::string extension = i % 2 ? ".rar" : ".pakc";
+        if (i % 997 == 0) name += std::string(255 - name.size() - extension.size(), 'x');
+        name += extension;
+        std::ofstream(m_Folder / name).put('x');
+        made.push_back(name);
+    }
+    std::vector<std::string> expected = Listed(u"*.rar");
+    for (const std::string& name : Listed(u"*.pakc")) expected.push_back(name);
+    ASSERT_EQ(expected.size(), made.size());
+    SGX_AssetViewer* viewer = Viewer(Folder());
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(Names(viewer), expected);
+    // An entry that vanished after the scan is shown by its name all the same.
+    fs::remove(m_Folder / expected[1]);
+    viewer->AssetViewer_GetPanel()->NextButtonPressed.Event_Fire();
+    EXPECT_EQ(Utf8(viewer->AssetViewer_GetPanel()->AssetViewer_GetFileNameText()), Folder() + expected[1]);
 }
