@@ -15,6 +15,7 @@
 #include "port/kernel/kernel_files.h"
 #include "render/dre_mesh.h"
 #include "render/material/dre_material.h"
+#include "scene/ady_body.h"
 #include "scene/avatar/sgs_visual.h"
 #include "scene/embeds/emb_animation.h"
 #include "scene/embeds/emb_animation_request.h"
