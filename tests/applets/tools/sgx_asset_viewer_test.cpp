@@ -360,6 +360,23 @@ TEST_F(ToolApplets, ImageEditorStartsTheCopyTurnedAndFrozen)
             EXPECT_NE(animation->m_AnimationFlags & EMB_Animation::FLAG_FROZEN, 0u);
             EXPECT_EQ(editor->ImageEditor_GetFitCount(), 2);
             EXPECT_EQ(editor->ImageEditor_GetFitTime(), SGX_ImageEditor::kFitUnset);
+
+            // A canceled asset places nothing and keeps waiting; the loaded one binds the copy with
+            // the item's data node and puts the scene beside the panel.
+            SGS_ImageEditor* panel = editor->ImageEditor_GetPanel();
+            copy->VisualAssetEvent.Event_Fire(SGA_Asset::ASSET_CANCELED);
+            EXPECT_EQ(panel->ImageEditor_GetVisual(), nullptr);
+            copy->VisualAssetEvent.Event_Fire(SGA_Asset::ASSET_LOADED);
+            EXPECT_EQ(panel->ImageEditor_GetVisual(), copy);
+            PIG_Point at{0, 0};
+            panel->Menu_GetScreenPosition(at, 0, 1);
+            // Kept relative to the 1280 x 720 canvas.
+            EXPECT_NEAR(scene->Scene_GetScreenPosition().x, (float(at.x) + 211.0f) / 1280.0f, 1e-6f);
+            EXPECT_NEAR(scene->Scene_GetScreenPosition().y, float(at.y) / 720.0f, 1e-6f);
+            // The fitting starts on the next tick; an item without a screen area is not fitted.
+            StepScene(scene, 2);
+            EXPECT_NE(editor->ImageEditor_GetFitTime(), SGX_ImageEditor::kFitUnset);
+            EXPECT_EQ(editor->ImageEditor_GetFitCount(), 2);
         }
         // Closing the panel deletes the copy and the applet.
         RTTI_Reference<SGX_ImageEditor> alive(editor);
