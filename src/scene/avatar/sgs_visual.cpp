@@ -1221,6 +1221,11 @@ void SGS_Visual::Visual_OnColorChanged()
                    });
 }
 
+void SGS_Visual::Visual_MarkRenderChanged()
+{
+    if (REN_Visual* visual = Visual_GetRenderVisual()) visual->Visual_MarkChanged();
+}
+
 void SGS_Visual::Visual_SetRenderMark(int32_t on)
 {
     const uint32_t bit = on ? uint32_t(VF_RENDER_MARK) : 0u;

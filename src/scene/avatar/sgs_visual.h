@@ -294,6 +294,8 @@ public:
     // The palette set of the first visual, from this one up its parents, whose assets are valid
     // and whose asset holds a loaded palette of exactly this name (its position in index); null.
     SGA_ColorPalettes* Visual_FindColorPalettes(const MOS_StringTemp& name, int32_t* index);
+    // After material changes: the render visual takes its scene's change count and the changed bit.
+    void Visual_MarkRenderChanged();
     REN_Visual* Visual_GetRenderVisual() const
     {
         if (m_RenderVisual.m_Link.Node_GetList() != m_RenderVisualList) Visual_ReadRenderVisual();
