@@ -179,3 +179,19 @@ std::string World_ShopBuy(const WorldDescription& world, const std::map<std::str
         return refuse("not_enough_credits");
     return nlohmann::json{{"error", false}, {"msg", {{"id", templateId}}}}.dump();
 }
+
+bool World_SoldTo(const WorldDescription& world, const std::map<std::string, int32_t>& sessions,
+                  std::string_view form, const std::string& reply, int32_t& buyer, int32_t& templateId)
+{
+    const nlohmann::json answer = nlohmann::json::parse(reply, nullptr, false);
+    if (!answer.is_object() || answer.value("error", true) || !answer.contains("msg") ||
+        !answer["msg"].is_object() || !answer["msg"].contains("id") || !answer["msg"]["id"].is_number_integer())
+        return false;
+    templateId = answer["msg"]["id"].get<int32_t>();
+    buyer = 0;
+    if (const auto token = world.tokens.find(FormField(form, "token")); token != world.tokens.end())
+        buyer = token->second;
+    else if (const auto session = sessions.find(FormField(form, "psessionkey")); session != sessions.end())
+        buyer = session->second;
+    return buyer != 0 && world.itemTemplate(templateId) != nullptr;
+}
