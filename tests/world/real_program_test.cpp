@@ -146,14 +146,28 @@ TEST(RealProgram, ANewcomerSignsInOnTheWorldsFormAndTheRunEndsOnSigterm)
     EXPECT_TRUE(RealRunLogHas(run, "/files/version.des"));
     ASSERT_TRUE(RealRunUntil(60, [&] { return RealRunLogHas(run, "< GET /login"); })) << run.Log();
 
-    // The form's button in the world's colour; the fields stand at their offsets from it.
+    // The form's button in the world's colour, at rest (the panel may still move in); the fields
+    // stand at their offsets from it.
     std::optional<ScreenBox> button;
-    ASSERT_TRUE(RealRunUntil(60, [&] { return (button = screen.Read().find(kWorldButtonColour)).has_value(); }))
-        << run.Log();
+    const auto findButton = [&]
+    {
+        std::optional<ScreenBox> last;
+        return RealRunUntil(60,
+                            [&]
+                            {
+                                const std::optional<ScreenBox> now = screen.Read().find(kWorldButtonColour);
+                                const bool still = now && last && now->left == last->left && now->top == last->top &&
+                                                   now->width == last->width && now->height == last->height;
+                                last = now;
+                                if (still) button = now;
+                                return still;
+                            });
+    };
+    ASSERT_TRUE(findButton()) << run.Log();
     const WorldSignInLayout& form = kWorldSignInLayout;
-    const double scale = double(button->width) / form.button.width;
     const auto on = [&](const WorldBox& box)
     {
+        const double scale = double(button->width) / form.button.width;
         return ScreenBox{button->left + int((box.left - form.button.left) * scale),
                          button->top + int((box.top - form.button.top) * scale), int(box.width * scale),
                          int(box.height * scale)};
@@ -175,6 +189,7 @@ TEST(RealProgram, ANewcomerSignsInOnTheWorldsFormAndTheRunEndsOnSigterm)
     bool posted = false;
     for (int attempt = 0; attempt < 4 && !posted; ++attempt)
     {
+        if (attempt > 0) ASSERT_TRUE(findButton()) << run.Log();
         fill(form.user, "alice");
         fill(form.password, "looking-glass");
         screen.Click(button->centreX(), button->centreY());

@@ -128,9 +128,9 @@ public:
     void Click(int x, int y, unsigned button = 1)
     {
         XTestFakeMotionEvent(display_, -1, x, y, 0);
-        XTestFakeButtonEvent(display_, button, True, 0);
-        XTestFakeButtonEvent(display_, button, False, 20);
-        XFlush(display_);
+        XTestFakeButtonEvent(display_, button, True, 30);
+        XTestFakeButtonEvent(display_, button, False, 50);
+        XSync(display_, False);
     }
     // A named key ("End", "BackSpace") pressed count times.
     void Key(const char* name, int count = 1)
