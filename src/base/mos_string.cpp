@@ -1,5 +1,6 @@
 // String operations of MOS_StringT.
 #include "base/mos_string.h"
+#include "base/mos_file_name.h"
 
 #include "base/mos_static.h"
 #include "base/mos_terminate.h"
@@ -353,7 +354,14 @@ void MOS_StringArray_Append(MOS_StringArray& array, const MOS_StringT<24, 1>& st
 
 namespace
 {
+// In this order, before the entry.
+const MOS_FileName g_applicationFolderName("Tarvoland");
 const MOS_StringT<24, 1> g_applicationTitle("Tarvo Land");
+} // namespace
+
+const MOS_FileName& MOS_GetApplicationFolderName()
+{
+    return g_applicationFolderName;
 }
 
 const MOS_StringT<24, 1>& MOS_GetApplicationTitle()

@@ -111,5 +111,9 @@ void MOS_StringT_DeleteArray(MEM_Allocator* allocator, MOS_StringT<24, 1>** fiel
 void MOS_StringArray_Assign(MOS_StringArray& target, const MOS_StringArray& source);
 void MOS_StringArray_Append(MOS_StringArray& array, const MOS_StringT<24, 1>& string);
 
+class MOS_FileName;
+// The name of the per-user data folder, "Tarvoland" (no directory, no extension), built before the
+// entry.
+const MOS_FileName& MOS_GetApplicationFolderName();
 // The application title "Tarvo Land", built before the entry.
 const MOS_StringT<24, 1>& MOS_GetApplicationTitle();

@@ -1,6 +1,7 @@
 // Folders, files and file times of the platform object.
 #include "platform/os_windows.h"
 
+#include "base/mos_file_name.h"
 #include "base/mos_terminate.h"
 #include "platform/os_screen.h"
 #include "port/kernel/kernel_clock.h"
@@ -19,8 +20,11 @@
 namespace
 {
 // The name of the per-user data folder.
-const char16_t* const kApplicationFolderName = u"Tarvoland";
-constexpr std::size_t kApplicationFolderLength = 9;
+std::u16string ApplicationFolderName()
+{
+    // Its name part: the full name is a cache that threads must not share.
+    return OS_ToStd(MOS_GetApplicationFolderName().FileName_GetName());
+}
 
 // Creates every missing level of a folder.
 void CreateFolders(const std::u16string& folder)
@@ -65,7 +69,7 @@ MOS_FileName& OS_Windows::OS_GetDataStorageLocation(std::int32_t kind)
             base = WithSeparator(port::kernel::ProgramPath(port::kernel::Utf16ToUtf8(*saves)));
         else
             base = GetUserFolder(UserFolder::Documents);
-        const std::u16string app = std::u16string(kApplicationFolderName) + u"\\";
+        const std::u16string app = ApplicationFolderName() + u"\\";
         // Kind 4, the cache, lies in the data folder when there is no cache folder.
         std::u16string cache = GetUserFolder(UserFolder::CacheHome);
         if (cache.empty()) cache = GetUserFolder(UserFolder::DataHome);
@@ -110,7 +114,7 @@ MOS_FileName& OS_Windows::OS_GetDataStorageLocation(std::int32_t kind)
     {
         // The base folder is created as the system folder query would (not a $TARVO_SAVES one).
         if (m_CreateBase[std::size_t(kind)] && !port::kernel::IsFolder(folder))
-            CreateFolders(folder.substr(0, folder.size() - kApplicationFolderLength - 1));
+            CreateFolders(folder.substr(0, folder.size() - ApplicationFolderName().size() - 1));
         if (const int err = port::kernel::CreateFolder(folder); err != 0 && OS_IsLogEnabled(OS_LOG_WARN))
             OS_Log(OS_LOG_WARN, "OS_Windows::OS_GetDataStorageLocation",
                    u"could not create directory! err: " +

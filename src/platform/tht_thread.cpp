@@ -10,20 +10,25 @@
 
 namespace
 {
+// Never destroyed: a thread that runs on while the process exits can still take them. Built on
+// first use, which the names below make happen before the entry at the latest.
 OS_CriticalSection& ApplicationLock()
 {
-    static OS_CriticalSection lock;
-    return lock;
+    static OS_CriticalSection* const lock = new OS_CriticalSection;
+    return *lock;
 }
 // Held only while waiting for the application lock, so that a thread that leaves and enters
 // again at once cannot overtake one that already waits.
 OS_CriticalSection& ApplicationTurnstile()
 {
-    static OS_CriticalSection lock;
-    return lock;
+    static OS_CriticalSection* const lock = new OS_CriticalSection;
+    return *lock;
 }
 std::atomic<int> g_Waiters{0};
 } // namespace
+
+OS_CriticalSection& OS_ApplicationLock = ApplicationLock();
+OS_CriticalSection& OS_ApplicationTurnstile = ApplicationTurnstile();
 
 void OS_AcquireApplicationLock()
 {

@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <functional>
 
+// The application lock and its turnstile, built before the entry and never destroyed.
+extern OS_CriticalSection& OS_ApplicationLock;
+extern OS_CriticalSection& OS_ApplicationTurnstile;
+
 // Enters the application lock (any thread); the caller counts as blocked while it waits.
 void OS_AcquireApplicationLock();
 // The main thread's entry of each phase: the lock, then every pending main-thread command.

@@ -2,7 +2,8 @@
 # scripts/world runs the world and the client of a built tree: the world serves on its ports, the
 # client's configuration and asset requests reach it, a second run in the same folder ends without
 # touching the running one's files, and SIGTERM ends the client and the world with code 0. The
-# tree's own programs are run (TARVO_WORLD_BUILD), headless, in a fresh home folder.
+# tree's own programs are run (TARVO_RUN_TREE) on free ports (TARVO_WORLD_PORT=0), headless, in a
+# fresh home folder.
 #   scripts_world_test.sh <source folder> <build folder>
 set -euo pipefail
 src=$1
@@ -24,7 +25,7 @@ home=$tmp/home
 mkdir -p "$home/.config" "$home/.local/share" "$home/.cache" "$home/.local/state"
 world_env=(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" XDG_CONFIG_HOME="$home/.config"
   XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" XDG_STATE_HOME="$home/.local/state"
-  TARVO_WORLD_BUILD="$build" TARVO_WORLD_RUN="$tmp/run" ASAN_OPTIONS=detect_leaks=0)
+  TARVO_RUN_TREE="$build" TARVO_RUN_FOLDER="$tmp/run" TARVO_WORLD_PORT=0 ASAN_OPTIONS=detect_leaks=0)
 
 # Polls for a condition, 0.1 s at a time, at most the given number of seconds.
 until_true() {
@@ -40,31 +41,26 @@ until_true() {
 logged() { [ -f "$tmp/run/world.log" ] && grep -q -- "$1" "$tmp/run/world.log"; }
 requests_logged() { logged "^web 0 < [A-Z]* /api3/config_cache2" && logged "^assets 0 < GET "; }
 
-# The ports of another run on this machine may be taken: a few bases are tried.
-for attempt in 1 2 3 4 5; do
-  base=$((20000 + (RANDOM % 10000) * 4))
-  "${world_env[@]}" TARVO_WORLD_PORT=$base "$src/scripts/world" -nomessagebox >"$tmp/out" 2>"$tmp/err" &
-  script=$!
-  until_true 60 test -s "$tmp/run/world.ready" && break
-  wait "$script" 2>/dev/null || true
-  script=
-  grep -q "taken" "$tmp/err" || fail "the world did not get ready"
-done
-[ -n "$script" ] || fail "no free ports found"
+"${world_env[@]}" "$src/scripts/world" -nomessagebox >"$tmp/out" 2>"$tmp/err" &
+script=$!
+until_true 60 test -s "$tmp/run/world.ready" || fail "the world did not get ready"
+web=$(sed -n 's/^web 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$tmp/run/world.ready")
+presence=$(sed -n 's/^presence \(127\.0\.0\.1:[0-9]*\)$/\1/p' "$tmp/run/world.ready")
+[ -n "$web" ] && [ "$web" != 0 ] && [ -n "$presence" ] || fail "ready file: $(cat "$tmp/run/world.ready")"
 
 # The world serves: its routing answer names its presence server.
-exec 3<>"/dev/tcp/127.0.0.1/$base"
+exec 3<>"/dev/tcp/127.0.0.1/$web"
 printf 'GET /api2j/do/get_routing?user_id=17 HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n' >&3
 routing=$(cat <&3)
 exec 3<&-
-grep -q "\"presense_connection\":\"127.0.0.1:$((base + 1))\"" <<<"$routing" || fail "routing: $routing"
+grep -q "\"presense_connection\":\"$presence\"" <<<"$routing" || fail "routing: $routing"
 
 until_true 240 requests_logged || fail "the client's configuration and asset requests did not reach the world"
 
 # A second run in the same folder ends at once and leaves the running world's files alone.
 cp "$tmp/run/world.ready" "$tmp/ready.before"
 second=0
-"${world_env[@]}" TARVO_WORLD_PORT=$base "$src/scripts/world" -nomessagebox >/dev/null 2>"$tmp/second.err" || second=$?
+"${world_env[@]}" "$src/scripts/world" -nomessagebox >/dev/null 2>"$tmp/second.err" || second=$?
 [ "$second" = 1 ] || fail "a second run ended with $second: $(cat "$tmp/second.err")"
 grep -q "already runs" "$tmp/second.err" || fail "second run: $(cat "$tmp/second.err")"
 cmp -s "$tmp/ready.before" "$tmp/run/world.ready" || fail "a second run changed the running world's ready file"

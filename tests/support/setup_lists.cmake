@@ -15,7 +15,7 @@ foreach(p libsdl2-dev libcurl4-openssl-dev libssl-dev libgl1-mesa-dri libfreetyp
     message(FATAL_ERROR "building and running need ${p}")
   endif()
 endforeach()
-foreach(p libgtest-dev libgmock-dev openssl libbenchmark-dev rapidjson-dev clang libclang-rt-dev python3)
+foreach(p libgtest-dev libgmock-dev openssl libbenchmark-dev rapidjson-dev clang libclang-rt-dev python3 xvfb libxtst-dev)
   if(p IN_LIST run)
     message(FATAL_ERROR "${p} is a tool of the tests, not of building and running")
   endif()

@@ -178,6 +178,17 @@ TEST(WorldAlone, TheShopSellsItsTemplateToAKnownBuyerWithinHerBalance)
 
 // The tutorial record names the step and its user, never the token, and keeps a line break out of the log.
 TEST(WorldAlone, TheTutorialRecordNamesTheStepAndItsUserOnly)
+// The next line's message without its tag.
+std::string NextMessage(LineClient& client)
+{
+    const std::string line = client.ReadLine();
+    return line.size() > 9 ? line.substr(9) : std::string();
+}
+
+// alice dresses in an item of her inventory and changes her face: each answered with her visual
+// ("visu"); an unknown item, a slot or face that is no plain word is refused. What she buys on the
+// web comes to her inventory with the purchase's result line, and she can wear it.
+TEST(WorldAlone, ThePresenceServerDressesAliceChangesHerFaceAndHandsHerWhatSheBought)
 {
     WorldRun world;
     ASSERT_TRUE(world.Start());
@@ -198,6 +209,125 @@ TEST(WorldAlone, TheTutorialRecordNamesTheStepAndItsUserOnly)
     for (const auto& [form, line] : rows) EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     EXPECT_EQ(log.find("a1ce5ec7e7"), std::string::npos) << log;
     EXPECT_EQ(log.find("guessed"), std::string::npos) << log;
+    LineClient presence(WorldPort(world.Addresses().presence));
+    ASSERT_FALSE(presence.ReadLine().empty());
+    ASSERT_TRUE(presence.SendLine("authsa 17-a1ce5ec7e7 machine machinekey e30="));
+    ASSERT_FALSE(presence.ReadUntil("auths").empty());
+    const char* const face = "worldface;e;Head;b;1;cr;40;cg;200;cb;230;ca;255";
+    const std::string worn = "visu id=17 atn=worldling slots=Head=worldhead,HeadId=201 face=";
+    const char* const alicesFace = "worldface;e;Head;b;0;cr;40;cg;200;cb;230;ca;255";
+
+    struct Row
+    {
+        std::string line;
+        std::vector<std::string> answers; // the lines before the next "time"
+    };
+    const Row rows[] = {
+        {"equip 5 Head 201", {worn + alicesFace, "equip trid=5 result=ok"}},
+        {"equip 6 Head 999", {"equip trid=6 result=failed"}},
+        {"equip 7 He.ad 201", {"equip trid=7 result=failed"}},
+        {"equip x8 Head 201", {"equip trid=0 result=failed"}},
+        {std::string("face ") + prototest::Quote(face), {worn + face}},
+        {"face \"two words\"", {}},
+        {"face \"line\\nbreak\"", {}},
+        {"equip 9 Head 0", {std::string("visu id=17 atn=worldling slots= face=") + face, "equip trid=9 result=ok"}},
+    };
+    int time = 100;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.line);
+        ASSERT_TRUE(presence.SendLine(row.line));
+        ASSERT_TRUE(presence.SendLine("time " + std::to_string(++time)));
+        std::vector<std::string> answers;
+        for (std::string m = NextMessage(presence); !m.empty() && m.rfind("time ", 0) != 0; m = NextMessage(presence))
+            answers.push_back(m);
+        EXPECT_EQ(answers, row.answers);
+    }
+
+    // A refused purchase brings nothing; a sold one the new item, then the result with its id.
+    const uint16_t web = WorldPort(world.Addresses().web);
+    EXPECT_NE(HttpPost(web, "/api3/shop_buy_item", "id=1&curr=0&token=17-a1ce5ec7e7").find("illegal_template"),
+              std::string::npos);
+    EXPECT_NE(HttpPost(web, "/api3/shop_buy_item", "id=1&curr=1&token=17-a1ce5ec7e7").find("\"error\":false"),
+              std::string::npos);
+    const std::vector<std::string> item = prototest::Words(NextMessage(presence));
+    ASSERT_FALSE(item.empty());
+    EXPECT_EQ(item[0], "itmu");
+    const std::string id = prototest::Param(item, "id");
+    EXPECT_EQ(prototest::Param(item, "ta"), "worldfloor");
+    EXPECT_EQ(prototest::Param(item, "oid"), "17");
+    EXPECT_NE(id, "201");
+    EXPECT_EQ(NextMessage(presence), "itmb trid=0 result=ok id=" + id);
+    ASSERT_TRUE(presence.SendLine("equip 10 Hand " + id));
+    EXPECT_EQ(NextMessage(presence), std::string("visu id=17 atn=worldling slots=Hand=worldfloor,HandId=") + id +
+                                         " face=" + face);
+    EXPECT_EQ(NextMessage(presence), "equip trid=10 result=ok");
+    EXPECT_EQ(world.Stop(), 0);
+}
+
+// The resident answers "stress" with the hard line in the room chat and then sends the speaker a
+// notification from himself with a file link and a long text; other lines still get "hello".
+TEST(WorldAlone, TheResidentAnswersStressWithAHardLineAndANotificationWithAFileLink)
+{
+    const std::string stress = World_StressLine();
+    EXPECT_EQ(stress.size(), 10240u);
+    for (const char* part : {"\"", "\\", "\x01", "\x1f", "\xc3\xa9", "\xf0\x9f\x99\x82"})
+        EXPECT_NE(stress.find(part), std::string::npos) << part;
+    for (const char* breakChar : {"\n", "\r", "\t"}) EXPECT_EQ(stress.find(breakChar), std::string::npos);
+    EXPECT_EQ(World_StressNotificationText().size(), 65536u);
+
+    WorldRun world;
+    ASSERT_TRUE(world.Start());
+    ASSERT_TRUE(world.WaitReady()) << world.Read("world.err");
+    LineClient presence(WorldPort(world.Addresses().presence));
+    ASSERT_FALSE(presence.ReadLine().empty());
+    ASSERT_TRUE(presence.SendLine("authsa 17-a1ce5ec7e7 machine machinekey e30="));
+    ASSERT_FALSE(presence.ReadUntil("auths").empty());
+    ASSERT_TRUE(presence.SendLine("api 1 scene_get_token " + prototest::Quote("{\"sceneid\":1}") + " e"));
+    const std::vector<std::string> grant = prototest::Words(presence.ReadUntil("api"));
+    ASSERT_GE(grant.size(), 4u);
+    const nlohmann::json token = nlohmann::json::parse(prototest::Unquote(grant[3]), nullptr, false);
+    ASSERT_TRUE(token.is_object() && token["msg"].is_object()) << grant[3];
+    const std::string roomToken = token["msg"].value("token", "");
+    ASSERT_FALSE(roomToken.empty());
+
+    LineClient room(WorldPort(world.Addresses().room));
+    ASSERT_FALSE(room.ReadLine().empty());
+    ASSERT_TRUE(room.SendLine("auths3 " + roomToken));
+    ASSERT_NE(room.ReadUntil("auths").find("rc=ok"), std::string::npos);
+    // The resident's chat lines as they come to alice.
+    const auto residentSays = [&room]() -> nlohmann::json
+    {
+        for (std::string line = room.ReadUntil("api"); !line.empty(); line = room.ReadUntil("api"))
+        {
+            const std::vector<std::string> words = prototest::Words(line);
+            if (words.size() < 4 || words[2] != "chat_scene_send") continue;
+            const nlohmann::json entry = nlohmann::json::parse(prototest::Unquote(words[3]), nullptr, false);
+            if (entry.is_object() && entry.value("from_id", 0) == 18) return entry;
+        }
+        return nullptr;
+    };
+    const auto say = [&room](int id, const std::string& text)
+    {
+        return room.SendLine("api " + std::to_string(id) + " chat_scene_send " +
+                             prototest::Quote(nlohmann::json{{"toid", 0}, {"data", text}}.dump()) + " e");
+    };
+
+    ASSERT_TRUE(say(2, "stress"));
+    const nlohmann::json hard = residentSays();
+    ASSERT_TRUE(hard.is_object());
+    EXPECT_EQ(hard.value("data", ""), stress);
+    const std::string notice = presence.ReadUntil("noti");
+    const std::vector<std::string> words = prototest::Words(notice);
+    EXPECT_EQ(prototest::Param(words, "sender"), "18");
+    EXPECT_EQ(prototest::Param(words, "url"), "file:///etc/passwd");
+    EXPECT_EQ(prototest::Unquote(prototest::Param(words, "text")), World_StressNotificationText());
+
+    ASSERT_TRUE(say(3, "still here"));
+    const nlohmann::json hello = residentSays();
+    ASSERT_TRUE(hello.is_object());
+    EXPECT_EQ(hello.value("data", ""), "hello Alice");
+    EXPECT_EQ(world.Stop(), 0);
 }
 
 // The shop's templates, balances and inventories are read with their rules.

@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <poll.h>
@@ -70,14 +71,83 @@ std::string NewSessionKey()
     return key;
 }
 
-// Logs in the users of the world by their tokens, with their balances and inventories, and answers
-// the shop's template requests.
+// The items bought while the world runs, by buyer: they join the buyer's inventory.
+class WorldPurchases
+{
+public:
+    worldtest::Item add(int32_t buyer, const WorldTemplate& bought)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        worldtest::Item item;
+        item.id = next_++;
+        item.owner = buyer;
+        item.kind = bought.kind;
+        item.asset = bought.asset;
+        items_[buyer].push_back(item);
+        return item;
+    }
+    bool find(int32_t user, int32_t id, worldtest::Item& out)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        const auto held = items_.find(user);
+        if (held == items_.end()) return false;
+        for (const worldtest::Item& item : held->second)
+            if (item.id == id)
+            {
+                out = item;
+                return true;
+            }
+        return false;
+    }
+
+private:
+    std::mutex m_;
+    int32_t next_ = 1001; // past the ids of world.json
+    std::map<int32_t, std::vector<worldtest::Item>> items_;
+};
+
+// An item of the user's inventory: one of world.json or one bought since.
+bool HeldItem(const WorldDescription& world, WorldPurchases& purchases, int32_t user, int32_t id,
+              worldtest::Item& out)
+{
+    if (const worldtest::Item* held = world.inventoryItem(user, id))
+    {
+        out = *held;
+        return true;
+    }
+    return purchases.find(user, id, out);
+}
+
+// Logs in the users of the world by their tokens, with their balances and inventories, answers
+// the shop's template requests, dresses the user ("equip") and changes her face ("face"), both
+// answered with her visual, and hands her what she bought.
 class WorldPresence : public prototest::PresenceTestServer
 {
 public:
-    WorldPresence(const WorldDescription& world, uint16_t port)
-        : PresenceTestServer(std::string(ANW_GetDefaultMessageKey()), AF_INET, port), world_(world)
+    WorldPresence(const WorldDescription& world, WorldPurchases& purchases, uint16_t port)
+        : PresenceTestServer(std::string(ANW_GetDefaultMessageKey()), AF_INET, port), world_(world),
+          purchases_(purchases)
     {
+    }
+
+    // The bought item goes to the buyer's inventory, then the purchase's result line.
+    void sold(int32_t buyer, const WorldTemplate& bought)
+    {
+        const worldtest::Item item = purchases_.add(buyer, bought);
+        pushToUser(buyer, World_InventoryLine(item));
+        pushToUser(buyer, "itmb trid=0 result=ok id=" + std::to_string(item.id));
+    }
+    // A line to the user's newest connection; false when she has none.
+    bool pushToUser(int32_t user, const std::string& line)
+    {
+        int connection = 0;
+        {
+            std::lock_guard<std::mutex> lock(sessions_m_);
+            const auto it = connections_.find(user);
+            if (it == connections_.end()) return false;
+            connection = it->second;
+        }
+        return sendToClient(connection, line);
     }
     ~WorldPresence() override { shutdownServer(); }
 
@@ -120,7 +190,11 @@ protected:
                     inventory.push_back(World_InventoryLine(item));
             setCacheRecords("inventory", std::move(inventory));
             loggedIn_ = user->id;
+            std::lock_guard<std::mutex> lock(sessions_m_);
+            connections_[user->id] = line.connection;
         }
+        if (line.command == "equip" && line.args.size() >= 3) return equip(line);
+        if (line.command == "face" && !line.args.empty()) return face(line);
         if (line.command == "itti" && !line.args.empty())
         {
             const WorldTemplate* known = world_.itemTemplate(std::atoi(line.args[0].c_str()));
@@ -153,10 +227,70 @@ protected:
     }
 
 private:
+    // "equip <transaction> <slot> <item id>": the item of her inventory worn in the slot (0: the slot
+    // emptied); her visual, then the result. An unknown item or a slot that is no plain word fails.
+    std::vector<std::string> equip(const prototest::ClientLine& line)
+    {
+        const std::string& transaction = line.args[0];
+        const std::string& slot = line.args[1];
+        const bool numbers = !transaction.empty() && transaction.size() <= 9 &&
+                             transaction.find_first_not_of("0123456789") == std::string::npos &&
+                             !line.args[2].empty() && line.args[2].size() <= 9 &&
+                             line.args[2].find_first_not_of("0123456789") == std::string::npos;
+        const std::string failed = "equip trid=" + (numbers ? transaction : std::string("0")) + " result=failed";
+        const int32_t user = loggedIn_;
+        const bool plainSlot = !slot.empty() && slot.size() <= 32 &&
+                               std::all_of(slot.begin(), slot.end(),
+                                           [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+        if (!numbers || !plainSlot || user == 0) return {failed};
+        const int32_t id = std::atoi(line.args[2].c_str());
+        worldtest::Item item;
+        if (id != 0 && !HeldItem(world_, purchases_, user, id, item)) return {failed};
+        {
+            std::lock_guard<std::mutex> lock(sessions_m_);
+            if (id == 0)
+                worn_[user].erase(slot);
+            else
+                worn_[user][slot] = {item.asset, id};
+        }
+        return {visualLine(user), "equip trid=" + transaction + " result=ok"};
+    }
+
+    // "face <quoted face>": her visual with that face; a face that is no plain word is not taken.
+    std::vector<std::string> face(const prototest::ClientLine& line)
+    {
+        const int32_t user = loggedIn_;
+        const std::string text = prototest::Unquote(line.args[0]);
+        if (user == 0 || !World_IsPlainWord(text)) return {};
+        {
+            std::lock_guard<std::mutex> lock(sessions_m_);
+            faces_[user] = text;
+        }
+        return {visualLine(user)};
+    }
+
+    std::string visualLine(int32_t user)
+    {
+        const worldtest::User* known = world_.user(user);
+        if (!known) return {};
+        std::lock_guard<std::mutex> lock(sessions_m_);
+        std::string slots;
+        for (const auto& [slot, worn] : worn_[user])
+            slots += (slots.empty() ? "" : ",") + slot + "=" + worn.first + "," + slot + "Id=" +
+                     std::to_string(worn.second);
+        const auto own = faces_.find(user);
+        return World_VisualLine(user, known->avatar, slots.empty() ? known->slots : slots,
+                                own == faces_.end() ? known->face : own->second);
+    }
+
     const WorldDescription& world_;
+    WorldPurchases& purchases_;
     std::mutex sessions_m_;
     std::map<std::string, int32_t> sessions_;
     std::string welcome_;
+    std::map<int32_t, int> connections_;                                           // user -> newest connection
+    std::map<int32_t, std::map<std::string, std::pair<std::string, int32_t>>> worn_; // user -> slot -> asset, item
+    std::map<int32_t, std::string> faces_;
     std::atomic<int32_t> loggedIn_{0};
 };
 
@@ -164,10 +298,13 @@ private:
 class WorldRoomServer : public roomtest::RoomTestServer
 {
 public:
-    WorldRoomServer(worldtest::World& world, const WorldDescription& description, int32_t roomId,
-                    uint16_t port, int32_t resident)
+    using Notify = std::function<void(int32_t user, const std::string& line)>;
+
+    // notify: a presence line to a user (the resident's notifications).
+    WorldRoomServer(worldtest::World& world, const WorldDescription& description, WorldPurchases& purchases,
+                    int32_t roomId, uint16_t port, int32_t resident, Notify notify)
         : RoomTestServer(std::string(ANW_GetDefaultMessageKey()), world, roomId, port), world_(world),
-          description_(description), resident_(resident)
+          description_(description), purchases_(purchases), resident_(resident), notify_(std::move(notify))
     {
     }
     ~WorldRoomServer() override { shutdownServer(); }
@@ -188,11 +325,24 @@ protected:
             return;
         worldtest::User sender;
         if (!world_.user(from, sender)) return;
-        const std::string hello = "hello " + (sender.dname.empty() ? sender.name : sender.dname);
         // The answer has the form of the line: a text object when it was one, else plain text.
         const nlohmann::json data = nlohmann::json::parse(text->get<std::string>(), nullptr, false);
-        userSays(resident_,
-                 data.is_object() && data.contains("t") ? nlohmann::json{{"t", hello}}.dump() : hello);
+        const bool object = data.is_object() && data.contains("t");
+        const std::string said = object ? (data["t"].is_string() ? data["t"].get<std::string>() : std::string())
+                                        : text->get<std::string>();
+        const auto answer = [&](const std::string& words)
+        { userSays(resident_, object ? nlohmann::json{{"t", words}}.dump() : words); };
+        if (said == "stress")
+        {
+            // A hard line for the chat, then a notification whose link must not be followed.
+            answer(World_StressLine());
+            worldtest::User resident;
+            if (notify_ && world_.user(resident_, resident))
+                notify_(from, World_NotificationLine(resident_, resident.name, "file:///etc/passwd",
+                                                     World_StressNotificationText()));
+            return;
+        }
+        answer("hello " + (sender.dname.empty() ? sender.name : sender.dname));
     }
 
     // An item of the user's inventory put into the room comes in as that item, at the place the line
@@ -205,10 +355,9 @@ protected:
             const std::vector<worldtest::Item> room = items();
             const bool placed =
                 std::any_of(room.begin(), room.end(), [&](const auto& i) { return i.id == id; });
-            if (const worldtest::Item* held = description_.inventoryItem(userOf(line.connection), id);
-                held && !placed)
+            worldtest::Item item;
+            if (HeldItem(description_, purchases_, userOf(line.connection), id, item) && !placed)
             {
-                worldtest::Item item = *held;
                 item.data = prototest::Unquote(line.args[1]);
                 userPuts(item);
                 return {};
@@ -234,7 +383,9 @@ private:
 
     worldtest::World& world_;
     const WorldDescription& description_;
+    WorldPurchases& purchases_;
     const int32_t resident_;
+    const Notify notify_;
     std::set<int> greeted_;
 };
 
@@ -398,7 +549,8 @@ int main(int argc, char** argv)
     };
     nettest::LoopbackHttpServer web(AF_INET, ports[0]);
     if (!web.ok()) return taken("web", ports[0]);
-    WorldPresence presence(description, ports[1]);
+    WorldPurchases purchases;
+    WorldPresence presence(description, purchases, ports[1]);
     if (!presence.ok()) return taken("presence", ports[1]);
     std::vector<std::unique_ptr<WorldRoomServer>> rooms;
     for (size_t i = 0; i < description.rooms.size(); ++i)
@@ -406,7 +558,8 @@ int main(int argc, char** argv)
         const int32_t id = description.rooms[i].room.id;
         const uint16_t port = i == 0 ? ports[2] : 0;
         rooms.push_back(std::make_unique<WorldRoomServer>(
-            world, description, id, port, description.residentRoom == id ? description.residentUser : 0));
+            world, description, purchases, id, port, description.residentRoom == id ? description.residentUser : 0,
+            [&presence](int32_t user, const std::string& line) { presence.pushToUser(user, line); }));
         if (!rooms.back()->ok()) return taken("room", port);
         world.setRoomServer(id, rooms.back()->address());
     }
@@ -468,8 +621,12 @@ int main(int argc, char** argv)
                    nettest::HttpReply reply;
                    reply.headers.emplace_back("Content-Type", "application/json");
                    std::string line;
-                   reply.body = World_ShopBuy(description, presence.sessions(), request.body, line);
+                   const std::map<std::string, int32_t> sessions = presence.sessions();
+                   reply.body = World_ShopBuy(description, sessions, request.body, line);
                    worldLog.write("web", 0, '!', line);
+                   int32_t buyer = 0, bought = 0;
+                   if (World_SoldTo(description, sessions, request.body, reply.body, buyer, bought))
+                       presence.sold(buyer, *description.itemTemplate(bought));
                    return reply;
                });
     // The tutorial steps the user earned.

@@ -102,6 +102,22 @@ std::string World_OwnUserLine(const WorldDescription& world, const worldtest::Us
 std::string World_InventoryLine(const worldtest::Item& item);
 std::string World_TemplateLine(const WorldTemplate& itemTemplate);
 
+// The presence server's "visu" line of the user's visual: avatar, worn slots (the attachment string,
+// "<slot>=<asset>,<slot>Id=<item id>" per slot) and face, as the room server writes them.
+std::string World_VisualLine(int32_t user, const std::string& avatar, const std::string& slots,
+                             const std::string& face);
+// True for a text that stands in a line as one word: not empty, no blank, quote or control character.
+bool World_IsPlainWord(std::string_view text);
+
+// The resident's answer to "stress": one line of 10240 bytes of quotes, backslashes, control
+// characters (no line break or tab) and UTF-8 beyond ASCII.
+std::string World_StressLine();
+// The text of the notification that follows it: 65536 bytes.
+std::string World_StressNotificationText();
+// The generic notification from the sender with the url and the text.
+std::string World_NotificationLine(int32_t sender, const std::string& senderName, const std::string& url,
+                                   const std::string& text);
+
 // The web API's answer to a purchase ("/api3/shop_buy_item", the form "id=..&curr=..&token=..&
 // psessionkey=..", curr 1 the first currency, 0 the second): an error unless the buyer (the token's
 // user, else the user of the presence session key) is known, the template is sold in that currency
@@ -109,6 +125,9 @@ std::string World_TemplateLine(const WorldTemplate& itemTemplate);
 // and the buyer, no secret).
 std::string World_ShopBuy(const WorldDescription& world, const std::map<std::string, int32_t>& sessions,
                           std::string_view form, std::string& line);
+// The buyer and the template of a sold purchase answer and form; false for a refused one.
+bool World_SoldTo(const WorldDescription& world, const std::map<std::string, int32_t>& sessions,
+                  std::string_view form, const std::string& reply, int32_t& buyer, int32_t& templateId);
 
 // The web API's record of a tutorial step the user earned ("/api3/tutorial", the form
 // "type=..&token=.."): line names the step (letters, digits and '_' kept, any other character as

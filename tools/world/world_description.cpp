@@ -435,3 +435,43 @@ std::string World_TemplateLine(const WorldTemplate& t)
            " name=" + prototest::Quote(t.name) + " shopid=" + std::to_string(t.shop) +
            " qx=" + std::to_string(t.priceQX) + " qz=" + std::to_string(t.priceQZ) + " acg=0 acp=0";
 }
+
+std::string World_VisualLine(int32_t user, const std::string& avatar, const std::string& slots,
+                             const std::string& face)
+{
+    return "visu id=" + std::to_string(user) + " atn=" + avatar + " slots=" + slots + " face=" + face;
+}
+
+bool World_IsPlainWord(std::string_view text)
+{
+    if (text.empty()) return false;
+    for (char c : text)
+        if (static_cast<unsigned char>(c) <= ' ' || c == '"' || c == '\'' || c == 0x7f) return false;
+    return true;
+}
+
+std::string World_StressLine()
+{
+    static const std::string unit = "say \"hi\" \\ back\\slash \x01\x1b\x1f \xc3\xa9\xc3\xbc \xe6\xbc\xa2 "
+                                    "\xf0\x9f\x99\x82 'q' ";
+    std::string line;
+    while (line.size() + unit.size() <= 10240) line += unit;
+    line.append(10240 - line.size(), 'x');
+    return line;
+}
+
+std::string World_StressNotificationText()
+{
+    static const std::string unit = "a long notice ";
+    std::string text;
+    while (text.size() + unit.size() <= 65536) text += unit;
+    text.append(65536 - text.size(), 'n');
+    return text;
+}
+
+std::string World_NotificationLine(int32_t sender, const std::string& senderName, const std::string& url,
+                                   const std::string& text)
+{
+    return "noti hide=short user=" + senderName + " id=" + std::to_string(sender) + " text=" + prototest::Quote(text) +
+           " url=" + url + " type=1 sender=" + std::to_string(sender);
+}

@@ -194,3 +194,19 @@ std::string World_TutorialStep(const WorldDescription& world, std::string_view f
     line = "/api3/tutorial type=" + type + " by " + (known ? known->name : "an unknown user");
     return nlohmann::json{{"error", false}, {"msg", nlohmann::json::object()}}.dump();
 }
+
+bool World_SoldTo(const WorldDescription& world, const std::map<std::string, int32_t>& sessions,
+                  std::string_view form, const std::string& reply, int32_t& buyer, int32_t& templateId)
+{
+    const nlohmann::json answer = nlohmann::json::parse(reply, nullptr, false);
+    if (!answer.is_object() || answer.value("error", true) || !answer.contains("msg") ||
+        !answer["msg"].is_object() || !answer["msg"].contains("id") || !answer["msg"]["id"].is_number_integer())
+        return false;
+    templateId = answer["msg"]["id"].get<int32_t>();
+    buyer = 0;
+    if (const auto token = world.tokens.find(FormField(form, "token")); token != world.tokens.end())
+        buyer = token->second;
+    else if (const auto session = sessions.find(FormField(form, "psessionkey")); session != sessions.end())
+        buyer = session->second;
+    return buyer != 0 && world.itemTemplate(templateId) != nullptr;
+}

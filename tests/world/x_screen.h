@@ -1,0 +1,164 @@
+// A virtual X display for the real program's test: Xvfb on a free display number, input through
+// the X input-test extension and the screen read back from the root window.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <csignal>
+#include <optional>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+struct ScreenBox
+{
+    int left = 0, top = 0, width = 0, height = 0;
+    int centreX() const { return left + width / 2; }
+    int centreY() const { return top + height / 2; }
+};
+
+// One read of the root window, 8 bits per channel.
+struct ScreenImage
+{
+    int width = 0, height = 0;
+    std::vector<std::array<uint8_t, 3>> pixels;
+
+    // The bounding box of the pixels within tolerance of the colour; none when fewer than count.
+    std::optional<ScreenBox> find(const std::array<uint8_t, 3>& rgb, int tolerance = 2, int count = 20) const
+    {
+        int left = width, top = height, right = -1, bottom = -1, found = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const auto& p = pixels[size_t(y) * size_t(width) + size_t(x)];
+                if (std::abs(p[0] - rgb[0]) > tolerance || std::abs(p[1] - rgb[1]) > tolerance ||
+                    std::abs(p[2] - rgb[2]) > tolerance)
+                    continue;
+                ++found;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        if (found < count) return std::nullopt;
+        return ScreenBox{left, top, right - left + 1, bottom - top + 1};
+    }
+    // The pixels of the box (clipped to the screen).
+    std::vector<std::array<uint8_t, 3>> region(const ScreenBox& box) const
+    {
+        std::vector<std::array<uint8_t, 3>> out;
+        for (int y = std::max(0, box.top); y < std::min(height, box.top + box.height); ++y)
+            for (int x = std::max(0, box.left); x < std::min(width, box.left + box.width); ++x)
+                out.push_back(pixels[size_t(y) * size_t(width) + size_t(x)]);
+        return out;
+    }
+};
+
+class XScreen
+{
+public:
+    // Starts Xvfb on a free display (it names the number itself); false when it could not.
+    bool Start(int width = 1280, int height = 800)
+    {
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0) return false;
+        pid_ = ::fork();
+        if (pid_ < 0) return false;
+        if (pid_ == 0)
+        {
+            ::close(pipeFds[0]);
+            ::setpgid(0, 0);
+            const std::string fd = std::to_string(pipeFds[1]);
+            const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                     "-noreset", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(pipeFds[1]);
+        std::string number;
+        char c;
+        while (::read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(pipeFds[0]);
+        if (number.empty()) return false;
+        name_ = ":" + number;
+        display_ = XOpenDisplay(name_.c_str());
+        int event = 0, error = 0, major = 0, minor = 0;
+        return display_ && XTestQueryExtension(display_, &event, &error, &major, &minor);
+    }
+    ~XScreen()
+    {
+        if (display_) XCloseDisplay(display_);
+        if (pid_ > 0)
+        {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& Name() const { return name_; }
+
+    ScreenImage Read() const
+    {
+        ScreenImage out;
+        const Window root = DefaultRootWindow(display_);
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display_, root, &attributes);
+        XImage* image = XGetImage(display_, root, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
+                                  AllPlanes, ZPixmap);
+        if (!image) return out;
+        out.width = attributes.width;
+        out.height = attributes.height;
+        out.pixels.resize(size_t(out.width) * size_t(out.height));
+        for (int y = 0; y < out.height; ++y)
+            for (int x = 0; x < out.width; ++x)
+            {
+                const unsigned long p = XGetPixel(image, x, y);
+                out.pixels[size_t(y) * size_t(out.width) + size_t(x)] = {
+                    uint8_t((p & image->red_mask) >> 16), uint8_t((p & image->green_mask) >> 8),
+                    uint8_t(p & image->blue_mask)};
+            }
+        XDestroyImage(image);
+        return out;
+    }
+
+    void Click(int x, int y, unsigned button = 1)
+    {
+        XTestFakeMotionEvent(display_, -1, x, y, 0);
+        XTestFakeButtonEvent(display_, button, True, 30);
+        XTestFakeButtonEvent(display_, button, False, 50);
+        XSync(display_, False);
+    }
+    // A named key ("End", "BackSpace") pressed count times.
+    void Key(const char* name, int count = 1)
+    {
+        const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(name));
+        for (int i = 0; i < count; ++i)
+        {
+            XTestFakeKeyEvent(display_, code, True, 10);
+            XTestFakeKeyEvent(display_, code, False, 10);
+        }
+        XFlush(display_);
+    }
+    // Letters, digits, blanks and '-' as key strokes.
+    void Type(const std::string& text)
+    {
+        for (char c : text)
+        {
+            const std::string name = c == '-' ? "minus" : c == ' ' ? "space" : std::string(1, c);
+            const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(name.c_str()));
+            if (code == 0) continue;
+            XTestFakeKeyEvent(display_, code, True, 30);
+            XTestFakeKeyEvent(display_, code, False, 30);
+        }
+        XFlush(display_);
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+    Display* display_ = nullptr;
+};
