@@ -56,14 +56,6 @@ SGX_Tarvo::~SGX_Tarvo()
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
-template <class S, class... A, class H>
-int32_t SGX_Tarvo::Connect(HANDLER row, S* sender, EVS_EventT<A...>& event, void (SGX_Tarvo::*handler)(const H&))
-{
-    if (!sender) return 0;
-    return EVS_Connect(event, sender, this, m_Handlers[row],
-                       static_cast<void (SGX_Tarvo::*)(const EVS_RecordT<A...>&)>(handler));
-}
-
 void SGX_Tarvo::Disconnect(HANDLER row)
 {
     m_Handlers[row].Handler_DisconnectAll();

@@ -306,3 +306,12 @@ private:
     RTTI_Reference<SGX_Applet> m_CurrentApplet;
     EVS_HandlerTemplate<SGX_Tarvo> m_Handlers[TARVO_HANDLER_COUNT];
 };
+
+// In the header: the login and web sources connect their rows too.
+template <class S, class... A, class H>
+int32_t SGX_Tarvo::Connect(HANDLER row, S* sender, EVS_EventT<A...>& event, void (SGX_Tarvo::*handler)(const H&))
+{
+    if (!sender) return 0;
+    return EVS_Connect(event, sender, this, m_Handlers[row],
+                       static_cast<void (SGX_Tarvo::*)(const EVS_RecordT<A...>&)>(handler));
+}
