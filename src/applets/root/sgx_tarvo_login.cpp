@@ -304,7 +304,7 @@ void SGX_Tarvo::Tarvo_ConnectSession()
         TARVO_LATER(TH_SCENE_REQUEST_RECEIVED, SceneRequestReceived);
         TARVO_LATER(TH_SHOW_LINK_EDIT, ShowLinkEdit);
         Connect(TH_SHOW_WEB_BROWSER, ui, ui->ShowWebBrowser, &R::OnShowWebBrowserImplementation);
-        TARVO_LATER(TH_DELETE_WEB_BROWSER, DeleteWebBrowser);
+        Connect(TH_DELETE_WEB_BROWSER, ui, ui->DeleteWebBrowser, &R::OnDeleteWebBrowserImplementation);
         TARVO_LATER(TH_PREVIEW_AVATAR_SET_ANIM, PreviewAvatarSetAnim);
         TARVO_LATER(TH_PREVIEW_AVATAR_SET_OUTFIT, PreviewAvatarSetOutfit);
         TARVO_LATER(TH_REPORT_VIOLATION, ReportViolation);
