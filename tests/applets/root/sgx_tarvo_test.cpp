@@ -490,10 +490,13 @@ TEST_F(RootSession, DjAndQuizWindowsAreMadeOnceByTheirNumberReusedAndDeletedByKi
         int32_t kind;
         int32_t window;
         const char16_t* first;
+        const char* started; // the first address with the version (no platform object here)
         const char16_t* second;
     };
-    const Row rows[] = {{2, 1, u"https://www.tarvo.test/dj/room2/7?a=1", u"https://www.tarvo.test/dj/room2/8"},
-                        {3, 2, u"https://www.tarvo.test/quiz/3", u"https://www.tarvo.test/quiz/4"}};
+    const Row rows[] = {{2, 1, u"https://www.tarvo.test/dj/room2/7?a=1",
+                         "https://www.tarvo.test/dj/room2/7?a=1&c2w_version=unknown", u"https://www.tarvo.test/dj/room2/8"},
+                        {3, 2, u"https://www.tarvo.test/quiz/3", "https://www.tarvo.test/quiz/3?c2w_version=unknown",
+                         u"https://www.tarvo.test/quiz/4"}};
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.kind);
@@ -519,7 +522,7 @@ TEST_F(RootSession, DjAndQuizWindowsAreMadeOnceByTheirNumberReusedAndDeletedByKi
         m_Ui->ShowWebBrowser.Event_Fire(params);
         SGS_WebBrowserCef* window = find();
         ASSERT_NE(window, nullptr);
-        EXPECT_EQ(window->WebBrowser_GetBrowser()->GetCurrentURL(), Text(row.first));
+        EXPECT_EQ(Narrow(window->WebBrowser_GetBrowser()->GetCurrentURL()), row.started);
         // No plain window of that number comes with it.
         EXPECT_EQ(scene->FindMember<SGS_WebBrowserCef>(MOS_StringTemp(name)), nullptr);
         // A second page for the number reuses the window, also without a user interface.
@@ -528,7 +531,7 @@ TEST_F(RootSession, DjAndQuizWindowsAreMadeOnceByTheirNumberReusedAndDeletedByKi
         m_Ui->ShowWebBrowser.Event_Fire(params);
         SGX_GetAppletServices().isNoGui = nullptr;
         EXPECT_EQ(find(), window);
-        EXPECT_EQ(loads, (std::vector<std::string>{Narrow(Text(row.first)), Narrow(Text(row.second))}));
+        EXPECT_EQ(loads, (std::vector<std::string>{row.started, Narrow(Text(row.second))}));
         // A deletion of another kind or number leaves it; its own removes it.
         SGS_BrowserParams other = params;
         other.kind = 0;
