@@ -115,7 +115,7 @@ void SGS_DjBrowser::DjBrowser_Start(const Text& url, const PIG_Point& canvasSize
     m_Shown = 0;
     m_SearchCounter = 0;
     for (int32_t i = 0; i < 2; ++i) m_RegionPosition[i] = m_RegionSize[i] = {-1, -1};
-    WebBrowser_Start(url, canvasSize, BCT_DJ, position, 0, 1);
+    WebBrowser_Start(WebBrowser_AppendUrlParameter(url, WebBrowser_GetVersionParameter()), canvasSize, BCT_DJ, position, 0, 1);
     DjBrowser_SetCloseButtonState(2);
     if (SGI_InterfaceController* ui = SGI_GetInterfaceController())
     {

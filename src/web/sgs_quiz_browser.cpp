@@ -105,7 +105,7 @@ void SGS_QuizBrowser::QuizBrowser_Start(const Text& url, const PIG_Point& canvas
     m_Shown = 0;
     m_QuizState = 2;
     for (int32_t i = 0; i < 3; ++i) m_RegionPosition[i] = m_RegionSize[i] = {-1, -1};
-    WebBrowser_Start(url, canvasSize, BCT_QUIZ, position, 1, 0);
+    WebBrowser_Start(WebBrowser_AppendUrlParameter(url, WebBrowser_GetVersionParameter()), canvasSize, BCT_QUIZ, position, 1, 0);
     Menu_SetSwitchIndex(MOS_StringTemp(u"CloseButtonSwitch"), 4);
     SGI_InterfaceController* ui = SGI_GetInterfaceController();
     if (ui)

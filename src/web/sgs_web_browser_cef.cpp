@@ -8,6 +8,7 @@
 #include "data/mos_member_visitors.h"
 #include "files/mos_file.h"
 #include "net/net_url.h"
+#include "platform/os_windows.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
 #include "ui/observers/sgi_interface_controller.h"
@@ -18,6 +19,7 @@
 #include "ui/usi_node_control.h"
 #include "ui/usi_node_text.h"
 #include "web/net_web_browser_cef.h"
+#include "web/spa_web_interface.h"
 #include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
 
 #include <cfloat>
@@ -827,4 +829,22 @@ void SGS_WebBrowserCef::OnOwnMemberHiddenImplementation(const EVS_RecordT<>&)
     params.placement = 3;
     params.window = 0;
     ui->HiddenWebBrowser.Event_Fire(params);
+}
+
+SGS_WebBrowserCef::Text SGS_WebBrowserCef::WebBrowser_AppendUrlParameter(const Text& url, const Text& parameter)
+{
+    const std::u16string_view address(url.StringMemory_GetText(), size_t(url.StringMemory_GetLength()));
+    Text out(url);
+    out += MOS_StringTemp(address.find(u'?') == std::u16string_view::npos ? u"?" : u"&");
+    out += parameter;
+    return out;
+}
+
+SGS_WebBrowserCef::Text SGS_WebBrowserCef::WebBrowser_GetVersionParameter()
+{
+    Text out(SPA_WebInterface::GetClientToSpaNames()->EnumByString_GetString(SPA_WebInterface::C2W_VERSION));
+    out += MOS_StringTemp(u"=");
+    if (OS_Windows* os = OS_GetInstance()) out += os->OS_GetVersionText(0);
+    else out += MOS_StringTemp(u"unknown");
+    return out;
 }

@@ -72,6 +72,10 @@ public:
     const Text& WebBrowser_GetTooltip() const { return m_Tooltip; }
     // The address as the log may show it: without its query and fragment.
     static Text WebBrowser_LoggedAddress(const Text& url);
+    // The address with the parameter after "?", or after "&" when it already has a query.
+    static Text WebBrowser_AppendUrlParameter(const Text& url, const Text& parameter);
+    // "c2w_version=" and the program's version ("unknown" without the platform object).
+    static Text WebBrowser_GetVersionParameter();
 
     // ---- menu slots ----
     int32_t Menu_ClosesWhenHidden() override { return 1; }

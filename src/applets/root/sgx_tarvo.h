@@ -205,6 +205,8 @@ public:
     void OnStreamFileAssetEventImplementation(const EVS_RecordT<SGA_Asset::ASSET_EVENT>& record);
     void OnPlaylistStoppedImplementation(const EVS_RecordT<>& record);
     void OnShowWebBrowserImplementation(const EVS_RecordT<SGS_BrowserParams>& record);
+    // The browser window of the parameters' kind and window number, deleted.
+    void OnDeleteWebBrowserImplementation(const EVS_RecordT<SGS_BrowserParams>& record);
     // Handlers whose work comes with the rooms, windows, gifts and music of the root applet; they
     // are connected and do nothing yet.
     template <class R> void OnLaterImplementation(const R&) {}

@@ -19,6 +19,7 @@
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "web/net_web_browser_cef.h"
+#include "web/sgs_dj_browser.h"
 #include "web/sgs_maxi_browser.h"
 #include "web/sgs_quiz_browser.h"
 #include "web/sgs_web_browser_cef.h"
@@ -281,6 +282,18 @@ void SGX_Tarvo::OnShowWebBrowserImplementation(const EVS_RecordT<SGS_BrowserPara
     const PIG_Point size{params.width, params.height};
     const int32_t noWindows = (SGX_GetAppletServices().isStealthMode && SGX_GetAppletServices().isStealthMode()) ||
                               (SGX_GetAppletServices().isNoGui && SGX_GetAppletServices().isNoGui());
+    if (params.kind == 2)
+    {
+        if (SGS_DjBrowser* dj = scene->FindMember<SGS_DjBrowser>(MOS_StringTemp(name)))
+        {
+            dj->WebBrowser_Open(params.address, size, 2);
+            return;
+        }
+        if (noWindows) return;
+        if (SGS_DjBrowser* dj = scene->CreateMember<SGS_DjBrowser>(MOS_StringTemp(name), nullptr, 0))
+            dj->DjBrowser_Start(params.address, size, position);
+        return;
+    }
     if (params.kind == 3)
     {
         if (SGS_QuizBrowser* quiz = scene->FindMember<SGS_QuizBrowser>(MOS_StringTemp(name)))
@@ -290,10 +303,9 @@ void SGX_Tarvo::OnShowWebBrowserImplementation(const EVS_RecordT<SGS_BrowserPara
         }
         if (noWindows) return;
         if (SGS_QuizBrowser* quiz = scene->CreateMember<SGS_QuizBrowser>(MOS_StringTemp(name), nullptr, 0))
-            quiz->WebBrowser_Start(params.address, size, 3, position, 1, 1);
+            quiz->QuizBrowser_Start(params.address, size, position);
         return;
     }
-    if (params.kind == 2) return; // the DJ panel comes with its own windows
     // Plain windows show only own pages; any other address takes the checked road.
     if (!NET_URL_IsOwnSite(MOS_StringTemp(params.address)))
     {
@@ -316,4 +328,16 @@ void SGX_Tarvo::OnShowWebBrowserImplementation(const EVS_RecordT<SGS_BrowserPara
     if (!window) return;
     if (params.exclusive) Tarvo_SetExclusiveInputMember(window);
     window->WebBrowser_Start(params.address, size, params.kind, position, 1, 1);
+}
+
+void SGX_Tarvo::OnDeleteWebBrowserImplementation(const EVS_RecordT<SGS_BrowserParams>& record)
+{
+    const SGS_BrowserParams& params = record.Arg<0>();
+    SGS_Scene* scene = Applet_GetScene();
+    if (!scene) return;
+    const Text name(params.window);
+    const MOS_StringTemp member(name);
+    if (params.kind == 2) Tarvo_DeleteNode(scene->FindMember<SGS_DjBrowser>(member));
+    else if (params.kind == 3) Tarvo_DeleteNode(scene->FindMember<SGS_QuizBrowser>(member));
+    else Tarvo_DeleteNode(scene->FindMember<SGS_WebBrowserCef>(member));
 }

@@ -18,6 +18,9 @@
 #include "presence/sgp_presence_controller.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
+#include "web/net_web_browser_cef.h"
+#include "web/sgs_dj_browser.h"
+#include "web/sgs_quiz_browser.h"
 #include "web/sgs_web_browser_cef.h"
 #include "windows/mainmenu/sgs_tarvo.h"
 #include "windows/sgs_message_box.h"
@@ -39,6 +42,53 @@ public:
     }
     std::vector<std::string> m_Calls;
     EVS_HandlerTemplate<ShutDownCount> m_Handler;
+};
+
+
+// A browser that only records the addresses it is sent to.
+class AddressBrowser : public NET_WebBrowserCef
+{
+public:
+    explicit AddressBrowser(std::vector<std::string>* loads) : m_Loads(loads) {}
+    void CreateWebView(PIG_Point size, int32_t) override { m_View = size; }
+    void LoadUrl(const Text& url) override
+    {
+        m_Url = url;
+        m_Loads->push_back(Narrow(url));
+    }
+    void LoadHTMLString(const Text&, const Text&) override {}
+    void Shutdown() override {}
+    void ResizeWebView(int32_t w, int32_t h) override { m_View = {w, h}; }
+    void Stop() override {}
+    void Reload(int32_t) override {}
+    bool CanGoBack() override { return false; }
+    void NavigateBack() override {}
+    bool CanGoForward() override { return false; }
+    void NavigateForward() override {}
+    void SetFocus(int32_t) override {}
+    void Cut() override {}
+    void Copy() override {}
+    void Paste() override {}
+    void SelectAll() override {}
+    void Undo() override {}
+    void Redo() override {}
+    Text GetCurrentURL() override { return m_Url; }
+    void CallClientToWeb(const Text&, const Text&) override {}
+    void TunnelAPICallToWeb(int64_t, uint64_t, const Text&, const Text&) override {}
+    bool IsTransparentAt(PIG_Point, uint8_t) override { return false; }
+    PIG_Point GetWebViewSize() override { return m_View; }
+    void InjectMouseEvent(const OS_InputMessage&) override {}
+    void InjectKeyboardEvent(const OS_InputMessage&) override {}
+    Text GetErrorCodeText(int32_t) override { return Text(); }
+    void DeliverPaint(int32_t) override {}
+    int32_t CreateView(PIG_Point, int32_t) override { return 0; }
+    PIG_Point GetViewSize() const override { return m_View; }
+    void DeliverBitmap(int32_t) override {}
+
+private:
+    std::vector<std::string>* m_Loads;
+    Text m_Url;
+    PIG_Point m_View{0, 0};
 };
 
 class RootSession : public PresenceChatWorld
@@ -427,4 +477,94 @@ TEST_F(RootSession, HostileTokensAndAddressesOpenOnlyByTheRules)
     }
     EXPECT_FALSE(m_Log.Has("7777777"));
     EXPECT_FALSE(m_Log.Has("lm="));
+}
+
+TEST_F(RootSession, DjAndQuizWindowsAreMadeOnceByTheirNumberReusedAndDeletedByKind)
+{
+    std::vector<std::string> loads;
+    SGS_WebBrowserCef::NewBrowser = [&loads] { return new AddressBrowser(&loads); };
+    SGS_Scene* scene = m_Root->Applet_GetScene();
+    ASSERT_NE(scene, nullptr);
+    struct Row
+    {
+        int32_t kind;
+        int32_t window;
+        const char16_t* first;
+        const char* started; // the first address with the version (no platform object here)
+        const char16_t* second;
+    };
+    const Row rows[] = {{2, 1, u"https://www.tarvo.test/dj/room2/7?a=1",
+                         "https://www.tarvo.test/dj/room2/7?a=1&c2w_version=unknown", u"https://www.tarvo.test/dj/room2/8"},
+                        {3, 2, u"https://www.tarvo.test/quiz/3", "https://www.tarvo.test/quiz/3?c2w_version=unknown",
+                         u"https://www.tarvo.test/quiz/4"}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.kind);
+        const Text name(row.window);
+        auto find = [&]() -> SGS_WebBrowserCef*
+        {
+            if (row.kind == 2) return scene->FindMember<SGS_DjBrowser>(MOS_StringTemp(name));
+            return scene->FindMember<SGS_QuizBrowser>(MOS_StringTemp(name));
+        };
+        SGS_BrowserParams params;
+        params.address = Text(row.first);
+        params.width = 500;
+        params.height = 404;
+        params.kind = row.kind;
+        params.placement = 1;
+        params.window = row.window;
+        // Without a user interface no window is made.
+        SGX_GetAppletServices().isNoGui = [] { return 1; };
+        m_Ui->ShowWebBrowser.Event_Fire(params);
+        EXPECT_EQ(find(), nullptr);
+        SGX_GetAppletServices().isNoGui = nullptr;
+        loads.clear();
+        m_Ui->ShowWebBrowser.Event_Fire(params);
+        SGS_WebBrowserCef* window = find();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(Narrow(window->WebBrowser_GetBrowser()->GetCurrentURL()), row.started);
+        // No plain window of that number comes with it.
+        EXPECT_EQ(scene->FindMember<SGS_WebBrowserCef>(MOS_StringTemp(name)), nullptr);
+        // A second page for the number reuses the window, also without a user interface.
+        SGX_GetAppletServices().isNoGui = [] { return 1; };
+        params.address = Text(row.second);
+        m_Ui->ShowWebBrowser.Event_Fire(params);
+        SGX_GetAppletServices().isNoGui = nullptr;
+        EXPECT_EQ(find(), window);
+        EXPECT_EQ(loads, (std::vector<std::string>{row.started, Narrow(Text(row.second))}));
+        // A deletion of another kind or number leaves it; its own removes it.
+        SGS_BrowserParams other = params;
+        other.kind = 0;
+        m_Ui->DeleteWebBrowser.Event_Fire(other);
+        other = params;
+        other.window = row.window + 10;
+        m_Ui->DeleteWebBrowser.Event_Fire(other);
+        EXPECT_EQ(find(), window);
+        m_Ui->DeleteWebBrowser.Event_Fire(params);
+        Frame();
+        EXPECT_EQ(find(), nullptr);
+    }
+    SGS_WebBrowserCef::NewBrowser = nullptr;
+}
+
+TEST_F(RootSession, TheQuizWindowStartsAsAQuizPanel)
+{
+    std::vector<std::string> loads;
+    SGS_WebBrowserCef::NewBrowser = [&loads] { return new AddressBrowser(&loads); };
+    SGS_BrowserParams params;
+    params.address = Text(u"https://www.tarvo.test/quiz/3");
+    params.width = 500;
+    params.height = 404;
+    params.kind = 3;
+    params.window = 1;
+    const int32_t listeners = m_Ui->ShowQuizBrowser.Event_GetHandlerCount();
+    m_Ui->ShowWebBrowser.Event_Fire(params);
+    SGS_QuizBrowser* quiz = m_Root->Applet_GetScene()->FindMember<SGS_QuizBrowser>(u"1");
+    ASSERT_NE(quiz, nullptr);
+    // Started as a quiz panel: it follows the quiz panel's show and hide requests and reports the
+    // room state 2 until the page reports one.
+    EXPECT_EQ(m_Ui->ShowQuizBrowser.Event_GetHandlerCount(), listeners + 1);
+    EXPECT_EQ(quiz->QuizPanel_GetQuizState(), 2);
+    m_Ui->DeleteWebBrowser.Event_Fire(params);
+    SGS_WebBrowserCef::NewBrowser = nullptr;
 }
