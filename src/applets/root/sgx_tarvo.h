@@ -191,7 +191,6 @@ public:
     void OnTarvoMenuChatTabClickedImplementation(const EVS_RecordT<int32_t>& record);
     void OnTarvoMenuChatTabClosedImplementation(const EVS_RecordT<int32_t>& record);
     void OnBackGroundPickedImplementation(const EVS_RecordT<SGS_ScenePick::BUTTON_TYPE>& record);
-    void OnDeleteWebBrowserImplementation(const EVS_RecordT<SGS_BrowserParams>& record);
     // ---- handlers: requests ----
     void OnChatRequestReceivedImplementation(const EVS_RecordT<Text>& record);
     void OnEquipItemRequestReceivedImplementation(const EVS_RecordT<int32_t>& record);

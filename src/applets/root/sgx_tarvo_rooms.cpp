@@ -370,22 +370,6 @@ void SGX_Tarvo::OnBackGroundPickedImplementation(const EVS_RecordT<SGS_ScenePick
     if (SGI_InterfaceController* ui = SGI_GetInterfaceController()) ui->ShowHideWebBrowser.Event_Fire(open ? 0 : 1);
 }
 
-void SGX_Tarvo::OnDeleteWebBrowserImplementation(const EVS_RecordT<SGS_BrowserParams>& record)
-{
-    const SGS_BrowserParams& params = record.Arg<0>();
-    SGS_Scene* scene = Applet_GetScene();
-    if (!scene) return;
-    const Text name(params.window);
-    SGS_Member* member = nullptr;
-    if (params.kind == 2)
-        member = nullptr; // DJ windows are not made by this client yet
-    else if (params.kind == 3)
-        member = scene->FindMember<SGS_QuizBrowser>(MOS_StringTemp(name));
-    else
-        member = scene->FindMember<SGS_WebBrowserCef>(MOS_StringTemp(name));
-    Tarvo_DeleteNode(member);
-}
-
 // ---- requests ----
 
 void SGX_Tarvo::OnChatRequestReceivedImplementation(const EVS_RecordT<Text>& record)
