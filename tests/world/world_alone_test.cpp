@@ -176,8 +176,6 @@ TEST(WorldAlone, TheShopSellsItsTemplateToAKnownBuyerWithinHerBalance)
     EXPECT_EQ(log.find("a1ce5ec7e7"), std::string::npos) << log;
 }
 
-// The tutorial record names the step and its user, never the token, and keeps a line break out of the log.
-TEST(WorldAlone, TheTutorialRecordNamesTheStepAndItsUserOnly)
 // The next line's message without its tag.
 std::string NextMessage(LineClient& client)
 {
@@ -193,22 +191,6 @@ TEST(WorldAlone, ThePresenceServerDressesAliceChangesHerFaceAndHandsHerWhatSheBo
     WorldRun world;
     ASSERT_TRUE(world.Start());
     ASSERT_TRUE(world.WaitReady()) << world.Read("world.err");
-    const std::pair<const char*, const char*> rows[] = {
-        {"type=room_walk&token=17-a1ce5ec7e7", "/api3/tutorial type=room_walk by alice\n"},
-        {"type=me%0Adrag&token=guessed", "/api3/tutorial type=me?drag by an unknown user\n"},
-    };
-    const uint16_t web = WorldPort(world.Addresses().web);
-    for (const auto& [form, line] : rows)
-    {
-        const nlohmann::json reply = nlohmann::json::parse(HttpPost(web, "/api3/tutorial", form), nullptr, false);
-        ASSERT_TRUE(reply.is_object()) << form;
-        EXPECT_EQ(reply["error"], false);
-    }
-    EXPECT_EQ(world.Stop(), 0);
-    const std::string log = world.Log();
-    for (const auto& [form, line] : rows) EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
-    EXPECT_EQ(log.find("a1ce5ec7e7"), std::string::npos) << log;
-    EXPECT_EQ(log.find("guessed"), std::string::npos) << log;
     LineClient presence(WorldPort(world.Addresses().presence));
     ASSERT_FALSE(presence.ReadLine().empty());
     ASSERT_TRUE(presence.SendLine("authsa 17-a1ce5ec7e7 machine machinekey e30="));
@@ -330,6 +312,31 @@ TEST(WorldAlone, TheResidentAnswersStressWithAHardLineAndANotificationWithAFileL
     EXPECT_EQ(world.Stop(), 0);
 }
 
+// The tutorial record names the step and its user, never the token, and keeps a line break out of the log.
+TEST(WorldAlone, TheTutorialRecordNamesTheStepAndItsUserOnly)
+{
+    WorldRun world;
+    ASSERT_TRUE(world.Start());
+    ASSERT_TRUE(world.WaitReady()) << world.Read("world.err");
+    const std::pair<const char*, const char*> rows[] = {
+        {"type=room_walk&token=17-a1ce5ec7e7", "/api3/tutorial type=room_walk by alice\n"},
+        {"type=me%0Adrag&token=guessed", "/api3/tutorial type=me?drag by an unknown user\n"},
+    };
+    const uint16_t web = WorldPort(world.Addresses().web);
+    for (const auto& [form, line] : rows)
+    {
+        const nlohmann::json reply = nlohmann::json::parse(HttpPost(web, "/api3/tutorial", form), nullptr, false);
+        ASSERT_TRUE(reply.is_object()) << form;
+        EXPECT_EQ(reply["error"], false);
+    }
+    EXPECT_EQ(world.Stop(), 0);
+    const std::string log = world.Log();
+    for (const auto& [form, line] : rows) EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(log.find("a1ce5ec7e7"), std::string::npos) << log;
+    EXPECT_EQ(log.find("guessed"), std::string::npos) << log;
+}
+
+// The shop's templates, balances and inventories are read with their rules.
 // The shop's templates, balances and inventories are read with their rules.
 TEST(WorldAlone, TheDescriptionsShopPartsFollowTheirRules)
 {
