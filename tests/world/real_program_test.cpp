@@ -262,6 +262,21 @@ TEST(RealProgram, ANewcomerSignsInOnTheWorldsFormAndTheRunEndsOnSigterm)
                             });
     };
     ASSERT_TRUE(findButton()) << run.Log();
+    // The main menu's back picture, read from the run's pack and stretched across the client's
+    // window as its layout does, lies along the window's bottom edge (half its 60 rows) once the
+    // menu shows; not while the sign-in form does.
+    const ScreenPicture back = RealRunPicture(run.Run() + "/data.big", "gui\\default\\skin\\back_fill.tga");
+    ASSERT_GT(back.width, 0);
+    const std::optional<ScreenBox> client = screen.LargestWindow();
+    ASSERT_TRUE(client.has_value());
+    const ScreenPicture bar = back.scaled(client->width, 4);
+    const auto menuShown = [&](const ScreenImage& image)
+    {
+        const std::optional<ScreenBox> box = image.findPicture(bar);
+        return box && box->left == client->left && box->top >= client->top + client->height - 30 &&
+               box->top + box->height <= client->top + client->height;
+    };
+    EXPECT_FALSE(menuShown(screen.Read()));
     const WorldSignInLayout& form = kWorldSignInLayout;
     const auto on = [&](const WorldBox& box)
     {
@@ -304,21 +319,13 @@ TEST(RealProgram, ANewcomerSignsInOnTheWorldsFormAndTheRunEndsOnSigterm)
     // Signed in, the form is gone from the screen.
     EXPECT_TRUE(RealRunUntil(20, [&] { return !screen.Read().find(kWorldButtonColour).has_value(); }));
 
-    // The main menu appears: its back picture, read from the run's pack and stretched across the
-    // client's window as its layout does, lies along the window's bottom edge (half its 60 rows).
-    const ScreenPicture back = RealRunPicture(run.Run() + "/data.big", "gui\\default\\skin\\back_fill.tga");
-    ASSERT_GT(back.width, 0);
-    const std::optional<ScreenBox> client = screen.LargestWindow();
-    ASSERT_TRUE(client.has_value());
+    // The main menu appears.
     ScreenImage last;
     const bool menu = RealRunUntil(20,
                                    [&]
                                    {
                                        last = screen.Read();
-                                       const std::optional<ScreenBox> bar =
-                                           last.findPicture(back.scaled(client->width, 4));
-                                       return bar && bar->left == client->left &&
-                                              bar->top >= client->top + client->height - 30;
+                                       return menuShown(last);
                                    });
     const std::string shot = (std::filesystem::temp_directory_path() / "tarvo-real-menu.ppm").string();
     if (!menu) last.save(shot);
