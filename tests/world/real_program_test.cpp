@@ -3,6 +3,13 @@
 #if TARVO_X11_TEST
 #include "world.h"
 #include "x_screen.h"
+#include "base/os_string_conversion.h"
+#include "files/mos_file.h"
+#include "files/mos_pack_file.h"
+#include "picture/bitmap/pig_bitmap_io.h"
+#include "picture/pig_bitmap.h"
+#include "picture/pig_picture.h"
+#include "port/kernel/kernel_files.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +135,98 @@ bool RealRunLogHas(const RealRun& run, const std::string& text)
 {
     return run.Log().find(text) != std::string::npos;
 }
+
+// A picture of the pack, as the client draws it (top row first); empty when it cannot be read.
+ScreenPicture RealRunPicture(const std::string& pack, const char* name)
+{
+    ScreenPicture out;
+    auto* depot = new MOS_PackFile::Depot(OS_ToFileName(port::kernel::ProgramPath(pack)), 0x22);
+    if (!depot->Depot_IsOpen())
+    {
+        delete depot;
+        return out;
+    }
+    if (!MOS_PackFile::GetInstance().PackFile_AddDepot(depot)) return out;
+    PIG_Bitmap32 bitmap;
+    if (PIG_LoadFileToBitmap(MOS_FileName(name), bitmap, 0, PIG_Picture::NO_PIXEL_LIMIT, 0) == 1)
+    {
+        out.width = bitmap.Bitmap_GetWidth();
+        out.height = bitmap.Bitmap_GetHeight();
+        for (int32_t y = 0; y < out.height; ++y)
+            for (int32_t x = 0; x < out.width; ++x)
+            {
+                const auto& p = bitmap.Bitmap_GetRow(y)[x];
+                out.pixels.push_back({p.r, p.g, p.b, p.a});
+            }
+    }
+    MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
+    return out;
+}
+
+// A screen of one colour with the picture's pixels at (left, top), shifted by the level on each channel.
+ScreenImage RealRunScreenWith(const ScreenPicture& picture, int left, int top, int level)
+{
+    ScreenImage screen;
+    screen.width = 40, screen.height = 30;
+    screen.pixels.assign(size_t(screen.width * screen.height), {10, 20, 30});
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+        {
+            const auto& p = picture.pixels[size_t(y * picture.width + x)];
+            if (p[3] != 255) continue;
+            auto& s = screen.pixels[size_t((top + y) * screen.width + left + x)];
+            for (int c = 0; c < 3; ++c) s[c] = uint8_t(std::clamp(p[c] + level, 0, 255));
+        }
+    return screen;
+}
 } // namespace
+
+// A control is found by its own picture: its opaque pixels within two levels, its clear ones ignored.
+TEST(RealProgram, AControlIsFoundByTheOpaquePixelsOfItsOwnPicture)
+{
+    // A corner: brown edge, light inside, clear outside (the clear pixels would never match the screen).
+    ScreenPicture corner;
+    corner.width = 4, corner.height = 3;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            corner.pixels.push_back(x + y < 1 ? std::array<uint8_t, 4>{0, 0, 0, 0}
+                                    : x == 0 || y == 0 ? std::array<uint8_t, 4>{120, 90, 70, 255}
+                                                       : std::array<uint8_t, 4>{248, 240, 235, 255});
+    struct Case
+    {
+        int left, top, level;
+        bool found;
+    } const cases[] = {{0, 0, 0, true}, {36, 27, 2, true}, {7, 5, -2, true}, {7, 5, 3, false}, {7, 5, -3, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.left) + "," + std::to_string(c.top) + " level " + std::to_string(c.level));
+        const std::optional<ScreenBox> box = RealRunScreenWith(corner, c.left, c.top, c.level).findPicture(corner);
+        ASSERT_EQ(box.has_value(), c.found);
+        if (c.found) EXPECT_TRUE(box->left == c.left && box->top == c.top && box->width == 4 && box->height == 3);
+    }
+    // Twice on the screen: both are counted, the first row's is returned.
+    ScreenImage twice = RealRunScreenWith(corner, 20, 10, 0);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            if (corner.pixels[size_t(y * 4 + x)][3] == 255)
+                twice.pixels[size_t((2 + y) * 40 + 30 + x)] = {corner.pixels[size_t(y * 4 + x)][0],
+                                                               corner.pixels[size_t(y * 4 + x)][1],
+                                                               corner.pixels[size_t(y * 4 + x)][2]};
+    int count = 0;
+    const std::optional<ScreenBox> first = twice.findPicture(corner, 2, &count, 5);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(count, 2);
+    EXPECT_TRUE(first->left == 30 && first->top == 2);
+    // Stretched as a layout's scale draws it; a picture with no opaque pixel or larger than the
+    // screen is never found.
+    const ScreenPicture wide = corner.scaled(8, 6);
+    EXPECT_TRUE(RealRunScreenWith(wide, 3, 4, 1).findPicture(wide).has_value());
+    EXPECT_EQ(wide.pixels[size_t(5 * 8 + 7)], corner.pixels[size_t(2 * 4 + 3)]);
+    ScreenPicture clear = corner;
+    for (auto& p : clear.pixels) p[3] = 0;
+    EXPECT_FALSE(RealRunScreenWith(corner, 0, 0, 0).findPicture(clear).has_value());
+    EXPECT_FALSE(RealRunScreenWith(corner, 0, 0, 0).findPicture(corner.scaled(41, 3)).has_value());
+}
 
 // Signed in on the world's sign-in form with mouse and keyboard, the client logs in to the presence
 // server as alice; the world's log holds neither her token nor her password; SIGTERM to the run's
@@ -164,6 +262,21 @@ TEST(RealProgram, ANewcomerSignsInOnTheWorldsFormAndTheRunEndsOnSigterm)
                             });
     };
     ASSERT_TRUE(findButton()) << run.Log();
+    // The main menu's back picture, read from the run's pack and stretched across the client's
+    // window as its layout does, lies along the window's bottom edge (half its 60 rows) once the
+    // menu shows; not while the sign-in form does.
+    const ScreenPicture back = RealRunPicture(run.Run() + "/data.big", "gui\\default\\skin\\back_fill.tga");
+    ASSERT_GT(back.width, 0);
+    const std::optional<ScreenBox> client = screen.LargestWindow();
+    ASSERT_TRUE(client.has_value());
+    const ScreenPicture bar = back.scaled(client->width, 4);
+    const auto menuShown = [&](const ScreenImage& image)
+    {
+        const std::optional<ScreenBox> box = image.findPicture(bar);
+        return box && box->left == client->left && box->top >= client->top + client->height - 30 &&
+               box->top + box->height <= client->top + client->height;
+    };
+    EXPECT_FALSE(menuShown(screen.Read()));
     const WorldSignInLayout& form = kWorldSignInLayout;
     const auto on = [&](const WorldBox& box)
     {
@@ -205,6 +318,18 @@ TEST(RealProgram, ANewcomerSignsInOnTheWorldsFormAndTheRunEndsOnSigterm)
     EXPECT_EQ(log.find("looking-glass"), std::string::npos);
     // Signed in, the form is gone from the screen.
     EXPECT_TRUE(RealRunUntil(20, [&] { return !screen.Read().find(kWorldButtonColour).has_value(); }));
+
+    // The main menu appears.
+    ScreenImage last;
+    const bool menu = RealRunUntil(20,
+                                   [&]
+                                   {
+                                       last = screen.Read();
+                                       return menuShown(last);
+                                   });
+    const std::string shot = (std::filesystem::temp_directory_path() / "tarvo-real-menu.ppm").string();
+    if (!menu) last.save(shot);
+    EXPECT_TRUE(menu) << "the screen is in " << shot;
 
     EXPECT_EQ(run.End(10), 0) << run.Errors();
 }

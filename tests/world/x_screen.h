@@ -7,8 +7,10 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <csignal>
 #include <optional>
@@ -22,6 +24,27 @@ struct ScreenBox
     int left = 0, top = 0, width = 0, height = 0;
     int centreX() const { return left + width / 2; }
     int centreY() const { return top + height / 2; }
+};
+
+// A control's own picture, 8 bits per channel with its alpha; only opaque pixels are compared.
+struct ScreenPicture
+{
+    int width = 0, height = 0;
+    std::vector<std::array<uint8_t, 4>> pixels; // r, g, b, a
+
+    // Stretched to the size (nearest pixel), as a layout's scale draws it.
+    ScreenPicture scaled(int toWidth, int toHeight) const
+    {
+        ScreenPicture out;
+        if (width <= 0 || height <= 0 || toWidth <= 0 || toHeight <= 0) return out;
+        out.width = toWidth, out.height = toHeight;
+        out.pixels.resize(size_t(toWidth) * size_t(toHeight));
+        for (int y = 0; y < toHeight; ++y)
+            for (int x = 0; x < toWidth; ++x)
+                out.pixels[size_t(y) * size_t(toWidth) + size_t(x)] =
+                    pixels[size_t(y * height / toHeight) * size_t(width) + size_t(x * width / toWidth)];
+        return out;
+    }
 };
 
 // One read of the root window, 8 bits per channel.
@@ -47,6 +70,53 @@ struct ScreenImage
             }
         if (found < count) return std::nullopt;
         return ScreenBox{left, top, right - left + 1, bottom - top + 1};
+    }
+    // Where the picture stands on the screen, every opaque pixel within tolerance per channel;
+    // none when nowhere or when the picture has no opaque pixel. With count, the matches are counted
+    // (up to the limit) and the first is returned.
+    std::optional<ScreenBox> findPicture(const ScreenPicture& picture, int tolerance = 2, int* count = nullptr,
+                                         int limit = 2) const
+    {
+        std::vector<std::pair<int, int>> opaque; // offsets, the first one anchors the search
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x)
+                if (picture.pixels[size_t(y) * size_t(picture.width) + size_t(x)][3] == 255) opaque.emplace_back(x, y);
+        if (count) *count = 0;
+        if (opaque.empty() || picture.width > width || picture.height > height) return std::nullopt;
+        const auto close = [&](int x, int y, int px, int py)
+        {
+            const auto& s = pixels[size_t(y) * size_t(width) + size_t(x)];
+            const auto& p = picture.pixels[size_t(py) * size_t(picture.width) + size_t(px)];
+            return std::abs(s[0] - p[0]) <= tolerance && std::abs(s[1] - p[1]) <= tolerance &&
+                   std::abs(s[2] - p[2]) <= tolerance;
+        };
+        std::optional<ScreenBox> first;
+        for (int top = 0; top + picture.height <= height; ++top)
+            for (int left = 0; left + picture.width <= width; ++left)
+            {
+                bool all = true;
+                for (const auto& [px, py] : opaque)
+                    if (!close(left + px, top + py, px, py))
+                    {
+                        all = false;
+                        break;
+                    }
+                if (!all) continue;
+                if (!first) first = ScreenBox{left, top, picture.width, picture.height};
+                if (!count) return first;
+                if (++*count >= limit) return first;
+            }
+        return first;
+    }
+    // The read as a binary PPM, for a failing step's report.
+    void save(const std::string& path) const
+    {
+        if (FILE* file = std::fopen(path.c_str(), "wb"))
+        {
+            std::fprintf(file, "P6\n%d %d\n255\n", width, height);
+            for (const auto& p : pixels) std::fwrite(p.data(), 1, 3, file);
+            std::fclose(file);
+        }
     }
     // The pixels of the box (clipped to the screen).
     std::vector<std::array<uint8_t, 3>> region(const ScreenBox& box) const
@@ -122,6 +192,23 @@ public:
                     uint8_t(p & image->blue_mask)};
             }
         XDestroyImage(image);
+        return out;
+    }
+
+    // The largest window shown on the display (the client's, there being no window manager).
+    std::optional<ScreenBox> LargestWindow() const
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        std::optional<ScreenBox> out;
+        if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return out;
+        for (unsigned i = 0; i < count; ++i)
+        {
+            XWindowAttributes a{};
+            if (!XGetWindowAttributes(display_, children[i], &a) || a.map_state != IsViewable) continue;
+            if (!out || a.width * a.height > out->width * out->height) out = ScreenBox{a.x, a.y, a.width, a.height};
+        }
+        if (children) XFree(children);
         return out;
     }
 
