@@ -31,6 +31,7 @@ class SGI_SoundSample;
 class SGX_AppletController;
 class SGX_AppletPlacement;
 class SGX_ChatScene;
+class SGD_ChatSceneController;
 class SGD_User;
 class SGX_PresenceChat;
 class SGX_SnapShot;
@@ -138,6 +139,11 @@ public:
     // class is not registered.
     SGS_Menu* Tarvo_CreateContextMenu(int32_t kind);
     SGS_Menu* Tarvo_GetCurrentContextMenu() const;
+    // The one item information window "0" of the template: under the parent window at its screen
+    // position and attached to it, or in this applet's scene at the mouse (the zero point without
+    // a pointer scene); started, then in front without focus.
+    void Tarvo_CreateItemInfo(DAB_Node* templateNode, DAB_Node* data, SGD_ChatSceneController* room,
+                              SGS_Menu* parent);
 
     SGS_Menu* Tarvo_GetMainMenu() const;
     SGX_ActiveApplet* Tarvo_GetActiveApplet() { return &_ActiveApplet; }
@@ -174,6 +180,8 @@ public:
     void OnAppletChangedImplementation(const EVS_RecordT<SGX_Applet*>& record);
     void OnObserveUserStartImplementation(const EVS_RecordT<int32_t>& record);
     void OnShowBuddyAvatarImplementation(const EVS_RecordT<int32_t, Text>& record);
+    void OnShowObjectInfoImplementation(const EVS_RecordT<DAB_Node*, SGD_ChatSceneController*, SGS_Menu*>& record);
+    void OnShowTemplateInfoImplementation(const EVS_RecordT<DAB_Node*, SGS_Menu*>& record);
     void OnChatSessionStartedImplementation(const EVS_RecordT<int32_t>& record);
     void OnChatSessionStoppedImplementation(const EVS_RecordT<>& record);
     void OnPresenceChatInputFocusSetImplementation(const EVS_RecordT<>& record);

@@ -296,8 +296,8 @@ void SGX_Tarvo::Tarvo_ConnectSession()
         TARVO_LATER(TH_SHOW_SNAPSHOT_MENU_WITH_IMAGE, ShowSnapshotMenuWithImage);
         Connect(TH_PRESENCE_CHAT_STATE_CHANGED, ui, ui->PresenceChatStateChanged,
                 &R::OnPresenceChatStateChangedImplementation);
-        TARVO_LATER(TH_SHOW_OBJECT_INFO, ShowObjectInfo);
-        TARVO_LATER(TH_SHOW_TEMPLATE_INFO, ShowTemplateInfo);
+        Connect(TH_SHOW_OBJECT_INFO, ui, ui->ShowObjectInfo, &R::OnShowObjectInfoImplementation);
+        Connect(TH_SHOW_TEMPLATE_INFO, ui, ui->ShowTemplateInfo, &R::OnShowTemplateInfoImplementation);
         TARVO_LATER(TH_SHOW_IMAGE_EDITOR, ShowImageEditor);
         TARVO_LATER(TH_GIVE_EXISTING, GiveExisting);
         TARVO_LATER(TH_GIVE_NEW, GiveNew);

@@ -1,0 +1,158 @@
+// The root applet's windows opened on request: the item information window for objects,
+// animations and templates, with and without a parent window.
+#include "applets/presence_chat_world.h"
+
+#include "applets/root/sgx_tarvo.h"
+#include "data/dab_factory.h"
+#include "presence/sgd_object.h"
+#include "presence/sgd_object_template.h"
+#include "presence/sgp_animation_list.h"
+#include "presence/sgp_presence_controller.h"
+#include "ui/observers/sgi_interface_controller.h"
+#include "windows/mainmenu/sgs_item_info.h"
+#include "windows/sgs_menu.h"
+
+#include <memory>
+
+namespace
+{
+// A class that derives from the item's class without being it.
+class DerivedObject : public SGD_Object
+{
+    RTTI_DECLARE_CLASS_INLINE(DerivedObject, "DerivedObject", SGD_Object)
+};
+
+class RootWindows : public PresenceChatWorld
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(PresenceChatWorld::SetUp());
+        m_Ui = SGI_GetInterfaceController();
+        ASSERT_NE(m_Ui, nullptr);
+        m_Root->OnLoginCompletedPRCImplementation(EVS_RecordT<>{});
+        m_Scene = m_Root->Applet_GetScene();
+        ASSERT_NE(m_Scene, nullptr);
+    }
+    // The item information windows "0" directly below the parent (the member node when null).
+    SGS_ItemInfo* Info(DAB_Node* parent = nullptr) { return m_Scene->FindMember<SGS_ItemInfo>(u"0", parent); }
+    int32_t ItemTemplateRequests(const std::string& id)
+    {
+        int32_t count = 0;
+        for (const auto& line : m_Server->lines())
+            if (line.command == "itti" && !line.args.empty() && line.args[0] == id) ++count;
+        return count;
+    }
+    static bool HasSubMenu(const SGS_Menu& window, SGS_Menu* sub)
+    {
+        CON_ListDLL<SGS_Menu>::Iterator walk;
+        auto& list = const_cast<CON_ListDLL<SGS_Menu>&>(window.Menu_GetSubMenus());
+        for (SGS_Menu* menu = walk.Iterator_First(list); menu; menu = walk.Iterator_Next())
+            if (menu == sub) return true;
+        return false;
+    }
+
+    static void Remove(DAB_Node* node)
+    {
+        if (auto* factory = static_cast<DAB_Factory*>(node->Node_GetListOwner())) factory->Factory_DeleteNode(&node, 0, 0);
+    }
+
+    SGI_InterfaceController* m_Ui = nullptr;
+    SGS_Scene* m_Scene = nullptr;
+};
+} // namespace
+
+TEST_F(RootWindows, ShowObjectInfoRequestsTheTemplateOfAnimationsAndItemsAndOpensTheWindow)
+{
+    auto animation = std::make_unique<SGP_Animation>();
+    animation->Animation_Set(3, 4101, SGP_Animation::Text(u"wave"), SGP_Animation::Text(u"Wave"), 1, 0);
+    auto item = std::make_unique<SGD_Object>();
+    item->m_TemplateId = 4102;
+    auto derived = std::make_unique<DerivedObject>();
+    derived->m_TemplateId = 4103;
+    auto zero = std::make_unique<SGD_Object>();
+    zero->m_TemplateId = 0;
+    struct Row
+    {
+        const char* what;
+        DAB_Node* node;
+        int32_t kind;        // the template kind asked for, -1 none
+        const char* request; // the "itti" id sent, or null
+        const char* warning; // or null: the window opens
+    };
+    const Row rows[] = {
+        {"animation", animation.get(), 0, "4101", nullptr},
+        {"item", item.get(), 1, "4102", nullptr},
+        {"derived class", derived.get(), -1, nullptr, "unhandled class type"},
+        {"no node", nullptr, -1, nullptr, "unhandled class type"},
+        {"template id 0", zero.get(), -1, nullptr, " template data not found"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        m_Log.Clear();
+        if (SGS_ItemInfo* old = Info()) Remove(old);
+        Pump();
+        m_Ui->ShowObjectInfo.Event_Fire(row.node, nullptr, nullptr);
+        if (row.request) EXPECT_TRUE(Until([&] { return ItemTemplateRequests(row.request) == 1; }));
+        Pump();
+        SGS_ItemInfo* info = Info();
+        if (row.warning)
+        {
+            EXPECT_TRUE(m_Log.Has(row.warning));
+            EXPECT_TRUE(m_Log.Has("SGX_Tarvo::OnShowObjectInfoImplementation"));
+            EXPECT_EQ(info, nullptr);
+            EXPECT_EQ(ItemTemplateRequests("4103"), 0);
+            continue;
+        }
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->ItemInfo_GetTemplate(), m_Presence->Presence_GetObjectTemplate(row.kind, std::stoi(row.request)));
+        EXPECT_EQ(info->ItemInfo_GetInstance(), row.node);
+        EXPECT_FALSE(m_Log.Has("SGX_Tarvo::OnShowObjectInfoImplementation"));
+    }
+    if (SGS_ItemInfo* old = Info()) Remove(old);
+    Pump();
+}
+
+TEST_F(RootWindows, ItemInformationOpensOnceUnderItsParentWindowOrTheRootScene)
+{
+    m_Presence->Presence_RequestItemTemplate(4201);
+    SGD_ObjectTemplate* objectTemplate = m_Presence->Presence_GetObjectTemplate(1, 4201);
+    ASSERT_NE(objectTemplate, nullptr);
+    SGS_Menu* window = m_Root->Tarvo_GetMainMenu();
+    ASSERT_NE(window, nullptr);
+
+    // Without a parent: one window in the root scene, replaced by the next request.
+    m_Root->Tarvo_CreateItemInfo(objectTemplate, nullptr, nullptr, nullptr);
+    SGS_ItemInfo* first = Info();
+    ASSERT_NE(first, nullptr);
+    m_Ui->ShowTemplateInfo.Event_Fire(objectTemplate, nullptr);
+    Pump();
+    SGS_ItemInfo* second = Info();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->ItemInfo_GetTemplate(), objectTemplate);
+    EXPECT_EQ(second->ItemInfo_GetInstance(), nullptr);
+    EXPECT_FALSE(HasSubMenu(*window, second));
+
+    // With a parent: below that window, at its screen position, as its sub-menu.
+    m_Ui->ShowTemplateInfo.Event_Fire(objectTemplate, window);
+    Pump();
+    SGS_ItemInfo* child = Info(window);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->Node_GetParent(), window);
+    EXPECT_TRUE(HasSubMenu(*window, child));
+    PIG_Point at{}, expected{};
+    window->Menu_GetScreenPosition(expected, 0, 0);
+    child->Menu_GetScreenPosition(at, 0, 0);
+    EXPECT_EQ(at.x, expected.x);
+    EXPECT_EQ(at.y, expected.y);
+    EXPECT_NE(Info(), nullptr) << "the root scene's window is not the parent's";
+
+    // A node of another class passes no template.
+    m_Log.Clear();
+    auto notATemplate = std::make_unique<SGD_Object>();
+    m_Ui->ShowTemplateInfo.Event_Fire(notATemplate.get(), nullptr);
+    EXPECT_TRUE(m_Log.Has("no object template node was passed"));
+    EXPECT_TRUE(m_Log.Has("SGX_Tarvo::Tarvo_CreateItemInfo"));
+    Pump();
+}
