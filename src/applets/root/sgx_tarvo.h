@@ -26,6 +26,7 @@ class SGS_MaxiBrowser;
 class SGS_MessageBox;
 class SGS_PopupEvents;
 class SGS_Tarvo;
+class SGS_UserGallery;
 class SGA_File;
 class SGI_SoundSample;
 class SGX_AppletController;
@@ -144,6 +145,10 @@ public:
     // a pointer scene); started, then in front without focus.
     void Tarvo_CreateItemInfo(DAB_Node* templateNode, DAB_Node* data, SGD_ChatSceneController* room,
                               SGS_Menu* parent);
+    // The one user gallery on the tab (0 animations, 1 smileys, 2 outfits, 3 items), opened when
+    // closed; with toggle an open gallery on that tab closes instead. An item id other than -1
+    // flashes that entry; with -1 the gallery's item information window goes.
+    void Tarvo_CreateUserGallery(uint32_t tab, int32_t toggle, int32_t itemId);
 
     SGS_Menu* Tarvo_GetMainMenu() const;
     SGX_ActiveApplet* Tarvo_GetActiveApplet() { return &_ActiveApplet; }
@@ -182,6 +187,12 @@ public:
     void OnShowBuddyAvatarImplementation(const EVS_RecordT<int32_t, Text>& record);
     void OnShowObjectInfoImplementation(const EVS_RecordT<DAB_Node*, SGD_ChatSceneController*, SGS_Menu*>& record);
     void OnShowTemplateInfoImplementation(const EVS_RecordT<DAB_Node*, SGS_Menu*>& record);
+    void OnShowUserGalleryImplementation(const EVS_RecordT<int32_t>& record);
+    void OnShowUserGalleryTogglingImplementation(const EVS_RecordT<int32_t>& record);
+    void OnShowAnimInUserGalleryImplementation(const EVS_RecordT<int32_t>& record);
+    void OnShowSmileyInUserGalleryImplementation(const EVS_RecordT<int32_t>& record);
+    void OnShowOutfitInUserGalleryImplementation(const EVS_RecordT<int32_t>& record);
+    void OnShowItemInUserGalleryImplementation(const EVS_RecordT<int32_t>& record);
     void OnChatSessionStartedImplementation(const EVS_RecordT<int32_t>& record);
     void OnChatSessionStoppedImplementation(const EVS_RecordT<>& record);
     void OnPresenceChatInputFocusSetImplementation(const EVS_RecordT<>& record);
@@ -342,6 +353,7 @@ public:
     int32_t _Resetting = 0;
     // The preview applet "previewapplet" while it exists.
     RTTI_Reference<SGX_Applet> _PreviewApplet;
+    RTTI_Reference<SGS_UserGallery> _UserGallery;
     // The music stream: its sample, the playlist file being downloaded and the requesting applet.
     RTTI_Reference<SGI_SoundSample> _StreamSample;
     RTTI_Reference<SGA_File> _StreamFile;

@@ -281,12 +281,12 @@ void SGX_Tarvo::Tarvo_ConnectSession()
 #define TARVO_LATER(row, event)                                                                                    \
     Connect(row, ui, ui->event, &R::OnLaterImplementation<std::remove_reference_t<decltype(ui->event)>::Record>)
         Connect(TH_SHOW_BUDDY_AVATAR, ui, ui->ShowBuddyAvatar, &R::OnShowBuddyAvatarImplementation);
-        TARVO_LATER(TH_SHOW_USER_GALLERY, ShowUserGallery);
-        TARVO_LATER(TH_SHOW_USER_GALLERY_TOGGLING, ShowUserGalleryToggling);
-        TARVO_LATER(TH_SHOW_ANIM_IN_USER_GALLERY, ShowAnimInUserGallery);
-        TARVO_LATER(TH_SHOW_SMILEY_IN_USER_GALLERY, ShowSmileyInUserGallery);
-        TARVO_LATER(TH_SHOW_OUTFIT_IN_USER_GALLERY, ShowOutfitInUserGallery);
-        TARVO_LATER(TH_SHOW_ITEM_IN_USER_GALLERY, ShowItemInUserGallery);
+        Connect(TH_SHOW_USER_GALLERY, ui, ui->ShowUserGallery, &R::OnShowUserGalleryImplementation);
+        Connect(TH_SHOW_USER_GALLERY_TOGGLING, ui, ui->ShowUserGalleryToggling, &R::OnShowUserGalleryTogglingImplementation);
+        Connect(TH_SHOW_ANIM_IN_USER_GALLERY, ui, ui->ShowAnimInUserGallery, &R::OnShowAnimInUserGalleryImplementation);
+        Connect(TH_SHOW_SMILEY_IN_USER_GALLERY, ui, ui->ShowSmileyInUserGallery, &R::OnShowSmileyInUserGalleryImplementation);
+        Connect(TH_SHOW_OUTFIT_IN_USER_GALLERY, ui, ui->ShowOutfitInUserGallery, &R::OnShowOutfitInUserGalleryImplementation);
+        Connect(TH_SHOW_ITEM_IN_USER_GALLERY, ui, ui->ShowItemInUserGallery, &R::OnShowItemInUserGalleryImplementation);
         TARVO_LATER(TH_SHOW_FACE_EDITOR, ShowFaceEditor);
         TARVO_LATER(TH_SHOW_ROOM_INFO, ShowRoomInfo);
         Connect(TH_ROOM_INVITATION_CLICKED, ui, ui->RoomInvitationClicked, &R::OnRoomInvitationClickedImplementation);

@@ -18,6 +18,7 @@
 #include "windows/mainmenu/sgs_tarvo.h"
 #include "windows/sgs_menu.h"
 #include "windows/mainmenu/sgs_item_info.h"
+#include "windows/mainmenu/sgs_user_gallery.h"
 #include "chat/sgd_chat_scene_controller.h"
 #include "presence/sgd_object.h"
 #include "presence/sgd_object_template.h"
@@ -279,4 +280,68 @@ void SGX_Tarvo::OnShowObjectInfoImplementation(
         return;
     }
     Tarvo_CreateItemInfo(objectTemplate, node, record.Arg<1>(), record.Arg<2>());
+}
+
+void SGX_Tarvo::Tarvo_CreateUserGallery(uint32_t tab, int32_t toggle, int32_t itemId)
+{
+    if (tab > 3)
+    {
+        TarvoLog(RTTI_Class::LOG_WARN, "SGX_Tarvo::Tarvo_CreateUserGallery", Text(u"illegal tab"));
+        return;
+    }
+    SGS_UserGallery* gallery = _UserGallery.Get();
+    if (toggle == 1 && gallery && gallery->Gallery_GetObserver().GetActiveTab() == int32_t(tab))
+    {
+        DAB_GarbageReferencedNode(_UserGallery);
+        return;
+    }
+    SGS_Scene* scene = Applet_GetScene();
+    if (!gallery)
+    {
+        gallery = scene ? scene->CreateMember<SGS_UserGallery>(MOS_StringTemp(u"0"), nullptr, 0) : nullptr;
+        if (!gallery) return;
+        _UserGallery.Reference_Assign(gallery);
+        gallery->UserGallery_Start(PIG_Point{0, 0});
+    }
+    if (itemId == -1)
+    {
+        if (SGS_Scene* own = gallery->Member_GetScene())
+            Tarvo_DeleteNode(own->FindMember<SGS_ItemInfo>(MOS_StringTemp(u"0"), gallery));
+        gallery->Gallery_ShowTab(int32_t(tab));
+    }
+    else
+        gallery->UserGallery_SetFlashItem(int32_t(tab), itemId);
+    gallery->UserGallery_Show(1, 0);
+    gallery->Menu_BringToFront(1, 0);
+    if (SGI_InterfaceController* ui = SGI_GetInterfaceController()) ui->HideWebBrowser.Event_Fire();
+}
+
+void SGX_Tarvo::OnShowUserGalleryImplementation(const EVS_RecordT<int32_t>& record)
+{
+    Tarvo_CreateUserGallery(uint32_t(record.Arg<0>()), 0, -1);
+}
+
+void SGX_Tarvo::OnShowUserGalleryTogglingImplementation(const EVS_RecordT<int32_t>& record)
+{
+    Tarvo_CreateUserGallery(uint32_t(record.Arg<0>()), 1, -1);
+}
+
+void SGX_Tarvo::OnShowAnimInUserGalleryImplementation(const EVS_RecordT<int32_t>& record)
+{
+    Tarvo_CreateUserGallery(0, 0, record.Arg<0>());
+}
+
+void SGX_Tarvo::OnShowSmileyInUserGalleryImplementation(const EVS_RecordT<int32_t>& record)
+{
+    Tarvo_CreateUserGallery(1, 0, record.Arg<0>());
+}
+
+void SGX_Tarvo::OnShowOutfitInUserGalleryImplementation(const EVS_RecordT<int32_t>& record)
+{
+    Tarvo_CreateUserGallery(2, 0, record.Arg<0>());
+}
+
+void SGX_Tarvo::OnShowItemInUserGalleryImplementation(const EVS_RecordT<int32_t>& record)
+{
+    Tarvo_CreateUserGallery(3, 0, record.Arg<0>());
 }

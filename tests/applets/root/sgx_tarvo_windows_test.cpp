@@ -10,6 +10,7 @@
 #include "presence/sgp_presence_controller.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "windows/mainmenu/sgs_item_info.h"
+#include "windows/mainmenu/sgs_user_gallery.h"
 #include "windows/sgs_menu.h"
 
 #include <memory>
@@ -155,4 +156,78 @@ TEST_F(RootWindows, ItemInformationOpensOnceUnderItsParentWindowOrTheRootScene)
     EXPECT_TRUE(m_Log.Has("no object template node was passed"));
     EXPECT_TRUE(m_Log.Has("SGX_Tarvo::Tarvo_CreateItemInfo"));
     Pump();
+}
+
+TEST_F(RootWindows, TheUserGalleryOpensOnItsTabTogglesFlashesAndRefusesIllegalTabs)
+{
+    m_Presence->Presence_GetAnimationList()->AnimationList_UpdateAnimation(
+        77, 4301, SGP_Animation::Text(u"jump"), SGP_Animation::Text(u"Jump"), 1, 0);
+    int32_t hides = 0;
+    struct HideCount : RTTI_Node
+    {
+        void On(const EVS_RecordT<>&) { ++*count; }
+        int32_t* count = nullptr;
+        EVS_HandlerTemplate<HideCount> handler;
+    } hide;
+    hide.count = &hides;
+    EVS_Connect(m_Ui->HideWebBrowser, m_Ui, &hide, hide.handler, &HideCount::On);
+    auto gallery = [&] { return m_Scene->FindMember<SGS_UserGallery>(u"0"); };
+    struct Row
+    {
+        const char* what;
+        uint32_t tab;
+        int32_t toggle;
+        int32_t item;
+        bool open;       // the gallery afterwards
+        int32_t tabAfter; // its active tab
+        int32_t flash;    // the flashing entry, or -1 not checked
+        const char* warning;
+        int32_t hidesWeb;
+    };
+    const Row rows[] = {
+        {"outfits", 2, 1, -1, true, 2, -1, nullptr, 1},
+        {"outfits again with toggle closes", 2, 1, -1, false, -1, -1, nullptr, 0},
+        {"opened on items", 3, 0, -1, true, 3, -1, nullptr, 1},
+        {"toggle of another tab switches", 1, 1, -1, true, 1, -1, nullptr, 1},
+        {"without toggle stays open", 1, 0, -1, true, 1, -1, nullptr, 1},
+        {"tab 4 leaves it alone", 4, 0, -1, true, 1, -1, "illegal tab", 0},
+        {"an animation flashes on its tab", 0, 0, 77, true, 0, 77, nullptr, 1},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        m_Log.Clear();
+        hides = 0;
+        m_Root->Tarvo_CreateUserGallery(row.tab, row.toggle, row.item);
+        Pump();
+        SGS_UserGallery* g = gallery();
+        EXPECT_EQ(g != nullptr, row.open);
+        EXPECT_EQ(m_Root->_UserGallery.Get() != nullptr, row.open);
+        EXPECT_EQ(hides, row.hidesWeb);
+        EXPECT_EQ(m_Log.Has("illegal tab"), row.warning != nullptr);
+        if (row.warning) EXPECT_TRUE(m_Log.Has("SGX_Tarvo::Tarvo_CreateUserGallery"));
+        if (!g) continue;
+        EXPECT_EQ(g->Gallery_GetObserver().GetActiveTab(), row.tabAfter);
+        if (row.flash >= 0) EXPECT_EQ(g->Gallery_GetFlashEntryId(), row.flash);
+    }
+
+    // The gallery's item information window goes when a tab is shown, not when an entry flashes.
+    m_Presence->Presence_RequestItemTemplate(4302);
+    SGS_UserGallery* g = gallery();
+    ASSERT_NE(g, nullptr);
+    m_Root->Tarvo_CreateItemInfo(m_Presence->Presence_GetObjectTemplate(1, 4302), nullptr, nullptr, g);
+    ASSERT_NE(Info(g), nullptr);
+    m_Ui->ShowAnimInUserGallery.Event_Fire(77);
+    Pump();
+    EXPECT_NE(Info(g), nullptr);
+    m_Ui->ShowUserGallery.Event_Fire(2);
+    Pump();
+    EXPECT_EQ(Info(g), nullptr);
+    EXPECT_EQ(g->Gallery_GetObserver().GetActiveTab(), 2);
+
+    // The event handlers' arguments: a toggle of the shown tab closes.
+    m_Ui->ShowUserGalleryToggling.Event_Fire(2);
+    Pump();
+    EXPECT_EQ(gallery(), nullptr);
+    hide.handler.Handler_DisconnectAll();
 }
