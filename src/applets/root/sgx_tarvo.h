@@ -14,6 +14,7 @@
 #include "runtime/evs_event.h"
 #include "scene/sgs_scene_pick.h"
 #include "scene/sgs_scene_services.h"
+#include "ui/observers/sgi_interface_controller.h"
 
 #include <cstdint>
 #include <vector>
@@ -188,6 +189,13 @@ public:
     void OnShowObjectInfoImplementation(const EVS_RecordT<DAB_Node*, SGD_ChatSceneController*, SGS_Menu*>& record);
     void OnShowTemplateInfoImplementation(const EVS_RecordT<DAB_Node*, SGS_Menu*>& record);
     void OnShowUserGalleryImplementation(const EVS_RecordT<int32_t>& record);
+    void OnShowWebShopImplementation(const EVS_RecordT<Text>& record);
+    void OnShopRequestReceivedImplementation(const EVS_RecordT<int32_t>& record);
+    void OnShowNickPageImplementation(const EVS_RecordT<Text>& record);
+    void OnShowRoomInfoImplementation(const EVS_RecordT<int32_t>& record);
+    void OnReportViolationImplementation(
+        const EVS_RecordT<SGI_InterfaceController::ABUSE_REPORT_TYPE, uint64_t, int32_t, int32_t>& record);
+    void OnShowLinkEditImplementation(const EVS_RecordT<DAB_Node*>& record);
     void OnShowUserGalleryTogglingImplementation(const EVS_RecordT<int32_t>& record);
     void OnShowAnimInUserGalleryImplementation(const EVS_RecordT<int32_t>& record);
     void OnShowSmileyInUserGalleryImplementation(const EVS_RecordT<int32_t>& record);

@@ -288,10 +288,10 @@ void SGX_Tarvo::Tarvo_ConnectSession()
         Connect(TH_SHOW_OUTFIT_IN_USER_GALLERY, ui, ui->ShowOutfitInUserGallery, &R::OnShowOutfitInUserGalleryImplementation);
         Connect(TH_SHOW_ITEM_IN_USER_GALLERY, ui, ui->ShowItemInUserGallery, &R::OnShowItemInUserGalleryImplementation);
         TARVO_LATER(TH_SHOW_FACE_EDITOR, ShowFaceEditor);
-        TARVO_LATER(TH_SHOW_ROOM_INFO, ShowRoomInfo);
+        Connect(TH_SHOW_ROOM_INFO, ui, ui->ShowRoomInfo, &R::OnShowRoomInfoImplementation);
         Connect(TH_ROOM_INVITATION_CLICKED, ui, ui->RoomInvitationClicked, &R::OnRoomInvitationClickedImplementation);
-        TARVO_LATER(TH_SHOW_NICK_PAGE, ShowNickPage);
-        TARVO_LATER(TH_SHOW_WEB_SHOP, ShowWebShop);
+        Connect(TH_SHOW_NICK_PAGE, ui, ui->ShowNickPage, &R::OnShowNickPageImplementation);
+        Connect(TH_SHOW_WEB_SHOP, ui, ui->ShowWebShop, &R::OnShowWebShopImplementation);
         TARVO_LATER(TH_SHOW_SNAPSHOT_MENU, ShowSnapshotMenu);
         TARVO_LATER(TH_SHOW_SNAPSHOT_MENU_WITH_IMAGE, ShowSnapshotMenuWithImage);
         Connect(TH_PRESENCE_CHAT_STATE_CHANGED, ui, ui->PresenceChatStateChanged,
@@ -302,12 +302,12 @@ void SGX_Tarvo::Tarvo_ConnectSession()
         TARVO_LATER(TH_GIVE_EXISTING, GiveExisting);
         TARVO_LATER(TH_GIVE_NEW, GiveNew);
         Connect(TH_SCENE_REQUEST_RECEIVED, ui, ui->SceneRequestReceived, &R::OnSceneRequestReceivedImplementation);
-        TARVO_LATER(TH_SHOW_LINK_EDIT, ShowLinkEdit);
+        Connect(TH_SHOW_LINK_EDIT, ui, ui->ShowLinkEdit, &R::OnShowLinkEditImplementation);
         Connect(TH_SHOW_WEB_BROWSER, ui, ui->ShowWebBrowser, &R::OnShowWebBrowserImplementation);
         Connect(TH_DELETE_WEB_BROWSER, ui, ui->DeleteWebBrowser, &R::OnDeleteWebBrowserImplementation);
         TARVO_LATER(TH_PREVIEW_AVATAR_SET_ANIM, PreviewAvatarSetAnim);
         TARVO_LATER(TH_PREVIEW_AVATAR_SET_OUTFIT, PreviewAvatarSetOutfit);
-        TARVO_LATER(TH_REPORT_VIOLATION, ReportViolation);
+        Connect(TH_REPORT_VIOLATION, ui, ui->ReportViolation, &R::OnReportViolationImplementation);
 #undef TARVO_LATER
     }
     const SGX_AppletServices& services = SGX_GetAppletServices();
@@ -324,7 +324,7 @@ void SGX_Tarvo::Tarvo_ConnectSession()
             if (event) EVS_Connect(*event, pipe, this, m_Handlers[row], handler);
         };
         connect(TH_CHAT_REQUEST_RECEIVED, services.chatRequestReceived, &R::OnChatRequestReceivedImplementation);
-        later(TH_SHOP_REQUEST_RECEIVED, services.shopRequestReceived);
+        connect(TH_SHOP_REQUEST_RECEIVED, services.shopRequestReceived, &R::OnShopRequestReceivedImplementation);
         later(TH_TRY_ITEM_REQUEST_RECEIVED, services.tryItemRequestReceived);
         later(TH_TRY_ANIM_REQUEST_RECEIVED, services.tryAnimRequestReceived);
         connect(TH_EQUIP_ITEM_REQUEST_RECEIVED, services.equipItemRequestReceived,

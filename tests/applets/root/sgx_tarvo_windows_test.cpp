@@ -13,7 +13,10 @@
 #include "windows/mainmenu/sgs_user_gallery.h"
 #include "windows/sgs_menu.h"
 
+#include <cctype>
+#include <cstring>
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -230,4 +233,116 @@ TEST_F(RootWindows, TheUserGalleryOpensOnItsTabTogglesFlashesAndRefusesIllegalTa
     Pump();
     EXPECT_EQ(gallery(), nullptr);
     hide.handler.Handler_DisconnectAll();
+}
+
+namespace
+{
+// The pages handed to OpenTarvoWebsiteInWebBrowser, with their flag.
+struct PageLog : RTTI_Node
+{
+    void On(const EVS_RecordT<SGX_Tarvo::Text, int32_t>& record)
+    {
+        pages.push_back(Narrow(std::u16string_view(record.Arg<0>().StringMemory_GetText())) + " " +
+                        std::to_string(record.Arg<1>()));
+    }
+    std::vector<std::string> Take() { return std::exchange(pages, {}); }
+    std::vector<std::string> pages;
+    EVS_HandlerTemplate<PageLog> handler;
+};
+} // namespace
+
+TEST_F(RootWindows, WebPageRequestsOpenTheirSitePaths)
+{
+    PageLog log;
+    EVS_Connect(m_Ui->OpenTarvoWebsiteInWebBrowser, m_Ui, &log, log.handler, &PageLog::On);
+    using Text = SGX_Tarvo::Text;
+    const std::pair<const char16_t*, const char*> shops[] = {
+        {u"item", "market/shop?cat=furniture 0"}, {u"OUTFIT", "market/shop?cat=cloth 0"},
+        {u"anim", "market/shop?cat=anim 0"},      {u"smiley", "market/shop?cat=smiley 0"},
+        {u"room", "market/shop?cat=scene 0"},     {u"ROOM", "market/shop?cat=scene 0"},
+        {u"rooms", "market/shop 0"},              {u"", "market/shop 0"}};
+    for (const auto& [category, page] : shops)
+    {
+        m_Ui->ShowWebShop.Event_Fire(Text(category));
+        EXPECT_EQ(log.Take(), std::vector<std::string>{page}) << Narrow(std::u16string_view(category));
+    }
+    m_Root->OnShopRequestReceivedImplementation(EVS_RecordT<int32_t>{});
+    EXPECT_EQ(log.Take(), std::vector<std::string>{"market/shop 0"});
+    m_Ui->ShowRoomInfo.Event_Fire(12);
+    m_Ui->ShowRoomInfo.Event_Fire(-3);
+    m_Ui->ReportViolation.Event_Fire(SGI_InterfaceController::ABUSE_REPORT_PICTURE, 0, 5, 7);
+    EXPECT_EQ(log.Take(), (std::vector<std::string>{"scenes/view/12 0", "scenes/view/-3 0",
+                                                    "report/?time=0&type=2&vid=5&eid=7 0"}));
+
+    // Link-edit pages: the first slot of the table; the NPC page only for roles 1 and 5.
+    struct Row
+    {
+        const char16_t* templateMeta;
+        const char16_t* meta;
+        int32_t role;
+        const char* page; // or null
+        const char* warning;
+    };
+    const Row rows[] = {
+        {uR"({"web":{},"door":{}})", u"", 0, "item/door/edit/31 0", nullptr},
+        {uR"({"web":{}})", u"", 0, "item/web/edit/31 0", nullptr},
+        {uR"({"music":{}})", u"", 0, "item/radio/edit/31 0", nullptr},
+        {uR"({"video":{}})", u"", 0, "item/video/edit/31 0", nullptr},
+        {uR"({"djSeat":{}})", u"", 0, "item/seat/edit/31 0", nullptr},
+        {u"", uR"({"slotpet":{}})", 0, "item/pet/edit/31 0", nullptr},
+        {uR"({"npc":{}})", u"", 1, "item/npc/edit/31 0", nullptr},
+        {uR"({"npc":{}})", u"", 5, "item/npc/edit/31 0", nullptr},
+        {uR"({"npc":{}})", u"", 2, nullptr, "illegal item type (or not set)"},
+        {uR"({"door":{},"screen":{}})", u"", 0, nullptr, "illegal item type (or not set)"},
+        {uR"({"label":{}})", u"", 0, nullptr, "illegal item type (or not set)"},
+    };
+    SGD_User* own = m_Presence->Presence_GetUser();
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(Narrow(std::u16string_view(row.templateMeta)) + " role " + std::to_string(row.role));
+        m_Log.Clear();
+        own->m_Acg = row.role;
+        auto item = std::make_unique<SGD_Object>();
+        item->m_ObjectId = 31;
+        item->Object_SetTemplateMetaText(Text(row.templateMeta));
+        item->Object_SetMetaText(Text(row.meta));
+        m_Ui->ShowLinkEdit.Event_Fire(item.get());
+        EXPECT_EQ(log.Take(), row.page ? std::vector<std::string>{row.page} : std::vector<std::string>{});
+        EXPECT_EQ(m_Log.Has(row.warning ? row.warning : "SGX_Tarvo::OnShowLinkEditImplementation"),
+                  row.warning != nullptr);
+    }
+    m_Log.Clear();
+    auto notAnItem = std::make_unique<SGP_Animation>();
+    m_Ui->ShowLinkEdit.Event_Fire(notAnItem.get());
+    EXPECT_TRUE(log.Take().empty());
+    EXPECT_TRUE(m_Log.Has("cast failed"));
+
+    // Another user's name is one encoded path segment of the profile page.
+    const std::pair<const char16_t*, const char*> nicks[] = {
+        {u"bob", "users/view/bob 0"},
+        {u"", "users/view/ 0"},
+        {u"a/../b?x=1#y&z", "users/view/a%2F..%2Fb%3Fx%3D1%23y%26z 0"},
+        {u"J\u00f6 ~-._", "users/view/J%C3%B6%20~-._ 0"},
+        {u".", nullptr},
+        {u"..", nullptr},
+    };
+    for (const auto& [name, page] : nicks)
+    {
+        m_Log.Clear();
+        m_Ui->ShowNickPage.Event_Fire(Text(name));
+        EXPECT_EQ(log.Take(), page ? std::vector<std::string>{page} : std::vector<std::string>{})
+            << Narrow(std::u16string_view(name));
+        EXPECT_EQ(m_Log.Has("illegal user name"), page == nullptr);
+    }
+    // Every byte value, 10 KB long: the path holds only what the encoding allows.
+    std::u16string hostile;
+    for (int32_t i = 0; i < 10240; ++i) hostile.push_back(char16_t(i % 256 == 0 ? 1 : i % 256));
+    m_Ui->ShowNickPage.Event_Fire(Text(hostile.c_str()));
+    const std::vector<std::string> opened = log.Take();
+    ASSERT_EQ(opened.size(), 1u);
+    const std::string path = opened[0].substr(0, opened[0].size() - 2);
+    ASSERT_EQ(path.rfind("users/view/", 0), 0u);
+    for (char c : path.substr(11))
+        EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) || std::strchr("-._~%", c)) << int(c);
+    log.handler.Handler_DisconnectAll();
 }
