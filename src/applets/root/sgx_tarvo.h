@@ -190,6 +190,8 @@ public:
     void OnShowTemplateInfoImplementation(const EVS_RecordT<DAB_Node*, SGS_Menu*>& record);
     void OnShowUserGalleryImplementation(const EVS_RecordT<int32_t>& record);
     void OnShowWebShopImplementation(const EVS_RecordT<Text>& record);
+    void OnShowSnapshotMenuImplementation(const EVS_RecordT<Text>& record);
+    void OnShowSnapshotMenuWithImageImplementation(const EVS_RecordT<MOS_FileName>& record);
     void OnShopRequestReceivedImplementation(const EVS_RecordT<int32_t>& record);
     void OnShowNickPageImplementation(const EVS_RecordT<Text>& record);
     void OnShowRoomInfoImplementation(const EVS_RecordT<int32_t>& record);

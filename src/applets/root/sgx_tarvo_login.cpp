@@ -292,8 +292,8 @@ void SGX_Tarvo::Tarvo_ConnectSession()
         Connect(TH_ROOM_INVITATION_CLICKED, ui, ui->RoomInvitationClicked, &R::OnRoomInvitationClickedImplementation);
         Connect(TH_SHOW_NICK_PAGE, ui, ui->ShowNickPage, &R::OnShowNickPageImplementation);
         Connect(TH_SHOW_WEB_SHOP, ui, ui->ShowWebShop, &R::OnShowWebShopImplementation);
-        TARVO_LATER(TH_SHOW_SNAPSHOT_MENU, ShowSnapshotMenu);
-        TARVO_LATER(TH_SHOW_SNAPSHOT_MENU_WITH_IMAGE, ShowSnapshotMenuWithImage);
+        Connect(TH_SHOW_SNAPSHOT_MENU, ui, ui->ShowSnapshotMenu, &R::OnShowSnapshotMenuImplementation);
+        Connect(TH_SHOW_SNAPSHOT_MENU_WITH_IMAGE, ui, ui->ShowSnapshotMenuWithImage, &R::OnShowSnapshotMenuWithImageImplementation);
         Connect(TH_PRESENCE_CHAT_STATE_CHANGED, ui, ui->PresenceChatStateChanged,
                 &R::OnPresenceChatStateChangedImplementation);
         Connect(TH_SHOW_OBJECT_INFO, ui, ui->ShowObjectInfo, &R::OnShowObjectInfoImplementation);

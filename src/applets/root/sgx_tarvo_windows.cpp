@@ -6,6 +6,7 @@
 #include "applets/room/sgx_chat_scene.h"
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_presence_chat.h"
+#include "applets/service/sgx_snap_shot.h"
 #include "data/dab_factory.h"
 #include "data/dab_value.h"
 #include "presence/sgd_user.h"
@@ -344,4 +345,17 @@ void SGX_Tarvo::OnShowOutfitInUserGalleryImplementation(const EVS_RecordT<int32_
 void SGX_Tarvo::OnShowItemInUserGalleryImplementation(const EVS_RecordT<int32_t>& record)
 {
     Tarvo_CreateUserGallery(3, 0, record.Arg<0>());
+}
+
+void SGX_Tarvo::OnShowSnapshotMenuImplementation(const EVS_RecordT<Text>& record)
+{
+    if (SGX_SnapShot* snapShot = _SnapShotApplet.Get()) snapShot->SnapShot_ShowMenu(1, record.Arg<0>());
+    if (SGI_InterfaceController* ui = SGI_GetInterfaceController()) ui->HideWebBrowser.Event_Fire();
+}
+
+void SGX_Tarvo::OnShowSnapshotMenuWithImageImplementation(const EVS_RecordT<MOS_FileName>& record)
+{
+    if (SGX_SnapShot* snapShot = _SnapShotApplet.Get())
+        snapShot->SnapShot_ShowMenuWithImage(record.Arg<0>().FileName_GetFullName());
+    if (SGI_InterfaceController* ui = SGI_GetInterfaceController()) ui->HideWebBrowser.Event_Fire();
 }

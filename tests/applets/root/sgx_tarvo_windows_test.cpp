@@ -3,6 +3,8 @@
 #include "applets/presence_chat_world.h"
 
 #include "applets/root/sgx_tarvo.h"
+#include "applets/service/sgx_snap_shot.h"
+#include "windows/editors/snapshot/sgs_snap_shot.h"
 #include "data/dab_factory.h"
 #include "presence/sgd_object.h"
 #include "presence/sgd_object_template.h"
@@ -345,4 +347,34 @@ TEST_F(RootWindows, WebPageRequestsOpenTheirSitePaths)
     for (char c : path.substr(11))
         EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) || std::strchr("-._~%", c)) << int(c);
     log.handler.Handler_DisconnectAll();
+}
+
+TEST_F(RootWindows, TheSnapshotMenuOpensForItsTargetAndTheWebPanelGoesInAnyCase)
+{
+    int32_t hides = 0;
+    struct HideCount : RTTI_Node
+    {
+        void On(const EVS_RecordT<>&) { ++*count; }
+        int32_t* count = nullptr;
+        EVS_HandlerTemplate<HideCount> handler;
+    } hide;
+    hide.count = &hides;
+    EVS_Connect(m_Ui->HideWebBrowser, m_Ui, &hide, hide.handler, &HideCount::On);
+    SGX_SnapShot* snapShot = m_Root->_SnapShotApplet.Get();
+    ASSERT_NE(snapShot, nullptr);
+    ASSERT_NE(snapShot->SnapShot_GetMenu(), nullptr);
+
+    m_Ui->ShowSnapshotMenu.Event_Fire(SGX_Tarvo::Text(u"user"));
+    Pump();
+    EXPECT_EQ(snapShot->SnapShot_GetMenu()->SnapShot_IsShown(), 1);
+    EXPECT_EQ(Narrow(std::u16string_view(snapShot->SnapShot_GetMenu()->SnapShot_GetUploadTarget().StringMemory_GetText())),
+              "user");
+    EXPECT_EQ(hides, 1);
+
+    m_Root->_SnapShotApplet.Reference_Assign(nullptr);
+    m_Ui->ShowSnapshotMenu.Event_Fire(SGX_Tarvo::Text(u"user"));
+    m_Ui->ShowSnapshotMenuWithImage.Event_Fire(MOS_FileName(SGX_Tarvo::Text(u"shot.png")));
+    EXPECT_EQ(hides, 3);
+    m_Root->_SnapShotApplet.Reference_Assign(snapShot);
+    hide.handler.Handler_DisconnectAll();
 }
