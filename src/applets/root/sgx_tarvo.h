@@ -14,6 +14,7 @@
 #include "runtime/evs_event.h"
 #include "scene/sgs_scene_pick.h"
 #include "scene/sgs_scene_services.h"
+#include "ui/observers/sgi_interface_controller.h"
 
 #include <cstdint>
 #include <vector>
@@ -26,11 +27,13 @@ class SGS_MaxiBrowser;
 class SGS_MessageBox;
 class SGS_PopupEvents;
 class SGS_Tarvo;
+class SGS_UserGallery;
 class SGA_File;
 class SGI_SoundSample;
 class SGX_AppletController;
 class SGX_AppletPlacement;
 class SGX_ChatScene;
+class SGD_ChatSceneController;
 class SGD_User;
 class SGX_PresenceChat;
 class SGX_SnapShot;
@@ -138,6 +141,15 @@ public:
     // class is not registered.
     SGS_Menu* Tarvo_CreateContextMenu(int32_t kind);
     SGS_Menu* Tarvo_GetCurrentContextMenu() const;
+    // The one item information window "0" of the template: under the parent window at its screen
+    // position and attached to it, or in this applet's scene at the mouse (the zero point without
+    // a pointer scene); started, then in front without focus.
+    void Tarvo_CreateItemInfo(DAB_Node* templateNode, DAB_Node* data, SGD_ChatSceneController* room,
+                              SGS_Menu* parent);
+    // The one user gallery on the tab (0 animations, 1 smileys, 2 outfits, 3 items), opened when
+    // closed; with toggle an open gallery on that tab closes instead. An item id other than -1
+    // flashes that entry; with -1 the gallery's item information window goes.
+    void Tarvo_CreateUserGallery(uint32_t tab, int32_t toggle, int32_t itemId);
 
     SGS_Menu* Tarvo_GetMainMenu() const;
     SGX_ActiveApplet* Tarvo_GetActiveApplet() { return &_ActiveApplet; }
@@ -174,6 +186,23 @@ public:
     void OnAppletChangedImplementation(const EVS_RecordT<SGX_Applet*>& record);
     void OnObserveUserStartImplementation(const EVS_RecordT<int32_t>& record);
     void OnShowBuddyAvatarImplementation(const EVS_RecordT<int32_t, Text>& record);
+    void OnShowObjectInfoImplementation(const EVS_RecordT<DAB_Node*, SGD_ChatSceneController*, SGS_Menu*>& record);
+    void OnShowTemplateInfoImplementation(const EVS_RecordT<DAB_Node*, SGS_Menu*>& record);
+    void OnShowUserGalleryImplementation(const EVS_RecordT<int32_t>& record);
+    void OnShowWebShopImplementation(const EVS_RecordT<Text>& record);
+    void OnShowSnapshotMenuImplementation(const EVS_RecordT<Text>& record);
+    void OnShowSnapshotMenuWithImageImplementation(const EVS_RecordT<MOS_FileName>& record);
+    void OnShopRequestReceivedImplementation(const EVS_RecordT<int32_t>& record);
+    void OnShowNickPageImplementation(const EVS_RecordT<Text>& record);
+    void OnShowRoomInfoImplementation(const EVS_RecordT<int32_t>& record);
+    void OnReportViolationImplementation(
+        const EVS_RecordT<SGI_InterfaceController::ABUSE_REPORT_TYPE, uint64_t, int32_t, int32_t>& record);
+    void OnShowLinkEditImplementation(const EVS_RecordT<DAB_Node*>& record);
+    void OnShowUserGalleryTogglingImplementation(const EVS_RecordT<int32_t>& record);
+    void OnShowAnimInUserGalleryImplementation(const EVS_RecordT<int32_t>& record);
+    void OnShowSmileyInUserGalleryImplementation(const EVS_RecordT<int32_t>& record);
+    void OnShowOutfitInUserGalleryImplementation(const EVS_RecordT<int32_t>& record);
+    void OnShowItemInUserGalleryImplementation(const EVS_RecordT<int32_t>& record);
     void OnChatSessionStartedImplementation(const EVS_RecordT<int32_t>& record);
     void OnChatSessionStoppedImplementation(const EVS_RecordT<>& record);
     void OnPresenceChatInputFocusSetImplementation(const EVS_RecordT<>& record);
@@ -335,6 +364,7 @@ public:
     int32_t _Resetting = 0;
     // The preview applet "previewapplet" while it exists.
     RTTI_Reference<SGX_Applet> _PreviewApplet;
+    RTTI_Reference<SGS_UserGallery> _UserGallery;
     // The music stream: its sample, the playlist file being downloaded and the requesting applet.
     RTTI_Reference<SGI_SoundSample> _StreamSample;
     RTTI_Reference<SGA_File> _StreamFile;

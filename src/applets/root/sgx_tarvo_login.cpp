@@ -281,33 +281,33 @@ void SGX_Tarvo::Tarvo_ConnectSession()
 #define TARVO_LATER(row, event)                                                                                    \
     Connect(row, ui, ui->event, &R::OnLaterImplementation<std::remove_reference_t<decltype(ui->event)>::Record>)
         Connect(TH_SHOW_BUDDY_AVATAR, ui, ui->ShowBuddyAvatar, &R::OnShowBuddyAvatarImplementation);
-        TARVO_LATER(TH_SHOW_USER_GALLERY, ShowUserGallery);
-        TARVO_LATER(TH_SHOW_USER_GALLERY_TOGGLING, ShowUserGalleryToggling);
-        TARVO_LATER(TH_SHOW_ANIM_IN_USER_GALLERY, ShowAnimInUserGallery);
-        TARVO_LATER(TH_SHOW_SMILEY_IN_USER_GALLERY, ShowSmileyInUserGallery);
-        TARVO_LATER(TH_SHOW_OUTFIT_IN_USER_GALLERY, ShowOutfitInUserGallery);
-        TARVO_LATER(TH_SHOW_ITEM_IN_USER_GALLERY, ShowItemInUserGallery);
+        Connect(TH_SHOW_USER_GALLERY, ui, ui->ShowUserGallery, &R::OnShowUserGalleryImplementation);
+        Connect(TH_SHOW_USER_GALLERY_TOGGLING, ui, ui->ShowUserGalleryToggling, &R::OnShowUserGalleryTogglingImplementation);
+        Connect(TH_SHOW_ANIM_IN_USER_GALLERY, ui, ui->ShowAnimInUserGallery, &R::OnShowAnimInUserGalleryImplementation);
+        Connect(TH_SHOW_SMILEY_IN_USER_GALLERY, ui, ui->ShowSmileyInUserGallery, &R::OnShowSmileyInUserGalleryImplementation);
+        Connect(TH_SHOW_OUTFIT_IN_USER_GALLERY, ui, ui->ShowOutfitInUserGallery, &R::OnShowOutfitInUserGalleryImplementation);
+        Connect(TH_SHOW_ITEM_IN_USER_GALLERY, ui, ui->ShowItemInUserGallery, &R::OnShowItemInUserGalleryImplementation);
         TARVO_LATER(TH_SHOW_FACE_EDITOR, ShowFaceEditor);
-        TARVO_LATER(TH_SHOW_ROOM_INFO, ShowRoomInfo);
+        Connect(TH_SHOW_ROOM_INFO, ui, ui->ShowRoomInfo, &R::OnShowRoomInfoImplementation);
         Connect(TH_ROOM_INVITATION_CLICKED, ui, ui->RoomInvitationClicked, &R::OnRoomInvitationClickedImplementation);
-        TARVO_LATER(TH_SHOW_NICK_PAGE, ShowNickPage);
-        TARVO_LATER(TH_SHOW_WEB_SHOP, ShowWebShop);
-        TARVO_LATER(TH_SHOW_SNAPSHOT_MENU, ShowSnapshotMenu);
-        TARVO_LATER(TH_SHOW_SNAPSHOT_MENU_WITH_IMAGE, ShowSnapshotMenuWithImage);
+        Connect(TH_SHOW_NICK_PAGE, ui, ui->ShowNickPage, &R::OnShowNickPageImplementation);
+        Connect(TH_SHOW_WEB_SHOP, ui, ui->ShowWebShop, &R::OnShowWebShopImplementation);
+        Connect(TH_SHOW_SNAPSHOT_MENU, ui, ui->ShowSnapshotMenu, &R::OnShowSnapshotMenuImplementation);
+        Connect(TH_SHOW_SNAPSHOT_MENU_WITH_IMAGE, ui, ui->ShowSnapshotMenuWithImage, &R::OnShowSnapshotMenuWithImageImplementation);
         Connect(TH_PRESENCE_CHAT_STATE_CHANGED, ui, ui->PresenceChatStateChanged,
                 &R::OnPresenceChatStateChangedImplementation);
-        TARVO_LATER(TH_SHOW_OBJECT_INFO, ShowObjectInfo);
-        TARVO_LATER(TH_SHOW_TEMPLATE_INFO, ShowTemplateInfo);
+        Connect(TH_SHOW_OBJECT_INFO, ui, ui->ShowObjectInfo, &R::OnShowObjectInfoImplementation);
+        Connect(TH_SHOW_TEMPLATE_INFO, ui, ui->ShowTemplateInfo, &R::OnShowTemplateInfoImplementation);
         TARVO_LATER(TH_SHOW_IMAGE_EDITOR, ShowImageEditor);
         TARVO_LATER(TH_GIVE_EXISTING, GiveExisting);
         TARVO_LATER(TH_GIVE_NEW, GiveNew);
         Connect(TH_SCENE_REQUEST_RECEIVED, ui, ui->SceneRequestReceived, &R::OnSceneRequestReceivedImplementation);
-        TARVO_LATER(TH_SHOW_LINK_EDIT, ShowLinkEdit);
+        Connect(TH_SHOW_LINK_EDIT, ui, ui->ShowLinkEdit, &R::OnShowLinkEditImplementation);
         Connect(TH_SHOW_WEB_BROWSER, ui, ui->ShowWebBrowser, &R::OnShowWebBrowserImplementation);
         Connect(TH_DELETE_WEB_BROWSER, ui, ui->DeleteWebBrowser, &R::OnDeleteWebBrowserImplementation);
         TARVO_LATER(TH_PREVIEW_AVATAR_SET_ANIM, PreviewAvatarSetAnim);
         TARVO_LATER(TH_PREVIEW_AVATAR_SET_OUTFIT, PreviewAvatarSetOutfit);
-        TARVO_LATER(TH_REPORT_VIOLATION, ReportViolation);
+        Connect(TH_REPORT_VIOLATION, ui, ui->ReportViolation, &R::OnReportViolationImplementation);
 #undef TARVO_LATER
     }
     const SGX_AppletServices& services = SGX_GetAppletServices();
@@ -324,7 +324,7 @@ void SGX_Tarvo::Tarvo_ConnectSession()
             if (event) EVS_Connect(*event, pipe, this, m_Handlers[row], handler);
         };
         connect(TH_CHAT_REQUEST_RECEIVED, services.chatRequestReceived, &R::OnChatRequestReceivedImplementation);
-        later(TH_SHOP_REQUEST_RECEIVED, services.shopRequestReceived);
+        connect(TH_SHOP_REQUEST_RECEIVED, services.shopRequestReceived, &R::OnShopRequestReceivedImplementation);
         later(TH_TRY_ITEM_REQUEST_RECEIVED, services.tryItemRequestReceived);
         later(TH_TRY_ANIM_REQUEST_RECEIVED, services.tryAnimRequestReceived);
         connect(TH_EQUIP_ITEM_REQUEST_RECEIVED, services.equipItemRequestReceived,

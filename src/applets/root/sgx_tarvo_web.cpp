@@ -9,7 +9,9 @@
 #include "base/os_log.h"
 #include "chat/sgc_chat_services.h"
 #include "data/dab_factory.h"
+#include "net/net_net_code.h"
 #include "net/net_url.h"
+#include "presence/sgd_object.h"
 #include "platform/os_windows.h"
 #include "presence/sgd_user.h"
 #include "presence/sgp_presence_controller.h"
@@ -340,4 +342,124 @@ void SGX_Tarvo::OnDeleteWebBrowserImplementation(const EVS_RecordT<SGS_BrowserPa
     if (params.kind == 2) Tarvo_DeleteNode(scene->FindMember<SGS_DjBrowser>(member));
     else if (params.kind == 3) Tarvo_DeleteNode(scene->FindMember<SGS_QuizBrowser>(member));
     else Tarvo_DeleteNode(scene->FindMember<SGS_WebBrowserCef>(member));
+}
+
+namespace
+{
+void OpenSitePage(const Text& path)
+{
+    if (SGI_InterfaceController* ui = SGI_GetInterfaceController()) ui->OpenTarvoWebsiteInWebBrowser.Event_Fire(path, 0);
+}
+
+Text DecimalText(const std::string& digits)
+{
+    Text out;
+    out.StringMemory_SetChars(digits.data(), int32_t(digits.size()), 0);
+    return out;
+}
+
+void WebLog(const char* method, const char16_t* text)
+{
+    RTTI_Class* record = SGX_Tarvo::GetStaticClass();
+    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
+        record->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(text));
+}
+} // namespace
+
+void SGX_Tarvo::OnShowWebShopImplementation(const EVS_RecordT<Text>& record)
+{
+    static const char16_t* const kCategories[][2] = {{u"item", u"?cat=furniture"}, {u"outfit", u"?cat=cloth"},
+                                                     {u"anim", u"?cat=anim"},       {u"smiley", u"?cat=smiley"},
+                                                     {u"room", u"?cat=scene"}};
+    Text path(u"market/shop");
+    const Text& category = record.Arg<0>();
+    const MOS_StringTemp view(category.StringMemory_GetText(), category.StringMemory_GetLength());
+    for (const auto& row : kCategories)
+    {
+        const std::u16string_view name(row[0]);
+        if (size_t(view.m_Length) != name.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < name.size() && same; ++i)
+        {
+            char16_t c = view.m_Text[i];
+            if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+            same = c == name[i];
+        }
+        if (!same) continue;
+        path += Text(row[1]);
+        break;
+    }
+    OpenSitePage(path);
+}
+
+void SGX_Tarvo::OnShopRequestReceivedImplementation(const EVS_RecordT<int32_t>&)
+{
+    OpenSitePage(Text(u"market/shop"));
+}
+
+void SGX_Tarvo::OnShowNickPageImplementation(const EVS_RecordT<Text>& record)
+{
+    const Text& name = record.Arg<0>();
+    Text path(u"users/view/");
+    if (!name.StringMemory_IsEmpty())
+    {
+        // The name is another user's: one encoded path segment, never a path or a query of its own.
+        const Text segment = NET_NetCode_EncodePathSegment(name);
+        if (segment.StringMemory_IsEmpty())
+        {
+            WebLog("SGX_Tarvo::OnShowNickPageImplementation", u"illegal user name");
+            return;
+        }
+        path += segment;
+    }
+    OpenSitePage(path);
+}
+
+void SGX_Tarvo::OnShowRoomInfoImplementation(const EVS_RecordT<int32_t>& record)
+{
+    Text path(u"scenes/view/");
+    path += DecimalText(std::to_string(record.Arg<0>()));
+    OpenSitePage(path);
+}
+
+void SGX_Tarvo::OnReportViolationImplementation(
+    const EVS_RecordT<SGI_InterfaceController::ABUSE_REPORT_TYPE, uint64_t, int32_t, int32_t>& record)
+{
+    const std::string path = "report/?time=" + std::to_string(record.Arg<1>()) +
+                             "&type=" + std::to_string(int32_t(record.Arg<0>())) +
+                             "&vid=" + std::to_string(record.Arg<2>()) + "&eid=" + std::to_string(record.Arg<3>());
+    OpenSitePage(DecimalText(path));
+}
+
+void SGX_Tarvo::OnShowLinkEditImplementation(const EVS_RecordT<DAB_Node*>& record)
+{
+    static const char* const kMethod = "SGX_Tarvo::OnShowLinkEditImplementation";
+    DAB_Node* node = record.Arg<0>();
+    if (!RTTI_IsKindOf(node, SGD_Object::GetStaticClass()))
+    {
+        WebLog(kMethod, u"cast failed");
+        return;
+    }
+    auto* item = static_cast<SGD_Object*>(node);
+    SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
+    const SGD_User* own = presence ? presence->Presence_GetUser() : nullptr;
+    const int32_t role = own ? own->m_Acg : -1;
+    const bool npc = item->Object_HasSlot(SGD_Object::SLOT_NPC) && (role == 1 || role == 5);
+    if (!item->Object_HasEditableSlots() && !npc)
+    {
+        WebLog(kMethod, u"illegal item type (or not set)");
+        return;
+    }
+    static const std::pair<int32_t, const char*> kPages[] = {
+        {SGD_Object::SLOT_DOOR, "item/door/edit/"},   {SGD_Object::SLOT_WEB, "item/web/edit/"},
+        {SGD_Object::SLOT_MUSIC, "item/radio/edit/"}, {SGD_Object::SLOT_VIDEO, "item/video/edit/"},
+        {SGD_Object::SLOT_PET, "item/pet/edit/"},     {SGD_Object::SLOT_DJ_SEAT, "item/seat/edit/"}};
+    const std::string id = std::to_string(item->m_ObjectId);
+    for (const auto& [kind, page] : kPages)
+        if (item->Object_HasSlot(kind))
+        {
+            OpenSitePage(DecimalText(page + id));
+            return;
+        }
+    if (npc) OpenSitePage(DecimalText("item/npc/edit/" + id));
 }

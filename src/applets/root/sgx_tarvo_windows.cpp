@@ -6,6 +6,7 @@
 #include "applets/room/sgx_chat_scene.h"
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_presence_chat.h"
+#include "applets/service/sgx_snap_shot.h"
 #include "data/dab_factory.h"
 #include "data/dab_value.h"
 #include "presence/sgd_user.h"
@@ -17,6 +18,14 @@
 #include "windows/sgs_chat_scene.h"
 #include "windows/mainmenu/sgs_tarvo.h"
 #include "windows/sgs_menu.h"
+#include "windows/mainmenu/sgs_item_info.h"
+#include "windows/mainmenu/sgs_user_gallery.h"
+#include "chat/sgd_chat_scene_controller.h"
+#include "presence/sgd_object.h"
+#include "presence/sgd_object_template.h"
+#include "presence/sgp_animation_list.h"
+#include "scene/sgs_scene_controller.h"
+#include "scene/sgs_scene_services.h"
 
 #include <iterator>
 
@@ -186,4 +195,167 @@ SGS_Menu* SGX_Tarvo::Tarvo_GetCurrentContextMenu() const
 SGS_Menu* SGX_Tarvo::Tarvo_GetMainMenu() const
 {
     return _MainMenu.Get();
+}
+
+void SGX_Tarvo::Tarvo_CreateItemInfo(DAB_Node* templateNode, DAB_Node* data, SGD_ChatSceneController* room,
+                                     SGS_Menu* parent)
+{
+    static const char* const kMethod = "SGX_Tarvo::Tarvo_CreateItemInfo";
+    if (!templateNode)
+    {
+        TarvoLog(RTTI_Class::LOG_WARN, kMethod, Text(u"no object template node was passed"));
+        return;
+    }
+    const MOS_StringTemp name(u"0");
+    SGS_Scene* scene = parent ? parent->Member_GetScene() : Applet_GetScene();
+    SGS_ItemInfo* info = nullptr;
+    PIG_Point position{0, 0};
+    if (scene)
+    {
+        DAB_Node* under = parent ? static_cast<DAB_Node*>(parent) : nullptr;
+        if (SGS_ItemInfo* old = scene->FindMember<SGS_ItemInfo>(name, under)) Tarvo_DeleteNode(old);
+        SGS_Member* member = scene->Scene_CreateMember(SGS_ItemInfo::GetStaticClass()->Class_GetName(), name,
+                                                       under ? under : scene->Scene_GetMemberNode());
+        if (RTTI_IsKindOf(member, SGS_ItemInfo::GetStaticClass())) info = static_cast<SGS_ItemInfo*>(member);
+        if (parent)
+            parent->Menu_GetScreenPosition(position, 0, 0);
+        else
+        {
+            const SGS_SceneServices& services = SGS_GetSceneServices();
+            SGS_SceneController* controller = services.sceneController ? services.sceneController() : nullptr;
+            if (SGS_Scene* mouseScene = controller ? controller->SceneController_GetPointerScene() : nullptr)
+            {
+                MAT_Vector2 mouse;
+                mouseScene->Scene_GetPick().ScenePick_GetMousePosition(mouse, 0);
+                position = {int32_t(mouse.x), int32_t(mouse.y)};
+            }
+        }
+    }
+    if (!info)
+    {
+        TarvoLog(RTTI_Class::LOG_WARN, kMethod, Text(u"could not create menu"));
+        return;
+    }
+    info->ItemInfo_Start(templateNode, data, room, position);
+    if (parent) parent->Menu_AddSubMenu(info);
+    info->Menu_BringToFront(0, 0);
+}
+
+void SGX_Tarvo::OnShowTemplateInfoImplementation(const EVS_RecordT<DAB_Node*, SGS_Menu*>& record)
+{
+    DAB_Node* node = record.Arg<0>();
+    Tarvo_CreateItemInfo(RTTI_IsKindOf(node, SGD_ObjectTemplate::GetStaticClass()) ? node : nullptr, nullptr,
+                         nullptr, record.Arg<1>());
+}
+
+void SGX_Tarvo::OnShowObjectInfoImplementation(
+    const EVS_RecordT<DAB_Node*, SGD_ChatSceneController*, SGS_Menu*>& record)
+{
+    static const char* const kMethod = "SGX_Tarvo::OnShowObjectInfoImplementation";
+    DAB_Node* node = record.Arg<0>();
+    SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
+    const Text className = node ? Text(node->GetClass()->Class_GetName()) : Text();
+    int32_t kind = -1;
+    int32_t templateId = 0;
+    if (className == Text(u"SGP_Animation"))
+    {
+        kind = 0;
+        templateId = static_cast<SGP_Animation*>(node)->m_TemplateId;
+        if (presence) presence->Presence_RequestAnimationTemplate(templateId);
+    }
+    else if (className == Text(u"SGD_Object"))
+    {
+        kind = 1;
+        templateId = static_cast<SGD_Object*>(node)->m_TemplateId;
+        if (presence) presence->Presence_RequestItemTemplate(templateId);
+    }
+    else
+    {
+        TarvoLog(RTTI_Class::LOG_WARN, kMethod, Text(u"unhandled class type"));
+        return;
+    }
+    SGD_ObjectTemplate* objectTemplate = presence ? presence->Presence_GetObjectTemplate(kind, templateId) : nullptr;
+    if (!objectTemplate)
+    {
+        TarvoLog(RTTI_Class::LOG_WARN, kMethod, Text(u" template data not found"));
+        return;
+    }
+    Tarvo_CreateItemInfo(objectTemplate, node, record.Arg<1>(), record.Arg<2>());
+}
+
+void SGX_Tarvo::Tarvo_CreateUserGallery(uint32_t tab, int32_t toggle, int32_t itemId)
+{
+    if (tab > 3)
+    {
+        TarvoLog(RTTI_Class::LOG_WARN, "SGX_Tarvo::Tarvo_CreateUserGallery", Text(u"illegal tab"));
+        return;
+    }
+    SGS_UserGallery* gallery = _UserGallery.Get();
+    if (toggle == 1 && gallery && gallery->Gallery_GetObserver().GetActiveTab() == int32_t(tab))
+    {
+        DAB_GarbageReferencedNode(_UserGallery);
+        return;
+    }
+    SGS_Scene* scene = Applet_GetScene();
+    if (!gallery)
+    {
+        gallery = scene ? scene->CreateMember<SGS_UserGallery>(MOS_StringTemp(u"0"), nullptr, 0) : nullptr;
+        if (!gallery) return;
+        _UserGallery.Reference_Assign(gallery);
+        gallery->UserGallery_Start(PIG_Point{0, 0});
+    }
+    if (itemId == -1)
+    {
+        if (SGS_Scene* own = gallery->Member_GetScene())
+            Tarvo_DeleteNode(own->FindMember<SGS_ItemInfo>(MOS_StringTemp(u"0"), gallery));
+        gallery->Gallery_ShowTab(int32_t(tab));
+    }
+    else
+        gallery->UserGallery_SetFlashItem(int32_t(tab), itemId);
+    gallery->UserGallery_Show(1, 0);
+    gallery->Menu_BringToFront(1, 0);
+    if (SGI_InterfaceController* ui = SGI_GetInterfaceController()) ui->HideWebBrowser.Event_Fire();
+}
+
+void SGX_Tarvo::OnShowUserGalleryImplementation(const EVS_RecordT<int32_t>& record)
+{
+    Tarvo_CreateUserGallery(uint32_t(record.Arg<0>()), 0, -1);
+}
+
+void SGX_Tarvo::OnShowUserGalleryTogglingImplementation(const EVS_RecordT<int32_t>& record)
+{
+    Tarvo_CreateUserGallery(uint32_t(record.Arg<0>()), 1, -1);
+}
+
+void SGX_Tarvo::OnShowAnimInUserGalleryImplementation(const EVS_RecordT<int32_t>& record)
+{
+    Tarvo_CreateUserGallery(0, 0, record.Arg<0>());
+}
+
+void SGX_Tarvo::OnShowSmileyInUserGalleryImplementation(const EVS_RecordT<int32_t>& record)
+{
+    Tarvo_CreateUserGallery(1, 0, record.Arg<0>());
+}
+
+void SGX_Tarvo::OnShowOutfitInUserGalleryImplementation(const EVS_RecordT<int32_t>& record)
+{
+    Tarvo_CreateUserGallery(2, 0, record.Arg<0>());
+}
+
+void SGX_Tarvo::OnShowItemInUserGalleryImplementation(const EVS_RecordT<int32_t>& record)
+{
+    Tarvo_CreateUserGallery(3, 0, record.Arg<0>());
+}
+
+void SGX_Tarvo::OnShowSnapshotMenuImplementation(const EVS_RecordT<Text>& record)
+{
+    if (SGX_SnapShot* snapShot = _SnapShotApplet.Get()) snapShot->SnapShot_ShowMenu(1, record.Arg<0>());
+    if (SGI_InterfaceController* ui = SGI_GetInterfaceController()) ui->HideWebBrowser.Event_Fire();
+}
+
+void SGX_Tarvo::OnShowSnapshotMenuWithImageImplementation(const EVS_RecordT<MOS_FileName>& record)
+{
+    if (SGX_SnapShot* snapShot = _SnapShotApplet.Get())
+        snapShot->SnapShot_ShowMenuWithImage(record.Arg<0>().FileName_GetFullName());
+    if (SGI_InterfaceController* ui = SGI_GetInterfaceController()) ui->HideWebBrowser.Event_Fire();
 }
