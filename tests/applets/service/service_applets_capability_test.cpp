@@ -242,11 +242,12 @@ TEST_F(ServiceAppletCapability, TrayMainViewInputAndTutorialInTheRunningClient)
     const double started = OS_ApplicationTime.load()->Time_GetSeconds();
     auto clock = std::make_unique<ManualClock>();
     clock->SetSeconds(started + 1.0);
+    // Frames no longer than a beat: the heart-beat skips no beat, so no periodic scene event is lost.
     const auto advance = [&](float seconds)
     {
-        for (int32_t i = 0, n = int32_t(seconds / 0.05f + 0.5f); i < n; ++i)
+        for (int32_t i = 0, n = int32_t(seconds / 0.02f + 0.5f); i < n; ++i)
         {
-            clock->Advance(0.05);
+            clock->Advance(0.02);
             ASSERT_EQ(RunningClient_Frame(), 0);
         }
     };

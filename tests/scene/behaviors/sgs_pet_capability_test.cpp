@@ -193,6 +193,8 @@ TEST_F(SgsPetCapability, PetsFollowTheRoomsCommandsSlotPetsCircleAndPokesFlyBetw
     EMB_PokeHandler::Poke* poke = pokes->PokeHandler_GetPokes().back().get();
     const auto alive = [&]
     { return !pokes->PokeHandler_GetPokes().empty() && pokes->PokeHandler_GetPokes().back().get() == poke; };
+    // Its model loads on the loader's thread, which a loaded machine may keep waiting many frames.
+    ASSERT_TRUE(LoadFor(poke->Poke_GetVisual()));
     ASSERT_TRUE(LivingUntil(
         [&] { return !alive() || (poke->Poke_GetFlags() & EMB_PokeHandler::Poke::PF_LAUNCHED) != 0; }));
     ASSERT_TRUE(alive());
