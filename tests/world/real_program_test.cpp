@@ -55,8 +55,11 @@ public:
     {
         if (folder_.empty()) return false;
         const std::string home = folder_ + "/home";
-        for (const char* sub : {"/.config", "/.local/share", "/.cache", "/.local/state"})
+        for (const char* sub : {"/.config", "/.local/share", "/.cache", "/.local/state", "/run"})
             std::filesystem::create_directories(home + sub);
+        // A runtime folder of its own: the single-instance lock and the pipe of an in-process client
+        // of this program must not meet the real one.
+        std::filesystem::permissions(home + "/run", std::filesystem::perms::owner_all);
         pid_ = ::fork();
         if (pid_ < 0) return false;
         if (pid_ == 0)
@@ -71,6 +74,7 @@ public:
                 {"XDG_DATA_HOME", home + "/.local/share"},
                 {"XDG_CACHE_HOME", home + "/.cache"},
                 {"XDG_STATE_HOME", home + "/.local/state"},
+                {"XDG_RUNTIME_DIR", home + "/run"},
                 {"TARVO_TEST_HOME", home},
                 {"TARVO_RUN_TREE", TARVO_BUILD_DIR},
                 {"TARVO_RUN_FOLDER", Run()},
