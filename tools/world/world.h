@@ -3,6 +3,7 @@
 // it. The servers themselves are the test servers of tests/support/.
 #pragma once
 
+#include "assetconv.h"
 #include "support/test_world.h"
 
 #include <array>
@@ -82,19 +83,6 @@ bool World_WritePack(const WorldAddresses& addresses, const std::string& content
 inline constexpr std::array<uint8_t, 3> kWorldSkinColour{230, 40, 200};
 // The colour of the welcome notice's picture.
 inline constexpr std::array<uint8_t, 3> kWorldWelcomeColour{30, 210, 60};
-// The avatar's skin texture in its depot, beside the mesh that names it.
-inline constexpr const char* kWorldSkinPicture = "skin-tone.png";
-
-// A PNG of one colour.
-std::string World_FlatPng(int32_t width, int32_t height, const std::array<uint8_t, 3>& rgb);
-
-// The asset host's files by path ("/avatar/dds/worldling.pakc"), built from the world's assets in
-// source form: loose files below files/, animation texts (as ".rar" and ".pakc"), and one depot per
-// folder of avatar/, face/ and visual/ with the skeleton made binary and the pictures made here (the
-// avatar's flat skin texture in the colour). False with a message on a bad source.
-using WorldAssetFiles = std::map<std::string, std::string>;
-bool World_BuildAssets(const std::string& folder, const std::array<uint8_t, 3>& skin, WorldAssetFiles& out,
-                       std::string& error);
 
 // The presence server's lines for the logged-in user: the own user's record with the balance, an
 // inventory record (an item of no room), and the answer to a template request ("itti <id>").

@@ -6,13 +6,20 @@
 
 #include "applets/tools/sgx_asset_viewer.h"
 #include "applets/tools/sgx_image_editor.h"
+#include "asset/kinds/sga_visual.h"
+#include "base/geo_box.h"
 #include "picture/bitmap/pig_bitmap_io.h"
 #include "picture/pig_picture.h"
 #include "picture/pig_picture_png.h"
 #include "port/kernel/kernel_files.h"
 #include "support/log_capture.h"
+#include "support/test_paths.h"
 #include "presence/sgd_object.h"
 #include "presence/sgd_visual.h"
+#include "render/dre_mesh.h"
+#include "render/dre_resource_manager.h"
+#include "render/mesh/msh_mesh.h"
+#include "files/mos_pack_file.h"
 #include "scene/avatar/sgs_visual.h"
 #include "scene/embeds/emb_animation.h"
 #include "scene/navigation/sgs_camera_navigation.h"
@@ -21,6 +28,7 @@
 #include "windows/editors/assetviewer/sgs_asset_viewer.h"
 #include "windows/editors/image/sgs_image_editor.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -541,4 +549,49 @@ TEST_F(ToolApplets, AssetViewerListsAHostileFolderAsTheFileSystemHasIt)
     fs::remove(m_Folder / expected[1]);
     viewer->AssetViewer_GetPanel()->NextButtonPressed.Event_Fire();
     EXPECT_EQ(Utf8(viewer->AssetViewer_GetPanel()->AssetViewer_GetFileNameText()), Folder() + expected[1]);
+}
+
+// The viewer's fixed assets: their mesh sources read as meshes, and their converted depots packed
+// into data.big under the names the viewer requests.
+TEST(ViewerAssets, SourcesAreMeshesAndTheirDepotsArePacked)
+{
+    const std::string big = std::string(TARVO_GENERATED_CONTENT) + "/../data.big";
+    auto* depot = new MOS_PackFile::Depot(MOS_FileName(big.c_str()), 0x22);
+    ASSERT_TRUE(depot->Depot_IsOpen()) << big;
+    ASSERT_TRUE(MOS_PackFile::GetInstance().PackFile_AddDepot(depot));
+
+    // The asset, the materials of its mesh and the extent of its box along x.
+    struct Case
+    {
+        const char* name;
+        std::vector<const char16_t*> materials;
+        float minX, maxX;
+    };
+    const Case cases[] = {
+        {"grid", {u"grid"}, -5.01f, 5.01f},
+        {"cs", {u"axis-x", u"axis-y", u"axis-z"}, -0.015f, 1.0f},
+        {"sitting-dummy-male", {u"dummy"}, -0.3f, 0.3f},
+        {"sitting-dummy-female", {u"dummy"}, -0.3f, 0.3f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(MOS_PackFile::GetInstance().PackFile_Contains(
+            MOS_FileName(MOS_StringTemp(W(std::string("viewer\\") + c.name + ".pakc"))), depot));
+        const std::string source =
+            std::string(TARVO_TEST_FIXTURES) + "/../../content/world/viewer/visual/" + c.name + "/m.msh";
+        const std::u16string name(c.name, c.name + std::strlen(c.name));
+        MSH_Mesh file(name.c_str());
+        ASSERT_TRUE(MSH_Loader::LoadFromFile(std::u16string(source.begin(), source.end()), file) ==
+                    MSH_Mesh::CREATION_RESULT::CR_SUCCEEDED);
+        DRE_ResourceManager manager;
+        DRE_Mesh* mesh = manager.ResourceManager_GetMesh(name.c_str(), 1);
+        ASSERT_EQ(mesh->Mesh_Create(file, nullptr), 1);
+        EXPECT_EQ(mesh->Mesh_GetMaterialCount(), int32_t(c.materials.size()));
+        for (const char16_t* name : c.materials) EXPECT_NE(mesh->Mesh_FindMaterialByName(name), nullptr);
+        const GEO_Box& box = mesh->Mesh_GetBoundingBox();
+        EXPECT_NEAR(box.minimum.x, c.minX, 0.05f);
+        EXPECT_NEAR(box.maximum.x, c.maxX, 0.05f);
+    }
+    MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
 }

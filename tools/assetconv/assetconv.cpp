@@ -1,4 +1,4 @@
-#include "world.h"
+#include "assetconv.h"
 
 #include "support/asset_depots.h"
 

@@ -1,0 +1,22 @@
+// The asset converter: assets in source form (mesh texts, skeleton and voxel texts, animation texts,
+// loose files) made into the depots and archives the client loads.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+
+// The avatar's skin texture in its depot, beside the mesh that names it.
+inline constexpr const char* kWorldSkinPicture = "skin-tone.png";
+
+// A PNG of one colour.
+std::string World_FlatPng(int32_t width, int32_t height, const std::array<uint8_t, 3>& rgb);
+
+// The asset host's files by path ("/avatar/dds/worldling.pakc"), built from assets in source form:
+// loose files below files/, animation texts (as ".rar" and ".pakc"), and one depot per folder of
+// avatar/, face/ and visual/ with the skeleton made binary and the pictures made here (the avatar's
+// flat skin texture in the colour). False with a message on a bad source.
+using WorldAssetFiles = std::map<std::string, std::string>;
+bool World_BuildAssets(const std::string& folder, const std::array<uint8_t, 3>& skin, WorldAssetFiles& out,
+                       std::string& error);
