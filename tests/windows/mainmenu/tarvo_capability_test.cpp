@@ -368,8 +368,72 @@ TEST_F(TarvoOnScreen, TheMenuBarLeavesTheViewAboveItFree)
         pick.m_PickPoint = {x, y};
         return m_Menu->Menu_HitTest(pick);
     };
-    // Above the bar, where a background of eight times its height would reach.
-    for (const PIG_Point at : {PIG_Point{640, 500}, PIG_Point{1000, 600}, PIG_Point{300, 650}})
+    // Above the bar and its rows of buttons, where a background of eight times its height would reach.
+    for (const PIG_Point at : {PIG_Point{640, 500}, PIG_Point{1000, 600}, PIG_Point{300, 560}})
         EXPECT_EQ(hit(at.x, at.y), 0) << at.x << "," << at.y;
     EXPECT_EQ(hit(640, 705), 1);
+}
+
+// The strip's buttons sit above the bar's bottom edge on every canvas, and a click on the rooms
+// button opens the strip on the rooms.
+TEST_F(TarvoOnScreen, TheStripButtonsLieInsideTheWindowAndOpenTheStrip)
+{
+    ASSERT_NO_FATAL_FAILURE(ConnectPresence());
+    SGD_User* own = SGP_PresenceController::GetInstance()->Presence_GetUser();
+    ASSERT_NE(own, nullptr);
+    own->m_UserId = 7;
+    own->m_Name = ScreenMenuText(u"ann");
+    m_Options->Options_SetShowMiniGallery(0);
+    m_Menu = m_Scene->CreateMember<SGS_Tarvo>(u"tarvomenu", nullptr, 0);
+    ASSERT_NE(m_Menu, nullptr);
+    m_Menu->Tarvo_Start();
+    m_Menu->Tarvo_SetViewMode(0);
+    Beats(10);
+    const char16_t* const buttons[] = {u"OutfitsMenuButton", u"AnimsMenuButton", u"SmiliesMenuButton",
+                                       u"ItemsMenuButton", u"RoomsMenuButton"};
+    for (const PIG_Point canvas : {PIG_Point{1024, 768}, PIG_Point{960, 576}})
+    {
+        SetScreen(canvas.x, canvas.y);
+        m_Renderer->Renderer_UpdateScreenSize();
+        Beats(3);
+        for (const char16_t* name : buttons)
+        {
+            USI_Node* button = Find(name);
+            ASSERT_NE(button, nullptr) << Narrow(name);
+            USI_Node* area = button->FindNodeByName(u"ClickArea");
+            PIG_Rectangle rect{};
+            ASSERT_EQ(SGS_Menu::Menu_GetNodeScreenRect(area ? area : button, rect), 1);
+            EXPECT_TRUE(rect.left >= 0 && rect.top >= 0 && rect.right <= canvas.x && rect.bottom <= canvas.y)
+                << Narrow(name) << " at " << canvas.x << "x" << canvas.y << ": " << rect.left << ","
+                << rect.top << " - " << rect.right << "," << rect.bottom;
+            // Above the menu bar, not under it.
+            EXPECT_LT(rect.bottom, canvas.y - 30) << Narrow(name);
+        }
+    }
+
+    // 960 x 576 stays: a click on the rooms button shows the strip on the rooms.
+    SGS_MiniGallery* strip = m_Menu->Tarvo_GetMiniGallery();
+    ASSERT_NE(strip, nullptr);
+    USI_Node* stripWindow = Find(u"MiniGalleryWindow");
+    ASSERT_NE(stripWindow, nullptr);
+    EXPECT_EQ(Shown(stripWindow), 0);
+    ASSERT_NO_FATAL_FAILURE(Click(Find(u"RoomsMenuButton")));
+    EXPECT_EQ(m_Options->Options_IsMiniGalleryShown(), 1);
+    EXPECT_EQ(strip->MiniGallery_GetType(), 4);
+    Beats(10);
+    EXPECT_EQ(Shown(stripWindow), 1);
+    auto* rooms = USI_Node_Button::DynamicCast(Find(u"RoomsMenuButton"));
+    ASSERT_NE(rooms, nullptr);
+    EXPECT_EQ(rooms->selected, 1);
+    // The open strip lies inside the window too, clear of the buttons that choose its type.
+    PIG_Rectangle list{};
+    USI_Node* slot = Find(u"MiniGalleryListBox");
+    slot = slot ? slot->FindNodeByName(u"ClickArea") : nullptr;
+    ASSERT_NE(slot, nullptr);
+    ASSERT_EQ(SGS_Menu::Menu_GetNodeScreenRect(slot, list), 1);
+    EXPECT_TRUE(list.top >= 0 && list.bottom <= 576) << list.top << " - " << list.bottom;
+    PIG_Rectangle room{};
+    ASSERT_EQ(SGS_Menu::Menu_GetNodeScreenRect(rooms->FindNodeByName(u"ClickArea"), room), 1);
+    EXPECT_TRUE(list.bottom <= room.top || list.top >= room.bottom)
+        << list.top << " - " << list.bottom << " vs " << room.top << " - " << room.bottom;
 }
