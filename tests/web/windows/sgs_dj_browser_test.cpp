@@ -3,6 +3,7 @@
 // the close button, the regions cut out of a made-up frame, and hostile pages.
 #include "windows/box_world.h"
 
+#include "support/blank_browser.h"
 #include "support/log_capture.h"
 
 #include "data/dab_value.h"
@@ -34,32 +35,17 @@ std::string DjNarrow(const MOS_StringTemp& text)
 }
 
 // A browser without a page that records the page calls and resizes of the panel.
-class DjTestBrowser : public NET_WebBrowserCef
+class DjTestBrowser : public TstBlankBrowser
 {
 public:
     explicit DjTestBrowser(std::vector<std::string>* calls) : m_Calls(calls) {}
     void CreateWebView(PIG_Point size, int32_t) override { m_View = size; }
     void LoadUrl(const Text& url) override { m_Url = url; }
-    void LoadHTMLString(const Text&, const Text&) override {}
-    void Shutdown() override {}
     void ResizeWebView(int32_t w, int32_t h) override
     {
         m_View = {w, h};
         m_Calls->push_back("resize " + std::to_string(w) + "x" + std::to_string(h));
     }
-    void Stop() override {}
-    void Reload(int32_t) override {}
-    bool CanGoBack() override { return false; }
-    void NavigateBack() override {}
-    bool CanGoForward() override { return false; }
-    void NavigateForward() override {}
-    void SetFocus(int32_t) override {}
-    void Cut() override {}
-    void Copy() override {}
-    void Paste() override {}
-    void SelectAll() override {}
-    void Undo() override {}
-    void Redo() override {}
     Text GetCurrentURL() override { return m_Url; }
     void CallClientToWeb(const Text& name, const Text& data) override
     {
@@ -80,18 +66,12 @@ public:
         m_Calls->push_back("tunnel " + std::to_string(scene) + " " + std::to_string(id) + " " + DjNarrow(name) +
                            " " + DjNarrow(body));
     }
-    bool IsTransparentAt(PIG_Point, uint8_t) override { return false; }
     PIG_Point GetWebViewSize() override { return m_View; }
-    void InjectMouseEvent(const OS_InputMessage&) override {}
-    void InjectKeyboardEvent(const OS_InputMessage&) override {}
-    Text GetErrorCodeText(int32_t) override { return Text(); }
     void DeliverPaint(int32_t force) override
     {
         if (force) m_Calls->push_back("paint");
     }
-    int32_t CreateView(PIG_Point, int32_t) override { return 0; }
     PIG_Point GetViewSize() const override { return m_View; }
-    void DeliverBitmap(int32_t) override {}
     // Hands the frame to the panel as a painted frame.
     void Frame(const SGS_SceneWebView::Picture& picture)
     {

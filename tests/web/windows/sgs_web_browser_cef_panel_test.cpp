@@ -3,6 +3,7 @@
 // the crash, hide and deletion road.
 #include "windows/box_world.h"
 
+#include "support/blank_browser.h"
 #include "support/log_capture.h"
 
 #include "net/net_url.h"
@@ -38,7 +39,7 @@ std::string PanelNarrow(const MOS_StringTemp& text)
 }
 
 // A browser without a page that records what the panel asks of it.
-class PanelBrowser : public NET_WebBrowserCef
+class PanelBrowser : public TstBlankBrowser
 {
 public:
     explicit PanelBrowser(std::vector<std::string>* calls) : m_Calls(calls) {}
@@ -48,25 +49,15 @@ public:
                            std::to_string(transparent));
     }
     void LoadUrl(const Text& url) override { m_Calls->push_back("load " + PanelNarrow(url)); }
-    void LoadHTMLString(const Text&, const Text&) override {}
     void Shutdown() override { m_Calls->push_back("shutdown"); }
     void ResizeWebView(int32_t w, int32_t h) override
     {
         m_Calls->push_back("resize " + std::to_string(w) + "x" + std::to_string(h));
     }
-    void Stop() override {}
-    void Reload(int32_t) override {}
     bool CanGoBack() override { return m_Back; }
     void NavigateBack() override { m_Calls->push_back("back"); }
     bool CanGoForward() override { return m_Forward; }
     void NavigateForward() override { m_Calls->push_back("forward"); }
-    void SetFocus(int32_t) override {}
-    void Cut() override {}
-    void Copy() override {}
-    void Paste() override {}
-    void SelectAll() override {}
-    void Undo() override {}
-    void Redo() override {}
     Text GetCurrentURL() override { return m_Url; }
     void CallClientToWeb(const Text& name, const Text& data) override
     {
@@ -83,9 +74,7 @@ public:
         m_PageCallURL = Text();
     }
     Text m_Url;
-    void TunnelAPICallToWeb(int64_t, uint64_t, const Text&, const Text&) override {}
     bool IsTransparentAt(PIG_Point, uint8_t threshold) override { return m_Alpha <= threshold; }
-    PIG_Point GetWebViewSize() override { return {2, 2}; }
     void InjectMouseEvent(const OS_InputMessage& m) override
     {
         static const std::pair<OS_InputMessage::MESSAGE_TYPE, const char*> kNames[] = {
@@ -103,12 +92,6 @@ public:
                     std::to_string(m.m_WheelDelta);
         m_Calls->push_back(line);
     }
-    void InjectKeyboardEvent(const OS_InputMessage&) override {}
-    Text GetErrorCodeText(int32_t) override { return Text(); }
-    void DeliverPaint(int32_t) override {}
-    int32_t CreateView(PIG_Point, int32_t) override { return 0; }
-    PIG_Point GetViewSize() const override { return {2, 2}; }
-    void DeliverBitmap(int32_t) override {}
 
     std::vector<std::string>* m_Calls;
     bool m_Back = false;

@@ -4,6 +4,7 @@
 // thread, in the order the flow gives them.
 #include "windows/box_world.h"
 
+#include "support/blank_browser.h"
 #include "support/log_capture.h"
 #include "support/presence_test_server.h"
 
@@ -53,39 +54,11 @@ FlowText FlowWide(const std::string& text)
 
 // The browser of the login page: without a page of its own, it hands the page's calls to the panel
 // as the page's qxClient.w2c hands them.
-class FlowPageBrowser : public NET_WebBrowserCef
+class FlowPageBrowser : public TstBlankBrowser
 {
 public:
-    void CreateWebView(PIG_Point, int32_t) override {}
     void LoadUrl(const Text& url) override { m_Url = url; }
-    void LoadHTMLString(const Text&, const Text&) override {}
-    void Shutdown() override {}
-    void ResizeWebView(int32_t, int32_t) override {}
-    void Stop() override {}
-    void Reload(int32_t) override {}
-    bool CanGoBack() override { return false; }
-    void NavigateBack() override {}
-    bool CanGoForward() override { return false; }
-    void NavigateForward() override {}
-    void SetFocus(int32_t) override {}
-    void Cut() override {}
-    void Copy() override {}
-    void Paste() override {}
-    void SelectAll() override {}
-    void Undo() override {}
-    void Redo() override {}
     Text GetCurrentURL() override { return m_Url; }
-    void CallClientToWeb(const Text&, const Text&) override {}
-    void TunnelAPICallToWeb(int64_t, uint64_t, const Text&, const Text&) override {}
-    bool IsTransparentAt(PIG_Point, uint8_t) override { return false; }
-    PIG_Point GetWebViewSize() override { return {2, 2}; }
-    void InjectMouseEvent(const OS_InputMessage&) override {}
-    void InjectKeyboardEvent(const OS_InputMessage&) override {}
-    Text GetErrorCodeText(int32_t) override { return Text(); }
-    void DeliverPaint(int32_t) override {}
-    int32_t CreateView(PIG_Point, int32_t) override { return 0; }
-    PIG_Point GetViewSize() const override { return {2, 2}; }
-    void DeliverBitmap(int32_t) override {}
 
     // qxClient.w2c(name, data) of the loaded page's main frame.
     void PageHandsBack(const Text& name, const Text& data)
