@@ -5,6 +5,7 @@
 
 #include "support/blank_browser.h"
 #include "support/log_capture.h"
+#include "support/narrow.h"
 
 #include "net/net_url.h"
 #include "scene/sgs_scene_services.h"
@@ -31,13 +32,6 @@ namespace
 {
 using PanelText = SGS_WebBrowserCef::Text;
 
-std::string PanelNarrow(const MOS_StringTemp& text)
-{
-    std::string out;
-    for (int32_t i = 0; i < text.m_Length; ++i) out += char(text.m_Text[i]);
-    return out;
-}
-
 // A browser without a page that records what the panel asks of it.
 class PanelBrowser : public TstBlankBrowser
 {
@@ -48,7 +42,7 @@ public:
         m_Calls->push_back("view " + std::to_string(size.x) + "x" + std::to_string(size.y) + " " +
                            std::to_string(transparent));
     }
-    void LoadUrl(const Text& url) override { m_Calls->push_back("load " + PanelNarrow(url)); }
+    void LoadUrl(const Text& url) override { m_Calls->push_back("load " + NarrowView(url)); }
     void Shutdown() override { m_Calls->push_back("shutdown"); }
     void ResizeWebView(int32_t w, int32_t h) override
     {
@@ -61,7 +55,7 @@ public:
     Text GetCurrentURL() override { return m_Url; }
     void CallClientToWeb(const Text& name, const Text& data) override
     {
-        m_Calls->push_back("c2w " + PanelNarrow(name) + " " + PanelNarrow(data));
+        m_Calls->push_back("c2w " + NarrowView(name) + " " + NarrowView(data));
     }
     // A call of the page's document at the address.
     void PageCall(const Text& url, const Text& name, const Text& data)
@@ -110,13 +104,13 @@ public:
     }
     void OnShow(const EVS_RecordT<DAB_Node*, PanelText, PIG_Point>& r)
     {
-        m_Events.push_back("show " + PanelNarrow(r.Arg<1>()));
+        m_Events.push_back("show " + NarrowView(r.Arg<1>()));
     }
     void OnHide(const EVS_RecordT<DAB_Node*>&) { m_Events.push_back("hide"); }
     void OnHidden(const EVS_RecordT<SGS_BrowserParams>& r)
     {
         const SGS_BrowserParams& p = r.Arg<0>();
-        m_Events.push_back("hidden '" + PanelNarrow(p.address) + "' " + std::to_string(p.width) + "x" +
+        m_Events.push_back("hidden '" + NarrowView(p.address) + "' " + std::to_string(p.width) + "x" +
                            std::to_string(p.height) + " kind " + std::to_string(p.kind) + " placement " +
                            std::to_string(p.placement) + " " + std::to_string(p.positionX) +
                            std::to_string(p.positionY) + std::to_string(p.window) +
@@ -289,7 +283,7 @@ TEST_F(BrowserPanelWorld, LoadingTitleTooltipAndCursorFollowThePage)
     m_Browser->PageTitleChanged.Event_Fire(PanelText(u"Welcome"));
     auto* title = USI_Node_Text::DynamicCast(Find(panel, u"TitleText"));
     ASSERT_NE(title, nullptr);
-    EXPECT_EQ(PanelNarrow(title->Text), "Welcome");
+    EXPECT_EQ(NarrowView(title->Text), "Welcome");
 
     m_Side.m_Events.clear();
     m_Browser->TooltipTextChanged.Event_Fire(PanelText(u"  Hi\t"));

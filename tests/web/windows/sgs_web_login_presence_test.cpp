@@ -6,6 +6,7 @@
 
 #include "support/blank_browser.h"
 #include "support/log_capture.h"
+#include "support/narrow.h"
 #include "support/presence_test_server.h"
 
 #include "base/mat_rng_uniform.h"
@@ -37,13 +38,6 @@ using FlowText = SGS_WebLogin::Text;
 
 constexpr const char16_t* kFlowSite = u"https://www.tarvo.example.org/";
 constexpr const char* kFlowToken = "17-Fl0wT0kenSecret";
-
-std::string FlowNarrow(const MOS_StringTemp& text)
-{
-    std::string out;
-    for (int32_t i = 0; i < text.m_Length; ++i) out += char(text.m_Text[i]);
-    return out;
-}
 
 FlowText FlowWide(const std::string& text)
 {
@@ -96,7 +90,7 @@ public:
     void OnError(const EVS_RecordT<>&) { Add("error"); }
     void OnPage(const EVS_RecordT<FlowText, int32_t>& r)
     {
-        const std::string page = FlowNarrow(r.Arg<0>());
+        const std::string page = NarrowView(r.Arg<0>());
         Add("page " + page.substr(0, page.find('?')));
         if (m_Panel.Get() || !m_Open) return;
         if (SGS_MaxiBrowser* panel = m_Open())
@@ -214,7 +208,7 @@ protected:
         ASSERT_NE(m_Record.m_Panel.Get(), nullptr) << m_Record.Text();
         ASSERT_NE(m_Browser, nullptr);
         EXPECT_EQ(
-            FlowNarrow(m_Browser->m_Url).rfind("https://www.tarvo.example.org/login?lang=en&nocache=", 0),
+            NarrowView(m_Browser->m_Url).rfind("https://www.tarvo.example.org/login?lang=en&nocache=", 0),
             0u);
         const std::string data = std::string("{\"token\": \"") + kFlowToken + "\"}";
         m_Browser->PageHandsBack(FlowText(u"auth.autologin"), FlowWide(data));
