@@ -35,18 +35,6 @@ std::u16string_view DjView(const DjText& text)
     return {text.StringMemory_GetText(), size_t(text.StringMemory_GetLength())};
 }
 
-bool DjIsNamed(const DjText& name, std::u16string_view lower)
-{
-    const std::u16string_view v = DjView(name);
-    if (v.size() != lower.size()) return false;
-    for (size_t i = 0; i < v.size(); ++i)
-    {
-        const char16_t c = v[i] >= u'A' && v[i] <= u'Z' ? char16_t(v[i] - u'A' + u'a') : v[i];
-        if (c != lower[i]) return false;
-    }
-    return true;
-}
-
 DjText DjNumber(uint64_t value)
 {
     return DjText(std::to_string(value).c_str());
@@ -56,30 +44,6 @@ void DjLog(int32_t level, const char* method, const MOS_StringTemp& text)
 {
     RTTI_Class* cls = SGS_DjBrowser::GetStaticClass();
     if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, method, text);
-}
-
-// The caller's scheme, host and port, as a log line may show a page.
-DjText DjOrigin(const DjText& url)
-{
-    const std::u16string_view v = DjView(url);
-    const size_t sep = v.find(u"://");
-    if (sep == std::u16string_view::npos) return DjText(u"(no address)");
-    const size_t end = v.find_first_of(u"/?#\\", sep + 3);
-    std::u16string_view authority = v.substr(sep + 3, end == std::u16string_view::npos ? v.npos : end - sep - 3);
-    const size_t at = authority.rfind(u'@');
-    if (at != std::u16string_view::npos) authority = authority.substr(at + 1);
-    std::u16string out(v.substr(0, sep));
-    out += u"://";
-    out += authority.substr(0, 256);
-    return DjText(MOS_StringTemp(out.data(), int32_t(out.size())));
-}
-
-MAT_Vector2 DjFrameSize(USI_Node* node)
-{
-    if (USI_Node_ScalableBitmap* frame = USI_Node_ScalableBitmap::DynamicCast(node)) return frame->Size;
-    MAT_Vector2 offset{0.0f, 0.0f}, size{0.0f, 0.0f};
-    if (!node->GetExtent(offset, size)) return {0.0f, 0.0f};
-    return {size.x * node->m_Scale.x, size.y * node->m_Scale.y};
 }
 
 DjText DjFromU16(const std::u16string& text)
@@ -172,7 +136,7 @@ bool SGS_DjBrowser::DjBrowser_IsCallerAllowed(NET_WebBrowserCef* browser, const 
     Text line(u"page command refused: ");
     line += name.StringMemory_GetLength() > 64 ? Text(MOS_StringTemp(name.StringMemory_GetText(), 64)) : name;
     line += u" from ";
-    line += DjOrigin(caller);
+    line += WebBrowser_CallerOrigin(caller);
     DjLog(RTTI_Class::LOG_WARN, method, line);
     return false;
 }
@@ -260,7 +224,7 @@ void SGS_DjBrowser::OnShowDjBrowserImplementation(const EVS_RecordT<>&)
     USI_Node_Window* window = Menu_GetWindow();
     USI_Node* frame = window ? window->FindNodeByName(MOS_StringTemp(u"WindowFrame")) : nullptr;
     if (!frame) return;
-    const MAT_Vector2 size = DjFrameSize(frame);
+    const MAT_Vector2 size = WebBrowser_FrameSize(frame);
     Menu_SetPosition({size.x / 2 - 7.0f, size.y / 2 + 8.0f}, 0, m_Instant ? 0.0f : kSlideTime, {0.0f, 0.0f});
     m_Instant = 0;
     DjBrowser_SetCloseButtonState(2);
@@ -276,7 +240,7 @@ void SGS_DjBrowser::OnHideDjBrowserImplementation(const EVS_RecordT<>&)
     USI_Node_Window* window = Menu_GetWindow();
     USI_Node* frame = window ? window->FindNodeByName(MOS_StringTemp(u"WindowFrame")) : nullptr;
     if (!frame) return;
-    const MAT_Vector2 size = DjFrameSize(frame);
+    const MAT_Vector2 size = WebBrowser_FrameSize(frame);
     Menu_SetPosition({4.0f - size.x / 2, size.y / 2 + 8.0f}, 0, m_Instant ? 0.0f : kSlideTime, {0.0f, 0.0f});
     m_Instant = 0;
     DjBrowser_SetCloseButtonState(1);
@@ -359,17 +323,13 @@ void SGS_DjBrowser::OnDjPageCallImplementation(const EVS_RecordT<const Text*, co
 
 void SGS_DjBrowser::DjBrowser_RunCommand(const Text& name, const Text& data)
 {
-    const bool region = DjIsNamed(name, u"dj.view.region");
-    const bool state = DjIsNamed(name, u"dj.state");
-    const bool scrape = DjIsNamed(name, u"p2c_scrape");
+    const bool region = WebBrowser_IsCommand(name, u"dj.view.region");
+    const bool state = WebBrowser_IsCommand(name, u"dj.state");
+    const bool scrape = WebBrowser_IsCommand(name, u"p2c_scrape");
     if (!region && !state && !scrape) return;
     if (!DjBrowser_IsCallerAllowed(WebBrowser_GetBrowser(), name, kDjCommandMethod)) return;
-    const JSN_View view = JSN_ToView(data);
-    if (view.m_Length == 0) return;
-    JSN_Reader reader(view.m_Text, view.m_Length);
-    reader.Reader_SetQuiet();
     JSN_Json document;
-    if (!document.Json_Read(reader, 0)) return;
+    if (!WebBrowser_ReadPageData(data, document)) return;
     if (region)
     {
         DjBrowser_ReadRegion(document, u"video", m_RegionPosition[0], m_RegionSize[0]);

@@ -37,26 +37,6 @@ std::u16string_view QuizView(const QuizText& text)
     return {text.StringMemory_GetText(), size_t(text.StringMemory_GetLength())};
 }
 
-bool QuizIsNamed(const QuizText& name, std::u16string_view lower)
-{
-    const std::u16string_view v = QuizView(name);
-    if (v.size() != lower.size()) return false;
-    for (size_t i = 0; i < v.size(); ++i)
-    {
-        const char16_t c = v[i] >= u'A' && v[i] <= u'Z' ? char16_t(v[i] - u'A' + u'a') : v[i];
-        if (c != lower[i]) return false;
-    }
-    return true;
-}
-
-MAT_Vector2 QuizFrameSize(USI_Node* node)
-{
-    if (USI_Node_ScalableBitmap* frame = USI_Node_ScalableBitmap::DynamicCast(node)) return frame->Size;
-    MAT_Vector2 offset{0.0f, 0.0f}, size{0.0f, 0.0f};
-    if (!node->GetExtent(offset, size)) return {0.0f, 0.0f};
-    return {size.x * node->m_Scale.x, size.y * node->m_Scale.y};
-}
-
 void QuizEmptyCanvas(USI_Node_Bitmap* canvas)
 {
     if (!canvas) return;
@@ -174,7 +154,7 @@ void SGS_QuizBrowser::OnShowQuizBrowserImplementation(const EVS_RecordT<>&)
     USI_Node_Window* window = Menu_GetWindow();
     USI_Node* frame = window ? window->FindNodeByName(MOS_StringTemp(u"WindowFrame")) : nullptr;
     if (!frame) return;
-    const MAT_Vector2 size = QuizFrameSize(frame);
+    const MAT_Vector2 size = WebBrowser_FrameSize(frame);
     Menu_SetPosition({size.x / 2 - 8.0f, size.y / 2 + 4.0f}, 0, m_Instant ? 0.0f : kSlideTime, {0.0f, 0.0f});
     m_Shown = 1;
     m_Reshow = 1;
@@ -191,7 +171,7 @@ void SGS_QuizBrowser::OnHideQuizBrowserImplementation(const EVS_RecordT<>&)
     USI_Node_Window* window = Menu_GetWindow();
     if (USI_Node* frame = window ? window->FindNodeByName(MOS_StringTemp(u"WindowFrame")) : nullptr)
     {
-        const MAT_Vector2 size = QuizFrameSize(frame);
+        const MAT_Vector2 size = WebBrowser_FrameSize(frame);
         Menu_SetPosition({-size.x / 2, size.y / 2 + 4.0f}, 0, m_Instant ? 0.0f : kSlideTime, {0.0f, 0.0f});
     }
     m_Instant = 0;
@@ -257,8 +237,8 @@ void SGS_QuizBrowser::OnQuizPageCallImplementation(const EVS_RecordT<const Text*
 
 void SGS_QuizBrowser::QuizBrowser_RunCommand(const Text& name, const Text& data)
 {
-    const bool region = QuizIsNamed(name, u"quiz.view.region");
-    const bool state = QuizIsNamed(name, u"quiz.state");
+    const bool region = WebBrowser_IsCommand(name, u"quiz.view.region");
+    const bool state = WebBrowser_IsCommand(name, u"quiz.state");
     if (!region && !state)
     {
         Text line(u"unhandled command: ");
@@ -267,12 +247,8 @@ void SGS_QuizBrowser::QuizBrowser_RunCommand(const Text& name, const Text& data)
         return;
     }
     if (!SGS_DjBrowser::DjBrowser_IsCallerAllowed(WebBrowser_GetBrowser(), name, kQuizCommandMethod)) return;
-    const JSN_View view = JSN_ToView(data);
-    if (view.m_Length == 0) return;
-    JSN_Reader reader(view.m_Text, view.m_Length);
-    reader.Reader_SetQuiet();
     JSN_Json document;
-    if (!document.Json_Read(reader, 0)) return;
+    if (!WebBrowser_ReadPageData(data, document)) return;
     if (region)
     {
         SGS_DjBrowser::DjBrowser_ReadRegion(document, u"view", m_RegionPosition[REGION_VIEW], m_RegionSize[REGION_VIEW]);
@@ -320,7 +296,7 @@ void SGS_QuizBrowser::WebBrowser_SetCanvasSize(const PIG_Point& size, int32_t)
     PIG_Point oldFrame{0, 0}, newFrame{0, 0};
     if (USI_Node* frame = m.measured ? WebBrowser_Node(u"WindowFrame") : nullptr)
     {
-        const MAT_Vector2 before = QuizFrameSize(frame);
+        const MAT_Vector2 before = WebBrowser_FrameSize(frame);
         oldFrame = {int32_t(before.x), int32_t(before.y)};
         if (USI_Node_ScalableBitmap* bitmap = USI_Node_ScalableBitmap::DynamicCast(frame))
             bitmap->SetSize(W + m.frame.x, F + m.frame.y);

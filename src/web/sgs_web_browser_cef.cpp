@@ -89,12 +89,8 @@ Text WebOrigin(const Text& url)
 bool WebJsonString(const Text& data, const char16_t* key, Text& value)
 {
     value = Text();
-    const JSN_View view = JSN_ToView(data);
-    if (view.m_Length == 0) return false;
-    JSN_Reader reader(view.m_Text, view.m_Length);
-    reader.Reader_SetQuiet();
     JSN_Json doc;
-    if (!doc.Json_Read(reader, 0)) return false;
+    if (!SGS_WebBrowserCef::WebBrowser_ReadPageData(data, doc)) return false;
     MOS_MemberAdapter_ReadJsonString(&doc, MOS_StringTemp(key), &value);
     return true;
 }
@@ -199,6 +195,40 @@ void SGS_WebBrowserCef::WebBrowser_Warn(const char* method, const MOS_StringTemp
     RTTI_Class* cls = GetStaticClass();
     if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, cls))
         cls->Class_Log(RTTI_Class::LOG_WARN, method, text);
+}
+
+Text SGS_WebBrowserCef::WebBrowser_CallerOrigin(const Text& url)
+{
+    return WebOrigin(url);
+}
+
+bool SGS_WebBrowserCef::WebBrowser_IsCommand(const Text& name, std::u16string_view lower)
+{
+    const std::u16string_view v = WebView(name);
+    if (v.size() != lower.size()) return false;
+    for (size_t i = 0; i < v.size(); ++i)
+    {
+        const char16_t c = v[i] >= u'A' && v[i] <= u'Z' ? char16_t(v[i] - u'A' + u'a') : v[i];
+        if (c != lower[i]) return false;
+    }
+    return true;
+}
+
+MAT_Vector2 SGS_WebBrowserCef::WebBrowser_FrameSize(USI_Node* node)
+{
+    if (USI_Node_ScalableBitmap* frame = USI_Node_ScalableBitmap::DynamicCast(node)) return frame->Size;
+    MAT_Vector2 offset{0.0f, 0.0f}, size{0.0f, 0.0f};
+    if (!node->GetExtent(offset, size)) return {0.0f, 0.0f};
+    return {size.x * node->m_Scale.x, size.y * node->m_Scale.y};
+}
+
+bool SGS_WebBrowserCef::WebBrowser_ReadPageData(const Text& data, JSN_Json& document)
+{
+    const JSN_View view = JSN_ToView(data);
+    if (view.m_Length == 0) return false;
+    JSN_Reader reader(view.m_Text, view.m_Length);
+    reader.Reader_SetQuiet();
+    return document.Json_Read(reader, 0) != 0;
 }
 
 void SGS_WebBrowserCef::WebBrowser_TunnelAPICallToWeb(int64_t sceneId, uint64_t id, const Text& name,
@@ -488,15 +518,6 @@ USI_Node* SGS_WebBrowserCef::WebBrowser_Node(const char16_t* name)
 
 namespace
 {
-// The frame's size: a nine-part frame's own size, else the node's extent under its scale.
-MAT_Vector2 WebNodeSize(USI_Node* node)
-{
-    if (USI_Node_ScalableBitmap* frame = USI_Node_ScalableBitmap::DynamicCast(node)) return frame->Size;
-    MAT_Vector2 offset{0.0f, 0.0f}, size{0.0f, 0.0f};
-    if (!node->GetExtent(offset, size)) return {0.0f, 0.0f};
-    return {size.x * node->m_Scale.x, size.y * node->m_Scale.y};
-}
-
 void WebSetNodeSize(USI_Node* node, float width, float height)
 {
     if (USI_Node_ScalableBitmap* frame = USI_Node_ScalableBitmap::DynamicCast(node))
@@ -509,7 +530,7 @@ float SGS_WebBrowserCef::WebBrowser_MeasureLayout()
     USI_Node* frame = WebBrowser_Node(u"WindowFrame");
     USI_Node* guide = WebBrowser_Node(u"CanvasGuide");
     if (!frame || !guide) return 0.0f;
-    const MAT_Vector2 frameSize = WebNodeSize(frame), guideSize = WebNodeSize(guide);
+    const MAT_Vector2 frameSize = WebBrowser_FrameSize(frame), guideSize = WebBrowser_FrameSize(guide);
     m_FrameMargin = {frameSize.x - guideSize.x, frameSize.y - guideSize.y};
     m_FrameOffset = {frame->m_Position.x - guide->m_Position.x, frame->m_Position.y - guide->m_Position.y,
                      frame->m_Position.z - guide->m_Position.z};
@@ -549,7 +570,7 @@ void SGS_WebBrowserCef::WebBrowser_SetCanvasSize(const PIG_Point& size, int32_t 
     PIG_Point oldFrame{0, 0}, newFrame{0, 0};
     if (USI_Node* frame = m_LayoutMeasured ? WebBrowser_Node(u"WindowFrame") : nullptr)
     {
-        const MAT_Vector2 before = WebNodeSize(frame);
+        const MAT_Vector2 before = WebBrowser_FrameSize(frame);
         oldFrame = {int32_t(before.x), int32_t(before.y)};
         WebSetNodeSize(frame, W + m_FrameMargin.x, H + m_FrameMargin.y);
         newFrame = {int32_t(W + m_FrameMargin.x), int32_t(H + m_FrameMargin.y)};

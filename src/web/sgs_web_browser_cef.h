@@ -11,6 +11,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class NET_WebBrowserCef;
@@ -23,6 +24,7 @@ struct WindowFrameResized;
 }
 class SGI_InterfaceController;
 class USI_Node;
+class JSN_Json;
 
 class SGS_WebBrowserCef : public SGS_Menu
 {
@@ -76,6 +78,14 @@ public:
     static Text WebBrowser_AppendUrlParameter(const Text& url, const Text& parameter);
     // "c2w_version=" and the program's version ("unknown" without the platform object).
     static Text WebBrowser_GetVersionParameter();
+    // The caller's scheme, host and port: what a log line may say of a page.
+    static Text WebBrowser_CallerOrigin(const Text& url);
+    // The page command's name equals the lower-case name, 'A' to 'Z' taken as lower case.
+    static bool WebBrowser_IsCommand(const Text& name, std::u16string_view lower);
+    // The frame's size on the screen: a scalable bitmap's size, else its extent times its scale.
+    static MAT_Vector2 WebBrowser_FrameSize(USI_Node* node);
+    // The page's JSON data read into the document, quietly; false for empty or bad data.
+    static bool WebBrowser_ReadPageData(const Text& data, JSN_Json& document);
 
     // ---- menu slots ----
     int32_t Menu_ClosesWhenHidden() override { return 1; }

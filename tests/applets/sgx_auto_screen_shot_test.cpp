@@ -93,17 +93,8 @@ protected:
     // avatar on an opaque background, then the picture taken from the back buffer.
     void ShotFrame()
     {
-        DX11_Device* device = DX11_Device::GetStaticDevice();
         const uint8_t clear[4] = {0, 0, 64, 255};
-        DOB_Transformation camera;
-        m_Eye.Look(camera);
-        m_Renderer->Renderer_PresentAndBeginFrame(1);
-        device->ResetViewportAndRenderTarget();
-        device->ClearBuffers(clear, 1);
-        m_Renderer->Renderer_BeginScene(m_Scene->Scene_GetViewport(), 0.0f, 0.0f, &camera, &m_Lights, 0, 2147483647);
-        m_Renderer->Renderer_RenderFrame();
-        m_Renderer->Renderer_EndScene();
-        m_Renderer->Renderer_FinishFrame();
+        RenDrawFromEye(*m_Renderer, m_Scene->Scene_GetViewport(), m_Eye, &m_Lights, clear, 1);
         m_Controller->SceneController_ScreenShotCreate();
     }
     // The picture file read back: its width and height, (0, 0) when it cannot be read.

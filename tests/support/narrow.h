@@ -25,3 +25,8 @@ inline std::string Narrow(const MOS_StringT<24, 1>& text)
 {
     return Narrow(std::u16string_view(text.StringMemory_GetText(), size_t(text.StringMemory_GetLength())));
 }
+// The same of a borrowed run of units (any text that converts to one).
+inline std::string NarrowView(const MOS_StringTemp& text)
+{
+    return Narrow(std::u16string_view(text.m_Text, size_t(text.m_Length)));
+}

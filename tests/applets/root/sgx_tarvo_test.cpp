@@ -16,6 +16,7 @@
 #include "platform/os_global_events.h"
 #include "presence/sgd_options.h"
 #include "presence/sgp_presence_controller.h"
+#include "support/blank_browser.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "web/net_web_browser_cef.h"
@@ -46,7 +47,7 @@ public:
 
 
 // A browser that only records the addresses it is sent to.
-class AddressBrowser : public NET_WebBrowserCef
+class AddressBrowser : public TstBlankBrowser
 {
 public:
     explicit AddressBrowser(std::vector<std::string>* loads) : m_Loads(loads) {}
@@ -56,34 +57,10 @@ public:
         m_Url = url;
         m_Loads->push_back(Narrow(url));
     }
-    void LoadHTMLString(const Text&, const Text&) override {}
-    void Shutdown() override {}
     void ResizeWebView(int32_t w, int32_t h) override { m_View = {w, h}; }
-    void Stop() override {}
-    void Reload(int32_t) override {}
-    bool CanGoBack() override { return false; }
-    void NavigateBack() override {}
-    bool CanGoForward() override { return false; }
-    void NavigateForward() override {}
-    void SetFocus(int32_t) override {}
-    void Cut() override {}
-    void Copy() override {}
-    void Paste() override {}
-    void SelectAll() override {}
-    void Undo() override {}
-    void Redo() override {}
     Text GetCurrentURL() override { return m_Url; }
-    void CallClientToWeb(const Text&, const Text&) override {}
-    void TunnelAPICallToWeb(int64_t, uint64_t, const Text&, const Text&) override {}
-    bool IsTransparentAt(PIG_Point, uint8_t) override { return false; }
     PIG_Point GetWebViewSize() override { return m_View; }
-    void InjectMouseEvent(const OS_InputMessage&) override {}
-    void InjectKeyboardEvent(const OS_InputMessage&) override {}
-    Text GetErrorCodeText(int32_t) override { return Text(); }
-    void DeliverPaint(int32_t) override {}
-    int32_t CreateView(PIG_Point, int32_t) override { return 0; }
     PIG_Point GetViewSize() const override { return m_View; }
-    void DeliverBitmap(int32_t) override {}
 
 private:
     std::vector<std::string>* m_Loads;

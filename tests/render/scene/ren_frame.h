@@ -75,3 +75,21 @@ inline void RenDrawFirstFrame(REN_Renderer_WinOS& renderer, VIS_Viewport* viewpo
     renderer.Renderer_FinishFrame();
     ASSERT_EQ(DX11_Device::GetStaticDevice()->Device_ReadRectangle({0, 0}, {0, 0}, &screen), 1);
 }
+
+// Draws the viewport's scene from the eye over the clear colour (blue, green, red, alpha) as one
+// frame, without reading it back.
+template <class Renderer>
+void RenDrawFromEye(Renderer& renderer, VIS_Viewport* viewport, const RenFrameEye& eye, DOB_Illumination* lights,
+                    const uint8_t (&clear)[4], int32_t present)
+{
+    DX11_Device* device = DX11_Device::GetStaticDevice();
+    DOB_Transformation camera;
+    eye.Look(camera);
+    renderer.Renderer_PresentAndBeginFrame(present);
+    device->ResetViewportAndRenderTarget();
+    device->ClearBuffers(clear, 1);
+    renderer.Renderer_BeginScene(viewport, 0.0f, 0.0f, &camera, lights, 0, 2147483647);
+    renderer.Renderer_RenderFrame();
+    renderer.Renderer_EndScene();
+    renderer.Renderer_FinishFrame();
+}

@@ -86,15 +86,7 @@ protected:
         DX11_Device* device = DX11_Device::GetStaticDevice();
         const uint8_t clear[4] = {uint8_t(kPictureBackground[0]), uint8_t(kPictureBackground[1]),
                                   uint8_t(kPictureBackground[2]), 255};
-        DOB_Transformation camera;
-        m_Eye.Look(camera);
-        m_Renderer->Renderer_PresentAndBeginFrame(0);
-        device->ResetViewportAndRenderTarget();
-        device->ClearBuffers(clear, 1);
-        m_Renderer->Renderer_BeginScene(m_Scene->Scene_GetViewport(), 0.0f, 0.0f, &camera, &m_Lights, 0, 2147483647);
-        m_Renderer->Renderer_RenderFrame();
-        m_Renderer->Renderer_EndScene();
-        m_Renderer->Renderer_FinishFrame();
+        RenDrawFromEye(*m_Renderer, m_Scene->Scene_GetViewport(), m_Eye, &m_Lights, clear, 0);
         ASSERT_EQ(device->Device_ReadRectangle({0, 0}, {0, 0}, &m_Screen), 1);
     }
     // Whether the world point shows anything but the background in the last picture.

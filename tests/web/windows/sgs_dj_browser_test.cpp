@@ -3,7 +3,10 @@
 // the close button, the regions cut out of a made-up frame, and hostile pages.
 #include "windows/box_world.h"
 
+#include "web/windows/panel_page_browser.h"
+
 #include "support/log_capture.h"
+#include "support/narrow.h"
 
 #include "data/dab_value.h"
 #include "net/net_url.h"
@@ -26,83 +29,20 @@ namespace
 {
 using DjText = SGS_DjBrowser::Text;
 
-std::string DjNarrow(const MOS_StringTemp& text)
-{
-    std::string out;
-    for (int32_t i = 0; i < text.m_Length; ++i) out += char(text.m_Text[i]);
-    return out;
-}
-
 // A browser without a page that records the page calls and resizes of the panel.
-class DjTestBrowser : public NET_WebBrowserCef
+class DjTestBrowser : public TstPanelPageBrowser
 {
 public:
-    explicit DjTestBrowser(std::vector<std::string>* calls) : m_Calls(calls) {}
-    void CreateWebView(PIG_Point size, int32_t) override { m_View = size; }
-    void LoadUrl(const Text& url) override { m_Url = url; }
-    void LoadHTMLString(const Text&, const Text&) override {}
-    void Shutdown() override {}
-    void ResizeWebView(int32_t w, int32_t h) override
-    {
-        m_View = {w, h};
-        m_Calls->push_back("resize " + std::to_string(w) + "x" + std::to_string(h));
-    }
-    void Stop() override {}
-    void Reload(int32_t) override {}
-    bool CanGoBack() override { return false; }
-    void NavigateBack() override {}
-    bool CanGoForward() override { return false; }
-    void NavigateForward() override {}
-    void SetFocus(int32_t) override {}
-    void Cut() override {}
-    void Copy() override {}
-    void Paste() override {}
-    void SelectAll() override {}
-    void Undo() override {}
-    void Redo() override {}
-    Text GetCurrentURL() override { return m_Url; }
-    void CallClientToWeb(const Text& name, const Text& data) override
-    {
-        m_Calls->push_back(DjNarrow(name) + " " + DjNarrow(data));
-    }
-    // A call of the page's main-frame document at the address.
+    using TstPanelPageBrowser::TstPanelPageBrowser;
     void PageCall(const char16_t* url, const char16_t* name, const DjText& data)
     {
-        m_PageCallURL = Text(url);
-        const Text n(name);
-        const Text* pn = &n;
-        const Text* pd = &data;
-        CallbackWebToClient.Event_Fire(pn, pd);
-        m_PageCallURL = Text();
+        TstPanelPageBrowser::PageCall(url, Text(name), data);
     }
     void TunnelAPICallToWeb(int64_t scene, uint64_t id, const Text& name, const Text& body) override
     {
-        m_Calls->push_back("tunnel " + std::to_string(scene) + " " + std::to_string(id) + " " + DjNarrow(name) +
-                           " " + DjNarrow(body));
+        m_Calls->push_back("tunnel " + std::to_string(scene) + " " + std::to_string(id) + " " + NarrowView(name) +
+                           " " + NarrowView(body));
     }
-    bool IsTransparentAt(PIG_Point, uint8_t) override { return false; }
-    PIG_Point GetWebViewSize() override { return m_View; }
-    void InjectMouseEvent(const OS_InputMessage&) override {}
-    void InjectKeyboardEvent(const OS_InputMessage&) override {}
-    Text GetErrorCodeText(int32_t) override { return Text(); }
-    void DeliverPaint(int32_t force) override
-    {
-        if (force) m_Calls->push_back("paint");
-    }
-    int32_t CreateView(PIG_Point, int32_t) override { return 0; }
-    PIG_Point GetViewSize() const override { return m_View; }
-    void DeliverBitmap(int32_t) override {}
-    // Hands the frame to the panel as a painted frame.
-    void Frame(const SGS_SceneWebView::Picture& picture)
-    {
-        const SGS_SceneWebView::Picture* p = &picture;
-        const SGS_SceneWebView::Rectangles* none = nullptr;
-        BitmapUpdated.Event_Fire(p, none);
-    }
-
-    std::vector<std::string>* m_Calls;
-    Text m_Url;
-    PIG_Point m_View{0, 0};
 };
 
 // What the panel tells the tutorial hub and the room, and what it asks of the web requester.
@@ -171,7 +111,7 @@ protected:
         };
         SGI_GetUiServices().interfaceController = [this] { return &m_Ui; };
         SGI_GetUiServices().requestDJSearch = [this](uint64_t id, const DjText& url, const DjText& query)
-        { m_Requests.push_back(std::to_string(id) + " " + DjNarrow(url) + " " + DjNarrow(query)); };
+        { m_Requests.push_back(std::to_string(id) + " " + NarrowView(url) + " " + NarrowView(query)); };
         SGI_GetUiServices().djSearchReceived = [this](RTTI_Node*& sender)
         {
             sender = &m_Requester;
@@ -323,9 +263,9 @@ TEST_F(DjPanelWorld, PageCommandsSetRegionsAndTheDJNameFromOwnPagesOnly)
     SGS_DJBattle battle;
     battle.DJBattle_SetPanel(panel);
     Command(u"DJ.STATE", u"{\"dj\":{\"name\":\"Ann\"}}");
-    EXPECT_EQ(DjNarrow(battle.DJBattle_GetDJName()), "Ann");
+    EXPECT_EQ(NarrowView(battle.DJBattle_GetDJName()), "Ann");
     Command(u"dj.state", u"no json");
-    EXPECT_EQ(DjNarrow(panel->DjBrowser_GetDJName()), "Ann");
+    EXPECT_EQ(NarrowView(panel->DjBrowser_GetDJName()), "Ann");
 
     // Another page's commands are refused, with its origin only in the log.
     const struct
@@ -337,13 +277,13 @@ TEST_F(DjPanelWorld, PageCommandsSetRegionsAndTheDJNameFromOwnPagesOnly)
                    {u"p2c_scrape", u"{\"url\":\"https://search.tarvo.example.org/?q=1\"}"}};
     for (const auto& r : refused)
     {
-        SCOPED_TRACE(DjNarrow(MOS_StringTemp(r.name)));
+        SCOPED_TRACE(NarrowView(MOS_StringTemp(r.name)));
         Command(r.name, r.data, u"https://evil.example:8443/x?secret=1");
-        EXPECT_TRUE(m_Lines->Has("page command refused: " + DjNarrow(MOS_StringTemp(r.name)) +
+        EXPECT_TRUE(m_Lines->Has("page command refused: " + NarrowView(MOS_StringTemp(r.name)) +
                               " from https://evil.example:8443"));
     }
     EXPECT_FALSE(m_Lines->Has("secret=1"));
-    EXPECT_EQ(DjNarrow(panel->DjBrowser_GetDJName()), "Ann");
+    EXPECT_EQ(NarrowView(panel->DjBrowser_GetDJName()), "Ann");
     EXPECT_EQ(panel->DjBrowser_GetRegionPosition(0).x, 1);
     EXPECT_TRUE(m_Requests.empty());
     EXPECT_EQ(panel->DjBrowser_GetSearchCounter(), 0u);
@@ -528,7 +468,7 @@ TEST_F(DjPanelWorld, RegionsAreCutOutOfTheFrameInItsRowOrder)
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(DjNarrow(MOS_StringTemp(c.data)));
+        SCOPED_TRACE(NarrowView(MOS_StringTemp(c.data)));
         m_Side.m_VideoCount = 0;
         Command(u"dj.view.region", c.data);
         m_Browser->Frame(frame);

@@ -4,7 +4,10 @@
 // hostile pages.
 #include "windows/box_world.h"
 
+#include "web/windows/panel_page_browser.h"
+
 #include "support/log_capture.h"
+#include "support/narrow.h"
 
 #include "net/net_url.h"
 #include "scene/sgs_quiz_show.h"
@@ -26,75 +29,7 @@ namespace
 {
 using QzText = SGS_QuizBrowser::Text;
 
-std::string QzNarrow(const MOS_StringTemp& text)
-{
-    std::string out;
-    for (int32_t i = 0; i < text.m_Length; ++i) out += char(text.m_Text[i]);
-    return out;
-}
-
-class QzBrowser : public NET_WebBrowserCef
-{
-public:
-    explicit QzBrowser(std::vector<std::string>* calls) : m_Calls(calls) {}
-    void CreateWebView(PIG_Point size, int32_t) override { m_View = size; }
-    void LoadUrl(const Text& url) override { m_Url = url; }
-    void LoadHTMLString(const Text&, const Text&) override {}
-    void Shutdown() override {}
-    void ResizeWebView(int32_t w, int32_t h) override
-    {
-        m_View = {w, h};
-        m_Calls->push_back("resize " + std::to_string(w) + "x" + std::to_string(h));
-    }
-    void Stop() override {}
-    void Reload(int32_t) override {}
-    bool CanGoBack() override { return false; }
-    void NavigateBack() override {}
-    bool CanGoForward() override { return false; }
-    void NavigateForward() override {}
-    void SetFocus(int32_t) override {}
-    void Cut() override {}
-    void Copy() override {}
-    void Paste() override {}
-    void SelectAll() override {}
-    void Undo() override {}
-    void Redo() override {}
-    Text GetCurrentURL() override { return m_Url; }
-    void CallClientToWeb(const Text& name, const Text& data) override
-    {
-        m_Calls->push_back(QzNarrow(name) + " " + QzNarrow(data));
-    }
-    void PageCall(const char16_t* url, const QzText& name, const QzText& data)
-    {
-        m_PageCallURL = Text(url);
-        const Text* pn = &name;
-        const Text* pd = &data;
-        CallbackWebToClient.Event_Fire(pn, pd);
-        m_PageCallURL = Text();
-    }
-    void TunnelAPICallToWeb(int64_t, uint64_t, const Text&, const Text&) override {}
-    bool IsTransparentAt(PIG_Point, uint8_t) override { return false; }
-    PIG_Point GetWebViewSize() override { return m_View; }
-    void InjectMouseEvent(const OS_InputMessage&) override {}
-    void InjectKeyboardEvent(const OS_InputMessage&) override {}
-    Text GetErrorCodeText(int32_t) override { return Text(); }
-    void DeliverPaint(int32_t force) override
-    {
-        if (force) m_Calls->push_back("paint");
-    }
-    int32_t CreateView(PIG_Point, int32_t) override { return 0; }
-    PIG_Point GetViewSize() const override { return m_View; }
-    void DeliverBitmap(int32_t) override {}
-    void Frame(const SGS_SceneWebView::Picture& picture)
-    {
-        const SGS_SceneWebView::Picture* p = &picture;
-        const SGS_SceneWebView::Rectangles* none = nullptr;
-        BitmapUpdated.Event_Fire(p, none);
-    }
-    std::vector<std::string>* m_Calls;
-    Text m_Url;
-    PIG_Point m_View{0, 0};
-};
+using QzBrowser = TstPanelPageBrowser;
 
 // The room applet as the main menu sees it.
 class TST_QuizRoomApplet : public DAB_Node, public SGS_MainMenuApplet
@@ -156,7 +91,7 @@ protected:
         };
         SGI_GetUiServices().interfaceController = [this] { return &m_Ui; };
         SGI_GetUiServices().handleCommand = [this](const QzText& command, int32_t)
-        { m_Calls.push_back("command " + QzNarrow(command)); };
+        { m_Calls.push_back("command " + NarrowView(command)); };
         m_Room = MakeScene(4, u"quizroom");
         m_Applet.m_Scene = m_Room;
         m_Menu = static_cast<SGS_Tarvo*>(
@@ -230,7 +165,7 @@ TEST(QuizBrowserState, TheStateTextGivesTheNumber)
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(QzNarrow(MOS_StringTemp(c.text.data(), int32_t(std::min<size_t>(c.text.size(), 20)))));
+        SCOPED_TRACE(NarrowView(MOS_StringTemp(c.text.data(), int32_t(std::min<size_t>(c.text.size(), 20)))));
         int32_t state = 77;
         EXPECT_EQ(SGS_QuizBrowser::QuizBrowser_ParseState(QzText(MOS_StringTemp(c.text.data(), int32_t(c.text.size()))), state),
                   c.taken);
@@ -293,7 +228,7 @@ TEST_F(QuizPanelWorld, TheQuizStateReachesTheQuizShow)
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(QzNarrow(MOS_StringTemp(c.data)));
+        SCOPED_TRACE(NarrowView(MOS_StringTemp(c.data)));
         Command(u"quiz.state", c.data);
         EXPECT_EQ(panel->QuizPanel_GetQuizState(), c.panelState);
         EXPECT_EQ(quiz->QuizShow_GetState(), c.quizState);

@@ -3,7 +3,9 @@
 // the crash, hide and deletion road.
 #include "windows/box_world.h"
 
+#include "support/blank_browser.h"
 #include "support/log_capture.h"
+#include "support/narrow.h"
 
 #include "net/net_url.h"
 #include "scene/sgs_scene_services.h"
@@ -30,15 +32,8 @@ namespace
 {
 using PanelText = SGS_WebBrowserCef::Text;
 
-std::string PanelNarrow(const MOS_StringTemp& text)
-{
-    std::string out;
-    for (int32_t i = 0; i < text.m_Length; ++i) out += char(text.m_Text[i]);
-    return out;
-}
-
 // A browser without a page that records what the panel asks of it.
-class PanelBrowser : public NET_WebBrowserCef
+class PanelBrowser : public TstBlankBrowser
 {
 public:
     explicit PanelBrowser(std::vector<std::string>* calls) : m_Calls(calls) {}
@@ -47,30 +42,20 @@ public:
         m_Calls->push_back("view " + std::to_string(size.x) + "x" + std::to_string(size.y) + " " +
                            std::to_string(transparent));
     }
-    void LoadUrl(const Text& url) override { m_Calls->push_back("load " + PanelNarrow(url)); }
-    void LoadHTMLString(const Text&, const Text&) override {}
+    void LoadUrl(const Text& url) override { m_Calls->push_back("load " + NarrowView(url)); }
     void Shutdown() override { m_Calls->push_back("shutdown"); }
     void ResizeWebView(int32_t w, int32_t h) override
     {
         m_Calls->push_back("resize " + std::to_string(w) + "x" + std::to_string(h));
     }
-    void Stop() override {}
-    void Reload(int32_t) override {}
     bool CanGoBack() override { return m_Back; }
     void NavigateBack() override { m_Calls->push_back("back"); }
     bool CanGoForward() override { return m_Forward; }
     void NavigateForward() override { m_Calls->push_back("forward"); }
-    void SetFocus(int32_t) override {}
-    void Cut() override {}
-    void Copy() override {}
-    void Paste() override {}
-    void SelectAll() override {}
-    void Undo() override {}
-    void Redo() override {}
     Text GetCurrentURL() override { return m_Url; }
     void CallClientToWeb(const Text& name, const Text& data) override
     {
-        m_Calls->push_back("c2w " + PanelNarrow(name) + " " + PanelNarrow(data));
+        m_Calls->push_back("c2w " + NarrowView(name) + " " + NarrowView(data));
     }
     // A call of the page's document at the address.
     void PageCall(const Text& url, const Text& name, const Text& data)
@@ -83,9 +68,7 @@ public:
         m_PageCallURL = Text();
     }
     Text m_Url;
-    void TunnelAPICallToWeb(int64_t, uint64_t, const Text&, const Text&) override {}
     bool IsTransparentAt(PIG_Point, uint8_t threshold) override { return m_Alpha <= threshold; }
-    PIG_Point GetWebViewSize() override { return {2, 2}; }
     void InjectMouseEvent(const OS_InputMessage& m) override
     {
         static const std::pair<OS_InputMessage::MESSAGE_TYPE, const char*> kNames[] = {
@@ -103,12 +86,6 @@ public:
                     std::to_string(m.m_WheelDelta);
         m_Calls->push_back(line);
     }
-    void InjectKeyboardEvent(const OS_InputMessage&) override {}
-    Text GetErrorCodeText(int32_t) override { return Text(); }
-    void DeliverPaint(int32_t) override {}
-    int32_t CreateView(PIG_Point, int32_t) override { return 0; }
-    PIG_Point GetViewSize() const override { return {2, 2}; }
-    void DeliverBitmap(int32_t) override {}
 
     std::vector<std::string>* m_Calls;
     bool m_Back = false;
@@ -127,13 +104,13 @@ public:
     }
     void OnShow(const EVS_RecordT<DAB_Node*, PanelText, PIG_Point>& r)
     {
-        m_Events.push_back("show " + PanelNarrow(r.Arg<1>()));
+        m_Events.push_back("show " + NarrowView(r.Arg<1>()));
     }
     void OnHide(const EVS_RecordT<DAB_Node*>&) { m_Events.push_back("hide"); }
     void OnHidden(const EVS_RecordT<SGS_BrowserParams>& r)
     {
         const SGS_BrowserParams& p = r.Arg<0>();
-        m_Events.push_back("hidden '" + PanelNarrow(p.address) + "' " + std::to_string(p.width) + "x" +
+        m_Events.push_back("hidden '" + NarrowView(p.address) + "' " + std::to_string(p.width) + "x" +
                            std::to_string(p.height) + " kind " + std::to_string(p.kind) + " placement " +
                            std::to_string(p.placement) + " " + std::to_string(p.positionX) +
                            std::to_string(p.positionY) + std::to_string(p.window) +
@@ -306,7 +283,7 @@ TEST_F(BrowserPanelWorld, LoadingTitleTooltipAndCursorFollowThePage)
     m_Browser->PageTitleChanged.Event_Fire(PanelText(u"Welcome"));
     auto* title = USI_Node_Text::DynamicCast(Find(panel, u"TitleText"));
     ASSERT_NE(title, nullptr);
-    EXPECT_EQ(PanelNarrow(title->Text), "Welcome");
+    EXPECT_EQ(NarrowView(title->Text), "Welcome");
 
     m_Side.m_Events.clear();
     m_Browser->TooltipTextChanged.Event_Fire(PanelText(u"  Hi\t"));

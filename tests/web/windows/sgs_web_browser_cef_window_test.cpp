@@ -1,6 +1,7 @@
 // The browser panel over a browser without a page: the local error page as the program ships it in
 // data.big (the page of the current language with the browser's names of the codes), the page's
 // popups, and the layout's buttons.
+#include "support/blank_browser.h"
 #include "support/log_capture.h"
 #include "ui/ui_text_support.h"
 
@@ -27,43 +28,19 @@ using PageText = NET_WebBrowserCef::Text;
 
 // A browser without a page: it names the codes as the real one does and records the pages it is
 // handed.
-class PageRecordingBrowser : public NET_WebBrowserCef
+class PageRecordingBrowser : public TstBlankBrowser
 {
 public:
-    void CreateWebView(PIG_Point, int32_t) override {}
-    void LoadUrl(const Text&) override {}
     void LoadHTMLString(const Text& html, const Text& baseUrl) override
     {
         m_Pages.push_back(port::kernel::Utf16ToUtf8(OS_ToView(MOS_StringTemp(html))));
         m_Bases.push_back(ui_test::Narrow(baseUrl));
     }
-    void Shutdown() override {}
-    void ResizeWebView(int32_t, int32_t) override {}
     void Stop() override { m_Calls.push_back("stop"); }
     void Reload(int32_t ignoreCache) override { m_Calls.push_back("reload " + std::to_string(ignoreCache)); }
-    bool CanGoBack() override { return false; }
     void NavigateBack() override { m_Calls.push_back("back"); }
-    bool CanGoForward() override { return false; }
     void NavigateForward() override { m_Calls.push_back("forward"); }
-    void SetFocus(int32_t) override {}
-    void Cut() override {}
-    void Copy() override {}
-    void Paste() override {}
-    void SelectAll() override {}
-    void Undo() override {}
-    void Redo() override {}
-    Text GetCurrentURL() override { return Text(); }
-    void CallClientToWeb(const Text&, const Text&) override {}
-    void TunnelAPICallToWeb(int64_t, uint64_t, const Text&, const Text&) override {}
-    bool IsTransparentAt(PIG_Point, uint8_t) override { return false; }
-    PIG_Point GetWebViewSize() override { return {2, 2}; }
-    void InjectMouseEvent(const OS_InputMessage&) override {}
-    void InjectKeyboardEvent(const OS_InputMessage&) override {}
     Text GetErrorCodeText(int32_t code) override { return m_Namer.GetErrorCodeText(code); }
-    void DeliverPaint(int32_t) override {}
-    int32_t CreateView(PIG_Point, int32_t) override { return 0; }
-    PIG_Point GetViewSize() const override { return {2, 2}; }
-    void DeliverBitmap(int32_t) override {}
 
     NET_WebBrowserCef5414 m_Namer; // never given a page
     std::vector<std::string> m_Pages;

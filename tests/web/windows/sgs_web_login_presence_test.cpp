@@ -4,7 +4,9 @@
 // thread, in the order the flow gives them.
 #include "windows/box_world.h"
 
+#include "support/blank_browser.h"
 #include "support/log_capture.h"
+#include "support/narrow.h"
 #include "support/presence_test_server.h"
 
 #include "base/mat_rng_uniform.h"
@@ -37,13 +39,6 @@ using FlowText = SGS_WebLogin::Text;
 constexpr const char16_t* kFlowSite = u"https://www.tarvo.example.org/";
 constexpr const char* kFlowToken = "17-Fl0wT0kenSecret";
 
-std::string FlowNarrow(const MOS_StringTemp& text)
-{
-    std::string out;
-    for (int32_t i = 0; i < text.m_Length; ++i) out += char(text.m_Text[i]);
-    return out;
-}
-
 FlowText FlowWide(const std::string& text)
 {
     FlowText out;
@@ -53,39 +48,11 @@ FlowText FlowWide(const std::string& text)
 
 // The browser of the login page: without a page of its own, it hands the page's calls to the panel
 // as the page's qxClient.w2c hands them.
-class FlowPageBrowser : public NET_WebBrowserCef
+class FlowPageBrowser : public TstBlankBrowser
 {
 public:
-    void CreateWebView(PIG_Point, int32_t) override {}
     void LoadUrl(const Text& url) override { m_Url = url; }
-    void LoadHTMLString(const Text&, const Text&) override {}
-    void Shutdown() override {}
-    void ResizeWebView(int32_t, int32_t) override {}
-    void Stop() override {}
-    void Reload(int32_t) override {}
-    bool CanGoBack() override { return false; }
-    void NavigateBack() override {}
-    bool CanGoForward() override { return false; }
-    void NavigateForward() override {}
-    void SetFocus(int32_t) override {}
-    void Cut() override {}
-    void Copy() override {}
-    void Paste() override {}
-    void SelectAll() override {}
-    void Undo() override {}
-    void Redo() override {}
     Text GetCurrentURL() override { return m_Url; }
-    void CallClientToWeb(const Text&, const Text&) override {}
-    void TunnelAPICallToWeb(int64_t, uint64_t, const Text&, const Text&) override {}
-    bool IsTransparentAt(PIG_Point, uint8_t) override { return false; }
-    PIG_Point GetWebViewSize() override { return {2, 2}; }
-    void InjectMouseEvent(const OS_InputMessage&) override {}
-    void InjectKeyboardEvent(const OS_InputMessage&) override {}
-    Text GetErrorCodeText(int32_t) override { return Text(); }
-    void DeliverPaint(int32_t) override {}
-    int32_t CreateView(PIG_Point, int32_t) override { return 0; }
-    PIG_Point GetViewSize() const override { return {2, 2}; }
-    void DeliverBitmap(int32_t) override {}
 
     // qxClient.w2c(name, data) of the loaded page's main frame.
     void PageHandsBack(const Text& name, const Text& data)
@@ -123,7 +90,7 @@ public:
     void OnError(const EVS_RecordT<>&) { Add("error"); }
     void OnPage(const EVS_RecordT<FlowText, int32_t>& r)
     {
-        const std::string page = FlowNarrow(r.Arg<0>());
+        const std::string page = NarrowView(r.Arg<0>());
         Add("page " + page.substr(0, page.find('?')));
         if (m_Panel.Get() || !m_Open) return;
         if (SGS_MaxiBrowser* panel = m_Open())
@@ -241,7 +208,7 @@ protected:
         ASSERT_NE(m_Record.m_Panel.Get(), nullptr) << m_Record.Text();
         ASSERT_NE(m_Browser, nullptr);
         EXPECT_EQ(
-            FlowNarrow(m_Browser->m_Url).rfind("https://www.tarvo.example.org/login?lang=en&nocache=", 0),
+            NarrowView(m_Browser->m_Url).rfind("https://www.tarvo.example.org/login?lang=en&nocache=", 0),
             0u);
         const std::string data = std::string("{\"token\": \"") + kFlowToken + "\"}";
         m_Browser->PageHandsBack(FlowText(u"auth.autologin"), FlowWide(data));

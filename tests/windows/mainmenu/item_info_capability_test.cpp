@@ -32,6 +32,7 @@
 #include "support/narrow.h"
 #include "support/net_test_servers.h"
 #include "support/presence_test_server.h"
+#include "support/web_root.h"
 #include "ui/usi_node_button.h"
 #include "ui/usi_node_text.h"
 #include "windows/mainmenu/sgs_item_info.h"
@@ -75,19 +76,7 @@ protected:
         services.requestItemBuy = nullptr;
         services.itemBuyReceived = nullptr;
         services.webRequester = nullptr;
-        if (m_Requester)
-        {
-            m_Requester->WebRequester_Stop();
-            m_WebRoot.Node_ChildDetach(m_Requester);
-            delete m_Requester;
-            m_Requester = nullptr;
-        }
-        while (m_WebRoot.Node_GetNumOfChildren() > 0)
-        {
-            DAB_Node* child = m_WebRoot.Node_GetChildAt(0);
-            m_WebRoot.Node_ChildDetach(child);
-            DeleteTree(child);
-        }
+        TstClearWebRoot(m_WebRoot, m_Requester);
         m_Scene->Scene_DeleteMembersOfClass<SGS_ItemInfo>();
         m_Info = nullptr;
         Beats(1);
@@ -103,16 +92,6 @@ protected:
         SceneWindowTest::TearDown();
     }
 
-    static void DeleteTree(DAB_Node* node)
-    {
-        while (node->Node_GetNumOfChildren() > 0)
-        {
-            DAB_Node* child = node->Node_GetChildAt(0);
-            node->Node_ChildDetach(child);
-            DeleteTree(child);
-        }
-        delete node;
-    }
     // The local world's web API with the buyer (ann, id 7, her token) and the hat in its shop.
     void StartWebApi()
     {

@@ -16,6 +16,7 @@
 #include "render/material/dob_transformation.h"
 #include "render/scene/ren_frame.h"
 #include "support/net_test_servers.h"
+#include "support/web_root.h"
 #include "window/vis_render_host.h"
 
 #include "data/dab_value.h"
@@ -162,25 +163,7 @@ protected:
         port::desktop::SetFileDialogFunction(nullptr);
         SGI_GetUiServices().interfaceController = nullptr;
         SGI_GetUiServices().backgroundHandlePick = nullptr;
-        if (m_Requester)
-        {
-            m_Requester->WebRequester_Stop();
-            m_WebRoot.Node_ChildDetach(m_Requester);
-            delete m_Requester;
-            m_Requester = nullptr;
-        }
-        while (m_WebRoot.Node_GetNumOfChildren() > 0)
-        {
-            DAB_Node* child = m_WebRoot.Node_GetChildAt(0);
-            m_WebRoot.Node_ChildDetach(child);
-            while (child->Node_GetNumOfChildren() > 0)
-            {
-                DAB_Node* leaf = child->Node_GetChildAt(0);
-                child->Node_ChildDetach(leaf);
-                delete leaf;
-            }
-            delete child;
-        }
+        TstClearWebRoot(m_WebRoot, m_Requester);
         VisualWorld::TearDown();
         if (m_Drawing)
         {
@@ -403,15 +386,7 @@ protected:
     {
         DX11_Device* device = DX11_Device::GetStaticDevice();
         const uint8_t clear[4] = {0, 0, 0, 255};
-        DOB_Transformation camera;
-        m_Eye.Look(camera);
-        m_Renderer->Renderer_PresentAndBeginFrame(0);
-        device->ResetViewportAndRenderTarget();
-        device->ClearBuffers(clear, 1);
-        m_Renderer->Renderer_BeginScene(m_Scene->Scene_GetViewport(), 0.0f, 0.0f, &camera, &m_Lights, 0, 2147483647);
-        m_Renderer->Renderer_RenderFrame();
-        m_Renderer->Renderer_EndScene();
-        m_Renderer->Renderer_FinishFrame();
+        RenDrawFromEye(*m_Renderer, m_Scene->Scene_GetViewport(), m_Eye, &m_Lights, clear, 0);
         PIG_Bitmap32 screen;
         EXPECT_EQ(device->Device_ReadRectangle({0, 0}, {0, 0}, &screen), 1);
         return screen;
