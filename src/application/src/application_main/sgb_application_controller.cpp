@@ -547,7 +547,7 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
     {
         SGX_AppletController* applets = ApplicationController_GetAppletController();
         if (SGX_Tarvo* root = applets ? applets->AppletController_GetTarvoApplet() : nullptr)
-            root->Tarvo_ShowText(text, transactionId);
+            root->Tarvo_ShowTextEvent(text, int32_t(uint32_t(transactionId & 0xffffffffu)));
     };
     SGC_GetChatServices().isNoGui = [] { return APP_Switch_IsNoGui(); };
     SGC_GetChatServices().requestTranslation =
