@@ -122,8 +122,8 @@ public:
     // Creates and starts the private chat applet of the buddy ("presencechat-<id>"), or reopens
     // the one that exists and is not being deleted; null when none could be made.
     SGX_PresenceChat* Tarvo_CreatePresenceChat(int32_t buddyId, int32_t closeOnQuit, const PIG_Point* position);
-    // A request to show a buddy's avatar with its set-up text: kept for the buddy's chat (dropped
-    // when that chat is the current applet), then the presence client observes the user.
+    // A request to show a buddy's avatar with its set-up text: kept for the buddy's chat unless
+    // that chat is the active applet, then the presence client observes the user.
     void Tarvo_ShowBuddyAvatar(int32_t userId, const Text& setupText);
     // The overlay's ScrollButtonsNeedUpdate refreshes the chat scroll buttons' states.
     void Tarvo_ConnectScrollButtons(SGS_ChatScene* overlay);
