@@ -84,8 +84,9 @@ struct SGC_ChatServices
     // The interface controller's GUI events by name, without and with an integer.
     std::function<void(const MOS_StringTemp& name)> fireEvent;
     std::function<void(const MOS_StringTemp& name, int32_t value)> fireIntegerEvent;
-    // The root applet's display of a room's "show_text" text (text, transaction id).
-    std::function<void(const MOS_StringT<24, 1>& text, uint64_t transactionId)> showText;
+    // The root applet's text balloon of a room's "show_text" text, keyed by the low 32 bits of
+    // the push's transaction id.
+    std::function<void(const MOS_StringT<24, 1>& text, int32_t key)> showText;
     // Whether the program runs without its user interface ("-nogui" or stealth mode).
     std::function<int()> isNoGui;
     // The web requester's translation of a chat line (session name, message id, text).

@@ -163,7 +163,7 @@ TEST_F(PresenceChat, TheRootAppletOpensAChatOnObservationAndReopensIt)
     EXPECT_EQ(Chat(9), nullptr);
 }
 
-TEST_F(PresenceChat, ShowBuddyAvatarKeepsTheSetupUnlessItsChatIsCurrent)
+TEST_F(PresenceChat, ShowBuddyAvatarKeepsTheSetupUnlessItsChatIsActive)
 {
     m_Root->Tarvo_ShowBuddyAvatar(5, W(R"({"receiver":true,"asset":"x"})"));
     EXPECT_TRUE(Sent("obss2"));
@@ -172,12 +172,19 @@ TEST_F(PresenceChat, ShowBuddyAvatarKeepsTheSetupUnlessItsChatIsCurrent)
     EXPECT_EQ(Narrow(SGX_PresenceChat::PresenceChat_TakeSetupData(5)), R"({"receiver":1,"asset":"y"})");
     EXPECT_EQ(Narrow(SGX_PresenceChat::PresenceChat_TakeSetupData(5)), "");
 
-    // While the buddy's chat is the current applet, the pending request is dropped.
+    // While the buddy's chat is the active applet, the text is not stored again; the presence
+    // client is asked all the same. Being only the current applet does not count.
     SGX_PresenceChat::PresenceChat_SetSetupData(5, W("{}"));
     SGX_PresenceChat::PresenceChat_SetSetupData(8, W("{\"a\":1}"));
     m_Root->Tarvo_ApplyCurrentApplet(Start(5, 1), 1);
+    m_Root->Tarvo_GetActiveApplet()->ActiveApplet_ShowPresenceChat(5, 0, 0, nullptr);
+    const size_t before = m_Server->lines().size();
     m_Root->Tarvo_ShowBuddyAvatar(5, W("{\"b\":2}"));
-    EXPECT_EQ(Narrow(SGX_PresenceChat::PresenceChat_TakeSetupData(5)), "");
+    EXPECT_TRUE(Until([&] { return m_Server->lines().size() > before && m_Server->lines().back().command == "obss2"; }));
+    EXPECT_EQ(Narrow(SGX_PresenceChat::PresenceChat_TakeSetupData(5)), "{}");
+    m_Root->Tarvo_GetActiveApplet()->ActiveApplet_ShowPresenceChat(8, 0, 0, nullptr);
+    m_Root->Tarvo_ShowBuddyAvatar(5, W("{\"b\":3}"));
+    EXPECT_EQ(Narrow(SGX_PresenceChat::PresenceChat_TakeSetupData(5)), "{\"b\":3}");
     // An empty text stores nothing; other users' requests stay.
     SGX_PresenceChat::PresenceChat_SetSetupData(6, W(""));
     EXPECT_EQ(Narrow(SGX_PresenceChat::PresenceChat_TakeSetupData(6)), "");

@@ -185,8 +185,8 @@ TEST_F(RoomSessionClient, LoginLinesAndThinSenders)
 TEST_F(RoomSessionClient, ApiPushes)
 {
     std::vector<std::string> shown;
-    SGC_GetChatServices().showText = [&](const RoomText& text, uint64_t id)
-    { shown.push_back(Narrow(text) + "@" + std::to_string(id)); };
+    SGC_GetChatServices().showText = [&](const RoomText& text, int32_t key)
+    { shown.push_back(Narrow(text) + "@" + std::to_string(key)); };
     SimuWatch simu;
     EVS_Connect(m_Room->SimuItemUpdate, m_Room, &simu, simu.handler, &SimuWatch::On);
     ApiWatch apiWatch;
@@ -199,10 +199,13 @@ TEST_F(RoomSessionClient, ApiPushes)
     Feed("api 5 simu_item \"{\\\"id\\\":9}\" e");
     EXPECT_EQ(simu.seen, (std::vector<uint64_t>{7, 1}));
 
-    // A non-empty "show_text" reaches the root applet with its transaction id.
+    // A non-empty "show_text" reaches the root applet keyed by the low 32 bits of its
+    // transaction id.
     Feed("api 12 notice \"{\\\"error\\\":false,\\\"msg\\\":{\\\"show_text\\\":\\\"Welcome\\\"}}\" e");
     Feed("api 13 notice \"{\\\"error\\\":false,\\\"msg\\\":{\\\"show_text\\\":\\\"\\\"}}\" e");
-    EXPECT_EQ(Join(shown), "Welcome@12");
+    Feed("api 4294967301 notice \"{\\\"error\\\":false,\\\"msg\\\":{\\\"show_text\\\":\\\"Again\\\"}}\" e");
+    Feed("api 4294967295 notice \"{\\\"error\\\":false,\\\"msg\\\":{\\\"show_text\\\":\\\"Last\\\"}}\" e");
+    EXPECT_EQ(Join(shown), "Welcome@12 | Again@5 | Last@-1");
 
     // Replies not tagged "e" raise the api event with the three values.
     Feed("api 1000000001 quiz_state \"{}\"");

@@ -157,6 +157,7 @@ void SGX_Tarvo::Tarvo_Reset()
     if (SGX_BackGround* background = SGX_BackGround::BackGround_GetInstance())
         background->BackGround_SetMenuBarSwitch(1);
 
+    Tarvo_CancelGive(0);
     SGS_Scene* scene = Applet_GetScene();
     Tarvo_DeleteNode(_MainMenu.Get());
     if (scene) Tarvo_DeleteNode(scene->Scene_FindMember(MOS_StringTemp(u"SGS_ItemInfo"), MOS_StringTemp(u"0")));

@@ -34,7 +34,9 @@ class SGX_AppletController;
 class SGX_AppletPlacement;
 class SGX_ChatScene;
 class SGD_ChatSceneController;
+class SGD_ObjectTemplate;
 class SGD_User;
+class SGX_ImageEditor;
 class SGX_PresenceChat;
 class SGX_SnapShot;
 class SGX_SystemTray;
@@ -96,15 +98,9 @@ public:
     // The process-wide member that takes the mouse input for itself (none clears it).
     void Tarvo_SetExclusiveInputMember(DAB_Node* node);
 
-    // A room's "show_text" text with the transaction id of its api push: recorded, and shown as
-    // a text balloon of the popup manager keyed by the id's low 32 bits.
-    void Tarvo_ShowText(const Text& text, uint64_t transactionId);
-    struct ShownText
-    {
-        Text text;
-        uint64_t transactionId = 0;
-    };
-    std::vector<ShownText> m_ShownTexts;
+    // A text balloon of the popup manager under the key (a room's "show_text" push passes the low
+    // 32 bits of its transaction id); a newer text of the key replaces the older one. The key.
+    int32_t Tarvo_ShowTextEvent(const Text& text, int32_t key);
 
     // ---- rooms ----
     // Enters the room (-1: the last room of the room history); one room applet at a time.
@@ -126,8 +122,8 @@ public:
     // Creates and starts the private chat applet of the buddy ("presencechat-<id>"), or reopens
     // the one that exists and is not being deleted; null when none could be made.
     SGX_PresenceChat* Tarvo_CreatePresenceChat(int32_t buddyId, int32_t closeOnQuit, const PIG_Point* position);
-    // A request to show a buddy's avatar with its set-up text: kept for the buddy's chat (dropped
-    // when that chat is the current applet), then the presence client observes the user.
+    // A request to show a buddy's avatar with its set-up text: kept for the buddy's chat unless
+    // that chat is the active applet, then the presence client observes the user.
     void Tarvo_ShowBuddyAvatar(int32_t userId, const Text& setupText);
     // The overlay's ScrollButtonsNeedUpdate refreshes the chat scroll buttons' states.
     void Tarvo_ConnectScrollButtons(SGS_ChatScene* overlay);
@@ -150,6 +146,9 @@ public:
     // closed; with toggle an open gallery on that tab closes instead. An item id other than -1
     // flashes that entry; with -1 the gallery's item information window goes.
     void Tarvo_CreateUserGallery(uint32_t tab, int32_t toggle, int32_t itemId);
+    // With the own-avatar applet only: the open image editor goes, then one is made for the item
+    // (none only closes).
+    void Tarvo_ShowImageEditor(DAB_Node* item);
 
     SGS_Menu* Tarvo_GetMainMenu() const;
     SGX_ActiveApplet* Tarvo_GetActiveApplet() { return &_ActiveApplet; }
@@ -203,6 +202,14 @@ public:
     void OnShowSmileyInUserGalleryImplementation(const EVS_RecordT<int32_t>& record);
     void OnShowOutfitInUserGalleryImplementation(const EVS_RecordT<int32_t>& record);
     void OnShowItemInUserGalleryImplementation(const EVS_RecordT<int32_t>& record);
+    void OnShowImageEditorImplementation(const EVS_RecordT<DAB_Node*>& record);
+    // ---- handlers: gifts ----
+    // Kind 0 an own animation, 1 an inventory item, by id.
+    void OnGiveExistingImplementation(const EVS_RecordT<int32_t, int32_t, SGD_User*>& record);
+    void OnGiveNewImplementation(const EVS_RecordT<SGD_ObjectTemplate*, SGD_User*>& record);
+    void OnSelectedItemGiveImplementation(const EVS_RecordT<int32_t>& record);
+    void OnGiveObjectGetsDeletedImplementation(const EVS_RecordT<>& record);
+    void OnGiveRecipientPresenceStateChangedImplementation(const EVS_RecordT<>& record);
     void OnChatSessionStartedImplementation(const EVS_RecordT<int32_t>& record);
     void OnChatSessionStoppedImplementation(const EVS_RecordT<>& record);
     void OnPresenceChatInputFocusSetImplementation(const EVS_RecordT<>& record);
@@ -333,6 +340,11 @@ public:
         // message boxes
         TH_SELECTED_DOUBLE_LOGIN,
         TH_SELECTED_OPEN_EXTERNAL_WEBSITE,
+        // the gift box: the gift's and the recipient's deletion, the recipient's presence, the box
+        TH_GIVE_OBJECT_DELETED,
+        TH_GIVE_RECIPIENT_DELETED,
+        TH_GIVE_RECIPIENT_PRESENCE_STATE,
+        TH_SELECTED_ITEM_GIVE,
         TARVO_HANDLER_COUNT,
     };
     // For tests: how many events the row's handler member is connected to now.
@@ -365,6 +377,13 @@ public:
     // The preview applet "previewapplet" while it exists.
     RTTI_Reference<SGX_Applet> _PreviewApplet;
     RTTI_Reference<SGS_UserGallery> _UserGallery;
+    RTTI_Reference<SGX_ImageEditor> _ImageEditorApplet;
+    // The open "itemgive" box with its gift (an inventory item or animation, or the template of a
+    // new one) and recipient.
+    RTTI_Reference<SGS_MessageBox> _ItemGiveBox;
+    RTTI_Reference<DAB_Node> _GiveObject;
+    RTTI_Reference<SGD_ObjectTemplate> _GiveTemplate;
+    RTTI_Reference<SGD_User> _GiveRecipient;
     // The music stream: its sample, the playlist file being downloaded and the requesting applet.
     RTTI_Reference<SGI_SoundSample> _StreamSample;
     RTTI_Reference<SGA_File> _StreamFile;
@@ -382,6 +401,13 @@ private:
     void Tarvo_OpenExternal(const Text& address);
     void Tarvo_DeleteNode(DAB_Node* node);
     void Tarvo_SetBuddyOnlineNotifications(int32_t value);
+    // The gift box's four handler members disconnected.
+    void Tarvo_DisconnectGive();
+    // The gift box shown for the texts and picture, where the replaced box stood (type 21 for
+    // an owned gift, 22 for a new one), with its handlers.
+    void Tarvo_OpenGiveBox(int32_t type, const std::vector<Text>& texts, const Text& picture);
+    // The handlers disconnected, the references cleared and the box deleted.
+    void Tarvo_CancelGive(int32_t immediate);
     // The private chat applet of the buddy; null when there is none.
     SGX_PresenceChat* FindPresenceChat(int32_t buddyId);
     // The room applet of the room id; null when there is none.

@@ -298,9 +298,9 @@ void SGX_Tarvo::Tarvo_ConnectSession()
                 &R::OnPresenceChatStateChangedImplementation);
         Connect(TH_SHOW_OBJECT_INFO, ui, ui->ShowObjectInfo, &R::OnShowObjectInfoImplementation);
         Connect(TH_SHOW_TEMPLATE_INFO, ui, ui->ShowTemplateInfo, &R::OnShowTemplateInfoImplementation);
-        TARVO_LATER(TH_SHOW_IMAGE_EDITOR, ShowImageEditor);
-        TARVO_LATER(TH_GIVE_EXISTING, GiveExisting);
-        TARVO_LATER(TH_GIVE_NEW, GiveNew);
+        Connect(TH_SHOW_IMAGE_EDITOR, ui, ui->ShowImageEditor, &R::OnShowImageEditorImplementation);
+        Connect(TH_GIVE_EXISTING, ui, ui->GiveExisting, &R::OnGiveExistingImplementation);
+        Connect(TH_GIVE_NEW, ui, ui->GiveNew, &R::OnGiveNewImplementation);
         Connect(TH_SCENE_REQUEST_RECEIVED, ui, ui->SceneRequestReceived, &R::OnSceneRequestReceivedImplementation);
         Connect(TH_SHOW_LINK_EDIT, ui, ui->ShowLinkEdit, &R::OnShowLinkEditImplementation);
         Connect(TH_SHOW_WEB_BROWSER, ui, ui->ShowWebBrowser, &R::OnShowWebBrowserImplementation);

@@ -102,12 +102,7 @@ void SGX_Tarvo::OnObserveUserStartImplementation(const EVS_RecordT<int32_t>& rec
 
 void SGX_Tarvo::Tarvo_ShowBuddyAvatar(int32_t userId, const Text& setupText)
 {
-    SGX_Applet* current = Tarvo_GetCurrentApplet();
-    const bool isTheirChat = RTTI_IsKindOf(current, SGX_PresenceChat::GetStaticClass()) &&
-                             static_cast<SGX_PresenceChat*>(current)->PresenceChat_GetBuddyId() == userId;
-    if (isTheirChat)
-        SGX_PresenceChat::PresenceChat_TakeSetupData(userId);
-    else
+    if (!_ActiveApplet.ActiveApplet_IsPresenceChatActive(userId))
         SGX_PresenceChat::PresenceChat_SetSetupData(userId, setupText);
     if (SGP_PresenceController* presence = SGP_PresenceController::GetInstance())
         presence->Presence_RequestObserveStart(userId);
@@ -153,11 +148,10 @@ void SGX_Tarvo::OnScrollButtonsNeedUpdateImplementation(const EVS_RecordT<>&)
                                         : 0;
 }
 
-void SGX_Tarvo::Tarvo_ShowText(const Text& text, uint64_t transactionId)
+int32_t SGX_Tarvo::Tarvo_ShowTextEvent(const Text& text, int32_t key)
 {
-    m_ShownTexts.push_back(ShownText{text, transactionId});
-    if (SGS_PopupEvents* popups = _PopupEvents.Get())
-        popups->PopupEvents_ShowText(int32_t(uint32_t(transactionId & 0xffffffffu)), text);
+    if (SGS_PopupEvents* popups = _PopupEvents.Get()) popups->PopupEvents_ShowText(key, text);
+    return key;
 }
 
 SGS_Menu* SGX_Tarvo::Tarvo_CreateContextMenu(int32_t kind)

@@ -543,11 +543,11 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
     scenes.sceneWindowClass = SGS_Menu::GetStaticClass();
     scenes.mayEditItem = SGD_ChatSceneController::ChatSceneController_CanMoveItemOf;
     scenes.hasEditPermission = SGD_ChatSceneController::ChatSceneController_HasEditPermissionOf;
-    SGC_GetChatServices().showText = [this](const Text& text, uint64_t transactionId)
+    SGC_GetChatServices().showText = [this](const Text& text, int32_t key)
     {
         SGX_AppletController* applets = ApplicationController_GetAppletController();
         if (SGX_Tarvo* root = applets ? applets->AppletController_GetTarvoApplet() : nullptr)
-            root->Tarvo_ShowText(text, transactionId);
+            root->Tarvo_ShowTextEvent(text, key);
     };
     SGC_GetChatServices().isNoGui = [] { return APP_Switch_IsNoGui(); };
     SGC_GetChatServices().requestTranslation =
