@@ -6,6 +6,7 @@
 
 #include "support/running_client.h"
 #include "world/world_steps_chat.h"
+#include "world/world_steps_item_info.h"
 
 #include "applets/room/sgx_chat_scene.h"
 #include "applets/root/sgx_tarvo.h"
@@ -1798,6 +1799,11 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
                 return presence->m_PendingPurchase == 0;
             }));
     }
+    // The item window of alice's floor item, as a click in her strip or gallery opens it: bought once
+    // more through its price box.
+    ASSERT_NO_FATAL_FAILURE(worldsteps::BuyAgainFromTheItemWindow(
+        applets->AppletController_GetTarvoApplet()->Applet_GetScene(), 1,
+        [&] { return worldsteps::LinesWith(m_World.Log(), "/api3/shop_buy_item id=1 curr=1 by alice"); }));
     // Decorating: alice's inventory item 201, dropped on the free tile (9.5, 9.5) of the grid's
     // default floor, goes out as "put" with that place, comes back from the world as the room's new
     // item at that tile and starts room editing. Driver: the drop, raised by the grid as a drag out

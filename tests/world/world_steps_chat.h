@@ -97,14 +97,20 @@ public:
     SGS_Scene* Scene() const { return m_Scene; }
     HeardSounds& Heard() { return m_Heard; }
 
-    // A left click at the middle of a menu control's click area: the pointer moves there first, and
-    // the press waits until the menu's scene touches the menu under it.
+    // A left click on a control of the main menu.
     void ClickNode(const char16_t* name)
     {
         USI_Node_Window* window = m_Menu->Menu_GetWindow();
         ASSERT_NE(window, nullptr);
         USI_Node* node = window->FindNodeByName(MOS_StringTemp(name));
         ASSERT_NE(node, nullptr) << Narrow(MOS_StringT<24, 1>(name));
+        ClickControl(m_Scene, m_Menu, node);
+    }
+    // A left click at the middle of a control's click area: the pointer moves there first, and the
+    // press waits until the scene touches the menu under it. Returns after the release's frames.
+    static void ClickControl(SGS_Scene* scene, SGS_Menu* menu, USI_Node* node, int framesAfter = 4)
+    {
+        ASSERT_NE(node, nullptr);
         USI_Node* area = node->FindNodeByName(u"ClickArea");
         if (!area)
             if (auto* edit = USI_Node_Edit::DynamicCast(node)) area = node->FindNodeByName(MOS_StringTemp(edit->ClickArea));
@@ -112,21 +118,21 @@ public:
             if (auto* button = USI_Node_Button::DynamicCast(node))
                 area = node->FindNodeByName(MOS_StringTemp(button->ClickArea));
         PIG_Rectangle rect{};
-        ASSERT_TRUE(SGS_Menu::Menu_GetNodeScreenRect(area ? area : node, rect)) << Narrow(MOS_StringT<24, 1>(name));
+        ASSERT_TRUE(SGS_Menu::Menu_GetNodeScreenRect(area ? area : node, rect))
+            << Narrow(MOS_StringT<24, 1>(MOS_StringTemp(node->m_Name)));
         const int32_t x = (rect.left + rect.right) / 2, y = (rect.top + rect.bottom) / 2;
         Push(Pointer(SDL_MOUSEMOTION, x, y));
-        ASSERT_TRUE(PumpUntil([&] { return m_Scene->Scene_GetChannelMember(SGS_Member::CH_TOUCHED) == m_Menu; }))
+        ASSERT_TRUE(PumpUntil([&] { return scene->Scene_GetChannelMember(SGS_Member::CH_TOUCHED) == menu; }))
             << "the menu is not touched at " << x << "," << y;
         // The menu takes pointer input only while touched: the pointer moves on over the control.
         Push(Pointer(SDL_MOUSEMOTION, x + 1, y));
         Pump(2);
         Push(Pointer(SDL_MOUSEMOTION, x, y));
         Pump(2);
-        for (Uint32 type : {Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)})
-        {
-            Push(Pointer(type, x, y));
-            Pump(4);
-        }
+        Push(Pointer(SDL_MOUSEBUTTONDOWN, x, y));
+        Pump(4);
+        Push(Pointer(SDL_MOUSEBUTTONUP, x, y));
+        Pump(framesAfter);
     }
     void PressKey(SDL_Keycode sym, SDL_Scancode code, Uint16 mod)
     {
