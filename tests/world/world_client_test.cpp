@@ -1237,7 +1237,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     SGC_ChatMessage* echoed = chat->Chat_GetMessage(2);
     // After the first answer and the typing notices sent since.
     EXPECT_EQ(echoed->m_MessageId,
-              firstAnswerId + 1 + uint64_t(worldsteps::TypingNoticesSent(m_World.Log()) - noticesAtFirstLine));
+              firstAnswerId + 1 +
+                  uint64_t(worldsteps::TypingNoticesSent(m_World.Log()) - noticesAtFirstLine));
     EXPECT_TRUE(echoed->m_DisplayText.StringMemory_GetLength() == int32_t(hostile.size()) &&
                 std::u16string_view(echoed->m_DisplayText.StringMemory_GetText(), hostile.size()) == hostile);
     EXPECT_EQ(Data(chat->Chat_GetMessage(3)), "hello Alice");

@@ -113,7 +113,8 @@ public:
         ASSERT_NE(node, nullptr);
         USI_Node* area = node->FindNodeByName(u"ClickArea");
         if (!area)
-            if (auto* edit = USI_Node_Edit::DynamicCast(node)) area = node->FindNodeByName(MOS_StringTemp(edit->ClickArea));
+            if (auto* edit = USI_Node_Edit::DynamicCast(node))
+                area = node->FindNodeByName(MOS_StringTemp(edit->ClickArea));
         if (!area)
             if (auto* button = USI_Node_Button::DynamicCast(node))
                 area = node->FindNodeByName(MOS_StringTemp(button->ClickArea));
@@ -152,7 +153,8 @@ public:
             const std::string before = Narrow(edit->Text);
             Push(TextEvent(std::string(1, c)));
             ASSERT_TRUE(PumpUntil([&] { return Narrow(edit->Text) == before + c; }))
-                << "typed '" << c << "' after \"" << before << "\": the input holds \"" << Narrow(edit->Text) << "\"";
+                << "typed '" << c << "' after \"" << before << "\": the input holds \"" << Narrow(edit->Text)
+                << "\"";
         }
     }
     // Clicks into the room input until it has the keyboard.

@@ -76,8 +76,8 @@ inline void BuyAgainFromTheItemWindow(SGS_Scene* menuScene, int32_t templateId,
     EXPECT_EQ(int32_t(box->MessageBox_GetObserver().MessageBoxObserver_GetType()), 5);
     MenuChat::Pump(30);
     EXPECT_EQ(purchases(), before) << "bought before the price box was answered";
-    ASSERT_NO_FATAL_FAILURE(
-        MenuChat::ClickControl(menuScene, box, box->MessageBox_GetObserver().MessageBoxObserver_GetButton(0), 0));
+    ASSERT_NO_FATAL_FAILURE(MenuChat::ClickControl(
+        menuScene, box, box->MessageBox_GetObserver().MessageBoxObserver_GetButton(0), 0));
     // The frame that took the click made the purchase pending.
     bool seenPending = false;
     ASSERT_TRUE(MenuChat::PumpUntil(
@@ -92,7 +92,8 @@ inline void BuyAgainFromTheItemWindow(SGS_Scene* menuScene, int32_t templateId,
             return seenPending || purchases() > before;
         }));
     EXPECT_TRUE(seenPending) << "the purchase was never seen pending";
-    ASSERT_TRUE(MenuChat::PumpUntil([&] { return purchases() > before && presence->m_PendingPurchase == 0; }));
+    ASSERT_TRUE(
+        MenuChat::PumpUntil([&] { return purchases() > before && presence->m_PendingPurchase == 0; }));
     EXPECT_EQ(purchases(), before + 1);
 }
 } // namespace worldsteps
