@@ -37,6 +37,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -478,4 +479,23 @@ TEST_F(TarvoOnScreen, TheWhisperNameSitsAtTheRoomInputsLeftEndAndTakesTheClick)
     Send(desk::SystemEvent::ButtonUp, at);
     Beats(2);
     EXPECT_EQ(bar->ActiveChild, 0);
+
+    // Both chat inputs start at their anchor, clear of the buttons left of them, with the typed text
+    // 4 pixels inside the field.
+    PIG_Rectangle rotate{};
+    USI_Node* rotateButton = Find(u"RotateSceneButton");
+    ASSERT_NE(rotateButton, nullptr);
+    ASSERT_EQ(SGS_Menu::Menu_GetNodeScreenRect(rotateButton->FindNodeByName(u"ClickArea"), rotate), 1);
+    for (const auto& [mode, input, shown] : {std::tuple{2, u"RoomChatEdit", u"RoomChatEditText"},
+                                             std::tuple{1, u"ChatEdit", u"ChatEditText"}})
+    {
+        m_Menu->Tarvo_SetViewMode(mode);
+        Beats(3);
+        USI_Node* node = Find(input);
+        ASSERT_NE(node, nullptr);
+        PIG_Rectangle area{};
+        ASSERT_EQ(SGS_Menu::Menu_GetNodeScreenRect(node->FindNodeByName(u"ClickArea"), area), 1);
+        EXPECT_GE(area.left, rotate.right) << Narrow(input);
+        EXPECT_EQ(rectOf(shown).left - area.left, 4) << Narrow(input);
+    }
 }
