@@ -486,8 +486,8 @@ TEST_F(TarvoOnScreen, TheWhisperNameSitsAtTheRoomInputsLeftEndAndTakesTheClick)
     USI_Node* rotateButton = Find(u"RotateSceneButton");
     ASSERT_NE(rotateButton, nullptr);
     ASSERT_EQ(SGS_Menu::Menu_GetNodeScreenRect(rotateButton->FindNodeByName(u"ClickArea"), rotate), 1);
-    for (const auto& [mode, input, shown] : {std::tuple{2, u"RoomChatEdit", u"RoomChatEditText"},
-                                             std::tuple{1, u"ChatEdit", u"ChatEditText"}})
+    for (const auto& [mode, input, shown] :
+         {std::tuple{2, u"RoomChatEdit", u"RoomChatEditText"}, std::tuple{1, u"ChatEdit", u"ChatEditText"}})
     {
         m_Menu->Tarvo_SetViewMode(mode);
         Beats(3);
