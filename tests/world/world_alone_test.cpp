@@ -295,6 +295,8 @@ TEST(WorldAlone, TheResidentAnswersStressWithAHardLineAndANotificationWithAFileL
                              prototest::Quote(nlohmann::json{{"toid", 0}, {"data", text}}.dump()) + " e");
     };
 
+    // A typing notice gets no answer: the resident's next line answers "stress".
+    ASSERT_TRUE(say(1, R"({"info":"typi","archive":false})"));
     ASSERT_TRUE(say(2, "stress"));
     const nlohmann::json hard = residentSays();
     ASSERT_TRUE(hard.is_object());

@@ -5,6 +5,8 @@
 #include "world_run.h"
 
 #include "support/running_client.h"
+#include "world/world_steps_chat.h"
+#include "world/world_steps_item_info.h"
 
 #include "applets/room/sgx_chat_scene.h"
 #include "applets/root/sgx_tarvo.h"
@@ -1187,8 +1189,14 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         EXPECT_GT(differing, 0);
     }
 
-    // The chat input's line, as the room input command "TalkMessage": the applet makes its chat data.
-    applet->ChatScene_HandleInput(Text(u"TalkMessage"), Text(u"hi"));
+    // The user's line "hi", typed into the main menu's room input through SDL and sent with Enter:
+    // the applet makes its chat data; a second line within the second is refused.
+    SGS_Scene* menuScene = applets->AppletController_GetTarvoApplet()->Applet_GetScene();
+    ASSERT_NE(menuScene, nullptr);
+    SGS_Tarvo* mainMenu = menuScene->FindMember<SGS_Tarvo>(u"tarvomenu");
+    ASSERT_NE(mainMenu, nullptr);
+    worldsteps::MenuChat menuChat(menuScene, mainMenu);
+    ASSERT_NO_FATAL_FAILURE(worldsteps::SayALineAndTryASecondWithinTheSecond(menuChat, "hi"));
     ASSERT_TRUE(Until([&] { return chat->Chat_GetMessageCount() >= 2; })) << m_World.Log();
     for (int i = 0; i < 20; ++i) APP_RunPhase(APP_PHASE_FRAME);
     ASSERT_EQ(chat->Chat_GetMessageCount(), 2);
@@ -1196,13 +1204,20 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     SGC_ChatMessage* answer = chat->Chat_GetMessage(1);
     EXPECT_EQ(Data(own), "hi");
     EXPECT_EQ(own->m_SenderId, 17u);
-    EXPECT_EQ(own->m_MessageId, 1u);
+    // Its first typed character sent a typing notice, message 1.
+    EXPECT_EQ(own->m_MessageId, 2u);
     EXPECT_EQ(Data(answer), "hello Alice");
     EXPECT_EQ(answer->m_SenderId, 18u);
     const std::string log = m_World.Log();
     const size_t sent = log.find("chat_scene_send");
     ASSERT_NE(sent, std::string::npos) << log;
     EXPECT_NE(log.find("hi", sent), std::string::npos) << log;
+    EXPECT_EQ(worldsteps::TypingNoticesSent(log), 1) << log;
+    const int noticesAtFirstLine = worldsteps::TypingNoticesSent(log);
+    const uint64_t firstAnswerId = answer->m_MessageId;
+
+    // Tab at the end of "hello ro" typed into the room input completes the resident's name there.
+    ASSERT_NO_FATAL_FAILURE(worldsteps::CompleteAName(menuChat, "hello ro", "hello rowan"));
 
     // Hostile: a line of 10 KB with quotes, backslashes, tabs, line breaks and characters beyond
     // ASCII comes back unchanged and confirmed, the resident answers it once, and a room client that
@@ -1220,7 +1235,10 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     for (int i = 0; i < 20; ++i) APP_RunPhase(APP_PHASE_FRAME);
     ASSERT_EQ(chat->Chat_GetMessageCount(), 4);
     SGC_ChatMessage* echoed = chat->Chat_GetMessage(2);
-    EXPECT_EQ(echoed->m_MessageId, 3u);
+    // After the first answer and the typing notices sent since.
+    EXPECT_EQ(echoed->m_MessageId,
+              firstAnswerId + 1 +
+                  uint64_t(worldsteps::TypingNoticesSent(m_World.Log()) - noticesAtFirstLine));
     EXPECT_TRUE(echoed->m_DisplayText.StringMemory_GetLength() == int32_t(hostile.size()) &&
                 std::u16string_view(echoed->m_DisplayText.StringMemory_GetText(), hostile.size()) == hostile);
     EXPECT_EQ(Data(chat->Chat_GetMessage(3)), "hello Alice");
@@ -1229,8 +1247,9 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     EXPECT_EQ(Data(chat->Chat_GetMessage(4)), "still here");
     EXPECT_EQ(Data(chat->Chat_GetMessage(5)), "hello Alice");
 
-    // Driver: a shout, as "ShoutMessage": upper-cased with the shout mark, to the room, answered.
-    applet->ChatScene_HandleInput(Text(u"ShoutMessage"), Text(u"hi all"));
+    // A shout, "hi all" typed and sent with Ctrl held at Enter: upper-cased with the shout mark, to
+    // the room, answered.
+    ASSERT_NO_FATAL_FAILURE(menuChat.Say("hi all", true));
     ASSERT_TRUE(Until([&] { return chat->Chat_GetMessageCount() >= 8; })) << m_World.Log();
     EXPECT_EQ(Data(chat->Chat_GetMessage(6)), "HI ALL");
     EXPECT_EQ(Data(chat->Chat_GetMessage(7)), "hello Alice");
@@ -1336,15 +1355,16 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     ASSERT_NE(whisperResident, nullptr);
     EXPECT_EQ(whisperOwn->Visual_IsFaded(), 0);
     EXPECT_EQ(whisperResident->Visual_IsFaded(), 0);
-    applet->ChatScene_HandleInput(Text(u"TalkMessage"), Text(u"psst"));
+    // "psst" typed while the whisper bar is on.
+    ASSERT_NO_FATAL_FAILURE(menuChat.Say("psst", false));
     ASSERT_TRUE(Until([&] { return !sentLine("psst").empty(); })) << m_World.Log();
     EXPECT_TRUE(std::regex_search(sentLine("psst"), std::regex(R"(toid\\*":18\b)"))) << sentLine("psst");
     ASSERT_TRUE(Until([&] { return chat->Chat_GetMessageCount() >= 9; })) << m_World.Log();
     for (int i = 0; i < 20; ++i) APP_RunPhase(APP_PHASE_FRAME);
     EXPECT_EQ(chat->Chat_GetMessageCount(), 9) << "the resident answers room lines only";
     EXPECT_EQ(Data(chat->Chat_GetMessage(8)), "psst");
-    // Driver: the main menu's whisper button ends it.
-    applet->ChatScene_WhisperModeEnd();
+    // A click on the main menu's whisper button ends it.
+    ASSERT_NO_FATAL_FAILURE(worldsteps::EndWhisperWithTheButton(menuChat, applet));
     EXPECT_EQ(applet->ChatScene_GetWhisperPartner(), 0);
     EXPECT_EQ(floor->Visual_IsFaded(), 0);
     EXPECT_EQ(aliceItem->Visual_IsFaded(), 0);
@@ -1780,6 +1800,11 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
                 return presence->m_PendingPurchase == 0;
             }));
     }
+    // The item window of alice's floor item, as a click in her strip or gallery opens it: bought once
+    // more through its price box.
+    ASSERT_NO_FATAL_FAILURE(worldsteps::BuyAgainFromTheItemWindow(
+        applets->AppletController_GetTarvoApplet()->Applet_GetScene(), 1,
+        [&] { return worldsteps::LinesWith(m_World.Log(), "/api3/shop_buy_item id=1 curr=1 by alice"); }));
     // Decorating: alice's inventory item 201, dropped on the free tile (9.5, 9.5) of the grid's
     // default floor, goes out as "put" with that place, comes back from the world as the room's new
     // item at that tile and starts room editing. Driver: the drop, raised by the grid as a drag out

@@ -327,6 +327,8 @@ protected:
         if (!world_.user(from, sender)) return;
         // The answer has the form of the line: a text object when it was one, else plain text.
         const nlohmann::json data = nlohmann::json::parse(text->get<std::string>(), nullptr, false);
+        // A typing notice is no line.
+        if (data.is_object() && data.contains("info") && !data.contains("t")) return;
         const bool object = data.is_object() && data.contains("t");
         const std::string said = object ? (data["t"].is_string() ? data["t"].get<std::string>() : std::string())
                                         : text->get<std::string>();

@@ -29,6 +29,7 @@
 #include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_button.h"
 #include "ui/usi_node_menu.h"
+#include "ui/usi_node_switch.h"
 #include "ui/usi_node_window.h"
 #include "windows/mainmenu/sgs_tarvo.h"
 #include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
@@ -36,6 +37,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -436,4 +438,64 @@ TEST_F(TarvoOnScreen, TheStripButtonsLieInsideTheWindowAndOpenTheStrip)
     ASSERT_EQ(SGS_Menu::Menu_GetNodeScreenRect(rooms->FindNodeByName(u"ClickArea"), room), 1);
     EXPECT_TRUE(list.bottom <= room.top || list.top >= room.bottom)
         << list.top << " - " << list.bottom << " vs " << room.top << " - " << room.bottom;
+}
+
+// The room input spans its field from the left end, where the whisper bar shows the partner's name;
+// a click on that name reaches the whisper button, not the input under it, and turns the bar off.
+TEST_F(TarvoOnScreen, TheWhisperNameSitsAtTheRoomInputsLeftEndAndTakesTheClick)
+{
+    ASSERT_NO_FATAL_FAILURE(ConnectPresence());
+    m_Menu = m_Scene->CreateMember<SGS_Tarvo>(u"tarvomenu", nullptr, 0);
+    ASSERT_NE(m_Menu, nullptr);
+    m_Menu->Tarvo_Start();
+    m_Menu->Tarvo_SetViewMode(2);
+    Beats(10);
+    m_Menu->Tarvo_SetWhisperTarget(1, ScreenMenuText(u"rowan"));
+    Beats(3);
+    const auto rectOf = [&](const char16_t* name)
+    {
+        PIG_Rectangle rect{};
+        EXPECT_EQ(SGS_Menu::Menu_GetNodeScreenRect(Find(name), rect), 1) << Narrow(name);
+        return rect;
+    };
+    USI_Node* field = Find(u"RoomChatEdit") ? Find(u"RoomChatEdit")->FindNodeByName(u"ClickArea") : nullptr;
+    ASSERT_NE(field, nullptr);
+    PIG_Rectangle edit{};
+    ASSERT_EQ(SGS_Menu::Menu_GetNodeScreenRect(field, edit), 1);
+    const PIG_Rectangle name = rectOf(u"WhisperButtonCA");
+    const PIG_Rectangle text = rectOf(u"RoomChatEditText");
+    EXPECT_EQ(name.left, edit.left);
+    EXPECT_GT(name.right, name.left);
+    EXPECT_GE(text.left, name.right) << "the typed text starts after the name";
+    EXPECT_LE(text.right, edit.right + 1);
+
+    auto* bar = USI_Node_Switch::DynamicCast(Find(u"WhisperNameSwitch"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->ActiveChild, 1);
+    const PIG_Point at{(name.left + name.right) / 2, (name.top + name.bottom) / 2};
+    Send(desk::SystemEvent::PointerMove, at);
+    Beats(2);
+    Send(desk::SystemEvent::ButtonDown, at);
+    Send(desk::SystemEvent::ButtonUp, at);
+    Beats(2);
+    EXPECT_EQ(bar->ActiveChild, 0);
+
+    // Both chat inputs start at their anchor, clear of the buttons left of them, with the typed text
+    // 4 pixels inside the field.
+    PIG_Rectangle rotate{};
+    USI_Node* rotateButton = Find(u"RotateSceneButton");
+    ASSERT_NE(rotateButton, nullptr);
+    ASSERT_EQ(SGS_Menu::Menu_GetNodeScreenRect(rotateButton->FindNodeByName(u"ClickArea"), rotate), 1);
+    for (const auto& [mode, input, shown] :
+         {std::tuple{2, u"RoomChatEdit", u"RoomChatEditText"}, std::tuple{1, u"ChatEdit", u"ChatEditText"}})
+    {
+        m_Menu->Tarvo_SetViewMode(mode);
+        Beats(3);
+        USI_Node* node = Find(input);
+        ASSERT_NE(node, nullptr);
+        PIG_Rectangle area{};
+        ASSERT_EQ(SGS_Menu::Menu_GetNodeScreenRect(node->FindNodeByName(u"ClickArea"), area), 1);
+        EXPECT_GE(area.left, rotate.right) << Narrow(input);
+        EXPECT_EQ(rectOf(shown).left - area.left, 4) << Narrow(input);
+    }
 }
