@@ -137,7 +137,8 @@ TEST_F(AssetViewerCapability, ViewerShowsSnapsStepsAndCopiesTheSeatLine)
     viewer->AssetViewer_SetOptionInt(u"showgrid", 1);
     viewer->AssetViewer_SetOptionInt(u"showaxes", 1);
     const std::string path = folder.string() + "/";
-    panel->FileOrDirectoryDropped.Event_Fire(MOS_FileName(MOS_StringTemp(W(path))));
+    const std::u16string wide = folder.u16string() + u"/";
+    panel->FileOrDirectoryDropped.Event_Fire(MOS_FileName(MOS_StringTemp(wide.data(), int32_t(wide.size()))));
     panel->GridToggled.Event_Fire(1);
     panel->AxesToggled.Event_Fire(1);
     panel->ModelSelected.Event_Fire(1);
