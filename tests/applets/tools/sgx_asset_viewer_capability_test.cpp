@@ -1,22 +1,34 @@
 // The asset viewer in the whole client started with "-viewer", headless on Mesa: a folder of two
 // depots, the first item shown with its slots and materials, the grid, axes and seated dummy from
 // data.big, a snapshot that becomes the item's thumbnails and preview picture, Next, and the dummy
-// on the first seat slot moved by "X+" putting its seat line on the clipboard.
+// on the first seat slot moved by "X+" putting its seat line on the clipboard; the image editor
+// keeping its item copy inside its box.
 #include "support/running_client.h"
 
+#include "applets/root/sgx_tarvo.h"
 #include "applets/sgx_applet_controller.h"
 #include "applets/tools/sgx_asset_viewer.h"
+#include "applets/tools/sgx_image_editor.h"
+#include "application/src/application_main/app_scene_graph.h"
+#include "application/src/application_main/sgb_factory.h"
 #include "asset/kinds/sga_visual.h"
+#include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_loader.h"
+#include "asset/sga_asset_services.h"
 #include "platform/os_windows.h"
+#include "presence/sgd_object.h"
+#include "presence/sgd_visual.h"
 #include "presence/sgp_presence_controller.h"
 #include "render/mesh/mesh_builders.h"
 #include "scene/avatar/sgs_visual.h"
+#include "scene/avatar/sgs_visual_visitors.h"
 #include "scene/sgs_scene.h"
 #include "support/asset_depots.h"
 #include "support/log_capture.h"
 #include "support/narrow.h"
+#include "support/net_test_servers.h"
 #include "windows/editors/assetviewer/sgs_asset_viewer.h"
+#include "windows/editors/image/sgs_image_editor.h"
 
 #include <png.h>
 
@@ -222,4 +234,80 @@ TEST_F(AssetViewerCapability, ViewerShowsSnapsStepsAndCopiesTheSeatLine)
             << name;
     EXPECT_EQ(panel->AssetViewer_GetSelectedMaterial(), 0);
     EXPECT_TRUE(panel->AssetViewer_GetSlots().empty());
+}
+
+// The image editor opened in the viewer client for an item whose visual comes from the asset host:
+// once its copy has loaded and the fitting has run, the copy's screen area stays inside the
+// 180 x 216 box over the frames that follow.
+TEST_F(AssetViewerCapability, ImageEditorKeepsTheItemInsideItsBox)
+{
+    nettest::LoopbackHttpServer server;
+    ASSERT_TRUE(server.ok());
+    server.serveFile("/item/dds/panel.pakc", VisualPackBytes("panel", {{"m.msh", ViewerPanelMesh()}}));
+    SGA_AssetLoader::GetStaticAssetPathInternal() = MOS_StringT<24, 1>(server.url("/int/").c_str());
+    ASSERT_EQ(APP_RunPhase(APP_PHASE_START), 0) << LogText();
+    SGB_ApplicationController* controller = SGB_ApplicationController::GetInstance();
+    ASSERT_NE(controller, nullptr);
+    SGX_AppletController* applets = controller->ApplicationController_GetAppletController();
+    ASSERT_NE(applets, nullptr);
+    SGA_AssetLoader* loader = SGA_GetAssetServices().assetController->AssetController_GetAssetLoader();
+    ASSERT_NE(loader, nullptr);
+    loader->AssetLoader_SetRemoteFolder(SGA_Asset::KIND_VISUAL, MOS_StringT<24, 1>(server.url("/item/").c_str()));
+    controller->ApplicationController_GetPresenceController()->CacheEnd.Event_Fire(
+        SGA_AssetLoader::CACHE_DATA_TYPE_ASSETS, 0);
+
+    SGB_Factory* factory = APP_GetServices().sceneGraph->SceneGraph_GetFactory();
+    auto* item = static_cast<SGD_Object*>(factory->Node_Create(u"SGD_Object", MOS_StringTemp(u"item"), 0));
+    ASSERT_NE(item, nullptr);
+    item->m_ObjectId = 4242;
+    SGD_Visual* data = item->Object_CreateVisual();
+    ASSERT_NE(data, nullptr);
+    data->m_AssetName = MOS_StringT<24, 1>(u"panel");
+    auto* editor = dynamic_cast<SGX_ImageEditor*>(applets->AppletController_AppletCreate(u"SGX_ImageEditor", u"0"));
+    ASSERT_NE(editor, nullptr);
+    editor->ImageEditor_Start(item, applets->AppletController_GetTarvoApplet());
+    SGS_ImageEditor* panel = editor->ImageEditor_GetPanel();
+    SGS_Visual* copy = editor->ImageEditor_GetItemVisual();
+    SGS_Scene* scene = editor->Applet_GetScene();
+    ASSERT_TRUE(panel && copy && scene);
+    ASSERT_TRUE(Until([&] { return panel->ImageEditor_GetVisual() == copy; })) << LogText();
+
+    // The screen area of the copy, relative to the scene's origin.
+    auto area = [&]
+    {
+        SGS_VisualVisitors::DetermineRenderArea visitor;
+        SGS_VisualGraph::VisualGraph_Walk(copy->Visual_GetGraph(), visitor, 0);
+        return visitor.DetermineRenderArea_GetArea();
+    };
+    // Fitted: the fitting has started and a second of scene time has passed since.
+    ASSERT_TRUE(Until(
+        [&]
+        {
+            const float start = editor->ImageEditor_GetFitTime();
+            return start != SGX_ImageEditor::kFitUnset && scene->Scene_GetTime() > start + 1.0f;
+        }))
+        << LogText();
+    // Over the frames that follow: as large as the box allows, centred 211 pixels right of the
+    // panel's corner.
+    PIG_Point corner{0, 0};
+    panel->Menu_GetScreenPosition(corner, 0, 1);
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        ASSERT_EQ(RunningClient_Frame(), 0);
+        const REN_RenderArea shown = area();
+        ASSERT_FALSE(shown.RenderArea_IsEmpty()) << frame;
+        const float ratio = std::max((shown.m_Rect[2] - shown.m_Rect[0]) / 180.0f,
+                                     (shown.m_Rect[3] - shown.m_Rect[1]) / 216.0f);
+        EXPECT_GT(ratio, 0.95f) << frame;
+        EXPECT_LE(ratio, 1.01f) << frame;
+        const MAT_Vector2 origin = scene->Scene_GetOrigin();
+        EXPECT_NEAR(origin.x + (shown.m_Rect[0] + shown.m_Rect[2]) * 0.5f, float(corner.x) + 211.0f, 1.5f) << frame;
+        EXPECT_NEAR(origin.y + (shown.m_Rect[1] + shown.m_Rect[3]) * 0.5f, float(corner.y), 1.5f) << frame;
+    }
+    RTTI_Reference<SGX_ImageEditor> alive(editor);
+    panel->ImageEditorClosed.Event_Fire();
+    EXPECT_TRUE(alive.Get() == nullptr || alive.Get()->Applet_IsBeingDeleted());
+    SGA_AssetLoader::GetStaticAssetPathInternal() = MOS_StringT<24, 1>();
+    DAB_Node* node = item;
+    factory->Factory_DeleteNode(&node, 0, 1);
 }
