@@ -327,7 +327,8 @@ public:
     {
         return FindMember<T>(name, parent);
     }
-    // Every member of the Member list that is a T goes to its factory's deletion.
+    // Every member of the Member list that is a T goes to its factory's deletion; one already on
+    // its way there (a T of a subclass deleted before) is left alone.
     template <class T> void Scene_DeleteMembersOfClass()
     {
         RTTI_List* members = Scene_GetGraphList(SCENE_LIST::SL_MEMBER, 0);
@@ -335,7 +336,8 @@ public:
         CON_Array1D<SGS_Member*> work;
         RTTI_List::Iterator walk;
         for (RTTI_Node* node = walk.Iterator_First(*members); node; node = walk.Iterator_Next())
-            if (RTTI_IsKindOf(node, T::GetStaticClass())) work.Array_Append(static_cast<SGS_Member*>(node));
+            if (RTTI_IsKindOf(node, T::GetStaticClass()) && !node->Node_IsGarbage())
+                work.Array_Append(static_cast<SGS_Member*>(node));
         for (SGS_Member* member : work) Scene_DeleteMember(member);
     }
     // The key of a class and name: the class without its prefix, lower-cased, "-", the name.

@@ -31,6 +31,7 @@
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "ui/usi_device.h"
+#include "web/sgs_dj_browser.h"
 #include "web/sgs_maxi_browser.h"
 #include "web/sgs_quiz_browser.h"
 #include "web/sgs_web_browser_cef.h"
@@ -181,6 +182,7 @@ void SGX_Tarvo::Tarvo_Reset()
     if (scene)
     {
         scene->Scene_DeleteMembersOfClass<SGS_WebBrowserCef>();
+        scene->Scene_DeleteMembersOfClass<SGS_DjBrowser>();
         scene->Scene_DeleteMembersOfClass<SGS_QuizBrowser>();
     }
 

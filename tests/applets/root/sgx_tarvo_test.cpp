@@ -68,6 +68,26 @@ private:
     PIG_Point m_View{0, 0};
 };
 
+// Counts the deletions of the windows it watches.
+class WindowDeletions : public RTTI_Node
+{
+    RTTI_DECLARE_CLASS_INLINE(WindowDeletions, "WindowDeletions", RTTI_Node)
+
+public:
+    void OnDeleted(const EVS_RecordT<>&) { ++count; }
+    int count = 0;
+    EVS_HandlerTemplate<WindowDeletions> handlers[3];
+};
+
+// The root scene's browser window of the kind (0 plain, 2 DJ, 3 quiz) and number.
+SGS_WebBrowserCef* Window(SGS_Scene* scene, int32_t kind, int32_t number)
+{
+    const Text name(number);
+    if (kind == 2) return scene->FindMember<SGS_DjBrowser>(MOS_StringTemp(name));
+    if (kind == 3) return scene->FindMember<SGS_QuizBrowser>(MOS_StringTemp(name));
+    return scene->FindMember<SGS_WebBrowserCef>(MOS_StringTemp(name));
+}
+
 class RootSession : public PresenceChatWorld
 {
 protected:
@@ -521,6 +541,44 @@ TEST_F(RootSession, DjAndQuizWindowsAreMadeOnceByTheirNumberReusedAndDeletedByKi
         Frame();
         EXPECT_EQ(find(), nullptr);
     }
+    SGS_WebBrowserCef::NewBrowser = nullptr;
+}
+
+// The reset removes the plain, DJ and quiz windows of the root scene, each deleted once, though the
+// DJ and quiz windows are plain windows too.
+TEST_F(RootSession, ResetDeletesPlainDjAndQuizWindowsOnce)
+{
+    std::vector<std::string> loads;
+    SGS_WebBrowserCef::NewBrowser = [&loads] { return new AddressBrowser(&loads); };
+    SGS_Scene* scene = m_Root->Applet_GetScene();
+    ASSERT_NE(scene, nullptr);
+    WindowDeletions deletions;
+    std::vector<SGS_WebBrowserCef*> windows;
+    for (const int32_t kind : {0, 2, 3})
+    {
+        SGS_BrowserParams params;
+        params.address = Text(u"https://www.tarvo.test/page");
+        params.width = 500;
+        params.height = 404;
+        params.kind = kind;
+        params.window = kind + 1;
+        m_Ui->ShowWebBrowser.Event_Fire(params);
+        SGS_WebBrowserCef* window = Window(scene, kind, kind + 1);
+        ASSERT_NE(window, nullptr) << kind;
+        EVS_Connect(window->NodeGetsDeleted, window, &deletions, deletions.handlers[windows.size()],
+                    &WindowDeletions::OnDeleted);
+        windows.push_back(window);
+    }
+    EXPECT_TRUE(RTTI_IsKindOf(windows[1], SGS_DjBrowser::GetStaticClass()));
+    EXPECT_TRUE(RTTI_IsKindOf(windows[2], SGS_QuizBrowser::GetStaticClass()));
+    m_Root->Tarvo_Reset();
+    EXPECT_EQ(deletions.count, 3);
+    Frame();
+    for (const int32_t kind : {0, 2, 3}) EXPECT_EQ(Window(scene, kind, kind + 1), nullptr) << kind;
+    // A second reset finds nothing to delete.
+    m_Root->Tarvo_Reset();
+    Frame();
+    EXPECT_EQ(deletions.count, 3);
     SGS_WebBrowserCef::NewBrowser = nullptr;
 }
 
