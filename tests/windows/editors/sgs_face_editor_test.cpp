@@ -19,8 +19,11 @@
 #include "windows/editors/face/sgs_face_editor.h"
 #include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
 #include "windows/sgs_message_box.h"
+#include "render/dre_texture.h"
+#include "scene/avatar/sgs_face.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -58,15 +61,20 @@ std::string ColorStates(int& index)
 std::string Moves(int& index)
 {
     std::string s;
-    for (const char* c : {"px", "py", "sc", "rz"}) s += State(index, c, -1, 1, 5, 2);
+    for (const char* c : {"px", "py", "rz"}) s += State(index, c, -1, 1, 5, 2);
+    s += State(index, "sc", 0.5, 1.5, 5, 2);
     return s;
 }
 
-std::string Views(int count)
+// The views: "v.png" each, or "<prefix><i>.png" for the first two when a prefix is given.
+std::string Views(int count, const std::string& prefix = "")
 {
     std::string s = "[View]\n{\n";
     for (int i = 0; i < count; ++i)
-        s += "B" + std::to_string(i) + " = \"v.png\"\nP" + std::to_string(i) + " = \"p.png\"\n";
+    {
+        const std::string picture = !prefix.empty() && i < 2 ? prefix + std::to_string(i) + ".png" : "v.png";
+        s += "B" + std::to_string(i) + " = \"" + picture + "\"\nP" + std::to_string(i) + " = \"p.png\"\n";
+    }
     return s + "}\n";
 }
 
@@ -109,7 +117,7 @@ std::string FaceTemplate()
     t += Element(2, "Brow L", "Preview = \"ep.png\"\n" + Views(3) + gradient + ColorStates(s) + Moves(s));
     s = 0;
     t += Element(3, "hair",
-                 "Preview = \"ep.png\"\n[Language]\n{\nen = \"Hair\"\n}\n" + Views(25) + ColorStates(s) +
+                 "Preview = \"ep.png\"\n[Language]\n{\nen = \"Hair\"\n}\n" + Views(25, "h") + ColorStates(s) +
                      State(s, "sc", 0.8, 1.2, 5, 2) + State(s, "py", 0, 0, 5, 2) + State(s, "px", -1, 1, 1, 0));
     s = 0;
     t += Element(4, "Gradient",
@@ -156,7 +164,12 @@ protected:
         ASSERT_EQ(m_DataBase.DataBase_Load(MOS_StringT<24, 1>(file.u16string().c_str()), 1, templates, 0), 1);
         std::filesystem::remove(file);
         const std::string png = AvatarPng(4, 4, {255, 255, 255, 255});
-        ServeFaceTemplate(kTemplate, FaceTemplate(), {{"v.png", png}, {"p.png", png}, {"ep.png", png}});
+        ServeFaceTemplate(kTemplate, FaceTemplate(),
+                          {{"v.png", png},
+                           {"p.png", png},
+                           {"ep.png", png},
+                           {"h0.png", AvatarPng(8, 8, {255, 255, 255, 255})},
+                           {"h1.png", AvatarPng(12, 12, {255, 255, 255, 255})}});
         m_OldDefault = SGA_Face::GetStaticDefaultFaceString();
         SGA_Face::Face_SetDefaultFaceString(Text(FaceString().c_str()));
         m_HubOwner = std::make_unique<SGS_TutorialAppState>();
@@ -861,6 +874,85 @@ TEST_F(FaceEditorWorld, HostileFacesAndTemplatesNeitherCrashNorStop)
         Release(u"ElementNextButton");
         Release(u"Item-11");
     }
+}
+
+// ---- on the avatar's composed face ----
+
+// The avatar loaded and activated in the room with its personal faces composed on Mesa.
+class FaceEditorOnAvatar : public FaceEditorWorld
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(FaceEditorWorld::SetUp());
+        m_Avatar->User_SetDataNode(m_User);
+        m_Avatar->Visual_SetData(VisualDataOf(m_User), 2, 0);
+        ASSERT_TRUE(LoadFor(m_Avatar));
+        m_Avatar->User_RecreateFaces();
+        m_Avatar->User_SetUserFlags(m_Avatar->User_GetUserFlags() | SGS_User::UF_ACTIVATED);
+        m_Avatar->User_UpdateFaceTextures();
+        ASSERT_TRUE(Composed([] { return true; }));
+    }
+    // Frames with the face executor's beat until the open face's texture is there and the condition holds.
+    template <class F> bool Composed(F done)
+    {
+        return FrameUntil(
+            [&]
+            {
+                m_Assets->Loader()->RTTI_HeartBeatHandler(0, 0, 15, 0.0f, 0.0f);
+                return !Texture().empty() && done();
+            },
+            3000, false);
+    }
+    // The open face's composed texture, read back from its top level; empty while there is none.
+    std::vector<PIG_Color::BGRA_U8> Texture()
+    {
+        SGS_Face* face = m_Avatar->User_GetFace(0);
+        SGA_Face* asset = face ? face->Face_GetCurrentAsset() : nullptr;
+        SGA_Face::FaceInstance* instance = asset ? asset->Face_GetInstance(MOS_StringTemp(face->Face_GetTextureName())) : nullptr;
+        DRE_Texture* texture = instance && !instance->m_TextureDirty ? instance->m_Texture.Get() : nullptr;
+        if (!texture || !texture->Texture_GetChain(0) || !texture->Texture_GetChain(0)->MipMapChain_GetLevel(0)) return {};
+        const auto& bitmap = texture->Texture_GetChain(0)->MipMapChain_GetLevel(0)->m_Bitmap;
+        if (!bitmap) return {};
+        PIG_Bitmap32 level = *bitmap;
+        std::vector<PIG_Color::BGRA_U8> out;
+        for (int32_t y = 0; y < level.Bitmap_GetHeight(); ++y)
+            for (int32_t x = 0; x < level.Bitmap_GetWidth(); ++x) out.push_back(level.Bitmap_At(x, y));
+        return out;
+    }
+    static bool SamePixels(const std::vector<PIG_Color::BGRA_U8>& a, const std::vector<PIG_Color::BGRA_U8>& b)
+    {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(PIG_Color::BGRA_U8)) == 0;
+    }
+};
+
+TEST_F(FaceEditorOnAvatar, HairPaletteAndApplyReachTheAvatarsComposedFace)
+{
+    ASSERT_NO_FATAL_FAILURE(ConnectPresence());
+    const std::vector<PIG_Color::BGRA_U8> before = Texture();
+    SGS_FaceEditor* editor = Open();
+    ASSERT_NE(editor, nullptr);
+    // The element previews are shown.
+    ASSERT_TRUE(FrameUntil([&] { return SwitchOf(u"ItemE-0", u"BitmapSwitch") == 2; }, 3000, false));
+    // The second hair item: green hair on the composed face, the hat off.
+    SelectElementNamed(u"hair");
+    Release(u"Item-1");
+    EXPECT_EQ(Hat(), "");
+    EXPECT_TRUE(Composed([&] { return !SamePixels(Texture(), before); }));
+    // A palette click changes the avatar's skin colour: the head's cell of the palette.
+    SelectElementNamed(u"Head");
+    const int32_t skin = m_Avatar->User_GetFace(0)->Face_GetSkinColourIndex();
+    PickerInput(E::LEFT_DOWN, {8.0f, 8.0f});
+    PickerInput(E::LEFT_UP, {8.0f, 8.0f});
+    EXPECT_TRUE(Composed([&] { return m_Avatar->User_GetFace(0)->Face_GetSkinColourIndex() != skin; }))
+        << skin;
+    // Apply: the face line and the hat's emptying, the editor gone, the face kept.
+    const std::string face = InstanceString();
+    Release(u"ApplyButton");
+    ASSERT_TRUE(PresenceUntil([&] { return ServerLines("equip").size() == 1 && ServerLines("face").size() == 1; }));
+    EXPECT_EQ(ServerLines("face")[0], "face \"" + face + "\"");
+    ASSERT_TRUE(Gone());
+    EXPECT_EQ(Face(), face);
 }
 
 } // namespace face_editor_test
