@@ -10,6 +10,7 @@
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
 #include "ui/observers/sgi_interface_controller.h"
+#include "ui/observers/sgi_ui_services.h"
 #include "windows/editors/face/sgs_face_editor.h"
 #include "windows/sgs_message_box.h"
 
