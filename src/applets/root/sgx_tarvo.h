@@ -24,6 +24,7 @@ class SGS_ChatScene;
 class SGS_Member;
 class SGS_Menu;
 class SGS_MaxiBrowser;
+class SGS_FaceEditor;
 class SGS_MessageBox;
 class SGS_PopupEvents;
 class SGS_Tarvo;
@@ -190,6 +191,13 @@ public:
     void OnShowUserGalleryImplementation(const EVS_RecordT<int32_t>& record);
     void OnShowWebShopImplementation(const EVS_RecordT<Text>& record);
     void OnShowSnapshotMenuImplementation(const EVS_RecordT<Text>& record);
+    // The face editor: a toggle, the check after it hid itself and the answer to its question.
+    void OnShowFaceEditorImplementation(const EVS_RecordT<>& record);
+    void OnFaceEditorHiddenImplementation(const EVS_RecordT<>& record);
+    void OnSelectedAvatarImageNotSetImplementation(const EVS_RecordT<int32_t>& record);
+    SGS_FaceEditor* Tarvo_GetFaceEditor() const;
+    // 1 until the first close of the face editor in the run.
+    static int32_t& GetAvatarImageCheckPending();
     void OnShowSnapshotMenuWithImageImplementation(const EVS_RecordT<MOS_FileName>& record);
     void OnShopRequestReceivedImplementation(const EVS_RecordT<int32_t>& record);
     void OnShowNickPageImplementation(const EVS_RecordT<Text>& record);
@@ -345,6 +353,9 @@ public:
         TH_GIVE_RECIPIENT_DELETED,
         TH_GIVE_RECIPIENT_PRESENCE_STATE,
         TH_SELECTED_ITEM_GIVE,
+        // the face editor (sgx_tarvo_face.cpp)
+        TH_FACE_EDITOR_HIDDEN,
+        TH_SELECTED_AVATAR_IMAGE_NOT_SET,
         TARVO_HANDLER_COUNT,
     };
     // For tests: how many events the row's handler member is connected to now.
@@ -384,6 +395,9 @@ public:
     RTTI_Reference<DAB_Node> _GiveObject;
     RTTI_Reference<SGD_ObjectTemplate> _GiveTemplate;
     RTTI_Reference<SGD_User> _GiveRecipient;
+    // The face editor "0" of the own scene and the question after its close.
+    RTTI_Reference<SGS_FaceEditor> _FaceEditor;
+    RTTI_Reference<SGS_MessageBox> _AvatarImageBox;
     // The music stream: its sample, the playlist file being downloaded and the requesting applet.
     RTTI_Reference<SGI_SoundSample> _StreamSample;
     RTTI_Reference<SGA_File> _StreamFile;

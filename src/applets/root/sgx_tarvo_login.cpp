@@ -287,7 +287,7 @@ void SGX_Tarvo::Tarvo_ConnectSession()
         Connect(TH_SHOW_SMILEY_IN_USER_GALLERY, ui, ui->ShowSmileyInUserGallery, &R::OnShowSmileyInUserGalleryImplementation);
         Connect(TH_SHOW_OUTFIT_IN_USER_GALLERY, ui, ui->ShowOutfitInUserGallery, &R::OnShowOutfitInUserGalleryImplementation);
         Connect(TH_SHOW_ITEM_IN_USER_GALLERY, ui, ui->ShowItemInUserGallery, &R::OnShowItemInUserGalleryImplementation);
-        TARVO_LATER(TH_SHOW_FACE_EDITOR, ShowFaceEditor);
+        Connect(TH_SHOW_FACE_EDITOR, ui, ui->ShowFaceEditor, &R::OnShowFaceEditorImplementation);
         Connect(TH_SHOW_ROOM_INFO, ui, ui->ShowRoomInfo, &R::OnShowRoomInfoImplementation);
         Connect(TH_ROOM_INVITATION_CLICKED, ui, ui->RoomInvitationClicked, &R::OnRoomInvitationClickedImplementation);
         Connect(TH_SHOW_NICK_PAGE, ui, ui->ShowNickPage, &R::OnShowNickPageImplementation);

@@ -96,6 +96,7 @@
 #include "web/sgs_web_login.h"
 #include "windows/editors/snapshot/sgs_snap_shot.h"
 #include "windows/editors/assetviewer/sgs_asset_viewer.h"
+#include "windows/editors/face/sgs_face_editor.h"
 #include "windows/editors/image/sgs_image_editor.h"
 #include "windows/mainmenu/sgs_mini_gallery.h"
 #include "windows/mainmenu/sgs_tarvo.h"
@@ -333,6 +334,7 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGX_AssetViewer>();
     Factory_RegisterClass<SGS_SnapShot>();
     Factory_RegisterClass<SGS_ImageEditor>();
+    Factory_RegisterClass<SGS_FaceEditor>();
     Factory_RegisterClass<SGS_AssetViewer>();
     Factory_RegisterClass<SGX_Tutorial>();
     Factory_RegisterClass<SGS_TutorialHandler>();
