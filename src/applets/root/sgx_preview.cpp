@@ -16,6 +16,7 @@
 #include "scene/sgs_scene.h"
 #include "scene/sgs_visual_graph.h"
 #include "ui/observers/sgi_interface_controller.h"
+#include "ui/observers/sgi_ui_services.h"
 #include "windows/sgs_avatar_menu.h"
 
 #include <numbers>
