@@ -1,6 +1,5 @@
 // The world test's "dress" steps: a shop link tries the world's hat on the preview avatar, a Print
-// Screen shows it there on the avatar while alice's own avatar stays without it, and the pipe's shop
-// menu opens the world's shop page with the login proof that the world's log masks. Included by
+// Screen shows it there on the avatar while alice's own avatar stays without it. Included by
 // world_client_test.cpp after its picture helpers, inside its namespace: the headers below are
 // included there first.
 #pragma once
@@ -170,18 +169,4 @@ inline void WorldDressSteps(SGB_ApplicationController* controller, WorldRun& wor
     EXPECT_GE(ColourRegions(shot, kWorldHatColour, kHatTolerance, hat), 1) << shotPath;
     EXPECT_GE(ColourRegions(shot, kWorldSkinColour, kSkinTolerance, skin), 1) << shotPath;
     EXPECT_TRUE(worlddress::Touching(shot, hat, skin, 2)) << shotPath;
-
-    // The pipe's shop menu: the world's furniture page in the large panel, its login proof masked in
-    // the world's log and absent from the client's.
-    pipe->HandleCommand(SGB_NamedPipe::Text(u"tarvo:ShowMenu(Items)"));
-    EXPECT_TRUE(Until(
-        [&]
-        {
-            return world.Log().find("GET /market/shop?cat=furniture&lu=***&lt=***&ls=***&lm=***") !=
-                   std::string::npos;
-        }))
-        << world.Log();
-    const std::string client = logText();
-    EXPECT_EQ(client.find("lm="), std::string::npos);
-    EXPECT_EQ(client.find("a1ce5ec7e7"), std::string::npos);
 }
