@@ -300,6 +300,11 @@ SGD_ObjectTemplate* SGP_PresenceController::Presence_FindPreviewShopTemplate(int
     return shop ? shop->Shop_FindObjectTemplate(templateId) : nullptr;
 }
 
+void SGP_PresenceController::Presence_AddPreviewShopTemplate(const SGD_ObjectTemplate* objectTemplate)
+{
+    if (SGD_Shop* shop = Presence_GetPreviewShop(); shop && objectTemplate) shop->Shop_AddObjectTemplate(objectTemplate);
+}
+
 DAB_Node* SGP_PresenceController::Presence_GetAvatarList() const
 {
     return Presence_Find<DAB_Node>(MOS_StringTemp(u"avatarlist"));

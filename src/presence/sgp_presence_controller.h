@@ -202,6 +202,8 @@ public:
     SGP_Invitation* Presence_GetInvitation(int32_t invitationId) const;
     // The template of the id in the preview shop; null without shop or template.
     SGD_ObjectTemplate* Presence_FindPreviewShopTemplate(int32_t templateId) const;
+    // A copy of the template added to the preview shop; nothing without that shop.
+    void Presence_AddPreviewShopTemplate(const SGD_ObjectTemplate* objectTemplate);
     // Of any class.
     DAB_Node* Presence_GetAvatarList() const;
     SGD_Visual* Presence_GetAvatarVisual(int32_t userId) const;

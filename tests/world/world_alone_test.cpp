@@ -136,6 +136,14 @@ TEST(WorldAlone, TheShopSellsItsTemplateToAKnownBuyerWithinHerBalance)
     EXPECT_EQ(prototest::Param(offer, "shopid"), "1");
     EXPECT_EQ(prototest::Param(offer, "qx"), "10");
     EXPECT_EQ(prototest::Param(offer, "qz"), "0");
+    // The try-on hat: a wearable for the avatar's "hat" slot.
+    ASSERT_TRUE(presence.SendLine("itti 30"));
+    const std::vector<std::string> hat = prototest::Words(presence.ReadUntil("itti"));
+    EXPECT_EQ(prototest::Param(hat, "id"), "30");
+    EXPECT_EQ(prototest::Param(hat, "type"), "wear");
+    EXPECT_EQ(prototest::Param(hat, "asset"), "worldhat");
+    EXPECT_EQ(prototest::Param(hat, "slots"), "hat");
+    EXPECT_EQ(prototest::Param(hat, "meta"), "worldhat");
     // An unknown template gets no answer: the next line is the time's.
     ASSERT_TRUE(presence.SendLine("itti 9"));
     ASSERT_TRUE(presence.SendLine("time 3"));
@@ -348,6 +356,14 @@ TEST(WorldAlone, TheDescriptionsShopPartsFollowTheirRules)
         << error;
     ASSERT_NE(description.itemTemplate(1), nullptr);
     EXPECT_EQ(description.itemTemplate(1)->priceQX, 10);
+    ASSERT_NE(description.itemTemplate(30), nullptr);
+    EXPECT_EQ(description.itemTemplate(30)->slots, "hat");
+    EXPECT_EQ(World_TemplateLine(*description.itemTemplate(30)),
+              "itti id=30 type=wear asset=worldhat name=\"World hat\" shopid=1 qx=20 qz=0 acg=0 acp=0 slots=hat "
+              "meta=worldhat");
+    // alice does not wear it.
+    ASSERT_NE(description.user(17), nullptr);
+    EXPECT_EQ(description.user(17)->slots.find("hat"), std::string::npos);
     EXPECT_EQ(description.balances.at(17), (std::array<int32_t, 2>{100, 0}));
     ASSERT_NE(description.inventoryItem(17, 201), nullptr);
     EXPECT_EQ(description.inventoryItem(17, 201)->owner, 17);
@@ -360,6 +376,8 @@ TEST(WorldAlone, TheDescriptionsShopPartsFollowTheirRules)
              R"({"templates": [{"id": 1, "asset": "a", "price": [1, 0]}, {"id": 1, "asset": "b"}]})",
              R"({"templates": [{"id": 1, "asset": "a", "price": [1.5, 0]}]})",
              R"({"templates": [{"id": 1, "asset": "a", "kind": "x y"}]})",
+             R"({"templates": [{"id": 1, "asset": "a", "slots": "hat x"}]})",
+             R"({"templates": [{"id": 1, "asset": "a", "meta": "a\"b"}]})",
              R"({"templates": {}})",
          })
     {
@@ -523,7 +541,8 @@ std::map<std::string, std::string> DepotFiles(const std::string& bytes, const st
     if (!depot->Depot_IsOpen() || !MOS_PackFile::GetInstance().PackFile_AddDepot(depot)) return out;
     for (const char* name :
          {"worldling\\m.msh", "worldling\\m.brb", "worldling\\m.slt", "worldling\\m.vis",
-          "worldling\\skin-tone.png", "worldling\\skeleton.txt", "worlddoor\\m.vox", "worlddoor\\voxels.txt"})
+          "worldling\\skin-tone.png", "worldling\\skeleton.txt", "worlddoor\\m.vox", "worlddoor\\voxels.txt",
+          "worldhat\\m.msh", "worldhat\\hat-tone.png", "worldling\\hat-tone.png"})
     {
         std::vector<uint8_t> content;
         if (MOS_File::File_ReadContent(MOS_FileName(name), content))
@@ -542,6 +561,18 @@ std::map<std::string, std::string> DepotFiles(const std::string& bytes, const st
     return out;
 }
 } // namespace
+
+// The login proof the client appends to its own site's pages is masked in the world's log.
+TEST(WorldAlone, TheLogMasksTheLoginProofOfAPageRequest)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        {"web 0 > GET /market/shop?cat=furniture&lu=alice&lt=1700000000&ls=3&lm=0a1b2c",
+         "web 0 > GET /market/shop?cat=furniture&lu=***&lt=***&ls=***&lm=***"},
+        {"web 0 > GET /market/shop?lu=alice&lt=1&ls=2&lm=3", "web 0 > GET /market/shop?lu=***&lt=***&ls=***&lm=***"},
+        {"web 0 > GET /p?cls=1&plm=2&lmx=3", "web 0 > GET /p?cls=1&plm=2&lmx=3"},
+    };
+    for (const auto& [line, masked] : rows) EXPECT_EQ(World_MaskSecrets(line), masked) << line;
+}
 
 TEST(WorldAssets, TheHostServesEveryPathTheClientAsksAndTheAvatarDepotHoldsItsBuiltFiles)
 {
@@ -579,6 +610,27 @@ TEST(WorldAssets, TheHostServesEveryPathTheClientAsksAndTheAvatarDepotHoldsItsBu
     ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
     for (size_t i = 0; i < pixels.size(); i += 3)
         EXPECT_TRUE(pixels[i] == 230 && pixels[i + 1] == 40 && pixels[i + 2] == 200) << i;
+
+    // The hat's depot holds its mesh and the flat picture it names, in the hat colour; the avatar
+    // has the slot it goes to.
+    std::map<std::string, std::string> hatFiles;
+    ASSERT_TRUE(World_BuildAssets(WorldRun::SourcePath("content/world/assets"), kWorldSkinColour, hatFiles, error,
+                                  kWorldHatColour))
+        << error;
+    const std::map<std::string, std::string> hat = DepotFiles(hatFiles["/visual/dds/worldhat.pakc"], scratch.Folder());
+    ASSERT_TRUE(hat.count("worldhat\\m.msh"));
+    auto tone = hat.find("worldhat\\hat-tone.png");
+    ASSERT_NE(tone, hat.end());
+    png_image hatImage{};
+    hatImage.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&hatImage, tone->second.data(), tone->second.size()));
+    hatImage.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> hatPixels(PNG_IMAGE_SIZE(hatImage));
+    ASSERT_TRUE(png_image_finish_read(&hatImage, nullptr, hatPixels.data(), 0, nullptr));
+    for (size_t i = 0; i < hatPixels.size(); i += 3)
+        EXPECT_TRUE(hatPixels[i] == 200 && hatPixels[i + 1] == 20 && hatPixels[i + 2] == 40) << i;
+    EXPECT_NE(avatar.at("worldling\\m.slt").find("text = \"hat\""), std::string::npos);
+    EXPECT_FALSE(avatar.count("worldling\\hat-tone.png"));
 }
 
 // The edit gizmo's and the room signs' meshes load with collision trees: the arrow runs from its foot

@@ -9,6 +9,7 @@
 #include "world/world_steps_item_info.h"
 
 #include "applets/room/sgx_chat_scene.h"
+#include "applets/root/sgx_preview.h"
 #include "applets/root/sgx_tarvo.h"
 #include "applets/root/sgx_user.h"
 #include "applets/service/sgx_system_tray.h"
@@ -35,6 +36,7 @@
 #include "port/desktop/desktop_messages.h"
 #include "port/desktop/desktop_window.h"
 #include "presence/sgd_object.h"
+#include "presence/sgd_object_template.h"
 #include "presence/sgd_options.h"
 #include "presence/sgd_user.h"
 #include "presence/sgd_visual.h"
@@ -91,6 +93,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <regex>
 #include <sstream>
 
@@ -285,6 +289,8 @@ public:
     std::vector<std::string> m_Lines;
     EVS_HandlerTemplate<WorldPageProbe> m_Handler;
 };
+
+#include "world_steps_dress.h"
 
 class WorldClient : public RunningClientTest
 {
@@ -2006,6 +2012,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         applet->ChatScene_CloseMenus();
         pump(2);
     }
+
+    ASSERT_NO_FATAL_FAILURE(WorldDressSteps(controller, m_World, m_Root, [this] { return LogText(); }));
 
     // The world stops and starts again on the same ports: the presence connection closes, the root
     // applet resets and logs in again by its one-per-second beat with the token it holds.

@@ -9,6 +9,8 @@
 
 // The avatar's skin texture in its depot, beside the mesh that names it.
 inline constexpr const char* kWorldSkinPicture = "skin-tone.png";
+// A worn item's flat texture, made for each visual whose mesh names it.
+inline constexpr const char* kWorldHatPicture = "hat-tone.png";
 
 // A PNG of one colour.
 std::string World_FlatPng(int32_t width, int32_t height, const std::array<uint8_t, 3>& rgb);
@@ -18,5 +20,6 @@ std::string World_FlatPng(int32_t width, int32_t height, const std::array<uint8_
 // avatar/, face/ and visual/ with the skeleton made binary and the pictures made here (the avatar's
 // flat skin texture in the colour). False with a message on a bad source.
 using WorldAssetFiles = std::map<std::string, std::string>;
+// A visual whose mesh names kWorldHatPicture gets that picture in the hat colour.
 bool World_BuildAssets(const std::string& folder, const std::array<uint8_t, 3>& skin, WorldAssetFiles& out,
-                       std::string& error);
+                       std::string& error, const std::array<uint8_t, 3>& hat = {255, 255, 255});

@@ -646,9 +646,12 @@ int main(int argc, char** argv)
     web.route("/client/problem/disconnect", html);
     html.body = World_ProblemPage("This account is banned");
     web.route("/client/problem/banned", html);
+    // The shop, whatever its category.
+    html.body = World_ProblemPage("Shop");
+    web.route("/market/shop", html);
     // The asset host serves the depots, animations and files built from the world's assets.
     WorldAssetFiles assetFiles;
-    if (!World_BuildAssets(worldFolder + "/assets", kWorldSkinColour, assetFiles, error))
+    if (!World_BuildAssets(worldFolder + "/assets", kWorldSkinColour, assetFiles, error, kWorldHatColour))
     {
         std::fprintf(stderr, "world: %s\n", error.c_str());
         return 1;

@@ -28,6 +28,8 @@ struct WorldTemplate
     std::string kind = "deco";
     std::string asset;
     std::string name;
+    std::string slots; // the attachment slot a wearable goes to ("hat"); empty for other things
+    std::string meta;  // the template's meta text
     int32_t shop = 1;
     int32_t priceQX = 0, priceQZ = 0;
 };
@@ -81,6 +83,8 @@ bool World_WritePack(const WorldAddresses& addresses, const std::string& content
 
 // The avatar's skin colour: nothing else in the world shows it.
 inline constexpr std::array<uint8_t, 3> kWorldSkinColour{230, 40, 200};
+// The try-on hat's flat colour: nothing else in the world shows it.
+inline constexpr std::array<uint8_t, 3> kWorldHatColour{200, 20, 40};
 // The colour of the welcome notice's picture.
 inline constexpr std::array<uint8_t, 3> kWorldWelcomeColour{30, 210, 60};
 

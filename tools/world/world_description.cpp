@@ -171,7 +171,8 @@ bool World_ReadDescription(std::string_view text, WorldDescription& out, std::st
         }
         out.users.push_back(std::move(user));
     }
-    // The shop's item templates: {"id", "asset", "name", "kind", "shop", "price": [first, second]}.
+    // The shop's item templates: {"id", "asset", "name", "kind", "shop", "price": [first, second],
+    // "slots" (a wearable's slot) and "meta" (its meta text), each one word}.
     const Json templates = doc.value("templates", Json::array());
     if (!templates.is_array())
     {
@@ -185,7 +186,9 @@ bool World_ReadDescription(std::string_view text, WorldDescription& out, std::st
         if (!t.is_object() || !Id(t, "id", entry.id) || !Word(entry.asset = Text(t, "asset")) ||
             (t.contains("kind") && !Word(entry.kind = Text(t, "kind"))) || !price.is_array() ||
             price.size() != 2 || !Credits(price[0], entry.priceQX) || !Credits(price[1], entry.priceQZ) ||
-            (t.contains("shop") && !Id(t, "shop", entry.shop)) || out.itemTemplate(entry.id))
+            (t.contains("shop") && !Id(t, "shop", entry.shop)) ||
+            (t.contains("slots") && !Word(entry.slots = Text(t, "slots"))) ||
+            (t.contains("meta") && !Word(entry.meta = Text(t, "meta"))) || out.itemTemplate(entry.id))
         {
             error = "a template needs a new id, an asset and a price [first, second]";
             return false;
@@ -317,7 +320,8 @@ bool SameLetters(std::string_view a, std::string_view b)
 // The length of the secret's name at the position, or 0.
 size_t SecretName(std::string_view text, size_t at)
 {
-    for (std::string_view name : {"sessionkey", "password", "secret", "token", "pass", "key"})
+    // "lu", "lt", "ls" and "lm": the login proof the client appends to its own site's pages.
+    for (std::string_view name : {"sessionkey", "password", "secret", "token", "pass", "key", "lu", "lt", "ls", "lm"})
         if (SameLetters(text.substr(at, name.size()), name)) return name.size();
     return 0;
 }
@@ -433,7 +437,8 @@ std::string World_TemplateLine(const WorldTemplate& t)
 {
     return "itti id=" + std::to_string(t.id) + " type=" + t.kind + " asset=" + t.asset +
            " name=" + prototest::Quote(t.name) + " shopid=" + std::to_string(t.shop) +
-           " qx=" + std::to_string(t.priceQX) + " qz=" + std::to_string(t.priceQZ) + " acg=0 acp=0";
+           " qx=" + std::to_string(t.priceQX) + " qz=" + std::to_string(t.priceQZ) + " acg=0 acp=0" +
+           (t.slots.empty() ? std::string() : " slots=" + t.slots) + (t.meta.empty() ? std::string() : " meta=" + t.meta);
 }
 
 std::string World_VisualLine(int32_t user, const std::string& avatar, const std::string& slots,

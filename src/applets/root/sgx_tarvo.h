@@ -39,6 +39,7 @@ class SGD_ObjectTemplate;
 class SGD_User;
 class SGX_ImageEditor;
 class SGX_PresenceChat;
+class SGX_Preview;
 class SGX_SnapShot;
 class SGX_SystemTray;
 class SGX_ToolTip;
@@ -151,6 +152,12 @@ public:
     // (none only closes).
     void Tarvo_ShowImageEditor(DAB_Node* item);
 
+    // The preview applet "previewapplet", made and started once; its main-menu tab (id 0, titled
+    // by the data child "previewtabname") added or refreshed; then shown as the active applet
+    // (flag non-zero: with loading progress). Null when the applet could not be made.
+    SGX_Preview* Tarvo_ShowPreview(int32_t flag, const JSN_Section* animationRequest);
+    SGX_Preview* Tarvo_GetPreview() const;
+
     SGS_Menu* Tarvo_GetMainMenu() const;
     SGX_ActiveApplet* Tarvo_GetActiveApplet() { return &_ActiveApplet; }
     // The applet that the main menu, the placement and the interface controller follow now.
@@ -242,6 +249,11 @@ public:
     void OnSceneRequestReceivedImplementation(const EVS_RecordT<Text, int32_t, MAT_Vector2*>& record);
     void OnPlayAnimRequestReceivedImplementation(const EVS_RecordT<int32_t, Text, int32_t>& record);
     void OnToFrontReceivedImplementation(const EVS_RecordT<>& record);
+    void OnTryItemRequestReceivedImplementation(const EVS_RecordT<int32_t>& record);
+    void OnTryAnimRequestReceivedImplementation(const EVS_RecordT<int32_t>& record);
+    void OnPreviewAvatarSetAnimImplementation(const EVS_RecordT<Text>& record);
+    // Only for a template of the preview shop.
+    void OnPreviewAvatarSetOutfitImplementation(const EVS_RecordT<int32_t>& record);
     void OnTrayIconButtonDownImplementation(const EVS_RecordT<int, PIG_Point>& record);
     // ---- handlers: music ----
     void OnMusicRequestImplementation(const EVS_RecordT<SGX_Applet*, int32_t, Text>& record);

@@ -305,28 +305,25 @@ void SGX_Tarvo::Tarvo_ConnectSession()
         Connect(TH_SHOW_LINK_EDIT, ui, ui->ShowLinkEdit, &R::OnShowLinkEditImplementation);
         Connect(TH_SHOW_WEB_BROWSER, ui, ui->ShowWebBrowser, &R::OnShowWebBrowserImplementation);
         Connect(TH_DELETE_WEB_BROWSER, ui, ui->DeleteWebBrowser, &R::OnDeleteWebBrowserImplementation);
-        TARVO_LATER(TH_PREVIEW_AVATAR_SET_ANIM, PreviewAvatarSetAnim);
-        TARVO_LATER(TH_PREVIEW_AVATAR_SET_OUTFIT, PreviewAvatarSetOutfit);
+        Connect(TH_PREVIEW_AVATAR_SET_ANIM, ui, ui->PreviewAvatarSetAnim, &R::OnPreviewAvatarSetAnimImplementation);
+        Connect(TH_PREVIEW_AVATAR_SET_OUTFIT, ui, ui->PreviewAvatarSetOutfit,
+                &R::OnPreviewAvatarSetOutfitImplementation);
         Connect(TH_REPORT_VIOLATION, ui, ui->ReportViolation, &R::OnReportViolationImplementation);
 #undef TARVO_LATER
     }
     const SGX_AppletServices& services = SGX_GetAppletServices();
     if (RTTI_Node* pipe = services.namedPipe)
     {
-        const auto later = [&](HANDLER row, auto* event)
-        {
-            if (event)
-                EVS_Connect(*event, pipe, this, m_Handlers[row],
-                            &R::OnLaterImplementation<typename std::remove_reference_t<decltype(*event)>::Record>);
-        };
         const auto connect = [&](HANDLER row, auto* event, auto handler)
         {
             if (event) EVS_Connect(*event, pipe, this, m_Handlers[row], handler);
         };
         connect(TH_CHAT_REQUEST_RECEIVED, services.chatRequestReceived, &R::OnChatRequestReceivedImplementation);
         connect(TH_SHOP_REQUEST_RECEIVED, services.shopRequestReceived, &R::OnShopRequestReceivedImplementation);
-        later(TH_TRY_ITEM_REQUEST_RECEIVED, services.tryItemRequestReceived);
-        later(TH_TRY_ANIM_REQUEST_RECEIVED, services.tryAnimRequestReceived);
+        connect(TH_TRY_ITEM_REQUEST_RECEIVED, services.tryItemRequestReceived,
+                &R::OnTryItemRequestReceivedImplementation);
+        connect(TH_TRY_ANIM_REQUEST_RECEIVED, services.tryAnimRequestReceived,
+                &R::OnTryAnimRequestReceivedImplementation);
         connect(TH_EQUIP_ITEM_REQUEST_RECEIVED, services.equipItemRequestReceived,
                 &R::OnEquipItemRequestReceivedImplementation);
         connect(TH_PLAY_ANIM_REQUEST_RECEIVED, services.playAnimRequestReceived,
