@@ -5,7 +5,6 @@
 #include "applets/root/sgx_user.h"
 #include "scene/behaviors/sgs_behavior_manager.h"
 #include "support/interface_event_log.h"
-#include "support/log_capture.h"
 #include "ui/usi_node_menu.h"
 #include "windows/sgs_avatar_menu.h"
 
@@ -17,9 +16,6 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(PresenceChatWorld::SetUp());
-        SwitchTable switches;
-        switches.m_Values["-SGX_User"] = "w,e";
-        SGX_User::GetStaticClass()->Class_ReadLogSwitch();
         m_UiLog.InterfaceEventLog_Watch(m_Ui);
         m_User = m_Applets->AppletController_GetOrCreate<SGX_User>(u"0");
         ASSERT_NE(m_User, nullptr);
