@@ -10,6 +10,7 @@
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_presence_chat.h"
 #include "applets/root/sgx_tarvo.h"
+#include "applets/root/sgx_user.h"
 #include "applets/tools/sgx_asset_viewer.h"
 #include "platform/os_global_events.h"
 #include "presence/sgd_visual.h"
@@ -109,7 +110,9 @@ protected:
             t->m_Values["-SGX_PresenceChat"] = "w,e";
             t->m_Values["-SGX_Tarvo"] = "w,e";
             t->m_Values["-SGX_AssetViewer"] = "i,w,e";
+            t->m_Values["-SGX_User"] = "w,e";
             SGX_PresenceChat::GetStaticClass()->Class_ReadLogSwitch();
+            SGX_User::GetStaticClass()->Class_ReadLogSwitch();
             SGX_Tarvo::GetStaticClass()->Class_ReadLogSwitch();
             SGX_AssetViewer::GetStaticClass()->Class_ReadLogSwitch();
             return t;

@@ -4,7 +4,10 @@
 
 #include "applets/sgx_applet.h"
 #include "runtime/evs_event.h"
+#include "scene/sgs_member.h"
+#include "scene/sgs_scene_pick.h"
 
+class SGS_AvatarMenu;
 class SGS_User;
 
 class SGX_User : public SGX_Applet
@@ -17,6 +20,9 @@ public:
 
     int32_t Applet_GetType() const override { return 1; }
     int32_t Applet_AllowsPrintScreen() override { return 1; }
+    int32_t Applet_SupportsArc() override { return 1; }
+    // Deletes the open avatar menu, then the base's deactivate.
+    void Applet_Deactivate() override;
     SGS_Visual* Applet_GetMainVisual() override;
     // Faded while the own user's presence state is 0 or below.
     void Applet_UpdateVisual(SGS_Visual* visual) override;
@@ -26,10 +32,24 @@ public:
     // turn; WARN "avatar visual data not found" without the data.
     void User_Start();
     SGS_User* User_GetAvatar() const;
+    SGS_AvatarMenu* User_GetAvatarMenu() const;
 
+    using MemberRecord = EVS_RecordT<SGS_Member*, SGS_Member::STATE_TRANSITION, SGS_ScenePick::BUTTON_TYPE>;
+    // Transition 1 anywhere in the scene closes the avatar menu.
+    void OnMemberPickedImplementation(const MemberRecord& record);
+    // A click on the own avatar: button 1 the own nick page, button 2 the avatar menu at the mouse.
+    void OnMemberSelectedImplementation(const MemberRecord& record);
     void OnPresenceStateChangedImplementation(const EVS_RecordT<>& record);
+    // The avatar goes back to its idle state, ending a running animation.
+    void OnStopAnimationImplementation(const EVS_RecordT<>& record);
 
 private:
+    void User_DeleteAvatarMenu();
+
     RTTI_Reference<SGS_User> m_Avatar;
+    RTTI_Reference<SGS_AvatarMenu> m_AvatarMenu;
+    EVS_HandlerTemplate<SGX_User> m_MemberPickedHandler;
+    EVS_HandlerTemplate<SGX_User> m_MemberSelectedHandler;
     EVS_HandlerTemplate<SGX_User> m_PresenceHandler;
+    EVS_HandlerTemplate<SGX_User> m_StopAnimationHandler;
 };
