@@ -1,8 +1,23 @@
 #include "windows/editors/snapshot/sgs_snap_shot.h"
 
+#include "files/mos_file.h"
+#include "net/net_md5.h"
 #include "scene/sgs_scene.h"
 
+#include <vector>
+
 RTTI_DEFINE_CLASS(SGS_SnapShot, "SGS_SnapShot", SGS_Menu)
+
+int32_t SGS_ComputeFileDigest(const MOS_FileName& file, uint8_t digest[16])
+{
+    std::vector<uint8_t> bytes;
+    if (!MOS_File::File_ReadContent(file, bytes)) return 0;
+    NET_MD5_Context context;
+    NET_MD5_Init(context);
+    if (!bytes.empty()) NET_MD5_Update(context, bytes.data(), bytes.size());
+    NET_MD5_DigestToBytes(NET_MD5_Final(context), digest);
+    return 1;
+}
 
 SGS_SnapShot::SGS_SnapShot()
 {

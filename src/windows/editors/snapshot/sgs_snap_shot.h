@@ -8,7 +8,12 @@
 
 #include <cstdint>
 
+class MOS_FileName;
 class SGS_Scene;
+
+// The MD5 digest of a whole file, read from wherever the file system finds it; 0 when the file
+// cannot be read.
+int32_t SGS_ComputeFileDigest(const MOS_FileName& file, uint8_t digest[16]);
 
 class SGS_SnapShot : public SGS_Menu
 {
