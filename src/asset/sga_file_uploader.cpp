@@ -7,6 +7,7 @@
 #include "data/jsn_json.h"
 #include "files/mos_file.h"
 #include "net/net_md5.h"
+#include "net/net_url.h"
 #include "platform/os_time.h"
 #include "platform/os_windows.h"
 #include "runtime/rtti_heart_beat.h"
@@ -86,6 +87,15 @@ bool UploaderIsHttps(const Text& address)
 {
     return address.StringMemory_GetLength() > 8 &&
            MOS_StringTemp(address.StringMemory_GetText(), 8).StringTemp_CompareNoCaseChars("https://") == 0;
+}
+
+// An https address, or an own page over http (a loopback host that is the set domain).
+bool UploaderMayCarryKey(const Text& address)
+{
+    if (UploaderIsHttps(address)) return true;
+    return address.StringMemory_GetLength() > 7 &&
+           MOS_StringTemp(address.StringMemory_GetText(), 7).StringTemp_CompareNoCaseChars("http://") == 0 &&
+           NET_URL_IsOwnSite(MOS_StringTemp(address));
 }
 
 // The file's name and extension without its folder.
@@ -277,10 +287,10 @@ void SGA_FileUploader::FileUploader_UploadImage(const Text& address, const MOS_F
     job.url = address;
     job.file = file;
     job.kind = uint32_t(type);
-    // The session key goes only to an https address, and only for a signed-in user.
+    // The session key goes only to an https address or an own page, and only for a signed-in user.
     SGA_AssetServices& services = SGA_GetAssetServices();
     int32_t user = 0;
-    if (!UploaderIsHttps(address))
+    if (!UploaderMayCarryKey(address))
     {
         RTTI_Class* record = GetStaticClass();
         if (record->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, record))

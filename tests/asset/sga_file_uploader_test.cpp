@@ -1,4 +1,5 @@
 #include "asset/sga_file_uploader.h"
+#include "net/net_url.h"
 
 #include "application/src/application_main/sgb_web_requester.h"
 #include "asset/sga_media_selector.h"
@@ -679,6 +680,33 @@ TEST_F(FileUploader, PictureFormFields)
 }
 
 // ---- what was made safe ----
+
+// Over http only to an own page: a loopback host that is also the set domain.
+TEST_F(FileUploader, PicturesOverHttpGoOnlyToTheOwnLoopbackDomain)
+{
+    nettest::LoopbackHttpServer plain;
+    NET_URL_SetOwnDomain(MOS_StringTemp(u"127.0.0.1"));
+    m_Uploader->FileUploader_UploadImage(UploadText(plain.url("/upload/")), MakeFile("p.jpg", "JPEG"), 0, 5, false,
+                                         Text());
+    ASSERT_TRUE(Pump([&] { return !plain.requests().empty() && Idle(); }));
+    EXPECT_EQ(Fields(Parts(plain.requests().back())),
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"userID", "77"}, {"sessionID", "SESSION-KEY"}, {"type", "0"}, {"assocID", "5"}}));
+
+    m_UiLog.m_Fired.clear();
+    m_Uploader->FileUploader_UploadImage(UploadText("http://192.0.2.1/upload/"), MakeFile("q.jpg", "JPEG"), 0, 5,
+                                         false, Text());
+    EXPECT_EQ(Gui(), (std::vector<std::string>{"FileUploadFailure"}));
+    EXPECT_TRUE(LogHas("upload address is not https: "));
+    EXPECT_TRUE(m_Uploader->FileUploader_GetQueue().empty());
+    NET_URL_SetOwnDomain(MOS_StringTemp(u""));
+    // Without the domain the loopback host is refused again.
+    const size_t posts = plain.requests().size();
+    m_Uploader->FileUploader_UploadImage(UploadText(plain.url("/upload/")), MakeFile("r.jpg", "JPEG"), 0, 5, false,
+                                         Text());
+    for (int i = 0; i < 5; ++i) Beat();
+    EXPECT_EQ(plain.requests().size(), posts);
+}
 
 TEST_F(FileUploader, PicturesGoOnlyToHttpsAndOnlyForASignedInUser)
 {

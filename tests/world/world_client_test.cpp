@@ -3,6 +3,7 @@
 // the client's own login cycle, room entry, chat input and edit commands exist, a small driver does
 // their steps with the operations they call.
 #include "world_run.h"
+#include "world_steps_snapshot.h"
 
 #include "support/running_client.h"
 #include "world/world_steps_chat.h"
@@ -1699,6 +1700,9 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         EXPECT_EQ(applet->ChatScene_GetRoomImageBox(), nullptr);
         ask.handler.Handler_DisconnectAll();
     }
+    // The snapshot menu the reminder asked for stands over the room; its hide button closes it.
+    WorldSnapshotMenuStep(controller->ApplicationController_GetAppletController()->AppletController_GetTarvoApplet(),
+                          scene, pump, click);
     // Buying: a right click through SDL on the floor item 101 opens its item menu, whose "BuyQX"
     // entry the world's template (price 10) and alice's balance (100) enable; its click opens the
     // confirmation box "buyitem" (confirmation on, the option's default), and the box's first button

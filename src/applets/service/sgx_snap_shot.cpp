@@ -102,7 +102,7 @@ void SGX_SnapShot::SnapShot_SetApplet(SGX_Applet* applet)
     const MOS_StringTemp name(applet->GetClass()->Class_GetName());
     const bool chat = name.StringTemp_IsEqual(MOS_StringTemp(u"SGX_ChatScene")) ||
                       name.StringTemp_IsEqual(MOS_StringTemp(u"SGX_PresenceChat"));
-    menu->SnapShot_SetChatMode(chat ? 1 : 0);
+    menu->SnapShot_SetChoiceMode(chat ? 1 : 0);
 }
 
 void SGX_SnapShot::SnapShot_ShowMenu(int32_t show, const Text& uploadTarget)
@@ -111,8 +111,8 @@ void SGX_SnapShot::SnapShot_ShowMenu(int32_t show, const Text& uploadTarget)
     if (!menu) return;
     if (show)
     {
-        menu->SnapShot_Show(0, 0);
         menu->SnapShot_SetUploadTarget(uploadTarget);
+        menu->SnapShot_Open(0, 0);
         return;
     }
     menu->SnapShot_Hide(0.2f, 0.0f);
@@ -122,6 +122,6 @@ void SGX_SnapShot::SnapShot_ShowMenuWithImage(const Text& fileName)
 {
     SGS_SnapShot* menu = m_Menu.Get();
     if (!menu) return;
-    menu->SnapShot_Show(0, 0);
-    menu->SnapShot_LoadPicture(fileName);
+    menu->SnapShot_Open(0, 0);
+    menu->SnapShot_LoadPicture(MOS_FileName(fileName));
 }

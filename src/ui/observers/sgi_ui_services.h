@@ -69,6 +69,8 @@ struct SGI_UiServices
     // An applet's scene and its own avatar (null for none).
     std::function<SGS_Scene*(SGX_Applet* applet)> appletScene;
     std::function<SGS_User*(SGX_Applet* applet)> appletUser;
+    // 1 when the own-avatar applet exists and the scene is its scene.
+    std::function<int32_t(SGS_Scene* scene)> ownAvatarOwnsScene;
     // For the main menu: the autostart entry (whether it is set; setting it, 0 on failure), a
     // channel volume of the sound system, the language index the program runs in (-1 unknown), the
     // web requester's XP request, its last level_up_xp and level_percent, and its

@@ -132,7 +132,7 @@ TEST_F(ServiceApplets, SnapshotTargetFormsMenuAndCameraTurn)
     EXPECT_EQ(router->m_Priority, 0u);
     EXPECT_EQ(menu->SnapShot_GetScene(), chat->Applet_GetScene());
     EXPECT_EQ(menu->SnapShot_GetChatMode(), 1);
-    menu->SnapShot_SetChatMode(0);
+    menu->SnapShot_SetChoiceMode(0);
     snapshot->SnapShot_SetApplet(chat);
     EXPECT_EQ(own->Scene_GetInput().SceneInput_FindRouter(u"SGX_SnapShot"), router);
     EXPECT_EQ(menu->SnapShot_GetChatMode(), 0);
@@ -180,7 +180,7 @@ TEST_F(ServiceApplets, SnapshotTargetFormsMenuAndCameraTurn)
     EXPECT_FLOAT_EQ(menu->SnapShot_GetHideSeconds(), 0.2f);
     snapshot->SnapShot_ShowMenuWithImage(OS_ToString(u"shot.png"));
     EXPECT_EQ(menu->SnapShot_IsShown(), 1);
-    EXPECT_EQ(Narrow(menu->SnapShot_GetPicture()), "shot.png");
+    EXPECT_EQ(Narrow(menu->SnapShot_GetPicture().FileName_GetFullName()), "shot.png");
 
     // No target: the router goes.
     snapshot->SnapShot_SetApplet(nullptr);

@@ -366,6 +366,13 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
     SGI_GetUiServices().appletNode = [](SGX_Applet* applet) -> DAB_Node* { return applet; };
     SGI_GetUiServices().appletScene = [](SGX_Applet* applet) { return applet->Applet_GetScene(); };
     SGI_GetUiServices().appletUser = [](SGX_Applet* applet) { return SGX_Tutorial::Tutorial_GetAppletUser(applet); };
+    SGI_GetUiServices().ownAvatarOwnsScene = [this](SGS_Scene* scene) -> int32_t
+    {
+        SGX_AppletController* applets = ApplicationController_GetAppletController();
+        SGX_Applet* own = applets ? applets->AppletController_GetApplet(MOS_StringTemp(u"SGX_User"), MOS_StringTemp(u"0"))
+                                  : nullptr;
+        return own && scene && own->Applet_GetScene() == scene ? 1 : 0;
+    };
     SGS_TutorialAppState::TutorialAppState_FillSceneServices(SGS_GetSceneServices());
     SGS_GetSceneServices().backgroundApplet = []() -> SGS_SceneBackgroundApplet*
     { return SGX_BackGround::BackGround_GetInstance(); };
@@ -425,6 +432,7 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
     SGI_GetUiServices().appletNode = nullptr;
     SGI_GetUiServices().appletScene = nullptr;
     SGI_GetUiServices().appletUser = nullptr;
+    SGI_GetUiServices().ownAvatarOwnsScene = nullptr;
     SGS_GetSceneServices().tutorialAppletRotated = nullptr;
     SGS_GetSceneServices().tutorialAppletZoomed = nullptr;
     SGS_GetSceneServices().tutorialUserWalked = nullptr;

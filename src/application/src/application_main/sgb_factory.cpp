@@ -95,6 +95,7 @@
 #include "web/sgs_quiz_browser.h"
 #include "web/sgs_web_login.h"
 #include "windows/editors/snapshot/sgs_snap_shot.h"
+#include "windows/editors/snapshot/sgs_image_upload.h"
 #include "windows/editors/assetviewer/sgs_asset_viewer.h"
 #include "windows/editors/face/sgs_face_editor.h"
 #include "windows/editors/image/sgs_image_editor.h"
@@ -333,6 +334,7 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGX_ImageEditor>();
     Factory_RegisterClass<SGX_AssetViewer>();
     Factory_RegisterClass<SGS_SnapShot>();
+    Factory_RegisterClass<SGS_ImageUpload>();
     Factory_RegisterClass<SGS_ImageEditor>();
     Factory_RegisterClass<SGS_FaceEditor>();
     Factory_RegisterClass<SGS_AssetViewer>();
