@@ -42,16 +42,16 @@ const PokeBuilderRecord kPokeBuilders[] = {
      1, "pokm"},
 };
 
-bool PokeNameHas(const SGD_ObjectTemplate& t, const char16_t* part)
+bool PokeNameContains(const SGD_ObjectTemplate& t, const char16_t* part)
 {
     return t.m_Name.FindText(MOS_StringTemp(part), 0) >= 0;
 }
 
 bool PokeTaken(PokeBuilder builder, const SGD_ObjectTemplate& t)
 {
-    const bool pair = PokeNameHas(t, u"pair-expression-") || PokeNameHas(t, u"pair-pose-");
+    const bool pair = PokeNameContains(t, u"pair-expression-") || PokeNameContains(t, u"pair-pose-");
     if (builder == BUILD_PAIR_ANIMS) return pair;
-    if (pair || PokeNameHas(t, u"-dj-") || PokeNameHas(t, u"-quiz-")) return false;
+    if (pair || PokeNameContains(t, u"-dj-") || PokeNameContains(t, u"-quiz-")) return false;
     return t.m_Subcategory == (builder == BUILD_POKES ? 0 : 1);
 }
 
