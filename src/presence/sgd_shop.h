@@ -30,6 +30,8 @@ public:
     // The header fields; no event.
     void Shop_Set(int32_t shopId, const Text& kind, const Text& name, int32_t value0, int32_t value1, int32_t value2,
                   int32_t value3);
+    // The "templatelist" child; null without one.
+    DAB_Node* Shop_GetTemplateList() const { return Shop_GetList(nullptr); }
     // The first template of the list, in attach order, with the id; null without list or match.
     SGD_ObjectTemplate* Shop_FindObjectTemplate(int32_t templateId) const;
     // Adds a copy of the template under the next counter value at the end of the list; a template

@@ -34,9 +34,9 @@ public:
 
     // Fill the poke, poke-for-everybody and pair-animation sub-menus from the poke shop's templates;
     // true when at least one entry was made. Defined with the notifications.
-    virtual bool BuddyMenu_Base_SetPokes();
-    virtual bool BuddyMenu_Base_SetPokesForAll();
-    virtual bool BuddyMenu_Base_SetPairAnims();
+    bool BuddyMenu_Base_SetPokes();
+    bool BuddyMenu_Base_SetPokesForAll();
+    bool BuddyMenu_Base_SetPairAnims();
 
     SGS_User* BuddyMenu_Base_GetAvatar() const;
     // The user's data; null once it or the menu is being deleted, so that a late action does

@@ -93,6 +93,13 @@ class TstCapabilityDragItem : public SGS_Member, public SGS_DragItem
 
 public:
     int32_t DragItem_AcceptsLabel(RTTI_Node*) override { return 1; }
+    int32_t DragItem_GetPullType() override { return 3; }
+    int32_t DragItem_GetPullData(SGS_PullRecord& record) override
+    {
+        record.m_Id = 5;
+        record.m_Name = MOS_StringT<24, 1>(u"item");
+        return 1;
+    }
 };
 
 // A scene's MemberTouchedOrDropped as "<label> <member or none> <dragging>".

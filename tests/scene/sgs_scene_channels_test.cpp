@@ -77,6 +77,12 @@ class ChannelsItem : public SGS_DragItem
 public:
     explicit ChannelsItem(int32_t accepts) : m_Accepts(accepts) {}
     int32_t DragItem_AcceptsLabel(RTTI_Node*) override { return m_Accepts; }
+    int32_t DragItem_GetPullType() override { return 3; }
+    int32_t DragItem_GetPullData(SGS_PullRecord& record) override
+    {
+        record.m_Id = 4;
+        return 1;
+    }
     int32_t m_Accepts;
 };
 

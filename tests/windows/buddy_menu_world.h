@@ -1,7 +1,7 @@
 // The menus of users and items: the context menus' world with the own user "ann" (7) visible in
 // room 7 "Garden", the buddy "bob" (9, "Bobby") as an avatar of the root scene, an own avatar that
-// makes pair animations reachable, the poke shop with templates, recorders of the menus' and the
-// interface controller's events, and the buddy menus of test classes whose fills clone one entry.
+// makes pair animations reachable, the poke shop with templates, and recorders of the menus' and
+// the interface controller's events.
 #pragma once
 
 #include "windows/chat_scene_avatar.h"
@@ -10,6 +10,8 @@
 #include "presence/sgd_object_template.h"
 #include "presence/sgd_shop.h"
 #include "ui/usi_device.h"
+#include "ui/usi_node_group.h"
+#include "ui/usi_node_switch.h"
 #include "windows/sgs_buddy_menu.h"
 #include "windows/sgs_chat_scene_buddy_menu.h"
 #include "windows/sgs_chat_scene_item_menu.h"
@@ -17,74 +19,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-// What the fills answer and how often they ran: pokes, pokes for everybody, pair animations.
-struct BuddyFills
-{
-    bool answer[3] = {true, true, true};
-    int32_t calls[3] = {0, 0, 0};
-};
-inline BuddyFills& TheBuddyFills()
-{
-    static BuddyFills fills;
-    return fills;
-}
-
-// Clones the template entry into the sub-menu with the action, as the shop's fill does.
-inline bool BuddyFillClone(SGS_ContextMenu* menu, int32_t which, const char16_t* templateName,
-                           const char16_t* subMenu, const char16_t* action)
-{
-    BuddyFills& fills = TheBuddyFills();
-    ++fills.calls[which];
-    if (!fills.answer[which]) return false;
-    USI_Node_Window* window = menu->Menu_GetWindow();
-    USI_Node* entry = window ? window->FindNodeByName(MOS_StringTemp(templateName)) : nullptr;
-    USI_Node* sub = window ? window->FindNodeByName(MOS_StringTemp(subMenu)) : nullptr;
-    auto* items =
-        sub ? USI_Node_Group::DynamicCast(sub->FindNodeByName(MOS_StringTemp(u"MenuItems"))) : nullptr;
-    auto* clone = entry && items
-                      ? USI_Node_MenuItem::DynamicCast(USI_Device::GetInstance()->CloneObject(entry))
-                      : nullptr;
-    if (!clone) return false;
-    clone->Action = SGS_Menu::Text(action);
-    items->InsertChild(clone, -1);
-    clone->CreateResources(1);
-    return true;
-}
-
-// A buddy menu whose fills clone one entry each.
-template <class Base> class TstFilling : public Base
-{
-public:
-    bool BuddyMenu_Base_SetPokes() override
-    {
-        return BuddyFillClone(this, 0, u"PokeMenuItemTemplate", u"PokeSubMenu1", u"poke11");
-    }
-    bool BuddyMenu_Base_SetPokesForAll() override
-    {
-        return BuddyFillClone(this, 1, u"PokeAllMenuItemTemplate", u"PokeAllSubMenu", u"pokm12");
-    }
-    bool BuddyMenu_Base_SetPairAnims() override
-    {
-        return BuddyFillClone(this, 2, u"PairAnimMenuItemTemplate", u"PairAnimSubMenu1", u"pairanim13");
-    }
-};
-
-class TstBuddyMenu : public TstFilling<SGS_BuddyMenu>
-{
-    RTTI_DECLARE_CLASS_INLINE(TstBuddyMenu, "TstBuddyMenu", SGS_BuddyMenu)
-
-public:
-    Text Menu_GetLayoutFile() override { return Text(u"gui/buddymenu.usi"); }
-};
-
-class TstChatSceneBuddyMenu : public TstFilling<SGS_ChatSceneBuddyMenu>
-{
-    RTTI_DECLARE_CLASS_INLINE(TstChatSceneBuddyMenu, "TstChatSceneBuddyMenu", SGS_ChatSceneBuddyMenu)
-
-public:
-    Text Menu_GetLayoutFile() override { return Text(u"gui/chatscenebuddymenu.usi"); }
-};
 
 // The menus' events and the interface controller's that the log does not keep, one line each.
 class BuddyRecorder : public RTTI_Node
@@ -189,8 +123,7 @@ class BuddyMenuLogSwitches : public ::testing::Environment
 public:
     BuddyMenuLogSwitches()
     {
-        TestLogSwitches::Add({"-SGS_BuddyMenu", "-SGS_ChatSceneBuddyMenu", "-SGS_ChatSceneItemMenu",
-                              "-TstBuddyMenu", "-TstChatSceneBuddyMenu"});
+        TestLogSwitches::Add({"-SGS_BuddyMenu", "-SGS_ChatSceneBuddyMenu", "-SGS_ChatSceneItemMenu"});
     }
     void SetUp() override
     {
@@ -198,8 +131,6 @@ public:
         SGS_BuddyMenu::GetStaticClass()->Class_ReadLogSwitch();
         SGS_ChatSceneBuddyMenu::GetStaticClass()->Class_ReadLogSwitch();
         SGS_ChatSceneItemMenu::GetStaticClass()->Class_ReadLogSwitch();
-        TstBuddyMenu::GetStaticClass()->Class_ReadLogSwitch();
-        TstChatSceneBuddyMenu::GetStaticClass()->Class_ReadLogSwitch();
     }
 };
 inline ::testing::Environment* const g_BuddyMenuLogSwitches =
@@ -211,9 +142,6 @@ protected:
     void SetUp() override
     {
         ContextMenuWorld::SetUp();
-        TheBuddyFills() = BuddyFills();
-        Factory()->Factory_RegisterClass<TstBuddyMenu>();
-        Factory()->Factory_RegisterClass<TstChatSceneBuddyMenu>();
         m_Own = m_Presence->Presence_GetUser();
         m_Own->m_PresenceState = 1;
         m_Own->m_RoomId = 7;
@@ -260,15 +188,57 @@ protected:
         DAB_Node* node = t;
         Factory()->Factory_DeleteNode(&node, 0, 1);
     }
-    // A fresh menu of the test class (one left from before goes first), not yet started.
-    template <class T> T* FreshMenu()
+    // A template of the poke shop by its name, label, target value, use prices, marker flag and
+    // required membership level (1 VIP only).
+    struct PokeRow
     {
-        const MOS_StringTemp className(T::GetStaticClass()->Class_GetName());
-        if (DAB_Node* previous = m_Scene->Scene_FindMember(className, u"0"))
-            Factory()->Factory_DeleteNode(&previous, 0, 0);
-        SGS_Member* made = m_Scene->Scene_CreateMember(className, u"0", m_Scene->Scene_GetMemberNode());
-        EXPECT_TRUE(RTTI_IsKindOf(made, T::GetStaticClass()));
-        return RTTI_IsKindOf(made, T::GetStaticClass()) ? static_cast<T*>(made) : nullptr;
+        int32_t id;
+        const char16_t* name;
+        const char16_t* label;
+        int32_t target = 0;
+        int32_t useQX = 0;
+        int32_t useQZ = 0;
+        int32_t marker = 0;
+        int32_t level = 0;
+        int32_t type = 0, kind = 5, category = 0, priceQX = 0, priceQZ = 0;
+    };
+    void Poke(const PokeRow& row)
+    {
+        SGD_Shop* shop = m_Presence->Presence_GetPokeShop();
+        ASSERT_NE(shop, nullptr);
+        auto* t = static_cast<SGD_ObjectTemplate*>(Factory()->Node_Create(u"SGD_ObjectTemplate", u"t", 0));
+        ASSERT_NE(t, nullptr);
+        t->ObjectTemplate_Set(row.id, row.type, row.kind, ChatText(), ChatText(row.name), ChatText(),
+                              ChatText(row.label), 1, row.priceQX, row.priceQZ, row.useQX, row.useQZ,
+                              MAT_Vector2{0.0f, 0.0f}, 0, 0, row.level, 0, 0, row.marker, 0, 0, 0, 0, ChatText(), 0,
+                              -1, row.category, row.target, ChatText());
+        shop->Shop_AddObjectTemplate(t);
+        DAB_Node* node = t;
+        Factory()->Factory_DeleteNode(&node, 0, 1);
+    }
+    // One poke, one poke for everybody and one pair animation in the shop.
+    void StockShop()
+    {
+        Poke({11, u"poke-wave", u"Wave", 0});
+        Poke({12, u"poke-cheer", u"Cheer", 1});
+        Poke({13, u"pair-pose-hug", u"Hug", 0});
+    }
+    // The entries of the sub-menu, one "text|action|icon|enabled" line each.
+    static std::vector<std::string> SubMenuLines(SGS_ContextMenu* menu, const char16_t* subMenu)
+    {
+        std::vector<std::string> out;
+        USI_Node* sub = menu->Menu_GetWindow()->FindNodeByName(MOS_StringTemp(subMenu));
+        auto* items =
+            sub ? USI_Node_Group::DynamicCast(sub->FindNodeByName(MOS_StringTemp(u"MenuItems"))) : nullptr;
+        for (size_t i = 0; items && i < items->m_Children.size(); ++i)
+            if (USI_Node_MenuItem* item = USI_Node_MenuItem::DynamicCast(items->m_Children[i]))
+            {
+                auto* icons = USI_Node_Switch::DynamicCast(item->FindNodeByName(MOS_StringTemp(u"IconSwitch")));
+                out.push_back(Narrow(item->Text) + "|" + Narrow(item->Action) + "|" +
+                              std::to_string(icons ? icons->ActiveChild : -1) + "|" +
+                              std::to_string(item->IsEnabled()));
+            }
+        return out;
     }
     static std::string Caption(SGS_ContextMenu* menu, const char16_t* name)
     {

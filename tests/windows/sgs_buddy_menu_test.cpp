@@ -24,15 +24,14 @@ protected:
         menu->BuddyMenu_Start(m_BuddyAvatar, sendFileOff);
         return menu;
     }
-    // A buddy menu whose fills clone one entry each.
-    TstBuddyMenu* OpenFilled()
+    // The buddy menu on a poke shop with one poke, one poke for everybody and one pair animation.
+    SGS_BuddyMenu* OpenFilled()
     {
-        TstBuddyMenu* menu = FreshMenu<TstBuddyMenu>();
-        if (!menu) return nullptr;
-        m_Recorder.Watch(menu);
-        menu->BuddyMenu_Start(m_BuddyAvatar, 0);
-        return menu;
+        if (!m_Stocked) StockShop();
+        m_Stocked = true;
+        return Open(0);
     }
+    bool m_Stocked = false;
 };
 } // namespace
 
@@ -107,7 +106,7 @@ TEST_F(BuddyMenuTest, EntriesByTheSwitchTheFlagsAndTheFills)
     EXPECT_EQ(State(menu, u"Details"), "gone");
     EXPECT_EQ(State(menu, u"PokeAllMenu"), "gone");
     EXPECT_FALSE(Checked(menu, u"Translate"));
-    // The fills of the program make no entries: the poke entries go, pair animations are off.
+    // On an empty poke shop the fills make no entries: the poke entries go, pair animations are off.
     EXPECT_EQ(State(menu, u"PokeMenu1"), "gone");
     EXPECT_EQ(State(menu, u"PokeMenu2"), "gone");
     EXPECT_EQ(State(menu, u"PairAnimMenu1"), "off");
@@ -120,15 +119,15 @@ TEST_F(BuddyMenuTest, EntriesByTheSwitchTheFlagsAndTheFills)
 
     // Fills that make entries: pokes stay visible, disabled while the buddy is not visible.
     m_Buddy->m_PresenceState = 0;
-    TstBuddyMenu* filled = OpenFilled();
+    SGS_BuddyMenu* filled = OpenFilled();
     ASSERT_NE(filled, nullptr);
     EXPECT_EQ(State(filled, u"PokeMenu1"), "off");
     EXPECT_EQ(State(filled, u"PokeMenu2"), "off");
     EXPECT_EQ(SubMenuEntries(filled, u"PokeSubMenu1"), 1);
-    // Pokes for everybody are never asked for here.
-    EXPECT_EQ(TheBuddyFills().calls[1], 0);
-    // Without an own avatar the pair animations are out of reach and the fill is not asked.
-    EXPECT_EQ(TheBuddyFills().calls[2], 0);
+    // Pokes for everybody are never listed here.
+    EXPECT_EQ(SubMenuEntries(filled, u"PokeAllSubMenu"), 0);
+    // Without an own avatar the pair animations are out of reach and not listed.
+    EXPECT_EQ(SubMenuEntries(filled, u"PairAnimSubMenu1"), 0);
     EXPECT_EQ(State(filled, u"PairAnimMenu1"), "off");
     EXPECT_EQ(State(filled, u"PairAnimMenu2"), "off");
 }
@@ -136,14 +135,14 @@ TEST_F(BuddyMenuTest, EntriesByTheSwitchTheFlagsAndTheFills)
 TEST_F(BuddyMenuTest, PairAnimationsNeedTheReachAndEntriesAndAreFilledOnce)
 {
     AddOwnAvatar();
-    TheBuddyFills().answer[2] = false;
-    TstBuddyMenu* menu = OpenFilled();
+    // A shop without pair animations.
+    Poke({11, u"poke-wave", u"Wave", 0});
+    SGS_BuddyMenu* menu = Open(0);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(State(menu, u"PairAnimMenu1"), "off");
-    EXPECT_EQ(TheBuddyFills().calls[2], 1);
 
-    TheBuddyFills() = BuddyFills();
-    menu = OpenFilled();
+    Poke({13, u"pair-pose-hug", u"Hug", 0});
+    menu = Open(0);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(State(menu, u"PairAnimMenu1"), "on");
     EXPECT_EQ(State(menu, u"PairAnimMenu2"), "on");
@@ -156,7 +155,6 @@ TEST_F(BuddyMenuTest, PairAnimationsNeedTheReachAndEntriesAndAreFilledOnce)
     m_Buddy->User_SetPresenceState(2);
     EXPECT_EQ(State(menu, u"PokeMenu1"), "on");
     EXPECT_EQ(State(menu, u"PairAnimMenu1"), "on");
-    EXPECT_EQ(TheBuddyFills().calls[2], 1);
     EXPECT_EQ(SubMenuEntries(menu, u"PairAnimSubMenu1"), 1);
 
     // The buddy changes rooms while the menu is open.

@@ -32,12 +32,15 @@ protected:
         menu->ChatSceneBuddyMenu_Start(m_BuddyAvatar, ignorable, canKick, last);
         return menu;
     }
-    TstChatSceneBuddyMenu* OpenFilled()
+    // The room's buddy menu on a poke shop with one poke, one poke for everybody and one pair
+    // animation.
+    SGS_ChatSceneBuddyMenu* OpenFilled()
     {
-        TstChatSceneBuddyMenu* menu = FreshMenu<TstChatSceneBuddyMenu>();
-        if (menu) menu->ChatSceneBuddyMenu_Start(m_BuddyAvatar, 1, 1, SGS_ChatSceneBuddyMenu::kNoMessage);
-        return menu;
+        if (!m_Stocked) StockShop();
+        m_Stocked = true;
+        return Open();
     }
+    bool m_Stocked = false;
     // The own relation to the user and the user's to the own user (3 ignores).
     void Relation(int32_t fstate, int32_t tstate)
     {
@@ -122,7 +125,7 @@ TEST_F(ChatSceneBuddyMenuTest, EntriesByTheStartsInputsTheRelationsAndThePrivile
 TEST_F(ChatSceneBuddyMenuTest, ABlockedUserGetsNoPokesAnimationsWhispersFilesOrTranslations)
 {
     AddOwnAvatar();
-    TstChatSceneBuddyMenu* menu = OpenFilled();
+    SGS_ChatSceneBuddyMenu* menu = OpenFilled();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(State(menu, u"PokeMenu1"), "on");
     EXPECT_EQ(State(menu, u"PokeAllMenu"), "on");
@@ -134,22 +137,24 @@ TEST_F(ChatSceneBuddyMenuTest, ABlockedUserGetsNoPokesAnimationsWhispersFilesOrT
     EXPECT_EQ(State(OpenFilled(), u"PairAnimMenu1"), "off");
     m_Buddy->m_PresenceState = 1;
     // Pokes for everybody without pokes for the user.
-    TheBuddyFills() = BuddyFills();
-    TheBuddyFills().answer[0] = false;
-    menu = OpenFilled();
+    m_Presence->Presence_GetPokeShop()->Shop_ClearTemplates();
+    Frame();
+    Poke({12, u"poke-cheer", u"Cheer", 1});
+    menu = Open();
     EXPECT_EQ(State(menu, u"PokeMenu1"), "gone");
     EXPECT_EQ(State(menu, u"PokeAllMenu"), "on");
+    StockShop();
 
     for (const auto& relation : {std::pair<int32_t, int32_t>{0, 3}, std::pair<int32_t, int32_t>{3, 1}})
     {
         Relation(relation.first, relation.second);
-        TheBuddyFills() = BuddyFills();
         menu = OpenFilled();
         ASSERT_NE(menu, nullptr);
         for (const char16_t* name : {u"PokeMenu1", u"PokeMenu2", u"PokeAllMenu", u"Whisper", u"SendFile",
                                      u"Translate", u"PairAnimMenu1", u"PairAnimMenu2"})
             EXPECT_EQ(State(menu, name), "gone") << Narrow(SGS_Menu::Text(name));
-        for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(TheBuddyFills().calls[i], 0);
+        for (const char16_t* sub : {u"PokeSubMenu1", u"PokeAllSubMenu", u"PairAnimSubMenu1"})
+            EXPECT_EQ(SubMenuEntries(menu, sub), 0) << Narrow(SGS_Menu::Text(sub));
         EXPECT_EQ(State(menu, u"Info"), "on");
         EXPECT_EQ(State(menu, u"KickMenu"), "on");
     }

@@ -18,11 +18,13 @@
 #include "platform/thread_test_util.h"
 #include "platform/tht_thread.h"
 #include "presence/sgd_object.h"
+#include "presence/sgd_shop.h"
 #include "presence/sgd_user.h"
 #include "presence/sgp_presence_controller.h"
 #include "protocol/anw_protocol_line.h"
 #include "support/narrow.h"
 #include "support/presence_test_server.h"
+#include "ui/usi_node_group.h"
 #include "ui/usi_node_menu.h"
 #include "windows/sgs_buddy_menu.h"
 #include "windows/sgs_chat_scene_item_menu.h"
@@ -314,4 +316,45 @@ TEST_F(UserMenusDrawn, AClickOnInviteReachesThePresenceServer)
     Beats(10);
     m_Graph.SceneGraph_GetFactory()->Factory_GarbageCollect();
     EXPECT_FALSE(Alive(u"SGS_BuddyMenu"));
+}
+
+TEST_F(UserMenusDrawn, TheBuddyMenuListsTheShopsPokesWithPricesAndOneDisabled)
+{
+    constexpr int kX = 30, kY = 30;
+    SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
+    SGD_Shop* shop = presence->Presence_GetPokeShop();
+    ASSERT_NE(shop, nullptr);
+    // Two pokes of the shop with use prices in the first currency; ann holds 10.
+    const auto poke = [&](int32_t id, const char16_t* name, const char16_t* label, int32_t price)
+    {
+        shop->Shop_AddObjectTemplate(0, id, 5, DrawnMenuText(), DrawnMenuText(name), DrawnMenuText(),
+                                     DrawnMenuText(label), 1, 0, 0, price, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                     DrawnMenuText(), 0, -1, 0, 0, DrawnMenuText());
+    };
+    poke(61, u"poke-wave", u"Wave", 5);
+    poke(62, u"poke-hug", u"Hug", 20);
+    presence->Presence_GetUser()->m_CreditsQX = 10;
+
+    SGS_BuddyMenu* menu = Open<SGS_BuddyMenu>(1, kX, kY);
+    ASSERT_NE(menu, nullptr);
+    menu->BuddyMenu_Start(m_Bob, 1);
+    Beats(10);
+    EXPECT_EQ(MenuEntryState(menu, u"PokeMenu1"), "on");
+    USI_Node* sub = menu->Menu_GetWindow()->FindNodeByName(MOS_StringTemp(u"PokeSubMenu1"));
+    auto* items = sub ? USI_Node_Group::DynamicCast(sub->FindNodeByName(MOS_StringTemp(u"MenuItems"))) : nullptr;
+    ASSERT_NE(items, nullptr);
+    std::vector<std::string> lines;
+    for (USI_Node* child : items->m_Children)
+        if (USI_Node_MenuItem* item = USI_Node_MenuItem::DynamicCast(child))
+            lines.push_back(Narrow(item->Text) + " " + std::to_string(item->IsEnabled()));
+    // Wave in the first sub-menu, Hug in the second: alternating, the first first.
+    EXPECT_EQ(lines, std::vector<std::string>{"Wave (5 QX) 1"});
+    USI_Node* second = menu->Menu_GetWindow()->FindNodeByName(MOS_StringTemp(u"PokeSubMenu2"));
+    auto* others = second ? USI_Node_Group::DynamicCast(second->FindNodeByName(MOS_StringTemp(u"MenuItems"))) : nullptr;
+    ASSERT_NE(others, nullptr);
+    std::vector<std::string> more;
+    for (USI_Node* child : others->m_Children)
+        if (USI_Node_MenuItem* item = USI_Node_MenuItem::DynamicCast(child))
+            more.push_back(Narrow(item->Text) + " " + std::to_string(item->IsEnabled()));
+    EXPECT_EQ(more, std::vector<std::string>{"Hug (20 QX) 0"});
 }

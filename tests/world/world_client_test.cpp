@@ -4,6 +4,7 @@
 // their steps with the operations they call.
 #include "world_run.h"
 #include "world_steps_snapshot.h"
+#include "world_steps_room_edit.h"
 
 #include "support/running_client.h"
 #include "world/world_steps_chat.h"
@@ -1549,14 +1550,23 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     }
 
     // The room applet's edit navigation, made, started and given the room's item visuals by its
-    // set-up; the room command "BeginRoomEdit" switches it into edit mode.
+    // set-up; a click through SDL on the main menu's button "BeginRoomEdit" switches it into edit
+    // mode.
     SGS_NavigationEdit* edit = applet->ChatScene_GetEditNavigation();
     ASSERT_NE(edit, nullptr);
     pump(5);
     EXPECT_NEAR(aliceItem->Body_GetWorld().origin.x, 4.5f, 1e-4f);
     EXPECT_NEAR(aliceItem->Body_GetWorld().origin.y, 3.5f, 1e-4f);
-    applet->ChatScene_HandleInput(Text(u"BeginRoomEdit"), Text());
-    ASSERT_TRUE(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE) << m_World.Log() << LogText();
+    SGS_Tarvo* editBar = static_cast<SGS_Tarvo*>(
+        controller->ApplicationController_GetAppletController()->AppletController_GetTarvoApplet()->Tarvo_GetMainMenu());
+    ASSERT_TRUE(RTTI_IsKindOf(editBar, SGS_Tarvo::GetStaticClass()));
+    ASSERT_NO_FATAL_FAILURE(WorldClickMenuAction(editBar, "BeginRoomEdit", click));
+    ASSERT_TRUE(Until([&] { return (scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE) != 0; }))
+        << m_World.Log() << LogText();
+    // The main menu shows its edit bar; the controls' refresh disables undo on the empty history.
+    EXPECT_EQ(editBar->Tarvo_GetViewMode(), 3);
+    EXPECT_TRUE(Until([&] { return WorldEditBarLook(editBar, u"Undo").front() == '0'; }))
+        << WorldEditBarLook(editBar, u"Undo");
     pump(5);
     // The gizmo's arrows, grips and rings and the two room signs load their meshes from the world.
     for (int32_t part : {0, 6, 12, 20, 21})
@@ -1645,13 +1655,16 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
                   std::string::npos)
             << lines.back();
     }
-    // "EditPick" picks it up: the world takes the item out of the room.
-    applet->ChatScene_HandleInput(Text(u"EditPick"), Text());
+    // A click through SDL on the edit bar's "EditPick" reaches the edit logic through its controls:
+    // the world takes the item out of the room.
+    ASSERT_NO_FATAL_FAILURE(WorldClickMenuAction(editBar, "EditPick", click));
     ASSERT_TRUE(Until([&] { return session->ChatSceneController_GetItem(103) == nullptr; }))
         << m_World.Log() << LogText();
     EXPECT_NE(m_World.Log().find("pick 103"), std::string::npos) << m_World.Log();
-    applet->ChatScene_HandleInput(Text(u"EndRoomEdit"), Text());
-    EXPECT_FALSE(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE);
+    ASSERT_NO_FATAL_FAILURE(WorldClickMenuAction(editBar, "EndRoomEdit", click));
+    ASSERT_TRUE(Until([&] { return (scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE) == 0; }))
+        << LogText();
+    EXPECT_EQ(editBar->Tarvo_GetViewMode(), 2);
     EXPECT_EQ(edit->NavigationEdit_CountPendingMoves(), 0);
 
     // ---- the room image reminder ----
@@ -1855,11 +1868,11 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         EXPECT_NEAR(placed->Body_GetWorld().origin.x, 9.5f, 1e-4f);
         EXPECT_NEAR(placed->Body_GetWorld().origin.y, 9.5f, 1e-4f);
         EXPECT_TRUE(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE);
-        // Driver: the end of room editing, the main menu's edit button. The second end writes 1 and
+        // The end of room editing through SDL on the edit bar's button. The second end writes 1 and
         // shows no reminder.
-        applet->ChatScene_HandleInput(Text(u"EndRoomEdit"), Text());
-        pump(2);
-        EXPECT_FALSE(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE);
+        ASSERT_NO_FATAL_FAILURE(WorldClickMenuAction(editBar, "EndRoomEdit", click));
+        ASSERT_TRUE(Until([&] { return (scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE) == 0; }))
+            << LogText();
         EXPECT_EQ(SGX_GetRoomImageNagScreenCount(controller->ApplicationController_GetOptions()), 1);
         EXPECT_EQ(applet->ChatScene_GetRoomImageBox(), nullptr);
     }

@@ -18,6 +18,7 @@ class SGI_InterfaceController;
 class SGI_SoundSample;
 class SGD_Visual;
 class SGS_Scene;
+class SGS_Tarvo;
 class SGS_User;
 class SGX_Applet;
 class DAB_Node;
@@ -99,6 +100,8 @@ struct SGI_UiServices
     // The private chat with the user: 0 no private-chat applet for that user, 1 the applet exists,
     // 2 it exists and its chat session runs.
     std::function<int32_t(int32_t userId)> presenceChatState;
+    // The main menu of the first root applet of the applet controller (null when there is none).
+    std::function<SGS_Tarvo*()> tarvoMenu;
 };
 
 // The process's hooks.

@@ -34,18 +34,19 @@ std::u16string_view LinkPath(std::u16string_view address)
 }
 } // namespace
 
-SGS_LinkTarget SGS_NotificationLink_GetTarget(const MOS_StringTemp& link)
+SGS_LinkTarget SGS_NotificationLink_GetTarget(const MOS_StringTemp& link, int32_t mpOutside)
 {
     if (link.m_Length <= 0 || !link.m_Text) return SGS_LinkTarget::NONE;
     const std::u16string_view text(link.m_Text, size_t(link.m_Length));
     if (LinkStartsWithNoCase(text, u"tarvo:")) return SGS_LinkTarget::COMMAND;
     if (!NET_URL_IsOwnSite(link)) return SGS_LinkTarget::SYSTEM;
-    return LinkStartsWithNoCase(LinkPath(text), u"/mp") ? SGS_LinkTarget::SYSTEM : SGS_LinkTarget::INSIDE;
+    return mpOutside && LinkStartsWithNoCase(LinkPath(text), u"/mp") ? SGS_LinkTarget::SYSTEM
+                                                                      : SGS_LinkTarget::INSIDE;
 }
 
-SGS_LinkTarget SGS_NotificationLink_Open(const MOS_StringT<24, 1>& link)
+SGS_LinkTarget SGS_NotificationLink_Open(const MOS_StringT<24, 1>& link, int32_t mpOutside)
 {
-    const SGS_LinkTarget target = SGS_NotificationLink_GetTarget(MOS_StringTemp(link));
+    const SGS_LinkTarget target = SGS_NotificationLink_GetTarget(MOS_StringTemp(link), mpOutside);
     switch (target)
     {
     case SGS_LinkTarget::COMMAND:

@@ -6,6 +6,8 @@
 
 #include "base/mos_string.h"
 
+#include <cstdint>
+
 enum class SGS_LinkTarget : int32_t
 {
     NONE = 0,
@@ -18,7 +20,7 @@ enum class SGS_LinkTarget : int32_t
 };
 
 // Where the link goes. Own pages are those NET_URL_IsOwnSite accepts; of them, a path beginning
-// with "/mp" (any case) goes to the system browser.
-SGS_LinkTarget SGS_NotificationLink_GetTarget(const MOS_StringTemp& link);
+// with "/mp" (any case) goes to the system browser unless mpOutside is 0 (room popups).
+SGS_LinkTarget SGS_NotificationLink_GetTarget(const MOS_StringTemp& link, int32_t mpOutside = 1);
 // Hands the link to its target; nothing for an empty link.
-SGS_LinkTarget SGS_NotificationLink_Open(const MOS_StringT<24, 1>& link);
+SGS_LinkTarget SGS_NotificationLink_Open(const MOS_StringT<24, 1>& link, int32_t mpOutside = 1);

@@ -240,7 +240,7 @@ protected:
     // The label's pull type, id, text and template (0: none).
     void Pull(int32_t pull, int32_t id, const char16_t* text = u"", int32_t shopTemplate = 0)
     {
-        m_Label->DragLabel_SetPulled(pull, id, MOS_StringT<24, 1>(text),
+        TestPullIntoLabel(m_Label, pull, id, MOS_StringT<24, 1>(text),
                                      shopTemplate ? m_Templates.at(shopTemplate) : nullptr);
     }
     // The trace's events and the presence connection's lines.

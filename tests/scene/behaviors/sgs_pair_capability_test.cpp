@@ -345,7 +345,7 @@ TEST_F(PairCapability, AShopItemDroppedOnTheOtherAvatarIsBoughtForThatUser)
     m_Factory.Factory_RegisterClass<RecordingDragLabel>();
     auto* label = static_cast<RecordingDragLabel*>(m_Factory.Node_Create(u"TST_RecordingDragLabel", u"0", 0));
     m_DataNodes.push_back(label);
-    label->DragLabel_SetPulled(4, 0, PairText(), hat);
+    TestPullIntoLabel(label, 4, 0, PairText(), hat);
 
     // Hovering only shows "allowed"; the drop on B's avatar buys the hat for user 5.
     m_Scene->MemberTouchedOrDropped.Event_Fire(label, m_OtherA, 1);

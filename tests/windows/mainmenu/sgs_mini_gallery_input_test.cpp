@@ -223,7 +223,7 @@ TEST_F(MiniGalleryInputTest, ARoomDroppedOnEmptySceneAsksForIt)
     Factory()->Factory_RegisterClass<RecordingDragLabel>();
     auto* label = m_Scene->CreateMember<RecordingDragLabel>(u"label", nullptr, 0);
     ASSERT_NE(label, nullptr);
-    label->DragLabel_SetPulled(2, 40);
+    TestPullIntoLabel(label, 2, 40);
     m_Events.Take();
     m_Scene->MemberTouchedOrDropped.Event_Fire(label, nullptr, 1);
     EXPECT_EQ(label->m_DropIcon, 1);
@@ -238,7 +238,7 @@ TEST_F(MiniGalleryInputTest, ARoomDroppedOnEmptySceneAsksForIt)
               (std::vector<std::string>{"scene " + Narrow(m_Scene->Node_GetName()) + " 40 at 120,80"}));
     // Other labels keep their icon over empty space and are not dropped here.
     label->m_DropIcon = 0;
-    label->DragLabel_SetPulled(5, 1);
+    TestPullIntoLabel(label, 5, 1);
     m_Scene->MemberTouchedOrDropped.Event_Fire(label, nullptr, 1);
     EXPECT_EQ(label->m_DropIcon, 0);
     m_Scene->MemberTouchedOrDropped.Event_Fire(label, nullptr, 0);

@@ -292,13 +292,13 @@ TEST_F(TarvoDisplaysTest, TheGalleryButtonsFollowTheStrip)
     EXPECT_EQ(m_Tutorial->TutorialAppState_GetMiniGalleryType(), 6);
     for (const char16_t* name : {u"OutfitsMenuButton", u"AnimsMenuButton", u"SmiliesMenuButton"})
         EXPECT_EQ(Selected(name), 0) << Narrow(name);
-    EXPECT_EQ(PopupCalls().back(), "anchor 0,234");
+    EXPECT_EQ(PopupAnchor(), "0,234");
     SetOption(u"showminigallery", 1);
     m_Menu->Tarvo_GetMiniGallery()->MiniGallery_SetType(SGS_MiniGallery::SMILEYS);
     EXPECT_EQ(m_Tutorial->TutorialAppState_GetMiniGalleryType(), 2);
     EXPECT_EQ(Selected(u"SmiliesMenuButton"), 1);
     EXPECT_EQ(Selected(u"OutfitsMenuButton"), 0);
-    EXPECT_EQ(PopupCalls().back(), "anchor 0,198");
+    EXPECT_EQ(PopupAnchor(), "0,198");
     m_Menu->Tarvo_GetMiniGallery()->MiniGallery_SetType(SGS_MiniGallery::PREVIEWS);
     EXPECT_EQ(Selected(u"SmiliesMenuButton"), 0);
     EXPECT_EQ(m_Menu->Tarvo_GetDrawOrder(), 19);
@@ -323,7 +323,7 @@ TEST_F(TarvoDisplaysTest, TheAnchorsKeepThePartsAtTheScreensEdges)
             EXPECT_FLOAT_EQ(Find(name)->m_Position.x, 640.0f) << Narrow(name);
         EXPECT_FLOAT_EQ(Find(u"MenuBackBitmap0")->m_Scale.x, 1290.0f);
         EXPECT_FLOAT_EQ(Find(u"MenuBackBitmap1")->m_Scale.x, 1290.0f);
-        EXPECT_EQ(PopupCalls().back(), strip ? "anchor 0,258" : "anchor 0,294");
+        EXPECT_EQ(PopupAnchor(), strip ? "0,258" : "0,294");
     }
 }
 

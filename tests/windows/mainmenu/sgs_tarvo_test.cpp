@@ -115,11 +115,11 @@ TEST_F(TarvoStartTest, TheRoomPopupsStartBesideTheStripAndTheStripIsMadeOnce)
     // 800 x 600: (0, 300 - 102) with the strip, (0, 300 - 66) without.
     SetOption(u"showminigallery", 1);
     ASSERT_NE(StartMenu(), nullptr);
-    ASSERT_FALSE(PopupCalls().empty());
-    EXPECT_EQ(PopupCalls()[0], "start 0,198");
+    EXPECT_EQ(PopupAnchor(), "0,198");
+    EXPECT_EQ(PopupsVisible(), 1);
     SetOption(u"showminigallery", 0);
     ASSERT_NE(RestartMenu(), nullptr);
-    EXPECT_EQ(PopupCalls()[0], "start 0,234");
+    EXPECT_EQ(PopupAnchor(), "0,234");
     // One strip "0" below the menu.
     Frame();
     EXPECT_EQ(m_Menu->Tarvo_GetMiniGallery(), m_Scene->FindMember<SGS_MiniGallery>(u"0", m_Menu));
@@ -252,24 +252,25 @@ TEST_F(TarvoCurrentAppletTest, EachKindArrangesTheInputAreaAndTheSameAppletChang
     {
         DAB_Node* applet;
         int32_t viewMode;
-        const char* popups;
-    } kCases[] = {{chat, 1, "hide"}, {room, 2, "show"}, {user, 0, "hide"}, {preview, 0, "hide"}};
+        int32_t popups;
+    } kCases[] = {{chat, 1, 0}, {room, 2, 1}, {user, 0, 0}, {preview, 0, 0}};
     for (const auto& row : kCases)
     {
         m_Menu->Tarvo_SetCurrentApplet(row.applet);
         EXPECT_EQ(m_Menu->Tarvo_GetCurrentApplet(), row.applet);
         EXPECT_EQ(m_Menu->Tarvo_GetViewMode(), row.viewMode);
         EXPECT_EQ(Switch(u"NavSwitch"), row.viewMode);
-        EXPECT_EQ(PopupCalls().back(), row.popups);
+        EXPECT_EQ(PopupsVisible(), row.popups);
     }
     // The preview shows the strip with previews.
     EXPECT_EQ(Option(u"showminigallery"), 1);
     EXPECT_EQ(m_Menu->Tarvo_GetMiniGallery()->MiniGallery_GetType(), SGS_MiniGallery::PREVIEWS);
     EXPECT_EQ(m_Menu->Tarvo_GetDrawOrder(), 19);
-    const size_t popupCalls = PopupCalls().size();
-    m_Menu->Tarvo_SetCurrentApplet(preview);
+    m_Menu->Tarvo_SetCurrentApplet(room);
+    m_Menu->Tarvo_SetCurrentApplet(room);
     m_Menu->Tarvo_SetCurrentApplet(nullptr);
-    EXPECT_EQ(PopupCalls().size(), popupCalls);
+    EXPECT_EQ(PopupsVisible(), 1);
+    m_Menu->Tarvo_SetCurrentApplet(preview);
     EXPECT_EQ(m_Menu->Tarvo_GetCurrentApplet(), preview);
 }
 

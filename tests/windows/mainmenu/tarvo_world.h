@@ -228,10 +228,18 @@ protected:
         out.swap(m_Calls);
         return out;
     }
-    std::vector<std::string> PopupCalls()
+    // The room popups' anchor ("x,y") and whether they are shown (-1 without them).
+    std::string PopupAnchor()
     {
         SGS_RoomPopups* popups = m_Menu ? m_Menu->Tarvo_GetRoomPopups() : nullptr;
-        return popups ? popups->RoomPopups_GetCalls() : std::vector<std::string>{"none"};
+        if (!popups) return "none";
+        const PIG_Point& anchor = popups->RoomPopups_GetAnchor();
+        return std::to_string(anchor.x) + "," + std::to_string(anchor.y);
+    }
+    int32_t PopupsVisible()
+    {
+        SGS_RoomPopups* popups = m_Menu ? m_Menu->Tarvo_GetRoomPopups() : nullptr;
+        return popups ? popups->RoomPopups_IsVisible() : -1;
     }
     std::vector<std::string> History() const
     {

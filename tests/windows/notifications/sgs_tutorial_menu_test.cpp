@@ -21,6 +21,7 @@
 #include "support/window_layouts.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "ui/usi_handler.h"
+#include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_button.h"
 #include "ui/usi_node_switch.h"
 #include "ui/usi_node_window.h"

@@ -394,7 +394,9 @@ TEST(TutorialStep, ArrowTextsAreExactAndMenusNeedAnAppletAndTexts)
 
 #include "application/src/application_main/app_config.h"
 #include "application/src/application_main/app_scene_graph.h"
+#include "application/src/application_main/sgb_factory.h"
 #include "data/dab_factory.h"
+#include "files/mos_file.h"
 
 #include <cstdlib>
 #include <filesystem>

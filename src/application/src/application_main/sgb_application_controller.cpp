@@ -58,6 +58,8 @@
 #include "web/spa_web_interface.h"
 #include "window/vis_app_window.h"
 #include "window/vis_tray_icon.h"
+#include "windows/mainmenu/sgs_tarvo.h"
+#include "windows/notifications/sgs_navigation_edit_controls.h"
 #include "windows/sgs_menu.h"
 
 #include <climits>
@@ -373,6 +375,13 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
                                   : nullptr;
         return own && scene && own->Applet_GetScene() == scene ? 1 : 0;
     };
+    SGI_GetUiServices().tarvoMenu = [this]() -> SGS_Tarvo*
+    {
+        SGX_AppletController* applets = ApplicationController_GetAppletController();
+        SGX_Tarvo* root = applets ? applets->AppletController_GetTarvoApplet() : nullptr;
+        SGS_Menu* menu = root ? root->Tarvo_GetMainMenu() : nullptr;
+        return RTTI_IsKindOf(menu, SGS_Tarvo::GetStaticClass()) ? static_cast<SGS_Tarvo*>(menu) : nullptr;
+    };
     SGS_TutorialAppState::TutorialAppState_FillSceneServices(SGS_GetSceneServices());
     SGS_GetSceneServices().backgroundApplet = []() -> SGS_SceneBackgroundApplet*
     { return SGX_BackGround::BackGround_GetInstance(); };
@@ -426,6 +435,7 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
         applets->AppletController_End();
     SGX_GetAppletServices() = SGX_AppletServices{};
     SGS_GetSceneServices().backgroundApplet = nullptr;
+    SGI_GetUiServices().tarvoMenu = nullptr;
     SGI_GetUiServices().backgroundSetArActive = nullptr;
     SGI_GetUiServices().backgroundHandlePick = nullptr;
     SGI_GetUiServices().tutorialAppletType = nullptr;
@@ -532,6 +542,7 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         SGC_GetChatServices().hasSwitch = nullptr;
         SGC_GetChatServices().playSample = nullptr;
         scenes.navigationEdit = nullptr;
+        scenes.makeEditControls = nullptr;
         scenes.roomDropAnswers = nullptr;
         scenes.findBuddy = nullptr;
         scenes.findInventoryItem = nullptr;
@@ -589,6 +600,8 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         return localized;
     };
     scenes.navigationEdit = SGX_ChatScene::ChatScene_GetEditNavigationOf;
+    scenes.makeEditControls = [](SGS_NavigationEdit* logic) -> SGS_NavigationEditControlsBase*
+    { return new SGS_NavigationEditControls(logic); };
     scenes.roomDropAnswers = SGD_ChatSceneController::ChatSceneController_GetDropAnswers;
     scenes.findBuddy = [this](int32_t userId, int32_t& presenceState)
     {
