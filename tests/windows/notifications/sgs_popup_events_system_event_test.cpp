@@ -1069,25 +1069,32 @@ TEST_F(PopupEventsOnScreen, AServerNoticeShowsOnTopAndItsClickOpensTheOwnPage)
     EXPECT_LE(icon.top, at.y);
     EXPECT_GE(icon.bottom, at.y);
 
-    // A click through SDL on the balloon's button, below the notice's text: the text takes hit
-    // tests and lies over the button's middle.
+    // The same server id again: the new balloon takes the old one's place.
+    Notify("generic", "Welcome back", page, m_Server.url("/icons/welcome.png"), 0, 9, "bob", "", 1);
+    Beats(2);
+    ASSERT_EQ(m_Manager->m_SystemEvents.size(), 1u);
+    SystemEventRecord* second = m_Manager->m_SystemEvents.back().get();
+    EXPECT_NE(second, record);
+    ASSERT_NE(second->balloon.Get(), nullptr);
+
+    // A click through SDL on its button, below the notice's text: the text takes hit tests and lies
+    // over the button's middle.
+    ASSERT_TRUE(PumpAssets([&] { return (second->flags & SystemEventRecord::FLAG_STARTED) != 0; }));
+    Beats(16);
+    balloon = second->balloon.Get();
+    ASSERT_TRUE(balloon && balloon->Menu_IsShown());
+    balloon->Menu_GetScreenPosition(at, 0, 0);
     PIG_Rectangle area{};
     ASSERT_TRUE(SGS_Menu::Menu_GetBitmapScreenRect(
-        USI_Node_Button::DynamicCast(window->FindNodeByName(MOS_StringTemp(u"NotiButton"))),
+        USI_Node_Button::DynamicCast(balloon->Menu_GetWindow()->FindNodeByName(MOS_StringTemp(u"NotiButton"))),
         MOS_StringTemp(u"NotiButtonCA"), area));
     const int32_t x = at.x + 110, y = area.bottom - 8;
     ASSERT_LT(x, std::min(area.right, 640));
     Pointer(SDL_MOUSEMOTION, x, y);
     Pointer(SDL_MOUSEBUTTONDOWN, x, y);
+    EXPECT_TRUE(pages.m_Pages.empty());
     Pointer(SDL_MOUSEBUTTONUP, x, y);
     EXPECT_EQ(pages.m_Pages, std::vector<std::string>{page + " 0"});
-
-    // The same server id again: the new balloon takes the old one's place.
-    Notify("generic", "Welcome back", page, m_Server.url("/icons/welcome.png"), 0, 9, "bob", "", 1);
-    Beats(2);
-    ASSERT_EQ(m_Manager->m_SystemEvents.size(), 1u);
-    EXPECT_NE(m_Manager->m_SystemEvents.back().get(), record);
-    EXPECT_NE(m_Manager->m_SystemEvents.back()->balloon.Get(), nullptr);
 
     // Occupied: a buddy coming online shows nothing.
     const size_t before = m_Manager->m_SystemEvents.size();
