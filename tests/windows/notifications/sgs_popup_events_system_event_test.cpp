@@ -1069,12 +1069,14 @@ TEST_F(PopupEventsOnScreen, AServerNoticeShowsOnTopAndItsClickOpensTheOwnPage)
     EXPECT_LE(icon.top, at.y);
     EXPECT_GE(icon.bottom, at.y);
 
-    // The same server id again: the new balloon takes the old one's place.
+    // The same server id again: the new balloon takes the old one's place (the old record is
+    // gone; its address may be the new one's).
+    const RTTI_Reference<SystemEventRecord> first(record);
     Notify("generic", "Welcome back", page, m_Server.url("/icons/welcome.png"), 0, 9, "bob", "", 1);
     Beats(2);
     ASSERT_EQ(m_Manager->m_SystemEvents.size(), 1u);
     SystemEventRecord* second = m_Manager->m_SystemEvents.back().get();
-    EXPECT_NE(second, record);
+    EXPECT_EQ(first.Get(), nullptr);
     ASSERT_NE(second->balloon.Get(), nullptr);
 
     // A click through SDL on its button, below the notice's text: the text takes hit tests and lies
