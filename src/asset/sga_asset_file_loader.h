@@ -76,6 +76,8 @@ public:
     SGA_AssetFileLoader(const Text& name, int32_t maximumThreads, float idleSeconds, int32_t textureFormat,
                         RTTI_Node* hosts);
     ~SGA_AssetFileLoader() override;
+    // Ends the worker threads (they read the asset services); a later load starts new ones.
+    void FileLoader_StopThreads() { Executor_StopThreads(); }
 
     // The shared depot and the texture depot; two entries while a file loader lives.
     static std::vector<std::unique_ptr<AssetDepot>>& GetStaticAssetDepots();

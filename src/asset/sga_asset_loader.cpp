@@ -392,6 +392,7 @@ void SGA_AssetLoader::AssetLoader_Stop()
 {
     if (RTTI_HeartBeat* beat = SGA_GetAssetServices().heartBeat)
         for (int32_t rate : kLoaderBeatRates) beat->HeartBeat_RemoveNodeRate(this, rate);
+    for (SGA_AssetFileLoader* loader : m_FileLoaders) loader->FileLoader_StopThreads();
 }
 
 // ---- server versions and the shadow set-up file ----

@@ -64,6 +64,8 @@ public:
     ~NET_WebBrowserCef() override;
 
     virtual void CreateWebView(PIG_Point size, int32_t transparent) = 0;
+    // Whether CreateWebView made the page; every other call needs it.
+    virtual bool HasPage() const { return m_Browser != nullptr; }
     virtual void LoadUrl(const Text& url) = 0;
     // The base URL is not used.
     virtual void LoadHTMLString(const Text& html, const Text& baseUrl) = 0;

@@ -472,7 +472,18 @@ void SGS_WebBrowserCef::WebBrowser_Start(const Text& url, const PIG_Point& canva
     if (browser)
     {
         browser->CreateWebView(canvasSize, WebBrowser_IsTransparent());
-        browser->LoadUrl(url);
+        if (browser->HasPage())
+            browser->LoadUrl(url);
+        else
+        {
+            // Without a page every browser call would stop the program; the panel stays empty.
+            Text line(u"no page for url: ");
+            line += WebBrowser_LoggedAddress(url);
+            if (cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, cls))
+                cls->Class_Log(RTTI_Class::LOG_ERROR, "SGS_WebBrowserCef::WebBrowser_Start", line);
+            delete browser;
+            browser = nullptr;
+        }
     }
     WebBrowser_SetBrowser(browser, connectWebToClient);
 

@@ -144,6 +144,26 @@ TEST_F(FileAssetRoad, APictureIsDownloadedOnceThenServedFromTheCache)
     EXPECT_EQ(Requests("/pics/face.png"), 1u);
 }
 
+// The download ran on a file loader's worker thread; the shutdown ends those threads, which read
+// the asset services that their owner clears after it.
+TEST_F(FileAssetRoad, TheShutdownEndsTheFileLoadersThreads)
+{
+    m_Server.serveFile("/pics/face.png", E2EPng(16, 16));
+    SGA_File* file = nullptr;
+    EXPECT_EQ(Load(m_Controller, file, m_Server.url("/pics/face.png")), std::vector<int32_t>{SGA_Asset::ASSET_LOADED});
+    SGA_AssetLoader* loader = m_Controller->AssetController_GetAssetLoader();
+    const auto threads = [&]
+    {
+        int32_t n = 0;
+        for (SGA_AssetFileLoader* fileLoader : loader->AssetLoader_GetFileLoaders())
+            n += fileLoader->Executor_GetThreadCount(-1);
+        return n;
+    };
+    EXPECT_GT(threads(), 0);
+    m_Controller->AssetController_Shutdown();
+    EXPECT_EQ(threads(), 0);
+}
+
 TEST_F(FileAssetRoad, MissingAndOversizedFilesEndCorrupted)
 {
     DAB_Node* limit = Add(m_Options, u"dab_s32", u"maxfileassetsize");

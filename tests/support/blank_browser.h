@@ -1,4 +1,4 @@
-// A web browser without a page: every call does nothing, the address is empty and the view is
+// A web browser that stands for a page: every call does nothing, the address is empty and the view is
 // 2x2. Test browsers derive from it and override only the calls they record or answer.
 #pragma once
 
@@ -10,6 +10,7 @@ class TstBlankBrowser : public NET_WebBrowserCef
 {
 public:
     void CreateWebView(PIG_Point, int32_t) override {}
+    bool HasPage() const override { return true; }
     void LoadUrl(const Text&) override {}
     void LoadHTMLString(const Text&, const Text&) override {}
     void Shutdown() override {}

@@ -5,6 +5,7 @@
 #include "world_run.h"
 #include "world_steps_snapshot.h"
 #include "world_steps_room_edit.h"
+#include "world_steps_popups.h"
 
 #include "support/running_client.h"
 #include "world/world_steps_chat.h"
@@ -667,6 +668,10 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         const std::string log = LogText();
         EXPECT_EQ(log.find("a1ce5ec7e7"), std::string::npos);
         EXPECT_EQ(log.find("lm="), std::string::npos);
+        WorldStep_ClickWelcomeBalloon(balloon, SGI_GetInterfaceController(), canvas->Canvas_GetRect(0).right,
+                                      "http://" + m_World.Addresses().web + "/welcome",
+                                      [] { RunningClient_Frame(); },
+                                      [](auto&& done, int seconds) { return Until(done, seconds); });
     }
 
     // The client's tutorial, started by the root applet with the login: its first own-avatar hint

@@ -7,6 +7,7 @@
 #include "support/log_capture.h"
 #include "support/narrow.h"
 
+#include "base/mos_terminate.h"
 #include "net/net_url.h"
 #include "scene/sgs_scene_services.h"
 #include "ui/observers/sgi_interface_controller.h"
@@ -206,6 +207,23 @@ TEST_F(BrowserPanelWorld, StartMakesTheBrowserAndLogsTheAddressWithoutItsQuery)
               (std::vector<std::string>{"resize 400x300", "load https://www.tarvo.example.org/other"}));
     EXPECT_EQ(panel->WebBrowser_GetContentType(), 4);
     EXPECT_EQ(panel->WebBrowser_GetCanvasSize().x, 400);
+}
+
+// No browser runs in this program, so the real browser makes no page: the panel starts without
+// one, logs why, and later calls find no browser instead of stopping the program.
+TEST_F(BrowserPanelWorld, WithoutAPageThePanelDropsItsBrowserAndLogsAnError)
+{
+    SGS_WebBrowserCef::NewBrowser = [] { return NET_CreateWebBrowserCef(); };
+    const int checks = MOS_CheckFlag.exchange(1);
+    SGS_WebBrowserCef* panel = Start({300, 200});
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->WebBrowser_GetBrowser(), nullptr);
+    EXPECT_TRUE(m_Lines->Has("no page for url: https://www.tarvo.example.org/page"));
+    EXPECT_FALSE(m_Lines->Has("secret"));
+    panel->WebBrowser_Open(PanelText(u"https://www.tarvo.example.org/other"), {400, 300}, 4);
+    Step(0.5f);
+    EXPECT_EQ(MOS_CheckFlag.load(), 1);
+    MOS_CheckFlag = checks;
 }
 
 TEST_F(BrowserPanelWorld, TheFrameIsLaidOutAroundTheCanvas)

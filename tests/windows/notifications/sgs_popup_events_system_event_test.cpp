@@ -19,17 +19,23 @@
 #include "render/scene/ren_renderer_winos.h"
 #include "scene/sgs_camera.h"
 #include "ui/usi_node_bitmap.h"
+#include "ui/usi_node_button.h"
 #include "ui/usi_node_switch.h"
 #include "ui/usi_node_text.h"
 #include "ui/usi_node_window.h"
 #include "net/net_url.h"
+#include "platform/os_screen.h"
+#include "port/desktop/desktop_messages.h"
 #include "window/vis_viewport.h"
 #include "windows/notifications/sgs_notification.h"
 #include "windows/notifications/sgs_popup_events.h"
 #include "windows/notifications/update/sgs_update.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#include <SDL.h>
 
 namespace
 {
@@ -842,6 +848,35 @@ protected:
             m_HeartBeat.HeartBeat_Tick(float(m_BeatCount) / 30.0f);
         }
     }
+    // A pointer event of the main window through SDL, dispatched as the main loop does, then beats.
+    void Pointer(Uint32 type, int32_t x, int32_t y)
+    {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION)
+        {
+            e.motion.windowID = OS_WIN32_GetMainWindow();
+            e.motion.x = x;
+            e.motion.y = y;
+        }
+        else
+        {
+            e.button.windowID = OS_WIN32_GetMainWindow();
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.clicks = 1;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        port::desktop::Message message;
+        while (port::desktop::PeekMessage(message))
+        {
+            port::desktop::TranslateMessage(message);
+            port::desktop::DispatchMessage(message);
+        }
+        Beats(3);
+    }
     // The screen as last drawn.
     static PIG_Bitmap32 Shot()
     {
@@ -1034,16 +1069,34 @@ TEST_F(PopupEventsOnScreen, AServerNoticeShowsOnTopAndItsClickOpensTheOwnPage)
     EXPECT_LE(icon.top, at.y);
     EXPECT_GE(icon.bottom, at.y);
 
-    // A click on the balloon's button, as the button reports it.
-    balloon->BalloonClicked.Event_Fire(PE::Text(u"open"));
-    EXPECT_EQ(pages.m_Pages, std::vector<std::string>{page + " 0"});
-
-    // The same server id again: the new balloon takes the old one's place.
+    // The same server id again: the new balloon takes the old one's place (the old record is
+    // gone; its address may be the new one's).
+    const RTTI_Reference<SystemEventRecord> first(record);
     Notify("generic", "Welcome back", page, m_Server.url("/icons/welcome.png"), 0, 9, "bob", "", 1);
     Beats(2);
     ASSERT_EQ(m_Manager->m_SystemEvents.size(), 1u);
-    EXPECT_NE(m_Manager->m_SystemEvents.back().get(), record);
-    EXPECT_NE(m_Manager->m_SystemEvents.back()->balloon.Get(), nullptr);
+    SystemEventRecord* second = m_Manager->m_SystemEvents.back().get();
+    EXPECT_EQ(first.Get(), nullptr);
+    ASSERT_NE(second->balloon.Get(), nullptr);
+
+    // A click through SDL on its button, below the notice's text: the text takes hit tests and lies
+    // over the button's middle.
+    ASSERT_TRUE(PumpAssets([&] { return (second->flags & SystemEventRecord::FLAG_STARTED) != 0; }));
+    Beats(16);
+    balloon = second->balloon.Get();
+    ASSERT_TRUE(balloon && balloon->Menu_IsShown());
+    balloon->Menu_GetScreenPosition(at, 0, 0);
+    PIG_Rectangle area{};
+    ASSERT_TRUE(SGS_Menu::Menu_GetBitmapScreenRect(
+        USI_Node_Button::DynamicCast(balloon->Menu_GetWindow()->FindNodeByName(MOS_StringTemp(u"NotiButton"))),
+        MOS_StringTemp(u"NotiButtonCA"), area));
+    const int32_t x = at.x + 110, y = area.bottom - 8;
+    ASSERT_LT(x, std::min(area.right, 640));
+    Pointer(SDL_MOUSEMOTION, x, y);
+    Pointer(SDL_MOUSEBUTTONDOWN, x, y);
+    EXPECT_TRUE(pages.m_Pages.empty());
+    Pointer(SDL_MOUSEBUTTONUP, x, y);
+    EXPECT_EQ(pages.m_Pages, std::vector<std::string>{page + " 0"});
 
     // Occupied: a buddy coming online shows nothing.
     const size_t before = m_Manager->m_SystemEvents.size();
