@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -51,10 +52,62 @@ public:
     std::string Log() const { return RealRunRead(Run() + "/world.log"); }
     std::string Errors() const { return RealRunRead(folder_ + "/run.err"); }
 
+    std::string Home() const { return folder_ + "/home"; }
+    // The environment of the run's programs.
+    void SetEnvironment() const
+    {
+        ::unsetenv("WAYLAND_DISPLAY");
+        const std::pair<const char*, std::string> environment[] = {
+            {"HOME", Home()},
+            {"XDG_CONFIG_HOME", Home() + "/.config"},
+            {"XDG_DATA_HOME", Home() + "/.local/share"},
+            {"XDG_CACHE_HOME", Home() + "/.cache"},
+            {"XDG_STATE_HOME", Home() + "/.local/state"},
+            {"XDG_RUNTIME_DIR", Home() + "/run"},
+            {"TARVO_TEST_HOME", Home()},
+            {"TARVO_RUN_TREE", TARVO_BUILD_DIR},
+            {"TARVO_RUN_FOLDER", Run()},
+            {"TARVO_WORLD_PORT", "0"},
+            {"DISPLAY", display_},
+            {"SDL_VIDEODRIVER", "x11"},
+            {"SDL_AUDIODRIVER", "dummy"},
+            {"ASAN_OPTIONS", "detect_leaks=0"},
+        };
+        for (const auto& [name, value] : environment) ::setenv(name, value.c_str(), 1);
+    }
+    // The program started again in the run folder with the argument, as a user starts a second
+    // instance, in the run's process group; its exit code, -1000 when it ran longer than the seconds.
+    int StartAgain(const std::string& argument, int seconds = 20) const
+    {
+        if (pid_ <= 0) return -1;
+        const pid_t second = ::fork();
+        if (second < 0) return -1;
+        if (second == 0)
+        {
+            ::setpgid(0, pid_);
+            const std::string err = folder_ + "/again.err";
+            if (!std::freopen(err.c_str(), "a", stderr) || !std::freopen(err.c_str(), "a", stdout)) ::_exit(126);
+            SetEnvironment();
+            if (::chdir(Run().c_str()) != 0) ::_exit(126);
+            ::execl("./tarvo", "tarvo", argument.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        int status = 0;
+        while (std::chrono::steady_clock::now() < end)
+        {
+            if (::waitpid(second, &status, WNOHANG) == second) return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ::kill(second, SIGKILL);
+        ::waitpid(second, &status, 0);
+        return -1000;
+    }
+
     bool Start()
     {
         if (folder_.empty()) return false;
-        const std::string home = folder_ + "/home";
+        const std::string home = Home();
         for (const char* sub : {"/.config", "/.local/share", "/.cache", "/.local/state", "/run"})
             std::filesystem::create_directories(home + sub);
         // A runtime folder of its own: the single-instance lock and the pipe of an in-process client
@@ -67,24 +120,7 @@ public:
             ::setpgid(0, 0);
             const std::string err = folder_ + "/run.err", out = folder_ + "/run.out";
             if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) ::_exit(126);
-            ::unsetenv("WAYLAND_DISPLAY");
-            const std::pair<const char*, std::string> environment[] = {
-                {"HOME", home},
-                {"XDG_CONFIG_HOME", home + "/.config"},
-                {"XDG_DATA_HOME", home + "/.local/share"},
-                {"XDG_CACHE_HOME", home + "/.cache"},
-                {"XDG_STATE_HOME", home + "/.local/state"},
-                {"XDG_RUNTIME_DIR", home + "/run"},
-                {"TARVO_TEST_HOME", home},
-                {"TARVO_RUN_TREE", TARVO_BUILD_DIR},
-                {"TARVO_RUN_FOLDER", Run()},
-                {"TARVO_WORLD_PORT", "0"},
-                {"DISPLAY", display_},
-                {"SDL_VIDEODRIVER", "x11"},
-                {"SDL_AUDIODRIVER", "dummy"},
-                {"ASAN_OPTIONS", "detect_leaks=0"},
-            };
-            for (const auto& [name, value] : environment) ::setenv(name, value.c_str(), 1);
+            SetEnvironment();
             const std::string script = std::string(TARVO_SOURCE_DIR) + "/scripts/run";
             ::execl("/bin/bash", "bash", script.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
@@ -233,14 +269,15 @@ TEST(RealProgram, AControlIsFoundByTheOpaquePixelsOfItsOwnPicture)
 }
 
 // Signed in on the world's sign-in form with mouse and keyboard, the client logs in to the presence
-// server as alice; the world's log holds neither her token nor her password; SIGTERM to the run's
-// process group ends scripts/run with 0.
-TEST(RealProgram, ANewcomerSignsInOnTheWorldsFormAndTheRunEndsOnSigterm)
+// server as alice; the world's log holds neither her token nor her password; a room link handed over
+// by a second start enters room 1; SIGTERM to the run's process group ends scripts/run with 0.
+TEST(RealProgram, ANewcomerSignsInEntersTheRoomAndTheRunEndsOnSigterm)
 {
     if (::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
     XScreen screen;
     ASSERT_TRUE(screen.Start()) << "Xvfb did not start";
     RealRun run(screen.Name());
+    const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(run.Start());
 
     // The program starts (under the sanitizers, with its browser): the version check, then the page.
@@ -304,11 +341,13 @@ TEST(RealProgram, ANewcomerSignsInOnTheWorldsFormAndTheRunEndsOnSigterm)
         RealRunUntil(5, [&] { return screen.Read().region(box) != focused; });
     };
     bool posted = false;
+    auto signInClick = started;
     for (int attempt = 0; attempt < 4 && !posted; ++attempt)
     {
         if (attempt > 0) ASSERT_TRUE(findButton()) << run.Log();
         fill(form.user, "alice");
         fill(form.password, "looking-glass");
+        signInClick = std::chrono::steady_clock::now();
         screen.Click(button->centreX(), button->centreY());
         posted = RealRunUntil(5, [&] { return RealRunLogHas(run, "< POST /login"); });
     }
@@ -334,6 +373,43 @@ TEST(RealProgram, ANewcomerSignsInOnTheWorldsFormAndTheRunEndsOnSigterm)
     const std::string shot = (std::filesystem::temp_directory_path() / "tarvo-real-menu.ppm").string();
     if (!menu) last.save(shot);
     EXPECT_TRUE(menu) << "the screen is in " << shot;
+
+    // Enter a room: the room's link handed to the running program by a second start of it, which
+    // ends; one token asked for room 1; both avatars' skin on screen.
+    // (A start handed over ends with 2.)
+    EXPECT_EQ(run.StartAgain("tarvo:EnterScene(1)"), 2) << RealRunRead(run.Run() + "/../again.err");
+    EXPECT_TRUE(RealRunUntil(20,
+                             [&]
+                             {
+                                 return std::regex_search(run.Log(),
+                                                          std::regex(R"(scene_get_token \S*sceneid\\*":1\b)"));
+                             }))
+        << run.Log();
+    // The room shows: the resident's skin and the walking hint in the tutorial's own back colour
+    // (the centre of its picture), which stands beside alice and covers her in this camera.
+    const ScreenPicture hintBack =
+        RealRunPicture(run.Run() + "/data.big", "gui\\default\\skin\\tutorial_back.tga");
+    ASSERT_GT(hintBack.width, 0);
+    const auto& centre = hintBack.pixels[size_t(hintBack.height / 2 * hintBack.width + hintBack.width / 2)];
+    const std::array<uint8_t, 3> hintColour{centre[0], centre[1], centre[2]};
+    std::vector<ScreenBox> avatars;
+    std::optional<ScreenBox> hint;
+    const bool roomShown = RealRunUntil(20,
+                                        [&]
+                                        {
+                                            last = screen.Read();
+                                            avatars = last.regions(kWorldSkinColour);
+                                            hint = last.find(hintColour, 2, 2000);
+                                            return hint && !avatars.empty();
+                                        });
+    const auto roomFrame = std::chrono::steady_clock::now();
+    const std::string roomShot = (std::filesystem::temp_directory_path() / "tarvo-real-room.ppm").string();
+    if (!roomShown) last.save(roomShot);
+    ASSERT_TRUE(roomShown) << avatars.size() << " skin regions, hint " << hint.has_value() << "; the screen is in "
+                           << roomShot << "\n" << run.Log();
+    const auto seconds = [](auto from, auto to) { return std::chrono::duration<double>(to - from).count(); };
+    std::printf("real program: start to the first room frame %.1f s, sign-in click to it %.1f s\n",
+                seconds(started, roomFrame), seconds(signInClick, roomFrame));
 
     EXPECT_EQ(run.End(10), 0) << run.Errors();
 }

@@ -9,6 +9,7 @@
 
 #include "support/running_client.h"
 #include "world/world_steps_chat.h"
+#include "world/world_steps_hostile.h"
 #include "world/world_steps_item_info.h"
 
 #include "applets/room/sgx_chat_scene.h"
@@ -1226,39 +1227,22 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     ASSERT_NE(sent, std::string::npos) << log;
     EXPECT_NE(log.find("hi", sent), std::string::npos) << log;
     EXPECT_EQ(worldsteps::TypingNoticesSent(log), 1) << log;
-    const int noticesAtFirstLine = worldsteps::TypingNoticesSent(log);
-    const uint64_t firstAnswerId = answer->m_MessageId;
 
     // Tab at the end of "hello ro" typed into the room input completes the resident's name there.
     ASSERT_NO_FATAL_FAILURE(worldsteps::CompleteAName(menuChat, "hello ro", "hello rowan"));
 
-    // Hostile: a line of 10 KB with quotes, backslashes, tabs, line breaks and characters beyond
-    // ASCII comes back unchanged and confirmed, the resident answers it once, and a room client that
-    // closes its connection in the middle of a line leaves the world serving alice.
-    std::u16string hostile;
-    while (hostile.size() < 10000) hostile += u"\"say\" C:\\path\tcol\nrow \u00e4\u20ac\U0001F600 ";
-    // Driver: the typed line, as "TalkMessage".
-    applet->ChatScene_HandleInput(Text(u"TalkMessage"), Text(hostile.c_str()));
-    ASSERT_TRUE(Until([&] { return chat->Chat_GetMessageCount() >= 4; })) << m_World.Log();
-    {
-        LineClient cut(WorldPort(m_World.Addresses().room));
-        EXPECT_FALSE(cut.ReadLine().empty());
-        EXPECT_TRUE(cut.Send("00000000 1 chat_scene_se"));
-    }
-    for (int i = 0; i < 20; ++i) APP_RunPhase(APP_PHASE_FRAME);
-    ASSERT_EQ(chat->Chat_GetMessageCount(), 4);
-    SGC_ChatMessage* echoed = chat->Chat_GetMessage(2);
-    // After the first answer and the typing notices sent since.
-    EXPECT_EQ(echoed->m_MessageId,
-              firstAnswerId + 1 +
-                  uint64_t(worldsteps::TypingNoticesSent(m_World.Log()) - noticesAtFirstLine));
-    EXPECT_TRUE(echoed->m_DisplayText.StringMemory_GetLength() == int32_t(hostile.size()) &&
-                std::u16string_view(echoed->m_DisplayText.StringMemory_GetText(), hostile.size()) == hostile);
-    EXPECT_EQ(Data(chat->Chat_GetMessage(3)), "hello Alice");
-    applet->ChatScene_HandleInput(Text(u"TalkMessage"), Text(u"still here"));
-    ASSERT_TRUE(Until([&] { return chat->Chat_GetMessageCount() >= 6; })) << m_World.Log();
-    EXPECT_EQ(Data(chat->Chat_GetMessage(4)), "still here");
-    EXPECT_EQ(Data(chat->Chat_GetMessage(5)), "hello Alice");
+    // Hostile: "stress" typed and sent; the resident's 10 KB line arrives unchanged and once, a room
+    // client that closes its connection in the middle of a line leaves the world serving alice, and
+    // "still here" typed and sent comes back confirmed.
+    ASSERT_EQ(worldsteps::SayStressThenStillHere(menuChat, chat,
+                                                 [&]
+                                                 {
+                                                     LineClient cut(WorldPort(m_World.Addresses().room));
+                                                     EXPECT_FALSE(cut.ReadLine().empty());
+                                                     EXPECT_TRUE(cut.Send("00000000 1 chat_scene_se"));
+                                                 }),
+              6)
+        << m_World.Log();
 
     // A shout, "hi all" typed and sent with Ctrl held at Enter: upper-cased with the shout mark, to
     // the room, answered.

@@ -108,6 +108,45 @@ struct ScreenImage
             }
         return first;
     }
+    // The separate regions (4-connected) of pixels within tolerance of the colour, each of at least
+    // count pixels, as boxes in the order of their first pixel.
+    std::vector<ScreenBox> regions(const std::array<uint8_t, 3>& rgb, int tolerance = 2, int count = 20) const
+    {
+        std::vector<ScreenBox> out;
+        std::vector<uint8_t> seen(pixels.size(), 0);
+        const auto near = [&](size_t i)
+        {
+            const auto& p = pixels[i];
+            return std::abs(p[0] - rgb[0]) <= tolerance && std::abs(p[1] - rgb[1]) <= tolerance &&
+                   std::abs(p[2] - rgb[2]) <= tolerance;
+        };
+        std::vector<size_t> stack;
+        for (size_t start = 0; start < pixels.size(); ++start)
+        {
+            if (seen[start] || !near(start)) continue;
+            int left = width, top = height, right = -1, bottom = -1, found = 0;
+            seen[start] = 1;
+            stack.assign(1, start);
+            while (!stack.empty())
+            {
+                const size_t i = stack.back();
+                stack.pop_back();
+                const int x = int(i % size_t(width)), y = int(i / size_t(width));
+                ++found;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+                const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+                for (const auto& [nx, ny] : next)
+                {
+                    if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
+                    const size_t j = size_t(ny) * size_t(width) + size_t(nx);
+                    if (!seen[j] && near(j)) seen[j] = 1, stack.push_back(j);
+                }
+            }
+            if (found >= count) out.push_back(ScreenBox{left, top, right - left + 1, bottom - top + 1});
+        }
+        return out;
+    }
     // The read as a binary PPM, for a failing step's report.
     void save(const std::string& path) const
     {
@@ -212,6 +251,11 @@ public:
         return out;
     }
 
+    void Move(int x, int y)
+    {
+        XTestFakeMotionEvent(display_, -1, x, y, 0);
+        XSync(display_, False);
+    }
     void Click(int x, int y, unsigned button = 1)
     {
         XTestFakeMotionEvent(display_, -1, x, y, 0);
