@@ -1079,8 +1079,8 @@ TEST_F(PopupEventsOnScreen, AServerNoticeShowsOnTopAndItsClickOpensTheOwnPage)
     EXPECT_EQ(first.Get(), nullptr);
     ASSERT_NE(second->balloon.Get(), nullptr);
 
-    // A click through SDL on its button, below the notice's text: the text takes hit tests and lies
-    // over the button's middle.
+    // A click through SDL on the notice's text, which lies over the button's middle: the text lets
+    // the click through to the button.
     ASSERT_TRUE(PumpAssets([&] { return (second->flags & SystemEventRecord::FLAG_STARTED) != 0; }));
     Beats(16);
     balloon = second->balloon.Get();
@@ -1090,8 +1090,9 @@ TEST_F(PopupEventsOnScreen, AServerNoticeShowsOnTopAndItsClickOpensTheOwnPage)
     ASSERT_TRUE(SGS_Menu::Menu_GetBitmapScreenRect(
         USI_Node_Button::DynamicCast(balloon->Menu_GetWindow()->FindNodeByName(MOS_StringTemp(u"NotiButton"))),
         MOS_StringTemp(u"NotiButtonCA"), area));
-    const int32_t x = at.x + 110, y = area.bottom - 8;
-    ASSERT_LT(x, std::min(area.right, 640));
+    // The balloon's centre, where the text lies.
+    const int32_t x = at.x, y = at.y;
+    ASSERT_TRUE(x > area.left && x < std::min(area.right, 640) && y > area.top && y < area.bottom);
     Pointer(SDL_MOUSEMOTION, x, y);
     Pointer(SDL_MOUSEBUTTONDOWN, x, y);
     EXPECT_TRUE(pages.m_Pages.empty());
