@@ -648,7 +648,7 @@ int main(int argc, char** argv)
     web.route("/client/problem/banned", html);
     // The asset host serves the depots, animations and files built from the world's assets.
     WorldAssetFiles assetFiles;
-    if (!World_BuildAssets(worldFolder + "/assets", kWorldSkinColour, assetFiles, error))
+    if (!World_BuildAssets(worldFolder + "/assets", kWorldSkinColour, assetFiles, error, kWorldHairColours))
     {
         std::fprintf(stderr, "world: %s\n", error.c_str());
         return 1;
