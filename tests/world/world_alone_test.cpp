@@ -62,9 +62,9 @@ TEST(WorldAlone, ServesItsServicesLogsWithoutSecretsAndEndsOnSigterm)
 
     // A face's picture is served below whatever cache folder the client puts in front of it.
     const std::string head =
-        HttpGet(WorldPort(a.assets), "/\\tmp\\run\\Cache/face/worldface/head.png?nocache=7");
+        HttpGet(WorldPort(a.assets), "/\\tmp\\run\\Cache/face/worldface-02/head.png?nocache=7");
     EXPECT_EQ(head.compare(0, 4, "\x89PNG"), 0) << head.size();
-    EXPECT_EQ(HttpGet(WorldPort(a.assets), "/face/worldface/head.png"), head);
+    EXPECT_EQ(HttpGet(WorldPort(a.assets), "/face/worldface-02/head.png"), head);
 
     // A line with a wrong tag is refused and logged; the connection goes on.
     LineClient presence(WorldPort(a.presence));
@@ -203,9 +203,9 @@ TEST(WorldAlone, ThePresenceServerDressesAliceChangesHerFaceAndHandsHerWhatSheBo
     ASSERT_FALSE(presence.ReadLine().empty());
     ASSERT_TRUE(presence.SendLine("authsa 17-a1ce5ec7e7 machine machinekey e30="));
     ASSERT_FALSE(presence.ReadUntil("auths").empty());
-    const char* const face = "worldface;e;Head;b;1;cr;40;cg;200;cb;230;ca;255";
+    const char* const face = "worldface-02;e;Head;b;1;cr;40;cg;200;cb;230;ca;255";
     const std::string worn = "visu id=17 atn=worldling slots=Head=worldhead,HeadId=201 face=";
-    const char* const alicesFace = "worldface;e;Head;b;0;cr;40;cg;200;cb;230;ca;255";
+    const char* const alicesFace = "worldface-02;e;Head;b;0;cr;40;cg;200;cb;230;ca;255";
 
     struct Row
     {
@@ -579,14 +579,16 @@ TEST(WorldAssets, TheHostServesEveryPathTheClientAsksAndTheAvatarDepotHoldsItsBu
     WorldAssetFiles files;
     std::string error;
     ASSERT_TRUE(
-        World_BuildAssets(WorldRun::SourcePath("content/world/assets"), kWorldSkinColour, files, error))
+        World_BuildAssets(WorldRun::SourcePath("content/world/assets"), kWorldSkinColour, files, error,
+                          kWorldHatColour, kWorldHairColours))
         << error;
     // The paths the asset loader of a client in the world's room asks.
     for (const char* path :
-         {"/files/shadow-setup.des", "/avatar/dds/worldling.pakc", "/face/worldface.pakc",
+         {"/files/shadow-setup.des", "/avatar/dds/worldling.pakc", "/face/worldface-02.pakc",
           "/animation/worldling-idle.pakc", "/animation/worldling-walk.pakc", "/animation/worldling-idle.rar",
           "/visual/dds/worldfloor.pakc", "/visual/dds/worldhead.pakc", "/visual/dds/FloorTile3.pakc",
-          "/visual/dds/worlddoor.pakc", "/visual/dds/worldseat.pakc", "/face/worldface/head.png",
+          "/visual/dds/worlddoor.pakc", "/visual/dds/worldseat.pakc", "/face/worldface-02/head.png",
+          "/face/worldface-02/hair0.png", "/face/worldface-02/hair1p.png",
           "/visual/dds/axis2.pakc", "/visual/dds/editgizmo.pakc", "/visual/dds/scene-view-front-000.pakc",
           "/visual/dds/scene-view-back-000.pakc"})
         EXPECT_TRUE(files.count(path)) << path;

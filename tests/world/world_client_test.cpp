@@ -10,6 +10,7 @@
 #include "support/running_client.h"
 #include "world/world_steps_chat.h"
 #include "world/world_steps_hostile.h"
+#include "world/world_steps_face.h"
 #include "world/world_steps_item_info.h"
 
 #include "applets/room/sgx_chat_scene.h"
@@ -1536,6 +1537,23 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         EXPECT_TRUE(RTTI_IsKindOf(own, SGS_AvatarMenu::GetStaticClass()));
         applet->ChatScene_CloseMenus();
         pump(2);
+
+        // The same menu's face editor: her second hair item applied.
+        ASSERT_NO_FATAL_FAILURE(worldsteps::ChangeTheHairInTheFaceEditor(
+            controller->ApplicationController_GetAppletController()->AppletController_GetTarvoApplet(),
+            [&]() -> SGS_Menu*
+            {
+                click(SDL_BUTTON_RIGHT, int32_t(body.x + body0.x), int32_t(body.y + body0.y));
+                SGS_Menu* menu = nullptr;
+                Until(
+                    [&]
+                    {
+                        pump(1);
+                        return (menu = applet->ChatScene_GetMenu(SGX_ChatScene::MENU_AVATAR)) != nullptr;
+                    });
+                return menu;
+            },
+            [&] { return m_World.Log(); }, [&] { return LogText(); }));
     }
 
     // The room applet's edit navigation, made, started and given the room's item visuals by its

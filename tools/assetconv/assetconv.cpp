@@ -124,7 +124,8 @@ std::string World_FlatPng(int32_t width, int32_t height, const std::array<uint8_
 }
 
 bool World_BuildAssets(const std::string& folder, const std::array<uint8_t, 3>& skin, WorldAssetFiles& out,
-                       std::string& error, const std::array<uint8_t, 3>& hat)
+                       std::string& error, const std::array<uint8_t, 3>& hat,
+                       const std::vector<std::array<uint8_t, 3>>& hair)
 {
     const fs::path root(folder);
     std::error_code ec;
@@ -190,6 +191,12 @@ bool World_BuildAssets(const std::string& folder, const std::array<uint8_t, 3>& 
                 files.push_back({"logo.png", World_FlatPng(4, 4, {255, 255, 255})});
                 files.push_back({"head.png", World_FlatPng(16, 16, {255, 255, 255})});
                 files.push_back({"empty.png", World_FlatPng(4, 4, {255, 255, 255})});
+                // Hair over the head's upper quarter.
+                for (size_t i = 0; i < hair.size(); ++i)
+                {
+                    files.push_back({"hair" + std::to_string(i) + ".png", World_FlatPng(16, 4, hair[i])});
+                    files.push_back({"hair" + std::to_string(i) + "p.png", World_FlatPng(8, 8, hair[i])});
+                }
                 // The client fetches a face's pictures one by one from the folder of its name below its
                 // own cache folder; the host answers every path ending in "/face/<name>/<file>".
                 for (const auto& [file, bytes] : files)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 // The avatar's skin texture in its depot, beside the mesh that names it.
 inline constexpr const char* kWorldSkinPicture = "skin-tone.png";
@@ -18,8 +19,10 @@ std::string World_FlatPng(int32_t width, int32_t height, const std::array<uint8_
 // The asset host's files by path ("/avatar/dds/worldling.pakc"), built from assets in source form:
 // loose files below files/, animation texts (as ".rar" and ".pakc"), and one depot per folder of
 // avatar/, face/ and visual/ with the skeleton made binary and the pictures made here (the avatar's
-// flat skin texture in the colour). False with a message on a bad source.
+// flat skin texture in the colour; for each hair colour i a face's "hair<i>.png" and its preview
+// "hair<i>p.png" in it). False with a message on a bad source.
 using WorldAssetFiles = std::map<std::string, std::string>;
 // A visual whose mesh names kWorldHatPicture gets that picture in the hat colour.
 bool World_BuildAssets(const std::string& folder, const std::array<uint8_t, 3>& skin, WorldAssetFiles& out,
-                       std::string& error, const std::array<uint8_t, 3>& hat = {255, 255, 255});
+                       std::string& error, const std::array<uint8_t, 3>& hat = {255, 255, 255},
+                       const std::vector<std::array<uint8_t, 3>>& hair = {});

@@ -651,7 +651,8 @@ int main(int argc, char** argv)
     web.route("/market/shop", html);
     // The asset host serves the depots, animations and files built from the world's assets.
     WorldAssetFiles assetFiles;
-    if (!World_BuildAssets(worldFolder + "/assets", kWorldSkinColour, assetFiles, error, kWorldHatColour))
+    if (!World_BuildAssets(worldFolder + "/assets", kWorldSkinColour, assetFiles, error, kWorldHatColour,
+                           kWorldHairColours))
     {
         std::fprintf(stderr, "world: %s\n", error.c_str());
         return 1;

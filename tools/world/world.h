@@ -85,6 +85,8 @@ bool World_WritePack(const WorldAddresses& addresses, const std::string& content
 inline constexpr std::array<uint8_t, 3> kWorldSkinColour{230, 40, 200};
 // The try-on hat's flat colour: nothing else in the world shows it.
 inline constexpr std::array<uint8_t, 3> kWorldHatColour{200, 20, 40};
+// The face's two hair items, one flat colour each (picture and preview).
+inline const std::vector<std::array<uint8_t, 3>> kWorldHairColours{{200, 120, 20}, {20, 90, 220}};
 // The colour of the welcome notice's picture.
 inline constexpr std::array<uint8_t, 3> kWorldWelcomeColour{30, 210, 60};
 

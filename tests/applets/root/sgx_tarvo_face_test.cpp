@@ -5,13 +5,16 @@
 #include "applets/root/sgx_tarvo.h"
 #include "applets/root/sgx_user.h"
 #include "applets/service/sgx_snap_shot.h"
+#include "presence/sgd_options.h"
 #include "presence/sgd_user.h"
 #include "presence/sgp_presence_controller.h"
+#include "scene/sgs_scene_services.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "windows/editors/face/sgs_face_editor.h"
 #include "windows/editors/snapshot/sgs_snap_shot.h"
 #include "windows/sgs_message_box.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -134,4 +137,33 @@ TEST_F(RootFaceEditor, AUserWithoutPictureIsAskedAfterTheEditorHidItself)
     EXPECT_EQ(snapShot->SnapShot_GetMenu()->SnapShot_IsShown(), 1);
     EXPECT_EQ(Narrow(std::u16string_view(snapShot->SnapShot_GetMenu()->SnapShot_GetUploadTarget().StringMemory_GetText())),
               "user");
+}
+
+TEST_F(RootFaceEditor, ANewUserIsNotAskedAtTheFirstCloseOnlyAtLaterOnes)
+{
+    ASSERT_NO_FATAL_FAILURE(Focus());
+    SGD_Options* options = Make<SGD_Options>(u"data.template.options", u"options");
+    ASSERT_NE(options, nullptr);
+    options->Options_SetNewUser(1);
+    SGS_SceneServices& services = SGS_GetSceneServices();
+    const std::function<DAB_Node*()> before = services.options;
+    services.options = [options] { return options; };
+    m_Presence->Presence_GetUser()->m_ImageURL = SGX_Tarvo::Text(u"");
+    // The first close of a new user's editor asks nothing; every later one asks.
+    for (const bool asked : {false, true, true})
+    {
+        SCOPED_TRACE(asked ? "later close" : "first close");
+        if (SGS_MessageBox* box = ImageBox())
+        {
+            box->Selected.Event_Fire(1);
+            Pump();
+        }
+        ASSERT_EQ(ImageBox(), nullptr);
+        m_Ui->ShowFaceEditor.Event_Fire();
+        Pump();
+        ASSERT_NO_FATAL_FAILURE(EditorHides());
+        EXPECT_EQ(ImageBox() != nullptr, asked);
+        EXPECT_EQ(SGX_Tarvo::GetAvatarImageCheckPending(), 0);
+    }
+    services.options = before;
 }
