@@ -1,6 +1,8 @@
-// The DJ panel on the real browser: a DJ page served on a loopback host of the own domain gets the
-// volumes and keys, its commands set the video region cut out of the real frames and the DJ name,
-// and its look-up is answered with the matches of its pattern.
+// A DJ room's battle with the DJ panel on the real browser: after ten seconds of room time the
+// panel opens on the DJ page, served on loopback as an own page; the page gets the volumes and
+// keys and the room's "dj_" messages, its commands set the video region cut out of the real frames
+// (relayed by the battle) and the DJ name, its look-up is answered with the matches of its
+// pattern, and leaving the room deletes the panel.
 #include "windows/box_world.h"
 
 #include "support/log_capture.h"
@@ -9,9 +11,12 @@
 #include "web/real_browser_environment.h"
 
 #include "base/os_string_conversion.h"
+#include "chat/sgd_chat_scene_controller.h"
 #include "data/dab_value.h"
 #include "net/net_url.h"
 #include "port/kernel/kernel_files.h"
+#include "presence/sgd_user.h"
+#include "presence/sgp_presence_controller.h"
 #include "scene/sgs_dj_battle.h"
 #include "scene/sgs_scene_services.h"
 #include "ui/observers/sgi_interface_controller.h"
@@ -21,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,7 +46,7 @@ public:
     {
         if (r.Arg<0>() && r.Arg<1>()) m_Calls.emplace_back(NarrowView(*r.Arg<0>()), NarrowView(*r.Arg<1>()));
     }
-    void OnVideo(const EVS_RecordT<SGS_DjBrowser::Picture*>& r)
+    void OnVideo(const EVS_RecordT<SGS_DJBattle::Picture*>& r)
     {
         m_Video = *r.Arg<0>();
         ++m_Videos;
@@ -57,6 +63,33 @@ public:
     EVS_HandlerTemplate<DjPageSide> m_H[2];
 };
 
+// The root applet's part: the DJ window made on the interface controller's ShowWebBrowser, by its
+// number in the root scene, and deleted on DeleteWebBrowser.
+class DjPageRoot : public RTTI_Node
+{
+public:
+    void OnShow(const EVS_RecordT<SGS_BrowserParams>& r)
+    {
+        const SGS_BrowserParams& p = r.Arg<0>();
+        m_Events.push_back("show " + NarrowView(p.address).substr(0, m_Prefix.size()) + " " + std::to_string(p.width) +
+                           "x" + std::to_string(p.height) + " kind " + std::to_string(p.kind));
+        if (m_Panel || p.kind != 2) return;
+        m_Panel = m_Make();
+        if (m_Panel) m_Panel->DjBrowser_Start(p.address, {p.width, p.height}, {p.positionX, p.positionY});
+    }
+    void OnDelete(const EVS_RecordT<SGS_BrowserParams>& r)
+    {
+        m_Events.push_back("delete kind " + std::to_string(r.Arg<0>().kind));
+        if (m_Panel && r.Arg<0>().kind == 2) m_Delete(std::exchange(m_Panel, nullptr));
+    }
+    std::function<SGS_DjBrowser*()> m_Make;
+    std::function<void(SGS_DjBrowser*)> m_Delete;
+    SGS_DjBrowser* m_Panel = nullptr;
+    std::string m_Prefix;
+    std::vector<std::string> m_Events;
+    EVS_HandlerTemplate<DjPageRoot> m_H[2];
+};
+
 // A red page whose green box at (10, 20) of 64 x 48 is the video; a pixel in the corner changes
 // every frame as a playing video would, so frames keep coming. Its bridge hands back what the
 // client sends. The commands go out as soon as the client's bridge is there.
@@ -69,7 +102,7 @@ function tick() { document.getElementById('tick').style.background = ++ticks % 2
                   requestAnimationFrame(tick); }
 requestAnimationFrame(tick);
 window.qxBridge = {c2w: function (n, d) { qxClient.w2c('got:' + n, d); },
-                   c2wAPI: function (a, b, c, d) { qxClient.w2c('api:' + c, d); }};
+                   c2wAPI: function (a, b, c, d) { qxClient.w2c('api:' + a + ',' + b + ',' + c, d); }};
 function go() {
   if (typeof qxClient === 'undefined') { setTimeout(go, 10); return; }
   qxClient.w2c('dj.view.region', JSON.stringify({video: {left: 10, top: 20, width: 64, height: 48}}));
@@ -83,9 +116,16 @@ go();
 class DjPageWorld : public BoxWorld
 {
 protected:
+    DjPageWorld() : m_Presence(NET_TransportFactory{}) {}
+
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(BoxWorld::SetUp());
+        m_Presence.Marshaler_SetSessionKey(DjPageText(u"P-5ECRET"));
+        m_OwnUser.Node_SetName(u"user");
+        m_OwnUser.m_Name = DjPageText(u"anna");
+        m_Presence.Node_ChildAttach(&m_OwnUser);
+        m_Presence.Presence_SetAutoLoginSalt(DjPageText(u"0123456789ABCDEF"));
         NET_URL_SetOwnDomain(MOS_StringTemp(u"127.0.0.1"));
         SGI_GetUiServices().interfaceController = [this] { return &m_Ui; };
         SGI_GetUiServices().requestDJSearch = [this](uint64_t id, const DjPageText& url, const DjPageText& query)
@@ -106,19 +146,50 @@ protected:
         services.options = [this] { return m_Options; };
         services.optionsSender = &m_Requester;
         services.soundVolumeSet = &m_VolumeSet;
-        services.presenceSessionKey = [] { return DjPageText(u"PK"); };
+        services.presenceSessionKey = [this] { return m_Presence.Presence_GetSessionKey(); };
+        services.autoLoginString = [this](int32_t first) { return m_Presence.Presence_GetAutoLoginString(first); };
+        services.djRoomAddress = [this] { return OS_ToString(port::kernel::Utf8ToUtf16(m_Server.url("/dj/room2/"))); };
+        services.djAutoShowOwner = [] { return 669312; };
+        services.tutorialRefresh = [] {};
+        m_Ui.InterfaceController_PublishToSceneLayer(1);
+        m_Root.m_Make = [this] { return Make<SGS_DjBrowser>(u"1", "gui/djbrowser.usi"); };
+        m_Root.m_Delete = [this](SGS_DjBrowser* panel) { DeleteLater(panel); };
+        EVS_Connect(m_Ui.ShowWebBrowser, &m_Ui, &m_Root, m_Root.m_H[0], &DjPageRoot::OnShow);
+        EVS_Connect(m_Ui.DeleteWebBrowser, &m_Ui, &m_Root, m_Root.m_H[1], &DjPageRoot::OnDelete);
+        // The DJ room: its own scene and clock, its id and session key.
+        m_RoomScene = MakeScene(4, u"djroom");
+        ASSERT_NE(m_RoomScene, nullptr);
+        m_Room = static_cast<SGD_ChatSceneController*>(m_Factory.Node_Create(u"SGD_ChatSceneController", u"room", 0));
+        ASSERT_NE(m_Room, nullptr);
+        auto* id = static_cast<DAB_S32*>(m_Factory.Node_Create(u"dab_s32", u"sceneid", 1));
+        id->S32_SetValue(4711, 0);
+        m_Room->Node_ChildAttach(id);
+        m_Room->Marshaler_SetSessionKey(DjPageText(u"R-5ECRET"));
+        m_RoomScene->Scene_SetRoomController(m_Room);
     }
     void TearDown() override
     {
+        for (SGS_Scene* scene : m_Made) DeleteNode(scene);
+        m_Made.clear();
+        m_Factory.Factory_GarbageCollect();
+        if (m_Room) DeleteNode(m_Room);
+        m_Ui.InterfaceController_PublishToSceneLayer(0);
+        m_Presence.Node_ChildDetach(&m_OwnUser);
         SGI_GetUiServices() = SGI_UiServices{};
         NET_URL_SetOwnDomain(MOS_StringTemp(u""));
         if (m_Options) DeleteNode(m_Options);
         BoxWorld::TearDown();
     }
-    // Browser work and one scene beat a round, until the condition holds.
+    // One beat of the root scene and of the room.
+    void Beats()
+    {
+        Step(1.0f / 30.0f);
+        Beat(m_RoomScene, ++m_RoomBeat);
+    }
+    // Browser work and a beat a round, until the condition holds.
     template <class Pred> bool Until(Pred pred)
     {
-        return TstRealBrowserWorkUntil(pred, [this] { Step(1.0f / 30.0f); });
+        return TstRealBrowserWorkUntil(pred, [this] { Beats(); });
     }
 
     SGI_InterfaceController m_Ui;
@@ -127,43 +198,53 @@ protected:
     EVS_EventT<int32_t, float> m_VolumeSet;
     DAB_Node* m_Options = nullptr;
     std::vector<std::string> m_Requests;
+    nettest::LoopbackHttpServer m_Server;
+    SGD_User m_OwnUser;
+    SGP_PresenceController m_Presence;
+    DjPageRoot m_Root;
+    SGS_Scene* m_RoomScene = nullptr;
+    uint32_t m_RoomBeat = 0;
+    SGD_ChatSceneController* m_Room = nullptr;
 };
 } // namespace
 
-TEST_F(DjPageWorld, ARealDjPageGetsItsKeysAndItsCommandsCutTheVideoAndFindMatches)
+TEST_F(DjPageWorld, ADjRoomOpensTheRealDjPageWhichGetsItsKeysCutsItsVideoAndFindsMatches)
 {
-    nettest::LoopbackHttpServer server;
-    server.serveFile("/dj/room2/77", kDjPage);
-    const std::string url = server.url("/dj/room2/77");
+    m_Server.serveFile("/dj/room2/4711", kDjPage);
+    m_Root.m_Prefix = m_Server.url("/dj/room2/4711?lu=anna&lt=");
     LogCapture log;
     DjPageSide side;
-    auto* panel = Make<SGS_DjBrowser>(u"1", "gui/djbrowser.usi");
+    auto* battle = m_RoomScene->CreateMember<SGS_DJBattle>(u"0", nullptr, 0);
+    ASSERT_NE(battle, nullptr);
+    battle->DJBattle_Start(m_Scene);
+    EVS_Connect(battle->VideoUpdated, battle, &side, side.m_H[1], &DjPageSide::OnVideo);
+
+    // Nothing before ten seconds of room time; then the panel on the room's page.
+    while (m_RoomScene->Scene_GetTime() < 10.0f) Beats();
+    EXPECT_EQ(m_Root.m_Panel, nullptr);
+    while (m_RoomScene->Scene_GetTime() < 11.05f) Beats();
+    EXPECT_EQ(m_Root.m_Events, (std::vector<std::string>{"show " + m_Root.m_Prefix + " 500x404 kind 2"}));
+    SGS_DjBrowser* panel = m_Root.m_Panel;
     ASSERT_NE(panel, nullptr);
-    panel->DjBrowser_Start(OS_ToString(port::kernel::Utf8ToUtf16(url)), {500, 404}, {0, 0});
     NET_WebBrowserCef* browser = panel->WebBrowser_GetBrowser();
     ASSERT_NE(browser, nullptr);
     EVS_Connect(browser->CallbackWebToClient, browser, &side, side.m_H[0], &DjPageSide::OnPageCall);
-    EVS_Connect(panel->VideoUpdated, panel, &side, side.m_H[1], &DjPageSide::OnVideo);
-    SGS_DJBattle battle;
-    battle.DJBattle_SetPanel(panel);
-    panel->DJPanel_SetSessionKey(DjPageText(u"SK"));
 
     // The commands: the DJ name, and the look-up asked of the requester without the query.
-    const auto dump = [&]
-    {
-        std::string out = "url " + NarrowView(browser->GetCurrentURL()) + "\n";
-        for (const auto& c : side.m_Calls) out += "call " + c.first + " " + c.second + "\n";
-        for (const auto& l : log.m_Lines) out += l + "\n";
-        return out;
-    };
-    ASSERT_TRUE(Until([&] { return !m_Requests.empty(); })) << dump();
-    EXPECT_EQ(NarrowView(battle.DJBattle_GetDJName()), "Ann");
+    ASSERT_TRUE(Until([&] { return !m_Requests.empty(); }));
+    EXPECT_EQ(NarrowView(battle->DJBattle_GetDJName()), "Ann");
     EXPECT_EQ(m_Requests, (std::vector<std::string>{"1 https://search.tarvo.test/list q=ann"}));
 
-    // Within a second of scene time the page has the volumes and the keys.
+    // Within a second of scene time the page has the volumes and the keys, the room's copied by the
+    // battle; and the room's "dj_" messages.
     ASSERT_TRUE(Until([&] { return side.Got("got:c2wAuth") != "<none>"; }));
     EXPECT_EQ(side.Got("got:audio.volume"), "{\"music\":40,\"effects\":50}");
-    EXPECT_EQ(side.Got("got:c2wAuth"), "{\"sessionID\":\"PK\",\"pskey\":\"PK\",\"sskey\":\"SK\"}");
+    ASSERT_TRUE(Until([&] { return side.Got("got:c2wAuth").find("sskey") != std::string::npos; }));
+    EXPECT_EQ(side.Got("got:c2wAuth"), "{\"sessionID\":\"P-5ECRET\",\"pskey\":\"P-5ECRET\",\"sskey\":\"R-5ECRET\"}");
+    const DjPageText apiName(u"dj_state"), apiBody(u"{\"round\":2}");
+    m_Room->ApiMessageReceived.Event_Fire(uint64_t(9), &apiName, &apiBody);
+    ASSERT_TRUE(Until([&] { return side.Got("api:4711,9,dj_state") != "<none>"; }));
+    EXPECT_EQ(side.Got("api:4711,9,dj_state"), "{\"round\":2}");
 
     // The real frames give cuts of 64 x 48; once the page has painted, its green box and nothing of
     // the red around it.
@@ -199,10 +280,16 @@ TEST_F(DjPageWorld, ARealDjPageGetsItsKeysAndItsCommandsCutTheVideoAndFindMatche
               "{\"handle\":\"h1\",\"url\":\"https://search.tarvo.test/list\",\"matches\":[[\"Ann\"],[\"Bob\"]],"
               "\"error\":\"\"}");
     EXPECT_FALSE(log.Has("page command refused"));
-    EXPECT_FALSE(log.Has("PK"));
-    EXPECT_FALSE(log.Has("SK"));
+    EXPECT_FALSE(log.Has("5ECRET"));
 
-    battle.DJBattle_SetPanel(nullptr);
-    DeleteNode(panel);
-    EXPECT_TRUE(TstRealBrowserWorkUntil([] { return NET_WebBrowserCef_OpenBrowserCount == 0; }, [] {}));
+    // Leaving the room deletes the panel and its browser.
+    DeleteLater(battle);
+    EXPECT_EQ(m_Root.m_Events.back(), "delete kind 2");
+    EXPECT_EQ(m_Root.m_Panel, nullptr);
+    EXPECT_TRUE(TstRealBrowserWorkUntil([] { return NET_WebBrowserCef_OpenBrowserCount == 0; },
+                                        [this]
+                                        {
+                                            m_Factory.Factory_GarbageCollect();
+                                            Beats();
+                                        }));
 }
