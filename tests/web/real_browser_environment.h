@@ -36,8 +36,7 @@ public:
 
 // Runs the browser's work until the condition holds, at most the milliseconds given; each round
 // also runs the extra work (a scene beat, say).
-template <class Pred, class Work>
-bool TstRealBrowserWorkUntil(Pred pred, Work work, int ms = 10000)
+template <class Pred, class Work> bool TstRealBrowserWorkUntil(Pred pred, Work work, int ms = 10000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!pred())

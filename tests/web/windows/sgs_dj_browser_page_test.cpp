@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -71,8 +72,9 @@ public:
     void OnShow(const EVS_RecordT<SGS_BrowserParams>& r)
     {
         const SGS_BrowserParams& p = r.Arg<0>();
-        m_Events.push_back("show " + NarrowView(p.address).substr(0, m_Prefix.size()) + " " + std::to_string(p.width) +
-                           "x" + std::to_string(p.height) + " kind " + std::to_string(p.kind));
+        m_Events.push_back("show " + NarrowView(p.address).substr(0, m_Prefix.size()) + " " +
+                           std::to_string(p.width) + "x" + std::to_string(p.height) + " kind " +
+                           std::to_string(p.kind));
         if (m_Panel || p.kind != 2) return;
         m_Panel = m_Make();
         if (m_Panel) m_Panel->DjBrowser_Start(p.address, {p.width, p.height}, {p.positionX, p.positionY});
@@ -128,7 +130,8 @@ protected:
         m_Presence.Presence_SetAutoLoginSalt(DjPageText(u"0123456789ABCDEF"));
         NET_URL_SetOwnDomain(MOS_StringTemp(u"127.0.0.1"));
         SGI_GetUiServices().interfaceController = [this] { return &m_Ui; };
-        SGI_GetUiServices().requestDJSearch = [this](uint64_t id, const DjPageText& url, const DjPageText& query)
+        SGI_GetUiServices().requestDJSearch =
+            [this](uint64_t id, const DjPageText& url, const DjPageText& query)
         { m_Requests.push_back(std::to_string(id) + " " + NarrowView(url) + " " + NarrowView(query)); };
         SGI_GetUiServices().djSearchReceived = [this](RTTI_Node*& sender)
         {
@@ -147,8 +150,10 @@ protected:
         services.optionsSender = &m_Requester;
         services.soundVolumeSet = &m_VolumeSet;
         services.presenceSessionKey = [this] { return m_Presence.Presence_GetSessionKey(); };
-        services.autoLoginString = [this](int32_t first) { return m_Presence.Presence_GetAutoLoginString(first); };
-        services.djRoomAddress = [this] { return OS_ToString(port::kernel::Utf8ToUtf16(m_Server.url("/dj/room2/"))); };
+        services.autoLoginString = [this](int32_t first)
+        { return m_Presence.Presence_GetAutoLoginString(first); };
+        services.djRoomAddress = [this]
+        { return OS_ToString(port::kernel::Utf8ToUtf16(m_Server.url("/dj/room2/"))); };
         services.djAutoShowOwner = [] { return 669312; };
         services.tutorialRefresh = [] {};
         m_Ui.InterfaceController_PublishToSceneLayer(1);
@@ -159,7 +164,8 @@ protected:
         // The DJ room: its own scene and clock, its id and session key.
         m_RoomScene = MakeScene(4, u"djroom");
         ASSERT_NE(m_RoomScene, nullptr);
-        m_Room = static_cast<SGD_ChatSceneController*>(m_Factory.Node_Create(u"SGD_ChatSceneController", u"room", 0));
+        m_Room = static_cast<SGD_ChatSceneController*>(
+            m_Factory.Node_Create(u"SGD_ChatSceneController", u"room", 0));
         ASSERT_NE(m_Room, nullptr);
         auto* id = static_cast<DAB_S32*>(m_Factory.Node_Create(u"dab_s32", u"sceneid", 1));
         id->S32_SetValue(4711, 0);
@@ -169,6 +175,12 @@ protected:
     }
     void TearDown() override
     {
+        // The room goes first, as when it is left: its battle asks for the panel's deletion.
+        if (m_RoomScene)
+        {
+            m_Made.erase(std::remove(m_Made.begin(), m_Made.end(), m_RoomScene), m_Made.end());
+            DeleteNode(m_RoomScene);
+        }
         for (SGS_Scene* scene : m_Made) DeleteNode(scene);
         m_Made.clear();
         m_Factory.Factory_GarbageCollect();
@@ -240,7 +252,8 @@ TEST_F(DjPageWorld, ADjRoomOpensTheRealDjPageWhichGetsItsKeysCutsItsVideoAndFind
     ASSERT_TRUE(Until([&] { return side.Got("got:c2wAuth") != "<none>"; }));
     EXPECT_EQ(side.Got("got:audio.volume"), "{\"music\":40,\"effects\":50}");
     ASSERT_TRUE(Until([&] { return side.Got("got:c2wAuth").find("sskey") != std::string::npos; }));
-    EXPECT_EQ(side.Got("got:c2wAuth"), "{\"sessionID\":\"P-5ECRET\",\"pskey\":\"P-5ECRET\",\"sskey\":\"R-5ECRET\"}");
+    EXPECT_EQ(side.Got("got:c2wAuth"),
+              "{\"sessionID\":\"P-5ECRET\",\"pskey\":\"P-5ECRET\",\"sskey\":\"R-5ECRET\"}");
     const DjPageText apiName(u"dj_state"), apiBody(u"{\"round\":2}");
     m_Room->ApiMessageReceived.Event_Fire(uint64_t(9), &apiName, &apiBody);
     ASSERT_TRUE(Until([&] { return side.Got("api:4711,9,dj_state") != "<none>"; }));
@@ -248,6 +261,8 @@ TEST_F(DjPageWorld, ADjRoomOpensTheRealDjPageWhichGetsItsKeysCutsItsVideoAndFind
 
     // The real frames give cuts of 64 x 48; once the page has painted, its green box and nothing of
     // the red around it.
+    // Slid in, as by the user's button.
+    m_Ui.ShowDjBrowser.Event_Fire();
     ASSERT_TRUE(Until([&] { return side.m_Videos > 0; }));
     ASSERT_EQ(side.m_Video.Bitmap_GetSize().x, 64);
     ASSERT_EQ(side.m_Video.Bitmap_GetSize().y, 48);
@@ -276,9 +291,10 @@ TEST_F(DjPageWorld, ADjRoomOpensTheRealDjPageWhichGetsItsKeysCutsItsVideoAndFind
     m_SearchReceived.Event_Fire(uint64_t(1), DjPageText(u"<ul><li><b>Ann</b></li><li><b>Bob</b></li></ul>"),
                                 DjPageText());
     ASSERT_TRUE(Until([&] { return side.Got("got:c2p_scrape") != "<none>"; }));
-    EXPECT_EQ(side.Got("got:c2p_scrape"),
-              "{\"handle\":\"h1\",\"url\":\"https://search.tarvo.test/list\",\"matches\":[[\"Ann\"],[\"Bob\"]],"
-              "\"error\":\"\"}");
+    EXPECT_EQ(
+        side.Got("got:c2p_scrape"),
+        "{\"handle\":\"h1\",\"url\":\"https://search.tarvo.test/list\",\"matches\":[[\"Ann\"],[\"Bob\"]],"
+        "\"error\":\"\"}");
     EXPECT_FALSE(log.Has("page command refused"));
     EXPECT_FALSE(log.Has("5ECRET"));
 

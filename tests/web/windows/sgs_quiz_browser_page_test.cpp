@@ -101,7 +101,8 @@ TEST_F(QuizPageWorld, ARealQuizPageShowsItsMenuAndItsStateReachesTheQuizShow)
     quiz->QuizShow_Start(m_Scene);
     ASSERT_EQ(quiz->QuizShow_OpenBrowser(), 1);
     EXPECT_EQ(quiz->QuizShow_GetState(), 2);
-    const auto until = [this](auto pred) { return TstRealBrowserWorkUntil(pred, [this] { Step(1.0f / 30.0f); }); };
+    const auto until = [this](auto pred)
+    { return TstRealBrowserWorkUntil(pred, [this] { Step(1.0f / 30.0f); }); };
 
     ASSERT_TRUE(until([&] { return quiz->QuizShow_GetState() == 1; }));
     EXPECT_EQ(panel->QuizPanel_GetQuizState(), 1);
@@ -116,11 +117,12 @@ TEST_F(QuizPageWorld, ARealQuizPageShowsItsMenuAndItsStateReachesTheQuizShow)
         const uint32_t v = pixel(x, y);
         return (v >> 16 & 0xFF) > 239 && (v >> 8 & 0xFF) > 239 && (v & 0xFF) < 16;
     };
-    ASSERT_TRUE(until([&]
-                      {
-                          return canvas->SourceBitmap && canvas->SourceSize.x == 120 && canvas->SourceSize.y == 40 &&
-                                 yellow(60, 20);
-                      }));
+    ASSERT_TRUE(until(
+        [&]
+        {
+            return canvas->SourceBitmap && canvas->SourceSize.x == 120 && canvas->SourceSize.y == 40 &&
+                   yellow(60, 20);
+        }));
     EXPECT_EQ(panel->QuizBrowser_IsShown(), 1);
     int32_t inside = 0, bluish = 0;
     for (int32_t y = 0; y < 40; ++y)
