@@ -10,6 +10,7 @@
 
 #include "support/log_capture.h"
 #include "support/net_test_servers.h"
+#include "web/real_browser_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -44,29 +45,18 @@ public:
 
 WebKeyStateWindows* g_WebOs = nullptr;
 
-// One browser for the program, started as the client starts it but with a fresh profile.
-class WebBrowserEnvironment : public ::testing::Environment
+// The program's real browser, with the key states the tests set.
+class WebBrowserEnvironment : public TstRealBrowserEnvironment
 {
 public:
-    WebBrowserEnvironment()
-    {
-        TestLogSwitches::Add({"-NET_WebBrowserCef5414", "-NET_WebBrowserCefInstance5414"});
-    }
     void SetUp() override
     {
-        TestLogSwitches::Install();
-        NET_WebBrowserCef5414::GetStaticClass()->Class_ReadLogSwitch();
-        NET_WebBrowserCefInstance5414::GetStaticClass()->Class_ReadLogSwitch();
-        OS_RegistryStore::RegistryStore_Install();
         g_WebOs = new WebKeyStateWindows();
-        pb::Settings settings = NET_GetBrowserSettings();
-        settings.cacheFolder.clear();
-        settings.logFile.clear();
-        ASSERT_EQ(NET_StartBrowser(settings), 1);
+        TstRealBrowserEnvironment::SetUp();
     }
     void TearDown() override
     {
-        NET_ShutdownBrowser();
+        TstRealBrowserEnvironment::TearDown();
         delete g_WebOs;
         g_WebOs = nullptr;
     }

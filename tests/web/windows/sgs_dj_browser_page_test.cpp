@@ -1,0 +1,311 @@
+// A DJ room's battle with the DJ panel on the real browser: after ten seconds of room time the
+// panel opens on the DJ page, served on loopback as an own page; the page gets the volumes and
+// keys and the room's "dj_" messages, its commands set the video region cut out of the real frames
+// (relayed by the battle) and the DJ name, its look-up is answered with the matches of its
+// pattern, and leaving the room deletes the panel.
+#include "windows/box_world.h"
+
+#include "support/log_capture.h"
+#include "support/narrow.h"
+#include "support/net_test_servers.h"
+#include "web/real_browser_environment.h"
+
+#include "base/os_string_conversion.h"
+#include "chat/sgd_chat_scene_controller.h"
+#include "data/dab_value.h"
+#include "net/net_url.h"
+#include "port/kernel/kernel_files.h"
+#include "presence/sgd_user.h"
+#include "presence/sgp_presence_controller.h"
+#include "scene/sgs_dj_battle.h"
+#include "scene/sgs_scene_services.h"
+#include "ui/observers/sgi_interface_controller.h"
+#include "ui/observers/sgi_ui_services.h"
+#include "web/net_web_browser_cef.h"
+#include "web/sgs_dj_browser.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+using DjPageText = SGS_DjBrowser::Text;
+
+[[maybe_unused]] ::testing::Environment* const g_DjPageBrowser =
+    ::testing::AddGlobalTestEnvironment(new TstRealBrowserEnvironment);
+
+// What the page hands the client, and the pictures the panel cuts.
+class DjPageSide : public RTTI_Node
+{
+public:
+    void OnPageCall(const EVS_RecordT<const SGS_SceneWebView::Text*, const SGS_SceneWebView::Text*>& r)
+    {
+        if (r.Arg<0>() && r.Arg<1>()) m_Calls.emplace_back(NarrowView(*r.Arg<0>()), NarrowView(*r.Arg<1>()));
+    }
+    void OnVideo(const EVS_RecordT<SGS_DJBattle::Picture*>& r)
+    {
+        m_Video = *r.Arg<0>();
+        ++m_Videos;
+    }
+    std::string Got(const std::string& name) const
+    {
+        for (auto it = m_Calls.rbegin(); it != m_Calls.rend(); ++it)
+            if (it->first == name) return it->second;
+        return "<none>";
+    }
+    std::vector<std::pair<std::string, std::string>> m_Calls;
+    SGS_DjBrowser::Picture m_Video;
+    int32_t m_Videos = 0;
+    EVS_HandlerTemplate<DjPageSide> m_H[2];
+};
+
+// The root applet's part: the DJ window made on the interface controller's ShowWebBrowser, by its
+// number in the root scene, and deleted on DeleteWebBrowser.
+class DjPageRoot : public RTTI_Node
+{
+public:
+    void OnShow(const EVS_RecordT<SGS_BrowserParams>& r)
+    {
+        const SGS_BrowserParams& p = r.Arg<0>();
+        m_Events.push_back("show " + NarrowView(p.address).substr(0, m_Prefix.size()) + " " +
+                           std::to_string(p.width) + "x" + std::to_string(p.height) + " kind " +
+                           std::to_string(p.kind));
+        if (m_Panel || p.kind != 2) return;
+        m_Panel = m_Make();
+        if (m_Panel) m_Panel->DjBrowser_Start(p.address, {p.width, p.height}, {p.positionX, p.positionY});
+    }
+    void OnDelete(const EVS_RecordT<SGS_BrowserParams>& r)
+    {
+        m_Events.push_back("delete kind " + std::to_string(r.Arg<0>().kind));
+        if (m_Panel && r.Arg<0>().kind == 2) m_Delete(std::exchange(m_Panel, nullptr));
+    }
+    std::function<SGS_DjBrowser*()> m_Make;
+    std::function<void(SGS_DjBrowser*)> m_Delete;
+    SGS_DjBrowser* m_Panel = nullptr;
+    std::string m_Prefix;
+    std::vector<std::string> m_Events;
+    EVS_HandlerTemplate<DjPageRoot> m_H[2];
+};
+
+// A red page whose green box at (10, 20) of 64 x 48 is the video; a pixel in the corner changes
+// every frame as a playing video would, so frames keep coming. Its bridge hands back what the
+// client sends. The commands go out as soon as the client's bridge is there.
+constexpr const char* kDjPage = R"(<!doctype html><html><body style="margin:0;background:#ff0000">
+<div style="position:absolute;left:10px;top:20px;width:64px;height:48px;background:#00ff00"></div>
+<div id="tick" style="position:absolute;left:0;top:0;width:1px;height:1px"></div>
+<script>
+var ticks = 0;
+function tick() { document.getElementById('tick').style.background = ++ticks % 2 ? '#000' : '#fff';
+                  requestAnimationFrame(tick); }
+requestAnimationFrame(tick);
+window.qxBridge = {c2w: function (n, d) { qxClient.w2c('got:' + n, d); },
+                   c2wAPI: function (a, b, c, d) { qxClient.w2c('api:' + a + ',' + b + ',' + c, d); }};
+function go() {
+  if (typeof qxClient === 'undefined') { setTimeout(go, 10); return; }
+  qxClient.w2c('dj.view.region', JSON.stringify({video: {left: 10, top: 20, width: 64, height: 48}}));
+  qxClient.w2c('dj.state', JSON.stringify({dj: {name: 'Ann'}}));
+  qxClient.w2c('p2c_scrape', JSON.stringify({handle: 'h1', url: 'https://search.tarvo.test/list?q=ann',
+                                            regex: '<b>(\\w+)</b>'}));
+}
+go();
+</script></body></html>)";
+
+class DjPageWorld : public BoxWorld
+{
+protected:
+    DjPageWorld() : m_Presence(NET_TransportFactory{}) {}
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(BoxWorld::SetUp());
+        m_Presence.Marshaler_SetSessionKey(DjPageText(u"P-5ECRET"));
+        m_OwnUser.Node_SetName(u"user");
+        m_OwnUser.m_Name = DjPageText(u"anna");
+        m_Presence.Node_ChildAttach(&m_OwnUser);
+        m_Presence.Presence_SetAutoLoginSalt(DjPageText(u"0123456789ABCDEF"));
+        NET_URL_SetOwnDomain(MOS_StringTemp(u"127.0.0.1"));
+        SGI_GetUiServices().interfaceController = [this] { return &m_Ui; };
+        SGI_GetUiServices().requestDJSearch =
+            [this](uint64_t id, const DjPageText& url, const DjPageText& query)
+        { m_Requests.push_back(std::to_string(id) + " " + NarrowView(url) + " " + NarrowView(query)); };
+        SGI_GetUiServices().djSearchReceived = [this](RTTI_Node*& sender)
+        {
+            sender = &m_Requester;
+            return &m_SearchReceived;
+        };
+        m_Options = m_Factory.Node_Create(u"dab_node", u"options", 1);
+        auto* volume = static_cast<DAB_F32*>(m_Factory.Node_Create(u"dab_f32", u"volume", 1));
+        volume->Value_SetCount(3);
+        m_Options->Node_ChildAttach(volume);
+        volume->F32_SetValue(0.5, 0); // master
+        volume->F32_SetValue(1.0, 1); // effects
+        volume->F32_SetValue(0.8, 2); // music
+        SGS_SceneServices& services = SGS_GetSceneServices();
+        services.options = [this] { return m_Options; };
+        services.optionsSender = &m_Requester;
+        services.soundVolumeSet = &m_VolumeSet;
+        services.presenceSessionKey = [this] { return m_Presence.Presence_GetSessionKey(); };
+        services.autoLoginString = [this](int32_t first)
+        { return m_Presence.Presence_GetAutoLoginString(first); };
+        services.djRoomAddress = [this]
+        { return OS_ToString(port::kernel::Utf8ToUtf16(m_Server.url("/dj/room2/"))); };
+        services.djAutoShowOwner = [] { return 669312; };
+        services.tutorialRefresh = [] {};
+        m_Ui.InterfaceController_PublishToSceneLayer(1);
+        m_Root.m_Make = [this] { return Make<SGS_DjBrowser>(u"1", "gui/djbrowser.usi"); };
+        m_Root.m_Delete = [this](SGS_DjBrowser* panel) { DeleteLater(panel); };
+        EVS_Connect(m_Ui.ShowWebBrowser, &m_Ui, &m_Root, m_Root.m_H[0], &DjPageRoot::OnShow);
+        EVS_Connect(m_Ui.DeleteWebBrowser, &m_Ui, &m_Root, m_Root.m_H[1], &DjPageRoot::OnDelete);
+        // The DJ room: its own scene and clock, its id and session key.
+        m_RoomScene = MakeScene(4, u"djroom");
+        ASSERT_NE(m_RoomScene, nullptr);
+        m_Room = static_cast<SGD_ChatSceneController*>(
+            m_Factory.Node_Create(u"SGD_ChatSceneController", u"room", 0));
+        ASSERT_NE(m_Room, nullptr);
+        auto* id = static_cast<DAB_S32*>(m_Factory.Node_Create(u"dab_s32", u"sceneid", 1));
+        id->S32_SetValue(4711, 0);
+        m_Room->Node_ChildAttach(id);
+        m_Room->Marshaler_SetSessionKey(DjPageText(u"R-5ECRET"));
+        m_RoomScene->Scene_SetRoomController(m_Room);
+    }
+    void TearDown() override
+    {
+        // The room goes first, as when it is left: its battle asks for the panel's deletion.
+        if (m_RoomScene)
+        {
+            m_Made.erase(std::remove(m_Made.begin(), m_Made.end(), m_RoomScene), m_Made.end());
+            DeleteNode(m_RoomScene);
+        }
+        for (SGS_Scene* scene : m_Made) DeleteNode(scene);
+        m_Made.clear();
+        m_Factory.Factory_GarbageCollect();
+        if (m_Room) DeleteNode(m_Room);
+        m_Ui.InterfaceController_PublishToSceneLayer(0);
+        m_Presence.Node_ChildDetach(&m_OwnUser);
+        SGI_GetUiServices() = SGI_UiServices{};
+        NET_URL_SetOwnDomain(MOS_StringTemp(u""));
+        if (m_Options) DeleteNode(m_Options);
+        BoxWorld::TearDown();
+    }
+    // One beat of the root scene and of the room.
+    void Beats()
+    {
+        Step(1.0f / 30.0f);
+        Beat(m_RoomScene, ++m_RoomBeat);
+    }
+    // Browser work and a beat a round, until the condition holds.
+    template <class Pred> bool Until(Pred pred)
+    {
+        return TstRealBrowserWorkUntil(pred, [this] { Beats(); });
+    }
+
+    SGI_InterfaceController m_Ui;
+    RTTI_Node m_Requester;
+    EVS_EventT<uint64_t, DjPageText, DjPageText> m_SearchReceived;
+    EVS_EventT<int32_t, float> m_VolumeSet;
+    DAB_Node* m_Options = nullptr;
+    std::vector<std::string> m_Requests;
+    nettest::LoopbackHttpServer m_Server;
+    SGD_User m_OwnUser;
+    SGP_PresenceController m_Presence;
+    DjPageRoot m_Root;
+    SGS_Scene* m_RoomScene = nullptr;
+    uint32_t m_RoomBeat = 0;
+    SGD_ChatSceneController* m_Room = nullptr;
+};
+} // namespace
+
+TEST_F(DjPageWorld, ADjRoomOpensTheRealDjPageWhichGetsItsKeysCutsItsVideoAndFindsMatches)
+{
+    m_Server.serveFile("/dj/room2/4711", kDjPage);
+    m_Root.m_Prefix = m_Server.url("/dj/room2/4711?lu=anna&lt=");
+    LogCapture log;
+    DjPageSide side;
+    auto* battle = m_RoomScene->CreateMember<SGS_DJBattle>(u"0", nullptr, 0);
+    ASSERT_NE(battle, nullptr);
+    battle->DJBattle_Start(m_Scene);
+    EVS_Connect(battle->VideoUpdated, battle, &side, side.m_H[1], &DjPageSide::OnVideo);
+
+    // Nothing before ten seconds of room time; then the panel on the room's page.
+    while (m_RoomScene->Scene_GetTime() < 10.0f) Beats();
+    EXPECT_EQ(m_Root.m_Panel, nullptr);
+    while (m_RoomScene->Scene_GetTime() < 11.05f) Beats();
+    EXPECT_EQ(m_Root.m_Events, (std::vector<std::string>{"show " + m_Root.m_Prefix + " 500x404 kind 2"}));
+    SGS_DjBrowser* panel = m_Root.m_Panel;
+    ASSERT_NE(panel, nullptr);
+    NET_WebBrowserCef* browser = panel->WebBrowser_GetBrowser();
+    ASSERT_NE(browser, nullptr);
+    EVS_Connect(browser->CallbackWebToClient, browser, &side, side.m_H[0], &DjPageSide::OnPageCall);
+
+    // The commands: the DJ name, and the look-up asked of the requester without the query.
+    ASSERT_TRUE(Until([&] { return !m_Requests.empty(); }));
+    EXPECT_EQ(NarrowView(battle->DJBattle_GetDJName()), "Ann");
+    EXPECT_EQ(m_Requests, (std::vector<std::string>{"1 https://search.tarvo.test/list q=ann"}));
+
+    // Within a second of scene time the page has the volumes and the keys, the room's copied by the
+    // battle; and the room's "dj_" messages.
+    ASSERT_TRUE(Until([&] { return side.Got("got:c2wAuth") != "<none>"; }));
+    EXPECT_EQ(side.Got("got:audio.volume"), "{\"music\":40,\"effects\":50}");
+    ASSERT_TRUE(Until([&] { return side.Got("got:c2wAuth").find("sskey") != std::string::npos; }));
+    EXPECT_EQ(side.Got("got:c2wAuth"),
+              "{\"sessionID\":\"P-5ECRET\",\"pskey\":\"P-5ECRET\",\"sskey\":\"R-5ECRET\"}");
+    const DjPageText apiName(u"dj_state"), apiBody(u"{\"round\":2}");
+    m_Room->ApiMessageReceived.Event_Fire(uint64_t(9), &apiName, &apiBody);
+    ASSERT_TRUE(Until([&] { return side.Got("api:4711,9,dj_state") != "<none>"; }));
+    EXPECT_EQ(side.Got("api:4711,9,dj_state"), "{\"round\":2}");
+
+    // The real frames give cuts of 64 x 48; once the page has painted, its green box and nothing of
+    // the red around it.
+    // Slid in, as by the user's button.
+    m_Ui.ShowDjBrowser.Event_Fire();
+    ASSERT_TRUE(Until([&] { return side.m_Videos > 0; }));
+    ASSERT_EQ(side.m_Video.Bitmap_GetSize().x, 64);
+    ASSERT_EQ(side.m_Video.Bitmap_GetSize().y, 48);
+    const auto green = [&](int32_t x, int32_t y)
+    {
+        const uint32_t v = side.m_Video.Bitmap_GetRow(y)[x];
+        return (v >> 16 & 0xFF) < 16 && (v >> 8 & 0xFF) > 239 && (v & 0xFF) < 16;
+    };
+    ASSERT_TRUE(Until([&] { return green(32, 24); }));
+    ASSERT_EQ(side.m_Video.Bitmap_GetSize().x, 64);
+    ASSERT_EQ(side.m_Video.Bitmap_GetSize().y, 48);
+    // The frames come a few units off and blend at the box's edges: inside, green; nowhere the red
+    // around the box.
+    int32_t inside = 0, reddish = 0;
+    for (int32_t y = 0; y < 48; ++y)
+        for (int32_t x = 0; x < 64; ++x)
+        {
+            const uint32_t v = side.m_Video.Bitmap_GetRow(y)[x];
+            if (x >= 2 && x < 62 && y >= 2 && y < 46) inside += green(x, y) ? 1 : 0;
+            reddish += (v >> 16 & 0xFF) >= (v >> 8 & 0xFF) ? 1 : 0;
+        }
+    EXPECT_EQ(inside, 60 * 44);
+    EXPECT_EQ(reddish, 0);
+
+    // The fetched page's matches go back to the page, group 0 left out.
+    m_SearchReceived.Event_Fire(uint64_t(1), DjPageText(u"<ul><li><b>Ann</b></li><li><b>Bob</b></li></ul>"),
+                                DjPageText());
+    ASSERT_TRUE(Until([&] { return side.Got("got:c2p_scrape") != "<none>"; }));
+    EXPECT_EQ(
+        side.Got("got:c2p_scrape"),
+        "{\"handle\":\"h1\",\"url\":\"https://search.tarvo.test/list\",\"matches\":[[\"Ann\"],[\"Bob\"]],"
+        "\"error\":\"\"}");
+    EXPECT_FALSE(log.Has("page command refused"));
+    EXPECT_FALSE(log.Has("5ECRET"));
+
+    // Leaving the room deletes the panel and its browser.
+    DeleteLater(battle);
+    EXPECT_EQ(m_Root.m_Events.back(), "delete kind 2");
+    EXPECT_EQ(m_Root.m_Panel, nullptr);
+    EXPECT_TRUE(TstRealBrowserWorkUntil([] { return NET_WebBrowserCef_OpenBrowserCount == 0; },
+                                        [this]
+                                        {
+                                            m_Factory.Factory_GarbageCollect();
+                                            Beats();
+                                        }));
+}
