@@ -145,6 +145,9 @@ TEST_F(AssetViewerCapability, ViewerShowsSnapsStepsAndCopiesTheSeatLine)
     SGS_Scene* scene = viewer->Applet_GetScene();
     ASSERT_TRUE(panel && scene);
 
+    // The window has been up for a few frames, as before a user's drop: the scene's clock runs, so
+    // the item's loading time is above 0 and shown.
+    ASSERT_TRUE(Until([&] { return scene->Scene_GetStepCount() >= 2 && scene->Scene_GetTime() > 0.0f; }));
     // The folder named as the user drops it: the first file is shown.
     viewer->AssetViewer_SetOptionInt(u"showgrid", 1);
     viewer->AssetViewer_SetOptionInt(u"showaxes", 1);
