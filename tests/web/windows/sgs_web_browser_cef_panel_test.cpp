@@ -209,11 +209,17 @@ TEST_F(BrowserPanelWorld, StartMakesTheBrowserAndLogsTheAddressWithoutItsQuery)
     EXPECT_EQ(panel->WebBrowser_GetCanvasSize().x, 400);
 }
 
-// No browser runs in this program, so the real browser makes no page: the panel starts without
-// one, logs why, and later calls find no browser instead of stopping the program.
+// A browser that could make no page (as when no browser host runs): the panel starts without it,
+// logs why, never asks it to load (the real browser's load stops the program without a page), and
+// later calls find no browser.
 TEST_F(BrowserPanelWorld, WithoutAPageThePanelDropsItsBrowserAndLogsAnError)
 {
-    SGS_WebBrowserCef::NewBrowser = [] { return NET_CreateWebBrowserCef(); };
+    struct NoPageBrowser : TstBlankBrowser
+    {
+        bool HasPage() const override { return false; }
+        void LoadUrl(const Text&) override { ADD_FAILURE() << "load without a page"; }
+    };
+    SGS_WebBrowserCef::NewBrowser = [] { return static_cast<NET_WebBrowserCef*>(new NoPageBrowser); };
     const int checks = MOS_CheckFlag.exchange(1);
     SGS_WebBrowserCef* panel = Start({300, 200});
     ASSERT_NE(panel, nullptr);
