@@ -8,6 +8,7 @@
 #include "world_steps_popups.h"
 
 #include "support/running_client.h"
+#include "support/sdl_pointer_event.h"
 #include "world/world_steps_chat.h"
 #include "world/world_steps_hostile.h"
 #include "world/world_steps_face.h"
@@ -141,31 +142,6 @@ public:
 };
 
 // A screenshot read back with libpng as rows of RGB bytes.
-// A pointer event of the main window: a motion with its button state, or a single click's press or
-// release of the button.
-SDL_Event WorldPointerEvent(Uint32 type, Uint8 button, int32_t x, int32_t y, Uint32 state)
-{
-    SDL_Event e{};
-    e.type = type;
-    if (type == SDL_MOUSEMOTION)
-    {
-        e.motion.windowID = OS_WIN32_GetMainWindow();
-        e.motion.x = x;
-        e.motion.y = y;
-        e.motion.state = state;
-    }
-    else
-    {
-        e.button.windowID = OS_WIN32_GetMainWindow();
-        e.button.button = button;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.clicks = 1;
-        e.button.x = x;
-        e.button.y = y;
-    }
-    return e;
-}
-
 struct ShotPicture
 {
     int32_t width = 0, height = 0;
@@ -414,7 +390,7 @@ TEST_F(WorldClient, AliceSignsInOnTheWorldsLoginPageTypedIntoTheLargePanel)
                                           {SDL_MOUSEBUTTONDOWN, 0},
                                           {SDL_MOUSEBUTTONUP, 0}})
         {
-            SDL_Event e = WorldPointerEvent(type, SDL_BUTTON_LEFT, x, y, state);
+            SDL_Event e = TstSdlPointerEvent(type, SDL_BUTTON_LEFT, x, y, state);
             ASSERT_EQ(SDL_PushEvent(&e), 1);
             for (int i = 0; i < 4; ++i) frame();
         }
@@ -814,7 +790,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
                      {SDL_MOUSEBUTTONUP, 30, 0}};
         for (const auto& move : moves)
         {
-            SDL_Event e = WorldPointerEvent(move.type, SDL_BUTTON_LEFT, x + move.dx, y, move.state);
+            SDL_Event e = TstSdlPointerEvent(move.type, SDL_BUTTON_LEFT, x + move.dx, y, move.state);
             ASSERT_EQ(SDL_PushEvent(&e), 1);
             for (int i = 0; i < 4; ++i) RunningClient_Frame();
         }
@@ -1283,7 +1259,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     {
         for (Uint32 type : {Uint32(SDL_MOUSEMOTION), Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)})
         {
-            SDL_Event e = WorldPointerEvent(type, button, x, y, 0);
+            SDL_Event e = TstSdlPointerEvent(type, button, x, y, 0);
             ASSERT_EQ(SDL_PushEvent(&e), 1);
             pump(4);
         }
@@ -1293,7 +1269,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     // click on it goes to that member, not to one that still fades out where it lies.
     const auto pointAt = [&](SGS_Member* member, int32_t x, int32_t y)
     {
-        SDL_Event e = WorldPointerEvent(SDL_MOUSEMOTION, 0, x, y, 0);
+        SDL_Event e = TstSdlPointerEvent(SDL_MOUSEMOTION, 0, x, y, 0);
         if (SDL_PushEvent(&e) != 1) return std::string("no event");
         SGS_Member* touched = nullptr;
         const bool found = Until(
@@ -1428,7 +1404,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         const int32_t x = int32_t(floor.x + at0.x), y = int32_t(floor.y + at0.y);
         const auto mouse = [&](Uint32 type, int32_t px, Uint32 state)
         {
-            SDL_Event e = WorldPointerEvent(type, SDL_BUTTON_RIGHT, px, y, state);
+            SDL_Event e = TstSdlPointerEvent(type, SDL_BUTTON_RIGHT, px, y, state);
             ASSERT_EQ(SDL_PushEvent(&e), 1);
             pump(4);
         };
@@ -1497,7 +1473,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
             for (Uint32 type :
                  {Uint32(SDL_MOUSEMOTION), Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)})
             {
-                SDL_Event e = WorldPointerEvent(type, SDL_BUTTON_LEFT, x, y, 0);
+                SDL_Event e = TstSdlPointerEvent(type, SDL_BUTTON_LEFT, x, y, 0);
                 ASSERT_EQ(SDL_PushEvent(&e), 1);
                 pump(4);
             }
@@ -1595,7 +1571,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         const int32_t x = int32_t(at.x + at0.x), y = int32_t(at.y + at0.y);
         const auto button = [&](Uint32 type)
         {
-            SDL_Event e = WorldPointerEvent(type, SDL_BUTTON_LEFT, x, y, 0);
+            SDL_Event e = TstSdlPointerEvent(type, SDL_BUTTON_LEFT, x, y, 0);
             ASSERT_EQ(SDL_PushEvent(&e), 1);
             pump(4);
         };

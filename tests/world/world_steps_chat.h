@@ -9,6 +9,7 @@
 #include "runtime/evs_event.h"
 #include "scene/sgs_scene.h"
 #include "support/narrow.h"
+#include "support/sdl_pointer_event.h"
 #include "ui/usi_node_button.h"
 #include "ui/usi_node_edit.h"
 #include "ui/usi_node_window.h"
@@ -202,24 +203,7 @@ private:
     static void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1); }
     static SDL_Event Pointer(Uint32 type, int32_t x, int32_t y)
     {
-        SDL_Event e{};
-        e.type = type;
-        if (type == SDL_MOUSEMOTION)
-        {
-            e.motion.windowID = OS_WIN32_GetMainWindow();
-            e.motion.x = x;
-            e.motion.y = y;
-        }
-        else
-        {
-            e.button.windowID = OS_WIN32_GetMainWindow();
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.button.clicks = 1;
-            e.button.x = x;
-            e.button.y = y;
-        }
-        return e;
+        return TstSdlPointerEvent(type, SDL_BUTTON_LEFT, x, y);
     }
     static SDL_Event Key(bool down, SDL_Keycode sym, SDL_Scancode code, Uint16 mod)
     {

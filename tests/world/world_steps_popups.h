@@ -4,6 +4,7 @@
 #pragma once
 
 #include "support/narrow.h"
+#include "support/sdl_pointer_event.h"
 
 #include "platform/os_screen.h"
 #include "runtime/evs_event.h"
@@ -38,28 +39,6 @@ public:
     std::vector<std::string> m_Pages;
     EVS_HandlerTemplate<WorldWebsitePages> m_Handler;
 };
-
-inline SDL_Event WorldBalloonPointer(Uint32 type, int32_t x, int32_t y)
-{
-    SDL_Event e{};
-    e.type = type;
-    if (type == SDL_MOUSEMOTION)
-    {
-        e.motion.windowID = OS_WIN32_GetMainWindow();
-        e.motion.x = x;
-        e.motion.y = y;
-    }
-    else
-    {
-        e.button.windowID = OS_WIN32_GetMainWindow();
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.clicks = 1;
-        e.button.x = x;
-        e.button.y = y;
-    }
-    return e;
-}
 
 // A screen point of the button's click area where the balloon's handler finds the button itself.
 inline bool WorldBalloonButtonPoint(SGS_Notification* balloon, USI_Node_Button* button, const PIG_Rectangle& area,
@@ -102,7 +81,7 @@ void WorldStep_ClickWelcomeBalloon(SGS_Notification* balloon, SGI_InterfaceContr
     EVS_Connect(ui->OpenTarvoWebsiteInWebBrowser, ui, &pages, pages.m_Handler, &WorldWebsitePages::On);
     for (Uint32 type : {Uint32(SDL_MOUSEMOTION), Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)})
     {
-        SDL_Event e = WorldBalloonPointer(type, x, y);
+        SDL_Event e = TstSdlPointerEvent(type, SDL_BUTTON_LEFT, x, y);
         ASSERT_EQ(SDL_PushEvent(&e), 1);
         for (int i = 0; i < 4; ++i) frame();
     }

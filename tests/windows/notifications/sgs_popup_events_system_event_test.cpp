@@ -6,6 +6,7 @@
 #include "windows/media_window_world.h"
 
 #include "support/log_capture.h"
+#include "support/sdl_pointer_event.h"
 
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_services.h"
@@ -851,23 +852,7 @@ protected:
     // A pointer event of the main window through SDL, dispatched as the main loop does, then beats.
     void Pointer(Uint32 type, int32_t x, int32_t y)
     {
-        SDL_Event e{};
-        e.type = type;
-        if (type == SDL_MOUSEMOTION)
-        {
-            e.motion.windowID = OS_WIN32_GetMainWindow();
-            e.motion.x = x;
-            e.motion.y = y;
-        }
-        else
-        {
-            e.button.windowID = OS_WIN32_GetMainWindow();
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.button.clicks = 1;
-            e.button.x = x;
-            e.button.y = y;
-        }
+        SDL_Event e = TstSdlPointerEvent(type, SDL_BUTTON_LEFT, x, y);
         ASSERT_EQ(SDL_PushEvent(&e), 1);
         port::desktop::Message message;
         while (port::desktop::PeekMessage(message))
