@@ -11,6 +11,7 @@
 #include "ui/usi_device.h"
 #include "ui/usi_node_button.h"
 #include "ui/usi_node_window.h"
+#include "windows/notifications/sgs_notification_link.h"
 
 #include <string>
 
@@ -281,20 +282,9 @@ void SGS_GalleryBase::Gallery_ConnectFilterText(AUI_GalleryControlObserver* obse
 
 void SGS_GalleryBase::Gallery_OpenCreditsPage()
 {
-    const char* method = "SGS_GalleryBase::Gallery_OpenCreditsPage";
-    SGA_AssetController* assets = SGA_GetAssetServices().assetController;
-    Text address = assets ? assets->AssetController_GetWebsitePath() : Text();
-    if (const auto& localize = SGC_GetChatServices().localizeUrl) address = localize(address);
-    address += u"credits";
-    // The login proof goes only to the own site: the query would sign the user in elsewhere.
-    if (NET_URL_IsOwnSite(MOS_StringTemp(address)))
-    {
-        if (SGP_PresenceController* presence = SGP_PresenceController::GetInstance())
-            address += MOS_StringTemp(presence->Presence_GetAutoLoginString(1));
-    }
-    else
-        GalleryLog(GetStaticClass(), RTTI_Class::LOG_WARN, method, MOS_StringTemp(u"login proof withheld"));
-    if (OS_Windows* os = OS_GetInstance()) os->OS_OpenDocument(MOS_FileName(address));
+    if (!SGS_NotificationLink_OpenCreditsPage())
+        GalleryLog(GetStaticClass(), RTTI_Class::LOG_WARN, "SGS_GalleryBase::Gallery_OpenCreditsPage",
+                   MOS_StringTemp(u"login proof withheld"));
 }
 
 bool SGS_GalleryBase::Gallery_CheckIndex(int32_t index, const char* method) const

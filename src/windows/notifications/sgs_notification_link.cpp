@@ -1,8 +1,12 @@
 #include "windows/notifications/sgs_notification_link.h"
 
+#include "asset/sga_asset_controller.h"
+#include "asset/sga_asset_services.h"
 #include "base/mos_file_name.h"
+#include "chat/sgc_chat_services.h"
 #include "net/net_url.h"
 #include "platform/os_windows.h"
+#include "presence/sgp_presence_controller.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 
@@ -63,4 +67,21 @@ SGS_LinkTarget SGS_NotificationLink_Open(const MOS_StringT<24, 1>& link, int32_t
         break;
     }
     return target;
+}
+
+int32_t SGS_NotificationLink_OpenCreditsPage()
+{
+    SGA_AssetController* assets = SGA_GetAssetServices().assetController;
+    MOS_StringT<24, 1> address = assets ? assets->AssetController_GetWebsitePath() : MOS_StringT<24, 1>();
+    if (const auto& localize = SGC_GetChatServices().localizeUrl) address = localize(address);
+    address += u"credits";
+    // The login proof goes only to the own site: the query would sign the user in elsewhere.
+    const int32_t own = NET_URL_IsOwnSite(MOS_StringTemp(address)) ? 1 : 0;
+    if (own)
+    {
+        if (SGP_PresenceController* presence = SGP_PresenceController::GetInstance())
+            address += MOS_StringTemp(presence->Presence_GetAutoLoginString(1));
+    }
+    if (OS_Windows* os = OS_GetInstance()) os->OS_OpenDocument(MOS_FileName(address));
+    return own;
 }

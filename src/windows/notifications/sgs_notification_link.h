@@ -24,3 +24,6 @@ enum class SGS_LinkTarget : int32_t
 SGS_LinkTarget SGS_NotificationLink_GetTarget(const MOS_StringTemp& link, int32_t mpOutside = 1);
 // Hands the link to its target; nothing for an empty link.
 SGS_LinkTarget SGS_NotificationLink_Open(const MOS_StringT<24, 1>& link, int32_t mpOutside = 1);
+// Opens the site's credits page in the system browser, with the login proof only when the localized
+// address is an own page; answers 0 when the proof was withheld (the caller logs it).
+int32_t SGS_NotificationLink_OpenCreditsPage();

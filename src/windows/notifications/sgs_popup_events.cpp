@@ -916,17 +916,5 @@ void SGS_PopupEvents::PopupEvents_NotificationClick(int32_t number)
 
 void SGS_PopupEvents::PopupEvents_OpenCredits()
 {
-    SGA_AssetController* assets = SGA_GetAssetServices().assetController;
-    Text address = assets ? assets->AssetController_GetWebsitePath() : Text();
-    if (const auto& localize = SGC_GetChatServices().localizeUrl) address = localize(address);
-    address += u"credits";
-    // The login proof goes only to the own site: the query would sign the user in elsewhere.
-    if (NET_URL_IsOwnSite(MOS_StringTemp(address)))
-    {
-        if (SGP_PresenceController* presence = SGP_PresenceController::GetInstance())
-            address += MOS_StringTemp(presence->Presence_GetAutoLoginString(1));
-    }
-    else
-        PopupWarn(kClickMethod, u"login proof withheld");
-    if (OS_Windows* os = OS_GetInstance()) os->OS_OpenDocument(MOS_FileName(address));
+    if (!SGS_NotificationLink_OpenCreditsPage()) PopupWarn(kClickMethod, u"login proof withheld");
 }
