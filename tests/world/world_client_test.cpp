@@ -1622,12 +1622,20 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         const MAT_Vector3 at = aliceItem->Body_GetCoordinateSystem(0).origin;
         EXPECT_NEAR(at.x, expected.x, 1e-4f);
         EXPECT_NEAR(at.y, expected.y, 1e-4f);
-        // Timed at the client's frame that sends the line, not at the world's log: a slow server
-        // thread on a loaded machine adds nothing.
-        ASSERT_TRUE(Until([&] { return edit->NavigationEdit_CountPendingMoves() == 0; }));
+        // Timed by the client's scene clock, not at the world's log: a slow server thread on a
+        // loaded machine adds nothing. The move goes out on the first quarter-second tick after a
+        // second's pause, so the last frame that still holds it ends within 1.25 s (and a beat);
+        // how long a frame is on a loaded machine does not count.
+        float lastPending = moved;
+        for (int i = 0; i < 2000 && edit->NavigationEdit_CountPendingMoves() > 0; ++i)
+        {
+            lastPending = scene->Scene_GetTime();
+            pump(1);
+        }
+        ASSERT_EQ(edit->NavigationEdit_CountPendingMoves(), 0);
         const float sent = scene->Scene_GetTime() - moved;
         EXPECT_GE(sent, 1.0f);
-        EXPECT_LE(sent, 1.35f);
+        EXPECT_LT(lastPending - moved, 1.3f);
         ASSERT_TRUE(Until([&] { return itmaLines().size() > linesBefore; })) << m_World.Log();
         pump(60);
         const std::vector<std::string> lines = itmaLines();
