@@ -2014,6 +2014,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     }
 
     ASSERT_NO_FATAL_FAILURE(WorldDressSteps(controller, m_World, m_Root, [this] { return LogText(); }));
+    ASSERT_NO_FATAL_FAILURE(WorldShopMenuStep(controller, m_World, m_Root, [this] { return LogText(); }));
 
     // The world stops and starts again on the same ports: the presence connection closes, the root
     // applet resets and logs in again by its one-per-second beat with the token it holds.
