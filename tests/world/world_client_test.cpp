@@ -301,7 +301,7 @@ protected:
     WorldRun m_World;
 };
 
-// The sign-in page with a wrong password first, then the page's bridge to the program.
+// The sign-in page: a wrong password first, then the right one; then the signed-in page's bridge to the program.
 TEST_F(WorldClient, AliceSignsInOnTheWorldsLoginPageTypedIntoTheLargePanel)
 {
     ASSERT_EQ(APP_RunPhase(APP_PHASE_START), 0) << LogText();
