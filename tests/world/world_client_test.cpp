@@ -29,6 +29,7 @@
 #include "application/src/application_main/sgb_factory.h"
 #include "asset/kinds/sga_visual.h"
 #include "asset/sga_asset_controller.h"
+#include "asset/sga_asset_loader.h"
 #include "asset/sga_asset_services.h"
 #include "chat/sgc_chat.h"
 #include "chat/sgc_chat_controller.h"
@@ -272,6 +273,7 @@ public:
 };
 
 #include "world_steps_dress.h"
+#include "world_steps_signin.h"
 
 class WorldClient : public RunningClientTest
 {
@@ -279,6 +281,7 @@ protected:
     void SetUp() override
     {
         RunningClientTest::SetUp();
+        WorldForgetAssetPaths();
         ASSERT_TRUE(m_World.Start());
         ASSERT_TRUE(m_World.WaitReady()) << m_World.Read("world.err");
         ASSERT_EQ(m_World.Pack(ProgramFolder()), 0) << m_World.Read("pack.err");
@@ -298,8 +301,7 @@ protected:
     WorldRun m_World;
 };
 
-// Runs before the other end-to-end run of this program: a client started in the process after that
-// one gets no answer to its version check.
+// The sign-in page: a wrong password first, then the right one; then the signed-in page's bridge to the program.
 TEST_F(WorldClient, AliceSignsInOnTheWorldsLoginPageTypedIntoTheLargePanel)
 {
     ASSERT_EQ(APP_RunPhase(APP_PHASE_START), 0) << LogText();
@@ -583,14 +585,12 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     SGP_PresenceController* presence = controller->ApplicationController_GetPresenceController();
     ASSERT_NE(presence, nullptr);
 
-    // Driver: the sign-in page's answer, alice's token (a client started after the other end-to-end
-    // run of this program gets no answer to its version check, so no page shows here). The root
-    // applet keeps the token and its one-per-second beat logs in with it.
+    // Alice signs in on the world's login page in the large panel.
     EventCount completed;
     EVS_Connect(presence->LoginCompleted, presence, &completed, completed.m_Handler, &EventCount::On);
     SGI_InterfaceController* ui = SGI_GetInterfaceController();
     ASSERT_NE(ui, nullptr);
-    ui->AutoLoginReceived.Event_Fire(Text(u"17-a1ce5ec7e7"));
+    ASSERT_NO_FATAL_FAILURE(WorldSignInThroughPage(controller, m_World, [this] { return LogText(); }));
     ASSERT_TRUE(Until([&] { return completed.m_Count > 0; })) << m_World.Log() << LogText();
     for (int i = 0; i < 20; ++i) APP_RunPhase(APP_PHASE_FRAME);
     EXPECT_EQ(completed.m_Count, 1);
@@ -2022,6 +2022,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     }
 
     ASSERT_NO_FATAL_FAILURE(WorldDressSteps(controller, m_World, m_Root, [this] { return LogText(); }));
+    ASSERT_NO_FATAL_FAILURE(WorldShopMenuStep(controller, m_World, m_Root, [this] { return LogText(); }));
 
     // The world stops and starts again on the same ports: the presence connection closes, the root
     // applet resets and logs in again by its one-per-second beat with the token it holds.

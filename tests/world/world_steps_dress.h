@@ -6,8 +6,14 @@
 
 #include "applets/root/sgx_preview.h"
 #include "presence/sgd_object_template.h"
+#include "world_second_start.h"
+#include "web/net_web_browser_cef.h"
+#include "web/net_web_browser_cef_instance.h"
+#include "web/sgs_maxi_browser.h"
 
 #include <functional>
+#include <map>
+#include <sstream>
 #include <set>
 
 namespace worlddress
@@ -88,14 +94,11 @@ inline void WorldDressSteps(SGB_ApplicationController* controller, WorldRun& wor
     ASSERT_NE(applets, nullptr);
     SGX_Tarvo* root = applets->AppletController_GetTarvoApplet();
     ASSERT_NE(root, nullptr);
-    SGB_NamedPipe* pipe = controller->ApplicationController_GetNamedPipe();
-    ASSERT_NE(pipe, nullptr);
 
-    // A shop link, handed over as a second start hands it: the preview applet opens as the active
-    // applet, asks the world for the hat's template and puts the hat on the preview avatar only.
-    // Driver: the second start's link as the pipe receives it (the pipe's name is one per machine,
-    // which the other test programs share).
-    pipe->HandleCommand(SGB_NamedPipe::Text(("tarvo:TryItem(" + std::to_string(kWorldHatTemplate) + ")").c_str()));
+    // A shop link, handed over by a second start of the program: the preview applet opens as the
+    // active applet, asks the world for the hat's template and puts the hat on the preview avatar only.
+    ASSERT_NO_FATAL_FAILURE(WorldSecondStart("tarvo:TryItem(" + std::to_string(kWorldHatTemplate) + ")",
+                                             home + "/second-tryitem.err", worlddress::Frame));
     SGX_Preview* preview = nullptr;
     ASSERT_TRUE(Until(
         [&]
@@ -169,4 +172,81 @@ inline void WorldDressSteps(SGB_ApplicationController* controller, WorldRun& wor
     EXPECT_GE(ColourRegions(shot, kWorldHatColour, kHatTolerance, hat), 1) << shotPath;
     EXPECT_GE(ColourRegions(shot, kWorldSkinColour, kSkinTolerance, skin), 1) << shotPath;
     EXPECT_TRUE(worlddress::Touching(shot, hat, skin, 2)) << shotPath;
+}
+
+// A menu link handed over by a second start of the program: the world's furniture shop opens in the
+// large browser panel with the login keys appended; the world's log shows the request (its keys
+// masked) and the client's log holds none of the keys' values. The browser host of the sign-in test
+// ended with it; this step runs one of its own.
+inline void WorldShopMenuStep(SGB_ApplicationController* controller, WorldRun& world, const std::string& home,
+                              const std::function<std::string()>& logText)
+{
+    SGX_AppletController* applets = controller->ApplicationController_GetAppletController();
+    ASSERT_NE(applets, nullptr);
+    SGX_Tarvo* root = applets->AppletController_GetTarvoApplet();
+    ASSERT_NE(root, nullptr);
+    SGS_Scene* scene = root->Applet_GetScene();
+    ASSERT_NE(scene, nullptr);
+
+    // The welcome page's panel was opened while this process ran no browser host: it has no browser.
+    scene->Scene_DeleteMembersOfClass<SGS_MaxiBrowser>();
+    worlddress::Frame();
+    port::browser::Settings settings = NET_GetBrowserSettings();
+    settings.cacheFolder.clear();
+    settings.logFile.clear();
+    ASSERT_EQ(NET_StartBrowser(settings), 1) << logText();
+    struct BrowserEnd
+    {
+        ~BrowserEnd() { NET_ShutdownBrowser(); }
+    } browserEnd;
+    const auto frame = []
+    {
+        worlddress::Frame();
+        NET_DoBrowserMessageLoopWork();
+    };
+    const auto until = [&](auto&& done, int seconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done() && std::chrono::steady_clock::now() < end)
+        {
+            frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    };
+
+    ASSERT_NO_FATAL_FAILURE(WorldSecondStart("tarvo:ShowMenu(Items)", home + "/second-showmenu.err", frame));
+    SGS_MaxiBrowser* panel = nullptr;
+    ASSERT_TRUE(until([&] { return (panel = scene->FindMember<SGS_MaxiBrowser>(MOS_StringTemp(u"1"))) != nullptr; }, 30))
+        << logText();
+    NET_WebBrowserCef* browser = panel->WebBrowser_GetBrowser();
+    ASSERT_NE(browser, nullptr) << logText();
+    const std::string request = "GET /market/shop?cat=furniture&lu=***&lt=***&ls=***&lm=***";
+    ASSERT_TRUE(until([&] { return world.Log().find(request) != std::string::npos; }, 60))
+        << Narrow(browser->GetCurrentURL()) << "\n"
+        << world.Log() << "\n"
+        << logText();
+    const std::string address = Narrow(browser->GetCurrentURL());
+    const size_t query = address.find("/market/shop?cat=furniture&lu=");
+    ASSERT_NE(query, std::string::npos) << address;
+
+    // Each key's value as the page was asked with it; the client's log never names one after its key,
+    // nor the time or the digest alone.
+    std::map<std::string, std::string> keys;
+    std::istringstream fields(address.substr(address.find('?') + 1));
+    for (std::string field; std::getline(fields, field, '&');)
+        if (const size_t eq = field.find('='); eq != std::string::npos) keys[field.substr(0, eq)] = field.substr(eq + 1);
+    const std::string log = logText();
+    for (const char* key : {"lu", "lt", "ls", "lm"})
+    {
+        ASSERT_TRUE(keys.count(key)) << key << " in " << address;
+        ASSERT_FALSE(keys[key].empty()) << key << " in " << address;
+        EXPECT_EQ(log.find(std::string(key) + "=" + keys[key]), std::string::npos) << key;
+    }
+    EXPECT_EQ(keys["lm"].size(), 32u) << address;
+    EXPECT_EQ(log.find(keys["lm"]), std::string::npos);
+    EXPECT_EQ(log.find(keys["lt"]), std::string::npos);
+    // The panel goes with its browser host.
+    scene->Scene_DeleteMembersOfClass<SGS_MaxiBrowser>();
+    frame();
 }

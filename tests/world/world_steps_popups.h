@@ -75,8 +75,8 @@ void WorldStep_ClickWelcomeBalloon(SGS_Notification* balloon, SGI_InterfaceContr
     PIG_Point point{0, 0};
     ASSERT_TRUE(WorldBalloonButtonPoint(balloon, button, area, canvasRight, point));
     const int32_t x = point.x, y = point.y;
-    // The page is recorded, not opened: this process's browser host closed with the sign-in test.
-    ui->OpenTarvoWebsiteInWebBrowser.Event_DisconnectAll();
+    // The page is recorded beside the root applet's own handler, which stays connected for the pages
+    // of the later steps.
     WorldWebsitePages pages;
     EVS_Connect(ui->OpenTarvoWebsiteInWebBrowser, ui, &pages, pages.m_Handler, &WorldWebsitePages::On);
     for (Uint32 type : {Uint32(SDL_MOUSEMOTION), Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)})
@@ -88,4 +88,7 @@ void WorldStep_ClickWelcomeBalloon(SGS_Notification* balloon, SGI_InterfaceContr
     EXPECT_TRUE(until([&] { return !pages.m_Pages.empty(); }, 10));
     EXPECT_EQ(pages.m_Pages, std::vector<std::string>{page + " 0"});
     pages.m_Handler.Handler_DisconnectAll();
+    // The root applet opened it in the large panel; the user closes the panel again.
+    ui->HideWebBrowser.Event_Fire();
+    for (int i = 0; i < 4; ++i) frame();
 }
