@@ -7,6 +7,7 @@
 #include "base/con_array.h"
 #include "base/mos_terminate.h"
 #include "data/dab_node.h"
+#include "data/dab_value.h"
 #include "runtime/rtti_class.h"
 #include "scene/avatar/sgs_visual.h"
 #include "scene/behaviors/sgs_user_pair_anim.h"
@@ -336,8 +337,10 @@ TEST_F(Factory, UnregisteredBasesGiveNoNodeAndTheLogLine)
         EXPECT_EQ(m_Factory.Node_Create(MOS_StringTemp(FactoryText(name)), MOS_StringTemp(u"row"), 0), nullptr);
         EXPECT_TRUE(log.Has(std::string("DAB_Factory::Node_Create() - node could not be created: ") + name));
     }
-    // The room edit controls are made through the scene services, never by name.
-    for (const char* name : {"SGS_NavigationEditControls", "SGX_ActiveApplet", "SGX_AppletPlacement"})
+    // The room edit controls come through the scene services and the applet helpers from their
+    // owners; neither by name.
+    for (const char* name :
+         {"SGS_NavigationEditControls", "SGS_NavigationEditControlsBase", "SGX_ActiveApplet", "SGX_AppletPlacement"})
         EXPECT_EQ(Make(name), nullptr) << name;
 }
 
@@ -697,6 +700,32 @@ TEST_F(Factory, MembersWithFixedFlagAnswersIgnoreTheirFlagsWord)
         EXPECT_EQ(FactoryMemberQuery(*member, row.bit), row.answer);
         member->Member_SetFlags(flags);
     }
+
+    // Over every member class: bits 0 and 13 always from the word; bit 12 fixed at 0 for every
+    // window but the main menu and the label (1) and those with a test of their own.
+    for (const FactoryName& name : kFactoryNames)
+    {
+        std::unique_ptr<RTTI_Node> node(Make(name.name));
+        auto* member = dynamic_cast<SGS_Member*>(node.get());
+        if (!member) continue;
+        SCOPED_TRACE(name.name);
+        const uint32_t flags = member->Member_GetFlags();
+        for (int32_t bit : {0, 13})
+        {
+            member->Member_SetFlags(1u << bit);
+            EXPECT_EQ(FactoryMemberQuery(*member, bit), 1) << bit;
+            member->Member_SetFlags(~(1u << bit));
+            EXPECT_EQ(FactoryMemberQuery(*member, bit), 0) << bit;
+        }
+        const std::string window = name.name;
+        if (dynamic_cast<SGS_Menu*>(member) && window != "SGS_Tarvo" && window != "SGS_Label" &&
+            window != "SGS_ChatScene" && window != "SGS_TutorialMenu")
+        {
+            member->Member_SetFlags(~0u);
+            EXPECT_EQ(member->Member_IsEditable(), 0);
+        }
+        member->Member_SetFlags(flags);
+    }
 }
 
 TEST_F(Factory, MembersAnswerTheirCursorDropKindsAndReservedQuery)
@@ -843,12 +872,32 @@ TEST_F(Factory, DebugMembersWithoutADrawingIgnoreEveryOperation)
     }
 }
 
-TEST_F(Factory, StringValuesCountNoRowWhileUnset)
+TEST_F(Factory, StringValuesCountTheirRowsAndKeepEachRowsState)
 {
-    std::unique_ptr<DAB_Node> text = MakeAs<DAB_Node>("DAB_String");
-    ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->Value_GetCount(), 0);
-    std::unique_ptr<DAB_Node> sample = MakeAs<DAB_Node>("SGB_Sample");
-    ASSERT_NE(sample, nullptr);
-    EXPECT_EQ(sample->Value_GetCount(), 0);
+    for (const char* name : {"DAB_String", "SGB_Sample"})
+    {
+        SCOPED_TRACE(name);
+        std::unique_ptr<DAB_String> text = MakeAs<DAB_String>(name);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->Value_GetCount(), 0);
+        text->Value_SetCount(3);
+        EXPECT_EQ(text->Value_GetCount(), 3);
+        text->String_SetValue(MOS_StringTemp(u"two"), 2);
+        EXPECT_EQ(text->Value_GetState(0), 0);
+        EXPECT_EQ(text->Value_GetState(1), 0);
+        EXPECT_EQ(text->Value_GetState(2), 1);
+        text->String_SetValue(MOS_StringTemp(u"zero"), 0);
+        EXPECT_EQ(text->Value_GetState(0), 1);
+        text->Value_SetCount(0);
+        EXPECT_EQ(text->Value_GetCount(), 0);
+    }
+}
+
+TEST(SharedVectors, TheOneVectorIsBuiltOnceAndScalesNothing)
+{
+    const MAT_Vector3& one = MAT_Vector3::GetOne();
+    EXPECT_EQ(&one, &MAT_Vector3::GetOne());
+    EXPECT_EQ(one.x, 1.0f);
+    EXPECT_EQ(one.y, 1.0f);
+    EXPECT_EQ(one.z, 1.0f);
 }
