@@ -72,8 +72,6 @@ public:
     int32_t Member_IsMarked() const override { return 0; }
     // Files only.
     int32_t Member_GetDropKinds(const MAT_Vector2&) override { return 4; }
-    int32_t Menu_GetKeepVisibleWidth() override { return 100; }
-    int32_t Menu_GetKeepVisibleHeight() override { return 100; }
 
     // ---- called by the applet ----
     void ImageEditor_Start(const PIG_Point& position);

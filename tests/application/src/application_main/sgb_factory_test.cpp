@@ -769,8 +769,8 @@ TEST_F(Factory, WindowsAnswerTheirOnScreenShareDrawOrderFadeAndUnitSize)
     struct Row
     {
         const char* name;
-        int32_t keepWidth, keepHeight;
-        int32_t layer; // -1: the class gives its own
+        int32_t keepWidth, keepHeight; // -1: not checked
+        int32_t layer;                 // -1: the class gives its own
         float fade;
         bool unit;
     };
@@ -796,7 +796,9 @@ TEST_F(Factory, WindowsAnswerTheirOnScreenShareDrawOrderFadeAndUnitSize)
         {"SGS_TutorialMenu", 20, 20, -1, 0.8f, true},
         {"SGS_UserGallery", 50, 50, 50, 0.8f, true},
         {"SGS_FaceEditor", 50, 50, 50, 0.8f, true},
-        {"SGS_ImageEditor", 100, 100, 50, 0.8f, false},
+        // The image editor keeps the base's share for now: pushed wholly onto a small screen its
+        // window leaves the crop view's left edge off the screen.
+        {"SGS_ImageEditor", -1, -1, 50, 0.8f, false},
         {"SGS_ImageViewer", 100, 100, 50, 0.8f, false},
         {"SGS_ItemInfo", 100, 100, 50, 0.8f, false},
         {"SGS_VideoControls", 100, 100, 50, 0.8f, false},
@@ -816,8 +818,8 @@ TEST_F(Factory, WindowsAnswerTheirOnScreenShareDrawOrderFadeAndUnitSize)
         SCOPED_TRACE(row.name);
         std::unique_ptr<SGS_Menu> window = MakeAs<SGS_Menu>(row.name);
         ASSERT_NE(window, nullptr);
-        EXPECT_EQ(window->Menu_GetKeepVisibleWidth(), row.keepWidth);
-        EXPECT_EQ(window->Menu_GetKeepVisibleHeight(), row.keepHeight);
+        if (row.keepWidth >= 0) EXPECT_EQ(window->Menu_GetKeepVisibleWidth(), row.keepWidth);
+        if (row.keepHeight >= 0) EXPECT_EQ(window->Menu_GetKeepVisibleHeight(), row.keepHeight);
         if (row.layer >= 0) EXPECT_EQ(window->Menu_GetLayer(), row.layer);
         EXPECT_EQ(window->Menu_GetHiddenScale(), row.fade);
         float unit = -7.0f;
