@@ -438,12 +438,44 @@ int FactoryTwoThreadsChild()
         entries += Narrow((*table)[i]->Class_GetName()) == "SGS_UserQuiz";
     return seen[0] && seen[0] == seen[1] && entries == 1 ? 0 : 1;
 }
+
+// In a fresh process: 0 when a new factory gave the groups' first classes rising indices, in the
+// order of the groups: assets, scene, web bridge, behaviours, finder, embeds, tutorial, chat, data
+// objects, presence, shell, interface controller, applets.
+int FactoryGroupOrderChild()
+{
+    const char* const firsts[] = {"SGA_AssetController", "SGS_Scene",          "SPA_WebInterface",
+                                  "SGS_BehaviorManager", "SGS_Finder",         "EMB_Embeds",
+                                  "SGS_TutorialMenu",    "SGC_ChatMessage",    "SGD_Options",
+                                  "SGP_PresenceController", "SGB_NamedPipe",   "SGI_InterfaceController",
+                                  "SGX_AppletController"};
+    CON_Array1D<RTTI_Class*, 0>* table = RTTI_Class::GetStaticClassTable();
+    const int32_t before = table->Array_GetCount();
+    SGB_Factory factory;
+    int32_t last = -1;
+    for (const char* name : firsts)
+    {
+        int32_t index = -1;
+        for (int32_t i = 0; i < table->Array_GetCount(); ++i)
+            if (Narrow((*table)[i]->Class_GetName()) == name) index = i;
+        if (index < before) return 1; // missing, or built before the factory
+        if (index <= last) return 2;
+        last = index;
+    }
+    return 0;
+}
 } // namespace
 
 TEST(FactoryRecordsDeathTest, TheFirstRequestBuildsTheAncestorsFirstWithRisingIndices)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(FactoryFirstRequestChild()), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(FactoryRecordsDeathTest, TheGroupsOrderDecidesTheIndicesOfRecordsNotBuiltYet)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(FactoryGroupOrderChild()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(FactoryRecordsDeathTest, TwoThreadsAskingForOneRecordGetOnePointerAndOneEntry)
