@@ -158,9 +158,9 @@ void SGA_AssetFileLoader::AssetDepot::AssetDepot_Close()
     m_Depot = nullptr;
 }
 
-std::vector<std::unique_ptr<SGA_AssetFileLoader::AssetDepot>>& SGA_AssetFileLoader::GetStaticAssetDepots()
+CON_Array1DpD<SGA_AssetFileLoader::AssetDepot>& SGA_AssetFileLoader::GetStaticAssetDepots()
 {
-    static MOS_Static::Node<std::vector<std::unique_ptr<AssetDepot>>, 1> node;
+    static MOS_Static::Node<CON_Array1DpD<AssetDepot>, 1> node;
     return *node.Node_GetInstance();
 }
 
@@ -236,10 +236,10 @@ SGA_AssetFileLoader::SGA_AssetFileLoader(const Text& name, int32_t maximumThread
     uint32_t& count = GetStaticInstanceCount();
     if (count == 0)
     {
-        std::vector<std::unique_ptr<AssetDepot>>& depots = GetStaticAssetDepots();
-        depots.clear();
-        depots.push_back(std::make_unique<AssetDepot>());
-        depots.push_back(std::make_unique<AssetDepot>());
+        CON_Array1DpD<AssetDepot>& depots = GetStaticAssetDepots();
+        depots.Resize(2);
+        depots[0] = new AssetDepot();
+        depots[1] = new AssetDepot();
         depots[0]->AssetDepot_Open(MOS_FileName("shared.big"));
         depots[1]->AssetDepot_Open(MOS_FileName(GetStaticDepotName(textureFormat)));
     }
@@ -255,7 +255,7 @@ SGA_AssetFileLoader::~SGA_AssetFileLoader()
     m_ApiRequests.clear();
     m_ApiWrites.clear();
     uint32_t& count = GetStaticInstanceCount();
-    if (count > 0 && --count == 0) GetStaticAssetDepots().clear();
+    if (count > 0 && --count == 0) GetStaticAssetDepots().Resize(0);
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
@@ -278,13 +278,13 @@ SGA_AssetFileLoader::Identifier SGA_AssetFileLoader::FileLoader_CopyFromDepot(co
                                                                               const Identifier& id)
 {
     const Identifier none = MOS_Executable::GetInvalidIdentifier();
-    std::vector<std::unique_ptr<AssetDepot>>& depots = GetStaticAssetDepots();
-    if (depots.size() < 2) return none;
-    AssetDepot* depot = depots[0].get();
+    CON_Array1DpD<AssetDepot>& depots = GetStaticAssetDepots();
+    if (depots.Array_GetCount() < 2) return none;
+    AssetDepot* depot = depots[0];
     // A texture depot without a name ("//") never matches.
     if (depots[1]->m_Marker.StringMemory_GetLength() > 2 &&
         FileLoaderContainsNoCase(FileLoaderView(file.remoteName), FileLoaderView(depots[1]->m_Marker)))
-        depot = depots[1].get();
+        depot = depots[1];
     if (!depot->AssetDepot_IsOpen() || file.version > depot->m_Version) return none;
     const MOS_FileName item = FileLoader_GetDepotItemName(file, cacheName);
     if (item.FileName_GetFullName().StringMemory_IsEmpty() ||

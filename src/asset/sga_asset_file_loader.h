@@ -7,6 +7,7 @@
 #pragma once
 
 #include "asset/sga_asset_file_hosts.h"
+#include "base/con_array.h"
 #include "base/mos_file_name.h"
 #include "files/mos_pack_file.h"
 #include "net/net_remote_file_loader.h"
@@ -80,7 +81,7 @@ public:
     void FileLoader_StopThreads() { Executor_StopThreads(); }
 
     // The shared depot and the texture depot; two entries while a file loader lives.
-    static std::vector<std::unique_ptr<AssetDepot>>& GetStaticAssetDepots();
+    static CON_Array1DpD<AssetDepot>& GetStaticAssetDepots();
     static uint32_t& GetStaticInstanceCount();
     // "dds.big", "pvr.big", "ktx.big", "etc2.big", "" and "dds/", "pvr/", "ktx/", "etc2/", "".
     static const char* GetStaticDepotName(int32_t textureFormat);

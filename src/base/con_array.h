@@ -1,4 +1,5 @@
 // Growable arrays: CON_DynamicAllocator (element block and capacity), CON_Array1D (with a count),
+// CON_Array1DpD (owned pointers),
 // CON_Array2D (a width by height grid of plain elements) and CON_Array3D (x by y by z, x fastest).
 #pragma once
 
@@ -176,6 +177,50 @@ public:
 protected:
     int32_t m_Count = 0;
     CON_DynamicAllocator<T, G> m_Storage;
+};
+
+// An array of owned pointers: it deletes what it holds when resized and when destroyed.
+template <class T> class CON_Array1DpD
+{
+public:
+    CON_Array1DpD() = default;
+    ~CON_Array1DpD() { DeleteElements(); }
+    CON_Array1DpD(const CON_Array1DpD&) = delete;
+    CON_Array1DpD& operator=(const CON_Array1DpD&) = delete;
+
+    // Deletes every element, last first, then holds count empty slots (-1 keeps the count).
+    // A negative count is a consistency failure.
+    CON_Array1DpD& Resize(int32_t count)
+    {
+        const int32_t target = count == -1 ? m_Items.Array_GetCount() : count;
+        DeleteElements();
+        m_Items.Resize(target, 0);
+        for (int32_t i = 0; i < m_Items.Array_GetCount(); ++i) m_Items[i] = nullptr;
+        return *this;
+    }
+
+    // Takes ownership of element.
+    void Array_Append(T* element) { m_Items.Array_Append(element); }
+
+    int32_t Array_GetCount() const { return m_Items.Array_GetCount(); }
+    // The slot itself: storing a pointer hands it to the array.
+    T*& operator[](int32_t index) { return m_Items[index]; }
+    T* operator[](int32_t index) const { return m_Items[index]; }
+
+private:
+    void DeleteElements()
+    {
+        for (int32_t i = m_Items.Array_GetCount(); i-- > 0;)
+        {
+            MEM_Allocator::Allocator_Lock();
+            T* element = m_Items[i];
+            m_Items[i] = nullptr;
+            MEM_Allocator::Allocator_Unlock();
+            delete element;
+        }
+    }
+
+    CON_Array1D<T*> m_Items;
 };
 
 template <class T> class CON_Array2D

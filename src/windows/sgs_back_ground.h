@@ -47,6 +47,12 @@ public:
     SGS_BackGround();
     ~SGS_BackGround() override;
 
+    int32_t Member_IsBackground() const override { return 1; }
+    int32_t Menu_GetKeepVisibleWidth() override { return 0; }
+    int32_t Menu_GetKeepVisibleHeight() override { return 0; }
+    int32_t Menu_GetLayer() override { return 100; }
+    float Menu_GetHiddenScale() override { return 1.0f; }
+
     // Starts as a scene window, sets the slots' files, looks up the canvases, places the window at
     // (0, 0), lays it out and connects the display and snapshot events.
     void Menu_Start();

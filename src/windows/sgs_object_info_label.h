@@ -36,6 +36,8 @@ public:
     SGS_ObjectInfoLabel();
     ~SGS_ObjectInfoLabel() override;
 
+    int32_t Member_IsDraggable() const override { return 0; }
+
     // ---- the scene layer's interface ----
     void ObjectInfoLabel_Start(SGS_Visual* visual) override;
     // Kinds 0 and 9 show no icon and the "NoLink" state; any other shows its icon, "Normal".

@@ -59,6 +59,12 @@ public:
     SGS_Overlay();
     ~SGS_Overlay() override;
 
+    int32_t Member_IsDraggable() const override { return 0; }
+    int32_t Member_IsAlwaysShownWindow() const override { return 1; }
+    int32_t Menu_GetKeepVisibleWidth() override { return 0; }
+    int32_t Menu_GetKeepVisibleHeight() override { return 0; }
+    float Menu_GetHiddenScale() override { return 1.0f; }
+
     // Starts the window at (0, 0), listens to the scene's clicks and adds the input router.
     void Menu_Start();
     using SGS_Menu::Menu_Start;

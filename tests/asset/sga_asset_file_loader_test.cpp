@@ -279,7 +279,7 @@ TEST_F(AssetFileLoading, CopiesFromTheDepotsThatHoldARecentEnoughFile)
     m_Own.serveFile("/dds/wall.dds", "downloaded wall");
     AddHosts("127.0.0.1:1/");
     MakeLoader(0);
-    ASSERT_EQ(SGA_AssetFileLoader::GetStaticAssetDepots().size(), 2u);
+    ASSERT_EQ(SGA_AssetFileLoader::GetStaticAssetDepots().Array_GetCount(), 2);
     EXPECT_EQ(SGA_AssetFileLoader::GetStaticAssetDepots()[0]->m_Version, 12);
     EXPECT_EQ(SGA_AssetFileLoader::GetStaticAssetDepots()[1]->m_Version, 3);
 
@@ -334,7 +334,7 @@ TEST_F(AssetFileLoading, CopiesFromTheDepotsThatHoldARecentEnoughFile)
 
     // The last loader closes both depots; a new one opens them again.
     m_Loader.reset();
-    EXPECT_TRUE(SGA_AssetFileLoader::GetStaticAssetDepots().empty());
+    EXPECT_EQ(SGA_AssetFileLoader::GetStaticAssetDepots().Array_GetCount(), 0);
     const MOS_FileName shared = FileLoaderName((m_Folder / "shared.big").string());
     EXPECT_EQ(MOS_PackFile::GetInstance().PackFile_FindDepotByName(shared), nullptr);
     MakeLoader(0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace
 {
@@ -317,7 +318,7 @@ void PIG_TextOutput::TextOutput_Layout()
             breakAfter = -1;
         }
         lineWidth += a;
-        if (text[i] == 32 || text[i] == 9) breakAfter = i + 1;
+        if (std::u16string_view(kWordBreaks).find(text[i]) != std::u16string_view::npos) breakAfter = i + 1;
     }
 }
 

@@ -66,6 +66,9 @@ private:
 class PIG_TextOutput
 {
 public:
+    // The characters after which the layout may break a line.
+    static constexpr char16_t kWordBreaks[] = u" \t";
+
     enum COMMAND_TYPE : int32_t
     {
         COMMAND_SETFONT = 1,

@@ -24,6 +24,9 @@ public:
     SGS_DragLabel();
     ~SGS_DragLabel() override;
 
+    int32_t Member_IsTouchable() const override { return 0; }
+    int32_t Menu_GetLayer() override { return 17; }
+
     // Opens the window without a position and attaches the observer.
     void DragLabel_Start() override;
     // Shows what the item reports about itself; 1 when the item filled its pull record.

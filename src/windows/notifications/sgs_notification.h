@@ -53,6 +53,8 @@ public:
     SGS_Notification();
     ~SGS_Notification() override;
 
+    int32_t Member_IsDraggable() const override { return 0; }
+
     int32_t Menu_HasNoWindow() override { return 0; }
     int32_t Menu_GetDensityScale(float& scale) override;
     int32_t Menu_ClosesWhenHidden() override { return 1; }

@@ -4,8 +4,6 @@
 #include "applets/root/sgx_preview.h"
 #include "applets/root/sgx_user.h"
 #include "applets/service/sgs_tray_icon.h"
-#include "applets/service/sgx_active_applet.h"
-#include "applets/service/sgx_applet_placement.h"
 #include "applets/service/sgx_avatar.h"
 #include "applets/service/sgx_back_ground.h"
 #include "applets/service/sgx_snap_shot.h"
@@ -121,6 +119,7 @@
 #include "windows/sgs_chat_scene_buddy_menu.h"
 #include "windows/sgs_chat_scene_item_menu.h"
 #include "windows/sgs_cut_paste_menu.h"
+#include "windows/sgs_finder.h"
 #include "windows/sgs_generic_menu.h"
 #include "windows/sgs_image_viewer.h"
 #include "windows/sgs_label.h"
@@ -146,18 +145,15 @@ RTTI_DEFINE_CLASS(SGB_Factory, "SGB_Factory", DAB_Factory)
 SGB_Factory::SGB_Factory()
 {
     GetStaticClass()->Class_IncreaseInstanceCount();
-    // The groups in their order: asset classes; scene core, windows and logic; web bridge;
-    // behaviours; finder; embeds; tutorial; chat; data objects; presence; shell; interface
-    // controller; applets. Each class joins its group as its subsystem lands.
+    // The order of the groups decides the order in which class records not built yet take their
+    // indices; every name is distinct, so no registration is refused.
 
-    // Asset pipeline (SGA_).
+    // Assets: the pipeline's nodes and the asset kinds.
     Factory_RegisterClass<SGA_AssetController>();
     Factory_RegisterClass<SGA_AssetLoader>();
     Factory_RegisterClass<SGA_FileUploader>();
-    Factory_RegisterClass<SGA_MediaSelector>();
     Factory_RegisterClass<SGA_TextureManager>();
-
-    // Asset kinds (SGA_).
+    Factory_RegisterClass<SGA_MediaSelector>();
     Factory_RegisterClass<SGA_Animation>();
     Factory_RegisterClass<SGA_Visual>();
     Factory_RegisterClass<SGA_Avatar>();
@@ -168,199 +164,194 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGA_Sound>();
     Factory_RegisterClass<SGA_Texture>();
 
-    // Scene core (SGS_).
+    // Scene core, windows and logic, from the scene to the notification window.
     Factory_RegisterClass<SGS_Scene>();
     Factory_RegisterClass<SGS_SceneController>();
     Factory_RegisterClass<SGS_Renderer>();
     Factory_RegisterClass<SGS_Member>();
     Factory_RegisterClass<SGS_Body>();
+    Factory_RegisterClass<SGS_Camera>();
     Factory_RegisterClass<SGS_Logic>();
     Factory_RegisterClass<SGS_Grid>();
-    Factory_RegisterClass<SGS_QuizShow>();
+    Factory_RegisterClass<SGS_Visual>();
+    Factory_RegisterClass<SGS_User>();
+    Factory_RegisterClass<SGS_Menu>();
+    Factory_RegisterClass<SGS_MessageBox>();
+    Factory_RegisterClass<SGS_AvatarMenu>();
+    Factory_RegisterClass<SGS_GenericMenu>();
+    Factory_RegisterClass<SGS_ChatSceneItemMenu>();
+    Factory_RegisterClass<SGS_BalloonMenu>();
+    Factory_RegisterClass<SGS_CutPasteMenu>();
+    Factory_RegisterClass<SGS_BuddyMenu>();
+    Factory_RegisterClass<SGS_ChatSceneBuddyMenu>();
+    Factory_RegisterClass<SGS_Label>();
+    Factory_RegisterClass<SGS_ObjectInfoLabel>();
+    Factory_RegisterClass<SGS_SystemEventBalloon>();
+    Factory_RegisterClass<SGS_RoomLogin>();
+    Factory_RegisterClass<SGS_ToolTip>();
+    Factory_RegisterClass<SGS_ImageViewer>();
+    Factory_RegisterClass<SGS_VideoControls>();
+    Factory_RegisterClass<SGS_ChatScene>();
+    Factory_RegisterClass<SGS_TrayIcon>();
     Factory_RegisterClass<SGS_DJBattle>();
-    Factory_RegisterClass<SGS_DebugVoxel>();
-    Factory_RegisterClass<SGS_Camera>();
-
-    // Camera navigation and room editing (SGS_).
-    Factory_RegisterClass<SGS_CameraNavigation>();
+    Factory_RegisterClass<SGS_QuizShow>();
     Factory_RegisterClass<SGS_NavigationEdit>();
     Factory_RegisterClass<SGS_NavigationUser>();
+    Factory_RegisterClass<SGS_CameraNavigation>();
     Factory_RegisterClass<SGS_Debug>();
     Factory_RegisterClass<SGS_DebugPrimitive>();
     Factory_RegisterClass<SGS_DebugGrid>();
     Factory_RegisterClass<SGS_DebugSkeleton>();
+    Factory_RegisterClass<SGS_DebugVoxel>();
     Factory_RegisterClass<SGS_DebugWireframe>();
     Factory_RegisterClass<SGS_DebugNormals>();
+    Factory_RegisterClass<SGS_BackGround>();
+    Factory_RegisterClass<SGS_Overlay>();
+    Factory_RegisterClass<SGS_WebBrowserCef>();
+    Factory_RegisterClass<SGS_DjBrowser>();
+    Factory_RegisterClass<SGS_QuizBrowser>();
+    Factory_RegisterClass<SGS_MaxiBrowser>();
+    Factory_RegisterClass<SGS_WebLogin>();
+    Factory_RegisterClass<SGS_Tarvo>();
+    Factory_RegisterClass<SGS_ItemInfo>();
+    Factory_RegisterClass<SGS_UserGallery>();
+    Factory_RegisterClass<SGS_MiniGallery>();
+    Factory_RegisterClass<SGS_SnapShot>();
+    Factory_RegisterClass<SGS_ImageUpload>();
+    Factory_RegisterClass<SGS_ImageEditor>();
+    Factory_RegisterClass<SGS_AssetViewer>();
+    Factory_RegisterClass<SGS_FaceEditor>();
+    Factory_RegisterClass<SGS_PopupEvents>();
+    Factory_RegisterClass<SGS_RoomPopups>();
+    Factory_RegisterClass<SGS_Update>();
+    Factory_RegisterClass<SGS_DragLabel>();
+    Factory_RegisterClass<SGS_Notification>();
 
-    // Visuals and avatars (SGS_).
-    Factory_RegisterClass<SGS_Visual>();
-    Factory_RegisterClass<SGS_User>();
+    // Web bridge.
+    Factory_RegisterClass<SPA_WebInterface>();
+    Factory_RegisterClass<SPA_ArcInterface>();
 
-    // Behaviours (SGS_); SGS_Behavior itself is not registered.
+    // Behaviours; SGS_Behavior itself is not creatable.
     Factory_RegisterClass<SGS_BehaviorManager>();
     Factory_RegisterClass<SGS_UserWalk>();
     Factory_RegisterClass<SGS_UserIdle>();
+    Factory_RegisterClass<SGS_UserSlot>();
     Factory_RegisterClass<SGS_UserLeave>();
     Factory_RegisterClass<SGS_UserFollow>();
     Factory_RegisterClass<SGS_UserPairAnim>();
-    Factory_RegisterClass<SGS_UserSlot>();
     Factory_RegisterClass<SGS_UserDJ>();
     Factory_RegisterClass<SGS_UserQuiz>();
 
-    // Scene windows (SGS_).
-    Factory_RegisterClass<SGS_Menu>();
-    Factory_RegisterClass<SGS_CutPasteMenu>();
-    Factory_RegisterClass<SGS_DragLabel>();
-    Factory_RegisterClass<SGS_Label>();
-    Factory_RegisterClass<SGS_ObjectInfoLabel>();
-    Factory_RegisterClass<SGS_RoomLogin>();
-    Factory_RegisterClass<SGS_ChatScene>();
-    Factory_RegisterClass<SGS_MessageBox>();
-    Factory_RegisterClass<SGS_Update>();
-    Factory_RegisterClass<SGS_MiniGallery>();
-    Factory_RegisterClass<SGS_UserGallery>();
-    Factory_RegisterClass<SGS_ItemInfo>();
-    Factory_RegisterClass<SGS_Tarvo>();
-    Factory_RegisterClass<SGS_RoomPopups>();
-    Factory_RegisterClass<SGS_AvatarMenu>();
-    Factory_RegisterClass<SGS_BuddyMenu>();
-    Factory_RegisterClass<SGS_ChatSceneBuddyMenu>();
-    Factory_RegisterClass<SGS_ChatSceneItemMenu>();
-    Factory_RegisterClass<SGS_BalloonMenu>();
-    Factory_RegisterClass<SGS_GenericMenu>();
-    Factory_RegisterClass<SGS_ImageViewer>();
-    Factory_RegisterClass<SGS_VideoControls>();
-    Factory_RegisterClass<SGS_Overlay>();
-    Factory_RegisterClass<SGS_ToolTip>();
-    Factory_RegisterClass<SGS_SystemEventBalloon>();
-    Factory_RegisterClass<SGS_Notification>();
-    Factory_RegisterClass<SGS_PopupEvents>();
-    Factory_RegisterClass<SGS_BackGround>();
+    // Finder window.
+    Factory_RegisterClass<SGS_Finder>();
 
-    // Web bridge (SGS_).
-    Factory_RegisterClass<SGS_WebBrowserCef>();
-    Factory_RegisterClass<SGS_QuizBrowser>();
-    Factory_RegisterClass<SGS_DjBrowser>();
-    Factory_RegisterClass<SGS_MaxiBrowser>();
-    Factory_RegisterClass<SGS_WebLogin>();
-
-    // Embeds (EMB_).
+    // Embeds; EMB_Embed itself is not creatable.
     Factory_RegisterClass<EMB_Embeds>();
-    Factory_RegisterClass<EMB_Animation>();
-    Factory_RegisterClass<EMB_Choreo>();
-    Factory_RegisterClass<EMB_EditorVisual>();
-    Factory_RegisterClass<EMB_Color>();
-    Factory_RegisterClass<EMB_Door>();
-    Factory_RegisterClass<EMB_WebLink>();
-    Factory_RegisterClass<EMB_Music>();
-    Factory_RegisterClass<EMB_Video>();
-    Factory_RegisterClass<EMB_DJScreen>();
-    Factory_RegisterClass<EMB_Pickup>();
-    Factory_RegisterClass<EMB_Label>();
-    Factory_RegisterClass<EMB_SlotPet>();
-    Factory_RegisterClass<EMB_PetKI>();
-    Factory_RegisterClass<EMB_Poke>();
-    Factory_RegisterClass<EMB_NPC>();
-    Factory_RegisterClass<EMB_UserTexture>();
     Factory_RegisterClass<EMB_UserTextureSubmitter>();
-    Factory_RegisterClass<EMB_Obstacle>();
+    Factory_RegisterClass<EMB_Animation>();
     Factory_RegisterClass<EMB_BackGround>();
-    Factory_RegisterClass<EMB_UserFloor>();
-    Factory_RegisterClass<EMB_Light>();
+    Factory_RegisterClass<EMB_Choreo>();
+    Factory_RegisterClass<EMB_Color>();
+    Factory_RegisterClass<EMB_DJScreen>();
+    Factory_RegisterClass<EMB_Door>();
+    Factory_RegisterClass<EMB_EditorVisual>();
     Factory_RegisterClass<EMB_Halo>();
+    Factory_RegisterClass<EMB_Label>();
+    Factory_RegisterClass<EMB_Light>();
     Factory_RegisterClass<EMB_Material>();
+    Factory_RegisterClass<EMB_Music>();
+    Factory_RegisterClass<EMB_NPC>();
+    Factory_RegisterClass<EMB_Obstacle>();
     Factory_RegisterClass<EMB_Particles>();
+    Factory_RegisterClass<EMB_PetKI>();
+    Factory_RegisterClass<EMB_Pickup>();
+    Factory_RegisterClass<EMB_Poke>();
+    Factory_RegisterClass<EMB_SlotPet>();
+    Factory_RegisterClass<EMB_UserFloor>();
+    Factory_RegisterClass<EMB_UserTexture>();
+    Factory_RegisterClass<EMB_Video>();
+    Factory_RegisterClass<EMB_WebLink>();
 
-    // Chat (SGC_).
+    // Tutorial: the menu, state, handler, step list and the sixteen steps.
+    Factory_RegisterClass<SGS_TutorialMenu>();
+    Factory_RegisterClass<SGS_TutorialAppState>();
+    Factory_RegisterClass<SGS_TutorialHandler>();
+    Factory_RegisterClass<SGS_TutorialStepList>();
+    Factory_RegisterClass<SGS_TutorialStep_Banner>();
+    Factory_RegisterClass<SGS_TutorialStep_BitmapShow>();
+    Factory_RegisterClass<SGS_TutorialStep_ButtonClick>();
+    Factory_RegisterClass<SGS_TutorialStep_CloseBrowser>();
+    Factory_RegisterClass<SGS_TutorialStep_MenuClosed>();
+    Factory_RegisterClass<SGS_TutorialStep_OpenBrowser>();
+    Factory_RegisterClass<SGS_TutorialStep_ScenePlusButton>();
+    Factory_RegisterClass<SGS_TutorialStep_UserContextMenu>();
+    Factory_RegisterClass<SGS_TutorialStep_UserDJStation>();
+    Factory_RegisterClass<SGS_TutorialStep_UserDrag>();
+    Factory_RegisterClass<SGS_TutorialStep_UserRotate>();
+    Factory_RegisterClass<SGS_TutorialStep_UserWalk>();
+    Factory_RegisterClass<SGS_TutorialStep_UserZoom>();
+    Factory_RegisterClass<SGS_TutorialStep_RoomChat>();
+    Factory_RegisterClass<SGS_TutorialStep_MiniGalleryActivate>();
+    Factory_RegisterClass<SGS_TutorialStep_MiniGalleryItemSelect>();
+
+    // Chat.
     Factory_RegisterClass<SGC_ChatMessage>();
     Factory_RegisterClass<SGC_Chat>();
     Factory_RegisterClass<SGC_ChatController>();
 
-    // Data objects (SGD_).
+    // Data objects.
     Factory_RegisterClass<SGD_Options>();
     Factory_RegisterClass<SGD_Visual>();
     Factory_RegisterClass<SGD_Object>();
     Factory_RegisterClass<SGD_User>();
-    Factory_RegisterClass<SGD_Poke>();
-    Factory_RegisterClass<SGP_Roster>();
-    Factory_RegisterClass<SGP_Inventory>();
-    Factory_RegisterClass<SGD_ObjectTemplate>();
-    Factory_RegisterClass<SGP_Animation>();
-    Factory_RegisterClass<SGP_AnimationList>();
-    Factory_RegisterClass<SGD_Shop>();
     Factory_RegisterClass<SGD_Avatar>();
     Factory_RegisterClass<SGD_UserInfo>();
+    Factory_RegisterClass<SGD_Shop>();
+    Factory_RegisterClass<SGD_ObjectTemplate>();
+    Factory_RegisterClass<SGD_Poke>();
+    Factory_RegisterClass<SGD_ChatSceneController>();
+
+    // Presence.
+    Factory_RegisterClass<SGP_PresenceController>();
+    Factory_RegisterClass<SGP_Animation>();
+    Factory_RegisterClass<SGP_AnimationList>();
     Factory_RegisterClass<SGP_BuddyList>();
-    Factory_RegisterClass<SGP_Invitation>();
+    Factory_RegisterClass<SGP_Inventory>();
+    Factory_RegisterClass<SGP_Roster>();
     Factory_RegisterClass<SGP_RoomList>();
     Factory_RegisterClass<SGP_Room>();
     Factory_RegisterClass<SGP_Notification>();
+    Factory_RegisterClass<SGP_Invitation>();
     Factory_RegisterClass<SGP_RandomChat>();
-    Factory_RegisterClass<SGD_ChatSceneController>();
 
-    // Presence (SGP_).
-    Factory_RegisterClass<SGP_PresenceController>();
-
-    // Shell (SGB_).
+    // Shell.
     Factory_RegisterClass<SGB_NamedPipe>();
     Factory_RegisterClass<SGB_ApplicationController>();
-    Factory_RegisterClass<SGB_Sample>();
     Factory_RegisterClass<SGB_Sound>();
+    Factory_RegisterClass<SGB_Sample>();
     Factory_RegisterClass<SGB_WebRequester>();
 
-    // Interface controller (SGI_).
+    // Interface controller.
     Factory_RegisterClass<SGI_InterfaceController>();
 
-    // Applets (SGX_).
+    // Applets.
     Factory_RegisterClass<SGX_AppletController>();
     Factory_RegisterClass<SGX_Applet>();
     Factory_RegisterClass<SGX_Tarvo>();
+    Factory_RegisterClass<SGX_User>();
     Factory_RegisterClass<SGX_ChatScene>();
-    Factory_RegisterClass<SGX_PresenceChat>();
-    Factory_RegisterClass<SGX_AutoScreenShot>();
-    Factory_RegisterClass<SGX_ToolTip>();
+    Factory_RegisterClass<SGX_Preview>();
     Factory_RegisterClass<SGX_SystemTray>();
-    Factory_RegisterClass<SGS_TrayIcon>();
-    Factory_RegisterClass<SGX_BackGround>();
-    Factory_RegisterClass<SGX_ActiveApplet>();
-    Factory_RegisterClass<SGX_AppletPlacement>();
-    Factory_RegisterClass<SGX_SnapShot>();
     Factory_RegisterClass<SGX_Avatar>();
     Factory_RegisterClass<SGX_Model>();
-    Factory_RegisterClass<SGX_PictureEditor>();
-    Factory_RegisterClass<SGX_Item>();
-    Factory_RegisterClass<SGX_User>();
-    Factory_RegisterClass<SGX_Preview>();
     Factory_RegisterClass<SGX_ImageEditor>();
+    Factory_RegisterClass<SGX_AutoScreenShot>();
     Factory_RegisterClass<SGX_AssetViewer>();
-    Factory_RegisterClass<SGS_SnapShot>();
-    Factory_RegisterClass<SGS_ImageUpload>();
-    Factory_RegisterClass<SGS_ImageEditor>();
-    Factory_RegisterClass<SGS_FaceEditor>();
-    Factory_RegisterClass<SGS_AssetViewer>();
+    Factory_RegisterClass<SGX_SnapShot>();
+    Factory_RegisterClass<SGX_ToolTip>();
     Factory_RegisterClass<SGX_Tutorial>();
-    Factory_RegisterClass<SGS_TutorialHandler>();
-    Factory_RegisterClass<SGS_TutorialStepList>();
-    Factory_RegisterClass<SGS_TutorialAppState>();
-    Factory_RegisterClass<SGS_TutorialMenu>();
-    Factory_RegisterClass<SGS_TutorialStep_UserDrag>();
-    Factory_RegisterClass<SGS_TutorialStep_UserRotate>();
-    Factory_RegisterClass<SGS_TutorialStep_UserZoom>();
-    Factory_RegisterClass<SGS_TutorialStep_ButtonClick>();
-    Factory_RegisterClass<SGS_TutorialStep_UserWalk>();
-    Factory_RegisterClass<SGS_TutorialStep_UserContextMenu>();
-    Factory_RegisterClass<SGS_TutorialStep_BitmapShow>();
-    Factory_RegisterClass<SGS_TutorialStep_RoomChat>();
-    Factory_RegisterClass<SGS_TutorialStep_Banner>();
-    Factory_RegisterClass<SGS_TutorialStep_ScenePlusButton>();
-    Factory_RegisterClass<SGS_TutorialStep_MiniGalleryItemSelect>();
-    Factory_RegisterClass<SGS_TutorialStep_MiniGalleryActivate>();
-    Factory_RegisterClass<SGS_TutorialStep_MenuClosed>();
-    Factory_RegisterClass<SGS_TutorialStep_UserDJStation>();
-    Factory_RegisterClass<SGS_TutorialStep_OpenBrowser>();
-    Factory_RegisterClass<SGS_TutorialStep_CloseBrowser>();
-    Factory_RegisterClass<SPA_ArcInterface>();
-    Factory_RegisterClass<SPA_WebInterface>();
+    Factory_RegisterClass<SGX_BackGround>();
+    Factory_RegisterClass<SGX_PresenceChat>();
 }
 
 SGB_Factory::~SGB_Factory()

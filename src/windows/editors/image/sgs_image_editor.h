@@ -68,6 +68,11 @@ public:
     SGS_ImageEditor();
     ~SGS_ImageEditor() override;
 
+    int32_t Member_IsFocusable() const override { return 1; }
+    int32_t Member_IsMarked() const override { return 0; }
+    // Files only.
+    int32_t Member_GetDropKinds(const MAT_Vector2&) override { return 4; }
+
     // ---- called by the applet ----
     void ImageEditor_Start(const PIG_Point& position);
     // Binds the item's visual and the source node that mirrors the edit; nothing without a visual.

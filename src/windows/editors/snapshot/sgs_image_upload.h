@@ -25,6 +25,9 @@ public:
     SGS_ImageUpload();
     ~SGS_ImageUpload() override;
 
+    int32_t Member_IsFocusable() const override { return 1; }
+    int32_t Menu_GetLayer() override { return 27; }
+
     // Starts the window at the position, binds the observer and its targets, shows it (0.2 s).
     void ImageUpload_Start(const PIG_Point& position, int32_t bringToFront);
     // The option of that key (every option for an empty key) listed or not.

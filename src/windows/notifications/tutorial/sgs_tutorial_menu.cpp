@@ -10,6 +10,7 @@
 #include "scene/avatar/sgs_visual_visitors.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_visual_graph.h"
+#include "ui/usi_device.h"
 #include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_button.h"
 #include "ui/usi_node_group.h"
@@ -123,6 +124,12 @@ SGS_TutorialMenu::~SGS_TutorialMenu()
 {
     m_TouchedHandler.Handler_DisconnectAll();
     GetStaticClass()->Class_DecreaseInstanceCount();
+}
+
+int32_t SGS_TutorialMenu::Menu_GetDensityScale(float& scale)
+{
+    scale = USI_Device::ScaleByScreenDpi(1.0f);
+    return 1;
 }
 
 USI_Node* SGS_TutorialMenu::TutorialMenuFind(const char16_t* name) const

@@ -47,6 +47,14 @@ public:
     SGS_TutorialMenu();
     ~SGS_TutorialMenu() override;
 
+    int32_t Member_IsTouchable() const override { return 1; }
+    int32_t Member_IsHoverable() const override { return 0; }
+    int32_t Member_IsPickable() const override { return 0; }
+    int32_t Member_IsSelectable() const override { return 1; }
+    int32_t Member_IsMarked() const override { return 0; }
+    // 1.0 by the screen density; 1.
+    int32_t Menu_GetDensityScale(float& scale) override;
+
     // Input passes through and the menu is not dragged exactly while it points at a scene point.
     int32_t Member_IsDraggable() const override { return TutorialMenu_HasSceneTarget(); }
     int32_t Member_IsEditable() const override { return TutorialMenu_HasSceneTarget(); }

@@ -33,6 +33,15 @@ public:
         FF_EARNED = 2,
     };
     static constexpr float kNever = FLT_MAX;
+    // One live instance of the step kind T's record while the member lives.
+    template <class T> class Counted
+    {
+    public:
+        Counted() { T::GetStaticClass()->Class_IncreaseInstanceCount(); }
+        ~Counted() { T::GetStaticClass()->Class_DecreaseInstanceCount(); }
+        Counted(const Counted&) = delete;
+        Counted& operator=(const Counted&) = delete;
+    };
 
     SGS_TutorialStep();
     ~SGS_TutorialStep() override;

@@ -13,6 +13,7 @@ class SGS_Visual;
 class SGS_TutorialStep_UserDrag : public SGS_TutorialStep
 {
     RTTI_DECLARE_CLASS(SGS_TutorialStep_UserDrag)
+    Counted<SGS_TutorialStep_UserDrag> m_Counted;
 
 public:
     void TutorialStep_Start() override;
@@ -28,6 +29,7 @@ private:
 class SGS_TutorialStep_UserRotate : public SGS_TutorialStep
 {
     RTTI_DECLARE_CLASS(SGS_TutorialStep_UserRotate)
+    Counted<SGS_TutorialStep_UserRotate> m_Counted;
 
 public:
     void TutorialStep_Start() override;
@@ -42,6 +44,7 @@ private:
 class SGS_TutorialStep_UserZoom : public SGS_TutorialStep
 {
     RTTI_DECLARE_CLASS(SGS_TutorialStep_UserZoom)
+    Counted<SGS_TutorialStep_UserZoom> m_Counted;
 
 public:
     void TutorialStep_Start() override;
@@ -57,6 +60,7 @@ private:
 class SGS_TutorialStep_UserWalk : public SGS_TutorialStep
 {
     RTTI_DECLARE_CLASS(SGS_TutorialStep_UserWalk)
+    Counted<SGS_TutorialStep_UserWalk> m_Counted;
 
 public:
     void TutorialStep_Start() override;
@@ -72,6 +76,7 @@ private:
 class SGS_TutorialStep_UserContextMenu : public SGS_TutorialStep
 {
     RTTI_DECLARE_CLASS(SGS_TutorialStep_UserContextMenu)
+    Counted<SGS_TutorialStep_UserContextMenu> m_Counted;
 
 public:
     void TutorialStep_Start() override;
@@ -87,6 +92,7 @@ private:
 class SGS_TutorialStep_UserDJStation : public SGS_TutorialStep
 {
     RTTI_DECLARE_CLASS(SGS_TutorialStep_UserDJStation)
+    Counted<SGS_TutorialStep_UserDJStation> m_Counted;
 
 public:
     void TutorialStep_Start() override;
@@ -109,6 +115,7 @@ void SGS_TutorialStep_ShowAtWatchedNode(SGS_TutorialStep* step);
 class SGS_TutorialStep_ButtonClick : public SGS_TutorialStep
 {
     RTTI_DECLARE_CLASS(SGS_TutorialStep_ButtonClick)
+    Counted<SGS_TutorialStep_ButtonClick> m_Counted;
 
 public:
     void TutorialStep_Start() override;
@@ -122,6 +129,7 @@ private:
 class SGS_TutorialStep_BitmapShow : public SGS_TutorialStep
 {
     RTTI_DECLARE_CLASS(SGS_TutorialStep_BitmapShow)
+    Counted<SGS_TutorialStep_BitmapShow> m_Counted;
 
 public:
     void TutorialStep_Start() override;
@@ -134,6 +142,7 @@ private:
 class SGS_TutorialStep_RoomChat : public SGS_TutorialStep_BitmapShow
 {
     RTTI_DECLARE_CLASS(SGS_TutorialStep_RoomChat)
+    Counted<SGS_TutorialStep_RoomChat> m_Counted;
 
 public:
     void TutorialStep_Start() override;
@@ -148,6 +157,7 @@ private:
 class SGS_TutorialStep_Banner : public SGS_TutorialStep
 {
     RTTI_DECLARE_CLASS(SGS_TutorialStep_Banner)
+    Counted<SGS_TutorialStep_Banner> m_Counted;
 
 public:
     static constexpr float kLead = 1.35f;
@@ -165,6 +175,7 @@ private:
 class SGS_TutorialStep_ScenePlusButton : public SGS_TutorialStep
 {
     RTTI_DECLARE_CLASS(SGS_TutorialStep_ScenePlusButton)
+    Counted<SGS_TutorialStep_ScenePlusButton> m_Counted;
 
 public:
     void TutorialStep_Start() override;
@@ -182,6 +193,7 @@ private:
 class SGS_TutorialStep_MiniGalleryActivate : public SGS_TutorialStep_ButtonClick
 {
     RTTI_DECLARE_CLASS(SGS_TutorialStep_MiniGalleryActivate)
+    Counted<SGS_TutorialStep_MiniGalleryActivate> m_Counted;
 
 public:
     void TutorialStep_Start() override;
@@ -195,6 +207,7 @@ private:
 class SGS_TutorialStep_MiniGalleryItemSelect : public SGS_TutorialStep_ButtonClick
 {
     RTTI_DECLARE_CLASS(SGS_TutorialStep_MiniGalleryItemSelect)
+    Counted<SGS_TutorialStep_MiniGalleryItemSelect> m_Counted;
 
 public:
     void TutorialStep_Start() override;
@@ -210,6 +223,7 @@ private:
 class SGS_TutorialStep_MenuClosed : public SGS_TutorialStep
 {
     RTTI_DECLARE_CLASS(SGS_TutorialStep_MenuClosed)
+    Counted<SGS_TutorialStep_MenuClosed> m_Counted;
 
 public:
     void TutorialStep_Start() override;
@@ -227,6 +241,7 @@ int32_t SGS_TutorialStep_GetBrowserType(const MOS_StringTemp& name);
 class SGS_TutorialStep_OpenBrowser : public SGS_TutorialStep
 {
     RTTI_DECLARE_CLASS(SGS_TutorialStep_OpenBrowser)
+    Counted<SGS_TutorialStep_OpenBrowser> m_Counted;
 
 public:
     void TutorialStep_Start() override;
@@ -242,6 +257,7 @@ private:
 class SGS_TutorialStep_CloseBrowser : public SGS_TutorialStep
 {
     RTTI_DECLARE_CLASS(SGS_TutorialStep_CloseBrowser)
+    Counted<SGS_TutorialStep_CloseBrowser> m_Counted;
 
 public:
     void TutorialStep_Start() override;

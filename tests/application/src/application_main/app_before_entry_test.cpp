@@ -4,6 +4,7 @@
 #include "base/mos_string.h"
 #include "base/mos_terminate.h"
 #include "files/mos_file_crypt.h"
+#include "picture/font/pig_text_output.h"
 #include "platform/dnd_data_object.h"
 #include "platform/tht_thread.h"
 #include "protocol/anw_coded_payload.h"
@@ -133,6 +134,9 @@ TEST(BeforeEntry, ProcessWideObjectsHoldTheirFirstValues)
     EXPECT_EQ(Narrow(DND_ClipboardFormatNames[17]), "CF_DIBV5");
     EXPECT_EQ(DND_FormatFromName(u"CF_HDROP").format, 15u);
     EXPECT_EQ(DND_FormatFromName(u"CF_DIBV5").format, 17u);
+
+    // The text layout breaks lines after a space or a tab.
+    EXPECT_EQ(std::u16string(PIG_TextOutput::kWordBreaks), u" \t");
 
     {
         SGS_GenericMenu menu;
