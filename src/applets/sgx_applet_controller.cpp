@@ -1,10 +1,10 @@
 #include "applets/sgx_applet_controller.h"
 
+#include "applets/root/sgx_tarvo.h"
 #include "applets/sgx_applet.h"
 #include "applets/sgx_applet_services.h"
 #include "applets/sgx_auto_screen_shot.h"
 #include "applets/sgx_presence_chat.h"
-#include "applets/root/sgx_tarvo.h"
 #include "base/os_log.h"
 #include "chat/sgc_chat_services.h"
 #include "chat/sgd_chat_scene_controller.h"
@@ -354,10 +354,16 @@ int32_t SGX_AppletController::AppletController_GetApplets(CON_Array1D<SGX_Applet
     out.Resize(0, 0);
     DAB_Node* applets = m_Applets.PathReference_Get();
     if (!applets) return 0;
-    for (int32_t i = 0; i < applets->Node_GetNumOfChildren(); ++i)
-        if (DAB_Node* child = applets->Node_GetChildAt(i); RTTI_IsKindOf(child, SGX_Applet::GetStaticClass()))
-            out.Array_Append(static_cast<SGX_Applet*>(child));
-    return out.Array_GetCount();
+    // Room for every child at once; the count is cut to the applets found.
+    const int32_t children = applets->Node_GetNumOfChildren();
+    out.Resize(children, 0);
+    const RTTI_Class* appletClass = SGX_Applet::GetStaticClass();
+    int32_t count = 0;
+    for (int32_t i = 0; i < children; ++i)
+        if (DAB_Node* child = applets->Node_GetChildAt(i); RTTI_IsKindOf(child, appletClass))
+            out[count++] = static_cast<SGX_Applet*>(child);
+    out.Resize(count, 1);
+    return count;
 }
 
 int32_t SGX_AppletController::AppletController_GetNumOfApplets()

@@ -5,16 +5,141 @@
 #include "runtime/rtti_node.h"
 
 #include <cfloat>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define EVS_POISON(block, size) ASAN_POISON_MEMORY_REGION(block, size)
+#define EVS_UNPOISON(block, size) ASAN_UNPOISON_MEMORY_REGION(block, size)
+#else
+#define EVS_POISON(block, size) ((void)(block), (void)(size))
+#define EVS_UNPOISON(block, size) ((void)(block), (void)(size))
+#endif
 
 namespace
 {
-// The entry of a handler in an event's handlers list, and of an event in a handler's events list.
-template <class T> class EvsOwnedEntry : public CON_ListDLL<T>::Node
+// Freed records of one type, kept by each thread for its next connections (the block freed last is
+// taken first, still in the cache). At most kEvsSpareCount are kept; the others go back to the heap,
+// and so do all of them when the thread ends. A kept block is poisoned for the address sanitizer.
+constexpr int32_t kEvsSpareCount = 256;
+
+template <class T> class EvsSpares
 {
 public:
-    explicit EvsOwnedEntry(T* item) : CON_ListDLL<T>::Node(item) {}
-    void NodeBase_Release() override { delete this; }
+    EvsSpares() = default;
+    EvsSpares(const EvsSpares&) = delete;
+    EvsSpares& operator=(const EvsSpares&) = delete;
+    ~EvsSpares()
+    {
+        // Blocks freed later on this thread (by static destructors) go straight to the heap.
+        m_Closed = true;
+        while (Block* block = m_First)
+        {
+            EVS_UNPOISON(block, sizeof(T));
+            m_First = block->m_Next;
+            ::operator delete(block);
+        }
+        m_Count = 0;
+    }
+
+    static EvsSpares& Get()
+    {
+        static thread_local EvsSpares spares;
+        return spares;
+    }
+
+    void* Take(size_t size)
+    {
+        Block* block = m_First;
+        if (!block || size != sizeof(T)) return ::operator new(size);
+        EVS_UNPOISON(block, sizeof(T));
+        m_First = block->m_Next;
+        --m_Count;
+        return block;
+    }
+
+    void Give(void* memory)
+    {
+        if (!memory) return;
+        if (m_Closed || m_Count >= kEvsSpareCount)
+        {
+            ::operator delete(memory);
+            return;
+        }
+        Block* block = static_cast<Block*>(memory);
+        block->m_Next = m_First;
+        m_First = block;
+        ++m_Count;
+        EVS_POISON(block, sizeof(T));
+    }
+
+private:
+    struct Block
+    {
+        Block* m_Next;
+    };
+    static_assert(sizeof(T) >= sizeof(Block), "a kept block holds the link to the next");
+
+    Block* m_First = nullptr;
+    int32_t m_Count = 0;
+    bool m_Closed = false;
 };
+
+// A record made in a kept block of its type, and destroyed and given back.
+template <class T, class... A> T* EvsMake(A... args)
+{
+    return new (EvsSpares<T>::Get().Take(sizeof(T))) T(args...);
+}
+
+template <class T> void EvsFree(T* record)
+{
+    if (!record) return;
+    record->~T();
+    EvsSpares<T>::Get().Give(record);
+}
+
+class EvsLink;
+
+// One of a connection's two entries: released by its list, it lets go of the connection.
+template <class T> class EvsLinkEntry : public CON_ListDLL<T>::Node
+{
+public:
+    EvsLinkEntry(T* item, EvsLink* link) : CON_ListDLL<T>::Node(item), m_Link(link) {}
+    inline void NodeBase_Release() override;
+    EvsLink* m_Link;
+};
+
+// A connection: the handler's entry in the event's handlers list and the event's entry in the
+// handler's events list, in one block that goes when both entries are released.
+class EvsLink
+{
+public:
+    EvsLink(EVS_Handler* handler, EVS_Event* event) : m_HandlerEntry(handler, this), m_EventEntry(event, this)
+    {
+    }
+    EvsLink(const EvsLink&) = delete;
+    EvsLink& operator=(const EvsLink&) = delete;
+
+    static void* operator new(size_t size) { return EvsSpares<EvsLink>::Get().Take(size); }
+    static void operator delete(void* block) { EvsSpares<EvsLink>::Get().Give(block); }
+
+    void Link_Drop()
+    {
+        if (--m_Held == 0) delete this;
+    }
+
+    EvsLinkEntry<EVS_Handler> m_HandlerEntry;
+    EvsLinkEntry<EVS_Event> m_EventEntry;
+
+private:
+    int32_t m_Held = 2;
+};
+
+template <class T> void EvsLinkEntry<T>::NodeBase_Release()
+{
+    if (CON_ListDLL<T>* list = this->Node_GetList()) list->ListBase_Unlink(this);
+    m_Link->Link_Drop();
+}
 
 // A parked handler's entry in an event's order: the handler's address with the low bit set.
 bool EvsIsParkedEntry(const EVS_Handler* entry)
@@ -40,7 +165,8 @@ void EvsPrefetchAhead(EVS_Handler* const* entries, int32_t next, int32_t end)
         if (EVS_Handler* ahead = entries[next + 1]; !EvsIsParkedEntry(ahead)) __builtin_prefetch(ahead);
     if (next < end)
         if (const EVS_Handler* coming = entries[next]; coming && !EvsIsParkedEntry(coming))
-            if (const RTTI_Node* receiver = coming->Handler_GetReceiver()) __builtin_prefetch(&receiver->m_NodeFlags);
+            if (const RTTI_Node* receiver = coming->Handler_GetReceiver())
+                __builtin_prefetch(&receiver->m_NodeFlags);
 }
 
 template <class T> typename CON_ListDLL<T>::Node* EvsFindEntry(const CON_ListDLL<T>& list, const T* item)
@@ -127,7 +253,7 @@ void EVS_Event::Event_SetSender(RTTI_Node* sender)
         return;
     }
     if (m_Connections) return;
-    m_Connections = new EventConnections(this, sender);
+    m_Connections = EvsMake<EventConnections>(this, sender);
     sender->m_Events.ListDLL_AppendNode(&m_Connections->m_SenderLink);
 }
 
@@ -146,7 +272,7 @@ void EVS_Event::Event_ReleaseData()
     MEM_Allocator::Allocator_Unlock();
     while (CON_ListDLL<HandlerArray>::Node* first = record->m_Firings.ListDLL_GetFirst())
         record->m_Firings.ListBase_Unlink(first);
-    delete record; // the sender link leaves the sender's events list
+    EvsFree(record); // the sender link leaves the sender's events list
 }
 
 void EVS_Event::Event_Fire(const EVS_Record* record)
@@ -230,9 +356,10 @@ int EVS_Event::Event_Connect(RTTI_Node* sender, RTTI_Node* receiver, EVS_Handler
     handler->Handler_SetReceiver(receiver);
     if (Event_IsConnected(handler)) return 0;
     handler->Handler_Wake();
-    m_Connections->m_Handlers.ListDLL_AppendNode(new EvsOwnedEntry<EVS_Handler>(handler));
+    EvsLink* link = new EvsLink(handler, this);
+    m_Connections->m_Handlers.ListDLL_AppendNode(&link->m_HandlerEntry);
     m_Connections->m_OrderValid = false;
-    handler->m_Connections->m_Events.ListDLL_AppendNode(new EvsOwnedEntry<EVS_Event>(this));
+    handler->m_Connections->m_Events.ListDLL_AppendNode(&link->m_EventEntry);
     return 1;
 }
 
@@ -254,8 +381,13 @@ int EVS_Event::Event_Disconnect(EVS_Handler* handler)
     CON_ListDLL<EVS_Event>& events = handler->m_Connections->m_Events;
     CON_ListDLL<EVS_Event>::Node* eventEntry = EvsFindEntry(events, this);
     if (!eventEntry) return 0;
+    // The other entry of the connection, read while the event's entry still holds it.
+    CON_ListDLL<EVS_Handler>::Node* handlerEntry =
+        &static_cast<EvsLinkEntry<EVS_Event>*>(eventEntry)->m_Link->m_HandlerEntry;
+    if (handlerEntry->Node_GetList() != &m_Connections->m_Handlers) handlerEntry = nullptr;
     events.ListBase_Remove(eventEntry);
-    if (CON_ListDLL<EVS_Handler>::Node* handlerEntry = EvsFindEntry(m_Connections->m_Handlers, handler))
+    if (!handlerEntry) handlerEntry = EvsFindEntry(m_Connections->m_Handlers, handler);
+    if (handlerEntry)
     {
         Event_ClearHandlerInFirings(handler);
         m_Connections->m_Handlers.ListBase_Remove(handlerEntry);
@@ -323,7 +455,7 @@ void EVS_Handler::Handler_SetReceiver(RTTI_Node* receiver)
         return;
     }
     if (m_Connections) return;
-    m_Connections = new HandlerConnections(this, receiver);
+    m_Connections = EvsMake<HandlerConnections>(this, receiver);
     receiver->m_Handlers.ListDLL_AppendNode(&m_Connections->m_ReceiverLink);
     m_Receiver = receiver;
     m_Counting = false;
@@ -346,7 +478,7 @@ void EVS_Handler::Handler_ReleaseData()
     m_Receiver = nullptr;
     m_Counting = false;
     MEM_Allocator::Allocator_Unlock();
-    delete record;
+    EvsFree(record);
 }
 
 void EVS_Handler::Handler_DisconnectAll()
@@ -406,7 +538,8 @@ RTTI_Node* EVS_Handler::Handler_PrepareCountedInvoke(const EVS_Record* record)
     if (!receiver || !receiver->Node_IsConnectable()) return nullptr;
     int32_t was = m_Connections->m_RemainingCalls--;
     m_Counting = was != 1;
-    if (was == 1 && record && record->m_Event) Handler_DisconnectFromSender(record->m_Event->Event_GetSender());
+    if (was == 1 && record && record->m_Event)
+        Handler_DisconnectFromSender(record->m_Event->Event_GetSender());
     return receiver;
 }
 

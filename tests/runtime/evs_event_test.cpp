@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -189,6 +191,85 @@ TEST_F(EventFiring, LastHandlerGoingEndsTheFiring)
     EXPECT_EQ((Calls{"a:1"}), m_Calls);
     EXPECT_EQ(nullptr, m_Sender->Ping.m_Connections);
     EXPECT_EQ(0, m_Sender->m_Events.ListDLL_GetCount());
+}
+
+// Connections dropped during a firing and made again at once, so that the new ones may stand in the
+// memory of the old: the running firing passes the dropped handlers by and calls none of the new.
+TEST_F(EventFiring, ConnectionsRemadeDuringTheFiring)
+{
+    struct Row
+    {
+        const char* what;
+        bool dropAll; // every handler goes (the event's record too) before the new ones come
+        Calls during;
+        Calls after;
+    };
+    const Row rows[] = {
+        {"one handler swapped", false, {"a:1", "c:1"}, {"a:2", "c:2", "d:2", "e:2"}},
+        {"all handlers swapped", true, {"a:1"}, {"d:2", "e:2"}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        m_Receivers.clear();
+        m_Calls.clear();
+        m_Sender = std::make_unique<Sender>();
+        Receiver* a = Make("a");
+        Receiver* b = Make("b");
+        Receiver* c = Make("c");
+        Receiver* d = Make("d");
+        Receiver* e = Make("e");
+        for (Receiver* r : {a, b, c}) ASSERT_EQ(1, r->Connect(*m_Sender));
+        bool once = true;
+        a->m_Action = [&](int)
+        {
+            if (!std::exchange(once, false)) return;
+            EXPECT_EQ(1, m_Sender->Ping.Event_Disconnect(&b->OnPing));
+            if (row.dropAll)
+            {
+                EXPECT_EQ(1, m_Sender->Ping.Event_Disconnect(&c->OnPing));
+                EXPECT_EQ(1, m_Sender->Ping.Event_Disconnect(&a->OnPing));
+                EXPECT_EQ(nullptr, m_Sender->Ping.m_Connections);
+            }
+            EXPECT_EQ(nullptr, b->OnPing.m_Connections);
+            EXPECT_EQ(1, d->Connect(*m_Sender));
+            EXPECT_EQ(1, e->Connect(*m_Sender));
+        };
+        m_Sender->Ping.Event_Fire(1);
+        EXPECT_EQ(row.during, m_Calls);
+        m_Calls.clear();
+        m_Sender->Ping.Event_Fire(2);
+        EXPECT_EQ(row.after, m_Calls);
+        EXPECT_EQ(int32_t(row.after.size()), m_Sender->Ping.Event_GetHandlerCount());
+        EXPECT_EQ(0, m_Sender->Ping.Event_Disconnect(&b->OnPing));
+        EXPECT_EQ(1, d->OnPing.Handler_GetEventCount());
+    }
+}
+
+// A connection made on one thread and dropped on another, many times over: the records are shared
+// out again correctly on both, and nothing stays behind when the other thread ends.
+TEST_F(EventFiring, ConnectionsDroppedOnAnotherThread)
+{
+    Receiver* a = Make("a");
+    Receiver* b = Make("b");
+    for (int round = 0; round < 300; ++round)
+    {
+        ASSERT_EQ(1, a->Connect(*m_Sender));
+        ASSERT_EQ(1,
+                  EVS_Connect(m_Sender->Pong, m_Sender.get(), b, b->OnPong, &Receiver::OnPongImplementation));
+        std::thread other([&] { EXPECT_EQ(1, m_Sender->Ping.Event_Disconnect(&a->OnPing)); });
+        other.join();
+        EXPECT_EQ(nullptr, a->OnPing.m_Connections);
+        ASSERT_EQ(1, b->Connect(*m_Sender));
+        m_Sender->Ping.Event_Fire(round);
+        m_Sender->Pong.Event_Fire();
+        ASSERT_EQ((Calls{"b:" + std::to_string(round), "b:pong"}), m_Calls);
+        m_Calls.clear();
+        b->OnPing.Handler_DisconnectAll();
+        b->OnPong.Handler_DisconnectAll();
+        ASSERT_EQ(nullptr, m_Sender->Ping.m_Connections);
+        ASSERT_EQ(nullptr, m_Sender->Pong.m_Connections);
+    }
 }
 
 TEST_F(EventFiring, SenderThatStopsBeingAliveEndsTheFiring)

@@ -323,18 +323,22 @@ void SGX_ActiveApplet::ActiveApplet_SetActive(SGX_Applet* applet)
     {
         CON_Array1D<SGX_Applet*> applets;
         controller->AppletController_GetApplets(applets);
+        const RTTI_Class* const mainViews[] = {
+            SGX_User::GetStaticClass(),      SGX_PresenceChat::GetStaticClass(),
+            SGX_ChatScene::GetStaticClass(), SGX_Preview::GetStaticClass(),
+            SGX_Avatar::GetStaticClass(),    SGX_Model::GetStaticClass()};
         for (int32_t i = 0; i < applets.Array_GetCount(); ++i)
         {
             SGX_Applet* other = applets[i];
             if (!other || other == applet || other->Node_IsGarbage() || other->Applet_IsBeingDeleted())
                 continue;
-            if (RTTI_IsKindOf(other, SGX_User::GetStaticClass()) ||
-                RTTI_IsKindOf(other, SGX_PresenceChat::GetStaticClass()) ||
-                RTTI_IsKindOf(other, SGX_ChatScene::GetStaticClass()) ||
-                RTTI_IsKindOf(other, SGX_Preview::GetStaticClass()) ||
-                RTTI_IsKindOf(other, SGX_Avatar::GetStaticClass()) ||
-                RTTI_IsKindOf(other, SGX_Model::GetStaticClass()))
-                other->Applet_Deactivate();
+            const RTTI_Class* cls = other->GetClass();
+            for (const RTTI_Class* mainView : mainViews)
+                if (cls->Class_IsKindOf(mainView))
+                {
+                    other->Applet_Deactivate();
+                    break;
+                }
         }
     }
     ActiveApplet_SetCurrent(applet);

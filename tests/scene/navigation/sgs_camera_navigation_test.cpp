@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,24 @@ public:
     }
     std::vector<int32_t> m_Offered;
     int32_t m_Consume = 1;
+};
+
+// A listener of the scene's wheel that notes its call among the navigation's events.
+class TST_WheelListener : public RTTI_Node
+{
+public:
+    void Listen(SGS_Scene* scene)
+    {
+        EVS_Connect(scene->MouseWheeled, scene, this, m_Handler, &TST_WheelListener::OnWheeled);
+    }
+    void OnWheeled(const EVS_RecordT<PIG_Point>&)
+    {
+        m_Log->push_back("listener");
+        if (m_Action) m_Action();
+    }
+    std::vector<std::string>* m_Log = nullptr;
+    std::function<void()> m_Action;
+    EVS_HandlerTemplate<TST_WheelListener> m_Handler;
 };
 
 class CameraNavigationTest : public NavigationWorld
@@ -574,4 +593,45 @@ TEST_F(CameraNavigationTest, VideoModeIsKept)
     EXPECT_EQ(nav->CameraNavigation_GetVideoMode(&a, &b), 1);
     EXPECT_FLOAT_EQ(a, 0.25f);
     EXPECT_FLOAT_EQ(b, 4.0f);
+}
+
+// Inputs set again act as connections made anew: the navigation's wheel handler comes after a
+// listener connected since, a firing under way no longer calls it, and without input it is gone.
+TEST_F(CameraNavigationTest, InputsSetAgainActAsNewConnections)
+{
+    SGS_CameraNavigation* nav = Started(1, 0);
+    ASSERT_NE(nav, nullptr);
+    const Lines zoom = {"zoomed", "tutorial zoomed"};
+    TakeEvents();
+    nav->CameraNavigation_SetInputs(1, 0, 1, 0);
+    nav->CameraNavigation_SetInputs(1, 0, 1, 0);
+    Send({Wheel(120)});
+    EXPECT_EQ(TakeEvents(), zoom);
+    EXPECT_EQ(m_Scene->MouseWheeled.Event_GetHandlerCount(), 1);
+
+    TST_WheelListener listener;
+    listener.m_Log = &m_Events.m_Events;
+    listener.Listen(m_Scene);
+    Send({Wheel(120)});
+    EXPECT_EQ(TakeEvents(), (Lines{"zoomed", "tutorial zoomed", "listener"}));
+    nav->CameraNavigation_SetInputs(1, 0, 1, 0);
+    Send({Wheel(120)});
+    EXPECT_EQ(TakeEvents(), (Lines{"listener", "zoomed", "tutorial zoomed"}));
+
+    // Set again by the listener while the wheel is fired: the navigation waits for the next firing.
+    bool once = true;
+    listener.m_Action = [&]
+    {
+        if (std::exchange(once, false)) nav->CameraNavigation_SetInputs(1, 0, 1, 0);
+    };
+    Send({Wheel(120)});
+    EXPECT_EQ(TakeEvents(), (Lines{"listener"}));
+    Send({Wheel(120)});
+    EXPECT_EQ(TakeEvents(), (Lines{"listener", "zoomed", "tutorial zoomed"}));
+
+    nav->CameraNavigation_SetInputs(1, 0, 0, 0);
+    Send({Wheel(120)});
+    EXPECT_EQ(TakeEvents(), (Lines{"listener"}));
+    EXPECT_EQ(m_Scene->MouseWheeled.Event_GetHandlerCount(), 1);
+    listener.m_Handler.Handler_DisconnectAll();
 }
