@@ -10,10 +10,13 @@
 #include "support/net_test_servers.h"
 #include "web/real_browser_environment.h"
 
+#include "application/src/application_main/app_services.h"
+#include "application/src/application_main/sgb_web_requester.h"
 #include "base/os_string_conversion.h"
 #include "chat/sgd_chat_scene_controller.h"
 #include "data/dab_value.h"
 #include "net/net_url.h"
+#include "net/net_web_request_thread.h"
 #include "port/kernel/kernel_files.h"
 #include "presence/sgd_user.h"
 #include "presence/sgp_presence_controller.h"
@@ -28,6 +31,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,7 +98,8 @@ public:
 
 // A red page whose green box at (10, 20) of 64 x 48 is the video; a pixel in the corner changes
 // every frame as a playing video would, so frames keep coming. Its bridge hands back what the
-// client sends. The commands go out as soon as the client's bridge is there.
+// client sends. The commands go out as soon as the client's bridge is there; the look-up asks a
+// search host (its port put in for PORT).
 constexpr const char* kDjPage = R"(<!doctype html><html><body style="margin:0;background:#ff0000">
 <div style="position:absolute;left:10px;top:20px;width:64px;height:48px;background:#00ff00"></div>
 <div id="tick" style="position:absolute;left:0;top:0;width:1px;height:1px"></div>
@@ -109,7 +114,7 @@ function go() {
   if (typeof qxClient === 'undefined') { setTimeout(go, 10); return; }
   qxClient.w2c('dj.view.region', JSON.stringify({video: {left: 10, top: 20, width: 64, height: 48}}));
   qxClient.w2c('dj.state', JSON.stringify({dj: {name: 'Ann'}}));
-  qxClient.w2c('p2c_scrape', JSON.stringify({handle: 'h1', url: 'https://search.tarvo.test/list?q=ann',
+  qxClient.w2c('p2c_scrape', JSON.stringify({handle: 'h1', url: 'https://other.example:PORT/list?q=ann',
                                             regex: '<b>(\\w+)</b>'}));
 }
 go();
@@ -130,13 +135,33 @@ protected:
         m_Presence.Presence_SetAutoLoginSalt(DjPageText(u"0123456789ABCDEF"));
         NET_URL_SetOwnDomain(MOS_StringTemp(u"127.0.0.1"));
         SGI_GetUiServices().interfaceController = [this] { return &m_Ui; };
-        SGI_GetUiServices().requestDJSearch =
-            [this](uint64_t id, const DjPageText& url, const DjPageText& query)
-        { m_Requests.push_back(std::to_string(id) + " " + NarrowView(url) + " " + NarrowView(query)); };
-        SGI_GetUiServices().djSearchReceived = [this](RTTI_Node*& sender)
+        // The web requester on its own settings root; the search host "other.example" of its host list
+        // is the loopback TLS server, trusted and found through the requester's HTTP settings.
+        ASSERT_TRUE(m_Certs.ok()) << "the openssl tool could not make the test certificates";
+        m_Search = std::make_unique<nettest::LoopbackTlsServer>(m_Certs.path("other.pem"), m_Certs.path("other.key"));
+        ASSERT_TRUE(m_Search->ok());
+        m_Search->setReplyBody("<ul><li><b>Ann</b></li><li><b>Bob</b></li></ul>");
+        auto* connection = new DAB_Node();
+        connection->Node_SetName(u"connection");
+        m_WebRoot.Node_ChildAttach(connection);
+        auto* hosts = new DAB_String();
+        hosts->Node_SetName(u"djsearchhosts");
+        hosts->Value_SetCount(1);
+        hosts->String_SetValue(u"other.example", 0);
+        connection->Node_ChildAttach(hosts);
+        APP_GetServices().webRequestSettings = {
+            "TrustedCAFile=" + m_Certs.path("ca.pem"),
+            "ResolveHost=other.example:" + std::to_string(m_Search->port()) + ":127.0.0.1"};
+        NET_WebRequestThread::WebRequestThread_SetPassMs(1);
+        m_Requester = new SGB_WebRequester();
+        m_WebRoot.Node_ChildAttach(m_Requester);
+        m_Requester->WebRequester_Start();
+        SGI_GetUiServices().requestDJSearch = [this](uint64_t id, const DjPageText& url, const DjPageText& query)
+        { m_Requester->WebRequester_RequestDJSearch(id, url, query); };
+        SGI_GetUiServices().djSearchReceived = [this](RTTI_Node*& sender) -> EVS_EventT<uint64_t, DjPageText, DjPageText>*
         {
-            sender = &m_Requester;
-            return &m_SearchReceived;
+            sender = m_Requester;
+            return &m_Requester->DJSearchReceived;
         };
         m_Options = m_Factory.Node_Create(u"dab_node", u"options", 1);
         auto* volume = static_cast<DAB_F32*>(m_Factory.Node_Create(u"dab_f32", u"volume", 1));
@@ -147,7 +172,7 @@ protected:
         volume->F32_SetValue(0.8, 2); // music
         SGS_SceneServices& services = SGS_GetSceneServices();
         services.options = [this] { return m_Options; };
-        services.optionsSender = &m_Requester;
+        services.optionsSender = &m_OptionsSender;
         services.soundVolumeSet = &m_VolumeSet;
         services.presenceSessionKey = [this] { return m_Presence.Presence_GetSessionKey(); };
         services.autoLoginString = [this](int32_t first)
@@ -188,14 +213,32 @@ protected:
         m_Ui.InterfaceController_PublishToSceneLayer(0);
         m_Presence.Node_ChildDetach(&m_OwnUser);
         SGI_GetUiServices() = SGI_UiServices{};
+        if (m_Requester)
+        {
+            m_Requester->WebRequester_Stop();
+            m_WebRoot.Node_ChildDetach(m_Requester);
+            delete m_Requester;
+        }
+        while (m_WebRoot.Node_GetNumOfChildren() > 0)
+        {
+            DAB_Node* connection = m_WebRoot.Node_GetChildAt(0);
+            DAB_Node* hosts = connection->Node_GetChildAt(0);
+            connection->Node_ChildDetach(hosts);
+            delete hosts;
+            m_WebRoot.Node_ChildDetach(connection);
+            delete connection;
+        }
+        APP_GetServices().webRequestSettings.clear();
+        NET_WebRequestThread::WebRequestThread_SetPassMs(0);
         NET_URL_SetOwnDomain(MOS_StringTemp(u""));
         if (m_Options) DeleteNode(m_Options);
         BoxWorld::TearDown();
     }
-    // One beat of the root scene and of the room.
+    // One beat of the root scene, of the requester and of the room.
     void Beats()
     {
         Step(1.0f / 30.0f);
+        m_Requester->RTTI_HeartBeatHandler(0, 0, 10, 0.0f, 0.0f);
         Beat(m_RoomScene, ++m_RoomBeat);
     }
     // Browser work and a beat a round, until the condition holds.
@@ -205,11 +248,13 @@ protected:
     }
 
     SGI_InterfaceController m_Ui;
-    RTTI_Node m_Requester;
-    EVS_EventT<uint64_t, DjPageText, DjPageText> m_SearchReceived;
+    RTTI_Node m_OptionsSender;
     EVS_EventT<int32_t, float> m_VolumeSet;
     DAB_Node* m_Options = nullptr;
-    std::vector<std::string> m_Requests;
+    nettest::TestCertificates m_Certs;
+    std::unique_ptr<nettest::LoopbackTlsServer> m_Search;
+    DAB_Node m_WebRoot;
+    SGB_WebRequester* m_Requester = nullptr;
     nettest::LoopbackHttpServer m_Server;
     SGD_User m_OwnUser;
     SGP_PresenceController m_Presence;
@@ -222,7 +267,10 @@ protected:
 
 TEST_F(DjPageWorld, ADjRoomOpensTheRealDjPageWhichGetsItsKeysCutsItsVideoAndFindsMatches)
 {
-    m_Server.serveFile("/dj/room2/4711", kDjPage);
+    std::string page = kDjPage;
+    const std::string port = std::to_string(m_Search->port());
+    page.replace(page.find("PORT"), 4, port);
+    m_Server.serveFile("/dj/room2/4711", page);
     m_Root.m_Prefix = m_Server.url("/dj/room2/4711?lu=anna&lt=");
     LogCapture log;
     DjPageSide side;
@@ -242,10 +290,10 @@ TEST_F(DjPageWorld, ADjRoomOpensTheRealDjPageWhichGetsItsKeysCutsItsVideoAndFind
     ASSERT_NE(browser, nullptr);
     EVS_Connect(browser->CallbackWebToClient, browser, &side, side.m_H[0], &DjPageSide::OnPageCall);
 
-    // The commands: the DJ name, and the look-up asked of the requester without the query.
-    ASSERT_TRUE(Until([&] { return !m_Requests.empty(); }));
+    // The commands: the DJ name, and the look-up fetched by the requester from the search host.
+    ASSERT_TRUE(Until([&] { return !m_Search->requests().empty(); }));
     EXPECT_EQ(NarrowView(battle->DJBattle_GetDJName()), "Ann");
-    EXPECT_EQ(m_Requests, (std::vector<std::string>{"1 https://search.tarvo.test/list q=ann"}));
+    EXPECT_EQ(m_Search->requests()[0].method + " " + m_Search->requests()[0].target, "GET /list?q=ann");
 
     // Within a second of scene time the page has the volumes and the keys, the room's copied by the
     // battle; and the room's "dj_" messages.
@@ -288,13 +336,9 @@ TEST_F(DjPageWorld, ADjRoomOpensTheRealDjPageWhichGetsItsKeysCutsItsVideoAndFind
     EXPECT_EQ(reddish, 0);
 
     // The fetched page's matches go back to the page, group 0 left out.
-    m_SearchReceived.Event_Fire(uint64_t(1), DjPageText(u"<ul><li><b>Ann</b></li><li><b>Bob</b></li></ul>"),
-                                DjPageText());
     ASSERT_TRUE(Until([&] { return side.Got("got:c2p_scrape") != "<none>"; }));
-    EXPECT_EQ(
-        side.Got("got:c2p_scrape"),
-        "{\"handle\":\"h1\",\"url\":\"https://search.tarvo.test/list\",\"matches\":[[\"Ann\"],[\"Bob\"]],"
-        "\"error\":\"\"}");
+    EXPECT_EQ(side.Got("got:c2p_scrape"), "{\"handle\":\"h1\",\"url\":\"https://other.example:" + port +
+                                              "/list\",\"matches\":[[\"Ann\"],[\"Bob\"]],\"error\":\"\"}");
     EXPECT_FALSE(log.Has("page command refused"));
     EXPECT_FALSE(log.Has("5ECRET"));
 
