@@ -1,13 +1,16 @@
-// A DJ room's battle with the DJ panel on the real browser: after ten seconds of room time the
-// panel opens on the DJ page, served on loopback as an own page; the page gets the volumes and
-// keys and the room's "dj_" messages, its commands set the video region cut out of the real frames
-// (relayed by the battle) and the DJ name, its look-up is answered with the matches of its
-// pattern, and leaving the room deletes the panel.
+// A DJ room's battle with the DJ panel on the real browser: the room's session is logged in at the
+// room test server; after ten seconds of room time the panel opens on the DJ page, served on
+// loopback as an own page; the page gets the volumes and keys and the "dj_" messages the room server
+// sends, its commands set the video region cut out of the real frames (relayed by the battle) and
+// the DJ name, its look-up is fetched by the web requester from a search host (a loopback TLS
+// server) and answered with the matches of its pattern, and leaving the room deletes the panel.
 #include "windows/box_world.h"
 
 #include "support/log_capture.h"
 #include "support/narrow.h"
 #include "support/net_test_servers.h"
+#include "support/room_lines.h"
+#include "support/room_test_server.h"
 #include "web/real_browser_environment.h"
 
 #include "application/src/application_main/app_services.h"
@@ -15,11 +18,13 @@
 #include "base/os_string_conversion.h"
 #include "chat/sgd_chat_scene_controller.h"
 #include "data/dab_value.h"
+#include "net/net_transport_client_ipw_txt.h"
 #include "net/net_url.h"
 #include "net/net_web_request_thread.h"
 #include "port/kernel/kernel_files.h"
 #include "presence/sgd_user.h"
 #include "presence/sgp_presence_controller.h"
+#include "protocol/anw_protocol_line.h"
 #include "scene/sgs_dj_battle.h"
 #include "scene/sgs_scene_services.h"
 #include "ui/observers/sgi_interface_controller.h"
@@ -30,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -66,6 +72,14 @@ public:
     SGS_DjBrowser::Picture m_Video;
     int32_t m_Videos = 0;
     EVS_HandlerTemplate<DjPageSide> m_H[2];
+};
+
+// The lines the room session reported.
+class DjRoomLines : public RTTI_Node, public RoomLines
+{
+public:
+    void On(const EVS_RecordT<DjPageText, DjPageText>& r) { lines.push_back(NarrowView(r.Arg<1>())); }
+    EVS_HandlerTemplate<DjRoomLines> m_H;
 };
 
 // The root applet's part: the DJ window made on the interface controller's ShowWebBrowser, by its
@@ -186,7 +200,16 @@ protected:
         m_Root.m_Delete = [this](SGS_DjBrowser* panel) { DeleteLater(panel); };
         EVS_Connect(m_Ui.ShowWebBrowser, &m_Ui, &m_Root, m_Root.m_H[0], &DjPageRoot::OnShow);
         EVS_Connect(m_Ui.DeleteWebBrowser, &m_Ui, &m_Root, m_Root.m_H[1], &DjPageRoot::OnDelete);
-        // The DJ room: its own scene and clock, its id and session key.
+        // The DJ room: its own scene and clock; its session logged in at the room test server, which
+        // gives the session key.
+        m_World.addUser({5, "anna", "avatar-f", 0, 0, 1, 10, ""});
+        worldtest::Room world;
+        world.id = 4711;
+        world.name = "Stage";
+        world.owner = 6;
+        m_World.addRoom(world);
+        m_RoomServer = std::make_unique<roomtest::RoomTestServer>(std::string(ANW_GetDefaultMessageKey()), m_World, 4711);
+        m_RoomServer->setClock(1700000000000);
         m_RoomScene = MakeScene(4, u"djroom");
         ASSERT_NE(m_RoomScene, nullptr);
         m_Room = static_cast<SGD_ChatSceneController*>(
@@ -195,7 +218,22 @@ protected:
         auto* id = static_cast<DAB_S32*>(m_Factory.Node_Create(u"dab_s32", u"sceneid", 1));
         id->S32_SetValue(4711, 0);
         m_Room->Node_ChildAttach(id);
-        m_Room->Marshaler_SetSessionKey(DjPageText(u"R-5ECRET"));
+        m_Room->Marshaler_SetTransportFactory(&NET_Transport_Client_IPW_Txt::Transport_Create);
+        EVS_Connect(m_Room->GenericNETCallBack, m_Room, &m_RoomLines, m_RoomLines.m_H, &DjRoomLines::On);
+        m_Room->ChatSceneController_Start();
+        ASSERT_NO_FATAL_FAILURE(RoomLinesEnter(
+            m_Room, m_RoomLines, OS_ToString(port::kernel::Utf8ToUtf16(m_RoomServer->address())),
+            OS_ToString(port::kernel::Utf8ToUtf16(m_World.issueToken(4711, 5))),
+            [this](auto done)
+            {
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (std::chrono::steady_clock::now() < end)
+                {
+                    m_Room->Heartbeat(25.0f);
+                    if (done()) return true;
+                }
+                return false;
+            }));
         m_RoomScene->Scene_SetRoomController(m_Room);
     }
     void TearDown() override
@@ -209,7 +247,13 @@ protected:
         for (SGS_Scene* scene : m_Made) DeleteNode(scene);
         m_Made.clear();
         m_Factory.Factory_GarbageCollect();
-        if (m_Room) DeleteNode(m_Room);
+        if (m_Room)
+        {
+            m_Room->ChatSceneController_Stop();
+            m_RoomLines.m_H.Handler_DisconnectAll();
+            DeleteNode(m_Room);
+        }
+        m_RoomServer.reset();
         m_Ui.InterfaceController_PublishToSceneLayer(0);
         m_Presence.Node_ChildDetach(&m_OwnUser);
         SGI_GetUiServices() = SGI_UiServices{};
@@ -240,6 +284,7 @@ protected:
         Step(1.0f / 30.0f);
         m_Requester->RTTI_HeartBeatHandler(0, 0, 10, 0.0f, 0.0f);
         Beat(m_RoomScene, ++m_RoomBeat);
+        m_Room->Heartbeat(25.0f);
     }
     // Browser work and a beat a round, until the condition holds.
     template <class Pred> bool Until(Pred pred)
@@ -262,6 +307,9 @@ protected:
     SGS_Scene* m_RoomScene = nullptr;
     uint32_t m_RoomBeat = 0;
     SGD_ChatSceneController* m_Room = nullptr;
+    worldtest::World m_World;
+    std::unique_ptr<roomtest::RoomTestServer> m_RoomServer;
+    DjRoomLines m_RoomLines;
 };
 } // namespace
 
@@ -301,9 +349,9 @@ TEST_F(DjPageWorld, ADjRoomOpensTheRealDjPageWhichGetsItsKeysCutsItsVideoAndFind
     EXPECT_EQ(side.Got("got:audio.volume"), "{\"music\":40,\"effects\":50}");
     ASSERT_TRUE(Until([&] { return side.Got("got:c2wAuth").find("sskey") != std::string::npos; }));
     EXPECT_EQ(side.Got("got:c2wAuth"),
-              "{\"sessionID\":\"P-5ECRET\",\"pskey\":\"P-5ECRET\",\"sskey\":\"R-5ECRET\"}");
-    const DjPageText apiName(u"dj_state"), apiBody(u"{\"round\":2}");
-    m_Room->ApiMessageReceived.Event_Fire(uint64_t(9), &apiName, &apiBody);
+              "{\"sessionID\":\"P-5ECRET\",\"pskey\":\"P-5ECRET\",\"sskey\":\"roomkey1\"}");
+    // The room server's message comes as an api line without the event flag.
+    ASSERT_TRUE(m_RoomServer->pushApi(9, "dj_state", {{"round", 2}}, ""));
     ASSERT_TRUE(Until([&] { return side.Got("api:4711,9,dj_state") != "<none>"; }));
     EXPECT_EQ(side.Got("api:4711,9,dj_state"), "{\"round\":2}");
 
@@ -341,6 +389,7 @@ TEST_F(DjPageWorld, ADjRoomOpensTheRealDjPageWhichGetsItsKeysCutsItsVideoAndFind
                                               "/list\",\"matches\":[[\"Ann\"],[\"Bob\"]],\"error\":\"\"}");
     EXPECT_FALSE(log.Has("page command refused"));
     EXPECT_FALSE(log.Has("5ECRET"));
+    EXPECT_FALSE(log.Has("roomkey1"));
 
     // Leaving the room deletes the panel and its browser.
     DeleteLater(battle);
