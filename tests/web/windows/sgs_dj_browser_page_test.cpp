@@ -338,22 +338,8 @@ TEST_F(DjPageWorld, ADjRoomOpensTheRealDjPageWhichGetsItsKeysCutsItsVideoAndFind
     ASSERT_NE(browser, nullptr);
     EVS_Connect(browser->CallbackWebToClient, browser, &side, side.m_H[0], &DjPageSide::OnPageCall);
 
-    // The commands: the DJ name, and the look-up fetched by the requester from the search host.
-    ASSERT_TRUE(Until([&] { return !m_Search->requests().empty(); }));
-    EXPECT_EQ(NarrowView(battle->DJBattle_GetDJName()), "Ann");
-    EXPECT_EQ(m_Search->requests()[0].method + " " + m_Search->requests()[0].target, "GET /list?q=ann");
-
-    // Within a second of scene time the page has the volumes and the keys, the room's copied by the
-    // battle; and the room's "dj_" messages.
-    ASSERT_TRUE(Until([&] { return side.Got("got:c2wAuth") != "<none>"; }));
-    EXPECT_EQ(side.Got("got:audio.volume"), "{\"music\":40,\"effects\":50}");
-    ASSERT_TRUE(Until([&] { return side.Got("got:c2wAuth").find("sskey") != std::string::npos; }));
-    EXPECT_EQ(side.Got("got:c2wAuth"),
-              "{\"sessionID\":\"P-5ECRET\",\"pskey\":\"P-5ECRET\",\"sskey\":\"roomkey1\"}");
-    // The room server's message comes as an api line without the event flag.
-    ASSERT_TRUE(m_RoomServer->pushApi(9, "dj_state", {{"round", 2}}, ""));
-    ASSERT_TRUE(Until([&] { return side.Got("api:4711,9,dj_state") != "<none>"; }));
-    EXPECT_EQ(side.Got("api:4711,9,dj_state"), "{\"round\":2}");
+    // The page's commands: the DJ name and the video region.
+    ASSERT_TRUE(Until([&] { return NarrowView(battle->DJBattle_GetDJName()) == "Ann"; }));
 
     // The real frames give cuts of 64 x 48; once the page has painted, its green box and nothing of
     // the red around it.
@@ -382,6 +368,22 @@ TEST_F(DjPageWorld, ADjRoomOpensTheRealDjPageWhichGetsItsKeysCutsItsVideoAndFind
         }
     EXPECT_EQ(inside, 60 * 44);
     EXPECT_EQ(reddish, 0);
+
+    // The look-up, fetched by the requester from the search host.
+    ASSERT_TRUE(Until([&] { return !m_Search->requests().empty(); }));
+    EXPECT_EQ(m_Search->requests()[0].method + " " + m_Search->requests()[0].target, "GET /list?q=ann");
+
+    // Within a second of scene time the page has the volumes and the keys, the room's copied by the
+    // battle; and the room's "dj_" messages.
+    ASSERT_TRUE(Until([&] { return side.Got("got:c2wAuth") != "<none>"; }));
+    EXPECT_EQ(side.Got("got:audio.volume"), "{\"music\":40,\"effects\":50}");
+    ASSERT_TRUE(Until([&] { return side.Got("got:c2wAuth").find("sskey") != std::string::npos; }));
+    EXPECT_EQ(side.Got("got:c2wAuth"),
+              "{\"sessionID\":\"P-5ECRET\",\"pskey\":\"P-5ECRET\",\"sskey\":\"roomkey1\"}");
+    // The room server's message comes as an api line without the event flag.
+    ASSERT_TRUE(m_RoomServer->pushApi(9, "dj_state", {{"round", 2}}, ""));
+    ASSERT_TRUE(Until([&] { return side.Got("api:4711,9,dj_state") != "<none>"; }));
+    EXPECT_EQ(side.Got("api:4711,9,dj_state"), "{\"round\":2}");
 
     // The fetched page's matches go back to the page, group 0 left out.
     ASSERT_TRUE(Until([&] { return side.Got("got:c2p_scrape") != "<none>"; }));
