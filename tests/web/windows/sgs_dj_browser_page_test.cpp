@@ -15,6 +15,7 @@
 
 #include "application/src/application_main/app_services.h"
 #include "application/src/application_main/sgb_web_requester.h"
+#include "applets/root/sgx_tarvo.h"
 #include "base/os_string_conversion.h"
 #include "chat/sgd_chat_scene_controller.h"
 #include "data/dab_value.h"
@@ -36,6 +37,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -82,8 +85,7 @@ public:
     EVS_HandlerTemplate<DjRoomLines> m_H;
 };
 
-// The root applet's part: the DJ window made on the interface controller's ShowWebBrowser, by its
-// number in the root scene, and deleted on DeleteWebBrowser.
+// What the interface controller asks of the root applet.
 class DjPageRoot : public RTTI_Node
 {
 public:
@@ -93,21 +95,20 @@ public:
         m_Events.push_back("show " + NarrowView(p.address).substr(0, m_Prefix.size()) + " " +
                            std::to_string(p.width) + "x" + std::to_string(p.height) + " kind " +
                            std::to_string(p.kind));
-        if (m_Panel || p.kind != 2) return;
-        m_Panel = m_Make();
-        if (m_Panel) m_Panel->DjBrowser_Start(p.address, {p.width, p.height}, {p.positionX, p.positionY});
     }
     void OnDelete(const EVS_RecordT<SGS_BrowserParams>& r)
     {
         m_Events.push_back("delete kind " + std::to_string(r.Arg<0>().kind));
-        if (m_Panel && r.Arg<0>().kind == 2) m_Delete(std::exchange(m_Panel, nullptr));
     }
-    std::function<SGS_DjBrowser*()> m_Make;
-    std::function<void(SGS_DjBrowser*)> m_Delete;
-    SGS_DjBrowser* m_Panel = nullptr;
     std::string m_Prefix;
     std::vector<std::string> m_Events;
     EVS_HandlerTemplate<DjPageRoot> m_H[2];
+};
+
+// The root applet's scene, which the applet base keeps to itself.
+struct DjPageRootScene : SGX_Tarvo
+{
+    static auto Member() { return &DjPageRootScene::m_Scene; }
 };
 
 // A red page whose green box at (10, 20) of 64 x 48 is the video; a pixel in the corner changes
@@ -196,10 +197,24 @@ protected:
         services.djAutoShowOwner = [] { return 669312; };
         services.tutorialRefresh = [] {};
         m_Ui.InterfaceController_PublishToSceneLayer(1);
-        m_Root.m_Make = [this] { return Make<SGS_DjBrowser>(u"1", "gui/djbrowser.usi"); };
-        m_Root.m_Delete = [this](SGS_DjBrowser* panel) { DeleteLater(panel); };
         EVS_Connect(m_Ui.ShowWebBrowser, &m_Ui, &m_Root, m_Root.m_H[0], &DjPageRoot::OnShow);
         EVS_Connect(m_Ui.DeleteWebBrowser, &m_Ui, &m_Root, m_Root.m_H[1], &DjPageRoot::OnDelete);
+        // The root applet on the root scene makes and deletes the browser windows, the DJ window from
+        // the program's template; its handlers take the interface controller's requests as its
+        // session connects them after the login.
+        const std::filesystem::path templates =
+            std::filesystem::temp_directory_path() / ("tarvo_djpage_" + std::to_string(::getpid()) + ".des");
+        std::ofstream(templates, std::ios::binary)
+            << SceneTestRecord(0, "sgs_djbrowser", "djbrowser",
+                               SceneTestRecord(0, "dab_string", "usi", "d0 = \"gui/djbrowser.usi\"\n"));
+        ASSERT_EQ(m_DataBase.DataBase_Load(MOS_StringT<24, 1>(templates.u16string().c_str()), 1,
+                                           m_DataBase.DataBase_GetRoot()->FindNode<DAB_Node>(u"scene.template"), 0),
+                  1);
+        std::filesystem::remove(templates);
+        m_Tarvo = new SGX_Tarvo();
+        (m_Tarvo->*DjPageRootScene::Member()).Reference_Assign(m_Scene);
+        EVS_Connect(m_Ui.ShowWebBrowser, &m_Ui, m_Tarvo, m_TarvoH[0], &SGX_Tarvo::OnShowWebBrowserImplementation);
+        EVS_Connect(m_Ui.DeleteWebBrowser, &m_Ui, m_Tarvo, m_TarvoH[1], &SGX_Tarvo::OnDeleteWebBrowserImplementation);
         // The DJ room: its own scene and clock; its session logged in at the room test server, which
         // gives the session key.
         m_World.addUser({5, "anna", "avatar-f", 0, 0, 1, 10, ""});
@@ -244,6 +259,9 @@ protected:
             m_Made.erase(std::remove(m_Made.begin(), m_Made.end(), m_RoomScene), m_Made.end());
             DeleteNode(m_RoomScene);
         }
+        m_TarvoH[0].Handler_DisconnectAll();
+        m_TarvoH[1].Handler_DisconnectAll();
+        delete m_Tarvo;
         for (SGS_Scene* scene : m_Made) DeleteNode(scene);
         m_Made.clear();
         m_Factory.Factory_GarbageCollect();
@@ -278,6 +296,8 @@ protected:
         if (m_Options) DeleteNode(m_Options);
         BoxWorld::TearDown();
     }
+    // The DJ window the root applet made in its scene.
+    SGS_DjBrowser* DjPanel() { return m_Scene->FindMember<SGS_DjBrowser>(u"1"); }
     // One beat of the root scene, of the requester and of the room.
     void Beats()
     {
@@ -304,6 +324,8 @@ protected:
     SGD_User m_OwnUser;
     SGP_PresenceController m_Presence;
     DjPageRoot m_Root;
+    SGX_Tarvo* m_Tarvo = nullptr;
+    EVS_HandlerTemplate<SGX_Tarvo> m_TarvoH[2];
     SGS_Scene* m_RoomScene = nullptr;
     uint32_t m_RoomBeat = 0;
     SGD_ChatSceneController* m_Room = nullptr;
@@ -329,10 +351,10 @@ TEST_F(DjPageWorld, ADjRoomOpensTheRealDjPageWhichGetsItsKeysCutsItsVideoAndFind
 
     // Nothing before ten seconds of room time; then the panel on the room's page.
     while (m_RoomScene->Scene_GetTime() < 10.0f) Beats();
-    EXPECT_EQ(m_Root.m_Panel, nullptr);
+    EXPECT_EQ(DjPanel(), nullptr);
     while (m_RoomScene->Scene_GetTime() < 11.05f) Beats();
     EXPECT_EQ(m_Root.m_Events, (std::vector<std::string>{"show " + m_Root.m_Prefix + " 500x404 kind 2"}));
-    SGS_DjBrowser* panel = m_Root.m_Panel;
+    SGS_DjBrowser* panel = DjPanel();
     ASSERT_NE(panel, nullptr);
     NET_WebBrowserCef* browser = panel->WebBrowser_GetBrowser();
     ASSERT_NE(browser, nullptr);
@@ -396,7 +418,8 @@ TEST_F(DjPageWorld, ADjRoomOpensTheRealDjPageWhichGetsItsKeysCutsItsVideoAndFind
     // Leaving the room deletes the panel and its browser.
     DeleteLater(battle);
     EXPECT_EQ(m_Root.m_Events.back(), "delete kind 2");
-    EXPECT_EQ(m_Root.m_Panel, nullptr);
+    m_Factory.Factory_GarbageCollect();
+    EXPECT_EQ(DjPanel(), nullptr);
     EXPECT_TRUE(TstRealBrowserWorkUntil([] { return NET_WebBrowserCef_OpenBrowserCount == 0; },
                                         [this]
                                         {
