@@ -201,7 +201,7 @@ public:
     NET_WebRequestThread* m_Thread;
 };
 
-NET_WebRequestThread::NET_WebRequestThread() : m_StopEvent(1, 0)
+NET_WebRequestThread::NET_WebRequestThread(const std::vector<std::string>& settings) : m_StopEvent(1, 0)
 {
     GetStaticClass()->Class_IncreaseInstanceCount();
     m_Requests.Stack_Resize(QUEUE_SLOTS, 0);
@@ -212,6 +212,13 @@ NET_WebRequestThread::NET_WebRequestThread() : m_StopEvent(1, 0)
     if (!(os && os->OS_GetCommandLine().CommandLine_HasParameter(u"-no_ip6")))
         m_Component->m_Http.Config("UseIPv6=2");
     m_Component->m_Http.SetContentType("application/x-www-form-urlencoded");
+    for (const std::string& setting : settings)
+        if (m_Component->m_Http.Config(setting) != port::net::kOk)
+        {
+            MOS_StringT<24, 1> line("setting refused: ");
+            AppendBytes(line, setting.substr(0, setting.find('=')));
+            RequestLog(RTTI_Class::LOG_WARN, "NET_WebRequestThread::NET_WebRequestThread", line);
+        }
     Start("NET_WebRequestThread");
 }
 

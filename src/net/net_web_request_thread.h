@@ -10,6 +10,8 @@
 #include "platform/os_thread.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class NET_IPW_HTTP;
 
@@ -45,8 +47,9 @@ public:
         void WebRequest_Reset() { *this = WebRequest(); }
     };
 
-    // Makes the HTTP component and starts the thread.
-    NET_WebRequestThread();
+    // Makes the HTTP component, hands it the settings ("Name=Value" of the component; one it
+    // refuses is logged and left out) and starts the thread.
+    explicit NET_WebRequestThread(const std::vector<std::string>& settings = {});
     // Stops the thread and destroys the component.
     ~NET_WebRequestThread() override;
 

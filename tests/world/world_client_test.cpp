@@ -12,6 +12,7 @@
 #include "world/world_steps_chat.h"
 #include "world/world_steps_hostile.h"
 #include "world/world_steps_face.h"
+#include "world/world_steps_dj.h"
 #include "world/world_steps_item_info.h"
 
 #include "applets/room/sgx_chat_scene.h"
@@ -1940,86 +1941,11 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         pump(2);
     }
     pump(20);
-    // Seats: a right click through SDL on the plain seat 105 opens its item menu, whose "Use" entry,
-    // clicked through SDL, takes the seat under the press: alice walks there and sits (the seat
-    // behaviour locks the seat at the world). The seat 106 as a DJ station at its song limit answers
-    // alice (no VIP, fewer songs than a VIP) with "SongLimitReached" 1. Driver: the station's meta
-    // (its open-station pointer would show in the room's pictures above), the limit report and the
-    // entry's event, since the menu disables "Use" at the limit.
-    {
-        const auto openItemMenu = [&](SGS_Visual* item) -> SGS_ChatSceneItemMenu*
-        {
-            item->Body_UpdateWorld();
-            const GEO_Box box = item->Visual_GetBoundingBox(0);
-            const MAT_Vector3 top{(box.minimum.x + box.maximum.x) / 2, (box.minimum.y + box.maximum.y) / 2,
-                                  box.maximum.z};
-            const MAT_Vector3 on = scene->Scene_WorldToScreen(top);
-            const MAT_Vector2 origin = scene->Scene_GetOrigin();
-            const std::string touched = pointAt(item, int32_t(on.x + origin.x), int32_t(on.y + origin.y));
-            EXPECT_EQ(touched, "");
-            click(SDL_BUTTON_RIGHT, int32_t(on.x + origin.x), int32_t(on.y + origin.y));
-            SGS_Menu* opened = nullptr;
-            const bool shown = Until(
-                [&]
-                {
-                    pump(1);
-                    opened = applet->ChatScene_GetMenu(SGX_ChatScene::MENU_ITEM);
-                    return opened && !(opened->m_Flags & DAB_Node::FLAG_GARBAGE);
-                });
-            return shown ? static_cast<SGS_ChatSceneItemMenu*>(opened) : nullptr;
-        };
-        SGS_Visual* seat = scene->FindMember<SGS_Visual>(MOS_StringTemp(u"105"));
-        SGS_Visual* station = scene->FindMember<SGS_Visual>(MOS_StringTemp(u"106"));
-        ASSERT_NE(seat, nullptr);
-        ASSERT_NE(station, nullptr);
-        ASSERT_TRUE(Until([&] { return seat->Visual_CanBeRendered() && station->Visual_CanBeRendered(); }))
-            << m_World.Log() << LogText();
-        SGS_User* alice = scene->FindMember<SGS_User>(MOS_StringTemp(u"17"));
-        ASSERT_NE(alice, nullptr);
-
-        SGS_ChatSceneItemMenu* seatMenu = openItemMenu(seat);
-        ASSERT_NE(seatMenu, nullptr) << LogText();
-        ASSERT_EQ(seatMenu->m_ObjectId, 105);
-        pump(20);
-        USI_Node_MenuItem* use = seatMenu->ContextMenu_FindItem(MOS_StringTemp(u"Use"));
-        ASSERT_NE(use, nullptr);
-        EXPECT_TRUE(use->IsEnabled());
-        USI_Node* area = use->FindNodeByName(MOS_StringTemp(u"ClickArea"));
-        PIG_Rectangle entry{};
-        ASSERT_TRUE(SGS_Menu::Menu_GetNodeScreenRect(area ? area : use, entry));
-        click(SDL_BUTTON_LEFT, (entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2);
-        ASSERT_TRUE(Until(
-            [&]
-            {
-                pump(1);
-                auto* sitting = dynamic_cast<SGS_UserSlot*>(alice->Visual_GetActiveBehavior());
-                return sitting && sitting->UserSlot_GetApproaching() == 0 &&
-                       m_World.Log().find("locu ") != std::string::npos;
-            },
-            120))
-            << "alice does not sit\n"
-            << m_World.Log() << LogText();
-        const MAT_Vector3& sat = alice->Body_GetWorld().origin;
-        EXPECT_LT(std::hypot(sat.x - 1.5f, sat.y - 5.0f), 0.1f) << sat.x << "," << sat.y;
-        EXPECT_EQ(applet->ChatScene_GetMenu(SGX_ChatScene::MENU_ITEM), nullptr) << "the menu stays open";
-        pump(10);
-        IntegerEvents limits;
-        EVS_Connect(ui->SongLimitReached, ui, &limits, limits.m_Handler, &IntegerEvents::On);
-        SGS_ChatSceneItemMenu* stationMenu = openItemMenu(station);
-        ASSERT_NE(stationMenu, nullptr) << LogText();
-        ASSERT_EQ(stationMenu->m_ObjectId, 106);
-        SGD_Object* stationData = session->ChatSceneController_GetItem(106);
-        ASSERT_NE(stationData, nullptr);
-        stationData->Object_SetTemplateMetaText(Text(uR"({"djSeat":{}})"));
-        stationData->Object_SetMetaText(Text(uR"({"djSeat":{"maxSongs":3,"maxSongsVip":5}})"));
-        session->ItemSongLimitReached.Event_Fire(106);
-        stationMenu->ChatSceneItemMenuItemInteract.Event_Fire(106);
-        EXPECT_EQ(limits.m_Values, (std::vector<int32_t>{1}));
-        limits.m_Handler.Handler_DisconnectAll();
-        EXPECT_TRUE(RTTI_IsKindOf(alice->Visual_GetActiveBehavior(), SGS_UserSlot::GetStaticClass()));
-        applet->ChatScene_CloseMenus();
-        pump(2);
-    }
+    // Seats: the plain seat 105 and the DJ station 106 at its song limit, through their item menus.
+    ASSERT_NO_FATAL_FAILURE(worldsteps::WorldSeatSteps(
+        scene, applet, session, ui,
+        {pump, click, pointAt, [this](const std::function<bool()>& done, int seconds) { return Until(done, seconds); },
+         [this] { return m_World.Log(); }, [this] { return LogText(); }}));
 
     ASSERT_NO_FATAL_FAILURE(WorldDressSteps(controller, m_World, m_Root, [this] { return LogText(); }));
     ASSERT_NO_FATAL_FAILURE(WorldShopMenuStep(controller, m_World, m_Root, [this] { return LogText(); }));

@@ -306,6 +306,8 @@ public:
         : RoomTestServer(std::string(ANW_GetDefaultMessageKey()), world, roomId, port), world_(world),
           description_(description), purchases_(purchases), resident_(resident), notify_(std::move(notify))
     {
+        for (const WorldRoom& room : description.rooms)
+            if (room.room.id == roomId) songLimitStations_ = room.songLimitStations;
     }
     ~WorldRoomServer() override { shutdownServer(); }
 
@@ -365,6 +367,15 @@ protected:
                 return {};
             }
         }
+        // A DJ station at its song limit: the seat's lock, then the limit report that gives it back.
+        if (line.command == "locu" && !line.args.empty() && AtSongLimit(line.args[0]))
+        {
+            std::vector<std::string> replies = RoomTestServer::defaultReplies(line);
+            const int32_t user = userOf(line.connection);
+            if (replies.empty() && user != 0)
+                broadcast("locd name=" + line.args[0] + " uid=" + std::to_string(user) + " rc=song_limit_reached");
+            return replies;
+        }
         return RoomTestServer::defaultReplies(line);
     }
 
@@ -389,6 +400,18 @@ private:
     const int32_t resident_;
     const Notify notify_;
     std::set<int> greeted_;
+    std::set<int32_t> songLimitStations_;
+
+    // Whether the lock name "i.<item>.<seat>" is a seat of a station at its song limit.
+    bool AtSongLimit(const std::string& name) const
+    {
+        if (name.rfind("i.", 0) != 0) return false;
+        const size_t dot = name.find('.', 2);
+        if (dot == std::string::npos || dot == 2) return false;
+        const std::string id = name.substr(2, dot - 2);
+        if (id.size() > 9 || id.find_first_not_of("0123456789") != std::string::npos) return false;
+        return songLimitStations_.count(std::stoi(id)) != 0;
+    }
 };
 
 std::string ReadFile(const std::string& path)

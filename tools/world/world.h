@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +19,9 @@ struct WorldRoom
 {
     worldtest::Room room;
     std::array<float, 3> entry{}; // the spot where a user who enters stands
+    // DJ stations at their song limit: the lock of a seat is granted, then given back with
+    // "song_limit_reached" (an item's "songLimitReached": true).
+    std::set<int32_t> songLimitStations;
 };
 
 // An item template of the world's shop: what the presence server answers for its id and what a

@@ -261,6 +261,8 @@ bool World_ReadDescription(std::string_view text, WorldDescription& out, std::st
             if (i.contains("meta")) item.meta = i["meta"].is_string() ? i["meta"].get<std::string>() : i["meta"].dump();
             if (i.contains("metat"))
                 item.metat = i["metat"].is_string() ? i["metat"].get<std::string>() : i["metat"].dump();
+            const auto limit = i.find("songLimitReached");
+            if (limit != i.end() && limit->is_boolean() && limit->get<bool>()) room.songLimitStations.insert(item.id);
             room.room.items.push_back(std::move(item));
         }
         out.rooms.push_back(std::move(room));

@@ -603,8 +603,8 @@ std::shared_ptr<View> Host::CreateView(int32_t width, int32_t height, bool trans
     ViewState* vs = state.get();
     vs->channel = &s;
     vs->listener = listener;
-    vs->width = std::clamp(width, 1, 16384);
-    vs->height = std::clamp(height, 1, 16384);
+    vs->width = std::clamp(width, 1, kMaxViewSide);
+    vs->height = std::clamp(height, 1, kMaxViewSide);
     vs->transparent = transparent;
     vs->pageBinding = "qx" + RandomHex(16);
     vs->ownBinding = "qx" + RandomHex(16);

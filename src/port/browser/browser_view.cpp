@@ -167,9 +167,12 @@ void ViewState::AfterInput(std::function<void()> call)
         afterInput.push_back(std::move(call));
 }
 
+// One screencast from the view's start to its end: frames come at the view's size whatever it
+// becomes (the bound is the largest view). A restart on a resize could leave the view without
+// frames for good.
 void ViewState::StartScreencast()
 {
-    json p = {{"format", transparent ? "png" : "jpeg"}, {"maxWidth", width}, {"maxHeight", height}};
+    json p = {{"format", transparent ? "png" : "jpeg"}, {"maxWidth", kMaxViewSide}, {"maxHeight", kMaxViewSide}};
     if (!transparent) p["quality"] = 90;
     channel->Send("Page.startScreencast", std::move(p), sessionId, nullptr);
 }
@@ -551,14 +554,12 @@ bool View::CanGoForward() const
 bool View::Resize(int32_t width, int32_t height)
 {
     TARVO_VIEW_CHECK("Resize");
-    state_->width = std::clamp(width, 1, 16384);
-    state_->height = std::clamp(height, 1, 16384);
+    state_->width = std::clamp(width, 1, kMaxViewSide);
+    state_->height = std::clamp(height, 1, kMaxViewSide);
     state_->channel->Send(
         "Emulation.setDeviceMetricsOverride",
         {{"width", state_->width}, {"height", state_->height}, {"deviceScaleFactor", 1}, {"mobile", false}},
         state_->sessionId, nullptr);
-    state_->channel->Send("Page.stopScreencast", json::object(), state_->sessionId, nullptr);
-    state_->StartScreencast();
     return true;
 }
 

@@ -34,6 +34,7 @@ public:
 constexpr size_t kMaxTitleUnits = 4096;
 constexpr size_t kMaxUrlBytes = size_t(64) << 10;
 constexpr int32_t kMaxPageCallsPerPump = 256;
+constexpr int32_t kMaxViewSide = 16384;
 
 struct ViewState
 {

@@ -186,6 +186,20 @@ HttpBase::~HttpBase()
     if (share_) curl_share_cleanup(static_cast<CURLSH*>(share_));
 }
 
+namespace
+{
+// "<host>:<port>:<address>": a host without colons, a port of 1 to 65535 and an address.
+bool IsHostAddress(std::string_view value)
+{
+    const size_t first = value.find(':');
+    if (first == std::string_view::npos || first == 0) return false;
+    const size_t second = value.find(':', first + 1);
+    if (second == std::string_view::npos || second + 1 >= value.size()) return false;
+    int64_t port = 0;
+    return ParseCount(value.substr(first + 1, second - first - 1), 65535, &port) && port >= 1;
+}
+} // namespace
+
 int32_t HttpBase::Config(std::string_view setting)
 {
     std::string_view name, value;
@@ -205,6 +219,8 @@ int32_t HttpBase::Config(std::string_view setting)
         maxRedirects_ = static_cast<int32_t>(n);
     else if (EqualNoCase(name, "TrustedCAFile") && !value.empty())
         caFile_.assign(value);
+    else if (EqualNoCase(name, "ResolveHost") && IsHostAddress(value))
+        hostAddresses_.emplace_back(value);
     else
     {
         lastError_ = "Unknown configuration setting: " + std::string(setting);
@@ -264,6 +280,9 @@ int32_t CurlExchange::Perform(CURL* easy, std::string_view url, int kind, curl_s
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!c.caFile_.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, c.caFile_.c_str());
+    curl_slist* addresses = nullptr;
+    for (const std::string& entry : c.hostAddresses_) addresses = curl_slist_append(addresses, entry.c_str());
+    curl_easy_setopt(easy, CURLOPT_RESOLVE, addresses);
     curl_easy_setopt(easy, CURLOPT_IPRESOLVE,
                      families == kIp4Only   ? CURL_IPRESOLVE_V4
                      : families == kIp6Only ? CURL_IPRESOLVE_V6
@@ -299,6 +318,7 @@ int32_t CurlExchange::Perform(CURL* easy, std::string_view url, int kind, curl_s
         curl_easy_setopt(easy, CURLOPT_MIMEPOST, mime);
 
     CURLcode rc = curl_easy_perform(easy);
+    curl_slist_free_all(addresses);
 
     int32_t code = kOk;
     std::string text;

@@ -70,8 +70,9 @@ public:
 
     // Configuration text "Name=Value": "UseIPv6=0|1|2" (IPv4 only until set), "UserAgent=<text>",
     // "MaxBodySize=<bytes>" (64 MB by default), "MaxRedirects=<n>" (10),
-    // "TrustedCAFile=<path>" (authorities trusted in place of the system's). Unknown names:
-    // kErrBadConfig.
+    // "TrustedCAFile=<path>" (authorities trusted in place of the system's),
+    // "ResolveHost=<host>:<port>:<address>" (the host's address for that port, in place of the
+    // resolver's; one entry a call, they add up). Unknown names: kErrBadConfig.
     int32_t Config(std::string_view setting);
     void SetFollowRedirects(Redirects mode) { redirects_ = mode; }
     // Seconds without progress (and for the connect) before the call fails; 0: no limit.
@@ -100,6 +101,7 @@ protected:
     int32_t maxRedirects_ = 10;
     std::string userAgent_;
     std::string caFile_;
+    std::vector<std::string> hostAddresses_;
     std::string body_;
     int32_t status_ = 0;
     std::string lastError_;

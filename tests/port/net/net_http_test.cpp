@@ -367,6 +367,26 @@ TEST(Tls, CertificateAndHostNameAreChecked)
     EXPECT_EQ(http.Get(server.url("/")), port::net::kErrTls);
 }
 
+TEST(Tls, AHostGivenItsAddressIsReachedUnderItsOwnName)
+{
+    TestCertificates certs;
+    ASSERT_TRUE(certs.ok()) << "the openssl tool could not make the test certificates";
+    LoopbackTlsServer server(certs.path("other.pem"), certs.path("other.key"));
+    ASSERT_TRUE(server.ok());
+    const std::string port = std::to_string(server.port());
+    port::net::Http http;
+    ASSERT_EQ(http.Config("TrustedCAFile=" + certs.path("ca.pem")), port::net::kOk);
+    for (const char* bad : {"ResolveHost=other.example", "ResolveHost=:443:127.0.0.1", "ResolveHost=h:0:127.0.0.1",
+                            "ResolveHost=h:70000:127.0.0.1", "ResolveHost=h:443:", "ResolveHost=h:x:127.0.0.1"})
+        EXPECT_EQ(http.Config(bad), port::net::kErrBadConfig) << bad;
+    ASSERT_EQ(http.Config("ResolveHost=other.example:" + port + ":127.0.0.1"), port::net::kOk);
+    // The certificate is checked against the name asked for.
+    EXPECT_EQ(http.Get("https://other.example:" + port + "/"), port::net::kOk) << http.LastError();
+    EXPECT_EQ(http.TransferredData(), "hello");
+    ASSERT_EQ(http.Config("ResolveHost=localhost:" + port + ":127.0.0.1"), port::net::kOk);
+    EXPECT_EQ(http.Get("https://localhost:" + port + "/"), port::net::kErrTls);
+}
+
 TEST(ParseUrl, HostAndPathTable)
 {
     struct Case

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 class RTTI_HeartBeat;
 class DAB_Node;
@@ -22,6 +24,9 @@ struct APP_Services
     // The sound system and the scene graph (application object).
     APP_Sound* sound = nullptr;
     APP_SceneGraph* sceneGraph = nullptr;
+    // Settings of the web requester's HTTP component beyond its own ("Name=Value"); empty in the
+    // application, tests set trusted authorities and host addresses of their servers.
+    std::vector<std::string> webRequestSettings;
 
     // Presence controller: the login key of the presence session (empty before a login); the
     // auto-login query text; sending a room invitation to a user when the own user is in a room.

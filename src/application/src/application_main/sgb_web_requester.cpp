@@ -136,7 +136,7 @@ SGB_WebRequester::~SGB_WebRequester()
 
 void SGB_WebRequester::WebRequester_Start()
 {
-    if (!_RequestThread) _RequestThread = new NET_WebRequestThread();
+    if (!_RequestThread) _RequestThread = new NET_WebRequestThread(APP_GetServices().webRequestSettings);
     if (RTTI_HeartBeat* beat = APP_GetServices().heartBeat)
         beat->HeartBeat_AddNode(this, 10, RTTI_HeartBeat::MODE_LATEST);
 }

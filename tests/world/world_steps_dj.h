@@ -1,0 +1,148 @@
+// The room's seats, clicked through SDL events into the client's window: the plain seat 105 taken
+// from its item menu, and the DJ station 106 at its song limit, whose lock the world grants and
+// gives back with the limit report.
+#pragma once
+
+#include "chat/sgd_chat_scene_controller.h"
+#include "presence/sgd_object.h"
+#include "runtime/evs_event.h"
+#include "scene/avatar/sgs_user.h"
+#include "scene/behaviors/sgs_user_slot.h"
+#include "applets/room/sgx_chat_scene.h"
+#include "scene/sgs_scene.h"
+#include "ui/observers/sgi_interface_controller.h"
+#include "ui/usi_node_menu.h"
+#include "windows/sgs_chat_scene_item_menu.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace worldsteps
+{
+// What the seat steps take from the world test: frames, a click and a pointer move through SDL, a
+// bounded wait and the texts for failures.
+struct SeatStepTools
+{
+    std::function<void(int)> pump;
+    std::function<void(Uint8, int32_t, int32_t)> click;
+    std::function<std::string(SGS_Member*, int32_t, int32_t)> pointAt;
+    std::function<bool(const std::function<bool()>&, int)> until;
+    std::function<std::string()> worldLog;
+    std::function<std::string()> logText;
+};
+
+// The values of the song-limit event.
+class SongLimitValues : public RTTI_Node
+{
+public:
+    void On(const EVS_RecordT<int32_t>& record) { m_Values.push_back(record.Arg<0>()); }
+    std::vector<int32_t> m_Values;
+    EVS_HandlerTemplate<SongLimitValues> m_Handler;
+};
+
+// A right click through SDL on the item opens its item menu; null when none opened.
+inline SGS_ChatSceneItemMenu* OpenSeatMenu(SGS_Scene* scene, SGX_ChatScene* applet, SGS_Visual* item,
+                                           const SeatStepTools& t)
+{
+    item->Body_UpdateWorld();
+    const GEO_Box box = item->Visual_GetBoundingBox(0);
+    const MAT_Vector3 top{(box.minimum.x + box.maximum.x) / 2, (box.minimum.y + box.maximum.y) / 2, box.maximum.z};
+    const MAT_Vector3 on = scene->Scene_WorldToScreen(top);
+    const MAT_Vector2 origin = scene->Scene_GetOrigin();
+    EXPECT_EQ(t.pointAt(item, int32_t(on.x + origin.x), int32_t(on.y + origin.y)), "");
+    t.click(SDL_BUTTON_RIGHT, int32_t(on.x + origin.x), int32_t(on.y + origin.y));
+    SGS_Menu* opened = nullptr;
+    const bool shown = t.until(
+        [&]
+        {
+            t.pump(1);
+            opened = applet->ChatScene_GetMenu(SGX_ChatScene::MENU_ITEM);
+            return opened && !(opened->m_Flags & DAB_Node::FLAG_GARBAGE);
+        },
+        60);
+    return shown ? static_cast<SGS_ChatSceneItemMenu*>(opened) : nullptr;
+}
+
+// Clicks the menu's "Use" entry through SDL; it must be on.
+inline void ClickUse(SGS_ChatSceneItemMenu* menu, const SeatStepTools& t)
+{
+    USI_Node_MenuItem* use = menu->ContextMenu_FindItem(MOS_StringTemp(u"Use"));
+    ASSERT_NE(use, nullptr);
+    EXPECT_TRUE(use->IsEnabled());
+    USI_Node* area = use->FindNodeByName(MOS_StringTemp(u"ClickArea"));
+    PIG_Rectangle entry{};
+    ASSERT_TRUE(SGS_Menu::Menu_GetNodeScreenRect(area ? area : use, entry));
+    t.click(SDL_BUTTON_LEFT, (entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2);
+}
+
+// The plain seat 105: "Use" takes the seat under the press, alice walks there and sits (the seat
+// behaviour locks the seat at the world). The DJ station 106: "Use" sends alice there; the world
+// grants the seat's lock and reports the song limit, which the client answers for alice (no VIP,
+// fewer songs than a VIP) with "SongLimitReached" 1. Driver: the station's meta, given here (from
+// the room's start it would make the station the room's first tutorial step).
+inline void WorldSeatSteps(SGS_Scene* scene, SGX_ChatScene* applet, SGD_ChatSceneController* session,
+                           SGI_InterfaceController* ui, const SeatStepTools& t)
+{
+    SGS_Visual* seat = scene->FindMember<SGS_Visual>(MOS_StringTemp(u"105"));
+    SGS_Visual* station = scene->FindMember<SGS_Visual>(MOS_StringTemp(u"106"));
+    ASSERT_NE(seat, nullptr);
+    ASSERT_NE(station, nullptr);
+    ASSERT_TRUE(t.until([&] { return seat->Visual_CanBeRendered() && station->Visual_CanBeRendered(); }, 60))
+        << t.worldLog() << t.logText();
+    SGS_User* alice = scene->FindMember<SGS_User>(MOS_StringTemp(u"17"));
+    ASSERT_NE(alice, nullptr);
+
+    SGS_ChatSceneItemMenu* seatMenu = OpenSeatMenu(scene, applet, seat, t);
+    ASSERT_NE(seatMenu, nullptr) << t.logText();
+    ASSERT_EQ(seatMenu->m_ObjectId, 105);
+    t.pump(20);
+    ASSERT_NO_FATAL_FAILURE(ClickUse(seatMenu, t));
+    ASSERT_TRUE(t.until(
+        [&]
+        {
+            t.pump(1);
+            auto* sitting = dynamic_cast<SGS_UserSlot*>(alice->Visual_GetActiveBehavior());
+            return sitting && sitting->UserSlot_GetApproaching() == 0 &&
+                   t.worldLog().find("locu ") != std::string::npos;
+        },
+        120))
+        << "alice does not sit\n"
+        << t.worldLog() << t.logText();
+    const MAT_Vector3& sat = alice->Body_GetWorld().origin;
+    EXPECT_LT(std::hypot(sat.x - 1.5f, sat.y - 5.0f), 0.1f) << sat.x << "," << sat.y;
+    EXPECT_EQ(applet->ChatScene_GetMenu(SGX_ChatScene::MENU_ITEM), nullptr) << "the menu stays open";
+    t.pump(10);
+
+    SGD_Object* stationData = session->ChatSceneController_GetItem(106);
+    ASSERT_NE(stationData, nullptr);
+    stationData->Object_SetTemplateMetaText(SGD_Object::Text(uR"({"djSeat":{}})"));
+    stationData->Object_SetMetaText(SGD_Object::Text(uR"({"djSeat":{"maxSongs":3,"maxSongsVip":5}})"));
+    SongLimitValues limits;
+    EVS_Connect(ui->SongLimitReached, ui, &limits, limits.m_Handler, &SongLimitValues::On);
+    SGS_ChatSceneItemMenu* stationMenu = OpenSeatMenu(scene, applet, station, t);
+    ASSERT_NE(stationMenu, nullptr) << t.logText();
+    ASSERT_EQ(stationMenu->m_ObjectId, 106);
+    t.pump(20);
+    ASSERT_NO_FATAL_FAILURE(ClickUse(stationMenu, t));
+    ASSERT_TRUE(t.until(
+        [&]
+        {
+            t.pump(1);
+            return !limits.m_Values.empty();
+        },
+        120))
+        << "no song limit\n"
+        << t.worldLog() << t.logText();
+    EXPECT_EQ(limits.m_Values, (std::vector<int32_t>{1}));
+    EXPECT_NE(t.worldLog().find("locu i.106."), std::string::npos) << t.worldLog();
+    limits.m_Handler.Handler_DisconnectAll();
+    applet->ChatScene_CloseMenus();
+    t.pump(2);
+}
+} // namespace worldsteps
