@@ -10,6 +10,7 @@
 #include "support/running_client.h"
 #include "support/sdl_pointer_event.h"
 #include "world/world_steps_chat.h"
+#include "world/world_steps_enter.h"
 #include "world/world_steps_hostile.h"
 #include "world/world_steps_face.h"
 #include "world/world_steps_dj.h"
@@ -799,15 +800,14 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
             << hintState() << "\n" << m_World.Log();
     }
 
-    // A room link handed over by a second start of the program enters room 1 through the root
-    // applet: its room applet, without token or address, shows the connecting box in the root
-    // applet's scene, whose appearance starts the room login; the room is the active applet.
-    // Driver: the second start's link as the pipe receives it (the pipe's name is one per machine,
-    // which the other test programs share).
-    ASSERT_NE(controller->ApplicationController_GetNamedPipe(), nullptr);
-    controller->ApplicationController_GetNamedPipe()->HandleCommand(SGB_NamedPipe::Text(u"tarvo:EnterScene(1)"));
+    // Room 1 entered from the main menu's rooms strip through the root applet: its room applet,
+    // without token or address, shows the connecting box in the root applet's scene, whose
+    // appearance starts the room login; the room is the active applet.
     SGX_AppletController* applets = controller->ApplicationController_GetAppletController();
     ASSERT_NE(applets, nullptr);
+    ASSERT_NO_FATAL_FAILURE(worldsteps::EnterRoomFromTheStrip(
+        applets->AppletController_GetTarvoApplet()->Applet_GetScene(),
+        static_cast<SGS_Tarvo*>(applets->AppletController_GetTarvoApplet()->Tarvo_GetMainMenu()), 1));
     SGX_ChatScene* applet = nullptr;
     ASSERT_TRUE(Until(
         [&]

@@ -2,10 +2,10 @@
 // Writes the UI toolkit's own pictures below <output folder>/gui/ as 32-bit TGA files: the
 // missing-picture checker, the empty picture, the edit fields' text cursor, the nine pieces of the
 // standard frame and of its highlight, cut from one rounded frame of 24 x 24 pixels, the small
-// pictures of check boxes, menus, sliders and the drag label's drop signs, the media buttons'
-// pictures, the stand-in video of "-usi_novid", and the chat balloons' frame, tails and pictures,
-// the notification balloons' icons and backgrounds, and the labels' flags, marks, pointers and link
-// icons.
+// pictures of check boxes, menus, sliders and the drag label's drop signs, the quick-pick strip's
+// room without a picture, the media buttons' pictures, the stand-in video of "-usi_novid", and the
+// chat balloons' frame, tails and pictures, the notification balloons' icons and backgrounds, and
+// the labels' flags, marks, pointers and link icons.
 #include "base/mos_unicode.h"
 #include "base/os_string_conversion.h"
 #include "files/mos_file.h"
@@ -228,6 +228,20 @@ Picture DropSign(bool allowed)
         const int x = 4 + i, y = i < 3 ? 7 + i : 9 - (i - 3);
         FillRect(p, x, y, x + 1, y + 2, Rgb(255, 255, 255));
     }
+    return p;
+}
+
+// The quick-pick strip's picture of a room that has none, 24 x 24: a house with a red roof, light
+// walls and a door, clear around it.
+Picture RoomWithoutPicture()
+{
+    Picture p = Blank(24, 24);
+    const PIG_Color::BGRA_U8 ink = Rgb(70, 90, 120), roof = Rgb(190, 70, 50), wall = Rgb(245, 230, 195);
+    // The roof: rows 2 to 10, widening by one pixel to each side per row.
+    for (int y = 2; y <= 10; ++y) FillRect(p, 11 - (y - 2) - 1, y, 13 + (y - 2) + 1, y + 1, roof);
+    FillRect(p, 4, 11, 20, 22, ink);
+    FillRect(p, 5, 11, 19, 21, wall);
+    FillRect(p, 10, 16, 14, 21, ink);
     return p;
 }
 
@@ -729,6 +743,7 @@ bool Run(const fs::path& out, std::string& error)
         {"tutorial_back.tga", Box(240, 96, Rgb(70, 90, 120), Rgb(255, 250, 225))},
         {"tutorial_arrow.tga", Box(12, 12, Rgb(230, 110, 20), Rgb(230, 110, 20))},
         {"tutorial_goal.tga", Box(120, 32, Rgb(30, 130, 60), Rgb(200, 240, 200))},
+        {"room_nopicture.tga", RoomWithoutPicture()},
     };
     for (Named& named : small)
         if (!WriteTga(out / "gui" / "default" / "skin" / named.leaf, named.picture, error)) return false;

@@ -2,7 +2,7 @@
 // logged in on the presence test server, the menu started in the root applet's scene shows the own
 // user's name, currencies and picture; clicks given to the window open and close the option menu,
 // choose another language through its sub-menu and so ask for a restart; a larger canvas lays the
-// menu out again.
+// menu out again; the rooms strip shows the own room before any room is entered.
 #include "windows/scene_window_world.h"
 
 #include "asset/asset_road.h"
@@ -10,6 +10,8 @@
 #include "asset/sga_asset_loader.h"
 #include "data/dab_value.h"
 #include "net/net_transport_client_ipw_txt.h"
+#include "picture/bitmap/pig_bitmap_io.h"
+#include "picture/pig_picture.h"
 #include "picture/png_test_util.h"
 #include "platform/os_command_line.h"
 #include "platform/thread_test_util.h"
@@ -25,12 +27,15 @@
 #include "support/narrow.h"
 #include "support/net_test_servers.h"
 #include "support/presence_test_server.h"
+#include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_button.h"
+#include "ui/usi_node_list_box.h"
 #include "ui/usi_node_menu.h"
 #include "ui/usi_node_switch.h"
 #include "ui/usi_node_window.h"
+#include "windows/mainmenu/sgs_mini_gallery.h"
 #include "windows/mainmenu/sgs_tarvo.h"
 #include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
 #include "windows/sgs_message_box.h"
@@ -90,6 +95,8 @@ protected:
         services.setSoundVolume = nullptr;
         services.languageIndex = nullptr;
         services.requestXPProgress = nullptr;
+        services.interfaceController = nullptr;
+        m_Interface.reset();
         m_Tutorial.reset();
         m_Graph.SceneGraph_GetFactory()->Factory_GarbageCollect();
         if (m_Assets)
@@ -178,6 +185,14 @@ protected:
             });
     }
 
+    // The interface controller, for the tests that listen to its requests.
+    SGI_InterfaceController& StartInterface()
+    {
+        m_Interface = std::make_unique<SGI_InterfaceController>();
+        SGI_GetUiServices().interfaceController = [ui = m_Interface.get()] { return ui; };
+        return *m_Interface;
+    }
+
     USI_Node* Find(const char16_t* name)
     {
         USI_Node_Window* window = m_Menu ? m_Menu->Menu_GetWindow() : nullptr;
@@ -257,6 +272,7 @@ protected:
     SGD_Options* m_Options = nullptr;
     SGS_Tarvo* m_Menu = nullptr;
     std::unique_ptr<SGS_TutorialAppState> m_Tutorial;
+    std::unique_ptr<SGI_InterfaceController> m_Interface;
     std::unique_ptr<prototest::PresenceTestServer> m_Presence;
     bool m_Locked = false;
 };
@@ -498,4 +514,78 @@ TEST_F(TarvoOnScreen, TheWhisperNameSitsAtTheRoomInputsLeftEndAndTakesTheClick)
         EXPECT_GE(area.left, rotate.right) << Narrow(input);
         EXPECT_EQ(rectOf(shown).left - area.left, 4) << Narrow(input);
     }
+}
+
+namespace
+{
+// The interface controller's room requests as "scene room position".
+class TarvoRoomRequests : public RTTI_Node
+{
+    RTTI_DECLARE_CLASS_INLINE(TarvoRoomRequests, "TarvoRoomRequests", RTTI_Node)
+
+public:
+    void Watch(SGI_InterfaceController& ui)
+    {
+        EVS_Connect(ui.SceneRequestReceived, &ui, this, m_Handler, &TarvoRoomRequests::OnScene);
+    }
+    void OnScene(const EVS_RecordT<SGI_InterfaceController::Text, int32_t, MAT_Vector2*>& r)
+    {
+        m_Requests.push_back(Narrow(r.Arg<0>()) + " " + std::to_string(r.Arg<1>()) +
+                             (r.Arg<2>() ? " at" : " -"));
+    }
+    ~TarvoRoomRequests() override { m_Handler.Handler_DisconnectAll(); }
+    EVS_HandlerTemplate<TarvoRoomRequests> m_Handler;
+    std::vector<std::string> m_Requests;
+};
+} // namespace
+
+// Before any room is entered, the rooms strip shows the user's own room: a room without a picture
+// shows the strip's house in its slot, the slots after it stay empty, and a click on the house asks
+// for that room.
+TEST_F(TarvoOnScreen, TheRoomsStripShowsARoomWithoutPictureAndItsClickAsksForIt)
+{
+    ASSERT_NO_FATAL_FAILURE(ConnectPresence());
+    SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
+    SGD_User* own = presence->Presence_GetUser();
+    ASSERT_NE(own, nullptr);
+    own->m_UserId = 7;
+    own->m_Name = ScreenMenuText(u"ann");
+    presence->Presence_GetRoomList()->RoomList_UpdateRoom(1, 0, 7, ScreenMenuText(u"ann"),
+                                                          ScreenMenuText(u"Meadow"), {}, {}, {}, 0, 0, {}, 0,
+                                                          0, 0, 0, 0, 0, 0, {});
+    TarvoRoomRequests requests;
+    requests.Watch(StartInterface());
+    m_Options->Options_SetShowMiniGallery(0);
+    m_Menu = m_Scene->CreateMember<SGS_Tarvo>(u"tarvomenu", nullptr, 0);
+    ASSERT_NE(m_Menu, nullptr);
+    m_Menu->Tarvo_Start();
+    m_Menu->Tarvo_SetViewMode(0);
+    Beats(10);
+
+    PIG_Bitmap32 house;
+    ASSERT_EQ(PIG_LoadFileToBitmap(MOS_FileName(u"gui/default/skin/room_nopicture.tga"), house, 0,
+                                   PIG_Picture::NO_PIXEL_LIMIT, 0),
+              1);
+    ASSERT_EQ(house.Bitmap_GetWidth(), 24);
+    const PIG_Color::BGRA_U8 wall = house.Bitmap_At(12, 12);
+    ASSERT_EQ(wall.a, 255);
+    const std::array<int, 3> wallRgb{wall.r, wall.g, wall.b};
+
+    ASSERT_NO_FATAL_FAILURE(Click(Find(u"RoomsMenuButton")));
+    ASSERT_EQ(m_Menu->Tarvo_GetMiniGallery()->MiniGallery_GetType(), 4);
+    Beats(10);
+    USI_Node* first = Find(u"MiniGalleryListItem0");
+    USI_Node* second = Find(u"MiniGalleryListItem1");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(Narrow(USI_Node_ListBoxItem::DynamicCast(first)->Action), "room-1");
+    {
+        const PIG_Bitmap32 shot = Capture();
+        const PIG_Point at = Centre(first);
+        EXPECT_EQ(Rgb(shot, at.x, at.y), wallRgb) << at.x << "," << at.y;
+        const PIG_Point empty = Centre(second);
+        EXPECT_NE(Rgb(shot, empty.x, empty.y), wallRgb) << empty.x << "," << empty.y;
+    }
+    ASSERT_NO_FATAL_FAILURE(Click(first));
+    EXPECT_EQ(requests.m_Requests, std::vector<std::string>{"tarvo-0 1 -"});
 }
