@@ -453,7 +453,8 @@ void SGS_Grid::OnMemberTouchedOrDroppedImplementation(
     const EVS_RecordT<SGS_SceneDragLabel*, SGS_Member*, int32_t>& record)
 {
     SGS_SceneDragLabel* label = record.Arg<0>();
-    const int32_t result = Grid_HandleDrop(label, record.Arg<1>(), 0);
+    // A label passing over the floor is only tested; the drop itself comes with the release.
+    const int32_t result = Grid_HandleDrop(label, record.Arg<1>(), record.Arg<2>() != 0 ? 1 : 0);
     // Drops on an avatar or what it wears are the avatar's to answer, whichever handler runs last.
     if (label && !SgsGridIsAvatarMember(record.Arg<1>())) label->DragLabel_SetDropIcon(result == 1 ? 1 : 0);
 }

@@ -34,6 +34,7 @@ struct Item
     std::string meta;
     int32_t de = 0;
     std::string metat; // the template's meta (not sent when empty)
+    std::string slots; // an inventory item's slot names ("scene" for room decoration; not sent when empty)
 };
 
 struct Room

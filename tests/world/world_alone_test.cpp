@@ -129,6 +129,8 @@ TEST(WorldAlone, TheShopSellsItsTemplateToAKnownBuyerWithinHerBalance)
     EXPECT_EQ(prototest::Param(item, "ta"), "worldhead");
     EXPECT_EQ(prototest::Param(item, "oid"), "17");
     EXPECT_EQ(prototest::Param(item, "sid"), "0");
+    // A room decoration: the items strip offers it.
+    EXPECT_EQ(prototest::Param(item, "ts"), "scene");
     ASSERT_TRUE(presence.SendLine("itti 1"));
     const std::vector<std::string> offer = prototest::Words(presence.ReadUntil("itti"));
     EXPECT_EQ(prototest::Param(offer, "id"), "1");

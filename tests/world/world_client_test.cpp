@@ -1815,10 +1815,9 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
                 return presence->m_PendingPurchase == 0;
             }));
     }
-    // The item window of alice's floor item, as a click in her strip or gallery opens it: bought once
-    // more through its price box.
+    // The floor item's window, opened from its item menu: bought once more through its price box.
     ASSERT_NO_FATAL_FAILURE(worldsteps::BuyAgainFromTheItemWindow(
-        applets->AppletController_GetTarvoApplet()->Applet_GetScene(), 1,
+        applets->AppletController_GetTarvoApplet()->Applet_GetScene(), applet, {2.5f, 2.5f, 0.0f}, 101,
         [&] { return worldsteps::LinesWith(m_World.Log(), "/api3/shop_buy_item id=1 curr=1 by alice"); }));
     // Decorating: alice's inventory item 201, dropped on the free tile (9.5, 9.5) of the grid's
     // default floor, goes out as "put" with that place, comes back from the world as the room's new

@@ -1,16 +1,17 @@
-// The item information window opened for an item of the user's inventory and bought from with its
-// price box, clicked through SDL events into the client's window.
+// The item information window of a floor item opened from its item menu ("Info", a right click on the
+// item and a click on the entry, through SDL events into the client's window) and bought from with
+// its price box.
 #pragma once
 
 #include "world/world_steps_chat.h"
 
-#include "presence/sgd_object.h"
-#include "presence/sgp_inventory.h"
+#include "applets/room/sgx_chat_scene.h"
 #include "presence/sgp_presence_controller.h"
-#include "ui/observers/sgi_interface_controller.h"
-#include "ui/observers/sgi_ui_services.h"
+#include "scene/sgs_scene.h"
 #include "ui/usi_node_control.h"
+#include "ui/usi_node_menu.h"
 #include "windows/mainmenu/sgs_item_info.h"
+#include "windows/sgs_chat_scene_item_menu.h"
 #include "windows/sgs_message_box.h"
 
 #include <functional>
@@ -28,31 +29,59 @@ inline size_t LinesWith(const std::string& log, const std::string& text)
     return count;
 }
 
-// The item window of the inventory's first item of a template, as a click in the strip or the
-// gallery asks for it; "BuyCash" and the price box's first button send the purchase, and both buy
-// buttons are off while it is pending. purchases counts the world's purchase records.
-inline void BuyAgainFromTheItemWindow(SGS_Scene* menuScene, int32_t templateId,
-                                      const std::function<size_t()>& purchases)
+// A click through SDL at a window point: motion, press and release, each followed by frames.
+inline void Click(Uint8 button, int32_t x, int32_t y)
+{
+    for (Uint32 type : {Uint32(SDL_MOUSEMOTION), Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)})
+    {
+        SDL_Event e = TstSdlPointerEvent(type, button, x, y, 0);
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        MenuChat::Pump(4);
+    }
+}
+
+// The item window of the room's item at a floor point, opened from the item menu that a right click
+// there shows; "BuyCash" and the price box's first button send the purchase, and both buy buttons are
+// off while it is pending. purchases counts the world's purchase records.
+inline void BuyAgainFromTheItemWindow(SGS_Scene* menuScene, SGX_ChatScene* room, const MAT_Vector3& itemPoint,
+                                      int32_t itemId, const std::function<size_t()>& purchases)
 {
     SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
-    SGI_InterfaceController* ui = SGI_GetInterfaceController();
     ASSERT_NE(presence, nullptr);
-    ASSERT_NE(ui, nullptr);
+    ASSERT_NE(room, nullptr);
+    SGS_Scene* roomScene = room->Applet_GetScene();
+    ASSERT_NE(roomScene, nullptr);
     ASSERT_EQ(presence->m_PendingPurchase, 0u);
-    int32_t itemId = 0;
-    ASSERT_TRUE(presence->Presence_GetInventory()->Inventory_FindItemIdByTemplate(templateId, &itemId));
-    SGD_Object* item = presence->Presence_GetInventory()->Inventory_FindItem(itemId);
-    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(menuScene->FindMember<SGS_ItemInfo>(MOS_StringTemp(u"0")), nullptr);
 
-    SGS_ItemInfo* info = nullptr;
+    const MAT_Vector3 on = roomScene->Scene_WorldToScreen(itemPoint);
+    const MAT_Vector2 origin = roomScene->Scene_GetOrigin();
+    const int32_t x = int32_t(on.x + origin.x), y = int32_t(on.y + origin.y);
+    ASSERT_NO_FATAL_FAILURE(Click(SDL_BUTTON_RIGHT, x, y));
+    SGS_ChatSceneItemMenu* itemMenu = nullptr;
     ASSERT_TRUE(MenuChat::PumpUntil(
         [&]
         {
-            // Asked again until the template is known.
-            if (!(info = menuScene->FindMember<SGS_ItemInfo>(MOS_StringTemp(u"0"))))
-                ui->ShowObjectInfo.Event_Fire(item, nullptr, nullptr);
-            return (info = menuScene->FindMember<SGS_ItemInfo>(MOS_StringTemp(u"0"))) != nullptr;
+            SGS_Menu* opened = room->ChatScene_GetMenu(SGX_ChatScene::MENU_ITEM);
+            itemMenu = opened && !(opened->m_Flags & DAB_Node::FLAG_GARBAGE)
+                           ? static_cast<SGS_ChatSceneItemMenu*>(opened)
+                           : nullptr;
+            return itemMenu != nullptr;
         }))
+        << "no item menu at " << x << "," << y;
+    ASSERT_EQ(itemMenu->m_ObjectId, itemId);
+    USI_Node_MenuItem* entry = itemMenu->ContextMenu_FindItem(MOS_StringTemp(u"Info"));
+    ASSERT_NE(entry, nullptr);
+    // Faded in before the click.
+    MenuChat::Pump(20);
+    USI_Node* area = entry->FindNodeByName(MOS_StringTemp(u"ClickArea"));
+    PIG_Rectangle rect{};
+    ASSERT_TRUE(SGS_Menu::Menu_GetNodeScreenRect(area ? area : entry, rect));
+    ASSERT_NO_FATAL_FAILURE(Click(SDL_BUTTON_LEFT, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2));
+
+    SGS_ItemInfo* info = nullptr;
+    ASSERT_TRUE(
+        MenuChat::PumpUntil([&] { return (info = menuScene->FindMember<SGS_ItemInfo>(MOS_StringTemp(u"0"))) != nullptr; }))
         << "no item window";
     const auto find = [&](const char16_t* name)
     {

@@ -708,6 +708,11 @@ int main(int argc, char** argv)
     serveVersion(update.latest.empty() ? std::string(TARVO_PROJECT_VERSION) : update.latest);
     bool announcedThen = update.thenLatest.empty() || bundle.empty();
 
+    // The inventory items' small pictures, as the items strip and the drag label ask for them.
+    for (const auto& [user, items] : description.inventories)
+        for (const worldtest::Item& item : items)
+            assets.serveFile("/visual/" + item.asset + "_48.png", World_FlatPng(48, 48, kWorldItemPictureColour));
+
     // The welcome notice: a generic server notice with an own-site page and its picture.
     assets.serveFile("/welcome.png", World_FlatPng(48, 48, kWorldWelcomeColour));
     presence.setWelcome("noti hide=normal id=1 text=\"Welcome to the Meadow\" url=http://127.0.0.1:" +

@@ -93,6 +93,8 @@ inline constexpr std::array<uint8_t, 3> kWorldHatColour{200, 20, 40};
 inline const std::vector<std::array<uint8_t, 3>> kWorldHairColours{{200, 120, 20}, {20, 90, 220}};
 // The colour of the welcome notice's picture.
 inline constexpr std::array<uint8_t, 3> kWorldWelcomeColour{30, 210, 60};
+// The flat colour of the inventory items' small pictures (48 x 48): nothing else in the world shows it.
+inline constexpr std::array<uint8_t, 3> kWorldItemPictureColour{250, 240, 10};
 
 // The presence server's lines for the logged-in user: the own user's record with the balance, an
 // inventory record (an item of no room), and the answer to a template request ("itti <id>").

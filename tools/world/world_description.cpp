@@ -160,7 +160,8 @@ bool World_ReadDescription(std::string_view text, WorldDescription& out, std::st
         {
             worldtest::Item item;
             if (!i.is_object() || !Id(i, "id", item.id) || !Word(item.asset = Text(i, "asset")) ||
-                (i.contains("kind") && !Word(item.kind = Text(i, "kind"))))
+                (i.contains("kind") && !Word(item.kind = Text(i, "kind"))) ||
+                (i.contains("slots") && !Word(item.slots = Text(i, "slots"))))
             {
                 error = "an inventory item of user " + std::to_string(user.id) + " needs an id and an asset";
                 return false;
@@ -432,7 +433,7 @@ std::string World_InventoryLine(const worldtest::Item& item)
     // Template id 1, as every item line of the room server carries; room 0: in no room.
     return "itmu id=" + std::to_string(item.id) + " tid=1 tt=" + item.kind + " ta=" + item.asset +
            " oid=" + std::to_string(item.owner) + " sid=0 data=" + prototest::Quote(item.data) +
-           " de=" + std::to_string(item.de);
+           " de=" + std::to_string(item.de) + (item.slots.empty() ? std::string() : " ts=" + item.slots);
 }
 
 std::string World_TemplateLine(const WorldTemplate& t)

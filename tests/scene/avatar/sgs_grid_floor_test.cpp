@@ -556,6 +556,11 @@ TEST_F(FloorWorld, DropsOnTheFloorAreAnsweredFromTheRosterTheInventoryAndTheRoom
         // Test only answers alike and fires nothing.
         EXPECT_EQ(grid->Grid_HandleDrop(&label, c.member, 1), c.answer);
         EXPECT_TRUE(trace.Take().empty());
+        // Passing over the floor with the label sets the icon and drops nothing.
+        label.m_Icon = -1;
+        m_Scene->MemberTouchedOrDropped.Event_Fire(&label, c.member, 1);
+        EXPECT_EQ(label.m_Icon, c.member == avatar ? -1 : c.answer == 1 ? 1 : 0);
+        EXPECT_TRUE(trace.Take().empty());
         label.m_Icon = -1;
         m_Scene->MemberTouchedOrDropped.Event_Fire(&label, c.member, 0);
         // The icon over an avatar is the avatar's to set.
