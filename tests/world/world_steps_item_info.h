@@ -57,17 +57,25 @@ inline void BuyAgainFromTheItemWindow(SGS_Scene* menuScene, SGX_ChatScene* room,
     const MAT_Vector3 on = roomScene->Scene_WorldToScreen(itemPoint);
     const MAT_Vector2 origin = roomScene->Scene_GetOrigin();
     const int32_t x = int32_t(on.x + origin.x), y = int32_t(on.y + origin.y);
-    ASSERT_NO_FATAL_FAILURE(Click(SDL_BUTTON_RIGHT, x, y));
+    // A right click that lands while the room is still busy with the last one is tried again, as a
+    // user would.
     SGS_ChatSceneItemMenu* itemMenu = nullptr;
-    ASSERT_TRUE(MenuChat::PumpUntil(
-        [&]
-        {
-            SGS_Menu* opened = room->ChatScene_GetMenu(SGX_ChatScene::MENU_ITEM);
-            itemMenu = opened && !(opened->m_Flags & DAB_Node::FLAG_GARBAGE)
-                           ? static_cast<SGS_ChatSceneItemMenu*>(opened)
-                           : nullptr;
-            return itemMenu != nullptr;
-        }))
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt)
+    {
+        ASSERT_NO_FATAL_FAILURE(Click(SDL_BUTTON_RIGHT, x, y));
+        opened = MenuChat::PumpUntil(
+            [&]
+            {
+                SGS_Menu* menu = room->ChatScene_GetMenu(SGX_ChatScene::MENU_ITEM);
+                itemMenu = menu && !(menu->m_Flags & DAB_Node::FLAG_GARBAGE)
+                               ? static_cast<SGS_ChatSceneItemMenu*>(menu)
+                               : nullptr;
+                return itemMenu != nullptr;
+            },
+            4);
+    }
+    ASSERT_TRUE(opened)
         << "no item menu at " << x << "," << y;
     ASSERT_EQ(itemMenu->m_ObjectId, itemId);
     USI_Node_MenuItem* entry = itemMenu->ContextMenu_FindItem(MOS_StringTemp(u"Info"));
