@@ -128,6 +128,14 @@ bool World_SoldTo(const WorldDescription& world, const std::map<std::string, int
 // '?') and the token's user, no secret. The answer is always a success.
 std::string World_TutorialStep(const WorldDescription& world, std::string_view form, std::string& line);
 
+// The web host's record of a picture posted below "/upload/" (a multipart form): the category (the
+// address's last part), the form's fields in their order with "sessionID" as "***", and the posted
+// file's name, length and MD5. Names and values are kept to letters, digits and ".-_" (any other
+// byte as '?') and to 64 bytes. False, with line naming the fault, for a form that cannot be read
+// or holds no file.
+bool World_UploadLine(std::string_view target, const std::string& body, const std::string& contentType,
+                      std::string& line);
+
 // The web host's pages. The sign-in form: a user-name field, a password field and a button "Sign in"
 // at fixed places (kWorldSignInLayout), posting to "/login"; line (text, empty: none) stands above it.
 // It never signs in on load.
