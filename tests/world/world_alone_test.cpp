@@ -313,6 +313,7 @@ TEST(WorldAlone, TheResidentAnswersStressWithAHardLineAndANotificationWithAFileL
     const std::vector<std::string> words = prototest::Words(notice);
     EXPECT_EQ(prototest::Param(words, "sender"), "18");
     EXPECT_EQ(prototest::Param(words, "url"), "file:///etc/passwd");
+    EXPECT_EQ(prototest::Param(words, "icon"), "generic-info");
     EXPECT_EQ(prototest::Unquote(prototest::Param(words, "text")), World_StressNotificationText());
 
     ASSERT_TRUE(say(3, "still here"));
