@@ -95,7 +95,8 @@ void WorldStep_ClickFileLinkNotification(SGS_PopupEvents* popups, const PIG_Rect
         return out;
     };
     ASSERT_TRUE(until(shown, 20)) << "no balloon of the resident's notification\n" << events() << clientLog();
-    // The balloon moves into the stack over 0.15 s: its place holds still for a few frames.
+    // The balloon moves into the stack over 0.15 s: its place holds still for a few frames (it
+    // hides 5 s after it showed, so the wait stays short).
     SGS_Notification* balloon = event->balloon.Get();
     PIG_Point at{-1, -1};
     int still = 0;
@@ -106,9 +107,9 @@ void WorldStep_ClickFileLinkNotification(SGS_PopupEvents* popups, const PIG_Rect
             balloon->Menu_GetScreenPosition(now, 0, 0);
             still = now.x == at.x && now.y == at.y ? still + 1 : 0;
             at = now;
-            return still >= 10;
+            return still >= 3;
         },
-        10));
+        3));
     auto* button = USI_Node_Button::DynamicCast(balloon->Menu_GetWindow()->FindNodeByName(u"NotiButton"));
     ASSERT_NE(button, nullptr);
     PIG_Rectangle area{};
