@@ -315,6 +315,7 @@ TEST(WorldAlone, TheResidentAnswersStressWithAHardLineAndANotificationWithAFileL
     const std::vector<std::string> words = prototest::Words(notice);
     EXPECT_EQ(prototest::Param(words, "sender"), "18");
     EXPECT_EQ(prototest::Param(words, "url"), "file:///etc/passwd");
+    EXPECT_EQ(prototest::Param(words, "icon"), "generic-info");
     EXPECT_EQ(prototest::Unquote(prototest::Param(words, "text")), World_StressNotificationText());
 
     ASSERT_TRUE(say(3, "still here"));
@@ -346,6 +347,48 @@ TEST(WorldAlone, TheTutorialRecordNamesTheStepAndItsUserOnly)
     for (const auto& [form, line] : rows) EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     EXPECT_EQ(log.find("a1ce5ec7e7"), std::string::npos) << log;
     EXPECT_EQ(log.find("guessed"), std::string::npos) << log;
+}
+
+// A picture posted below "/upload/" is answered 200 and logged with its category, its fields (the
+// session key masked) and the file's length and MD5; a form without a file is refused and logged.
+TEST(WorldAlone, TheUploadHostLogsAPostedPictureByItsDigestWithoutTheSessionKey)
+{
+    WorldRun world;
+    ASSERT_TRUE(world.Start());
+    ASSERT_TRUE(world.WaitReady()) << world.Read("world.err");
+    const uint16_t web = WorldPort(world.Addresses().web);
+    const auto part = [](const std::string& name, const std::string& value, const char* file = nullptr)
+    {
+        return "--b0undary\r\nContent-Disposition: form-data; name=\"" + name + "\"" +
+               (file ? std::string("; filename=\"") + file + "\"\r\nContent-Type: image/jpeg" : std::string()) +
+               "\r\n\r\n" + value + "\r\n";
+    };
+    const std::string form = part("userID", "17") + part("sessionID", "5e55-10n-k3y") + part("type", "2") +
+                             part("assocID", "1") + part("file", "abc", "tarvo snap\x01.jpg") + "--b0undary--\r\n";
+    const std::string type = "multipart/form-data; boundary=b0undary";
+    const struct
+    {
+        std::string target, body, contentType;
+        int status;
+        std::string line;
+    } rows[] = {
+        {"/upload/scene", form, type, 200,
+         "/upload/scene userID=17 sessionID=*** type=2 assocID=1 file=tarvo?snap?.jpg length=3 "
+         "md5=900150983cd24fb0d6963f7d28e17f72\n"},
+        {"/upload/user", part("userID", "17") + "--b0undary--\r\n", type, 400, "/upload/user refused: no file\n"},
+        {"/upload/misc", "userID=17", "application/x-www-form-urlencoded", 400,
+         "/upload/misc refused: not a multipart form\n"},
+    };
+    for (const auto& row : rows)
+    {
+        int status = 0;
+        HttpAsk(web, row.target, &row.body, row.contentType, &status);
+        EXPECT_EQ(status, row.status) << row.target;
+    }
+    EXPECT_EQ(world.Stop(), 0);
+    const std::string log = world.Log();
+    for (const auto& row : rows) EXPECT_NE(log.find(row.line), std::string::npos) << row.line << "\n" << log;
+    EXPECT_EQ(log.find("5e55-10n-k3y"), std::string::npos) << log;
 }
 
 // The shop's templates, balances and inventories are read with their rules.
@@ -523,6 +566,7 @@ TEST(WorldAlone, TheRunPackPointsTheClientAtTheWorldAndLeavesTheWorldOut)
     EXPECT_NE(text.find(Utf16("http://" + world.Addresses().web)), std::string::npos);
     EXPECT_NE(text.find(Utf16("http://" + world.Addresses().assets + "/avatar/")), std::string::npos);
     EXPECT_NE(text.find(Utf16("http://" + world.Addresses().web + "/")), std::string::npos);
+    EXPECT_NE(text.find(Utf16("http://" + world.Addresses().web + "/upload/")), std::string::npos);
     EXPECT_EQ(text.find(Utf16("api.tarvo.example.org")), std::string::npos);
     MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
     EXPECT_EQ(world.Stop(), 0);

@@ -11,6 +11,7 @@
 #include "support/sdl_pointer_event.h"
 #include "world/world_steps_chat.h"
 #include "world/world_steps_enter.h"
+#include "world/world_steps_file_link.h"
 #include "world/world_steps_hostile.h"
 #include "world/world_steps_face.h"
 #include "world/world_steps_dj.h"
@@ -284,6 +285,8 @@ protected:
     {
         RunningClientTest::SetUp();
         WorldForgetAssetPaths();
+        // The platform's refusals (a document that is not opened) reach the client's log.
+        m_Os->OS_GetSupplementaryCommandLine().CommandLine_AddArguments(u"-OS_Windows w,e");
         ASSERT_TRUE(m_World.Start());
         ASSERT_TRUE(m_World.WaitReady()) << m_World.Read("world.err");
         ASSERT_EQ(m_World.Pack(ProgramFolder()), 0) << m_World.Read("pack.err");
@@ -1215,6 +1218,20 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     ASSERT_EQ(worldsteps::SayStressThenStillHere(menuChat, chat,
                                                  [&]
                                                  {
+                                                     // The resident's notification that follows the
+                                                     // line, with its "file:" link, shows for 5 s; a
+                                                     // click on it through SDL opens nothing.
+                                                     WorldStep_ClickFileLinkNotification(
+                                                         controller->ApplicationController_GetAppletController()
+                                                             ->AppletController_GetTarvoApplet()
+                                                             ->Applet_GetScene()
+                                                             ->FindMember<SGS_PopupEvents>(u"0"),
+                                                         DOB_Screen::Screen_GetInstance()
+                                                             ->Screen_GetMainCanvas()
+                                                             ->Canvas_GetRect(0),
+                                                         [] { RunningClient_Frame(); },
+                                                         [](auto&& done, int seconds) { return Until(done, seconds); },
+                                                         [this] { return LogText(); });
                                                      LineClient cut(WorldPort(m_World.Addresses().room));
                                                      EXPECT_FALSE(cut.ReadLine().empty());
                                                      EXPECT_TRUE(cut.Send("00000000 1 chat_scene_se"));
@@ -1705,9 +1722,10 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         EXPECT_EQ(applet->ChatScene_GetRoomImageBox(), nullptr);
         ask.handler.Handler_DisconnectAll();
     }
-    // The snapshot menu the reminder asked for stands over the room; its hide button closes it.
+    // The snapshot menu the reminder asked for stands over the room; a picture taken, cleared and
+    // confirmed for the room reaches the world's upload host.
     WorldSnapshotMenuStep(controller->ApplicationController_GetAppletController()->AppletController_GetTarvoApplet(),
-                          scene, pump, click);
+                          scene, pump, click, m_Root, [this] { return m_World.Log(); }, [this] { return LogText(); });
     // Buying: a right click through SDL on the floor item 101 opens its item menu, whose "BuyQX"
     // entry the world's template (price 10) and alice's balance (100) enable; its click opens the
     // confirmation box "buyitem" (confirmation on, the option's default), and the box's first button

@@ -166,13 +166,14 @@ private:
 };
 
 // The body of the answer to a request of the target (a POST when form is given, URL-encoded).
-inline std::string HttpAsk(uint16_t port, const std::string& target, const std::string* form)
+inline std::string HttpAsk(uint16_t port, const std::string& target, const std::string* form,
+                           const std::string& contentType = "application/x-www-form-urlencoded",
+                           int* status = nullptr)
 {
     LineClient client(port);
     const std::string request =
-        form ? "POST " + target +
-                   " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-                   "Content-Length: " +
+        form ? "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " + contentType +
+                   "\r\nContent-Length: " +
                    std::to_string(form->size()) + "\r\n\r\n" + *form
              : "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     if (!client.Send(request)) return {};
@@ -180,6 +181,7 @@ inline std::string HttpAsk(uint16_t port, const std::string& target, const std::
     size_t head;
     while ((head = in.find("\r\n\r\n")) == std::string::npos)
         if (!client.ReadMore()) return {};
+    if (status) *status = in.size() > 12 ? std::atoi(in.c_str() + 9) : 0;
     const size_t at = in.find("Content-Length: ");
     if (at == std::string::npos || at > head) return {};
     const size_t length = std::strtoul(in.c_str() + at + 16, nullptr, 10);

@@ -665,6 +665,27 @@ int main(int argc, char** argv)
                    worldLog.write("web", 0, '!', line);
                    return reply;
                });
+    // The pictures the client uploads, below "/upload/<category>".
+    for (const char* category : {"misc", "user", "scene", "avatar"})
+        web.handle(std::string("/upload/") + category,
+                   [&worldLog](const nettest::HttpRequestRecord& request)
+                   {
+                       nettest::HttpReply reply;
+                       if (request.method != "POST")
+                       {
+                           reply.status = 405;
+                           reply.reason = "Method Not Allowed";
+                           return reply;
+                       }
+                       std::string line;
+                       if (!World_UploadLine(request.target, request.body, request.header("Content-Type"), line))
+                       {
+                           reply.status = 400;
+                           reply.reason = "Bad Request";
+                       }
+                       worldLog.write("web", 0, '!', line);
+                       return reply;
+                   });
     html.body = World_ProblemPage("The connection was lost");
     web.route("/client/problem/disconnect", html);
     html.body = World_ProblemPage("This account is banned");

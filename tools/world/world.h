@@ -114,7 +114,8 @@ bool World_IsPlainWord(std::string_view text);
 std::string World_StressLine();
 // The text of the notification that follows it: 65536 bytes.
 std::string World_StressNotificationText();
-// The generic notification from the sender with the url and the text.
+// The generic notification from the sender with the url and the text, with the client's own
+// "generic-info" picture (a balloon shows once its picture is loaded).
 std::string World_NotificationLine(int32_t sender, const std::string& senderName, const std::string& url,
                                    const std::string& text);
 
@@ -133,6 +134,14 @@ bool World_SoldTo(const WorldDescription& world, const std::map<std::string, int
 // "type=..&token=.."): line names the step (letters, digits and '_' kept, any other character as
 // '?') and the token's user, no secret. The answer is always a success.
 std::string World_TutorialStep(const WorldDescription& world, std::string_view form, std::string& line);
+
+// The web host's record of a picture posted below "/upload/" (a multipart form): the category (the
+// address's last part), the form's fields in their order with "sessionID" as "***", and the posted
+// file's name, length and MD5. Names and values are kept to letters, digits and ".-_" (any other
+// byte as '?') and to 64 bytes. False, with line naming the fault, for a form that cannot be read
+// or holds no file.
+bool World_UploadLine(std::string_view target, const std::string& body, const std::string& contentType,
+                      std::string& line);
 
 // The web host's pages. The sign-in form: a user-name field, a password field and a button "Sign in"
 // at fixed places (kWorldSignInLayout), posting to "/login"; line (text, empty: none) stands above it.

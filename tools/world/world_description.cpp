@@ -481,5 +481,5 @@ std::string World_NotificationLine(int32_t sender, const std::string& senderName
                                    const std::string& text)
 {
     return "noti hide=short user=" + senderName + " id=" + std::to_string(sender) + " text=" + prototest::Quote(text) +
-           " url=" + url + " type=1 sender=" + std::to_string(sender);
+           " url=" + url + " icon=generic-info type=1 sender=" + std::to_string(sender);
 }

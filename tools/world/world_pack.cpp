@@ -104,6 +104,7 @@ bool World_WritePack(const WorldAddresses& a, const std::string& content, const 
         {"connection.presencehost", {a.presence.substr(0, a.presence.rfind(':'))}},
         {"assetloader.assetpathexternal", {assets}},
         {"assetcontroller.websitepath", {"http://" + a.web + "/"}},
+        {"assetcontroller.uploadpath", {"http://" + a.web + "/upload/"}},
         {"assetloader.assetpathinternal", {assets}},
     };
     // Every kind's hosts: the world's asset host alone.

@@ -1,6 +1,9 @@
 #include "world.h"
 
+#include "support/net_test_servers.h"
+
 #include <nlohmann/json.hpp>
+#include <openssl/evp.h>
 
 #include <cctype>
 #include <cstdio>
@@ -79,6 +82,30 @@ std::string Css(const WorldBox& box)
     return "position:absolute;box-sizing:border-box;margin:0;left:" + std::to_string(box.left) +
            "px;top:" + std::to_string(box.top) + "px;width:" + std::to_string(box.width) +
            "px;height:" + std::to_string(box.height) + "px;";
+}
+
+// A name or value of an upload's form as the log keeps it.
+std::string UploadWord(std::string_view text)
+{
+    std::string out;
+    for (char c : text.substr(0, 64))
+        out += std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_' ? c : '?';
+    return out;
+}
+
+std::string Md5Hex(const std::string& bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr) != 1) return {};
+    std::string out;
+    char hex[3];
+    for (unsigned int i = 0; i < length; ++i)
+    {
+        std::snprintf(hex, sizeof hex, "%02x", digest[i]);
+        out += hex;
+    }
+    return out;
 }
 
 std::string Page(std::string_view title, const std::string& body)
@@ -209,4 +236,37 @@ bool World_SoldTo(const WorldDescription& world, const std::map<std::string, int
     else if (const auto session = sessions.find(FormField(form, "psessionkey")); session != sessions.end())
         buyer = session->second;
     return buyer != 0 && world.itemTemplate(templateId) != nullptr;
+}
+
+bool World_UploadLine(std::string_view target, const std::string& body, const std::string& contentType,
+                      std::string& line)
+{
+    std::string_view path = target.substr(0, target.find('?'));
+    const size_t slash = path.rfind('/');
+    line = "/upload/" + UploadWord(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    if (contentType.rfind("multipart/form-data", 0) != 0)
+    {
+        line += " refused: not a multipart form";
+        return false;
+    }
+    const std::vector<nettest::MultipartPart> parts = nettest::parseMultipart(body, contentType);
+    const nettest::MultipartPart* file = nullptr;
+    std::string fields;
+    for (const nettest::MultipartPart& part : parts)
+    {
+        if (part.hasFileName)
+        {
+            if (!file) file = &part;
+            continue;
+        }
+        fields += " " + UploadWord(part.name) + "=" + (part.name == "sessionID" ? "***" : UploadWord(part.data));
+    }
+    if (!file)
+    {
+        line += parts.empty() ? " refused: the form cannot be read" : " refused: no file";
+        return false;
+    }
+    line += fields + " file=" + UploadWord(file->fileName) + " length=" + std::to_string(file->data.size()) +
+            " md5=" + Md5Hex(file->data);
+    return true;
 }

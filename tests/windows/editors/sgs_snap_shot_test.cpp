@@ -129,11 +129,18 @@ protected:
         SGA_AssetController* assets = m_Assets;
         m_UploaderNode = Factory()->Node_Create(u"SGA_FileUploader", u"fileuploader", 0);
         assets->Node_ChildAttach(m_UploaderNode);
-        auto* path = static_cast<DAB_String*>(Factory()->Node_Create(u"dab_string", u"uploadpath", 1));
-        m_PathNode = path;
-        path->Value_SetCount(1);
+        // The program's template names an upload path of its own: the test's takes its place.
+        auto* path = assets->FindNode<DAB_String>(u"uploadpath");
+        if (path)
+            m_SavedPath = path->String_GetValue(0);
+        else
+        {
+            path = static_cast<DAB_String*>(Factory()->Node_Create(u"dab_string", u"uploadpath", 1));
+            m_PathNode = path;
+            path->Value_SetCount(1);
+            assets->Node_ChildAttach(path);
+        }
         path->String_SetValue(MOS_StringTemp(u"https://127.0.0.1:9/upload/"), 0);
-        assets->Node_ChildAttach(path);
         SGA_AssetServices& services = SGA_GetAssetServices();
         services.signedInUser = [](int32_t& user)
         {
@@ -160,6 +167,9 @@ protected:
         scene.sceneController = nullptr;
         m_Controller.reset();
         if (m_RoomNode) Factory()->Factory_DeleteNode(&m_RoomNode, 1, 1);
+        if (!m_PathNode && m_Assets)
+            if (auto* path = m_Assets->FindNode<DAB_String>(u"uploadpath"))
+                path->String_SetValue(MOS_StringTemp(m_SavedPath), 0);
         for (DAB_Node** node : {&m_UploaderNode, &m_PathNode})
             if (*node) Factory()->Factory_DeleteNode(node, 1, 1);
         std::error_code ignored;
@@ -300,6 +310,7 @@ protected:
     DAB_Node* m_RoomNode = nullptr;
     DAB_Node* m_UploaderNode = nullptr;
     DAB_Node* m_PathNode = nullptr;
+    Text m_SavedPath;
     Menu* m_Menu = nullptr;
     Recorder m_Events;
 };
