@@ -274,6 +274,32 @@ public:
         }
         XFlush(display_);
     }
+    // A named key pressed while the modifier ("Control_L") is held.
+    void Chord(const char* modifier, const char* name)
+    {
+        const KeyCode held = XKeysymToKeycode(display_, XStringToKeysym(modifier));
+        const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(name));
+        XTestFakeKeyEvent(display_, held, True, 10);
+        XTestFakeKeyEvent(display_, code, True, 10);
+        XTestFakeKeyEvent(display_, code, False, 10);
+        XTestFakeKeyEvent(display_, held, False, 10);
+        XFlush(display_);
+    }
+    // The number of windows shown on the display.
+    int ShownWindows() const
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        int shown = 0;
+        if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return -1;
+        for (unsigned i = 0; i < count; ++i)
+        {
+            XWindowAttributes a{};
+            if (XGetWindowAttributes(display_, children[i], &a) && a.map_state == IsViewable) ++shown;
+        }
+        if (children) XFree(children);
+        return shown;
+    }
     // Letters, digits, blanks and '-' as key strokes.
     void Type(const std::string& text)
     {
