@@ -232,6 +232,9 @@ ScreenImage RealRunScreenWith(const ScreenPicture& picture, int left, int top, i
     return screen;
 }
 
+// The world's hat in its shop (content/world/world.json).
+constexpr int kRealRunHatTemplate = 30;
+
 // How often the text occurs in the log.
 size_t RealRunCount(const std::string& log, const std::string& text)
 {
@@ -634,6 +637,31 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
         EXPECT_TRUE(run.Running());
         EXPECT_EQ(screen.ShownWindows(), windows);
     }
+    // A shop link handed over by a second start tries the world's hat on the preview avatar: the
+    // hat's template asked for, its colour (lit, a little brighter) just above that avatar's skin;
+    // a menu link opens the shop's page.
+    EXPECT_EQ(run.StartAgain("tarvo:TryItem(" + std::to_string(kRealRunHatTemplate) + ")"), 2)
+        << RealRunRead(run.Run() + "/../again.err");
+    EXPECT_TRUE(RealRunUntil(20, [&] { return RealRunLines(run.Log(), {"presence ", " < ", " itti " + std::to_string(kRealRunHatTemplate)}) > 0; }))
+        << run.Log();
+    {
+        const bool worn = RealRunUntil(20,
+                                       [&]
+                                       {
+                                           last = screen.Read();
+                                           const auto skin = last.regions(kWorldSkinColour);
+                                           for (const ScreenBox& hat : last.regions(kWorldHatColour, 12, 10))
+                                               for (const ScreenBox& body : skin)
+                                                   if (hat.left < body.left + body.width && body.left < hat.left + hat.width &&
+                                                       hat.top + hat.height <= body.top && body.top - (hat.top + hat.height) <= 16)
+                                                       return true;
+                                           return false;
+                                       });
+        EXPECT_TRUE(worn) << "the screen is in " << (worn ? std::string() : shotOf(last, "tarvo-real-try.ppm"));
+    }
+    EXPECT_EQ(run.StartAgain("tarvo:ShowMenu(Items)"), 2) << RealRunRead(run.Run() + "/../again.err");
+    EXPECT_TRUE(RealRunUntil(20, [&] { return RealRunLogHas(run, "< GET /market/shop?"); })) << run.Log();
+
     // Still no secret of alice in the world's log.
     EXPECT_EQ(run.Log().find("a1ce5ec7e7"), std::string::npos);
     EXPECT_EQ(run.Log().find("looking-glass"), std::string::npos);
