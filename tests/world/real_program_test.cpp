@@ -232,6 +232,9 @@ ScreenImage RealRunScreenWith(const ScreenPicture& picture, int left, int top, i
     return screen;
 }
 
+// The back colour of the skin's menus and message boxes.
+constexpr std::array<uint8_t, 3> kRealRunMenuBack{235, 240, 248};
+
 // The world's hat in its shop (content/world/world.json).
 constexpr int kRealRunHatTemplate = 30;
 
@@ -509,8 +512,8 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
     // Walk: clicks on a free floor point to the resident's right walk alice there (the first
     // selection after the start goes no further): her walk at the room server, her skin region
     // ending at the point, and the tutorial's step earned at the web host.
+    const int spotX = resident.centreX() + 82, spotY = resident.centreY() + 10;
     {
-        const int spotX = resident.centreX() + 82, spotY = resident.centreY() + 10;
         const auto walks = [&] { return RealRunLines(run.Log(), {"room1 ", " < ", " beha 0 17 ", "UserWalk"}); };
         const size_t before = walks();
         bool walked = false;
@@ -580,7 +583,6 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
     // A right click on the resident opens his buddy menu (its back colour, above the pointer);
     // its first entry, "Whisper", turns the chat field to him.
     {
-        constexpr std::array<uint8_t, 3> kMenuBack{235, 240, 248};
         const int x = resident.centreX(), y = resident.centreY();
         screen.Click(x, y, 3);
         std::optional<ScreenBox> menuBox;
@@ -588,7 +590,7 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
                                          [&]
                                          {
                                              last = screen.Read();
-                                             for (const ScreenBox& box : last.regions(kMenuBack, 2, 2000))
+                                             for (const ScreenBox& box : last.regions(kRealRunMenuBack, 2, 2000))
                                                  if (box.height > 200 && box.top < y && box.top + box.height >= y - 40 &&
                                                      box.left <= x + 10 && box.left + box.width > x)
                                                      menuBox = box;
