@@ -274,16 +274,11 @@ public:
         }
         XFlush(display_);
     }
-    // A named key pressed while the modifier ("Control_L") is held.
-    void Chord(const char* modifier, const char* name)
+    // A named key ("Control_L") pressed and held, or released.
+    void Hold(const char* name, bool down)
     {
-        const KeyCode held = XKeysymToKeycode(display_, XStringToKeysym(modifier));
-        const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(name));
-        XTestFakeKeyEvent(display_, held, True, 10);
-        XTestFakeKeyEvent(display_, code, True, 10);
-        XTestFakeKeyEvent(display_, code, False, 10);
-        XTestFakeKeyEvent(display_, held, False, 10);
-        XFlush(display_);
+        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XStringToKeysym(name)), down ? True : False, 10);
+        XSync(display_, False);
     }
     // The number of windows shown on the display.
     int ShownWindows() const
