@@ -399,8 +399,9 @@ TEST(RealProgram, AControlIsFoundByTheOpaquePixelsOfItsOwnPicture)
 
 // Signed in on the world's sign-in form with mouse and keyboard, the client logs in to the presence
 // server as alice; the world's log holds neither her token nor her password; a room link handed over
-// by a second start enters room 1; she walks there, chats, whispers to the resident and shouts, and
-// the resident's hostile line and notice leave the client serving; SIGTERM to the run's process
+// by a second start enters room 1; she walks there, chats, whispers to the resident and shouts, the
+// resident's hostile line and notice leave the client serving, she edits the room and is reminded of
+// its picture, and links handed over try the hat on and open the shop; SIGTERM to the run's process
 // group ends scripts/run with 0. A second run in the same folder, offered a newer version, updates
 // the program in place, and the program started in its place signs alice in again.
 TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesItself)
