@@ -13,12 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <regex>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 namespace
@@ -65,7 +68,7 @@ public:
             {"XDG_STATE_HOME", Home() + "/.local/state"},
             {"XDG_RUNTIME_DIR", Home() + "/run"},
             {"TARVO_TEST_HOME", Home()},
-            {"TARVO_RUN_TREE", TARVO_BUILD_DIR},
+            {"TARVO_RUN_TREE", tree_},
             {"TARVO_RUN_FOLDER", Run()},
             {"TARVO_WORLD_PORT", "0"},
             {"DISPLAY", display_},
@@ -74,7 +77,15 @@ public:
             {"ASAN_OPTIONS", "detect_leaks=0"},
         };
         for (const auto& [name, value] : environment) ::setenv(name, value.c_str(), 1);
+        if (worldArgs_.empty())
+            ::unsetenv("TARVO_WORLD_ARGS");
+        else
+            ::setenv("TARVO_WORLD_ARGS", worldArgs_.c_str(), 1);
     }
+    std::string Folder() const { return folder_; }
+    // The build tree the next start runs (this build's by default) and the world's further arguments.
+    void SetTree(const std::string& tree) { tree_ = tree; }
+    void SetWorldArgs(const std::string& args) { worldArgs_ = args; }
     // The program started again in the run folder with the argument, as a user starts a second
     // instance, in the run's process group; its exit code, -1000 when it ran longer than the seconds.
     int StartAgain(const std::string& argument, int seconds = 20) const
@@ -155,6 +166,7 @@ public:
 
 private:
     std::string folder_, display_;
+    std::string tree_ = TARVO_BUILD_DIR, worldArgs_;
     pid_t pid_ = -1;
     int code_ = -1;
 };
@@ -219,6 +231,147 @@ ScreenImage RealRunScreenWith(const ScreenPicture& picture, int left, int top, i
         }
     return screen;
 }
+
+// The back colour of the skin's menus and message boxes.
+constexpr std::array<uint8_t, 3> kRealRunMenuBack{235, 240, 248};
+
+// The world's hat in its shop (content/world/world.json).
+constexpr int kRealRunHatTemplate = 30;
+
+// How often the text occurs in the log.
+size_t RealRunCount(const std::string& log, const std::string& text)
+{
+    size_t count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) ++count;
+    return count;
+}
+
+// The log's lines that hold every one of the texts.
+size_t RealRunLines(const std::string& log, std::initializer_list<std::string_view> texts)
+{
+    size_t count = 0;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (std::all_of(texts.begin(), texts.end(),
+                        [&](std::string_view text) { return line.find(text) != std::string::npos; }))
+            ++count;
+    return count;
+}
+
+// A chat text as the room's lines carry it inside their JSON ("t":"hi").
+std::string RealRunSaid(const std::string& text)
+{
+    return R"(\\\"t\\\":\\\")" + text + R"(\\\")";
+}
+
+// The chat lines the client sent, each cut to its first 300 bytes, for a failure's message.
+std::string RealRunChatSent(const std::string& log)
+{
+    std::string out;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("room1 ", 0) == 0 && line.find(" < ") != std::string::npos &&
+            line.find("chat_scene_send") != std::string::npos)
+            out += line.substr(0, 300) + "\n";
+    return out;
+}
+
+// Pixels between the point and the box (0 inside).
+int RealRunDistance(const ScreenBox& box, int x, int y)
+{
+    const int dx = std::max({box.left - x, 0, x - (box.left + box.width - 1)});
+    const int dy = std::max({box.top - y, 0, y - (box.top + box.height - 1)});
+    return std::max(dx, dy);
+}
+
+// The world's sign-in button found at rest in the large browser panel (the panel may still move in).
+bool RealRunFindButton(XScreen& screen, std::optional<ScreenBox>& button)
+{
+    std::optional<ScreenBox> last;
+    return RealRunUntil(60,
+                        [&]
+                        {
+                            const std::optional<ScreenBox> now = screen.Read().find(kWorldButtonColour);
+                            const bool still = now && last && now->left == last->left && now->top == last->top &&
+                                               now->width == last->width && now->height == last->height;
+                            last = now;
+                            if (still) button = now;
+                            return still;
+                        });
+}
+
+// Alice's name and password typed into the sign-in form's fields (at their offsets from its button)
+// and the form posted by a click on the button; the time of that click.
+void RealRunSignIn(XScreen& screen, const RealRun& run, std::optional<ScreenBox> button,
+                   std::chrono::steady_clock::time_point& clicked)
+{
+    const WorldSignInLayout& form = kWorldSignInLayout;
+    const auto on = [&](const WorldBox& box)
+    {
+        const double scale = double(button->width) / form.button.width;
+        return ScreenBox{button->left + int((box.left - form.button.left) * scale),
+                         button->top + int((box.top - form.button.top) * scale), int(box.width * scale),
+                         int(box.height * scale)};
+    };
+    // The page may take input a moment after it shows: the fields are filled anew until it is posted.
+    // A click into a field shows its focus, the typed text shows in it: each is waited for.
+    const auto fill = [&](const WorldBox& field, const std::string& text)
+    {
+        const ScreenBox box = on(field);
+        const auto before = screen.Read().region(box);
+        screen.Click(box.centreX(), box.centreY());
+        RealRunUntil(5, [&] { return screen.Read().region(box) != before; });
+        const auto focused = screen.Read().region(box);
+        screen.Key("End");
+        screen.Key("BackSpace", 24);
+        screen.Type(text);
+        RealRunUntil(5, [&] { return screen.Read().region(box) != focused; });
+    };
+    const size_t posts = RealRunCount(run.Log(), "< POST /login");
+    bool posted = false;
+    for (int attempt = 0; attempt < 4 && !posted; ++attempt)
+    {
+        if (attempt > 0) ASSERT_TRUE(RealRunFindButton(screen, button)) << run.Log();
+        fill(form.user, "alice");
+        fill(form.password, "looking-glass");
+        clicked = std::chrono::steady_clock::now();
+        screen.Click(button->centreX(), button->centreY());
+        posted = RealRunUntil(5, [&] { return RealRunCount(run.Log(), "< POST /login") > posts; });
+    }
+    ASSERT_TRUE(posted) << run.Log();
+    ASSERT_TRUE(RealRunUntil(20, [&] { return RealRunLogHas(run, "sign-in of alice accepted"); })) << run.Log();
+}
+
+// A click as a user gives it on a busy machine: the pointer comes to rest on the point first, and
+// the click is given again while its effect does not show (at most three times, 4 s each; once, with
+// 20 s, where a second click would meet another control).
+bool RealRunClickUntil(XScreen& screen, int x, int y, const std::function<bool()>& done, bool once = false)
+{
+    for (int attempt = 0; attempt < (once ? 1 : 3); ++attempt)
+    {
+        screen.Move(x, y);
+        const ScreenBox around{x - 30, y - 15, 60, 30};
+        std::vector<std::array<uint8_t, 3>> previous;
+        RealRunUntil(1,
+                     [&]
+                     {
+                         const auto now = screen.Read().region(around);
+                         const bool still = now == previous;
+                         previous = now;
+                         return still;
+                     });
+        screen.Click(x, y);
+        if (RealRunUntil(once ? 20 : 4, done)) return true;
+    }
+    return false;
+}
+
+// The version with its last field one higher ("0.1.0.0" -> "0.1.0.1").
+std::string RealRunNextVersion(const std::string& version)
+{
+    const size_t dot = version.rfind('.');
+    return version.substr(0, dot + 1) + std::to_string(std::atoi(version.c_str() + dot + 1) + 1);
+}
 } // namespace
 
 // A control is found by its own picture: its opaque pixels within two levels, its clear ones ignored.
@@ -270,8 +423,12 @@ TEST(RealProgram, AControlIsFoundByTheOpaquePixelsOfItsOwnPicture)
 
 // Signed in on the world's sign-in form with mouse and keyboard, the client logs in to the presence
 // server as alice; the world's log holds neither her token nor her password; a room link handed over
-// by a second start enters room 1; SIGTERM to the run's process group ends scripts/run with 0.
-TEST(RealProgram, ANewcomerSignsInEntersTheRoomAndTheRunEndsOnSigterm)
+// by a second start enters room 1; she walks there, chats, whispers to the resident and shouts, the
+// resident's hostile line and notice leave the client serving, she edits the room and is reminded of
+// its picture, and links handed over try the hat on and open the shop; SIGTERM to the run's process
+// group ends scripts/run with 0. A second run in the same folder, offered a newer version, updates
+// the program in place, and the program started in its place signs alice in again.
+TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesItself)
 {
     if (::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
     XScreen screen;
@@ -279,30 +436,21 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomAndTheRunEndsOnSigterm)
     RealRun run(screen.Name());
     const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(run.Start());
+    const auto shotOf = [](const ScreenImage& image, const char* name)
+    {
+        const std::string path = (std::filesystem::temp_directory_path() / name).string();
+        image.save(path);
+        return path;
+    };
 
     // The program starts (under the sanitizers, with its browser): the version check, then the page.
     ASSERT_TRUE(RealRunUntil(120, [&] { return RealRunLogHas(run, "files/version.des.sig"); })) << run.Errors();
     EXPECT_TRUE(RealRunLogHas(run, "/files/version.des"));
     ASSERT_TRUE(RealRunUntil(60, [&] { return RealRunLogHas(run, "< GET /login"); })) << run.Log();
 
-    // The form's button in the world's colour, at rest (the panel may still move in); the fields
-    // stand at their offsets from it.
+    // The form's button in the world's colour, at rest; the fields stand at their offsets from it.
     std::optional<ScreenBox> button;
-    const auto findButton = [&]
-    {
-        std::optional<ScreenBox> last;
-        return RealRunUntil(60,
-                            [&]
-                            {
-                                const std::optional<ScreenBox> now = screen.Read().find(kWorldButtonColour);
-                                const bool still = now && last && now->left == last->left && now->top == last->top &&
-                                                   now->width == last->width && now->height == last->height;
-                                last = now;
-                                if (still) button = now;
-                                return still;
-                            });
-    };
-    ASSERT_TRUE(findButton()) << run.Log();
+    ASSERT_TRUE(RealRunFindButton(screen, button)) << run.Log();
     // The main menu's back picture, read from the run's pack and stretched across the client's
     // window as its layout does, lies along the window's bottom edge (half its 60 rows) once the
     // menu shows; not while the sign-in form does.
@@ -318,42 +466,9 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomAndTheRunEndsOnSigterm)
                box->top + box->height <= client->top + client->height;
     };
     EXPECT_FALSE(menuShown(screen.Read()));
-    const WorldSignInLayout& form = kWorldSignInLayout;
-    const auto on = [&](const WorldBox& box)
-    {
-        const double scale = double(button->width) / form.button.width;
-        return ScreenBox{button->left + int((box.left - form.button.left) * scale),
-                         button->top + int((box.top - form.button.top) * scale), int(box.width * scale),
-                         int(box.height * scale)};
-    };
-    // The page may take input a moment after it shows: the fields are filled anew until it is posted.
-    // A click into a field shows its focus, the typed text shows in it: each is waited for.
-    const auto fill = [&](const WorldBox& field, const std::string& text)
-    {
-        const ScreenBox box = on(field);
-        const auto before = screen.Read().region(box);
-        screen.Click(box.centreX(), box.centreY());
-        RealRunUntil(5, [&] { return screen.Read().region(box) != before; });
-        const auto focused = screen.Read().region(box);
-        screen.Key("End");
-        screen.Key("BackSpace", 24);
-        screen.Type(text);
-        RealRunUntil(5, [&] { return screen.Read().region(box) != focused; });
-    };
-    bool posted = false;
     auto signInClick = started;
-    for (int attempt = 0; attempt < 4 && !posted; ++attempt)
-    {
-        if (attempt > 0) ASSERT_TRUE(findButton()) << run.Log();
-        fill(form.user, "alice");
-        fill(form.password, "looking-glass");
-        signInClick = std::chrono::steady_clock::now();
-        screen.Click(button->centreX(), button->centreY());
-        posted = RealRunUntil(5, [&] { return RealRunLogHas(run, "< POST /login"); });
-    }
-    ASSERT_TRUE(posted) << run.Log();
-
-    ASSERT_TRUE(RealRunUntil(20, [&] { return RealRunLogHas(run, "sign-in of alice accepted"); })) << run.Log();
+    RealRunSignIn(screen, run, button, signInClick);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(RealRunUntil(20, [&] { return RealRunLogHas(run, "id=17"); })) << run.Log();
     const std::string log = run.Log();
     EXPECT_NE(log.find("authsa ***"), std::string::npos) << log;
@@ -370,9 +485,7 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomAndTheRunEndsOnSigterm)
                                        last = screen.Read();
                                        return menuShown(last);
                                    });
-    const std::string shot = (std::filesystem::temp_directory_path() / "tarvo-real-menu.ppm").string();
-    if (!menu) last.save(shot);
-    EXPECT_TRUE(menu) << "the screen is in " << shot;
+    EXPECT_TRUE(menu) << "the screen is in " << (menu ? std::string() : shotOf(last, "tarvo-real-menu.ppm"));
 
     // Enter a room: the room's link handed to the running program by a second start of it, which
     // ends; one token asked for room 1; both avatars' skin on screen.
@@ -403,14 +516,307 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomAndTheRunEndsOnSigterm)
                                             return hint && !avatars.empty();
                                         });
     const auto roomFrame = std::chrono::steady_clock::now();
-    const std::string roomShot = (std::filesystem::temp_directory_path() / "tarvo-real-room.ppm").string();
-    if (!roomShown) last.save(roomShot);
     ASSERT_TRUE(roomShown) << avatars.size() << " skin regions, hint " << hint.has_value() << "; the screen is in "
-                           << roomShot << "\n" << run.Log();
+                           << shotOf(last, "tarvo-real-room.ppm") << "\n" << run.Log();
     const auto seconds = [](auto from, auto to) { return std::chrono::duration<double>(to - from).count(); };
     std::printf("real program: start to the first room frame %.1f s, sign-in click to it %.1f s\n",
                 seconds(started, roomFrame), seconds(signInClick, roomFrame));
+    std::fflush(stdout); // before the next start's child takes over its own stdout
+    // The resident, whom the hint does not cover, is the largest skin region.
+    // (Found at rest: the same box in two reads in a row, once his avatar is fully drawn.)
+    const auto largest = [](const std::vector<ScreenBox>& boxes)
+    {
+        return *std::max_element(boxes.begin(), boxes.end(), [](const ScreenBox& a, const ScreenBox& b)
+                                 { return a.width * a.height < b.width * b.height; });
+    };
+    ScreenBox resident = largest(avatars);
+    RealRunUntil(20,
+                 [&]
+                 {
+                     const std::vector<ScreenBox> now = screen.Read().regions(kWorldSkinColour);
+                     if (now.empty()) return false;
+                     const ScreenBox box = largest(now);
+                     const bool still = box.left == resident.left && box.top == resident.top &&
+                                        box.width == resident.width && box.height == resident.height;
+                     resident = box;
+                     return still;
+                 });
+    // His idle pose moves while he stands: the pixels around him change between reads; the world
+    // has told the client the pet's state of item 104.
+    {
+        const ScreenBox around{resident.left - 20, resident.top - 20, resident.width + 40, resident.height + 40};
+        const auto first = last.region(around);
+        EXPECT_TRUE(RealRunUntil(20, [&] { return screen.Read().region(around) != first; }));
+        EXPECT_TRUE(RealRunLogHas(run, "simu 104"));
+    }
 
+    // Walk: clicks on a free floor point to the resident's right walk alice there (the first
+    // selection after the start goes no further): her walk at the room server, her skin region
+    // ending at the point, and the tutorial's step earned at the web host.
+    const int spotX = resident.centreX() + 82, spotY = resident.centreY() + 10;
+    {
+        const auto walks = [&] { return RealRunLines(run.Log(), {"room1 ", " < ", " beha 0 17 ", "UserWalk"}); };
+        const size_t before = walks();
+        bool walked = false;
+        for (int click = 0; click < 6 && !walked; ++click)
+        {
+            screen.Click(spotX, spotY);
+            walked = RealRunUntil(1, [&] { return walks() > before; });
+        }
+        ASSERT_TRUE(walked) << "the screen is in " << shotOf(screen.Read(), "tarvo-real-walk.ppm") << "\n"
+                            << run.Log();
+        const bool there = RealRunUntil(20,
+                                        [&]
+                                        {
+                                            last = screen.Read();
+                                            for (const ScreenBox& box : last.regions(kWorldSkinColour))
+                                                if (RealRunDistance(box, spotX, spotY) <= 16 &&
+                                                    RealRunDistance(box, resident.centreX(), resident.centreY()) > 0)
+                                                    return true;
+                                            return false;
+                                        });
+        EXPECT_TRUE(there) << "the screen is in " << (there ? std::string() : shotOf(last, "tarvo-real-walked.ppm"));
+        EXPECT_TRUE(RealRunUntil(20, [&] { return RealRunLogHas(run, "/api3/tutorial type=room_walk by alice"); }))
+            << run.Log();
+    }
+
+    // Chat: the room's chat field, at its layout's place above the main menu's bottom edge, takes
+    // typed text; Enter sends it, Ctrl+Enter shouts it.
+    const int chatX = client->left + 405, chatY = client->top + client->height - 69;
+    const auto sent = [&](const std::string& text, std::initializer_list<std::string_view> more = {})
+    {
+        std::vector<std::string> texts{"room1 ", " < ", "chat_scene_send", RealRunSaid(text)};
+        texts.insert(texts.end(), more.begin(), more.end());
+        return [&run, texts]
+        {
+            size_t count = 0;
+            std::istringstream in(run.Log());
+            for (std::string line; std::getline(in, line);)
+                if (std::all_of(texts.begin(), texts.end(),
+                                [&](const std::string& t) { return line.find(t) != std::string::npos; }))
+                    ++count;
+            return count > 0;
+        };
+    };
+    // The field sends at most one line a second and keeps a refused one: Enter is pressed again
+    // until the line is at the room server.
+    const auto send = [&](bool shout, const std::function<bool()>& arrived)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            // Ctrl is held until the line is there: the field reads the modifier's state when it
+            // takes the key.
+            if (shout) screen.Hold("Control_L", true);
+            screen.Key("Return");
+            const bool there = RealRunUntil(2, arrived);
+            if (shout) screen.Hold("Control_L", false);
+            if (there) return true;
+        }
+        return false;
+    };
+    const auto say = [&](const std::string& text, const std::function<bool()>& arrived, bool shout = false)
+    {
+        screen.Click(chatX, chatY);
+        screen.Type(text);
+        return send(shout, arrived);
+    };
+    EXPECT_TRUE(say("hi", sent("hi", {R"(\"toid\":0)"}))) << RealRunChatSent(run.Log());
+    EXPECT_TRUE(RealRunUntil(20, [&] { return RealRunLines(run.Log(), {"room1 ", " > ", RealRunSaid("hello Alice")}) > 0; }))
+        << run.Log();
+    // A right click on the resident opens his buddy menu (its back colour, above the pointer);
+    // its first entry, "Whisper", turns the chat field to him.
+    {
+        const int x = resident.centreX(), y = resident.centreY();
+        screen.Click(x, y, 3);
+        // Found at rest: the same box in two reads in a row.
+        std::optional<ScreenBox> menuBox, previous;
+        const bool opened = RealRunUntil(20,
+                                         [&]
+                                         {
+                                             last = screen.Read();
+                                             std::optional<ScreenBox> now;
+                                             for (const ScreenBox& box : last.regions(kRealRunMenuBack, 2, 2000))
+                                                 if (box.height > 200 && box.top < y && box.top + box.height >= y - 40 &&
+                                                     box.left <= x + 10 && box.left + box.width > x)
+                                                     now = box;
+                                             const bool still = now && previous && now->left == previous->left &&
+                                                                now->top == previous->top && now->width == previous->width &&
+                                                                now->height == previous->height;
+                                             previous = now;
+                                             if (still) menuBox = now;
+                                             return still;
+                                         });
+        ASSERT_TRUE(opened) << "the screen is in " << shotOf(last, "tarvo-real-buddy.ppm");
+        // The menu closes.
+        EXPECT_TRUE(RealRunClickUntil(screen, menuBox->left + 70, menuBox->top + 47,
+                                      [&] { return screen.Read().region(*menuBox) != last.region(*menuBox); }))
+            << "the screen is in " << shotOf(screen.Read(), "tarvo-real-whisper.ppm");
+        screen.Type("psst");
+        const bool whispered = send(false, sent("psst", {R"(\"toid\":18)"}));
+        EXPECT_TRUE(whispered) << RealRunChatSent(run.Log()) << "the screen is in "
+                               << (whispered ? std::string() : shotOf(screen.Read(), "tarvo-real-whispered.ppm"));
+    }
+    EXPECT_TRUE(say("hi all", sent("HI ALL", {R"(\\\"shout\\\":true)", R"(\"toid\":0)"}), true))
+        << RealRunChatSent(run.Log());
+
+    // Hostile: the resident answers "stress" with one line of 10 KB and then a notice of 64 KB that
+    // links to a local file; the client goes on: no new window shows, and what alice types next is
+    // still sent and confirmed.
+    {
+        const int windows = screen.ShownWindows();
+        EXPECT_TRUE(say("stress", sent("stress"))) << RealRunChatSent(run.Log());
+        EXPECT_TRUE(RealRunUntil(20,
+                                 [&]
+                                 {
+                                     std::istringstream in(run.Log());
+                                     for (std::string line; std::getline(in, line);)
+                                         if (line.rfind("presence ", 0) == 0 && line.find(" noti ") != std::string::npos &&
+                                             line.find("file:///etc/passwd") != std::string::npos && line.size() > 65536)
+                                             return true;
+                                     return false;
+                                 }))
+            << RealRunChatSent(run.Log());
+        const auto resident10k = [&]
+        {
+            std::istringstream in(run.Log());
+            for (std::string line; std::getline(in, line);)
+                if (line.rfind("room1 ", 0) == 0 && line.find(" > ") != std::string::npos &&
+                    line.find(R"(\"from_id\":18)") != std::string::npos && line.size() > 10240)
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(resident10k());
+        EXPECT_TRUE(say("still here", sent("still here"))) << RealRunChatSent(run.Log());
+        EXPECT_TRUE(RealRunUntil(20, [&] { return RealRunLines(run.Log(), {"room1 ", " > ", RealRunSaid("still here")}) > 0; }))
+            << run.Log();
+        EXPECT_TRUE(run.Running());
+        EXPECT_EQ(screen.ShownWindows(), windows);
+    }
+    // Room editing: the room row's "Edit" (its layout's place above the main menu) turns the row
+    // into the editing row and brings the edit gizmo; the editing row's "Done" ends editing, and the
+    // room image reminder asks, with its two buttons side by side, for the room's picture; "Later"
+    // closes it.
+    {
+        const ScreenBox row{client->left, client->top + client->height - 50, client->width, 22};
+        // The row at rest with the pointer away (a tooltip of the chat field reaches into it).
+        screen.Move(client->left + 40, client->top + 200);
+        std::vector<std::array<uint8_t, 3>> before, previous;
+        RealRunUntil(5,
+                     [&]
+                     {
+                         before = screen.Read().region(row);
+                         const bool still = before == previous;
+                         previous = before;
+                         return still;
+                     });
+        EXPECT_TRUE(RealRunClickUntil(screen, client->left + 576, client->top + client->height - 39,
+                                      [&] { return RealRunLogHas(run, "< GET /visual/dds/axis2.pakc"); }))
+            << run.Log();
+        // The pointer off the row, where no tooltip of its buttons shows; the editing row at rest.
+        screen.Move(client->left + 40, client->top + 200);
+        previous.clear();
+        ASSERT_TRUE(RealRunUntil(20,
+                                 [&]
+                                 {
+                                     const auto now = screen.Read().region(row);
+                                     const bool still = now != before && now == previous;
+                                     previous = now;
+                                     return still;
+                                 }))
+            << "the screen is in " << shotOf(screen.Read(), "tarvo-real-editing.ppm");
+        const auto buttons = [&]
+        {
+            std::vector<ScreenBox> out;
+            for (const ScreenBox& box : screen.Read().regions(kRealRunMenuBack, 2, 200))
+                if (box.width >= 70 && box.width <= 84 && box.height >= 34 && box.height <= 44) out.push_back(box);
+            std::sort(out.begin(), out.end(), [](const ScreenBox& a, const ScreenBox& b) { return a.left < b.left; });
+            return out;
+        };
+        std::vector<ScreenBox> asked;
+        const bool reminded = RealRunClickUntil(screen, client->left + 181, client->top + client->height - 39,
+                                                [&]
+                                                {
+                                                    asked = buttons();
+                                                    return asked.size() == 2 && asked[0].top == asked[1].top;
+                                                },
+                                                true);
+        ASSERT_TRUE(reminded) << "the screen is in " << shotOf(screen.Read(), "tarvo-real-reminder.ppm");
+        EXPECT_TRUE(RealRunClickUntil(screen, asked[1].centreX(), asked[1].centreY(), [&] { return buttons().empty(); }));
+    }
+
+    // A shop link handed over by a second start tries the world's hat on the preview avatar: the
+    // hat's template asked for, its colour (lit, a little brighter) just above that avatar's skin;
+    // a menu link opens the shop's page.
+    EXPECT_EQ(run.StartAgain("tarvo:TryItem(" + std::to_string(kRealRunHatTemplate) + ")"), 2)
+        << RealRunRead(run.Run() + "/../again.err");
+    EXPECT_TRUE(RealRunUntil(20, [&] { return RealRunLines(run.Log(), {"presence ", " < ", " itti " + std::to_string(kRealRunHatTemplate)}) > 0; }))
+        << run.Log();
+    {
+        const bool worn = RealRunUntil(20,
+                                       [&]
+                                       {
+                                           last = screen.Read();
+                                           const auto skin = last.regions(kWorldSkinColour);
+                                           for (const ScreenBox& hat : last.regions(kWorldHatColour, 12, 10))
+                                               for (const ScreenBox& body : skin)
+                                                   if (hat.left < body.left + body.width && body.left < hat.left + hat.width &&
+                                                       hat.top + hat.height <= body.top && body.top - (hat.top + hat.height) <= 16)
+                                                       return true;
+                                           return false;
+                                       });
+        EXPECT_TRUE(worn) << "the screen is in " << (worn ? std::string() : shotOf(last, "tarvo-real-try.ppm"));
+    }
+    EXPECT_EQ(run.StartAgain("tarvo:ShowMenu(Items)"), 2) << RealRunRead(run.Run() + "/../again.err");
+    EXPECT_TRUE(RealRunUntil(20, [&] { return RealRunLogHas(run, "< GET /market/shop?"); })) << run.Log();
+
+    // Still no secret of alice in the world's log.
+    EXPECT_EQ(run.Log().find("a1ce5ec7e7"), std::string::npos);
+    EXPECT_EQ(run.Log().find("looking-glass"), std::string::npos);
     EXPECT_EQ(run.End(10), 0) << run.Errors();
+
+    // Self-update: the run's tree is a copy (the run folder's program is a link to the tree's, which
+    // the update replaces), the bundle a folder with this build's program and a marker file; the
+    // world announces the next version until the bundle was fetched, then this one.
+    const std::string copy = run.Folder() + "/tree", bundle = run.Folder() + "/bundle";
+    std::filesystem::create_directories(copy + "/tools/world");
+    std::filesystem::create_directories(bundle);
+    std::filesystem::copy_file(std::string(TARVO_BUILD_DIR) + "/tarvo", copy + "/tarvo");
+    std::filesystem::create_symlink(std::string(TARVO_BUILD_DIR) + "/tools/world/world", copy + "/tools/world/world");
+    std::filesystem::create_directory_symlink(std::string(TARVO_BUILD_DIR) + "/content-generated",
+                                              copy + "/content-generated");
+    std::filesystem::copy_file(std::string(TARVO_BUILD_DIR) + "/tarvo", bundle + "/tarvo");
+    std::ofstream(bundle + "/update-marker") << "updated\n";
+    run.SetTree(copy);
+    run.SetWorldArgs("--latest " + RealRunNextVersion(TARVO_PROJECT_VERSION) + " --bundle " + bundle +
+                     " --then-latest " + TARVO_PROJECT_VERSION);
+    ASSERT_TRUE(run.Start());
+    // The client checks, fetches the bundle, installs it and ends; the program started in its place
+    // checks again, finds itself current and shows the sign-in form.
+    ASSERT_TRUE(RealRunUntil(120, [&] { return RealRunLogHas(run, "< GET /updates/bundle.tar.gz"); })) << run.Log();
+    ASSERT_TRUE(RealRunUntil(60, [&] { return RealRunCount(run.Log(), "files/version.des.sig") >= 2; })) << run.Log();
+    ASSERT_TRUE(RealRunUntil(60, [&] { return RealRunLogHas(run, "< GET /login"); })) << run.Log();
+    {
+        const std::string log = run.Log();
+        EXPECT_LT(log.find("< GET /updates/bundle.tar.gz"), log.rfind("files/version.des.sig"));
+        EXPECT_LT(log.rfind("files/version.des.sig"), log.find("< GET /login"));
+    }
+    ASSERT_TRUE(RealRunFindButton(screen, button)) << run.Log();
+    RealRunSignIn(screen, run, button, signInClick);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(RealRunUntil(20, [&] { return RealRunLogHas(run, "id=17"); })) << run.Log();
+    {
+        const std::string log = run.Log();
+        EXPECT_EQ(RealRunCount(log, "files/version.des.sig"), 2u) << log;
+        EXPECT_EQ(RealRunCount(log, "sign-in of alice accepted"), 1u) << log;
+    }
+    // The program folder holds the bundle's marker and nothing the install left behind.
+    EXPECT_TRUE(std::filesystem::exists(run.Run() + "/update-marker"));
+    for (const auto& entry : std::filesystem::directory_iterator(run.Run()))
+    {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name.find(".update-") == std::string::npos && name.find(".previous") == std::string::npos) << name;
+    }
+    // The test ends the process group it started.
+    run.End(30);
 }
 #endif

@@ -120,7 +120,7 @@ TEST(WorldAlone, TheShopSellsItsTemplateToAKnownBuyerWithinHerBalance)
     EXPECT_EQ(prototest::Param(own, "qx"), "100");
     EXPECT_EQ(prototest::Param(own, "qz"), "0");
     ASSERT_TRUE(presence.SendLine("cache inventory 0"));
-    EXPECT_EQ(presence.ReadUntil("cacheb"), "cacheb inventory 1");
+    EXPECT_EQ(presence.ReadUntil("cacheb"), "cacheb inventory 2");
     const std::vector<std::string> item = prototest::Words(presence.ReadLine().substr(9));
     ASSERT_FALSE(item.empty());
     EXPECT_EQ(item[0], "itmu");
@@ -223,6 +223,10 @@ TEST(WorldAlone, ThePresenceServerDressesAliceChangesHerFaceAndHandsHerWhatSheBo
         {"face \"two words\"", {}},
         {"face \"line\\nbreak\"", {}},
         {"equip 9 Head 0", {std::string("visu id=17 atn=worldling slots= face=") + face, "equip trid=9 result=ok"}},
+        // The world's hat, one of her inventory items, worn in its slot.
+        {"equip 10 hat 202",
+         {std::string("visu id=17 atn=worldling slots=hat=worldhat,hatId=202 face=") + face, "equip trid=10 result=ok"}},
+        {"equip 11 hat 0", {std::string("visu id=17 atn=worldling slots= face=") + face, "equip trid=11 result=ok"}},
     };
     int time = 100;
     for (const Row& row : rows)

@@ -274,6 +274,27 @@ public:
         }
         XFlush(display_);
     }
+    // A named key ("Control_L") pressed and held, or released.
+    void Hold(const char* name, bool down)
+    {
+        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XStringToKeysym(name)), down ? True : False, 10);
+        XSync(display_, False);
+    }
+    // The number of windows shown on the display.
+    int ShownWindows() const
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        int shown = 0;
+        if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return -1;
+        for (unsigned i = 0; i < count; ++i)
+        {
+            XWindowAttributes a{};
+            if (XGetWindowAttributes(display_, children[i], &a) && a.map_state == IsViewable) ++shown;
+        }
+        if (children) XFree(children);
+        return shown;
+    }
     // Letters, digits, blanks and '-' as key strokes.
     void Type(const std::string& text)
     {
