@@ -34,8 +34,6 @@ public:
     void ImageUpload_SetOptionEnabled(const Text& key, int32_t enabled);
     void ImageUpload_SelectOption(const Text& key);
     AUI_UploadObserver& ImageUpload_GetObserver() { return m_Observer; }
-    // In front of the snapshot menu that opens it (order 27), which covers the screen.
-    int32_t Menu_GetLayer() override { return 26; }
 
     void ImageUpload_OnUploadPressed(const EVS_RecordT<Text>& record);
     void ImageUpload_OnUploadToWallPressed(const EVS_RecordT<Text>& record);
