@@ -23,9 +23,9 @@
 #include "platform/thread_test_util.h"
 #include "port/kernel/kernel_files.h"
 #include "protocol/connection_test_support.h"
+#include "support/md5_hex.h"
 #include "support/net_test_servers.h"
 
-#include <openssl/evp.h>
 
 #include <cstdio>
 
@@ -200,20 +200,6 @@ std::vector<std::string> ApiMembers(const std::string& line, const std::string& 
     return MemberNames(json);
 }
 
-std::string Md5Hex(const std::string& text)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
-    std::string hex;
-    char two[3];
-    for (unsigned int i = 0; i < length; ++i)
-    {
-        std::snprintf(two, sizeof two, "%02x", digest[i]);
-        hex += two;
-    }
-    return hex;
-}
 
 // The value of a query parameter ("&name=" up to the next "&").
 std::string QueryValue(const std::string& query, const std::string& name)
@@ -605,7 +591,7 @@ TEST_F(PresenceRequests, TheAutoLoginQueryNeedsASessionKey)
     ASSERT_FALSE(ls.empty()) << first;
     // The local clock stands in for the server's before any synchronisation: 12750 ms.
     EXPECT_EQ(first,
-              "?lu=b%26b%20c%C3%A4&lt=12&ls=" + ls + "&lm=" + Md5Hex("0123456789ABCDEFK3Y-SECRET12" + ls));
+              "?lu=b%26b%20c%C3%A4&lt=12&ls=" + ls + "&lm=" + TstMd5Hex("0123456789ABCDEFK3Y-SECRET12" + ls));
     EXPECT_EQ(second.rfind("&lu=b%26b%20c%C3%A4&lt=12&ls=", 0), 0u) << second;
     EXPECT_EQ(QueryValue(second, "ls"), std::to_string(std::stoi(ls) + 1));
 

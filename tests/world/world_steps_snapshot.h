@@ -4,6 +4,8 @@
 // window's confirm button posts the file to the world's upload host, after which the menu hides.
 #pragma once
 
+#include "support/md5_hex.h"
+
 #include "applets/root/sgx_tarvo.h"
 #include "applets/service/sgx_snap_shot.h"
 #include "scene/sgs_scene.h"
@@ -13,7 +15,6 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -54,18 +55,7 @@ inline std::string FileMd5(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (bytes.empty() || EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr) != 1)
-        return {};
-    std::string out;
-    char hex[3];
-    for (unsigned int i = 0; i < length; ++i)
-    {
-        std::snprintf(hex, sizeof hex, "%02x", digest[i]);
-        out += hex;
-    }
-    return out;
+    return bytes.empty() ? std::string() : TstMd5Hex(bytes);
 }
 } // namespace worldsnapshot
 

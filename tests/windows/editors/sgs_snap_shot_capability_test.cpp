@@ -8,6 +8,7 @@
 #include "picture/png_test_util.h"
 #include "support/narrow.h"
 #include "support/net_test_servers.h"
+#include "support/md5_hex.h"
 #include "support/sdl_pointer_event.h"
 
 #include "applets/root/sgx_tarvo.h"
@@ -29,7 +30,6 @@
 #include "windows/editors/snapshot/sgs_snap_shot.h"
 
 #include <SDL.h>
-#include <openssl/evp.h>
 
 #include <array>
 #include <cstdlib>
@@ -57,20 +57,6 @@ std::string FileBytes(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::string SnapMd5Hex(const std::string& bytes)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr) != 1) return {};
-    std::string out;
-    char hex[3];
-    for (unsigned int i = 0; i < length; ++i)
-    {
-        std::snprintf(hex, sizeof hex, "%02x", digest[i]);
-        out += hex;
-    }
-    return out;
-}
 
 bool Near(const std::array<int, 3>& seen, const std::array<uint8_t, 3>& colour)
 {
@@ -322,8 +308,8 @@ TEST_F(SnapShotCapability, ARoomPictureBecomesAJpegOfTheFramePreviewedAndPostedT
         if (part.hasFileName) sent = &part;
     ASSERT_NE(sent, nullptr) << post.body.substr(0, 400);
     EXPECT_EQ(sent->data.size(), file.size());
-    const std::string md5 = SnapMd5Hex(file);
-    EXPECT_EQ(SnapMd5Hex(sent->data), md5);
+    const std::string md5 = TstMd5Hex(file);
+    EXPECT_EQ(TstMd5Hex(sent->data), md5);
     std::string kept;
     for (int i = 0; i < 16; ++i)
     {
