@@ -42,6 +42,28 @@ DAB_Text AppletControllerNodeName(const MOS_StringTemp& className, const MOS_Str
     return name;
 }
 
+// The node name of AppletControllerNodeName in the caller's buffer when it fits, else in spill.
+MOS_StringTemp AppletControllerNodeNameView(const MOS_StringTemp& className, const MOS_StringTemp& instanceName,
+                                            char16_t (&buffer)[64], DAB_Text& spill)
+{
+    if (className.m_Length == 0) return instanceName;
+    const int32_t keyLength = className.m_Length > 4 ? className.m_Length - 4 : 0;
+    const int32_t length = keyLength + 1 + instanceName.m_Length;
+    if (length > 64)
+    {
+        spill = AppletControllerNodeName(className, instanceName);
+        return MOS_StringTemp(spill);
+    }
+    for (int32_t i = 0; i < keyLength; ++i)
+    {
+        const char16_t c = className.m_Text[4 + i];
+        buffer[i] = c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+    }
+    buffer[keyLength] = u'-';
+    for (int32_t i = 0; i < instanceName.m_Length; ++i) buffer[keyLength + 1 + i] = instanceName.m_Text[i];
+    return MOS_StringTemp(buffer, length);
+}
+
 // 1 when the applet's class, or one it derives from, has the name.
 bool AppletControllerIsClass(const SGX_Applet* applet, const char16_t* name)
 {
@@ -178,10 +200,12 @@ SGX_Applet* SGX_AppletController::AppletController_GetApplet(const MOS_StringTem
 {
     DAB_Node* applets = m_Applets.PathReference_Get();
     if (!applets) return nullptr;
-    const DAB_Text name = AppletControllerNodeName(className, instanceName);
-    DAB_Node* node = name.StringMemory_ContainsChar(u'.', 0)
-                         ? applets->Node_GetChildByPath(MOS_StringTemp(name), 0)
-                         : applets->Node_GetChild(MOS_StringTemp(name), 0);
+    char16_t buffer[64];
+    DAB_Text spill;
+    const MOS_StringTemp name = AppletControllerNodeNameView(className, instanceName, buffer, spill);
+    bool path = false;
+    for (int32_t i = 0; i < name.m_Length && !path; ++i) path = name.m_Text[i] == u'.';
+    DAB_Node* node = path ? applets->Node_GetChildByPath(name, 0) : applets->Node_GetChild(name, 0);
     return RTTI_IsKindOf(node, SGX_Applet::GetStaticClass()) ? static_cast<SGX_Applet*>(node) : nullptr;
 }
 

@@ -127,7 +127,7 @@ TEST_F(AppletControllerTest, CreatesFindsAndDeletesInDeleteOrder)
         SGX_Applet* expected;
     } lookups[] = {
         {u"SGX_Tarvo", u"0", root},     {u"SGX_Applet", u"2", b},     {u"", u"applet-1", a},
-        {u"SGX_Applet", u"3", nullptr}, {u"SGX_User", u"1", nullptr},
+        {u"SGX_Applet", u"3", nullptr}, {u"SGX_User", u"1", nullptr}, {u"SGX_APPLET", u"1", a},
     };
     for (const auto& l : lookups)
     {

@@ -20,7 +20,6 @@
 #include "scene/sgs_scene.h"
 
 #include <cfloat>
-#include <string>
 
 RTTI_DEFINE_CLASS(SGX_ActiveApplet, "SGX_ActiveApplet", RTTI_Node)
 RTTI_DEFINE_CLASS(SGX_PictureEditor, "SGX_PictureEditor", SGX_Applet)
@@ -87,11 +86,30 @@ void ActiveAppletSetDrawFlag(SGX_Applet* applet)
     if (REN_Scene* render = ActiveAppletRenderScene(applet)) render->m_Flags |= REN_Scene::FLAG_ENABLED;
 }
 
-MOS_StringT<24, 1> ActiveAppletIdText(int32_t id)
+// An id in decimal digits, with "-" before a negative one.
+class ActiveAppletIdText
 {
-    const std::string digits = std::to_string(id);
-    return MOS_StringT<24, 1>(std::u16string(digits.begin(), digits.end()).c_str());
-}
+public:
+    explicit ActiveAppletIdText(int32_t id)
+    {
+        int64_t rest = id < 0 ? -int64_t(id) : int64_t(id);
+        char16_t* end = m_Digits + sizeof(m_Digits) / sizeof(m_Digits[0]);
+        m_First = end;
+        do
+        {
+            *--m_First = char16_t(u'0' + rest % 10);
+            rest /= 10;
+        } while (rest);
+        if (id < 0) *--m_First = u'-';
+        m_Length = int32_t(end - m_First);
+    }
+    MOS_StringTemp View() const { return MOS_StringTemp(m_First, m_Length); }
+
+private:
+    char16_t m_Digits[12];
+    char16_t* m_First;
+    int32_t m_Length;
+};
 } // namespace
 
 SGX_ActiveApplet::Settings::Settings()
@@ -270,20 +288,21 @@ void SGX_ActiveApplet::ActiveApplet_ReadSettings(Settings& entry, const JSN_Sect
 void SGX_ActiveApplet::ActiveApplet_Update()
 {
     SGX_AppletController* controller = ActiveApplet_GetController();
-    auto find = [controller](RTTI_Class* cls, const MOS_StringT<24, 1>& name) -> SGX_Applet*
+    auto find = [controller](RTTI_Class* cls, const MOS_StringTemp& name) -> SGX_Applet*
     {
         if (!controller) return nullptr;
         SGX_Applet* applet =
             controller->AppletController_GetApplet(MOS_StringTemp(cls->Class_GetName()), name);
         return RTTI_IsKindOf(applet, cls) ? applet : nullptr;
     };
-    const MOS_StringT<24, 1> id = ActiveAppletIdText(m_RequestedId);
+    const ActiveAppletIdText idText(m_RequestedId);
+    const MOS_StringTemp id = idText.View();
     switch (m_RequestedType)
     {
     case AT_USER:
     case AT_USER_2:
     case AT_USER_3:
-        ActiveApplet_SetActive(find(SGX_User::GetStaticClass(), MOS_StringT<24, 1>(u"0")));
+        ActiveApplet_SetActive(find(SGX_User::GetStaticClass(), MOS_StringTemp(u"0")));
         break;
     case AT_PRESENCE_CHAT:
         if (m_RequestedId != -1) ActiveApplet_SetActive(find(SGX_PresenceChat::GetStaticClass(), id));
@@ -301,13 +320,13 @@ void SGX_ActiveApplet::ActiveApplet_Update()
         ActiveApplet_SetActive(find(SGX_Item::GetStaticClass(), id));
         break;
     case AT_IMAGE_EDITOR:
-        ActiveApplet_SetActive(find(SGX_ImageEditor::GetStaticClass(), MOS_StringT<24, 1>(u"0")));
+        ActiveApplet_SetActive(find(SGX_ImageEditor::GetStaticClass(), MOS_StringTemp(u"0")));
         break;
     case AT_PICTURE_EDITOR:
-        ActiveApplet_SetActive(find(SGX_PictureEditor::GetStaticClass(), MOS_StringT<24, 1>(u"0")));
+        ActiveApplet_SetActive(find(SGX_PictureEditor::GetStaticClass(), MOS_StringTemp(u"0")));
         break;
     case AT_PREVIEW:
-        ActiveApplet_SetActive(find(SGX_Preview::GetStaticClass(), m_RequestedName));
+        ActiveApplet_SetActive(find(SGX_Preview::GetStaticClass(), MOS_StringTemp(m_RequestedName)));
         break;
     case AT_NONE:
         ActiveApplet_SetActive(nullptr);

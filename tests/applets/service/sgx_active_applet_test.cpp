@@ -321,6 +321,21 @@ TEST_F(ActiveAppletWorld, RequestsLookTheirAppletUpByClassAndName)
     const std::vector<SGX_Applet*> announced{room, chat, nullptr, user, preview, nullptr, late};
     EXPECT_EQ(m_Probe.m_Applets, announced);
 
+    // Ids at the ends of their range and a name longer than the usual ones find their applets too.
+    SGX_Applet* lowest = FromTemplate(u"SGX_ChatScene", "-2147483648");
+    SGX_Applet* highest = FromTemplate(u"SGX_PresenceChat", "2147483647");
+    const std::string longName(90, 'q');
+    auto* longPreview = ByHand<SGX_Preview>("preview-" + longName);
+    ASSERT_TRUE(lowest && highest);
+    m_Active->ActiveApplet_ShowChatScene(INT32_MIN, 1, 1, nullptr);
+    EXPECT_EQ(m_Active->ActiveApplet_GetActiveApplet(), lowest);
+    m_Active->ActiveApplet_ShowPresenceChat(INT32_MAX, 1, 1, nullptr);
+    EXPECT_EQ(m_Active->ActiveApplet_GetActiveApplet(), highest);
+    m_Active->ActiveApplet_ShowNamedApplet(W(longName), 1, 1, nullptr);
+    EXPECT_EQ(m_Active->ActiveApplet_GetActiveApplet(), longPreview);
+    m_Active->ActiveApplet_ShowNamedApplet(W(longName + "q"), 1, 1, nullptr);
+    EXPECT_EQ(m_Active->ActiveApplet_GetActiveApplet(), nullptr);
+
     EXPECT_EQ(m_Active->ActiveApplet_GetType(nullptr), 13);
     EXPECT_EQ(m_Active->ActiveApplet_GetType(m_Root), 13);
     EXPECT_EQ(m_Active->ActiveApplet_GetType(user), 1);
