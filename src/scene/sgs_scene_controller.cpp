@@ -23,6 +23,7 @@
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_window.h"
 #include "window/vis_app_window.h"
 #include "window/vis_viewport.h"
 
@@ -291,6 +292,16 @@ void SGS_SceneController::SceneController_UpdatePointerScene(const CON_Array1D<S
             order[i]->Scene_PickMember(position, 1);
         else if (order[i]->Scene_PickMember(position, 1) && !m_NextScene.Get())
             m_NextScene.Reference_Assign(order[i]);
+    }
+    // A carried drag label keeps the pointer in the scene it started from, which alone hears the moves;
+    // where that scene has nothing but the label or background there, the scene behind is under the pointer.
+    if (SGS_Scene* drag = m_DragScene.Get(); drag && drag == order[pointerIndex] && m_NextScene.Get())
+    {
+        SGS_Member* carried = drag->Scene_GetChannelMember(SGS_Member::CH_DRAGGED);
+        SGS_Member* member = drag->Scene_GetPick().m_Member.Get();
+        if (carried && SGS_SceneDragLabel::SceneDragLabel_Of(carried) &&
+            (!member || member == carried || member->Member_IsBackground()))
+            m_PointerScene.Reference_Assign(m_NextScene.Get());
     }
     m_State &= ~uint32_t(STATE_BACKGROUND_PICKED);
     m_State |= STATE_BACKGROUND;

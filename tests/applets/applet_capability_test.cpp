@@ -722,4 +722,54 @@ TEST_F(AppletCapability, DraggingMenusAndTheDragLabel)
               (std::vector<std::string>{"draglabel-0 visual-left 1", "draglabel-0 visual-right 1",
                                         "draglabel-0 visual-right 0"}));
     members.m_Handler.Handler_DisconnectAll();
+
+    // A label carried out of the root applet's scene, which alone hears the moves while the button
+    // is held there: over an empty spot of it, the private chat's visual behind is under the pointer,
+    // and the private chat's scene is told of it while dragging and on the release.
+    SGX_Applet* root = m_Applets->AppletController_GetTarvoApplet();
+    auto* lifted = static_cast<TstCapabilityDragItem*>(
+        under->Scene_CreateMember(u"TstCapabilityDragItem", u"lifted", under->Scene_GetMemberNode()));
+    ASSERT_NE(lifted, nullptr);
+    lifted->Member_SetFlags(lifted->Member_GetFlags() | SGS_Member::MF_DRAGGABLE);
+    const MAT_Vector2 onLeft = centreOf(left);
+    int32_t turn = 0;
+    const auto moveInRoot = [&]
+    {
+        OS_InputMessage over(MAT_Vector2{onLeft.x + float(turn++ & 1), onLeft.y}, OS_InputMessage::MT_MOUSEMOVE);
+        under->Scene_GetInput().SceneInput_Enqueue(&over, &header);
+    };
+    ASSERT_TRUE(Until(
+        [&]
+        {
+            moveInRoot();
+            return scenes->SceneController_GetPointerScene() == under;
+        }));
+    ASSERT_EQ(under->Scene_GetPick().m_Member.Get(), nullptr);
+    CapabilityTouches behind, own;
+    EVS_Connect(scene->MemberTouchedOrDropped, scene, &behind, behind.m_Handler, &CapabilityTouches::On);
+    EVS_Connect(under->MemberTouchedOrDropped, under, &own, own.m_Handler, &CapabilityTouches::On);
+    const auto dragInRoot = [&](SGS_Member::STATE_TRANSITION transition)
+    {
+        under->MouseDragged.Event_Fire(SGS_ScenePick::BT_LEFT, transition, onLeft, MAT_Vector2{0.0f, 0.0f}, onLeft);
+    };
+    under->Scene_SetInputFocus(9, lifted);
+    dragInRoot(SGS_Member::ST_ENTERED);
+    ASSERT_TRUE(RTTI_IsKindOf(root->Applet_GetDraggedMember(), SGS_DragLabel::GetStaticClass()));
+    ASSERT_EQ(scenes->SceneController_GetDragScene(), under);
+    EXPECT_TRUE(Until(
+        [&]
+        {
+            moveInRoot();
+            return scenes->SceneController_GetPointerScene() == scene;
+        }))
+        << "the label over the root scene's empty spot stays in that scene";
+    EXPECT_EQ(scene->Scene_GetPick().m_Member.Get(), left);
+    dragInRoot(SGS_Member::ST_REPEATED);
+    dragInRoot(SGS_Member::ST_LEFT);
+    EXPECT_EQ(behind.m_Trace,
+              (std::vector<std::string>{"draglabel-0 visual-left 1", "draglabel-0 visual-left 0"}));
+    EXPECT_TRUE(own.m_Trace.empty()) << own.m_Trace.front();
+    EXPECT_EQ(root->Applet_GetDraggedMember(), nullptr);
+    behind.m_Handler.Handler_DisconnectAll();
+    own.m_Handler.Handler_DisconnectAll();
 }

@@ -7,6 +7,7 @@
 #include "scene/avatar/sgs_user.h"
 #include "scene/sgs_scene_controller.h"
 #include "scene/sgs_scene_timer.h"
+#include "scene/sgs_scene_window.h"
 #include "scene_world.h"
 
 #include <gtest/gtest.h>
@@ -536,6 +537,73 @@ TEST_F(PointerWorld, TheCursorFollowsTheTouchedMemberAndFallsBack)
     Beat(m_Beat++);
     EXPECT_EQ(m_Scene[2]->Scene_GetChannelMember(SGS_Member::CH_TOUCHED), nullptr);
     EXPECT_EQ(m_Window->AppWindow_GetCursorKind(), 1);
+}
+
+namespace
+{
+// A drag label the pick can hit like any pointer visual.
+class PointerLabel : public PointerVisual, public SGS_SceneDragLabel
+{
+    RTTI_DECLARE_CLASS_INLINE(PointerLabel, "TST_PointerLabel", PointerVisual)
+
+public:
+    void DragLabel_Start() override {}
+    int32_t DragLabel_Fill(SGS_DragItem*) override { return 1; }
+    int32_t DragLabel_GetKind() const override { return 3; }
+    int32_t DragLabel_GetId() const override { return 201; }
+    void DragLabel_SetDropIcon(int32_t) override {}
+};
+} // namespace
+
+// The button went down in the front scene, so only it hears the moves (its viewport holds the pointer).
+TEST_F(PointerWorld, ACarriedDragLabelIsOverTheSceneBehindWhereItsOwnSceneHasNothing)
+{
+    m_Factory.Factory_RegisterClass<PointerLabel>();
+    SGS_Scene* menus = m_Scene[2];
+    auto* label = menus->CreateMember<PointerLabel>(u"label", nullptr, 0);
+    ASSERT_NE(label, nullptr);
+    menus->Scene_SetRendered(label, 1);
+    label->SetBackground(false);
+    PointerVisual* strip = m_Visual[2];
+    for (SGS_Member* m : {static_cast<SGS_Member*>(label), static_cast<SGS_Member*>(strip)})
+        m->Member_SetFlags(m->Member_GetFlags() | SGS_Member::MF_DRAGGABLE);
+    PointerVisual* floor = m_Visual[1];
+    PointerVisual* room = m_Visual[0];
+
+    const struct
+    {
+        const char* what;
+        SGS_Member* carried;  // member on the drag channel of the front scene, none for no drag
+        int32_t labelHit, stripHit, stripBackground, floorHit;
+        int pointer;          // expected scene under the pointer
+    } cases[] = {
+        {"label over the room", label, 0, 0, 0, 1, 1},
+        {"label over itself only", label, 1, 0, 0, 1, 1},
+        {"label over a background of its scene", label, 0, 1, 1, 1, 1},
+        {"label over a window of its scene", label, 0, 1, 0, 1, 2},
+        {"label over nothing anywhere", label, 0, 0, 0, 0, 2},
+        {"no drag", nullptr, 0, 0, 0, 1, 2},
+        {"a window dragged, not a label", strip, 0, 0, 0, 1, 2},
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(k.what);
+        menus->Scene_ReleaseInputChannel(SGS_Member::CH_DRAGGED);
+        if (k.carried) menus->Scene_SetInputFocus(SGS_Member::CH_DRAGGED, k.carried);
+        ASSERT_EQ(m_Controller->SceneController_GetDragScene(), k.carried ? menus : nullptr);
+        label->m_Hit = k.labelHit;
+        strip->m_Hit = k.stripHit;
+        strip->SetBackground(k.stripBackground != 0);
+        strip->Member_SetFlags(strip->Member_GetFlags() | SGS_Member::MF_DRAGGABLE);
+        floor->m_Hit = k.floorHit;
+        room->m_Hit = 0;
+        const float x = 10.0f + float(m_Beat);
+        Move(menus, x, 20.0f);
+        Beat(m_Beat++);
+        EXPECT_EQ(m_Controller->SceneController_GetPointerScene(), m_Scene[k.pointer]);
+        EXPECT_EQ(m_Controller->SceneController_GetPointerPosition().x, x);
+        if (k.pointer == 1) EXPECT_EQ(m_Scene[1]->Scene_GetPick().m_Member.Get(), floor);
+    }
 }
 
 TEST(MemoryPressure, LevelsFollowTheAvailableMemoryAndTestsCanSetTheAnswer)

@@ -16,6 +16,7 @@
 #include "world/world_steps_face.h"
 #include "world/world_steps_dj.h"
 #include "world/world_steps_item_info.h"
+#include "world/world_steps_decorate.h"
 
 #include "applets/room/sgx_chat_scene.h"
 #include "applets/root/sgx_preview.h"
@@ -1839,8 +1840,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         [&] { return worldsteps::LinesWith(m_World.Log(), "/api3/shop_buy_item id=1 curr=1 by alice"); }));
     // Decorating: alice's inventory item 201, dropped on the free tile (9.5, 9.5) of the grid's
     // default floor, goes out as "put" with that place, comes back from the world as the room's new
-    // item at that tile and starts room editing. Driver: the drop, raised by the grid as a drag out
-    // of the main menu's items strip raises it.
+    // item at that tile and starts room editing. The item is carried there through SDL out of the
+    // main menu's items strip.
     {
         SGP_Inventory* inventory = presence->Presence_GetInventory();
         ASSERT_NE(inventory, nullptr);
@@ -1848,7 +1849,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         ASSERT_FALSE(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE);
         SGS_Grid* grid = scene->Scene_GetGrid();
         ASSERT_NE(grid, nullptr);
-        grid->ItemDroppedOnTile.Event_Fire(201, MAT_Vector3{9.5f, 9.5f, 0.0f}, MAT_Vector3{0.0f, 0.0f, 0.0f});
+        ASSERT_NO_FATAL_FAILURE(
+            worldsteps::DragTheItemFromTheStripOntoTheFloor(editBar, scene, 201, {9.5f, 9.5f, 0.0f}, click));
         EXPECT_TRUE(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE);
         SGS_Visual* placed = nullptr;
         ASSERT_TRUE(Until(
@@ -1870,12 +1872,19 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         ASSERT_EQ(words.size(), 3u) << puts[0];
         const nlohmann::json put = nlohmann::json::parse(prototest::Unquote(words[2]), nullptr, false);
         ASSERT_TRUE(put.is_object()) << puts[0];
-        EXPECT_EQ(put["posH"], nlohmann::json::parse("[622592,622592,0]")) << puts[0];
+        // The drop lands on the floor point under the released pointer: within a pixel's reach of
+        // the tile's middle (9.5, 9.5) = 622592 units, on the floor.
+        const nlohmann::json& posH = put["posH"];
+        ASSERT_TRUE(posH.is_array() && posH.size() == 3u) << puts[0];
+        EXPECT_NEAR(posH[0].get<double>(), 622592.0, 0.05 * 65536.0) << puts[0];
+        EXPECT_NEAR(posH[1].get<double>(), 622592.0, 0.05 * 65536.0) << puts[0];
+        EXPECT_NEAR(posH[2].get<double>(), 0.0, 0.01 * 65536.0) << puts[0];
         ASSERT_NE(session->ChatSceneController_GetItem(201), nullptr);
         pump(5);
+        // The world's answer places the item where the line put it.
         placed->Body_UpdateWorld();
-        EXPECT_NEAR(placed->Body_GetWorld().origin.x, 9.5f, 1e-4f);
-        EXPECT_NEAR(placed->Body_GetWorld().origin.y, 9.5f, 1e-4f);
+        EXPECT_NEAR(placed->Body_GetWorld().origin.x, posH[0].get<double>() / 65536.0, 1e-4);
+        EXPECT_NEAR(placed->Body_GetWorld().origin.y, posH[1].get<double>() / 65536.0, 1e-4);
         EXPECT_TRUE(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE);
         // The end of room editing through SDL on the edit bar's button. The second end writes 1 and
         // shows no reminder.
