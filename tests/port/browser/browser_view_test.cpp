@@ -10,10 +10,8 @@
 using namespace port::browser;
 using nlohmann::json;
 
-namespace
-{
 // A browser that answers only when the test says so, in the order asked.
-struct FakeChannel : Channel
+struct HistoryTestChannel : Channel
 {
     struct Sent
     {
@@ -65,6 +63,8 @@ struct FakeChannel : Channel
     }
 };
 
+namespace
+{
 json Reading(int current, std::vector<int64_t> ids)
 {
     json entries = json::array();
@@ -79,7 +79,7 @@ protected:
     void SetUp() override
     {
         view_.reset();
-        channel_ = FakeChannel();
+        channel_ = HistoryTestChannel();
         auto state = std::make_unique<ViewState>();
         state_ = state.get();
         state_->channel = &channel_;
@@ -97,7 +97,7 @@ protected:
         state_->HandleEvent(m);
         ASSERT_EQ(channel_.sent.back().method, "Page.getNavigationHistory");
     }
-    FakeChannel channel_;
+    HistoryTestChannel channel_;
     ViewState* state_ = nullptr;
     std::shared_ptr<View> view_;
 };
