@@ -23,8 +23,11 @@ fail() {
 }
 home=$tmp/home
 mkdir -p "$home/.config" "$home/.local/share" "$home/.cache" "$home/.local/state"
+# The client's own runtime folder: its single-instance pipe never meets another test's client.
+mkdir -m 700 "$home/run"
 world_env=(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" XDG_CONFIG_HOME="$home/.config"
   XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" XDG_STATE_HOME="$home/.local/state"
+  XDG_RUNTIME_DIR="$home/run"
   TARVO_RUN_TREE="$build" TARVO_RUN_FOLDER="$tmp/run" TARVO_WORLD_PORT=0 ASAN_OPTIONS=detect_leaks=0)
 
 # Polls for a condition, 0.1 s at a time, at most the given number of seconds.

@@ -609,8 +609,7 @@ std::shared_ptr<View> Host::CreateView(int32_t width, int32_t height, bool trans
     vs->pageBinding = "qx" + RandomHex(16);
     vs->ownBinding = "qx" + RandomHex(16);
     vs->ownWorld = "tarvo-" + RandomHex(8);
-    std::shared_ptr<View> view(new View(this, std::move(state)));
-    vs->self = view;
+    std::shared_ptr<View> view = MakeView(this, std::move(state));
 
     // Shared with the replies, which may come after a failed wait.
     struct Creation

@@ -200,6 +200,7 @@ public:
 private:
     friend class Host;
     friend struct HostState;
+    friend std::shared_ptr<View> MakeView(Host* host, std::unique_ptr<ViewState> state);
     View(Host* host, std::unique_ptr<ViewState> state);
     Host* host_;
     std::unique_ptr<ViewState> state_;

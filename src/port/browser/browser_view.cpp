@@ -177,17 +177,48 @@ void ViewState::StartScreencast()
     channel->Send("Page.startScreencast", std::move(p), sessionId, nullptr);
 }
 
+// Replies come in the order asked, so a reading asked after the last commit is current.
 void ViewState::RefreshHistory()
 {
     std::weak_ptr<View> weak = self;
+    uint64_t asked = commits;
     channel->Send("Page.getNavigationHistory", json::object(), sessionId,
-                  [this, weak](const Message& m)
+                  [this, weak, asked](const Message& m)
                   {
                       if (weak.expired()) return;
                       History h;
                       historyStale = !ReadNavigationHistory(m, &h);
-                      if (!historyStale) history = std::move(h);
+                      if (historyStale) return;
+                      history = std::move(h);
+                      historyCommits = asked;
+                      if (!HistoryCurrent() || pendingStep == 0) return;
+                      int32_t step = pendingStep;
+                      pendingStep = 0;
+                      if (open && !closing && channel->Alive()) StepHistory(step);
                   });
+}
+
+void ViewState::Committed()
+{
+    ++commits;
+    RefreshHistory();
+}
+
+bool ViewState::StepHistory(int32_t step)
+{
+    if (!HistoryCurrent())
+    {
+        pendingStep += step;
+        return true;
+    }
+    int64_t target = int64_t(history.current) + step;
+    if (history.current < 0 || target < 0 || target >= int64_t(history.ids.size()))
+    {
+        channel->SetError("no history entry " + std::to_string(step) + " from the current one");
+        return false;
+    }
+    return channel->Send("Page.navigateToHistoryEntry", {{"entryId", history.ids[size_t(target)]}}, sessionId,
+                         nullptr);
 }
 
 void ViewState::PumpBegins()
@@ -344,7 +375,7 @@ void ViewState::HandleEvent(const Message& m)
         if (!ReadFrameNavigated(m, &n) || !n.parentId.empty() || n.frameId != targetId) return;
         if (!Clean(&n.url, kMaxUrlBytes, false, "address")) n.url.clear();
         url = n.url;
-        RefreshHistory();
+        Committed();
         return;
     }
     if (e == "Page.navigatedWithinDocument")
@@ -355,7 +386,7 @@ void ViewState::HandleEvent(const Message& m)
         {
             u = m.body["url"].get<std::string>();
             if (Clean(&u, kMaxUrlBytes, false, "address")) url = u;
-            RefreshHistory();
+            Committed();
         }
         return;
     }
@@ -482,6 +513,14 @@ bool ViewState::Key(const KeyEvent& key)
 
 View::View(Host* host, std::unique_ptr<ViewState> state) : host_(host), state_(std::move(state)) {}
 
+std::shared_ptr<View> MakeView(Host* host, std::unique_ptr<ViewState> state)
+{
+    ViewState* s = state.get();
+    std::shared_ptr<View> view(new View(host, std::move(state)));
+    s->self = view;
+    return view;
+}
+
 View::~View() = default;
 
 bool View::IsOpen() const
@@ -502,6 +541,7 @@ bool View::IsOpen() const
 bool View::LoadUrl(std::string_view url)
 {
     TARVO_VIEW_CHECK("LoadUrl");
+    state_->pendingStep = 0; // a new address replaces a step still waiting
     state_->loadingUrl.assign(url);
     return state_->channel->Send("Page.navigate", {{"url", std::string(url)}}, state_->sessionId, nullptr);
 }
@@ -526,18 +566,14 @@ bool View::GoBack()
 {
     TARVO_VIEW_CHECK("GoBack");
     if (!CanGoBack()) return false;
-    const History& h = state_->history;
-    return state_->channel->Send("Page.navigateToHistoryEntry", {{"entryId", h.ids[size_t(h.current - 1)]}},
-                                 state_->sessionId, nullptr);
+    return state_->StepHistory(-1);
 }
 
 bool View::GoForward()
 {
     TARVO_VIEW_CHECK("GoForward");
     if (!CanGoForward()) return false;
-    const History& h = state_->history;
-    return state_->channel->Send("Page.navigateToHistoryEntry", {{"entryId", h.ids[size_t(h.current + 1)]}},
-                                 state_->sessionId, nullptr);
+    return state_->StepHistory(1);
 }
 
 bool View::CanGoBack() const

@@ -61,6 +61,11 @@ struct ViewState
     bool loading = false;      // the main frame between its loading start and stop
     bool stopAsked = false;    // Stop while loading: the stop reports the cancelled load
     bool historyStale = false; // the last reading was refused: asked again at the next pump
+    // Main-frame commits seen, and the count when the held history was asked for: the history
+    // is current only when both agree. A step asked for before that waits for the reading.
+    uint64_t commits = 0;
+    uint64_t historyCommits = 0;
+    int32_t pendingStep = 0;
     std::map<int64_t, ExecutionContext> contexts;
     std::set<std::string> documentRequests; // the main frame's document requests
     int32_t pageCallsThisPump = 0;
@@ -88,6 +93,11 @@ struct ViewState
     void AfterInput(std::function<void()> call);
     void StartScreencast();
     void RefreshHistory();
+    // Marks the history out of date and asks for it again.
+    void Committed();
+    bool HistoryCurrent() const { return historyCommits == commits; }
+    // Back (-1) or forward (+1) from the current entry; waits for a current history first.
+    bool StepHistory(int32_t step);
     bool Key(const KeyEvent& key);
     bool Mouse(MouseKind kind, int32_t x, int32_t y, bool leftHeld, int32_t wheelDelta);
     bool Evaluate(std::string_view expression, int64_t contextId, Channel::Reply reply);
@@ -101,6 +111,9 @@ template <class F> void ViewState::Tell(F call)
     ViewListener* l = listener;
     channel->Post([view, l, call] { call(*l, *view); });
 }
+
+// A view of a set-up state; its self pointer is set.
+std::shared_ptr<View> MakeView(Host* host, std::unique_ptr<ViewState> state);
 
 std::string PageWorldScript(std::string_view binding);
 std::string OwnWorldScript(std::string_view binding);
