@@ -29,6 +29,7 @@
 #include "support/presence_test_server.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
+#include "ui/usi_handler.h"
 #include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_button.h"
 #include "ui/usi_node_list_box.h"
@@ -43,6 +44,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace
@@ -334,8 +336,8 @@ TEST_F(TarvoOnScreen, AfterTheLoginTheMenuShowsTheUserOpensItsMenusAsksForAResta
     ASSERT_NO_FATAL_FAILURE(Click(optionButton));
     auto* languages = USI_Node_Menu::DynamicCast(Find(u"OptionLanguageMenu"));
     ASSERT_NE(languages, nullptr);
-    ASSERT_NE(languages->m_Parent, nullptr);
-    ASSERT_NO_FATAL_FAILURE(Hover(languages->m_Parent, 15));
+    ASSERT_NE(Find(u"LanguageMenuItem"), nullptr);
+    ASSERT_NO_FATAL_FAILURE(Hover(Find(u"LanguageMenuItem"), 15));
     ASSERT_EQ(m_Menu->Tarvo_GetRestartMessageBox(), nullptr);
     ASSERT_NO_FATAL_FAILURE(Click(Find(u"DE")));
     auto* locale = m_Graph.SceneGraph_GetRoot()->FindNode<DAB_String>(u"base.locale");
@@ -588,4 +590,76 @@ TEST_F(TarvoOnScreen, TheRoomsStripShowsARoomWithoutPictureAndItsClickAsksForIt)
     }
     ASSERT_NO_FATAL_FAILURE(Click(first));
     EXPECT_EQ(requests.m_Requests, std::vector<std::string>{"tarvo-0 1 -"});
+}
+
+// The option menu opens above its button inside the canvas with its sub-menus closed; the pointer
+// on "Log out" rests on that entry, and the language sub-menu opens beside the menu's entries.
+TEST_F(TarvoOnScreen, TheOptionMenuOpensAboveItsButtonWithItsSubMenusClosed)
+{
+    ASSERT_NO_FATAL_FAILURE(ConnectPresence());
+    m_Menu = m_Scene->CreateMember<SGS_Tarvo>(u"tarvomenu", nullptr, 0);
+    ASSERT_NE(m_Menu, nullptr);
+    m_Menu->Tarvo_Start();
+    Beats(10);
+    const auto rectOf = [](USI_Node* node)
+    {
+        PIG_Rectangle rect{};
+        EXPECT_EQ(SGS_Menu::Menu_GetNodeScreenRect(node, rect), 1);
+        return rect;
+    };
+    const auto inside = [&](const PIG_Rectangle& r)
+    { return r.left >= 0 && r.top >= 0 && r.right <= ScreenWidth() && r.bottom <= ScreenHeight(); };
+    // Each menu of the bar opens above its own button and inside the canvas.
+    for (const auto& [name, buttonName] : {std::pair{u"NewsMenu", u"NewsMenuButton"},
+                                           std::pair{u"RoomOptionsMenu", u"RoomOptionsMenuButton"},
+                                           std::pair{u"StatusMenu", u"StatusMenuButton"},
+                                           std::pair{u"OptionMenu", u"OptionMenuButton"}})
+    {
+        USI_Node* button = Find(buttonName);
+        auto* menu = USI_Node_Menu::DynamicCast(Find(name));
+        ASSERT_NE(button, nullptr) << Narrow(name);
+        ASSERT_NE(menu, nullptr) << Narrow(name);
+        ASSERT_NO_FATAL_FAILURE(Click(button));
+        ASSERT_EQ(m_Menu->Tarvo_GetOpenMenu(), menu) << Narrow(name);
+        Beats(10);
+        const PIG_Rectangle under = rectOf(button->FindNodeByName(u"ClickArea"));
+        const PIG_Rectangle frame = rectOf(menu->FindNodeByName(u"Background"));
+        EXPECT_TRUE(inside(frame)) << Narrow(name) << " " << frame.left << "," << frame.top << " " << frame.right
+                                   << "," << frame.bottom;
+        EXPECT_LE(frame.bottom, under.top) << Narrow(name);
+        EXPECT_TRUE(frame.left < under.right && frame.right > under.left) << Narrow(name);
+        if (menu != Find(u"OptionMenu")) ASSERT_NO_FATAL_FAILURE(Click(button));
+    }
+
+    auto* menu = USI_Node_Menu::DynamicCast(Find(u"OptionMenu"));
+    ASSERT_EQ(m_Menu->Tarvo_GetOpenMenu(), menu);
+    const PIG_Rectangle frame = rectOf(menu->FindNodeByName(u"Background"));
+    for (const char16_t* name : {u"OptionLanguageMenu", u"OptionVolumeMenu", u"AdvancedOptionsMenu"})
+        EXPECT_EQ(Shown(Find(name)), 0) << Narrow(name);
+    USI_Node* logout = Find(u"LogoutItem");
+    ASSERT_NE(logout, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Hover(logout, 3));
+    USI_Handler* handler = m_Menu->Menu_GetWindow()->GetHandler();
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(handler->activeControl.Get(), logout)
+        << (handler->activeControl.Get() ? Narrow(handler->activeControl.Get()->m_Name.Get()) : "none");
+
+    auto* languages = USI_Node_Menu::DynamicCast(Find(u"OptionLanguageMenu"));
+    ASSERT_NE(languages, nullptr);
+    USI_Node* languageItem = Find(u"LanguageMenuItem");
+    ASSERT_NE(languageItem, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Hover(languageItem, 15));
+    EXPECT_EQ(Shown(languages), 1);
+    const PIG_Rectangle sub = rectOf(languages->FindNodeByName(u"Background"));
+    EXPECT_TRUE(inside(sub)) << sub.left << "," << sub.top << " " << sub.right << "," << sub.bottom;
+    EXPECT_TRUE(sub.left >= frame.right - 12 || sub.right <= frame.left + 12)
+        << sub.left << "-" << sub.right << " beside " << frame.left << "-" << frame.right;
+    EXPECT_EQ(Shown(Find(u"OptionVolumeMenu")), 0);
+    EXPECT_EQ(Shown(menu), 1);
+    USI_Node* german = Find(u"DE");
+    ASSERT_NE(german, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Hover(german, 3));
+    EXPECT_EQ(handler->activeControl.Get(), german)
+        << (handler->activeControl.Get() ? Narrow(handler->activeControl.Get()->m_Name.Get()) : "none");
+    EXPECT_EQ(Shown(languages), 1);
 }
