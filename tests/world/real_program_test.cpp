@@ -794,11 +794,18 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
     // checks again, finds itself current and shows the sign-in form.
     ASSERT_TRUE(RealRunUntil(120, [&] { return RealRunLogHas(run, "< GET /updates/bundle.tar.gz"); })) << run.Log();
     ASSERT_TRUE(RealRunUntil(60, [&] { return RealRunCount(run.Log(), "files/version.des.sig") >= 2; })) << run.Log();
-    ASSERT_TRUE(RealRunUntil(60, [&] { return RealRunLogHas(run, "< GET /login"); })) << run.Log();
+    // The first client may ask for the sign-in page while it fetches the bundle; the restarted one
+    // asks for it after its own check.
+    const auto loginAfterLastCheck = [&]
+    {
+        const std::string log = run.Log();
+        const size_t check = log.rfind("files/version.des.sig");
+        return check != std::string::npos && log.find("< GET /login", check) != std::string::npos;
+    };
+    ASSERT_TRUE(RealRunUntil(60, loginAfterLastCheck)) << run.Log();
     {
         const std::string log = run.Log();
         EXPECT_LT(log.find("< GET /updates/bundle.tar.gz"), log.rfind("files/version.des.sig"));
-        EXPECT_LT(log.rfind("files/version.des.sig"), log.find("< GET /login"));
     }
     ASSERT_TRUE(RealRunFindButton(screen, button)) << run.Log();
     RealRunSignIn(screen, run, button, signInClick);
