@@ -28,6 +28,7 @@ struct Item
 {
     int32_t id = 0;
     int32_t owner = 0;
+    int32_t tid = 1; // the item's template
     std::string kind = "deco";
     std::string asset = "lamp";
     std::string data = "{\"posH\":[0,0,0],\"rotH\":[0,0,0]}";
