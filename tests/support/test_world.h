@@ -28,7 +28,6 @@ struct Item
 {
     int32_t id = 0;
     int32_t owner = 0;
-    int32_t tid = 1; // the item's template
     std::string kind = "deco";
     std::string asset = "lamp";
     std::string data = "{\"posH\":[0,0,0],\"rotH\":[0,0,0]}";
@@ -36,6 +35,7 @@ struct Item
     int32_t de = 0;
     std::string metat; // the template's meta (not sent when empty)
     std::string slots; // an inventory item's slot names ("scene" for room decoration; not sent when empty)
+    int32_t tid = 1;   // the item's template
 };
 
 struct Room
