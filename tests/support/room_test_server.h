@@ -371,7 +371,7 @@ private:
     }
     static std::string itemLine(const worldtest::Item& i)
     {
-        return "itmu id=" + std::to_string(i.id) + " tid=1 tt=" + i.kind + " ta=" + i.asset +
+        return "itmu id=" + std::to_string(i.id) + " tid=" + std::to_string(i.tid) + " tt=" + i.kind + " ta=" + i.asset +
                " oid=" + std::to_string(i.owner) + " data=" + prototest::Quote(i.data) +
                " meta=" + prototest::Quote(i.meta) + (i.metat.empty() ? "" : " metat=" + prototest::Quote(i.metat)) +
                " de=" + std::to_string(i.de);

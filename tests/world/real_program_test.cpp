@@ -366,6 +366,45 @@ bool RealRunClickUntil(XScreen& screen, int x, int y, const std::function<bool()
     return false;
 }
 
+// The image saved in the temporary folder; its path.
+std::string RealRunShot(const ScreenImage& image, const char* name)
+{
+    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    image.save(path);
+    return path;
+}
+
+// Entering a room as a user does before any is open: the main menu's rooms button (centred 100 px
+// above the window's bottom edge) opens the strip on alice's rooms; its first slot (120 px left of
+// the centre, 130 px above the edge) shows the house of a room without a picture, and a click on it
+// asks for room 1's token.
+void RealRunEnterFromTheStrip(XScreen& screen, const RealRun& run, const ScreenBox& client)
+{
+    const ScreenPicture house = RealRunPicture(run.Run() + "/data.big", "gui\\default\\skin\\room_nopicture.tga");
+    ASSERT_GT(house.width, 0);
+    const auto& middle = house.pixels[size_t(house.height / 2 * house.width + house.width / 2)];
+    const std::array<uint8_t, 3> wall{middle[0], middle[1], middle[2]};
+    const int bottom = client.top + client.height, centre = client.left + client.width / 2;
+    const ScreenBox slot{centre - 120 - 15, bottom - 130 - 15, 30, 30};
+    const auto houseShown = [&]
+    {
+        const auto pixels = screen.Read().region(slot);
+        return std::count_if(pixels.begin(), pixels.end(),
+                             [&](const std::array<uint8_t, 3>& p)
+                             {
+                                 return std::abs(p[0] - wall[0]) <= 2 && std::abs(p[1] - wall[1]) <= 2 &&
+                                        std::abs(p[2] - wall[2]) <= 2;
+                             }) >= 20;
+    };
+    ASSERT_FALSE(houseShown());
+    ASSERT_TRUE(RealRunClickUntil(screen, centre, bottom - 100, houseShown))
+        << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-strip.ppm");
+    const auto asked = [&]
+    { return std::regex_search(run.Log(), std::regex(R"(scene_get_token \S*sceneid\\*":1\b)")); };
+    EXPECT_FALSE(asked());
+    EXPECT_TRUE(RealRunClickUntil(screen, slot.centreX(), slot.centreY(), asked)) << run.Log();
+}
+
 // The version with its last field one higher ("0.1.0.0" -> "0.1.0.1").
 std::string RealRunNextVersion(const std::string& version)
 {
@@ -422,8 +461,8 @@ TEST(RealProgram, AControlIsFoundByTheOpaquePixelsOfItsOwnPicture)
 }
 
 // Signed in on the world's sign-in form with mouse and keyboard, the client logs in to the presence
-// server as alice; the world's log holds neither her token nor her password; a room link handed over
-// by a second start enters room 1; she walks there, chats, whispers to the resident and shouts, the
+// server as alice; the world's log holds neither her token nor her password; a click in the rooms strip
+// enters room 1; she walks there, chats, whispers to the resident and shouts, the
 // resident's hostile line and notice leave the client serving, she edits the room and is reminded of
 // its picture, and links handed over try the hat on and open the shop; SIGTERM to the run's process
 // group ends scripts/run with 0. A second run in the same folder, offered a newer version, updates
@@ -487,17 +526,9 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
                                    });
     EXPECT_TRUE(menu) << "the screen is in " << (menu ? std::string() : shotOf(last, "tarvo-real-menu.ppm"));
 
-    // Enter a room: the room's link handed to the running program by a second start of it, which
-    // ends; one token asked for room 1; both avatars' skin on screen.
-    // (A start handed over ends with 2.)
-    EXPECT_EQ(run.StartAgain("tarvo:EnterScene(1)"), 2) << RealRunRead(run.Run() + "/../again.err");
-    EXPECT_TRUE(RealRunUntil(20,
-                             [&]
-                             {
-                                 return std::regex_search(run.Log(),
-                                                          std::regex(R"(scene_get_token \S*sceneid\\*":1\b)"));
-                             }))
-        << run.Log();
+    // Enter a room through the rooms strip; both avatars' skin on screen.
+    RealRunEnterFromTheStrip(screen, run, *client);
+    if (HasFatalFailure()) return;
     // The room shows: the resident's skin and the walking hint in the tutorial's own back colour
     // (the centre of its picture), which stands beside alice and covers her in this camera.
     const ScreenPicture hintBack =

@@ -131,6 +131,13 @@ TEST(WorldAlone, TheShopSellsItsTemplateToAKnownBuyerWithinHerBalance)
     EXPECT_EQ(prototest::Param(item, "sid"), "0");
     // A room decoration: the items strip offers it.
     EXPECT_EQ(prototest::Param(item, "ts"), "scene");
+    // The hat comes with its own template.
+    const std::vector<std::string> hatItem = prototest::Words(presence.ReadLine().substr(9));
+    ASSERT_FALSE(hatItem.empty());
+    EXPECT_EQ(hatItem[0], "itmu");
+    EXPECT_EQ(prototest::Param(hatItem, "id"), "202");
+    EXPECT_EQ(prototest::Param(hatItem, "tid"), "30");
+    EXPECT_EQ(prototest::Param(hatItem, "ta"), "worldhat");
     ASSERT_TRUE(presence.SendLine("itti 1"));
     const std::vector<std::string> offer = prototest::Words(presence.ReadUntil("itti"));
     EXPECT_EQ(prototest::Param(offer, "id"), "1");
@@ -258,6 +265,13 @@ TEST(WorldAlone, ThePresenceServerDressesAliceChangesHerFaceAndHandsHerWhatSheBo
     EXPECT_EQ(NextMessage(presence), std::string("visu id=17 atn=worldling slots=Hand=worldfloor,HandId=") + id +
                                          " face=" + face);
     EXPECT_EQ(NextMessage(presence), "equip trid=10 result=ok");
+    EXPECT_EQ(prototest::Param(item, "tid"), "1");
+    // A bought hat comes with the hat's template.
+    EXPECT_NE(HttpPost(web, "/api3/shop_buy_item", "id=30&curr=1&token=17-a1ce5ec7e7").find("\"error\":false"),
+              std::string::npos);
+    const std::vector<std::string> hat = prototest::Words(NextMessage(presence));
+    EXPECT_EQ(prototest::Param(hat, "ta"), "worldhat");
+    EXPECT_EQ(prototest::Param(hat, "tid"), "30");
     EXPECT_EQ(world.Stop(), 0);
 }
 
@@ -417,11 +431,15 @@ TEST(WorldAlone, TheDescriptionsShopPartsFollowTheirRules)
     ASSERT_NE(description.inventoryItem(17, 201), nullptr);
     EXPECT_EQ(description.inventoryItem(17, 201)->owner, 17);
     EXPECT_EQ(description.inventoryItem(18, 201), nullptr);
+    ASSERT_NE(description.inventoryItem(17, 202), nullptr);
+    EXPECT_EQ(description.inventoryItem(17, 202)->tid, 30);
     for (const char* bad : {
              R"({"users": [{"id": 3, "name": "x", "balance": [1]}]})",
              R"({"users": [{"id": 3, "name": "x", "balance": [-1, 0]}]})",
              R"({"users": [{"id": 3, "name": "x", "inventory": [{"id": 4}]}]})",
              R"({"users": [{"id": 3, "name": "x", "inventory": [{"id": 4, "asset": "a b"}]}]})",
+             R"({"users": [{"id": 3, "name": "x", "inventory": [{"id": 4, "asset": "a", "template": 7}]}]})",
+             R"({"users": [{"id": 3, "name": "x", "inventory": [{"id": 4, "asset": "a", "template": "7"}]}]})",
              R"({"templates": [{"id": 1, "asset": "a", "price": [1, 0]}, {"id": 1, "asset": "b"}]})",
              R"({"templates": [{"id": 1, "asset": "a", "price": [1.5, 0]}]})",
              R"({"templates": [{"id": 1, "asset": "a", "kind": "x y"}]})",

@@ -81,6 +81,7 @@ public:
         worldtest::Item item;
         item.id = next_++;
         item.owner = buyer;
+        item.tid = bought.id;
         item.kind = bought.kind;
         item.asset = bought.asset;
         items_[buyer].push_back(item);

@@ -161,7 +161,8 @@ bool World_ReadDescription(std::string_view text, WorldDescription& out, std::st
             worldtest::Item item;
             if (!i.is_object() || !Id(i, "id", item.id) || !Word(item.asset = Text(i, "asset")) ||
                 (i.contains("kind") && !Word(item.kind = Text(i, "kind"))) ||
-                (i.contains("slots") && !Word(item.slots = Text(i, "slots"))))
+                (i.contains("slots") && !Word(item.slots = Text(i, "slots"))) ||
+                (i.contains("template") && !Id(i, "template", item.tid)))
             {
                 error = "an inventory item of user " + std::to_string(user.id) + " needs an id and an asset";
                 return false;
@@ -197,6 +198,14 @@ bool World_ReadDescription(std::string_view text, WorldDescription& out, std::st
         entry.name = t.contains("name") ? Text(t, "name") : entry.asset;
         out.templates.push_back(std::move(entry));
     }
+    // An inventory item's "template" names one of the shop's (without it: template 1).
+    for (const Json& u : users)
+        for (const Json& i : u.value("inventory", Json::array()))
+            if (i.contains("template") && !out.itemTemplate(i["template"].get<int32_t>()))
+            {
+                error = "inventory item " + std::to_string(i["id"].get<int32_t>()) + " names no template of the world";
+                return false;
+            }
     for (const Json& r : rooms)
     {
         WorldRoom room;
@@ -430,8 +439,8 @@ std::string World_OwnUserLine(const WorldDescription& world, const worldtest::Us
 
 std::string World_InventoryLine(const worldtest::Item& item)
 {
-    // Template id 1, as every item line of the room server carries; room 0: in no room.
-    return "itmu id=" + std::to_string(item.id) + " tid=1 tt=" + item.kind + " ta=" + item.asset +
+    // Room 0: in no room.
+    return "itmu id=" + std::to_string(item.id) + " tid=" + std::to_string(item.tid) + " tt=" + item.kind + " ta=" + item.asset +
            " oid=" + std::to_string(item.owner) + " sid=0 data=" + prototest::Quote(item.data) +
            " de=" + std::to_string(item.de) + (item.slots.empty() ? std::string() : " ts=" + item.slots);
 }
