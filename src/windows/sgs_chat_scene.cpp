@@ -230,7 +230,9 @@ void SGS_ChatScene::ChatScene_Start(ANW_Marshaler_Base* connection, int32_t isPr
             EVS_Connect(options->BalloonPlacementChatSceneChanged, options, this, m_Handlers[CH_PLACEMENT],
                         &SGS_ChatScene::OnPlacementChangedImplementation);
     }
+    // Placed, then shown: a started menu is hidden, and a hidden overlay neither steps nor draws.
     ChatScene_Relayout(0.2f);
+    Menu_Show(0, 0, 0.2f);
 }
 
 void SGS_ChatScene::ChatScene_Relayout(float duration)

@@ -289,6 +289,40 @@ TEST_F(ChatSceneWorld, PrivateStartTakesOrMakesTheSessionOfTheKey)
     EXPECT_EQ(again->ChatScene_GetChat(), chat);
 }
 
+// Neither applet shows its overlay: the start shows it, so it steps its balloons and draws.
+TEST_F(ChatSceneWorld, TheStartedOverlayShowsItselfAndStepsItsBalloons)
+{
+    struct Case
+    {
+        int32_t appletType, isPrivate;
+        const char16_t* name;
+    };
+    for (const Case& c : {Case{4, 0, u"Lobby"}, Case{9, 1, u"7-12"}})
+    {
+        SCOPED_TRACE(c.isPrivate);
+        m_Scene = MakeScene(c.appletType);
+        SGS_ChatScene* overlay = MakeOverlay(m_Scene);
+        ASSERT_NE(overlay, nullptr);
+        overlay->ChatScene_Start(m_Presence.get(), c.isPrivate, ChatText(c.name), c.isPrivate ? 12 : 55,
+                                 ChatText(c.isPrivate ? u"bob" : u""));
+        EXPECT_EQ(overlay->Menu_IsHidden(), 0);
+        for (int i = 0; i < 4; ++i) Step(0.1f);
+        EXPECT_EQ(overlay->Menu_IsShown(), 1);
+        // The step reaches the observer with the scene's time.
+        AUI_ChatSceneObserver* observer = overlay->ChatScene_GetObserver();
+        EXPECT_FLOAT_EQ(observer->ChatSceneObserver_GetLayout().now, m_Scene->Scene_GetTime());
+        if (!c.isPrivate)
+        {
+            ASSERT_NE(Line(overlay->ChatScene_GetChat(), 101, 12, R"({"t":"hello"})"), nullptr);
+            Step(0.1f);
+            EXPECT_EQ(observer->ChatSceneObserver_GetBalloons().size(), 1u);
+            EXPECT_FLOAT_EQ(observer->ChatSceneObserver_GetLayout().now, m_Scene->Scene_GetTime());
+        }
+        overlay->ChatScene_Stop();
+        Frame();
+    }
+}
+
 TEST_F(ChatSceneWorld, TouchedBalloonsSetThePointerState)
 {
     SGS_ChatScene* overlay = StartRoom();

@@ -6,6 +6,7 @@
 #include "world_steps_snapshot.h"
 #include "world_steps_room_edit.h"
 #include "world_steps_popups.h"
+#include "world_steps_balloons.h"
 
 #include "support/running_client.h"
 #include "support/sdl_pointer_event.h"
@@ -1204,6 +1205,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     EXPECT_EQ(own->m_MessageId, 2u);
     EXPECT_EQ(Data(answer), "hello Alice");
     EXPECT_EQ(answer->m_SenderId, 18u);
+    ASSERT_NO_FATAL_FAILURE(worldsteps::TheAnswerStandsInAShownBalloon(applet, answer));
     const std::string log = m_World.Log();
     const size_t sent = log.find("chat_scene_send");
     ASSERT_NE(sent, std::string::npos) << log;

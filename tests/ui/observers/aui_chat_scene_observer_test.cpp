@@ -259,6 +259,20 @@ TEST_F(ChatSceneObserverTest, EachMissingWindowLeavesTheObserverInactive)
     EXPECT_FLOAT_EQ(o->ChatSceneObserver_GetLayout().anchor.y, origin.y);
 }
 
+// The overlay draws nothing of its own: its layout holds the back, the balloons and the pokes only.
+TEST_F(ChatSceneObserverTest, TheLayoutHoldsOnlyTheBackTheBalloonsAndThePokes)
+{
+    LoadLayout();
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < m_Root->GetNumOfChildren(); ++i)
+    {
+        const auto& name = m_Root->GetChild(i)->m_Name.Get();
+        names.push_back(Narrow(std::u16string(name.StringMemory_GetText(), size_t(name.StringMemory_GetLength()))));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"BalloonBackWindow", "BalloonArrayWindow", "BalloonTemplate",
+                                               "PokeArrayWindow", "PokeTemplate"}));
+}
+
 TEST_F(ChatSceneObserverTest, KindsAndCapacities)
 {
     const struct

@@ -1,0 +1,29 @@
+// The room's chat balloons: the overlay of the entered room is shown and holds the answer's balloon.
+#pragma once
+
+#include "applets/room/sgx_chat_scene.h"
+#include "chat/sgc_chat_message.h"
+#include "ui/observers/aui_balloon.h"
+#include "ui/observers/aui_chat_scene_observer.h"
+#include "ui/usi_node_window.h"
+#include "windows/sgs_chat_scene.h"
+
+#include <gtest/gtest.h>
+
+namespace worldsteps
+{
+inline void TheAnswerStandsInAShownBalloon(SGX_ChatScene* applet, SGC_ChatMessage* answer)
+{
+    SGS_ChatScene* overlay = applet->ChatScene_GetOverlay();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->Menu_IsHidden(), 0);
+    const AUI_ChatSceneObserver* observer = overlay->ChatScene_GetObserver();
+    ASSERT_NE(observer, nullptr);
+    const AUI_Balloon* found = nullptr;
+    for (const AUI_Balloon* balloon : observer->ChatSceneObserver_GetBalloons())
+        if (balloon->Balloon_GetMessage() == answer) found = balloon;
+    ASSERT_NE(found, nullptr);
+    ASSERT_NE(found->Balloon_GetWindow(), nullptr);
+    EXPECT_NE(found->Balloon_GetWindow()->state, USI_Node_Window::STATE_HIDDEN);
+}
+} // namespace worldsteps
