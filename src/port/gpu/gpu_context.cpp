@@ -594,6 +594,9 @@ void DeviceContext::CopyResource(Resource* destination, Resource* source)
         return;
     const FormatInfo& info = *GetFormatInfo(sd.format);
     dst->stencil_ = -1;
+    // The staging copy is read on the CPU right away: the GPU's work on the source (a render
+    // target still being drawn from) ends first, or the read may see an older image.
+    if (dd.usage == Usage::Staging && sd.usage != Usage::Staging) gl::Finish();
     uint32_t subresources = sd.mipLevels * sd.arraySize;
     for (uint32_t sub = 0; sub < subresources; ++sub)
     {

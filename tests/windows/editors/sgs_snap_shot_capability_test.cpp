@@ -20,7 +20,9 @@
 #include "base/os_string_conversion.h"
 #include "data/dab_value.h"
 #include "net/net_url.h"
+#include "render/dx11_device.h"
 #include "port/kernel/kernel_files.h"
+#include "port/gpu/gpu_device.h"
 #include "presence/sgd_user.h"
 #include "presence/sgp_presence_controller.h"
 #include "scene/sgs_scene.h"
@@ -246,11 +248,13 @@ TEST_F(SnapShotCapability, ARoomPictureBecomesAJpegOfTheFramePreviewedAndPostedT
     EXPECT_EQ(height, inFrame.bottom - inFrame.top);
     const size_t middle = (size_t(height / 2) * size_t(width) + size_t(width / 2)) * 3;
     const std::array<int, 3> shotCentre{rgb[middle], rgb[middle + 1], rgb[middle + 2]};
+    EXPECT_TRUE(Near(shotCentre, kSky)) << Rgb(shotCentre) << " in the picture, not the room's sky";
 
-    // The preview: with the room's sky changed, the frame still shows the picture's colour.
+    // The preview: with the room's sky changed, the window still shows the picture's colour in the
+    // frame, and a shot of the room is the room as it is now.
     ASSERT_EQ(roomScene->Scene_SetSkyBox(MOS_FileName(Text(WriteSky("latersky", kLaterSky).c_str()))), 1);
     for (int i = 0; i < 10; ++i) RunningClient_Frame();
-    // The screen as the user sees it, menus included: the frame's rectangle, and all of it.
+    // The room's shots: the frame's rectangle, and all of it.
     SGS_SceneController* scenes = controller->ApplicationController_GetSceneController();
     const auto shoot = [&](RoomShots& shots, PIG_Point a, PIG_Point b)
     {
@@ -270,10 +274,22 @@ TEST_F(SnapShotCapability, ARoomPictureBecomesAJpegOfTheFramePreviewedAndPostedT
     ASSERT_TRUE(shoot(shots, PIG_Point{0, 0}, PIG_Point{0, 0}));
     const std::array<int, 3> previewCentre =
         framed.At(framed.m_Picture.Bitmap_GetWidth() / 2, framed.m_Picture.Bitmap_GetHeight() / 2);
-    std::array<uint8_t, 3> picture{};
-    for (size_t i = 0; i < 3; ++i) picture[i] = uint8_t(shotCentre[i]);
-    EXPECT_TRUE(Near(previewCentre, picture)) << Rgb(previewCentre) << " against the picture's " << Rgb(shotCentre);
-    EXPECT_FALSE(Near(previewCentre, kLaterSky)) << "the frame shows the room, not the picture";
+    EXPECT_TRUE(Near(previewCentre, kLaterSky)) << Rgb(previewCentre) << ": the room's shot holds an older image";
+    // The window: the old sky shows only in the preview.
+    for (int i = 0; i < 4; ++i) RunningClient_Frame();
+    DX11_Device* device = DX11_Device::GetStaticDevice();
+    ASSERT_TRUE(device && device->GetSwapChainD3D());
+    std::vector<uint8_t> shown;
+    uint32_t windowW = 0, windowH = 0;
+    ASSERT_EQ(device->GetSwapChainD3D()->ReadWindow(shown, windowW, windowH), port::gpu::Result::Ok);
+    int preview = 0;
+    for (uint32_t y = 0; y < windowH; y += 4)
+        for (uint32_t x = 0; x < windowW; x += 4)
+        {
+            const uint8_t* p = shown.data() + (size_t(y) * windowW + x) * 4;
+            preview += Near({p[0], p[1], p[2]}, kSky);
+        }
+    EXPECT_GT(preview, 0) << "the preview shows nowhere in the window";
     int later = 0;
     for (int32_t y = 0; y < shots.m_Picture.Bitmap_GetHeight(); y += 4)
         for (int32_t x = 0; x < shots.m_Picture.Bitmap_GetWidth(); x += 4) later += Near(shots.At(x, y), kLaterSky);
