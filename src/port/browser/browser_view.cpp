@@ -230,6 +230,25 @@ void ViewState::PumpBegins()
         historyStale = false;
         RefreshHistory();
     }
+    AskSizedFrame();
+}
+
+void ViewState::AskSizedFrame()
+{
+    constexpr int32_t kAsks = 6;
+    constexpr auto kFirstWait = std::chrono::milliseconds(250);
+    if (!sizedFrameWanted || !open || !channel->Alive()) return;
+    auto now = std::chrono::steady_clock::now();
+    if (now < sizedFrameAskAt || framesUnacked > 0) return; // a restart must not strand an ack
+    if (sizedFrameAsks >= kAsks)
+    {
+        sizedFrameWanted = false;
+        return;
+    }
+    ++sizedFrameAsks;
+    sizedFrameAskAt = now + kFirstWait * (1 << sizedFrameAsks);
+    channel->Send("Page.stopScreencast", json::object(), sessionId, nullptr);
+    StartScreencast();
 }
 
 int64_t ViewState::OwnWorldContext() const
@@ -275,10 +294,13 @@ void ViewState::HandleEvent(const Message& m)
         auto frame = std::make_shared<ScreencastFrame>();
         std::shared_ptr<View> view = self.lock();
         if (!view || !ReadScreencastFrame(m, frame.get())) return;
+        if (frame->width == width && frame->height == height) sizedFrameWanted = false;
+        ++framesUnacked;
         // Acknowledged once the listener has the frame: the browser sends the next one after that.
         channel->Post(
             [this, view, frame]
             {
+                --framesUnacked;
                 if (listener && open)
                     listener->OnFrame(
                         *view, false, transparent ? PictureFormat::kPng : PictureFormat::kJpeg,
@@ -596,6 +618,9 @@ bool View::Resize(int32_t width, int32_t height)
         "Emulation.setDeviceMetricsOverride",
         {{"width", state_->width}, {"height", state_->height}, {"deviceScaleFactor", 1}, {"mobile", false}},
         state_->sessionId, nullptr);
+    state_->sizedFrameWanted = true;
+    state_->sizedFrameAsks = 0;
+    state_->sizedFrameAskAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
     return true;
 }
 

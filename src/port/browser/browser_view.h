@@ -5,6 +5,7 @@
 #include "port/browser/browser_host.h"
 #include "port/browser/browser_protocol.h"
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -71,6 +72,12 @@ struct ViewState
     int32_t pageCallsThisPump = 0;
     bool dropNoticeThisPump = false;
     std::string lastTitle;
+    // After a resize, until a frame at the new size came: the capture may drop the one frame
+    // a still page makes at its new size, so it is asked for again now and then.
+    bool sizedFrameWanted = false;
+    int32_t sizedFrameAsks = 0;
+    std::chrono::steady_clock::time_point sizedFrameAskAt;
+    int32_t framesUnacked = 0; // frames come and not yet acknowledged
 
     // The setup commands of a freshly attached page; done is called when the last one answered.
     void Begin(std::function<void(bool ok, std::string why)> done);
@@ -92,6 +99,7 @@ struct ViewState
     bool SendInput(const char* method, nlohmann::json params);
     void AfterInput(std::function<void()> call);
     void StartScreencast();
+    void AskSizedFrame();
     void RefreshHistory();
     // Marks the history out of date and asks for it again.
     void Committed();
