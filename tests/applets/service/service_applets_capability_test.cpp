@@ -83,9 +83,6 @@ class ServiceAppletCapability : public RunningClientTest
 protected:
     void SetUp() override
     {
-        // The shell's fixture moves the home and the XDG folders; the other tests get them back.
-        for (const char* name : kFolders)
-            if (const char* value = std::getenv(name)) m_Environment[name] = value;
         RunningClientTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(RunningClient_Enter());
     }
@@ -93,14 +90,6 @@ protected:
     {
         RunningClient_Leave();
         RunningClientTest::TearDown();
-        for (const char* name : kFolders)
-        {
-            const auto kept = m_Environment.find(name);
-            if (kept == m_Environment.end())
-                ::unsetenv(name);
-            else
-                ::setenv(name, kept->second.c_str(), 1);
-        }
     }
     template <class T> T* Made(const char16_t* className, const char16_t* name)
     {
@@ -148,9 +137,6 @@ protected:
         if (!applet->Applet_GetCameraNavigation(1)) applet->Applet_CreateCameraNavigation(1, 1, 0, 1, 0);
     }
 
-    static constexpr const char* kFolders[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
-                                               "XDG_RUNTIME_DIR"};
-    std::map<std::string, std::string> m_Environment;
     SGX_AppletController* m_Applets = nullptr;
 };
 } // namespace

@@ -73,8 +73,6 @@ class AssetViewerCapability : public RunningClientTest
 protected:
     void SetUp() override
     {
-        for (const char* name : kFolders)
-            if (const char* value = std::getenv(name)) m_Environment[name] = value;
         RunningClientTest::SetUp();
         m_Os->OS_GetCommandLine().CommandLine_AddParameter(u"-viewer", u"");
         ASSERT_NO_FATAL_FAILURE(RunningClient_Enter());
@@ -83,14 +81,6 @@ protected:
     {
         RunningClient_Leave();
         RunningClientTest::TearDown();
-        for (const char* name : kFolders)
-        {
-            const auto kept = m_Environment.find(name);
-            if (kept == m_Environment.end())
-                ::unsetenv(name);
-            else
-                ::setenv(name, kept->second.c_str(), 1);
-        }
     }
     // The asset the visual asked for last, or the one it shows.
     static SGA_Asset* AssetOf(SGS_Visual* visual)
@@ -113,9 +103,6 @@ protected:
         return asset && asset->m_State.m_Value == SGA_Asset::ASSET_STATE::loaded;
     }
 
-    static constexpr const char* kFolders[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
-                                               "XDG_RUNTIME_DIR"};
-    std::map<std::string, std::string> m_Environment;
 };
 } // namespace
 

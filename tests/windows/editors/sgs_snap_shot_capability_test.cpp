@@ -101,8 +101,6 @@ class SnapShotCapability : public RunningClientTest
 protected:
     void SetUp() override
     {
-        for (const char* name : kFolders)
-            if (const char* value = std::getenv(name)) m_Environment[name] = value;
         RunningClientTest::SetUp();
         m_Os->OS_GetSupplementaryCommandLine().CommandLine_AddArguments(
             u"-SGS_SnapShot t,i,w,e,n -SGA_FileUploader t,i,w,e,n -SGS_SceneController t,i,w,e,n");
@@ -114,14 +112,6 @@ protected:
         NET_URL_SetOwnDomain(MOS_StringTemp(u""));
         RunningClient_Leave();
         RunningClientTest::TearDown();
-        for (const char* name : kFolders)
-        {
-            const auto kept = m_Environment.find(name);
-            if (kept == m_Environment.end())
-                ::unsetenv(name);
-            else
-                ::setenv(name, kept->second.c_str(), 1);
-        }
     }
     // Six faces of one colour; the name the scene's sky takes.
     std::string WriteSky(const std::string& name, const std::array<uint8_t, 3>& colour)
@@ -173,9 +163,6 @@ protected:
         return out;
     }
 
-    static constexpr const char* kFolders[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
-                                               "XDG_RUNTIME_DIR"};
-    std::map<std::string, std::string> m_Environment;
     nettest::LoopbackHttpServer m_Upload;
 };
 } // namespace

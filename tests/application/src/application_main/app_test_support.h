@@ -37,6 +37,7 @@ inline std::string AppNarrow(const MOS_StringT<24, 1>& text)
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <unistd.h>
 
@@ -70,6 +71,8 @@ protected:
         std::filesystem::create_directories(m_Root + "/data");
         std::filesystem::create_directories(m_Root + "/run");
         std::filesystem::permissions(m_Root + "/run", std::filesystem::perms::owner_all);
+        for (const char* name : kFolders)
+            if (const char* value = std::getenv(name)) m_KeptFolders[name] = value;
         ::setenv("HOME", m_Root.c_str(), 1);
         ::setenv("XDG_DATA_HOME", (m_Root + "/data").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (m_Root + "/config").c_str(), 1);
@@ -91,6 +94,16 @@ protected:
         delete m_Os;
         std::error_code ec;
         std::filesystem::remove_all(m_Root, ec);
+        // The next tests of the program get their own folders back.
+        for (const char* name : kFolders)
+        {
+            const auto kept = m_KeptFolders.find(name);
+            if (kept == m_KeptFolders.end())
+                ::unsetenv(name);
+            else
+                ::setenv(name, kept->second.c_str(), 1);
+        }
+        m_KeptFolders.clear();
     }
 
     std::string Path(const std::string& relative) const { return m_Root + "/" + relative; }
@@ -144,6 +157,9 @@ protected:
     }
 
     std::string m_Root;
+    static constexpr const char* kFolders[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                                               "XDG_RUNTIME_DIR"};
+    std::map<std::string, std::string> m_KeptFolders;
     OS_Windows* m_Os = nullptr;
     LogCapture* m_Log = nullptr;
     int m_Packs = 0;
