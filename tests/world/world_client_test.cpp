@@ -364,113 +364,21 @@ TEST_F(WorldClient, AliceSignsInOnTheWorldsLoginPageTypedIntoTheLargePanel)
     ASSERT_NE(tray->SystemTray_GetWebLogin(), nullptr);
     EventCount loggedIn;
     EVS_Connect(presence->LoginCompleted, presence, &loggedIn, loggedIn.m_Handler, &EventCount::On);
-    ASSERT_TRUE(until([&] { return root->_MaxiBrowser.Get() != nullptr; })) << m_World.Log() << LogText();
-    EXPECT_NE(m_World.Log().find("files/version.des"), std::string::npos) << m_World.Log();
-    SGS_MaxiBrowser* panel = root->_MaxiBrowser.Get();
-    ASSERT_NE(panel, nullptr);
-    ASSERT_NE(panel->Menu_GetWindow(), nullptr);
-    auto* canvas =
-        USI_Node_Bitmap::DynamicCast(panel->Menu_GetWindow()->FindNodeByName(MOS_StringTemp(u"Canvas")));
-    ASSERT_NE(canvas, nullptr);
-    // Shown, drawn and at rest: the canvas has not moved for half a second of the scene's time.
-    MAT_CoordinateSystem placed;
-    MAT_Vector2 last{-1.0f, -1.0f};
-    float since = 0.0f;
-    ASSERT_TRUE(until(
-        [&]
-        {
-            if (!canvas->SourceBitmap) return false;
-            canvas->GetWorldTransform(placed);
-            if (placed.origin.x != last.x || placed.origin.y != last.y) since = scene->Scene_GetTime();
-            last = {placed.origin.x, placed.origin.y};
-            return scene->Scene_GetTime() - since > 0.5f &&
-                   m_World.Log().find("GET /login?") != std::string::npos;
-        },
-        // The browser's first paint of the page can take long on a loaded machine.
-        90))
-        << m_World.Log() << LogText();
-
-    // A point of the page in the main window: the canvas shows the page one to one about its centre.
-    const auto click = [&](const WorldBox& box)
-    {
-        const int32_t x = int32_t(last.x) - canvas->SourceSize.x / 2 + box.left + box.width / 2;
-        const int32_t y = int32_t(last.y) - canvas->SourceSize.y / 2 + box.top + box.height / 2;
-        for (const auto& [type, state] : {std::pair<Uint32, Uint32>{SDL_MOUSEMOTION, 0},
-                                          {SDL_MOUSEBUTTONDOWN, 0},
-                                          {SDL_MOUSEBUTTONUP, 0}})
-        {
-            SDL_Event e = TstSdlPointerEvent(type, SDL_BUTTON_LEFT, x, y, state);
-            ASSERT_EQ(SDL_PushEvent(&e), 1);
-            for (int i = 0; i < 4; ++i) frame();
-        }
-    };
-    const auto type = [&](const std::string& text)
-    {
-        for (char c : text)
-        {
-            SDL_Event e{};
-            e.type = SDL_TEXTINPUT;
-            e.text.windowID = OS_WIN32_GetMainWindow();
-            e.text.text[0] = c;
-            ASSERT_EQ(SDL_PushEvent(&e), 1);
-            frame();
-        }
-    };
-    // The page's input arrives later than the window's: the test waits for the page to report it.
-    // The probe reports the document's start, the focused field and a field's length, never a text.
-    NET_WebBrowserCef* browser = panel->WebBrowser_GetBrowser();
-    ASSERT_NE(browser, nullptr);
     WorldPageProbe probe;
-    EVS_Connect(browser->CallbackWebToClient, static_cast<SGS_SceneWebView*>(browser), &probe,
-                probe.m_Handler, &WorldPageProbe::On);
-    const auto reported = [&](const std::string& line)
-    {
-        return until(
-            [&]
-            { return std::find(probe.m_Lines.begin(), probe.m_Lines.end(), line) != probe.m_Lines.end(); });
-    };
-    const auto watchPage = [&](const char* kind)
-    {
-        probe.m_Lines.clear();
-        return until(
-            [&]
-            {
-                static_cast<NET_WebBrowserCef5414*>(browser)->GetPortView()->RunScript(
-                    "if (!window.__probe) { window.__probe = 1;"
-                    " document.addEventListener('focusin', e => qxClient.w2c('probe', 'focus ' + "
-                    "e.target.id));"
-                    " document.addEventListener('input', e => qxClient.w2c('probe', e.target.id + ' ' +"
-                    " e.target.value.length)); }"
-                    "qxClient.w2c('probe', document.getElementById('line') ? 'line' : 'form')",
-                    "");
-                for (int i = 0; i < 10; ++i) frame();
-                return std::find(probe.m_Lines.begin(), probe.m_Lines.end(), kind) != probe.m_Lines.end();
-            });
-    };
-    const auto signIn = [&](const std::string& user, const std::string& password)
-    {
-        click(kWorldSignInLayout.user);
-        ASSERT_TRUE(reported("focus user"));
-        type(user);
-        ASSERT_TRUE(reported("user " + std::to_string(user.size())));
-        click(kWorldSignInLayout.password);
-        ASSERT_TRUE(reported("focus password"));
-        type(password);
-        ASSERT_TRUE(reported("password " + std::to_string(password.size())));
-        click(kWorldSignInLayout.button);
-    };
+    WorldSignInPage page(root, m_World, probe, frame);
+    ASSERT_NO_FATAL_FAILURE(page.Open([this] { return LogText(); }));
 
     // A wrong password: the form comes back with its line, and nobody logs in.
-    ASSERT_TRUE(watchPage("form"));
-    signIn("alice", "looking-glas");
+    ASSERT_TRUE(page.Shows("form"));
+    ASSERT_NO_FATAL_FAILURE(page.SignIn("alice", "looking-glas"));
     ASSERT_TRUE(until([&] { return m_World.Log().find("sign-in of alice refused") != std::string::npos; }))
         << m_World.Log() << LogText();
-    ASSERT_TRUE(watchPage("line"));
+    ASSERT_TRUE(page.Shows("line"));
     EXPECT_EQ(loggedIn.m_Count, 0);
     EXPECT_EQ(presence->Marshaler_IsConnected(), 0);
 
     // The right pair: the page hands alice's token to the web login, which logs her in.
-    signIn("alice", "looking-glass");
+    ASSERT_NO_FATAL_FAILURE(page.SignIn("alice", "looking-glass"));
     ASSERT_TRUE(until([&] { return loggedIn.m_Count > 0; })) << m_World.Log() << LogText();
     EXPECT_EQ(loggedIn.m_Count, 1);
     ASSERT_NE(presence->Presence_GetUser(), nullptr);
