@@ -18,6 +18,7 @@
 #include "world/world_steps_dj.h"
 #include "world/world_steps_item_info.h"
 #include "world/world_steps_decorate.h"
+#include "world/world_browser_host.h"
 
 #include "applets/room/sgx_chat_scene.h"
 #include "applets/root/sgx_preview.h"
@@ -313,14 +314,8 @@ TEST_F(WorldClient, AliceSignsInOnTheWorldsLoginPageTypedIntoTheLargePanel)
 {
     ASSERT_EQ(APP_RunPhase(APP_PHASE_START), 0) << LogText();
     // The browser, started as the program's entry starts it, with a fresh profile.
-    port::browser::Settings settings = NET_GetBrowserSettings();
-    settings.cacheFolder.clear();
-    settings.logFile.clear();
-    ASSERT_EQ(NET_StartBrowser(settings), 1) << LogText();
-    struct BrowserEnd
-    {
-        ~BrowserEnd() { NET_ShutdownBrowser(); }
-    } browserEnd;
+    WorldBrowserHost browserHost;
+    ASSERT_TRUE(browserHost.Start()) << LogText();
     const auto frame = []
     {
         RunningClient_Frame();

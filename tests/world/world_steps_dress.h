@@ -8,6 +8,7 @@
 #include "presence/sgd_object_template.h"
 #include "world_second_start.h"
 #include "web/net_web_browser_cef.h"
+#include "world/world_browser_host.h"
 #include "web/net_web_browser_cef_instance.h"
 #include "web/sgs_maxi_browser.h"
 
@@ -191,14 +192,8 @@ inline void WorldShopMenuStep(SGB_ApplicationController* controller, WorldRun& w
     // The welcome page's panel was opened while this process ran no browser host: it has no browser.
     scene->Scene_DeleteMembersOfClass<SGS_MaxiBrowser>();
     worlddress::Frame();
-    port::browser::Settings settings = NET_GetBrowserSettings();
-    settings.cacheFolder.clear();
-    settings.logFile.clear();
-    ASSERT_EQ(NET_StartBrowser(settings), 1) << logText();
-    struct BrowserEnd
-    {
-        ~BrowserEnd() { NET_ShutdownBrowser(); }
-    } browserEnd;
+    WorldBrowserHost browserHost;
+    ASSERT_TRUE(browserHost.Start()) << logText();
     const auto frame = []
     {
         worlddress::Frame();

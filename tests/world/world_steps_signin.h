@@ -8,6 +8,7 @@
 
 #include "port/browser/browser_host.h"
 #include "web/net_web_browser_cef.h"
+#include "world/world_browser_host.h"
 #include "web/net_web_browser_cef_instance.h"
 #include "web/sgs_maxi_browser.h"
 
@@ -154,14 +155,8 @@ private:
 inline void WorldSignInThroughPage(SGB_ApplicationController* controller, WorldRun& world,
                                    const std::function<std::string()>& logText)
 {
-    port::browser::Settings settings = NET_GetBrowserSettings();
-    settings.cacheFolder.clear();
-    settings.logFile.clear();
-    ASSERT_EQ(NET_StartBrowser(settings), 1) << logText();
-    struct BrowserEnd
-    {
-        ~BrowserEnd() { NET_ShutdownBrowser(); }
-    } browserEnd;
+    WorldBrowserHost browserHost;
+    ASSERT_TRUE(browserHost.Start()) << logText();
 
     SGP_PresenceController* presence = controller->ApplicationController_GetPresenceController();
     ASSERT_NE(presence, nullptr);
