@@ -262,21 +262,66 @@ TEST_F(SnapShotCapability, ARoomPictureBecomesAJpegOfTheFramePreviewedAndPostedT
     const std::array<int, 3> previewCentre =
         framed.At(framed.m_Picture.Bitmap_GetWidth() / 2, framed.m_Picture.Bitmap_GetHeight() / 2);
     EXPECT_TRUE(Near(previewCentre, kLaterSky)) << Rgb(previewCentre) << ": the room's shot holds an older image";
-    // The window: the old sky shows only in the preview.
-    for (int i = 0; i < 4; ++i) RunningClient_Frame();
+    // The window: once it shows the room's new sky beside the menu, every probed pixel of the frame's
+    // own rectangle still shows the picture. UI rectangles are in back-buffer pixels, which the
+    // present stretches over the window's.
     DX11_Device* device = DX11_Device::GetStaticDevice();
     ASSERT_TRUE(device && device->GetSwapChainD3D());
+    port::gpu::SwapChainDesc chain;
+    device->GetSwapChainD3D()->GetDesc(&chain);
+    ASSERT_GT(chain.bufferDesc.width, 0u);
+    ASSERT_GT(chain.bufferDesc.height, 0u);
+    USI_Node* border = window->FindNodeByName(MOS_StringTemp(u"SnapshotFrame"));
+    ASSERT_NE(border, nullptr);
     std::vector<uint8_t> shown;
     uint32_t windowW = 0, windowH = 0;
-    ASSERT_EQ(device->GetSwapChainD3D()->ReadWindow(shown, windowW, windowH), port::gpu::Result::Ok);
-    int preview = 0;
-    for (uint32_t y = 0; y < windowH; y += 4)
-        for (uint32_t x = 0; x < windowW; x += 4)
+    const auto seen = [&](int32_t x, int32_t y)
+    {
+        const size_t wx = size_t(int64_t(x) * windowW / chain.bufferDesc.width);
+        const size_t wy = size_t(int64_t(y) * windowH / chain.bufferDesc.height);
+        const uint8_t* p = shown.data() + (wy * windowW + wx) * 4;
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    PIG_Rectangle probed{}, around{}, before{-1, -1, -1, -1};
+    PIG_Point beside{};
+    std::array<int, 3> besideSeen{};
+    const bool redrawn = Until(
+        [&]
         {
-            const uint8_t* p = shown.data() + (size_t(y) * windowW + x) * 4;
-            preview += Near({p[0], p[1], p[2]}, kSky);
+            if (!SGS_Menu::Menu_GetNodeScreenRect(bitmap, probed) || !SGS_Menu::Menu_GetNodeScreenRect(border, around))
+                return false;
+            const bool still = probed.left == before.left && probed.top == before.top &&
+                               probed.right == before.right && probed.bottom == before.bottom;
+            before = probed;
+            if (device->GetSwapChainD3D()->ReadWindow(shown, windowW, windowH) != port::gpu::Result::Ok ||
+                windowW == 0 || windowH == 0)
+                return false;
+            // Halfway between the menu's border and the wider side of the screen.
+            const int32_t screenW = int32_t(chain.bufferDesc.width);
+            beside = {around.left > screenW - around.right ? around.left / 2 : (around.right + screenW) / 2,
+                      (probed.top + probed.bottom) / 2};
+            besideSeen = seen(beside.x, beside.y);
+            return still && Near(besideSeen, kLaterSky);
+        },
+        20);
+    ASSERT_TRUE(redrawn) << Rgb(besideSeen) << " at " << beside.x << "," << beside.y
+                         << ": the window never showed the room's new sky";
+    ASSERT_GT(probed.right - probed.left, 16);
+    ASSERT_GT(probed.bottom - probed.top, 16);
+    int probes = 0, wrong = 0;
+    std::string firstWrong;
+    // A few pixels in from the edges, where the picture meets the border.
+    for (int32_t y = probed.top + 3; y < probed.bottom - 3; y += 6)
+        for (int32_t x = probed.left + 3; x < probed.right - 3; x += 6)
+        {
+            ++probes;
+            const std::array<int, 3> c = seen(x, y);
+            if (Near(c, kSky)) continue;
+            if (wrong++ == 0) firstWrong = Rgb(c) + " at " + std::to_string(x) + "," + std::to_string(y);
         }
-    EXPECT_GT(preview, 0) << "the preview shows nowhere in the window";
+    EXPECT_EQ(wrong, 0) << wrong << " of " << probes << " pixels in the frame (" << probed.left << ","
+                        << probed.top << " to " << probed.right << "," << probed.bottom
+                        << ") are not the picture's colour; first " << firstWrong;
     int later = 0;
     for (int32_t y = 0; y < shots.m_Picture.Bitmap_GetHeight(); y += 4)
         for (int32_t x = 0; x < shots.m_Picture.Bitmap_GetWidth(); x += 4) later += Near(shots.At(x, y), kLaterSky);
