@@ -1,6 +1,6 @@
 // The snapshot menu in the whole client, headless on Mesa in the test process: opened over a room
 // whose sky is one colour, its create button clicked through SDL takes a real screenshot, which
-// becomes a JPEG of the frame's size in the pictures folder and the preview in the frame; the upload
+// becomes a JPEG of the frame in the pictures folder and the preview in the frame; the upload
 // window's confirm for "gallery" posts exactly that file to a loopback upload host.
 #include "support/running_client.h"
 
@@ -21,6 +21,7 @@
 #include "data/dab_value.h"
 #include "net/net_url.h"
 #include "render/dx11_device.h"
+#include "render/scene/ren_renderer.h"
 #include "port/kernel/kernel_files.h"
 #include "port/gpu/gpu_device.h"
 #include "presence/sgd_user.h"
@@ -104,6 +105,9 @@ protected:
         RunningClientTest::SetUp();
         m_Os->OS_GetSupplementaryCommandLine().CommandLine_AddArguments(
             u"-SGS_SnapShot t,i,w,e,n -SGA_FileUploader t,i,w,e,n -SGS_SceneController t,i,w,e,n");
+        // The machine's memory, as the program's start records it: with enough of it a shot is
+        // drawn at render quality 5.
+        m_Os->OS_Info_LogSysMem();
         ASSERT_NO_FATAL_FAILURE(RunningClient_Enter());
         m_Upload.route("/upload/misc", nettest::HttpReply{200, "OK", {}, ""});
     }
@@ -214,7 +218,12 @@ TEST_F(SnapShotCapability, ARoomPictureBecomesAJpegOfTheFramePreviewedAndPostedT
     EXPECT_EQ(frame.x, 640);
     EXPECT_EQ(frame.y, 480);
 
-    // Create: the picture in the frame, a JPEG of the frame's size of the room's colour, no capture left.
+    // Create: the picture in the frame, a JPEG of the frame's rectangle of the room's colour, no
+    // capture left.
+    REN_Renderer* renderer = REN_Renderer::GetStaticRenderer();
+    ASSERT_NE(renderer, nullptr);
+    const REN_Renderer::RENDER_QUALITY quality = renderer->Renderer_GetRenderQuality();
+    ASSERT_GT(m_Os->OS_GetTotalPhysicalMemory(), 0x60000000ull) << "too little memory for the raised quality";
     ASSERT_NO_FATAL_FAILURE(Click(menu, u"SnapshotCreateButton"));
     ASSERT_TRUE(Until([&] { return menu->SnapShot_IsPictureShown() != 0; }, 30)) << LogText();
     // The preview fills the frame.
@@ -230,9 +239,14 @@ TEST_F(SnapShotCapability, ARoomPictureBecomesAJpegOfTheFramePreviewedAndPostedT
     int width = 0, height = 0;
     const std::vector<uint8_t> rgb = DecodeJpegRGB(std::vector<uint8_t>(file.begin(), file.end()), width, height);
     ASSERT_FALSE(rgb.empty()) << jpegs[0];
-    // The frame's size in the screen's pixels.
-    EXPECT_EQ(width, inFrame.right - inFrame.left);
-    EXPECT_EQ(height, inFrame.bottom - inFrame.top);
+    // Drawn at twice the screen's size for the shot, corners included: 2 x 640 + 1 by 2 x 480 + 1.
+    EXPECT_EQ(width, 1281);
+    EXPECT_EQ(height, 961);
+    EXPECT_EQ(renderer->Renderer_GetRenderQuality(), quality) << "the quality of the shot stayed";
+    // The preview within the frame at its full height; the frame takes its size.
+    EXPECT_EQ(inFrame.bottom - inFrame.top, 480);
+    EXPECT_GE(inFrame.right - inFrame.left, 636);
+    EXPECT_LE(inFrame.right - inFrame.left, 640);
     const size_t middle = (size_t(height / 2) * size_t(width) + size_t(width / 2)) * 3;
     const std::array<int, 3> shotCentre{rgb[middle], rgb[middle + 1], rgb[middle + 2]};
     EXPECT_TRUE(Near(shotCentre, kSky)) << Rgb(shotCentre) << " in the picture, not the room's sky";
