@@ -1,6 +1,6 @@
 // The snapshot menu in the whole client, headless on Mesa in the test process: opened over a room
 // whose sky is one colour, its create button clicked through SDL takes a real screenshot, which
-// becomes a JPEG of the frame's size in the pictures folder and the preview in the frame; the upload
+// becomes a JPEG of the frame in the pictures folder and the preview in the frame; the upload
 // window's confirm for "gallery" posts exactly that file to a loopback upload host.
 #include "support/running_client.h"
 
@@ -21,6 +21,7 @@
 #include "data/dab_value.h"
 #include "net/net_url.h"
 #include "render/dx11_device.h"
+#include "render/scene/ren_renderer.h"
 #include "port/kernel/kernel_files.h"
 #include "port/gpu/gpu_device.h"
 #include "presence/sgd_user.h"
@@ -104,6 +105,9 @@ protected:
         RunningClientTest::SetUp();
         m_Os->OS_GetSupplementaryCommandLine().CommandLine_AddArguments(
             u"-SGS_SnapShot t,i,w,e,n -SGA_FileUploader t,i,w,e,n -SGS_SceneController t,i,w,e,n");
+        // The machine's memory, as the program's start records it: with enough of it a shot is
+        // drawn at render quality 5.
+        m_Os->OS_Info_LogSysMem();
         ASSERT_NO_FATAL_FAILURE(RunningClient_Enter());
         m_Upload.route("/upload/misc", nettest::HttpReply{200, "OK", {}, ""});
     }
@@ -214,7 +218,12 @@ TEST_F(SnapShotCapability, ARoomPictureBecomesAJpegOfTheFramePreviewedAndPostedT
     EXPECT_EQ(frame.x, 640);
     EXPECT_EQ(frame.y, 480);
 
-    // Create: the picture in the frame, a JPEG of the frame's size of the room's colour, no capture left.
+    // Create: the picture in the frame, a JPEG of the frame's rectangle of the room's colour, no
+    // capture left.
+    REN_Renderer* renderer = REN_Renderer::GetStaticRenderer();
+    ASSERT_NE(renderer, nullptr);
+    const REN_Renderer::RENDER_QUALITY quality = renderer->Renderer_GetRenderQuality();
+    ASSERT_GT(m_Os->OS_GetTotalPhysicalMemory(), 0x60000000ull) << "too little memory for the raised quality";
     ASSERT_NO_FATAL_FAILURE(Click(menu, u"SnapshotCreateButton"));
     ASSERT_TRUE(Until([&] { return menu->SnapShot_IsPictureShown() != 0; }, 30)) << LogText();
     // The preview fills the frame.
@@ -230,9 +239,14 @@ TEST_F(SnapShotCapability, ARoomPictureBecomesAJpegOfTheFramePreviewedAndPostedT
     int width = 0, height = 0;
     const std::vector<uint8_t> rgb = DecodeJpegRGB(std::vector<uint8_t>(file.begin(), file.end()), width, height);
     ASSERT_FALSE(rgb.empty()) << jpegs[0];
-    // The frame's size in the screen's pixels.
-    EXPECT_EQ(width, inFrame.right - inFrame.left);
-    EXPECT_EQ(height, inFrame.bottom - inFrame.top);
+    // Drawn at twice the screen's size for the shot, corners included: 2 x 640 + 1 by 2 x 480 + 1.
+    EXPECT_EQ(width, 1281);
+    EXPECT_EQ(height, 961);
+    EXPECT_EQ(renderer->Renderer_GetRenderQuality(), quality) << "the quality of the shot stayed";
+    // The preview within the frame at its full height; the frame takes its size.
+    EXPECT_EQ(inFrame.bottom - inFrame.top, 480);
+    EXPECT_GE(inFrame.right - inFrame.left, 636);
+    EXPECT_LE(inFrame.right - inFrame.left, 640);
     const size_t middle = (size_t(height / 2) * size_t(width) + size_t(width / 2)) * 3;
     const std::array<int, 3> shotCentre{rgb[middle], rgb[middle + 1], rgb[middle + 2]};
     EXPECT_TRUE(Near(shotCentre, kSky)) << Rgb(shotCentre) << " in the picture, not the room's sky";
@@ -262,21 +276,66 @@ TEST_F(SnapShotCapability, ARoomPictureBecomesAJpegOfTheFramePreviewedAndPostedT
     const std::array<int, 3> previewCentre =
         framed.At(framed.m_Picture.Bitmap_GetWidth() / 2, framed.m_Picture.Bitmap_GetHeight() / 2);
     EXPECT_TRUE(Near(previewCentre, kLaterSky)) << Rgb(previewCentre) << ": the room's shot holds an older image";
-    // The window: the old sky shows only in the preview.
-    for (int i = 0; i < 4; ++i) RunningClient_Frame();
+    // The window: once it shows the room's new sky beside the menu, every probed pixel of the frame's
+    // own rectangle still shows the picture. UI rectangles are in back-buffer pixels, which the
+    // present stretches over the window's.
     DX11_Device* device = DX11_Device::GetStaticDevice();
     ASSERT_TRUE(device && device->GetSwapChainD3D());
+    port::gpu::SwapChainDesc chain;
+    device->GetSwapChainD3D()->GetDesc(&chain);
+    ASSERT_GT(chain.bufferDesc.width, 0u);
+    ASSERT_GT(chain.bufferDesc.height, 0u);
+    USI_Node* border = window->FindNodeByName(MOS_StringTemp(u"SnapshotFrame"));
+    ASSERT_NE(border, nullptr);
     std::vector<uint8_t> shown;
     uint32_t windowW = 0, windowH = 0;
-    ASSERT_EQ(device->GetSwapChainD3D()->ReadWindow(shown, windowW, windowH), port::gpu::Result::Ok);
-    int preview = 0;
-    for (uint32_t y = 0; y < windowH; y += 4)
-        for (uint32_t x = 0; x < windowW; x += 4)
+    const auto seen = [&](int32_t x, int32_t y)
+    {
+        const size_t wx = size_t(int64_t(x) * windowW / chain.bufferDesc.width);
+        const size_t wy = size_t(int64_t(y) * windowH / chain.bufferDesc.height);
+        const uint8_t* p = shown.data() + (wy * windowW + wx) * 4;
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    PIG_Rectangle probed{}, around{}, before{-1, -1, -1, -1};
+    PIG_Point beside{};
+    std::array<int, 3> besideSeen{};
+    const bool redrawn = Until(
+        [&]
         {
-            const uint8_t* p = shown.data() + (size_t(y) * windowW + x) * 4;
-            preview += Near({p[0], p[1], p[2]}, kSky);
+            if (!SGS_Menu::Menu_GetNodeScreenRect(bitmap, probed) || !SGS_Menu::Menu_GetNodeScreenRect(border, around))
+                return false;
+            const bool still = probed.left == before.left && probed.top == before.top &&
+                               probed.right == before.right && probed.bottom == before.bottom;
+            before = probed;
+            if (device->GetSwapChainD3D()->ReadWindow(shown, windowW, windowH) != port::gpu::Result::Ok ||
+                windowW == 0 || windowH == 0)
+                return false;
+            // Halfway between the menu's border and the wider side of the screen.
+            const int32_t screenW = int32_t(chain.bufferDesc.width);
+            beside = {around.left > screenW - around.right ? around.left / 2 : (around.right + screenW) / 2,
+                      (probed.top + probed.bottom) / 2};
+            besideSeen = seen(beside.x, beside.y);
+            return still && Near(besideSeen, kLaterSky);
+        },
+        20);
+    ASSERT_TRUE(redrawn) << Rgb(besideSeen) << " at " << beside.x << "," << beside.y
+                         << ": the window never showed the room's new sky";
+    ASSERT_GT(probed.right - probed.left, 16);
+    ASSERT_GT(probed.bottom - probed.top, 16);
+    int probes = 0, wrong = 0;
+    std::string firstWrong;
+    // A few pixels in from the edges, where the picture meets the border.
+    for (int32_t y = probed.top + 3; y < probed.bottom - 3; y += 6)
+        for (int32_t x = probed.left + 3; x < probed.right - 3; x += 6)
+        {
+            ++probes;
+            const std::array<int, 3> c = seen(x, y);
+            if (Near(c, kSky)) continue;
+            if (wrong++ == 0) firstWrong = Rgb(c) + " at " + std::to_string(x) + "," + std::to_string(y);
         }
-    EXPECT_GT(preview, 0) << "the preview shows nowhere in the window";
+    EXPECT_EQ(wrong, 0) << wrong << " of " << probes << " pixels in the frame (" << probed.left << ","
+                        << probed.top << " to " << probed.right << "," << probed.bottom
+                        << ") are not the picture's colour; first " << firstWrong;
     int later = 0;
     for (int32_t y = 0; y < shots.m_Picture.Bitmap_GetHeight(); y += 4)
         for (int32_t x = 0; x < shots.m_Picture.Bitmap_GetWidth(); x += 4) later += Near(shots.At(x, y), kLaterSky);
