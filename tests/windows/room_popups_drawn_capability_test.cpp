@@ -6,16 +6,15 @@
 // come back with the room. A right click through SDL on another user's avatar opens the room buddy
 // menu, whose poke entries show the poke shop's prices, the one above the balance disabled.
 #include "windows/drawn_menu.h"
-#include "world/world_steps_room_edit.h"
 #include "windows/menu_entries.h"
 #include "windows/scene_window_world.h"
+#include "world/world_steps_room_edit.h"
 
 #include "chat/room_login_servers.h"
 
 #include "applets/room/sgx_chat_scene.h"
 #include "applets/root/sgx_tarvo.h"
 #include "applets/root/sgx_user.h"
-#include "applets/service/sgx_active_applet.h"
 #include "chat/sgd_chat_scene_controller.h"
 #include "platform/thread_test_util.h"
 #include "presence/sgd_shop.h"
@@ -26,16 +25,16 @@
 #include "ui/usi_node_group.h"
 #include "ui/usi_node_menu.h"
 #include "ui/usi_node_window.h"
-#include "window/vis_viewport.h"
 #include "windows/mainmenu/sgs_tarvo.h"
 #include "windows/notifications/sgs_room_popups.h"
 #include "windows/sgs_chat_scene_buddy_menu.h"
 #include "windows/sgs_system_event_balloon.h"
 
 #include <algorithm>
-#include <cmath>
+#include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -67,6 +66,7 @@ protected:
         m_Presence->Presence_SetupDataTree();
         m_Locked = true;
         ASSERT_TRUE(roomlogin::LogInOnPresenceTestServer(*m_Presence, m_PresenceServer->port()));
+        // Online: a room whose user went offline closes itself.
         m_Presence->Presence_GetUser()->m_PresenceState = 1;
 
         CON_Array1D<SGX_Tarvo*> roots;
@@ -175,7 +175,7 @@ TEST_F(RoomPopupsDrawn, TheRoomsNoticesStackAboveTheAnchorGoWithAnotherAppletAnd
 {
     SGS_RoomPopups* popups = Popups();
     ASSERT_NE(popups, nullptr);
-    // The anchor: x 0, half the 600-pixel canvas less 66 without the items strip.
+    // The anchor: x 0, half the 600-pixel canvas less 66 while the quick-pick strip is off.
     EXPECT_EQ(popups->RoomPopups_GetAnchor().x, 0);
     EXPECT_EQ(popups->RoomPopups_GetAnchor().y, 300 - 66);
     const PIG_Bitmap32 plain = Capture();
@@ -199,6 +199,7 @@ TEST_F(RoomPopupsDrawn, TheRoomsNoticesStackAboveTheAnchorGoWithAnotherAppletAnd
     const PIG_Bitmap32 shown = Capture();
     const std::vector<SGS_SystemEventBalloon*> balloons = Balloons();
     ASSERT_EQ(balloons.size(), 3u);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(popups->RoomPopups_GetPopup(i)->id, 41 + i);
     // The anchor on the screen: the main menu's scene has its origin at the screen's middle.
     const int anchorX = 400, anchorY = 300 + popups->RoomPopups_GetAnchor().y;
     // Measured: the newest sits lowest with its bottom edge on the anchor, each older one above it
@@ -279,4 +280,116 @@ TEST_F(RoomPopupsDrawn, TheRoomsNoticesStackAboveTheAnchorGoWithAnotherAppletAnd
     for (int y = tops[0]; y <= anchorY; ++y)
         differing += PopupPixelDistance(Rgb(back, anchorX, y), Rgb(shown, anchorX, y)) > 30 ? 1 : 0;
     EXPECT_EQ(differing, 0);
+}
+
+TEST_F(RoomPopupsDrawn, ARightClickOnAnotherUsersAvatarListsTheShopsPokesWithPricesAndOneDisabled)
+{
+    // Three pokes of the shop with use prices in the first currency; ann holds 10.
+    SGD_Shop* shop = m_Presence->Presence_GetPokeShop();
+    ASSERT_NE(shop, nullptr);
+    const auto poke = [&](int32_t id, const char16_t* name, const char16_t* label, int32_t price)
+    {
+        shop->Shop_AddObjectTemplate(0, id, 5, DrawnPopupText(), DrawnPopupText(name), DrawnPopupText(),
+                                     DrawnPopupText(label), 1, 0, 0, price, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                     DrawnPopupText(), 0, -1, 0, 0, DrawnPopupText());
+    };
+    poke(61, u"poke-wave", u"Wave", 5);
+    poke(62, u"poke-wink", u"Wink", 10);
+    poke(63, u"poke-hug", u"Hug", 20);
+    m_Presence->Presence_GetUser()->m_CreditsQX = 10;
+
+    // bob enters the room; his avatar stands on the right of the screen, where the pointer finds it.
+    worldtest::User bobUser;
+    ASSERT_TRUE(m_World.user(9, bobUser));
+    m_Room->userEnters(bobUser);
+    SGD_User* bob = nullptr;
+    ASSERT_TRUE(Until([&] { return (bob = m_Session->ChatSceneController_GetUser(9)) != nullptr; }));
+    SGS_Scene* roomScene = m_Applet->Applet_GetScene();
+    ASSERT_NE(roomScene, nullptr);
+    m_Graph.SceneGraph_GetFactory()->Factory_RegisterClass<DrawnMenuAvatar>();
+    auto* avatar = static_cast<DrawnMenuAvatar*>(
+        roomScene->Scene_CreateMember(u"TST_DrawnMenuAvatar", u"bob", roomScene->Scene_GetMemberNode()));
+    ASSERT_NE(avatar, nullptr);
+    avatar->User_SetDataNode(bob);
+    avatar->m_Left = 560.0f;
+    avatar->m_Right = 760.0f;
+    roomScene->Scene_SetRendered(avatar, 1);
+    avatar->Member_SetFlags(avatar->Member_GetFlags() | 0x3F); // hit, touch, hover, pick, select, drag
+    Frames(3);
+
+    // A right click through SDL on him opens the room buddy menu at the pointer.
+    constexpr int kX = 640, kY = 150;
+    Pointer(desk::SystemEvent::PointerMove, kX, kY);
+    Pointer(desk::SystemEvent::ButtonDown, kX, kY, 3);
+    Pointer(desk::SystemEvent::ButtonUp, kX, kY, 3);
+    SGS_ChatSceneBuddyMenu* menu = nullptr;
+    ASSERT_TRUE(Until([&] { return (menu = m_Scene->FindMember<SGS_ChatSceneBuddyMenu>(u"0")) != nullptr; }));
+    Frames(10);
+    EXPECT_EQ(MenuEntryState(menu, u"PokeMenu1"), "on");
+
+    // Its poke entries: each with the shop's price, the one above the balance disabled.
+    std::vector<std::string> entries;
+    for (const char16_t* name : {u"PokeSubMenu1", u"PokeSubMenu2"})
+    {
+        USI_Node* sub = menu->Menu_GetWindow()->FindNodeByName(MOS_StringTemp(name));
+        auto* items = sub ? USI_Node_Group::DynamicCast(sub->FindNodeByName(MOS_StringTemp(u"MenuItems"))) : nullptr;
+        ASSERT_NE(items, nullptr) << Narrow(name);
+        for (USI_Node* child : items->m_Children)
+            if (USI_Node_MenuItem* item = USI_Node_MenuItem::DynamicCast(child))
+                entries.push_back(Narrow(item->Text) + " " + std::to_string(item->IsEnabled()));
+    }
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"Hug (20 QX) 0", "Wave (5 QX) 1", "Wink (10 QX) 1"}));
+
+    // Pointed at through SDL, the first poke entry opens its sub-menu beside the menu, its entries
+    // drawn where they lie.
+    const PIG_Bitmap32 closed = Capture();
+    const MAT_Vector2 pokes = MenuRowCentre(menu->ContextMenu_FindItem(u"PokeMenu1"));
+    Pointer(desk::SystemEvent::PointerMove, int(pokes.x), int(pokes.y));
+    Frames(20);
+    const PIG_Bitmap32 open = Capture();
+    USI_Node* sub = menu->Menu_GetWindow()->FindNodeByName(MOS_StringTemp(u"PokeSubMenu1"));
+    ASSERT_NE(sub, nullptr);
+    std::map<std::string, MAT_Vector2> rows;
+    for (USI_Node* child : USI_Node_Group::DynamicCast(sub->FindNodeByName(MOS_StringTemp(u"MenuItems")))->m_Children)
+        if (USI_Node_MenuItem* item = USI_Node_MenuItem::DynamicCast(child))
+        {
+            const MAT_Vector2 at = MenuRowCentre(item);
+            const std::string text = Narrow(item->Text);
+            ASSERT_TRUE(at.x >= 20 && at.x < 780 && at.y >= 4 && at.y < 596) << text << " off the screen";
+            EXPECT_NE(ScreenStrip(open, int(at.x) - 20, int(at.x) + 20, int(at.y)),
+                      ScreenStrip(closed, int(at.x) - 20, int(at.x) + 20, int(at.y)))
+                << text << " not drawn";
+            rows[text] = at;
+        }
+    ASSERT_EQ(rows.count("Hug (20 QX)"), 1u);
+    ASSERT_EQ(rows.count("Wave (5 QX)"), 1u);
+
+    // A click on the disabled entry pokes nobody; one on the affordable entry sends bob the poke:
+    // the room server hears that one alone.
+    const auto click = [&](const MAT_Vector2& at)
+    {
+        Pointer(desk::SystemEvent::PointerMove, int(at.x), int(at.y));
+        Pointer(desk::SystemEvent::ButtonDown, int(at.x), int(at.y));
+        Pointer(desk::SystemEvent::ButtonUp, int(at.x), int(at.y));
+    };
+    const auto pokeLines = [&]
+    {
+        std::vector<std::string> out;
+        for (const std::string& line : m_Room->messages())
+            if (line.rfind("poke ", 0) == 0) out.push_back(line);
+        return out;
+    };
+    click(rows["Hug (20 QX)"]);
+    Frames(5);
+    click(rows["Wave (5 QX)"]);
+    ASSERT_TRUE(Until([&] { return !pokeLines().empty(); }));
+    Frames(5);
+    const std::vector<std::string> sent = pokeLines();
+    ASSERT_EQ(sent.size(), 1u) << sent.back();
+    // "poke <transaction> <poke> <user> 0": Wave's template to bob.
+    std::istringstream fields(sent[0]);
+    std::string word, transaction, pokeId, userId, flag;
+    fields >> word >> transaction >> pokeId >> userId >> flag;
+    EXPECT_EQ(pokeId + " " + userId + " " + flag, "61 9 0") << sent[0];
 }
