@@ -302,63 +302,79 @@ void SGX_ActiveApplet::ActiveApplet_Update()
     case AT_USER:
     case AT_USER_2:
     case AT_USER_3:
-        ActiveApplet_SetActive(find(SGX_User::GetStaticClass(), MOS_StringTemp(u"0")));
+        ActiveApplet_SetActive(find(SGX_User::GetStaticClass(), MOS_StringTemp(u"0")), controller);
         break;
     case AT_PRESENCE_CHAT:
-        if (m_RequestedId != -1) ActiveApplet_SetActive(find(SGX_PresenceChat::GetStaticClass(), id));
+        if (m_RequestedId != -1)
+            ActiveApplet_SetActive(find(SGX_PresenceChat::GetStaticClass(), id), controller);
         break;
     case AT_CHAT_SCENE:
-        ActiveApplet_SetActive(find(SGX_ChatScene::GetStaticClass(), id));
+        ActiveApplet_SetActive(find(SGX_ChatScene::GetStaticClass(), id), controller);
         break;
     case AT_AVATAR:
-        ActiveApplet_SetActive(find(SGX_Avatar::GetStaticClass(), id));
+        ActiveApplet_SetActive(find(SGX_Avatar::GetStaticClass(), id), controller);
         break;
     case AT_MODEL:
-        ActiveApplet_SetActive(find(SGX_Model::GetStaticClass(), id));
+        ActiveApplet_SetActive(find(SGX_Model::GetStaticClass(), id), controller);
         break;
     case AT_ITEM:
-        ActiveApplet_SetActive(find(SGX_Item::GetStaticClass(), id));
+        ActiveApplet_SetActive(find(SGX_Item::GetStaticClass(), id), controller);
         break;
     case AT_IMAGE_EDITOR:
-        ActiveApplet_SetActive(find(SGX_ImageEditor::GetStaticClass(), MOS_StringTemp(u"0")));
+        ActiveApplet_SetActive(find(SGX_ImageEditor::GetStaticClass(), MOS_StringTemp(u"0")), controller);
         break;
     case AT_PICTURE_EDITOR:
-        ActiveApplet_SetActive(find(SGX_PictureEditor::GetStaticClass(), MOS_StringTemp(u"0")));
+        ActiveApplet_SetActive(find(SGX_PictureEditor::GetStaticClass(), MOS_StringTemp(u"0")), controller);
         break;
     case AT_PREVIEW:
-        ActiveApplet_SetActive(find(SGX_Preview::GetStaticClass(), MOS_StringTemp(m_RequestedName)));
+        ActiveApplet_SetActive(find(SGX_Preview::GetStaticClass(), MOS_StringTemp(m_RequestedName)),
+                               controller);
         break;
     case AT_NONE:
-        ActiveApplet_SetActive(nullptr);
+        ActiveApplet_SetActive(nullptr, controller);
         break;
     default:
         break;
     }
 }
 
-void SGX_ActiveApplet::ActiveApplet_SetActive(SGX_Applet* applet)
+void SGX_ActiveApplet::ActiveApplet_SetActive(SGX_Applet* applet, SGX_AppletController* controller)
 {
-    if (SGX_AppletController* controller = ActiveApplet_GetController())
+    if (controller)
     {
-        CON_Array1D<SGX_Applet*> applets;
+        CON_Array1D<SGX_Applet*> own;
+        const bool nested = m_AppletsInUse;
+        CON_Array1D<SGX_Applet*>& applets = nested ? own : m_Applets;
+        m_AppletsInUse = true;
         controller->AppletController_GetApplets(applets);
         const RTTI_Class* const mainViews[] = {
             SGX_User::GetStaticClass(),      SGX_PresenceChat::GetStaticClass(),
             SGX_ChatScene::GetStaticClass(), SGX_Preview::GetStaticClass(),
             SGX_Avatar::GetStaticClass(),    SGX_Model::GetStaticClass()};
+        // Most applets share their class with the one before (the private chats).
+        const RTTI_Class* lastClass = nullptr;
+        bool lastIsMainView = false;
         for (int32_t i = 0; i < applets.Array_GetCount(); ++i)
         {
             SGX_Applet* other = applets[i];
             if (!other || other == applet || other->Node_IsGarbage() || other->Applet_IsBeingDeleted())
                 continue;
             const RTTI_Class* cls = other->GetClass();
-            for (const RTTI_Class* mainView : mainViews)
-                if (cls->Class_IsKindOf(mainView))
-                {
-                    other->Applet_Deactivate();
-                    break;
-                }
+            if (cls != lastClass)
+            {
+                lastClass = cls;
+                lastIsMainView = false;
+                for (const RTTI_Class* mainView : mainViews)
+                    if (cls->Class_IsKindOf(mainView))
+                    {
+                        lastIsMainView = true;
+                        break;
+                    }
+            }
+            if (lastIsMainView) other->Applet_Deactivate();
         }
+        applets.Resize(0, 0);
+        m_AppletsInUse = nested;
     }
     ActiveApplet_SetCurrent(applet);
 }

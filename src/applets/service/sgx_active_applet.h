@@ -5,6 +5,7 @@
 #pragma once
 
 #include "applets/sgx_applet.h"
+#include "base/con_array.h"
 #include "base/mat_vector.h"
 #include "base/mos_string.h"
 #include "render/material/dob_screen.h"
@@ -148,7 +149,8 @@ private:
     void ActiveApplet_StoreActivation(int32_t type, int32_t layoutMode, int32_t loadingUsage);
     void ActiveApplet_MarkRedraw();
     void ActiveApplet_ReadSettingsBoth(int32_t type, const JSN_Section* settings);
-    void ActiveApplet_SetActive(SGX_Applet* applet);
+    // The controller is the owner's, looked up by the caller.
+    void ActiveApplet_SetActive(SGX_Applet* applet, SGX_AppletController* controller);
     void ActiveApplet_SetCurrent(SGX_Applet* applet);
     void ActiveApplet_Apply(SGX_Applet* applet);
     void ActiveApplet_ApplyEntry(Settings& entry, SGX_Applet* applet, int32_t resetRotation,
@@ -174,6 +176,10 @@ private:
     int32_t m_LayoutModes[kTypeCount];
     int32_t m_LoadingUsages[kTypeCount];
     RTTI_Reference<SGX_Applet> m_Owner;
+    // The controller's applets of a switch, kept for the next one; a switch started from within a
+    // deactivation takes its own list.
+    CON_Array1D<SGX_Applet*> m_Applets;
+    bool m_AppletsInUse = false;
 };
 
 // Main-view applet classes that the active applet knows by class test; their records only.

@@ -254,8 +254,11 @@ void DOB_Frustum::Frustum_SetPerspective(const MAT_Vector2& offset, float horizo
                                          float widthFactor, float heightFactor, float nearValue, float farValue,
                                          float heightDivisor)
 {
-    const float halfW = std::tan(horizontalAngle / 2.0f) * nearValue * widthFactor;
-    const float halfH = std::tan(verticalAngle / 2.0f) * nearValue * heightFactor / heightDivisor;
+    // The cameras' frusta are mostly as wide as high in angle: one tangent for both.
+    const float tanW = std::tan(horizontalAngle / 2.0f);
+    const float tanH = verticalAngle == horizontalAngle ? tanW : std::tan(verticalAngle / 2.0f);
+    const float halfW = tanW * nearValue * widthFactor;
+    const float halfH = tanH * nearValue * heightFactor / heightDivisor;
     m_Near = nearValue;
     m_Far = farValue;
     m_Projection = MAT_Matrix4::Matrix4_SetFrustum(-halfW + halfW * offset.x, halfW + halfW * offset.x,

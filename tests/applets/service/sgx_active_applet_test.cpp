@@ -48,6 +48,25 @@ public:
     int32_t m_Deactivations = 0;
 };
 
+// An own-avatar applet whose first deactivation asks the active applet for the own avatar, so
+// that a switch starts while another one walks the applets.
+class AaSwitchingUser : public SGX_User
+{
+    RTTI_DECLARE_CLASS_INLINE(AaSwitchingUser, "AaSwitchingUser", SGX_User)
+
+public:
+    void Applet_Deactivate() override
+    {
+        if (SGX_ActiveApplet* active = m_Active)
+        {
+            m_Active = nullptr;
+            active->ActiveApplet_ShowUser(0, 0, 1, 1, nullptr);
+        }
+        SGX_User::Applet_Deactivate();
+    }
+    SGX_ActiveApplet* m_Active = nullptr;
+};
+
 // The applets that AppletChanged announced.
 class AaChangeProbe : public RTTI_Node
 {
@@ -365,6 +384,33 @@ TEST_F(ActiveAppletWorld, SameRequestTwiceAndAppletsBeingDeleted)
     user->Applet_SetBeingDeleted();
     m_Active->ActiveApplet_ShowChatScene(7, 1, 1, nullptr);
     EXPECT_EQ(user->m_Deactivations, 2);
+}
+
+// A switch started by a deactivation runs on its own list of applets: the switch that walked them
+// goes on with the rest of its list and its applet is the main view at the end.
+TEST_F(ActiveAppletWorld, SwitchStartedByADeactivationLeavesTheOuterWalkWhole)
+{
+    auto* switching = ByHand<AaSwitchingUser>("user-0");
+    SGX_Applet* room = FromTemplate(u"SGX_ChatScene", "7");
+    auto* later = ByHand<AaUserRecorder>("user-9");
+    ASSERT_NE(room, nullptr);
+    switching->m_Active = m_Active;
+
+    m_Active->ActiveApplet_ShowChatScene(7, 1, 1, nullptr);
+    EXPECT_EQ(switching->m_Active, nullptr);
+    // Once by the inner switch, once by the outer one after it.
+    EXPECT_EQ(later->m_Deactivations, 2);
+    EXPECT_EQ(m_Active->ActiveApplet_GetActiveApplet(), room);
+    EXPECT_EQ(Active(room), 1);
+    EXPECT_EQ(Active(later), 0);
+    const std::vector<SGX_Applet*> changes{switching, room};
+    EXPECT_EQ(m_Probe.m_Applets, changes);
+
+    // The next switch walks every applet again.
+    m_Active->ActiveApplet_ShowUser(0, 0, 1, 1, nullptr);
+    EXPECT_EQ(m_Active->ActiveApplet_GetActiveApplet(), switching);
+    EXPECT_EQ(later->m_Deactivations, 3);
+    EXPECT_EQ(Active(room), 0);
 }
 
 // Room to own avatar resets the zoom channel; the avatar's first application also the rotation
