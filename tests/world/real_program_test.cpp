@@ -319,13 +319,17 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
     // closes it.
     {
         const ScreenBox row{client->left, client->top + client->height - 50, client->width, 22};
+        // "Edit" at its place in the row (72 x 22 around the point it is clicked at).
+        const ScreenBox edit{client->left + 576 - 36, row.top, 72, row.height};
         // The row at rest with the pointer away (a tooltip of the chat field reaches into it).
         screen.Move(client->left + 40, client->top + 200);
-        std::vector<std::array<uint8_t, 3>> before, previous;
+        std::vector<std::array<uint8_t, 3>> before, previous, editBefore;
         RealRunUntil(5,
                      [&]
                      {
-                         before = screen.Read().region(row);
+                         const ScreenImage image = screen.Read();
+                         before = image.region(row);
+                         editBefore = image.region(edit);
                          const bool still = before == previous;
                          previous = before;
                          return still;
@@ -345,6 +349,8 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
                                      return still;
                                  }))
             << "the screen is in " << shotOf(screen.Read(), "tarvo-real-editing.ppm");
+        // The editing row has another button where "Edit" stood.
+        EXPECT_NE(screen.Read().region(edit), editBefore);
         const auto buttons = [&]
         {
             std::vector<ScreenBox> out;
@@ -363,6 +369,10 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
                                                 true);
         ASSERT_TRUE(reminded) << "the screen is in " << shotOf(screen.Read(), "tarvo-real-reminder.ppm");
         EXPECT_TRUE(RealRunClickUntil(screen, asked[1].centreX(), asked[1].centreY(), [&] { return buttons().empty(); }));
+        // Editing over, the room row is back with "Edit" released, as it looked before editing.
+        screen.Move(client->left + 40, client->top + 200);
+        EXPECT_TRUE(RealRunUntil(20, [&] { return screen.Read().region(edit) == editBefore; }))
+            << "the screen is in " << shotOf(screen.Read(), "tarvo-real-edited.ppm");
     }
 
     // A shop link handed over by a second start tries the world's hat on the preview avatar: the

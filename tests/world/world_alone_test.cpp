@@ -259,6 +259,9 @@ TEST(WorldAlone, ThePresenceServerDressesAliceChangesHerFaceAndHandsHerWhatSheBo
     const std::string id = prototest::Param(item, "id");
     EXPECT_EQ(prototest::Param(item, "ta"), "worldfloor");
     EXPECT_EQ(prototest::Param(item, "oid"), "17");
+    // In the items strip's slot, with its small picture at the asset host.
+    EXPECT_EQ(prototest::Param(item, "ts"), "scene");
+    EXPECT_EQ(HttpGet(WorldPort(world.Addresses().assets), "/visual/worldfloor_48.png").rfind("\x89PNG", 0), 0u);
     EXPECT_NE(id, "201");
     EXPECT_EQ(NextMessage(presence), "itmb trid=0 result=ok id=" + id);
     ASSERT_TRUE(presence.SendLine("equip 10 Hand " + id));

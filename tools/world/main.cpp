@@ -84,6 +84,7 @@ public:
         item.tid = bought.id;
         item.kind = bought.kind;
         item.asset = bought.asset;
+        item.slots = bought.slots;
         items_[buyer].push_back(item);
         return item;
     }
@@ -730,10 +731,13 @@ int main(int argc, char** argv)
     serveVersion(update.latest.empty() ? std::string(TARVO_PROJECT_VERSION) : update.latest);
     bool announcedThen = update.thenLatest.empty() || bundle.empty();
 
-    // The inventory items' small pictures, as the items strip and the drag label ask for them.
+    // The inventory items' small pictures, as the items strip and the drag label ask for them, and
+    // those of the shop's templates for the items bought.
     for (const auto& [user, items] : description.inventories)
         for (const worldtest::Item& item : items)
             assets.serveFile("/visual/" + item.asset + "_48.png", World_FlatPng(48, 48, kWorldItemPictureColour));
+    for (const WorldTemplate& t : description.templates)
+        assets.serveFile("/visual/" + t.asset + "_48.png", World_FlatPng(48, 48, kWorldItemPictureColour));
 
     // The welcome notice: a generic server notice with an own-site page and its picture.
     assets.serveFile("/welcome.png", World_FlatPng(48, 48, kWorldWelcomeColour));
