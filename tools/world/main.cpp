@@ -84,6 +84,7 @@ public:
         item.tid = bought.id;
         item.kind = bought.kind;
         item.asset = bought.asset;
+        item.slots = bought.slots;
         items_[buyer].push_back(item);
         return item;
     }
