@@ -2,6 +2,7 @@
 // driven by mouse and keyboard and checked on the screen and in the world's log.
 #if TARVO_X11_TEST
 #include "real_run.h"
+#include "real_steps_dress.h"
 
 // A control is found by its own picture: its opaque pixels within two levels, its clear ones ignored.
 TEST(RealProgram, AControlIsFoundByTheOpaquePixelsOfItsOwnPicture)
@@ -313,6 +314,9 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
         EXPECT_TRUE(run.Running());
         EXPECT_EQ(screen.ShownWindows(), windows);
     }
+    // Dress: the hat from the outfits strip.
+    RealRunDressFromTheStrip(screen, run, *client);
+    if (HasFatalFailure()) return;
     // Room editing: the room row's "Edit" (its layout's place above the main menu) turns the row
     // into the editing row and brings the edit gizmo; the editing row's "Done" ends editing, and the
     // room image reminder asks, with its two buttons side by side, for the room's picture; "Later"

@@ -138,6 +138,9 @@ TEST(WorldAlone, TheShopSellsItsTemplateToAKnownBuyerWithinHerBalance)
     EXPECT_EQ(prototest::Param(hatItem, "id"), "202");
     EXPECT_EQ(prototest::Param(hatItem, "tid"), "30");
     EXPECT_EQ(prototest::Param(hatItem, "ta"), "worldhat");
+    // A wearable names its slot and fits every avatar: without either the client cannot put it on.
+    EXPECT_EQ(prototest::Param(hatItem, "ts"), "hat");
+    EXPECT_EQ(prototest::Param(hatItem, "atid"), "0");
     ASSERT_TRUE(presence.SendLine("itti 1"));
     const std::vector<std::string> offer = prototest::Words(presence.ReadUntil("itti"));
     EXPECT_EQ(prototest::Param(offer, "id"), "1");
@@ -275,6 +278,8 @@ TEST(WorldAlone, ThePresenceServerDressesAliceChangesHerFaceAndHandsHerWhatSheBo
     const std::vector<std::string> hat = prototest::Words(NextMessage(presence));
     EXPECT_EQ(prototest::Param(hat, "ta"), "worldhat");
     EXPECT_EQ(prototest::Param(hat, "tid"), "30");
+    EXPECT_EQ(prototest::Param(hat, "ts"), "hat");
+    EXPECT_EQ(prototest::Param(hat, "atid"), "0");
     EXPECT_EQ(world.Stop(), 0);
 }
 

@@ -442,7 +442,9 @@ std::string World_InventoryLine(const worldtest::Item& item)
     // Room 0: in no room.
     return "itmu id=" + std::to_string(item.id) + " tid=" + std::to_string(item.tid) + " tt=" + item.kind + " ta=" + item.asset +
            " oid=" + std::to_string(item.owner) + " sid=0 data=" + prototest::Quote(item.data) +
-           " de=" + std::to_string(item.de) + (item.slots.empty() ? std::string() : " ts=" + item.slots);
+           " de=" + std::to_string(item.de) + (item.slots.empty() ? std::string() : " ts=" + item.slots) +
+           // A wearable fits every avatar (an absent avatar template reads -1: fits none).
+           (item.kind == "wear" ? " atid=0" : "");
 }
 
 std::string World_TemplateLine(const WorldTemplate& t)
