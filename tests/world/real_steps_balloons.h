@@ -71,11 +71,15 @@ void RealStepAnswerBalloon(XScreen& screen, const RealRun& run, const ScreenBox&
                        << " answer " << answer.has_value() << " own " << own.has_value() << "; the screen is in "
                        << RealRunShot(last, "tarvo-real-answer-balloon.ppm");
     // A short line's balloon: at least the balloon's least width, far from the window's.
-    if (answer) EXPECT_TRUE(answer->width >= 64 - 16 && answer->width <= client.width / 3) << answer->width;
+    if (answer)
+    {
+        EXPECT_TRUE(answer->width >= 64 - 16 && answer->width <= client.width / 3) << answer->width;
+    }
 }
 
 // After "stress": the resident's 10 KB line stands in the newest balloon, no wider than the widest
-// balloon (256 px and its frame) and cut off at the window's top, with the room still seen beside it.
+// balloon (256 px of text and its frame, 16 px a side) and cut off at the window's top, with the room
+// still seen beside it.
 void RealStepLongLineBalloon(XScreen& screen, const RealRun& run, const ScreenBox& client)
 {
     const RealStepChatColumn column = RealStepChatColumn::Of(run, client);
