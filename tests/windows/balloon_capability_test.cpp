@@ -91,7 +91,6 @@ protected:
         auto message = std::make_unique<SGC_ChatMessage>();
         message->ChatMessage_Init(1, {sender, AUI_Balloon::Text(name), AUI_Balloon::Text()}, 0, 0, type,
                                   AUI_Balloon::Text(text), 1704164640, 0, 0, 0);
-        message->m_SecondaryText = AUI_Balloon::Text();
         message->m_StateFlags |= SGC_ChatMessage::FLAG_READY;
         m_Messages.push_back(std::move(message));
         return m_Messages.back().get();

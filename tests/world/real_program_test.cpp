@@ -2,6 +2,8 @@
 // driven by mouse and keyboard and checked on the screen and in the world's log.
 #if TARVO_X11_TEST
 #include "real_run.h"
+#include "real_steps_balloons.h"
+#include "real_steps_camera.h"
 #include "real_steps_dress.h"
 
 // A control is found by its own picture: its opaque pixels within two levels, its clear ones ignored.
@@ -55,7 +57,8 @@ TEST(RealProgram, AControlIsFoundByTheOpaquePixelsOfItsOwnPicture)
 // server as alice; the world's log holds neither her token nor her password; a click in the rooms strip
 // enters room 1; she walks there, chats, whispers to the resident and shouts, the
 // resident's hostile line and notice leave the client serving, she edits the room and is reminded of
-// its picture, and links handed over try the hat on and open the shop; SIGTERM to the run's process
+// its picture, links handed over try the hat on and open the shop, and back in the room a
+// right-button drag turns the view; SIGTERM to the run's process
 // group ends scripts/run with 0. A second run in the same folder, offered a newer version, updates
 // the program in place, and the program started in its place signs alice in again.
 TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesItself)
@@ -245,6 +248,7 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
     EXPECT_TRUE(say("hi", sent("hi", {R"(\"toid\":0)"}))) << RealRunChatSent(run.Log());
     EXPECT_TRUE(RealRunUntil(20, [&] { return RealRunLines(run.Log(), {"room1 ", " > ", RealRunSaid("hello Alice")}) > 0; }))
         << run.Log();
+    RealStepAnswerBalloon(screen, run, *client);
     // A right click on the resident opens his buddy menu (its back colour, above the pointer);
     // its first entry, "Whisper", turns the chat field to him.
     {
@@ -282,8 +286,9 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
         << RealRunChatSent(run.Log());
 
     // Hostile: the resident answers "stress" with one line of 10 KB and then a notice of 64 KB that
-    // links to a local file; the client goes on: no new window shows, and what alice types next is
-    // still sent and confirmed.
+    // links to a local file; the client goes on: the line stands in a bounded balloon, a click on the
+    // notice's balloon opens nothing, no new window shows, and what alice types next is still sent
+    // and confirmed.
     {
         const int windows = screen.ShownWindows();
         EXPECT_TRUE(say("stress", sent("stress"))) << RealRunChatSent(run.Log());
@@ -308,6 +313,8 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
             return false;
         };
         EXPECT_TRUE(resident10k());
+        RealStepLongLineBalloon(screen, run, *client);
+        RealStepClickTheFileNotice(screen, run, *client);
         EXPECT_TRUE(say("still here", sent("still here"))) << RealRunChatSent(run.Log());
         EXPECT_TRUE(RealRunUntil(20, [&] { return RealRunLines(run.Log(), {"room1 ", " > ", RealRunSaid("still here")}) > 0; }))
             << run.Log();
@@ -403,6 +410,10 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
     }
     EXPECT_EQ(run.StartAgain("tarvo:ShowMenu(Items)"), 2) << RealRunRead(run.Run() + "/../again.err");
     EXPECT_TRUE(RealRunUntil(20, [&] { return RealRunLogHas(run, "< GET /market/shop?"); })) << run.Log();
+
+    // The room's view turned by a right-button drag.
+    RealStepDragTheFloor(screen, *client);
+    if (HasFatalFailure()) return;
 
     // Still no secret of alice in the world's log.
     EXPECT_EQ(run.Log().find("a1ce5ec7e7"), std::string::npos);

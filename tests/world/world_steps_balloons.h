@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 namespace worldsteps
 {
 inline void TheAnswerStandsInAShownBalloon(SGX_ChatScene* applet, SGC_ChatMessage* answer)
@@ -25,5 +27,9 @@ inline void TheAnswerStandsInAShownBalloon(SGX_ChatScene* applet, SGC_ChatMessag
     ASSERT_NE(found, nullptr);
     ASSERT_NE(found->Balloon_GetWindow(), nullptr);
     EXPECT_NE(found->Balloon_GetWindow()->state, USI_Node_Window::STATE_HIDDEN);
+    // The sender's name and the line, with no second line under it (the answer has no translation).
+    const AUI_Balloon::Text& text = found->Balloon_GetText();
+    EXPECT_EQ(std::u16string_view(text.StringMemory_GetText(), size_t(text.StringMemory_GetLength())),
+              u"rowan: hello Alice");
 }
 } // namespace worldsteps

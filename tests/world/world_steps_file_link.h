@@ -95,8 +95,7 @@ void WorldStep_ClickFileLinkNotification(SGS_PopupEvents* popups, const PIG_Rect
         return out;
     };
     ASSERT_TRUE(until(shown, 20)) << "no balloon of the resident's notification\n" << events() << clientLog();
-    // The balloon moves into the stack over 0.15 s: its place holds still for a few frames (it
-    // hides 5 s after it showed, so the wait stays short).
+    // The balloon moves into the stack over 0.15 s: its place holds still for a few frames.
     SGS_Notification* balloon = event->balloon.Get();
     PIG_Point at{-1, -1};
     int still = 0;

@@ -263,6 +263,18 @@ public:
         XTestFakeButtonEvent(display_, button, False, 50);
         XSync(display_, False);
     }
+    // A button pressed at the point and held, or released where the pointer is (a drag between).
+    void Press(int x, int y, unsigned button)
+    {
+        XTestFakeMotionEvent(display_, -1, x, y, 0);
+        XTestFakeButtonEvent(display_, button, True, 30);
+        XSync(display_, False);
+    }
+    void Release(unsigned button)
+    {
+        XTestFakeButtonEvent(display_, button, False, 30);
+        XSync(display_, False);
+    }
     // A named key ("End", "BackSpace") pressed count times.
     void Key(const char* name, int count = 1)
     {

@@ -115,7 +115,7 @@ std::string World_StressLine();
 // The text of the notification that follows it: 65536 bytes.
 std::string World_StressNotificationText();
 // The generic notification from the sender with the url and the text, with the client's own
-// "generic-info" picture (a balloon shows once its picture is loaded).
+// "generic-info" picture (a balloon shows once its picture is loaded); it stays until clicked or closed.
 std::string World_NotificationLine(int32_t sender, const std::string& senderName, const std::string& url,
                                    const std::string& text);
 

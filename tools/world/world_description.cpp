@@ -491,6 +491,6 @@ std::string World_StressNotificationText()
 std::string World_NotificationLine(int32_t sender, const std::string& senderName, const std::string& url,
                                    const std::string& text)
 {
-    return "noti hide=short user=" + senderName + " id=" + std::to_string(sender) + " text=" + prototest::Quote(text) +
+    return "noti hide=never user=" + senderName + " id=" + std::to_string(sender) + " text=" + prototest::Quote(text) +
            " url=" + url + " icon=generic-info type=1 sender=" + std::to_string(sender);
 }

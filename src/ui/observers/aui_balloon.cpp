@@ -322,7 +322,9 @@ void AUI_Balloon::ApplyColours(USI_Node_Text* text)
     const int32_t n = message->m_SenderName.StringMemory_GetLength();
     const int32_t t = message->ChatMessage_GetTag().StringMemory_GetLength();
     const int32_t d = message->m_DisplayText.StringMemory_GetLength();
-    const bool secondary = !message->m_SecondaryText.StringMemory_IsEmpty();
+    // The line under the text is the message's alternative text (a translation); its secondary text
+    // is the second word of smiley and file lines.
+    const bool secondary = !message->m_AlternativeText.StringMemory_IsEmpty();
     const PIG_Color::BGRA_U8 grey = BalloonBytes(160, 160, 160);
     const auto add = [text](int32_t position, PIG_Color::BGRA_U8 colour)
     { text->AddCommand(new PIG_TextOutput::Command_SetColor(position, colour)); };
@@ -393,10 +395,10 @@ int32_t AUI_Balloon::ExtractData(int32_t messageType, const Text& dataText)
             m_Text += u": ";
             m_Text += dataText;
         }
-        if (!message->m_SecondaryText.StringMemory_IsEmpty())
+        if (!message->m_AlternativeText.StringMemory_IsEmpty())
         {
             m_Text += u"\n";
-            m_Text += message->m_SecondaryText;
+            m_Text += message->m_AlternativeText;
         }
     };
     // "BalloonButton" of the texts' balloons, found once: searched again only after a name or a
@@ -480,7 +482,7 @@ int32_t AUI_Balloon::ExtractData(int32_t messageType, const Text& dataText)
             return MIME_NONE;
         }
         m_Picture.Bitmap_Assign(*picture);
-        message->m_SecondaryText = smiley->Smiley_GetText(int32_t(number));
+        message->m_AlternativeText = smiley->Smiley_GetText(int32_t(number));
         if (messageType == SGC_ChatMessage::MT_SMILEY_WHISPERED && other)
         {
             SetToolTip(MakeToolTip('A', u"WhisperToolTipText"));

@@ -198,8 +198,8 @@ protected:
                              bool pending = false)
     {
         auto message = std::make_unique<SGC_ChatMessage>();
+        // The secondary text keeps its initial "default", as a line from the server has it.
         message->ChatMessage_Init(1, {sender, BText(name), BText()}, 0, 0, type, BText(text), kTime, 0, 0, 0);
-        message->m_SecondaryText = BText();
         if (!pending) message->m_StateFlags |= SGC_ChatMessage::FLAG_READY;
         m_Messages.push_back(std::move(message));
         return m_Messages.back().get();
@@ -360,7 +360,7 @@ TEST_F(BalloonTest, RoomTextsShowNameAndTextWithTheirColours)
     EXPECT_EQ(Child(balloon, u"MenuRootSwitch"), 1);
 
     SGC_ChatMessage* translated = Message(MT::MT_TEXT_ROOM, 9, u"Ann", u"hi");
-    translated->m_SecondaryText = BText(u"hallo");
+    translated->m_AlternativeText = BText(u"hallo");
     translated->m_NameColour = 1;
     AUI_Balloon* second = Create(translated);
     EXPECT_EQ(Str(second->Balloon_GetText()), "Ann: hi\nhallo");
@@ -409,7 +409,7 @@ TEST_F(BalloonTest, ShoutedWhisperedAndPlainTextsPlaceTheirColourCommands)
     {
         SCOPED_TRACE(c.text);
         SGC_ChatMessage* message = Message(c.type, 9, u"Ann", u"hi");
-        message->m_SecondaryText = BText(c.secondary);
+        message->m_AlternativeText = BText(c.secondary);
         AUI_Balloon* balloon = Create(message);
         EXPECT_EQ(Str(balloon->Balloon_GetText()), c.text);
         EXPECT_EQ(Commands(balloon), c.commands);
@@ -1582,6 +1582,7 @@ TEST_F(BalloonTest, SmileysShowTheirPictureAndText)
         m_Log.m_Lines.clear();
         SGC_ChatMessage* message = Message(c.type, c.sender, u"Ann", c.data);
         message->m_Asset = &smiley;
+        message->m_SecondaryText = BText(u"0"); // the second word, as the message's extraction keeps it
         AUI_Balloon* balloon = Create(message);
         EXPECT_EQ(balloon->Balloon_GetMimeType(), c.mime);
         if (!c.tip)
@@ -1590,7 +1591,9 @@ TEST_F(BalloonTest, SmileysShowTheirPictureAndText)
                       "AUI_Balloon::ExtractData() - MT_SMILEY/MT_SMILEY_WHISPERED: no bitmap data!");
             continue;
         }
-        EXPECT_EQ(Str(message->m_SecondaryText), "grin");
+        // The smiley's text is the message's alternative text; its number stays the secondary text.
+        EXPECT_EQ(Str(message->m_AlternativeText), "grin");
+        EXPECT_EQ(Str(message->m_SecondaryText), "0");
         EXPECT_EQ(Str(balloon->Balloon_GetText()), "");
         EXPECT_EQ(Str(Find<USI_Node_Button>(balloon, u"BalloonButton")->ToolTipText), c.tip);
         // The content is the smiley, without padding.
