@@ -24,6 +24,7 @@ struct ScreenBox
     int left = 0, top = 0, width = 0, height = 0;
     int centreX() const { return left + width / 2; }
     int centreY() const { return top + height / 2; }
+    bool operator==(const ScreenBox&) const = default;
 };
 
 // A control's own picture, 8 bits per channel with its alpha; only opaque pixels are compared.
