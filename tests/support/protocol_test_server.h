@@ -182,7 +182,8 @@ public:
         bool sendT = true;        // false: no "t" at all
     };
 
-    // Sees each line received ('<') or sent ('>'), without its "\n", with the client's number.
+    // Sees each line received ('<') or sent ('>'), without its "\n", with the client's number; and
+    // "closed by the client" ('-') once when the client ends its connection.
     using Trace = std::function<void(int connection, char direction, std::string_view line)>;
 
     // key: the message key both sides sign with; port: 0 for a free one.
@@ -461,7 +462,11 @@ private:
             }
             char buf[65536];
             ssize_t n = recv(fd, buf, sizeof buf, 0);
-            if (n <= 0) break;
+            if (n <= 0)
+            {
+                if (client->trace && !stopping()) (*client->trace)(number, '-', "closed by the client");
+                break;
+            }
             pending.append(buf, static_cast<size_t>(n));
             size_t e;
             while ((e = pending.find('\n')) != std::string::npos)

@@ -18,9 +18,11 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 
 namespace
 {
@@ -87,8 +89,21 @@ TEST(WorldAlone, ServesItsServicesLogsWithoutSecretsAndEndsOnSigterm)
     ASSERT_TRUE(presence.SendLine("time 9"));
     EXPECT_FALSE(presence.ReadUntil("time").empty());
 
+    // A client that ends its connection is logged once as closed; one still connected when the
+    // world stops is not.
+    {
+        LineClient quitting(WorldPort(a.presence));
+        EXPECT_FALSE(quitting.ReadLine().empty());
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (world.Log().find("presence 2 - closed by the client\n") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
     EXPECT_EQ(world.Stop(1), 0) << world.Read("world.err");
     const std::string log = world.Log();
+    EXPECT_NE(log.find("presence 2 - closed by the client\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find(" - closed by the client"), log.rfind(" - closed by the client")) << log;
     EXPECT_NE(log.find("wrong tag"), std::string::npos) << log;
     EXPECT_NE(log.find("time 7"), std::string::npos) << log;
     EXPECT_NE(log.find("get_routing"), std::string::npos) << log;
