@@ -471,20 +471,28 @@ TEST_F(BrowserPages, HostilePagesAreRefusedAndTheBrowserServesOn)
     EXPECT_TRUE(std::all_of(rec.tooltips.begin(), rec.tooltips.end(),
                             [](const std::string& t) { return t.empty(); }));
 
-    // A flood of calls: at most 256 per pump, one notice per pump.
+    // A flood of calls, then one more: at most 256 per pump, one notice per pump, and a call that was
+    // not delivered was dropped with a notice (a machine slow enough may deliver all of them).
     rec.notices.clear();
-    ASSERT_TRUE(v->RunScript("for (let i = 0; i < 100000; ++i) qxClient.w2c('n', String(i));", ""));
+    rec.calls.clear();
+    ASSERT_TRUE(v->RunScript("for (let i = 0; i < 100000; ++i) qxClient.w2c('n', String(i)); qxClient.w2c('end', '')",
+                             ""));
     ASSERT_TRUE(PumpUntil(*host_, [&] { return !rec.calls.empty(); }));
+    const auto ended = [&] { return !rec.calls.empty() && rec.calls.back().name == "end"; };
     size_t pumps = 1, delivered = rec.calls.size();
     EXPECT_LE(delivered, 256u);
-    while (host_->Pump(200), rec.calls.size() > delivered)
+    while (host_->Pump(200), rec.calls.size() > delivered || (!ended() && rec.notices.empty() && pumps < 150))
     {
         EXPECT_LE(rec.calls.size() - delivered, 256u);
         delivered = rec.calls.size();
         ++pumps;
     }
     EXPECT_LE(rec.notices.size(), pumps);
-    EXPECT_FALSE(rec.notices.empty());
+    if (rec.notices.empty())
+    {
+        EXPECT_TRUE(ended());
+        EXPECT_EQ(rec.calls.size(), 100001u);
+    }
 
     // The browser still serves another view.
     Recorder& other = Listener();
