@@ -6,6 +6,7 @@
 #include "ui/layout_test_support.h"
 #include "ui/usi_handler.h"
 #include "ui/usi_node_animation.h"
+#include "ui/usi_node_control.h"
 #include "ui/usi_node_list_box.h"
 #include "ui/usi_node_scroll_box.h"
 #include "ui/usi_node_slider.h"
@@ -35,6 +36,21 @@ std::vector<std::string> ContentLayouts()
 
 int32_t g_Language = 0;
 
+// Every control of a tree whose tool tip would read the marker of a text the layout's text resource
+// lacks, or the text of a property left to its parent: the tool tip node shows any text not empty.
+struct UnresolvedToolTips : USI_Visitor
+{
+    std::vector<std::string> names;
+    int32_t VisitControl(USI_Node_Control* control) override
+    {
+        if (USI_IsEqual(control->ToolTipText, USI_File::kMissingText) ||
+            USI_IsEqual(control->ToolTipText, u"HANDLED_BY_PARENT"))
+            names.push_back(Narrow(control->m_Name.Get()) + ": " + Narrow(control->ToolTipText));
+        return 1;
+    }
+    int32_t PassBarrier() override { return 1; }
+};
+
 class ContentTest : public LayoutTest
 {
 };
@@ -58,6 +74,9 @@ TEST_F(ContentTest, EveryLayoutLoadsInEveryLanguageAndPassesItsChecks)
             auto root = Own(Load(layout.c_str(), 0));
             ASSERT_NE(root, nullptr);
             EXPECT_EQ(root->Validate(1), 1);
+            UnresolvedToolTips tips;
+            root->VisitSubtree(tips, 0);
+            EXPECT_EQ(tips.names, std::vector<std::string>{});
             root.reset();
             USI_File::DeleteLoadedFiles();
             m_Device->GarbageCollect();
