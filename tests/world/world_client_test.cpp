@@ -1,7 +1,8 @@
 // The whole client, headless in the test process, against the local world: it logs in as alice,
-// enters room 1, exchanges a room line with the resident and picks up her item in edit mode. Until
-// the client's own login cycle, room entry, chat input and edit commands exist, a small driver does
-// their steps with the operations they call.
+// enters room 1, exchanges a room line with the resident and picks up her item in edit mode. It acts
+// through SDL events into the client's window and the program's own inputs, and checks the client's
+// inner state; three driver steps are left: the resident's place, the aim of the room's main camera
+// and the DJ station's meta.
 #include "world_run.h"
 #include "world_steps_snapshot.h"
 #include "world_steps_room_edit.h"
