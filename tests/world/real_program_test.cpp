@@ -53,6 +53,19 @@ TEST(RealProgram, AControlIsFoundByTheOpaquePixelsOfItsOwnPicture)
     EXPECT_FALSE(RealRunScreenWith(corner, 0, 0, 0).findPicture(corner.scaled(41, 3)).has_value());
 }
 
+// A picture read from the pack comes top row first, as the screen's rows: the skin's lower right
+// frame corner has its inside at the top left and its rounded corner clear at the bottom right.
+TEST(RealProgram, APictureOfThePackComesTopRowFirst)
+{
+    const ScreenPicture corner = RealRunPicture(TARVO_BUILD_DIR "/data.big", "gui\\default\\skin\\frame_8.tga");
+    ASSERT_EQ(corner.width, 8);
+    ASSERT_EQ(corner.height, 8);
+    const auto at = [&](int x, int y) { return corner.pixels[size_t(y * corner.width + x)]; };
+    EXPECT_EQ(at(0, 0), (std::array<uint8_t, 4>{235, 240, 248, 255}));
+    EXPECT_EQ(at(0, 7), (std::array<uint8_t, 4>{70, 90, 120, 255}));
+    EXPECT_EQ(at(7, 7)[3], 0);
+}
+
 // Signed in on the world's sign-in form with mouse and keyboard, the client logs in to the presence
 // server as alice; the world's log holds neither her token nor her password; a click in the rooms strip
 // enters room 1; she walks there, chats, whispers to the resident and shouts, the
