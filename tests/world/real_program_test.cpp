@@ -5,6 +5,7 @@
 #include "real_steps_balloons.h"
 #include "real_steps_camera.h"
 #include "real_steps_dress.h"
+#include "real_steps_snapshot.h"
 
 // A control is found by its own picture: its opaque pixels within two levels, its clear ones ignored.
 TEST(RealProgram, AControlIsFoundByTheOpaquePixelsOfItsOwnPicture)
@@ -51,6 +52,19 @@ TEST(RealProgram, AControlIsFoundByTheOpaquePixelsOfItsOwnPicture)
     for (auto& p : clear.pixels) p[3] = 0;
     EXPECT_FALSE(RealRunScreenWith(corner, 0, 0, 0).findPicture(clear).has_value());
     EXPECT_FALSE(RealRunScreenWith(corner, 0, 0, 0).findPicture(corner.scaled(41, 3)).has_value());
+}
+
+// A picture read from the pack comes top row first, as the screen's rows: the skin's lower right
+// frame corner has its inside at the top left and its rounded corner clear at the bottom right.
+TEST(RealProgram, APictureOfThePackComesTopRowFirst)
+{
+    const ScreenPicture corner = RealRunPicture(TARVO_BUILD_DIR "/data.big", "gui\\default\\skin\\frame_8.tga");
+    ASSERT_EQ(corner.width, 8);
+    ASSERT_EQ(corner.height, 8);
+    const auto at = [&](int x, int y) { return corner.pixels[size_t(y * corner.width + x)]; };
+    EXPECT_EQ(at(0, 0), (std::array<uint8_t, 4>{235, 240, 248, 255}));
+    EXPECT_EQ(at(0, 7), (std::array<uint8_t, 4>{70, 90, 120, 255}));
+    EXPECT_EQ(at(7, 7)[3], 0);
 }
 
 // Signed in on the world's sign-in form with mouse and keyboard, the client logs in to the presence
@@ -326,8 +340,8 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
     if (HasFatalFailure()) return;
     // Room editing: the room row's "Edit" (its layout's place above the main menu) turns the row
     // into the editing row and brings the edit gizmo; the editing row's "Done" ends editing, and the
-    // room image reminder asks, with its two buttons side by side, for the room's picture; "Later"
-    // closes it.
+    // room image reminder asks, with its two buttons side by side, for the room's picture; its first
+    // button opens the snapshot menu.
     {
         const ScreenBox row{client->left, client->top + client->height - 50, client->width, 22};
         // "Edit" at its place in the row (72 x 22 around the point it is clicked at).
@@ -379,7 +393,10 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
                                                 },
                                                 true);
         ASSERT_TRUE(reminded) << "the screen is in " << shotOf(screen.Read(), "tarvo-real-reminder.ppm");
-        EXPECT_TRUE(RealRunClickUntil(screen, asked[1].centreX(), asked[1].centreY(), [&] { return buttons().empty(); }));
+        // Its first button: the snapshot menu, a picture taken and uploaded.
+        RealRunSnapshotStep(screen, run, asked[0]);
+        if (HasFatalFailure()) return;
+        EXPECT_TRUE(buttons().empty());
         // Editing over, the room row is back with "Edit" released, as it looked before editing.
         screen.Move(client->left + 40, client->top + 200);
         EXPECT_TRUE(RealRunUntil(20, [&] { return screen.Read().region(edit) == editBefore; }))

@@ -201,7 +201,8 @@ ScreenPicture RealRunPicture(const std::string& pack, const char* name)
     }
     if (!MOS_PackFile::GetInstance().PackFile_AddDepot(depot)) return out;
     PIG_Bitmap32 bitmap;
-    if (PIG_LoadFileToBitmap(MOS_FileName(name), bitmap, 0, PIG_Picture::NO_PIXEL_LIMIT, 0) == 1)
+    // The decoder's order, top row first (the textures take theirs bottom row first).
+    if (PIG_LoadFileToBitmap(MOS_FileName(name), bitmap, 1, PIG_Picture::NO_PIXEL_LIMIT, 0) == 1)
     {
         out.width = bitmap.Bitmap_GetWidth();
         out.height = bitmap.Bitmap_GetHeight();

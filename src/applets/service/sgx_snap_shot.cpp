@@ -113,6 +113,7 @@ void SGX_SnapShot::SnapShot_ShowMenu(int32_t show, const Text& uploadTarget)
     {
         menu->SnapShot_SetUploadTarget(uploadTarget);
         menu->SnapShot_Open(0, 0);
+        SnapShot_RaiseMenu();
         return;
     }
     menu->SnapShot_Hide(0.2f, 0.0f);
@@ -123,5 +124,14 @@ void SGX_SnapShot::SnapShot_ShowMenuWithImage(const Text& fileName)
     SGS_SnapShot* menu = m_Menu.Get();
     if (!menu) return;
     menu->SnapShot_Open(0, 0);
+    SnapShot_RaiseMenu();
     menu->SnapShot_LoadPicture(MOS_FileName(fileName));
+}
+
+// The root applet's viewport shares the snapshot applet's order key and comes first once the user
+// has clicked the main menu; the menu opened at the user's request goes in front of it (the
+// keyboard focus stays where it is).
+void SGX_SnapShot::SnapShot_RaiseMenu()
+{
+    if (SGS_Scene* scene = Applet_GetScene()) scene->Scene_SetViewportFocus(0);
 }

@@ -48,6 +48,8 @@ public:
                                                   MAT_Vector2, MAT_Vector2, MAT_Vector2>& record);
 
 private:
+    void SnapShot_RaiseMenu();
+
     EVS_HandlerTemplate<SGX_SnapShot> m_DragHandler;
     RTTI_Reference<SGS_SnapShot> m_Menu;
     RTTI_Reference<SGX_Applet> m_Target;

@@ -4,6 +4,8 @@
 // applet's deactivation.
 #include "applets/presence_chat_world.h"
 
+#include <functional>
+
 #include "applets/service/sgx_avatar.h"
 #include "applets/service/sgx_snap_shot.h"
 #include "applets/service/sgx_tool_tip.h"
@@ -185,6 +187,36 @@ TEST_F(ServiceApplets, SnapshotTargetFormsMenuAndCameraTurn)
     // No target: the router goes.
     snapshot->SnapShot_SetApplet(nullptr);
     EXPECT_EQ(own->Scene_GetInput().SceneInput_FindRouter(u"SGX_SnapShot"), nullptr);
+}
+
+// The root applet's scene shares the snapshot applet's order key; after a click on the main menu
+// (its viewport raised and focused) the opened menu still lies in front of it, and the focus stays.
+TEST_F(ServiceApplets, TheOpenedSnapshotMenuLiesInFrontOfTheMainMenu)
+{
+    SGX_SnapShot* snapshot = Made<SGX_SnapShot>(u"SGX_SnapShot");
+    ASSERT_NE(snapshot, nullptr);
+    snapshot->SnapShot_Start();
+    ASSERT_NE(m_Root, nullptr);
+    SGS_Scene* root = m_Root->Applet_GetScene();
+    SGS_Scene* own = snapshot->Applet_GetScene();
+    ASSERT_TRUE(root && own);
+    VIS_Viewport* main = root->Scene_GetViewport();
+    VIS_Viewport* menu = own->Scene_GetViewport();
+    ASSERT_TRUE(main && menu);
+    // The fixture's root applet is not started: its viewport gets its order key as the start gives it.
+    main->Viewport_SetLayer(SGX_AppletController::AppletController_GetViewportOrder(m_Root));
+    ASSERT_EQ(main->Viewport_GetLayer(), menu->Viewport_GetLayer());
+    const auto opened = [&](const std::function<void()>& open)
+    {
+        main->Viewport_Raise(1);
+        EXPECT_TRUE(VIS_Viewport::Viewport_IsBefore(main, menu));
+        open();
+        EXPECT_TRUE(VIS_Viewport::Viewport_IsBefore(menu, main));
+        EXPECT_EQ(VIS_Viewport::Viewport_GetFocused(), main);
+        snapshot->SnapShot_ShowMenu(0, OS_ToString(u""));
+    };
+    opened([&] { snapshot->SnapShot_ShowMenu(1, OS_ToString(u"room")); });
+    opened([&] { snapshot->SnapShot_ShowMenuWithImage(OS_ToString(u"shot.png")); });
 }
 
 TEST_F(ServiceApplets, TheToolTipLayerTakesNoInput)

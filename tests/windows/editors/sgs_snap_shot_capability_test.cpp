@@ -218,6 +218,38 @@ TEST_F(SnapShotCapability, ARoomPictureBecomesAJpegOfTheFramePreviewedAndPostedT
     EXPECT_EQ(frame.x, 640);
     EXPECT_EQ(frame.y, 480);
 
+    // Before a picture is taken the frame shows the room through it: its centre on the window is
+    // the room's sky (UI rectangles are in back-buffer pixels, which the present stretches).
+    {
+        DX11_Device* device = DX11_Device::GetStaticDevice();
+        ASSERT_TRUE(device && device->GetSwapChainD3D());
+        port::gpu::SwapChainDesc chain;
+        device->GetSwapChainD3D()->GetDesc(&chain);
+        ASSERT_GT(chain.bufferDesc.width, 0u);
+        ASSERT_GT(chain.bufferDesc.height, 0u);
+        USI_Node_Window* window = menu->Menu_GetWindow();
+        USI_Node* border = window ? window->FindNodeByName(MOS_StringTemp(u"SnapshotFrame")) : nullptr;
+        ASSERT_NE(border, nullptr);
+        PIG_Rectangle around{};
+        std::array<int, 3> centre{};
+        const bool through = Until(
+            [&]
+            {
+                std::vector<uint8_t> shown;
+                uint32_t w = 0, h = 0;
+                if (!SGS_Menu::Menu_GetNodeScreenRect(border, around) ||
+                    device->GetSwapChainD3D()->ReadWindow(shown, w, h) != port::gpu::Result::Ok || w == 0 || h == 0)
+                    return false;
+                const size_t x = size_t(int64_t(around.left + around.right) / 2 * w / chain.bufferDesc.width);
+                const size_t y = size_t(int64_t(around.top + around.bottom) / 2 * h / chain.bufferDesc.height);
+                const uint8_t* p = shown.data() + (y * w + x) * 4;
+                centre = {p[0], p[1], p[2]};
+                return Near(centre, kSky);
+            },
+            10);
+        EXPECT_TRUE(through) << Rgb(centre) << " in the empty frame, not the room's sky";
+    }
+
     // Create: the picture in the frame, a JPEG of the frame's rectangle of the room's colour, no
     // capture left.
     REN_Renderer* renderer = REN_Renderer::GetStaticRenderer();

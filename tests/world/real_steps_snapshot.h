@@ -1,0 +1,133 @@
+// The real program's snapshot step: the room image reminder's first button opens the snapshot menu
+// over the room; its create button writes the picture into the pictures folder, its clear button
+// opens the upload window, and the window's confirm posts the file to the world's upload host.
+#pragma once
+
+#include "real_run.h"
+#include "support/md5_hex.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace realsnapshot
+{
+// Every place of the picture on the screen.
+inline std::vector<ScreenBox> All(ScreenImage image, const ScreenPicture& picture)
+{
+    std::vector<ScreenBox> out;
+    while (out.size() < 16)
+    {
+        const std::optional<ScreenBox> found = image.findPicture(picture);
+        if (!found) break;
+        out.push_back(*found);
+        for (int y = found->top; y < found->top + found->height; ++y)
+            for (int x = found->left; x < found->left + found->width; ++x)
+                image.pixels[size_t(y * image.width + x)] = {0, 0, 0};
+    }
+    return out;
+}
+
+// The places of the second list that the first has not.
+inline std::vector<ScreenBox> Added(const std::vector<ScreenBox>& before, const std::vector<ScreenBox>& now)
+{
+    std::vector<ScreenBox> out;
+    for (const ScreenBox& box : now)
+        if (std::find(before.begin(), before.end(), box) == before.end()) out.push_back(box);
+    return out;
+}
+
+// The snapshots of the folder ("tarvo-snapshot-….jpg").
+inline std::vector<std::string> Shots(const std::string& folder)
+{
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (entry.path().extension() == ".jpg" && entry.path().filename().string().rfind("tarvo-snapshot-", 0) == 0)
+            out.push_back(entry.path().string());
+    return out;
+}
+} // namespace realsnapshot
+
+// reminder: the room image reminder's first button on the screen.
+// The controls are found from the check boxes of their windows (the buttons are bare click areas):
+// the menu's row has its first format's box checked, the create button 140 px right of it and the
+// clear button 234 px; the upload window's confirm lies 56 px below its wall choice's box. A point
+// a box's half size past the box's centre lies in the click area both when the layout anchors a
+// node at its corner and when it centres it.
+inline void RealRunSnapshotStep(XScreen& screen, const RealRun& run, const ScreenBox& reminder)
+{
+    const std::string pack = run.Run() + "/data.big";
+    const ScreenPicture on = RealRunPicture(pack, "gui\\default\\skin\\checkbox_on.tga");
+    const ScreenPicture off = RealRunPicture(pack, "gui\\default\\skin\\checkbox_off.tga");
+    ASSERT_GT(on.width, 0);
+    ASSERT_GT(off.width, 0);
+    const auto boxes = [&]
+    {
+        const ScreenImage image = screen.Read();
+        std::vector<ScreenBox> out = realsnapshot::All(image, on), offs = realsnapshot::All(image, off);
+        out.insert(out.end(), offs.begin(), offs.end());
+        return out;
+    };
+    const std::vector<ScreenBox> checkedBefore = realsnapshot::All(screen.Read(), on);
+
+    // The menu at rest: one checked box more, at the same place in two reads.
+    std::optional<ScreenBox> format, previous;
+    const bool opened = RealRunClickUntil(screen, reminder.centreX(), reminder.centreY(),
+                                          [&]
+                                          {
+                                              const auto added =
+                                                  realsnapshot::Added(checkedBefore, realsnapshot::All(screen.Read(), on));
+                                              format = added.size() == 1 ? std::optional(added[0]) : std::nullopt;
+                                              const bool still = format && previous && *format == *previous;
+                                              previous = format;
+                                              return still;
+                                          },
+                                          true);
+    ASSERT_TRUE(opened) << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-snapshot.ppm");
+    const int rowY = format->centreY();
+
+    // Create: one new picture in the pictures folder.
+    const std::string folder = run.Home() + "/Pictures/Tarvoland";
+    const size_t before = realsnapshot::Shots(folder).size();
+    const bool created = RealRunClickUntil(screen, format->centreX() + 140, rowY,
+                                           [&] { return realsnapshot::Shots(folder).size() > before; }, true);
+    ASSERT_TRUE(created) << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-snapshot-create.ppm");
+
+    // Clear: the upload window with its wall choice's box.
+    const std::vector<ScreenBox> shownBefore = boxes();
+    std::optional<ScreenBox> wall;
+    previous.reset();
+    const bool asked = RealRunClickUntil(screen, format->centreX() + 234, rowY,
+                                         [&]
+                                         {
+                                             const auto added = realsnapshot::Added(shownBefore, boxes());
+                                             wall = added.size() == 1 ? std::optional(added[0]) : std::nullopt;
+                                             const bool still = wall && previous && *wall == *previous;
+                                             previous = wall;
+                                             return still;
+                                         },
+                                         true);
+    ASSERT_TRUE(asked) << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-snapshot-clear.ppm");
+
+    // Confirm: the world's upload host logs the room's category with the file's digest.
+    const auto uploaded = [&] { return RealRunLogHas(run, "/upload/scene "); };
+    EXPECT_FALSE(uploaded());
+    const bool posted = RealRunClickUntil(screen, wall->centreX() + 20, wall->centreY() + 58, uploaded, true);
+    ASSERT_TRUE(posted) << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-snapshot-upload.ppm")
+                        << "\n" << run.Log();
+    const std::vector<std::string> shots = realsnapshot::Shots(folder);
+    ASSERT_EQ(shots.size(), before + 1);
+    const std::string md5 = TstMd5Hex(RealRunRead(shots.back()));
+    ASSERT_EQ(md5.size(), 32u);
+    const std::string log = run.Log();
+    const size_t at = log.find("/upload/scene ");
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    EXPECT_NE(line.find(" md5=" + md5), std::string::npos) << line;
+    EXPECT_EQ(line.find("sessionID=***"), line.find("sessionID=")) << line;
+    // The menu hides after the upload: its checked box is gone.
+    EXPECT_TRUE(RealRunUntil(20, [&] { return realsnapshot::All(screen.Read(), on).size() == checkedBefore.size(); }))
+        << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-snapshot-hidden.ppm");
+}
