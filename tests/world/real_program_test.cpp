@@ -5,6 +5,7 @@
 #include "real_steps_balloons.h"
 #include "real_steps_camera.h"
 #include "real_steps_dress.h"
+#include "real_steps_face.h"
 #include "real_steps_snapshot.h"
 
 // A control is found by its own picture: its opaque pixels within two levels, its clear ones ignored.
@@ -337,6 +338,9 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
     }
     // Dress: the hat from the outfits strip.
     RealRunDressFromTheStrip(screen, run, *client);
+    if (HasFatalFailure()) return;
+    // Her face: the second hair item from the face editor.
+    RealRunChangeTheHair(screen, run, *client);
     if (HasFatalFailure()) return;
     // Room editing: the room row's "Edit" (its layout's place above the main menu) turns the row
     // into the editing row and brings the edit gizmo; the editing row's "Done" ends editing, and the

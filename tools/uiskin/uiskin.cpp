@@ -2,7 +2,7 @@
 // Writes the UI toolkit's own pictures below <output folder>/gui/ as 32-bit TGA files: the
 // missing-picture checker, the empty picture, the edit fields' text cursor, the nine pieces of the
 // standard frame and of its highlight, cut from one rounded frame of 24 x 24 pixels, the small
-// pictures of check boxes, menus, sliders and the drag label's drop signs, the quick-pick strip's
+// pictures of check boxes, buttons, menus, sliders and the drag label's drop signs, the quick-pick strip's
 // room without a picture, the media buttons' pictures, the stand-in video of "-usi_novid", and the
 // chat balloons' frame, tails and pictures, the notification balloons' icons and backgrounds, and
 // the labels' flags, marks, pointers and link icons.
@@ -737,6 +737,7 @@ bool Run(const fs::path& out, std::string& error)
         {"back_fill.tga", Box(1, 1, Rgb(235, 240, 248), Rgb(235, 240, 248))},
         {"close.tga", Cross()},
         {"slider_track.tga", Box(100, 6, Rgb(70, 90, 120), Rgb(200, 210, 225))},
+        {"button.tga", Box(16, 16, Rgb(70, 90, 120), Rgb(200, 210, 225))},
         {"slider_handle.tga", Box(10, 18, Rgb(70, 90, 120), Rgb(255, 170, 40))},
         {"drop_allowed.tga", DropSign(true)},
         {"drop_refused.tga", DropSign(false)},

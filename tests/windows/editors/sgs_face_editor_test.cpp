@@ -26,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -655,6 +656,54 @@ TEST_F(FaceEditorWorld, HairTakesTheHatOffOnceAndPartnersTakeTheSameItem)
     Release(u"Item-2");
     EXPECT_EQ(Item(u"Brow R"), 2);
     EXPECT_EQ(Item(u"Brow L"), 2);
+}
+
+// ---- layout ----
+
+// The panel lies under every control of the editor, and each button shows a picture of its own
+// on it (a button drawn in the panel's own picture cannot be told from the panel); its texts are
+// dark on the light panel.
+TEST_F(FaceEditorWorld, EveryButtonStandsOnThePanelInAPictureOfItsOwn)
+{
+    SGS_FaceEditor* editor = Open();
+    ASSERT_NE(editor, nullptr);
+    const auto picture = [](USI_Node_Bitmap* bitmap)
+    { return Narrow(std::u16string_view(bitmap->FileName.FileName_GetFullName().StringMemory_GetText())); };
+    auto* frame = USI_Node_Bitmap::DynamicCast(Node(u"Frame"));
+    ASSERT_NE(frame, nullptr);
+    PIG_Rectangle panel{};
+    ASSERT_EQ(SGS_Menu::Menu_GetNodeScreenRect(frame, panel), 1);
+    const std::string panelPicture = picture(frame);
+    int checked = 0, texts = 0;
+    std::function<void(USI_Node*)> visit = [&](USI_Node* node)
+    {
+        if (auto* button = USI_Node_Button::DynamicCast(node))
+        {
+            auto* area = USI_Node_Bitmap::DynamicCast(button->FindNodeByName(MOS_StringTemp(u"ClickArea")));
+            PIG_Rectangle rect{};
+            if (area && SGS_Menu::Menu_GetNodeScreenRect(area, rect) == 1)
+            {
+                ++checked;
+                const std::string name = Narrow(button->m_Name.Get());
+                EXPECT_TRUE(rect.left >= panel.left && rect.top >= panel.top && rect.right <= panel.right &&
+                            rect.bottom <= panel.bottom)
+                    << name << " " << rect.left << "," << rect.top << " " << rect.right << "," << rect.bottom
+                    << " outside " << panel.left << "," << panel.top << " " << panel.right << "," << panel.bottom;
+                EXPECT_NE(picture(area), panelPicture) << name;
+            }
+        }
+        if (auto* text = USI_Node_Text::DynamicCast(node))
+        {
+            ++texts;
+            EXPECT_LT(text->TextColor.r + text->TextColor.g + text->TextColor.b, 1.5f) << Narrow(text->m_Name.Get());
+        }
+        if (auto* group = dynamic_cast<USI_Node_Group*>(node))
+            for (int32_t i = 0; i < group->GetNumOfChildren(); ++i) visit(group->GetChild(i));
+    };
+    visit(editor->Menu_GetWindow());
+    EXPECT_EQ(texts, 3);
+    // The six element slots, the twelve item slots and the other buttons.
+    EXPECT_GE(checked, 30);
 }
 
 // ---- colour picker ----
