@@ -7,6 +7,7 @@
 #include "support/md5_hex.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -73,14 +74,27 @@ inline void RealRunSnapshotStep(XScreen& screen, const RealRun& run, const Scree
     };
     const std::vector<ScreenBox> checkedBefore = realsnapshot::All(screen.Read(), on);
 
-    // The menu at rest: one checked box more, at the same place in two reads.
+    // The menu at rest: one checked box more with the next format's box beside it on its row (a
+    // tutorial hint has a checked box of its own), at the same place in two reads.
     std::optional<ScreenBox> format, previous;
+    const auto rowStart = [&](const ScreenImage& image) -> std::optional<ScreenBox>
+    {
+        std::vector<ScreenBox> starts;
+        const std::vector<ScreenBox> unchecked = realsnapshot::All(image, off);
+        for (const ScreenBox& box : realsnapshot::Added(checkedBefore, realsnapshot::All(image, on)))
+            if (std::any_of(unchecked.begin(), unchecked.end(),
+                            [&](const ScreenBox& next)
+                            {
+                                return std::abs(next.top - box.top) <= 1 && next.left > box.left &&
+                                       next.left - box.left <= 3 * box.width;
+                            }))
+                starts.push_back(box);
+        return starts.size() == 1 ? std::optional(starts[0]) : std::nullopt;
+    };
     const bool opened = RealRunClickUntil(screen, reminder.centreX(), reminder.centreY(),
                                           [&]
                                           {
-                                              const auto added =
-                                                  realsnapshot::Added(checkedBefore, realsnapshot::All(screen.Read(), on));
-                                              format = added.size() == 1 ? std::optional(added[0]) : std::nullopt;
+                                              format = rowStart(screen.Read());
                                               const bool still = format && previous && *format == *previous;
                                               previous = format;
                                               return still;
