@@ -2,6 +2,7 @@
 // driven by mouse and keyboard and checked on the screen and in the world's log.
 #if TARVO_X11_TEST
 #include "real_run.h"
+#include "real_steps_floor.h"
 
 // A control is found by its own picture: its opaque pixels within two levels, its clear ones ignored.
 TEST(RealProgram, AControlIsFoundByTheOpaquePixelsOfItsOwnPicture)
@@ -143,6 +144,7 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
     std::printf("real program: start to the first room frame %.1f s, sign-in click to it %.1f s\n",
                 seconds(started, roomFrame), seconds(signInClick, roomFrame));
     std::fflush(stdout); // before the next start's child takes over its own stdout
+    RealRunFloorShows(screen, run, *client, avatars);
     // The resident, whom the hint does not cover, is the largest skin region.
     // (Found at rest: the same box in two reads in a row, once his avatar is fully drawn.)
     const auto largest = [](const std::vector<ScreenBox>& boxes)
