@@ -9,20 +9,23 @@ namespace
 inline constexpr std::array<uint8_t, 3> kRealRunFloorColour{115, 128, 140};
 
 // Once the room shows, the floor item lies in the client's window as a wide region of its colour
-// below the avatars' heads (a floor culled from above shows nothing but the sky there).
+// at the rows where the avatars stand (a floor culled from above shows nothing but the sky there).
 void RealRunFloorShows(XScreen& screen, const RealRun& run, const ScreenBox& client,
                        const std::vector<ScreenBox>& avatars)
 {
     ASSERT_FALSE(avatars.empty());
-    int heads = client.top + client.height;
-    for (const ScreenBox& box : avatars) heads = std::min(heads, box.top);
+    const auto besideAnAvatar = [&](const ScreenBox& floor)
+    {
+        return std::any_of(avatars.begin(), avatars.end(), [&](const ScreenBox& a)
+                           { return floor.top <= a.top + a.height && a.top <= floor.top + floor.height; });
+    };
     ScreenImage last;
     const bool shown = RealRunUntil(20,
                                     [&]
                                     {
                                         last = screen.Read();
                                         for (const ScreenBox& box : last.regions(kRealRunFloorColour, 12, 400))
-                                            if (box.width >= 60 && box.top > heads && box.left >= client.left &&
+                                            if (box.width >= 60 && besideAnAvatar(box) && box.left >= client.left &&
                                                 box.left + box.width <= client.left + client.width &&
                                                 box.top + box.height <= client.top + client.height)
                                                 return true;
