@@ -6,6 +6,7 @@
 #include "real_steps_camera.h"
 #include "real_steps_dress.h"
 #include "real_steps_face.h"
+#include "real_steps_floor.h"
 #include "real_steps_snapshot.h"
 
 // A control is found by its own picture: its opaque pixels within two levels, its clear ones ignored.
@@ -162,6 +163,7 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
     std::printf("real program: start to the first room frame %.1f s, sign-in click to it %.1f s\n",
                 seconds(started, roomFrame), seconds(signInClick, roomFrame));
     std::fflush(stdout); // before the next start's child takes over its own stdout
+    RealRunFloorShows(screen, run, *client, avatars);
     // The resident, whom the hint does not cover, is the largest skin region.
     // (Found at rest: the same box in two reads in a row, once his avatar is fully drawn.)
     const auto largest = [](const std::vector<ScreenBox>& boxes)

@@ -773,6 +773,64 @@ TEST(WorldAssets, TheGizmoAndSignMeshesLoadWithTheirFeetWhereTheGizmoPlacesThem)
     }
 }
 
+// Every mesh of the world is seen and clicked from the side its normals point to. The renderer culls
+// back faces and takes corners that run clockwise on the screen for a front face; the ray pick skips
+// a triangle whose (second - first) x (third - first) points away from the eye, that is one whose
+// corners run clockwise as the eye sees them. A one-sided triangle is thus drawn from one side and
+// picked from the other: each triangle needs a double-sided material, or its twin with the same
+// corners the other way round (a card seen from both sides). Else a floor is never drawn from above,
+// or never clicked there.
+TEST(WorldAssets, EveryTriangleOfTheWorldsMeshesIsDrawnAndPickedFromWhereItsNormalsPoint)
+{
+    const std::filesystem::path content = WorldRun::SourcePath("content/world");
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(content))
+        if (entry.path().extension() == ".msh") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    // The floor tile, the floor item and the seat at least.
+    ASSERT_GE(files.size(), 3u);
+    const auto same = [](const MAT_Vector3& a, const MAT_Vector3& b)
+    { return (a - b).Vector3_GetLengthSquared() < 1e-10f; };
+    for (const std::filesystem::path& file : files)
+    {
+        const std::string name = std::filesystem::relative(file, content).string();
+        MSH_Mesh mesh(u"mesh");
+        ASSERT_EQ(MSH_Loader::LoadFromFile(file.u16string(), mesh).m_Value, 0) << name;
+        ASSERT_TRUE(mesh.m_Fragments) << name;
+        int32_t triangles = 0;
+        std::string oneSided;
+        for (const auto& fragment : *mesh.m_Fragments)
+        {
+            const MSH_Geometry& geometry = fragment->m_Geometry;
+            const bool doubleSided = (fragment->m_Material.m_Properties.Base.m_Value.BaseFlags.m_Value >>
+                                      uint32_t(DRE_MaterialBase::MATERIAL_FLAG::DoubleSided)) & 1u;
+            const auto corner = [&](const MSH_Triangle& t, int32_t c) -> const MAT_Vector3&
+            { return geometry.m_Vertices[size_t(t.m_Indices[c])].m_Position; };
+            for (const MSH_Triangle& t : geometry.m_Triangles)
+            {
+                ++triangles;
+                if (doubleSided) continue;
+                const MAT_Vector3 reversed[3] = {corner(t, 0), corner(t, 2), corner(t, 1)};
+                const bool twin = std::any_of(geometry.m_Triangles.begin(), geometry.m_Triangles.end(),
+                                              [&](const MSH_Triangle& u)
+                                              {
+                                                  for (int32_t k = 0; k < 3; ++k)
+                                                      if (same(corner(u, 0), reversed[k]) &&
+                                                          same(corner(u, 1), reversed[(k + 1) % 3]) &&
+                                                          same(corner(u, 2), reversed[(k + 2) % 3]))
+                                                          return true;
+                                                  return false;
+                                              });
+                if (!twin)
+                    oneSided += " (" + std::to_string(t.m_Indices[0]) + "," + std::to_string(t.m_Indices[1]) +
+                                "," + std::to_string(t.m_Indices[2]) + ")";
+            }
+        }
+        EXPECT_GT(triangles, 0) << name;
+        EXPECT_EQ(oneSided, "") << name << ": one-sided triangles";
+    }
+}
+
 // The door's voxels, written as text, reach its depot as the cells the client reads; a bad text is
 // an error that names the file.
 TEST(WorldAssets, AnItemsVoxelTextBecomesTheCellsOfItsDepot)
