@@ -7,6 +7,7 @@
 #include "real_steps_dress.h"
 #include "real_steps_face.h"
 #include "real_steps_floor.h"
+#include "real_steps_logout.h"
 #include "real_steps_snapshot.h"
 
 // A control is found by its own picture: its opaque pixels within two levels, its clear ones ignored.
@@ -439,6 +440,9 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
 
     // The room's view turned by a right-button drag.
     RealStepDragTheFloor(screen, *client);
+    if (HasFatalFailure()) return;
+    // Log out through the option menu.
+    RealStepLogOut(screen, run, *client);
     if (HasFatalFailure()) return;
 
     // Still no secret of alice in the world's log.

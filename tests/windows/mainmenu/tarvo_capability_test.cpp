@@ -14,6 +14,7 @@
 #include "picture/pig_picture.h"
 #include "picture/png_test_util.h"
 #include "platform/os_command_line.h"
+#include "platform/os_global_events.h"
 #include "platform/thread_test_util.h"
 #include "platform/tht_thread.h"
 #include "presence/sgd_options.h"
@@ -662,4 +663,66 @@ TEST_F(TarvoOnScreen, TheOptionMenuOpensAboveItsButtonWithItsSubMenusClosed)
     EXPECT_EQ(handler->activeControl.Get(), german)
         << (handler->activeControl.Get() ? Narrow(handler->activeControl.Get()->m_Name.Get()) : "none");
     EXPECT_EQ(Shown(languages), 1);
+}
+
+namespace
+{
+// The program's first window size.
+class TarvoOnSmallScreen : public TarvoOnScreen
+{
+protected:
+    int ScreenWidth() const override { return 960; }
+    int ScreenHeight() const override { return 600; }
+};
+
+class TarvoLogoutRequests : public RTTI_Node
+{
+    RTTI_DECLARE_CLASS_INLINE(TarvoLogoutRequests, "TarvoLogoutRequests", RTTI_Node)
+
+public:
+    TarvoLogoutRequests()
+    {
+        OS_GlobalEvents* global = OS_GlobalEvents::GetInstance();
+        EVS_Connect(global->RequestLogout, global, this, m_Handler, &TarvoLogoutRequests::OnLogout);
+    }
+    ~TarvoLogoutRequests() override { m_Handler.Handler_DisconnectAll(); }
+    void OnLogout(const EVS_RecordT<>&) { ++m_Count; }
+    EVS_HandlerTemplate<TarvoLogoutRequests> m_Handler;
+    int m_Count = 0;
+};
+} // namespace
+
+// At the program's first window size, with the room's input area shown, every button of the menu bar
+// takes a click on its middle (none lies under the statistics at the right edge), and "Log out" in
+// the option menu asks for the log-out.
+TEST_F(TarvoOnSmallScreen, EveryBarButtonTakesItsClickAndLogOutAsksForTheLogout)
+{
+    ASSERT_NO_FATAL_FAILURE(ConnectPresence());
+    m_Menu = m_Scene->CreateMember<SGS_Tarvo>(u"tarvomenu", nullptr, 0);
+    ASSERT_NE(m_Menu, nullptr);
+    m_Menu->Tarvo_Start();
+    m_Menu->Tarvo_SetViewMode(2);
+    Beats(10);
+    TarvoLogoutRequests logouts;
+    for (const auto& [name, buttonName] :
+         {std::pair{u"NewsMenu", u"NewsMenuButton"}, std::pair{u"FriendMenu", u"FriendMenuButton"},
+          std::pair{u"ShopMenu", u"ShopMenuButton"}, std::pair{u"RoomOptionsMenu", u"RoomOptionsMenuButton"},
+          std::pair{u"HelpMenu", u"HelpMenuButton"}, std::pair{u"StatusMenu", u"StatusMenuButton"},
+          std::pair{u"OptionMenu", u"OptionMenuButton"}})
+    {
+        USI_Node* button = Find(buttonName);
+        auto* menu = USI_Node_Menu::DynamicCast(Find(name));
+        ASSERT_NE(button, nullptr) << Narrow(name);
+        ASSERT_NE(menu, nullptr) << Narrow(name);
+        ASSERT_NO_FATAL_FAILURE(Click(button));
+        EXPECT_EQ(m_Menu->Tarvo_GetOpenMenu(), menu) << Narrow(name);
+        Beats(15);
+        if (menu != Find(u"OptionMenu")) ASSERT_NO_FATAL_FAILURE(Click(button));
+    }
+    ASSERT_EQ(m_Menu->Tarvo_GetOpenMenu(), USI_Node_Menu::DynamicCast(Find(u"OptionMenu")));
+    USI_Node* logout = Find(u"LogoutItem");
+    ASSERT_NE(logout, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Click(logout));
+    EXPECT_EQ(logouts.m_Count, 1);
+    EXPECT_EQ(m_Menu->Tarvo_GetOpenMenu(), nullptr);
 }
