@@ -142,6 +142,11 @@ inline void RealRunSnapshotStep(XScreen& screen, const RealRun& run, const Scree
     EXPECT_NE(line.find(" md5=" + md5), std::string::npos) << line;
     EXPECT_EQ(line.find("sessionID=***"), line.find("sessionID=")) << line;
     // The menu hides after the upload: its checked box is gone.
-    EXPECT_TRUE(RealRunUntil(20, [&] { return realsnapshot::All(screen.Read(), on).size() == checkedBefore.size(); }))
+    EXPECT_TRUE(RealRunUntil(20,
+                             [&]
+                             {
+                                 const std::vector<ScreenBox> checked = realsnapshot::All(screen.Read(), on);
+                                 return std::find(checked.begin(), checked.end(), *format) == checked.end();
+                             }))
         << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-snapshot-hidden.ppm");
 }
