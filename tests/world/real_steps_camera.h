@@ -70,7 +70,16 @@ void RealStepDragTheFloor(XScreen& screen, const ScreenBox& client)
                                       }))
             << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-shop-panel.ppm");
     }
-    const std::vector<ScreenBox> before = RealStepAvatarsAtRest(screen, 20, last);
+    // The hint may cover alice in this view; a user turns the view a little until both show.
+    std::vector<ScreenBox> before = RealStepAvatarsAtRest(screen, 20, last);
+    for (int turn = 0; turn < 3 && before.size() < 2; ++turn)
+    {
+        const int x = client.left + client.width / 2 - 60, y = client.top + client.height * 3 / 5;
+        screen.Press(x, y, 3);
+        for (int step = 1; step <= 6; ++step) screen.Move(x + 20 * step, y);
+        screen.Release(3);
+        before = RealStepAvatarsAtRest(screen, 10, last);
+    }
     ASSERT_GE(before.size(), 2u) << "the avatars at rest: the screen is in "
                                  << RealRunShot(last, "tarvo-real-drag-before.ppm");
     const auto spread = [](const std::vector<ScreenBox>& boxes)
