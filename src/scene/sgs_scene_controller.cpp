@@ -523,8 +523,12 @@ void SGS_SceneController::OnMouseReleasedImplementation(
     SGS_Scene* scene = SceneController_GetSender(record);
     if (!scene) return;
     // A member under the pointer that is not background took the button.
-    if (SGS_Member* member = scene->Scene_GetPick().m_Member.Get())
+    SGS_ScenePick& pick = scene->Scene_GetPick();
+    if (SGS_Member* member = pick.m_Member.Get())
         if (!(member->m_Flags & DAB_Node::FLAG_GARBAGE) && !member->Member_IsBackground()) return;
+    // A release that ends a drag (the camera's turn) is no click on the background.
+    if (pick.ScenePick_TakeDragEnded(SGS_ScenePick::BT_RIGHT, 0) || pick.ScenePick_IsDragging(SGS_ScenePick::BT_RIGHT))
+        return;
     SGS_SceneServices& services = SGS_GetSceneServices();
     if (!services.isPresenceConnected || !services.isPresenceConnected()) return;
     if (m_State & STATE_BACKGROUND_PICKED) return;

@@ -522,6 +522,45 @@ TEST_F(PointerWorld, TheBackgroundPickNeedsTheRightButtonAConnectionAndComesOnce
     EXPECT_EQ(picked.size(), 2u);
 }
 
+TEST_F(PointerWorld, ARightDragOverTheBackgroundIsNoBackgroundPickButARightClickIs)
+{
+    std::vector<int32_t> picked;
+    SGS_GetSceneServices().isPresenceConnected = [] { return 1; };
+    SGS_GetSceneServices().backGroundPicked = [&](int32_t button) { picked.push_back(button); };
+    const auto send = [&](OS_InputMessage::MESSAGE_TYPE type, float x)
+    {
+        OS_InputMessage message(MAT_Vector2{x, 5.0f}, type);
+        const uint32_t header = 0;
+        m_Scene[2]->Scene_GetInput().SceneInput_Enqueue(&message, &header);
+        Beat(m_Beat++);
+    };
+    send(OS_InputMessage::MT_MOUSEMOVE, 5.0f);
+    ASSERT_TRUE(m_Controller->SceneController_GetState() & SGS_SceneController::STATE_BACKGROUND);
+    const struct
+    {
+        const char* what;
+        float to; // where the button goes up; the press is at 5
+        size_t picks;
+    } cases[] = {
+        {"a drag of 300 pixels (the camera's turn)", 305.0f, 0},
+        {"a drag of 10 pixels", 15.0f, 0},
+        {"a click", 5.0f, 1},
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(k.what);
+        picked.clear();
+        send(OS_InputMessage::MT_MOUSEMOVE, 5.0f);
+        send(OS_InputMessage::MT_MOUSERBUTTONDOWN, 5.0f);
+        for (float x = 5.0f; x < k.to; x += 25.0f) send(OS_InputMessage::MT_MOUSEMOVE, x);
+        send(OS_InputMessage::MT_MOUSEMOVE, k.to);
+        send(OS_InputMessage::MT_MOUSERBUTTONUP, k.to);
+        Beat(m_Beat++);
+        EXPECT_EQ(picked.size(), k.picks);
+        if (k.picks) EXPECT_EQ(picked[0], SGS_ScenePick::BT_RIGHT);
+    }
+}
+
 TEST_F(PointerWorld, TheCursorFollowsTheTouchedMemberAndFallsBack)
 {
     ASSERT_NE(m_Window, nullptr);

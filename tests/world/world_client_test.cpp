@@ -5,6 +5,7 @@
 // and the DJ station's meta.
 #include "world_run.h"
 #include "world_steps_snapshot.h"
+#include "world_steps_rightdrag.h"
 #include "world_steps_room_edit.h"
 #include "world_steps_popups.h"
 #include "world_steps_balloons.h"
@@ -1363,6 +1364,10 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         const float dx = after[i].first - before[i].first, dy = after[i].second - before[i].second;
         EXPECT_GT(std::sqrt(dx * dx + dy * dy), 5.0f) << i;
     }
+
+    // Right-button drags across the sky turn the view and leave the large browser panel shut.
+    ASSERT_NO_FATAL_FAILURE(worldsteps::RightDragsAcrossTheSkyToggleNoPanel(
+        pump, scene, window.Width(), window.Height(), OS_WIN32_GetMainWindow()));
 
     // The room's first tutorial hint, "room_walk", shows at alice's avatar in the room.
     ASSERT_TRUE(Until([&] { return hintShown("room_walk") != nullptr; })) << hintState() << LogText();
