@@ -184,18 +184,30 @@ public:
             << "the line stays in the input: " << Narrow(RoomEdit()->Text);
         m_LastLine = m_Scene->Scene_GetTime();
     }
-    // A text and Enter pushed at once into the focused room input and handled together.
-    void TypeAndEnter(const char* text)
-    {
-        Push(TextEvent(text));
-        Push(Key(true, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE));
-        Push(Key(false, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE));
-        Pump(2);
-    }
     void ClearRoomInput()
     {
         RoomEdit()->SetText(MOS_StringTemp(), 0);
         RoomEdit()->SetCursorPosition(0);
+    }
+    // The line sent with Enter, and behind it in the same frame's events a second text and Enter:
+    // the second comes well within the second after the first, however slow the machine's frames.
+    void SayAndAtOnceAgain(const std::string& text, const char* again)
+    {
+        ASSERT_TRUE(PumpUntil([&] { return m_Scene->Scene_GetTime() > m_LastLine + 1.1f; }));
+        FocusRoomInput();
+        if (::testing::Test::HasFatalFailure()) return;
+        Type(text);
+        if (::testing::Test::HasFatalFailure()) return;
+        m_Heard.m_Sounds.clear();
+        for (const SDL_Event& e : {Key(true, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE),
+                                   Key(false, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE), TextEvent(again),
+                                   Key(true, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE),
+                                   Key(false, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE)})
+            Push(e);
+        EXPECT_TRUE(PumpUntil([&] { return Narrow(RoomEdit()->Text) == again; }))
+            << "the input holds \"" << Narrow(RoomEdit()->Text) << "\"";
+        Pump(2);
+        m_LastLine = m_Scene->Scene_GetTime();
     }
     float LastLine() const { return m_LastLine; }
 
@@ -234,11 +246,8 @@ private:
 // is refused with "NotAllowed" and stays in the input.
 inline void SayALineAndTryASecondWithinTheSecond(MenuChat& chat, const std::string& line)
 {
-    chat.Say(line, false);
+    chat.SayAndAtOnceAgain(line, "x");
     if (::testing::Test::HasFatalFailure()) return;
-    chat.Heard().m_Sounds.clear();
-    chat.TypeAndEnter("x");
-    ASSERT_LT(chat.Scene()->Scene_GetTime(), chat.LastLine() + 1.0f) << "too slow to try within the second";
     EXPECT_EQ(Narrow(chat.RoomEdit()->Text), "x");
     EXPECT_EQ(chat.Heard().Count("NotAllowed"), 1);
     chat.ClearRoomInput();
