@@ -416,6 +416,12 @@ private:
             if (!closed) shutdown(fd, SHUT_RDWR);
             closed = true;
         }
+        // Whether this side closed it (a close, the server's stop).
+        bool closedHere()
+        {
+            std::lock_guard<std::mutex> lock(writeLock);
+            return closed;
+        }
     };
 
     std::shared_ptr<Client> newest()
@@ -464,7 +470,8 @@ private:
             ssize_t n = recv(fd, buf, sizeof buf, 0);
             if (n <= 0)
             {
-                if (client->trace && !stopping()) (*client->trace)(number, '-', "closed by the client");
+                if (client->trace && !client->closedHere() && !stopping())
+                    (*client->trace)(number, '-', "closed by the client");
                 break;
             }
             pending.append(buf, static_cast<size_t>(n));
