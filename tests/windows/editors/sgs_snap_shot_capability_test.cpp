@@ -218,15 +218,17 @@ TEST_F(SnapShotCapability, ARoomPictureBecomesAJpegOfTheFramePreviewedAndPostedT
     EXPECT_EQ(frame.x, 640);
     EXPECT_EQ(frame.y, 480);
 
+    // The back buffer's size, which the UI's rectangles are given in.
+    DX11_Device* device = DX11_Device::GetStaticDevice();
+    ASSERT_TRUE(device && device->GetSwapChainD3D());
+    port::gpu::SwapChainDesc chain;
+    device->GetSwapChainD3D()->GetDesc(&chain);
+    ASSERT_GT(chain.bufferDesc.width, 0u);
+    ASSERT_GT(chain.bufferDesc.height, 0u);
+
     // Before a picture is taken the frame shows the room through it: its centre on the window is
     // the room's sky (UI rectangles are in back-buffer pixels, which the present stretches).
     {
-        DX11_Device* device = DX11_Device::GetStaticDevice();
-        ASSERT_TRUE(device && device->GetSwapChainD3D());
-        port::gpu::SwapChainDesc chain;
-        device->GetSwapChainD3D()->GetDesc(&chain);
-        ASSERT_GT(chain.bufferDesc.width, 0u);
-        ASSERT_GT(chain.bufferDesc.height, 0u);
         USI_Node_Window* window = menu->Menu_GetWindow();
         USI_Node* border = window ? window->FindNodeByName(MOS_StringTemp(u"SnapshotFrame")) : nullptr;
         ASSERT_NE(border, nullptr);
@@ -311,12 +313,6 @@ TEST_F(SnapShotCapability, ARoomPictureBecomesAJpegOfTheFramePreviewedAndPostedT
     // The window: once it shows the room's new sky beside the menu, every probed pixel of the frame's
     // own rectangle still shows the picture. UI rectangles are in back-buffer pixels, which the
     // present stretches over the window's.
-    DX11_Device* device = DX11_Device::GetStaticDevice();
-    ASSERT_TRUE(device && device->GetSwapChainD3D());
-    port::gpu::SwapChainDesc chain;
-    device->GetSwapChainD3D()->GetDesc(&chain);
-    ASSERT_GT(chain.bufferDesc.width, 0u);
-    ASSERT_GT(chain.bufferDesc.height, 0u);
     USI_Node* border = window->FindNodeByName(MOS_StringTemp(u"SnapshotFrame"));
     ASSERT_NE(border, nullptr);
     std::vector<uint8_t> shown;
