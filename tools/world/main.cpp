@@ -296,7 +296,8 @@ private:
     std::atomic<int32_t> loggedIn_{0};
 };
 
-// A room with its resident, who answers each room line of another user once ("hello <display name>").
+// A room with its resident, who answers each room line of another user once ("hello <display name>"),
+// or puts the items that the line asks for.
 class WorldRoomServer : public roomtest::RoomTestServer
 {
 public:
