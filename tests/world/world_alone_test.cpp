@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -300,6 +301,49 @@ TEST(WorldAlone, ThePresenceServerDressesAliceChangesHerFaceAndHandsHerWhatSheBo
 
 // The resident answers "stress" with the hard line in the room chat and then sends the speaker a
 // notification from himself with a file link and a long text; other lines still get "hello".
+// Alice logs in at the presence server and with its token into room 1.
+void AliceEntersRoomOne(LineClient& presence, LineClient& room)
+{
+    ASSERT_FALSE(presence.ReadLine().empty());
+    ASSERT_TRUE(presence.SendLine("authsa 17-a1ce5ec7e7 machine machinekey e30="));
+    ASSERT_FALSE(presence.ReadUntil("auths").empty());
+    ASSERT_TRUE(presence.SendLine("api 1 scene_get_token " + prototest::Quote("{\"sceneid\":1}") + " e"));
+    const std::vector<std::string> grant = prototest::Words(presence.ReadUntil("api"));
+    ASSERT_GE(grant.size(), 4u);
+    const nlohmann::json token = nlohmann::json::parse(prototest::Unquote(grant[3]), nullptr, false);
+    ASSERT_TRUE(token.is_object() && token["msg"].is_object()) << grant[3];
+    const std::string roomToken = token["msg"].value("token", "");
+    ASSERT_FALSE(roomToken.empty());
+    ASSERT_FALSE(room.ReadLine().empty());
+    ASSERT_TRUE(room.SendLine("auths3 " + roomToken));
+    ASSERT_NE(room.ReadUntil("auths").find("rc=ok"), std::string::npos);
+}
+
+// The resident's next chat line as it comes to alice; null when none comes. Lines passed over go to
+// skipped when given.
+nlohmann::json ResidentSays(LineClient& room, std::vector<std::string>* skipped = nullptr)
+{
+    for (std::string line = room.ReadLine(); !line.empty(); line = room.ReadLine())
+    {
+        const std::string message = line.size() > 9 ? line.substr(9) : std::string();
+        const std::vector<std::string> words = prototest::Words(message);
+        if (words.size() < 4 || words[0] != "api" || words[2] != "chat_scene_send")
+        {
+            if (skipped) skipped->push_back(message);
+            continue;
+        }
+        const nlohmann::json entry = nlohmann::json::parse(prototest::Unquote(words[3]), nullptr, false);
+        if (entry.is_object() && entry.value("from_id", 0) == 18) return entry;
+    }
+    return nullptr;
+}
+
+bool SayInTheRoom(LineClient& room, int id, const std::string& text)
+{
+    return room.SendLine("api " + std::to_string(id) + " chat_scene_send " +
+                         prototest::Quote(nlohmann::json{{"toid", 0}, {"data", text}}.dump()) + " e");
+}
+
 TEST(WorldAlone, TheResidentAnswersStressWithAHardLineAndANotificationWithAFileLink)
 {
     const std::string stress = World_StressLine();
@@ -313,38 +357,10 @@ TEST(WorldAlone, TheResidentAnswersStressWithAHardLineAndANotificationWithAFileL
     ASSERT_TRUE(world.Start());
     ASSERT_TRUE(world.WaitReady()) << world.Read("world.err");
     LineClient presence(WorldPort(world.Addresses().presence));
-    ASSERT_FALSE(presence.ReadLine().empty());
-    ASSERT_TRUE(presence.SendLine("authsa 17-a1ce5ec7e7 machine machinekey e30="));
-    ASSERT_FALSE(presence.ReadUntil("auths").empty());
-    ASSERT_TRUE(presence.SendLine("api 1 scene_get_token " + prototest::Quote("{\"sceneid\":1}") + " e"));
-    const std::vector<std::string> grant = prototest::Words(presence.ReadUntil("api"));
-    ASSERT_GE(grant.size(), 4u);
-    const nlohmann::json token = nlohmann::json::parse(prototest::Unquote(grant[3]), nullptr, false);
-    ASSERT_TRUE(token.is_object() && token["msg"].is_object()) << grant[3];
-    const std::string roomToken = token["msg"].value("token", "");
-    ASSERT_FALSE(roomToken.empty());
-
     LineClient room(WorldPort(world.Addresses().room));
-    ASSERT_FALSE(room.ReadLine().empty());
-    ASSERT_TRUE(room.SendLine("auths3 " + roomToken));
-    ASSERT_NE(room.ReadUntil("auths").find("rc=ok"), std::string::npos);
-    // The resident's chat lines as they come to alice.
-    const auto residentSays = [&room]() -> nlohmann::json
-    {
-        for (std::string line = room.ReadUntil("api"); !line.empty(); line = room.ReadUntil("api"))
-        {
-            const std::vector<std::string> words = prototest::Words(line);
-            if (words.size() < 4 || words[2] != "chat_scene_send") continue;
-            const nlohmann::json entry = nlohmann::json::parse(prototest::Unquote(words[3]), nullptr, false);
-            if (entry.is_object() && entry.value("from_id", 0) == 18) return entry;
-        }
-        return nullptr;
-    };
-    const auto say = [&room](int id, const std::string& text)
-    {
-        return room.SendLine("api " + std::to_string(id) + " chat_scene_send " +
-                             prototest::Quote(nlohmann::json{{"toid", 0}, {"data", text}}.dump()) + " e");
-    };
+    ASSERT_NO_FATAL_FAILURE(AliceEntersRoomOne(presence, room));
+    const auto residentSays = [&room] { return ResidentSays(room); };
+    const auto say = [&room](int id, const std::string& text) { return SayInTheRoom(room, id, text); };
 
     // A typing notice gets no answer: the resident's next line answers "stress".
     ASSERT_TRUE(say(1, R"({"info":"typi","archive":false})"));
@@ -363,6 +379,53 @@ TEST(WorldAlone, TheResidentAnswersStressWithAHardLineAndANotificationWithAFileL
     const nlohmann::json hello = residentSays();
     ASSERT_TRUE(hello.is_object());
     EXPECT_EQ(hello.value("data", ""), "hello Alice");
+    EXPECT_EQ(world.Stop(), 0);
+}
+
+// The DJ station is not in the room until a user says "dj"; then the resident puts it, with its
+// station meta, once: a second "dj" puts nothing more.
+TEST(WorldAlone, TheResidentPutsTheDJStationIntoTheRoomWhenAskedAndOnlyOnce)
+{
+    WorldRun world;
+    ASSERT_TRUE(world.Start());
+    ASSERT_TRUE(world.WaitReady()) << world.Read("world.err");
+    LineClient presence(WorldPort(world.Addresses().presence));
+    LineClient room(WorldPort(world.Addresses().room));
+    ASSERT_NO_FATAL_FAILURE(AliceEntersRoomOne(presence, room));
+    ASSERT_TRUE(room.SendLine("cache all 1"));
+    std::vector<std::string> window;
+    for (std::string line = room.ReadLine(); !line.empty() && line.find("cachee item") == std::string::npos;
+         line = room.ReadLine())
+        window.push_back(line);
+    ASSERT_FALSE(window.empty());
+    const auto station = [](const std::vector<std::string>& lines)
+    {
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const std::string& l) { return l.find("itmu id=106 ") != std::string::npos; });
+    };
+    EXPECT_NE(std::find_if(window.begin(), window.end(),
+                           [](const std::string& l) { return l.find("itmu id=105 ") != std::string::npos; }),
+              window.end());
+    EXPECT_EQ(station(window), 0);
+
+    ASSERT_TRUE(SayInTheRoom(room, 1, "dj"));
+    const std::vector<std::string> put = prototest::Words(room.ReadUntil("itmu"));
+    EXPECT_EQ(prototest::Param(put, "id"), "106");
+    EXPECT_EQ(prototest::Param(put, "oid"), "18");
+    const nlohmann::json meta = nlohmann::json::parse(prototest::Unquote(prototest::Param(put, "meta")), nullptr, false);
+    const nlohmann::json metat =
+        nlohmann::json::parse(prototest::Unquote(prototest::Param(put, "metat")), nullptr, false);
+    EXPECT_EQ(meta, nlohmann::json::parse(R"({"djSeat":{"maxSongs":3,"maxSongsVip":5}})"));
+    EXPECT_TRUE(metat.is_object() && metat.contains("djSeat")) << metat.dump();
+
+    // The resident says nothing to "dj": the next line of his answers "still here".
+    ASSERT_TRUE(SayInTheRoom(room, 2, "dj"));
+    ASSERT_TRUE(SayInTheRoom(room, 3, "still here"));
+    std::vector<std::string> between;
+    const nlohmann::json hello = ResidentSays(room, &between);
+    ASSERT_TRUE(hello.is_object());
+    EXPECT_EQ(hello.value("data", ""), "hello Alice");
+    EXPECT_EQ(station(between), 0);
     EXPECT_EQ(world.Stop(), 0);
 }
 

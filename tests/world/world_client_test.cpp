@@ -1,8 +1,8 @@
 // The whole client, headless in the test process, against the local world: it logs in as alice,
 // enters room 1, exchanges a room line with the resident and picks up her item in edit mode. It acts
 // through SDL events into the client's window and the program's own inputs, and checks the client's
-// inner state; three driver steps are left: the resident's place, the aim of the room's main camera
-// and the DJ station's meta.
+// inner state; two driver steps are left: the resident's place and the aim of the room's main
+// camera.
 #include "world_run.h"
 #include "world_steps_snapshot.h"
 #include "world_steps_rightdrag.h"
@@ -789,7 +789,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
                                      0);
         avatars.push_back(avatar);
     }
-    // The room's item visuals are the room applet's, one named by each item's id.
+    // The room's item visuals are the room applet's, one named by each item's id; the DJ station
+    // comes later, when alice asks for it.
     std::vector<SGS_Visual*> items;
     SGS_Visual* floor = nullptr;
     SGS_Visual* head = nullptr;
@@ -808,7 +809,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
             if (item->m_ObjectId == 102) head = visual;
             if (item->m_ObjectId == 103) aliceItem = visual;
         }
-    ASSERT_EQ(items.size(), 6u);
+    ASSERT_EQ(items.size(), 5u);
     ASSERT_NE(aliceItem, nullptr);
     ASSERT_NE(floor, nullptr);
     ASSERT_NE(head, nullptr);
@@ -1881,7 +1882,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     // Seats: the plain seat 105 and the DJ station 106 at its song limit, through their item menus.
     ASSERT_NO_FATAL_FAILURE(worldsteps::WorldSeatSteps(
         scene, applet, session, ui,
-        {pump, click, pointAt, [this](const std::function<bool()>& done, int seconds) { return Until(done, seconds); },
+        {pump, [&](const std::string& line) { menuChat.Say(line, false); }, click, pointAt,
+         [this](const std::function<bool()>& done, int seconds) { return Until(done, seconds); },
          [this] { return m_World.Log(); }, [this] { return LogText(); }}));
 
     ASSERT_NO_FATAL_FAILURE(WorldDressSteps(controller, m_World, m_Root, [this] { return LogText(); }));

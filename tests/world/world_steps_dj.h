@@ -1,6 +1,7 @@
 // The room's seats, clicked through SDL events into the client's window: the plain seat 105 taken
-// from its item menu, and the DJ station 106 at its song limit, whose lock the world grants and
-// gives back with the limit report.
+// from its item menu, and the DJ station 106 at its song limit, which the resident puts into the
+// room when alice asks for it in the chat, whose lock the world grants and gives back with the
+// limit report.
 #pragma once
 
 #include "chat/sgd_chat_scene_controller.h"
@@ -10,6 +11,7 @@
 #include "scene/behaviors/sgs_user_slot.h"
 #include "applets/room/sgx_chat_scene.h"
 #include "scene/sgs_scene.h"
+#include "support/sdl_pointer_event.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/usi_node_menu.h"
 #include "windows/sgs_chat_scene_item_menu.h"
@@ -26,10 +28,11 @@
 namespace worldsteps
 {
 // What the seat steps take from the world test: frames, a click and a pointer move through SDL, a
-// bounded wait and the texts for failures.
+// room chat line typed and sent, a bounded wait and the texts for failures.
 struct SeatStepTools
 {
     std::function<void(int)> pump;
+    std::function<void(const std::string&)> say;
     std::function<void(Uint8, int32_t, int32_t)> click;
     std::function<std::string(SGS_Member*, int32_t, int32_t)> pointAt;
     std::function<bool(const std::function<bool()>&, int)> until;
@@ -46,17 +49,44 @@ public:
     EVS_HandlerTemplate<SongLimitValues> m_Handler;
 };
 
+// Where a user clicks the item: the first point of its box, from the top's centre on, where the
+// pointer moved through SDL touches the item itself and not something over it (a station's info
+// label covers the top of its box), in window pixels; the top's centre when none does.
+inline PIG_Point ItemClickPoint(SGS_Scene* scene, SGS_Visual* item, const SeatStepTools& t)
+{
+    item->Body_UpdateWorld();
+    const GEO_Box box = item->Visual_GetBoundingBox(0);
+    const MAT_Vector2 origin = scene->Scene_GetOrigin();
+    const auto screen = [&](float fx, float fy, float fz)
+    {
+        const MAT_Vector3 on =
+            scene->Scene_WorldToScreen({box.minimum.x + fx * (box.maximum.x - box.minimum.x),
+                                        box.minimum.y + fy * (box.maximum.y - box.minimum.y),
+                                        box.minimum.z + fz * (box.maximum.z - box.minimum.z)});
+        return PIG_Point{int32_t(on.x + origin.x), int32_t(on.y + origin.y)};
+    };
+    const PIG_Point top = screen(0.5f, 0.5f, 1.0f);
+    std::vector<PIG_Point> points{top};
+    for (float fz : {1.0f, 0.5f})
+        for (float fx : {0.25f, 0.5f, 0.75f})
+            for (float fy : {0.25f, 0.5f, 0.75f}) points.push_back(screen(fx, fy, fz));
+    for (const PIG_Point& at : points)
+    {
+        SDL_Event e = TstSdlPointerEvent(SDL_MOUSEMOTION, 0, at.x, at.y, 0);
+        if (SDL_PushEvent(&e) != 1) break;
+        t.pump(5);
+        if (scene->Scene_GetChannelMember(SGS_Member::CH_TOUCHED) == item) return at;
+    }
+    return top;
+}
+
 // A right click through SDL on the item opens its item menu; null when none opened.
 inline SGS_ChatSceneItemMenu* OpenSeatMenu(SGS_Scene* scene, SGX_ChatScene* applet, SGS_Visual* item,
                                            const SeatStepTools& t)
 {
-    item->Body_UpdateWorld();
-    const GEO_Box box = item->Visual_GetBoundingBox(0);
-    const MAT_Vector3 top{(box.minimum.x + box.maximum.x) / 2, (box.minimum.y + box.maximum.y) / 2, box.maximum.z};
-    const MAT_Vector3 on = scene->Scene_WorldToScreen(top);
-    const MAT_Vector2 origin = scene->Scene_GetOrigin();
-    EXPECT_EQ(t.pointAt(item, int32_t(on.x + origin.x), int32_t(on.y + origin.y)), "");
-    t.click(SDL_BUTTON_RIGHT, int32_t(on.x + origin.x), int32_t(on.y + origin.y));
+    const PIG_Point at = ItemClickPoint(scene, item, t);
+    EXPECT_EQ(t.pointAt(item, at.x, at.y), "") << "at " << at.x << "," << at.y;
+    t.click(SDL_BUTTON_RIGHT, at.x, at.y);
     SGS_Menu* opened = nullptr;
     const bool shown = t.until(
         [&]
@@ -82,19 +112,18 @@ inline void ClickUse(SGS_ChatSceneItemMenu* menu, const SeatStepTools& t)
 }
 
 // The plain seat 105: "Use" takes the seat under the press, alice walks there and sits (the seat
-// behaviour locks the seat at the world). The DJ station 106: "Use" sends alice there; the world
-// grants the seat's lock and reports the song limit, which the client answers for alice (no VIP,
-// fewer songs than a VIP) with "SongLimitReached" 1. Driver: the station's meta, given here (from
-// the room's start it would make the station the room's first tutorial step).
+// behaviour locks the seat at the world). The DJ station 106: alice's line "dj" has the resident
+// put it, with its station meta, at (1.5, 6.5); "Use" sends alice there; the world grants the seat's
+// lock and reports the song limit, which the client answers for alice (no VIP, fewer songs than a
+// VIP) with "SongLimitReached" 1.
 inline void WorldSeatSteps(SGS_Scene* scene, SGX_ChatScene* applet, SGD_ChatSceneController* session,
                            SGI_InterfaceController* ui, const SeatStepTools& t)
 {
     SGS_Visual* seat = scene->FindMember<SGS_Visual>(MOS_StringTemp(u"105"));
-    SGS_Visual* station = scene->FindMember<SGS_Visual>(MOS_StringTemp(u"106"));
     ASSERT_NE(seat, nullptr);
-    ASSERT_NE(station, nullptr);
-    ASSERT_TRUE(t.until([&] { return seat->Visual_CanBeRendered() && station->Visual_CanBeRendered(); }, 60))
-        << t.worldLog() << t.logText();
+    EXPECT_EQ(session->ChatSceneController_GetItem(106), nullptr)
+        << "the station is in the room before it is asked for";
+    ASSERT_TRUE(t.until([&] { return seat->Visual_CanBeRendered(); }, 60)) << t.worldLog() << t.logText();
     SGS_User* alice = scene->FindMember<SGS_User>(MOS_StringTemp(u"17"));
     ASSERT_NE(alice, nullptr);
 
@@ -119,10 +148,25 @@ inline void WorldSeatSteps(SGS_Scene* scene, SGX_ChatScene* applet, SGD_ChatScen
     EXPECT_EQ(applet->ChatScene_GetMenu(SGX_ChatScene::MENU_ITEM), nullptr) << "the menu stays open";
     t.pump(10);
 
+    t.say("dj");
+    if (::testing::Test::HasFatalFailure()) return;
+    SGS_Visual* station = nullptr;
+    ASSERT_TRUE(t.until(
+        [&]
+        {
+            t.pump(1);
+            station = scene->FindMember<SGS_Visual>(MOS_StringTemp(u"106"));
+            return station && station->Visual_CanBeRendered();
+        },
+        60))
+        << "the resident put no station\n"
+        << t.worldLog() << t.logText();
     SGD_Object* stationData = session->ChatSceneController_GetItem(106);
     ASSERT_NE(stationData, nullptr);
-    stationData->Object_SetTemplateMetaText(SGD_Object::Text(uR"({"djSeat":{}})"));
-    stationData->Object_SetMetaText(SGD_Object::Text(uR"({"djSeat":{"maxSongs":3,"maxSongsVip":5}})"));
+    EXPECT_TRUE(stationData->Object_HasSlot(SGD_Object::SLOT_DJ_SEAT));
+    const MAT_Vector3& placed = station->Body_GetWorld().origin;
+    EXPECT_LT(std::hypot(placed.x - 1.5f, placed.y - 6.5f), 0.1f) << placed.x << "," << placed.y;
+    t.pump(20);
     SongLimitValues limits;
     EVS_Connect(ui->SongLimitReached, ui, &limits, limits.m_Handler, &SongLimitValues::On);
     SGS_ChatSceneItemMenu* stationMenu = OpenSeatMenu(scene, applet, station, t);

@@ -296,7 +296,8 @@ private:
     std::atomic<int32_t> loggedIn_{0};
 };
 
-// A room with its resident, who answers each room line of another user once ("hello <display name>").
+// A room with its resident, who answers each room line of another user once ("hello <display name>"),
+// or puts the items that the line asks for.
 class WorldRoomServer : public roomtest::RoomTestServer
 {
 public:
@@ -309,7 +310,11 @@ public:
           description_(description), purchases_(purchases), resident_(resident), notify_(std::move(notify))
     {
         for (const WorldRoom& room : description.rooms)
-            if (room.room.id == roomId) songLimitStations_ = room.songLimitStations;
+            if (room.room.id == roomId)
+            {
+                songLimitStations_ = room.songLimitStations;
+                putWhenSaid_ = room.putWhenSaid;
+            }
     }
     ~WorldRoomServer() override { shutdownServer(); }
 
@@ -338,6 +343,15 @@ protected:
                                         : text->get<std::string>();
         const auto answer = [&](const std::string& words)
         { userSays(resident_, object ? nlohmann::json{{"t", words}}.dump() : words); };
+        // A line that asks for items: the resident puts those not in the room yet, and says nothing.
+        if (const auto put = putWhenSaid_.find(said); put != putWhenSaid_.end())
+        {
+            const std::vector<worldtest::Item> room = items();
+            for (const worldtest::Item& item : put->second)
+                if (std::none_of(room.begin(), room.end(), [&](const auto& i) { return i.id == item.id; }))
+                    userPuts(item);
+            return;
+        }
         if (said == "stress")
         {
             // A hard line for the chat, then a notification whose link must not be followed.
@@ -403,6 +417,7 @@ private:
     const Notify notify_;
     std::set<int> greeted_;
     std::set<int32_t> songLimitStations_;
+    std::map<std::string, std::vector<worldtest::Item>> putWhenSaid_;
 
     // Whether the lock name "i.<item>.<seat>" is a seat of a station at its song limit.
     bool AtSongLimit(const std::string& name) const

@@ -22,6 +22,9 @@ struct WorldRoom
     // DJ stations at their song limit: the lock of a seat is granted, then given back with
     // "song_limit_reached" (an item's "songLimitReached": true).
     std::set<int32_t> songLimitStations;
+    // Items the resident puts into the room when a user says their line (an item's "putWhenSaid"),
+    // not in the room before.
+    std::map<std::string, std::vector<worldtest::Item>> putWhenSaid;
 };
 
 // An item template of the world's shop: what the presence server answers for its id and what a

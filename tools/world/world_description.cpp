@@ -273,6 +273,17 @@ bool World_ReadDescription(std::string_view text, WorldDescription& out, std::st
                 item.metat = i["metat"].is_string() ? i["metat"].get<std::string>() : i["metat"].dump();
             const auto limit = i.find("songLimitReached");
             if (limit != i.end() && limit->is_boolean() && limit->get<bool>()) room.songLimitStations.insert(item.id);
+            if (i.contains("putWhenSaid"))
+            {
+                const std::string said = Text(i, "putWhenSaid");
+                if (said.empty())
+                {
+                    error = "room " + std::to_string(room.room.id) + ": \"putWhenSaid\" must be a line";
+                    return false;
+                }
+                room.putWhenSaid[said].push_back(std::move(item));
+                continue;
+            }
             room.room.items.push_back(std::move(item));
         }
         out.rooms.push_back(std::move(room));
