@@ -7,6 +7,7 @@
 #include "real_steps_dress.h"
 #include "real_steps_face.h"
 #include "real_steps_floor.h"
+#include "real_steps_hint.h"
 #include "real_steps_logout.h"
 #include "real_steps_snapshot.h"
 
@@ -267,9 +268,12 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
     EXPECT_TRUE(RealRunUntil(20, [&] { return RealRunLines(run.Log(), {"room1 ", " > ", RealRunSaid("hello Alice")}) > 0; }))
         << run.Log();
     RealStepAnswerBalloon(screen, run, *client);
-    // A right click on the resident opens his buddy menu (its back colour, above the pointer);
-    // its first entry, "Whisper", turns the chat field to him.
+    // A right click on the resident, once the tutorial's hint points at him, opens his buddy menu
+    // (its back colour, above the pointer) and earns the hint; its first entry, "Whisper", turns the
+    // chat field to him.
     {
+        const std::optional<ScreenBox> peopleHint = RealStepAvatarHintShows(screen, resident, hintColour);
+        ASSERT_TRUE(peopleHint) << "the screen is in " << shotOf(screen.Read(), "tarvo-real-peoplehint.ppm");
         const int x = resident.centreX(), y = resident.centreY();
         screen.Click(x, y, 3);
         // Found at rest: the same box in two reads in a row.
@@ -291,6 +295,8 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
                                              return still;
                                          });
         ASSERT_TRUE(opened) << "the screen is in " << shotOf(last, "tarvo-real-buddy.ppm");
+        RealStepAvatarHintEarned(screen, run, *peopleHint, hintColour);
+        last = screen.Read();
         // The menu closes.
         EXPECT_TRUE(RealRunClickUntil(screen, menuBox->left + 70, menuBox->top + 47,
                                       [&] { return screen.Read().region(*menuBox) != last.region(*menuBox); }))
