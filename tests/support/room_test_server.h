@@ -140,6 +140,24 @@ public:
         return it == sessions_.end() ? 0 : it->second;
     }
 
+    // The logged-in and the scripted users.
+    std::vector<worldtest::User> present()
+    {
+        std::vector<int32_t> ids;
+        std::vector<worldtest::User> out;
+        {
+            std::lock_guard<std::mutex> lock(room_m_);
+            for (const auto& [connection, id] : sessions_) ids.push_back(id);
+            for (const auto& [id, user] : scripted_) out.push_back(user);
+        }
+        for (int32_t id : ids)
+        {
+            worldtest::User user;
+            if (world_.user(id, user)) out.push_back(user);
+        }
+        return out;
+    }
+
 protected:
     std::vector<std::string> defaultReplies(const prototest::ClientLine& line) override
     {
@@ -300,23 +318,6 @@ private:
         return out;
     }
 
-    // The logged-in and the scripted users.
-    std::vector<worldtest::User> present()
-    {
-        std::vector<int32_t> ids;
-        std::vector<worldtest::User> out;
-        {
-            std::lock_guard<std::mutex> lock(room_m_);
-            for (const auto& [connection, id] : sessions_) ids.push_back(id);
-            for (const auto& [id, user] : scripted_) out.push_back(user);
-        }
-        for (int32_t id : ids)
-        {
-            worldtest::User user;
-            if (world_.user(id, user)) out.push_back(user);
-        }
-        return out;
-    }
 
     // The line's entry to every client but the sender's connection (0: none), a whisper only to the
     // receiver's; kept for the history.

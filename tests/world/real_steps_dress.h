@@ -3,14 +3,41 @@
 #pragma once
 
 #include "real_run.h"
+#include "real_steps_camera.h"
 
 namespace
 {
+// The hat on an avatar in the room: a region of the hat's colour just above a skin region and beside
+// it; that skin region, or none. Far off in the room the hat is a few pixels, lit and blended at
+// its edges.
+std::optional<ScreenBox> RealRunHatOnSkin(const ScreenImage& image)
+{
+    const std::vector<ScreenBox> skin = image.regions(kWorldSkinColour);
+    for (const ScreenBox& hat : image.regions(kWorldHatColour, 40, 3))
+        for (const ScreenBox& body : skin)
+            if (hat.left < body.left + body.width && body.left < hat.left + hat.width &&
+                hat.top + hat.height <= body.top && body.top - (hat.top + hat.height) <= 16)
+                return body;
+    return std::nullopt;
+}
+
+// Turns the room's view as a user does to see past what stands in front: a right-button drag of
+// 120 px across the sky below the room's middle; the first turn also zooms in by one Page Down.
+void RealRunTurnTheView(XScreen& screen, const ScreenBox& client, bool zoom)
+{
+    const int x = client.left + client.width / 2 - 60, y = client.top + client.height / 2 + 110;
+    screen.Press(x, y, 3);
+    for (int step = 1; step <= 6; ++step) screen.Move(x + 20 * step, y);
+    screen.Release(3);
+    if (zoom) screen.Key("Next");
+}
+
 // The main menu's outfits button (300 px left of the rooms button) turns the strip to alice's
 // outfits, the hat in its first slot; a click on it asks the presence server once to put item 202
 // on in the "hat" slot. The world answers with her visual wearing it, and the client fetches the
-// hat's model to put on her. (On the screen she stands under the tutorial's hint and the door's
-// label since her walk, so the hat is checked on the world's side.)
+// hat's model to put on her; the room's server shows the room her new visual. On the screen the
+// hat's colour stands on her head; where the tutorial's hint or the door's label covers her, the
+// view is turned (and zoomed in once) until she shows.
 void RealRunDressFromTheStrip(XScreen& screen, const RealRun& run, const ScreenBox& client)
 {
     const int bottom = client.top + client.height, centre = client.left + client.width / 2;
@@ -29,10 +56,20 @@ void RealRunDressFromTheStrip(XScreen& screen, const RealRun& run, const ScreenB
                              [&]
                              {
                                  return RealRunLines(run.Log(), {"presence ", " > ", "visu id=17 ", "hat=worldhat,hatId=202"}) > 0 &&
+                                        RealRunLines(run.Log(), {"room1 ", " > ", "visu id=17 ", "hat=worldhat,hatId=202"}) > 0 &&
                                         RealRunLines(run.Log(), {"presence ", " > ", "equip trid=", "result=ok"}) > 0;
                              }))
         << run.Log();
-    EXPECT_TRUE(RealRunUntil(20, [&] { return model() > 0; })) << run.Log();
+    ASSERT_TRUE(RealRunUntil(20, [&] { return model() > 0; })) << run.Log();
     EXPECT_EQ(equips(), 1u) << run.Log();
+    ScreenImage last;
+    std::optional<ScreenBox> worn;
+    for (int turn = 0; turn < 8 && !worn; ++turn)
+    {
+        if (turn > 0) RealRunTurnTheView(screen, client, turn == 1);
+        RealStepAvatarsAtRest(screen, 10, last);
+        RealRunUntil(turn == 0 ? 10 : 3, [&] { return (worn = RealRunHatOnSkin(last = screen.Read())).has_value(); });
+    }
+    EXPECT_TRUE(worn.has_value()) << "the screen is in " << RealRunShot(last, "tarvo-real-hat.ppm");
 }
 } // namespace

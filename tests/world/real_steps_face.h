@@ -1,8 +1,9 @@
-// The real program's face step: the face editor opened from the main menu's own row, the hair's
+// The real program's face step: the face editor opened from alice's own avatar menu, the hair's
 // second item picked and applied. Included by real_program_test.cpp after real_run.h.
 #pragma once
 
 #include "real_run.h"
+#include "real_steps_dress.h"
 
 namespace
 {
@@ -15,38 +16,47 @@ std::vector<ScreenBox> RealRunThumbnails(const ScreenImage& image, const std::ar
     return out;
 }
 
-// In the room alice stands under the tutorial's hint, so her own row is reached through her tab
-// (the tab strip's first tab, 45 px right of the window's centre): its "Face" button (the row's
-// third, 150 px right of "Info") opens the face editor. There the "Hair" element shows the first
+// The menu of the right button's click at (x, y) once it holds still (the same box in two reads in
+// a row): the skin's menu back colour above the pointer, reaching down to it.
+std::optional<ScreenBox> RealRunMenuAt(XScreen& screen, int x, int y, ScreenImage& last)
+{
+    screen.Click(x, y, 3);
+    std::optional<ScreenBox> menu, previous;
+    RealRunUntil(20,
+                 [&]
+                 {
+                     last = screen.Read();
+                     std::optional<ScreenBox> now;
+                     for (const ScreenBox& box : last.regions(kRealRunMenuBack, 2, 2000))
+                         if (box.height > 100 && box.top < y && box.top + box.height >= y - 40 && box.left <= x + 10 &&
+                             box.left + box.width > x)
+                             now = box;
+                     const bool still = now && previous && *now == *previous;
+                     previous = now;
+                     if (still) menu = now;
+                     return still;
+                 });
+    return menu;
+}
+
+// Alice, found by the hat she wears, is right-clicked: her own avatar menu opens; its second
+// shown entry, "faceedit" (24 px below "Info", which is 47 px below the menu's top), opens the face
+// editor. There the "Hair" element shows the first
 // hair colour as its thumbnail; a click on it lists the hair items, the second in the second hair
 // colour; a click on that one and on "ApplyButton" (264 px right of and 260 px below the "Hair"
 // element) sends one face line naming the second hair item, which the world answers with alice's
-// visual holding that face. The room's tab (145 px right of the centre) brings the room's row back.
-void RealRunChangeTheHair(XScreen& screen, const RealRun& run, const ScreenBox& client)
+// visual holding that face.
+void RealRunChangeTheHair(XScreen& screen, const RealRun& run, const ScreenBox&)
 {
-    const int bottom = client.top + client.height, centre = client.left + client.width / 2;
-    const ScreenBox row{client.left, bottom - 50, client.width, 22};
-    const auto rowAtRest = [&]
-    {
-        screen.Move(client.left + 40, client.top + 200);
-        std::vector<std::array<uint8_t, 3>> now, previous;
-        RealRunUntil(5,
-                     [&]
-                     {
-                         now = screen.Read().region(row);
-                         const bool still = now == previous;
-                         previous = now;
-                         return still;
-                     });
-        return now;
-    };
-    const auto roomRow = rowAtRest();
-    ASSERT_TRUE(RealRunClickUntil(screen, centre + 45, client.top + 17, [&] { return screen.Read().region(row) != roomRow; }))
-        << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-usertab.ppm");
-
+    ScreenImage last;
+    std::optional<ScreenBox> alice;
+    ASSERT_TRUE(RealRunUntil(20, [&] { return (alice = RealRunHatOnSkin(last = screen.Read())).has_value(); }))
+        << "the screen is in " << RealRunShot(last, "tarvo-real-alice.ppm");
+    const std::optional<ScreenBox> menu = RealRunMenuAt(screen, alice->centreX(), alice->centreY(), last);
+    ASSERT_TRUE(menu.has_value()) << "the screen is in " << RealRunShot(last, "tarvo-real-ownmenu.ppm");
     const std::array<uint8_t, 3> firstHair = kWorldHairColours[0], secondHair = kWorldHairColours[1];
     std::vector<ScreenBox> hair;
-    ASSERT_TRUE(RealRunClickUntil(screen, client.left + 331, bottom - 39,
+    ASSERT_TRUE(RealRunClickUntil(screen, menu->left + 70, menu->top + 47 + 24,
                                   [&] { return (hair = RealRunThumbnails(screen.Read(), firstHair)).size() == 1; }))
         << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-faceeditor.ppm") << "\n" << run.Log();
     const ScreenBox element = hair.front();
@@ -82,9 +92,5 @@ void RealRunChangeTheHair(XScreen& screen, const RealRun& run, const ScreenBox& 
     EXPECT_TRUE(RealRunUntil(20, [&] { return RealRunThumbnails(screen.Read(), firstHair).empty(); }))
         << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-faceclosed.ppm");
     EXPECT_EQ(faces(), 1u) << run.Log();
-
-    // Back in the room's row.
-    EXPECT_TRUE(RealRunClickUntil(screen, centre + 145, client.top + 17, [&] { return rowAtRest() == roomRow; }))
-        << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-roomtab.ppm");
 }
 } // namespace

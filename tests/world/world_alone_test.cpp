@@ -221,7 +221,8 @@ std::string NextMessage(LineClient& client)
 
 // alice dresses in an item of her inventory and changes her face: each answered with her visual
 // ("visu"); an unknown item, a slot or face that is no plain word is refused. What she buys on the
-// web comes to her inventory with the purchase's result line, and she can wear it.
+// web comes to her inventory with the purchase's result line, and she can wear it. In a room, the
+// room's server shows everyone there her new visual.
 TEST(WorldAlone, ThePresenceServerDressesAliceChangesHerFaceAndHandsHerWhatSheBought)
 {
     WorldRun world;
@@ -296,6 +297,26 @@ TEST(WorldAlone, ThePresenceServerDressesAliceChangesHerFaceAndHandsHerWhatSheBo
     EXPECT_EQ(prototest::Param(hat, "tid"), "30");
     EXPECT_EQ(prototest::Param(hat, "ts"), "hat");
     EXPECT_EQ(prototest::Param(hat, "atid"), "0");
+
+    // In room 1 the room sees her new visual too, for a dress and for a face.
+    ASSERT_TRUE(presence.SendLine("api 1 scene_get_token " + prototest::Quote("{\"sceneid\":1}") + " e"));
+    const std::vector<std::string> grant = prototest::Words(presence.ReadUntil("api"));
+    ASSERT_GE(grant.size(), 4u);
+    const nlohmann::json token = nlohmann::json::parse(prototest::Unquote(grant[3]), nullptr, false);
+    ASSERT_TRUE(token.is_object() && token["msg"].is_object()) << grant[3];
+    LineClient room(WorldPort(world.Addresses().room));
+    ASSERT_FALSE(room.ReadLine().empty());
+    ASSERT_TRUE(room.SendLine("auths3 " + token["msg"].value("token", "")));
+    ASSERT_NE(room.ReadUntil("auths").find("rc=ok"), std::string::npos);
+    const char* const hair = "worldface-02;e;Head;b;0;cr;40;cg;200;cb;230;ca;255;e;Hair;b;1";
+    for (const std::string& line : {std::string("equip 12 hat 202"), "face " + prototest::Quote(hair)})
+    {
+        SCOPED_TRACE(line);
+        ASSERT_TRUE(presence.SendLine(line));
+        const std::string shown = presence.ReadUntil("visu");
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(room.ReadUntil("visu"), shown);
+    }
     EXPECT_EQ(world.Stop(), 0);
 }
 

@@ -139,6 +139,11 @@ public:
         pushToUser(buyer, World_InventoryLine(item));
         pushToUser(buyer, "itmb trid=0 result=ok id=" + std::to_string(item.id));
     }
+    // Told the user's new visual line after an "equip" or a "face" (set before the world serves).
+    void setVisualChanged(std::function<void(int32_t user, const std::string& line)> changed)
+    {
+        visualChanged_ = std::move(changed);
+    }
     // A line to the user's newest connection; false when she has none.
     bool pushToUser(int32_t user, const std::string& line)
     {
@@ -255,7 +260,9 @@ private:
             else
                 worn_[user][slot] = {item.asset, id};
         }
-        return {visualLine(user), "equip trid=" + transaction + " result=ok"};
+        const std::string visual = visualLine(user);
+        if (visualChanged_) visualChanged_(user, visual);
+        return {visual, "equip trid=" + transaction + " result=ok"};
     }
 
     // "face <quoted face>": her visual with that face; a face that is no plain word is not taken.
@@ -268,7 +275,9 @@ private:
             std::lock_guard<std::mutex> lock(sessions_m_);
             faces_[user] = text;
         }
-        return {visualLine(user)};
+        const std::string visual = visualLine(user);
+        if (visualChanged_) visualChanged_(user, visual);
+        return {visual};
     }
 
     std::string visualLine(int32_t user)
@@ -294,6 +303,7 @@ private:
     std::map<int32_t, std::map<std::string, std::pair<std::string, int32_t>>> worn_; // user -> slot -> asset, item
     std::map<int32_t, std::string> faces_;
     std::atomic<int32_t> loggedIn_{0};
+    std::function<void(int32_t, const std::string&)> visualChanged_;
 };
 
 // A room with its resident, who answers each room line of another user once ("hello <display name>"),
@@ -317,6 +327,14 @@ public:
             }
     }
     ~WorldRoomServer() override { shutdownServer(); }
+
+    // A user's changed visual goes to everyone in the room when she is in it.
+    void userChangedVisual(int32_t user, const std::string& line)
+    {
+        const std::vector<worldtest::User> here = present();
+        if (std::any_of(here.begin(), here.end(), [&](const worldtest::User& u) { return u.id == user; }))
+            sendToAll(line);
+    }
 
 protected:
     void afterReplies(const prototest::ClientLine& line) override
@@ -605,6 +623,11 @@ int main(int argc, char** argv)
         if (!rooms.back()->ok()) return taken("room", port);
         world.setRoomServer(id, rooms.back()->address());
     }
+    presence.setVisualChanged(
+        [&rooms](int32_t user, const std::string& line)
+        {
+            for (const auto& room : rooms) room->userChangedVisual(user, line);
+        });
     nettest::LoopbackHttpServer assets(AF_INET, ports[3]);
     if (!assets.ok()) return taken("assets", ports[3]);
     // A ready file of an earlier run must not announce this one before it listens.
