@@ -239,12 +239,6 @@ int32_t EVS_Event::Event_GetHandlerCount() const
     return m_Connections ? m_Connections->m_Handlers.ListDLL_GetCount() : 0;
 }
 
-bool EVS_Event::Event_IsFireable() const
-{
-    RTTI_Node* sender = Event_GetSender();
-    return sender && sender->Node_IsAlive();
-}
-
 void EVS_Event::Event_SetSender(RTTI_Node* sender)
 {
     if (!sender)

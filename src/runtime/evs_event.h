@@ -89,7 +89,7 @@ public:
     EVS_Event& operator=(const EVS_Event&) = delete;
     virtual ~EVS_Event();
 
-    bool Event_IsFireable() const;
+    inline bool Event_IsFireable() const;
     void Event_Fire(const EVS_Record* record);
     int Event_Connect(RTTI_Node* sender, RTTI_Node* receiver, EVS_Handler* handler);
     int Event_IsConnected(const EVS_Handler* handler) const;
@@ -229,7 +229,8 @@ public:
 
     void Event_Fire(const std::remove_reference_t<A>&... args)
     {
-        if (!m_Connections || !Event_IsFireable()) return;
+        const EventConnections* connections = m_Connections;
+        if (!connections || connections->m_Handlers.ListDLL_GetCount() == 0 || !Event_IsFireable()) return;
         Record record;
         record.m_Event = this;
         size_t i = 0;

@@ -140,6 +140,14 @@ private:
     static RTTI_Class* BuildStaticClass();
 };
 
+bool EVS_Event::Event_IsFireable() const
+{
+    const EventConnections* connections = m_Connections;
+    if (!connections) return false;
+    const RTTI_Node* sender = static_cast<const RTTI_Node*>(connections->m_Handlers.ListDLL_GetOwner());
+    return sender && sender->Node_IsAlive();
+}
+
 RTTI_Node* EVS_Handler::Handler_PrepareInvoke(const EVS_Record* record)
 {
     if (m_Counting) return Handler_PrepareCountedInvoke(record);

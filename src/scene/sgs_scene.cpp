@@ -200,9 +200,8 @@ int32_t SGS_Scene::Scene_GetAppletType() const
     return m_OwnerNode ? m_Owner->SceneOwner_GetAppletType() : kNoOwnerType;
 }
 
-VIS_Viewport* SGS_Scene::Scene_GetViewport()
+VIS_Viewport* SGS_Scene::Scene_MakeViewport()
 {
-    if (VIS_Viewport* viewport = m_Viewport.Get()) return viewport;
     SGS_SceneServices& services = SGS_GetSceneServices();
     m_Renderer.Reference_Assign(services.renderer ? services.renderer() : nullptr);
     SGS_Renderer* renderer = m_Renderer.Get();

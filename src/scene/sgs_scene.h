@@ -191,7 +191,11 @@ public:
     int32_t Scene_GetAppletType() const;
     DAB_Node* Scene_GetOwnerApplet() const { return m_OwnerNode.Get(); }
     // The viewport, made through the application's renderer glue on first use; null without one.
-    VIS_Viewport* Scene_GetViewport();
+    VIS_Viewport* Scene_GetViewport()
+    {
+        if (VIS_Viewport* viewport = m_Viewport.Get()) return viewport;
+        return Scene_MakeViewport();
+    }
     // The render scene, made through the renderer glue on first use; null without one.
     REN_Scene* Scene_GetRenderScene();
     SGS_Renderer* Scene_GetRenderer() const { return m_Renderer.Get(); }
@@ -564,6 +568,9 @@ public:
     };
 
 private:
+    // Makes the viewport and connects its events (the first call of Scene_GetViewport).
+    VIS_Viewport* Scene_MakeViewport();
+
     // The scene's handler slots.
     enum : int32_t
     {
