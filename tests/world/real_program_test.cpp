@@ -3,7 +3,9 @@
 #if TARVO_X11_TEST
 #include "real_run.h"
 #include "real_steps_balloons.h"
+#include "real_steps_buy.h"
 #include "real_steps_camera.h"
+#include "real_steps_decorate.h"
 #include "real_steps_dress.h"
 #include "real_steps_face.h"
 #include "real_steps_floor.h"
@@ -351,6 +353,9 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
     // Her face: the second hair item from the face editor.
     RealRunChangeTheHair(screen, run, *client);
     if (HasFatalFailure()) return;
+    // Buy: the floor item through its item menu.
+    RealRunBuyTheFloorItem(screen, run, *client);
+    if (HasFatalFailure()) return;
     // Room editing: the room row's "Edit" (its layout's place above the main menu) turns the row
     // into the editing row and brings the edit gizmo; the editing row's "Done" ends editing, and the
     // room image reminder asks, with its two buttons side by side, for the room's picture; its first
@@ -389,6 +394,9 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
             << "the screen is in " << shotOf(screen.Read(), "tarvo-real-editing.ppm");
         // The editing row has another button where "Edit" stood.
         EXPECT_NE(screen.Read().region(edit), editBefore);
+        // Decorate: the bought item carried from the items strip onto the floor.
+        RealStepDecorate(screen, run, *client);
+        if (HasFatalFailure()) return;
         const auto buttons = [&]
         {
             std::vector<ScreenBox> out;

@@ -141,7 +141,9 @@ TEST(WorldAlone, TheShopSellsItsTemplateToAKnownBuyerWithinHerBalance)
     ASSERT_FALSE(item.empty());
     EXPECT_EQ(item[0], "itmu");
     EXPECT_EQ(prototest::Param(item, "id"), "201");
-    EXPECT_EQ(prototest::Param(item, "tid"), "1");
+    // The head has a template of its own: the floor's would group it with a bought floor in the
+    // items strip, under one slot.
+    EXPECT_EQ(prototest::Param(item, "tid"), "2");
     EXPECT_EQ(prototest::Param(item, "ta"), "worldhead");
     EXPECT_EQ(prototest::Param(item, "oid"), "17");
     EXPECT_EQ(prototest::Param(item, "sid"), "0");
