@@ -182,10 +182,16 @@ bool World_BuildAssets(const std::string& folder, const std::array<uint8_t, 3>& 
             // Not "skin.png": a texture whose name lies within one of the client's reserved names
             // ("boy_skin" and the like) is filled by the client itself and never read from the depot.
             if (std::string(kind) == "avatar") files.push_back({kWorldSkinPicture, World_FlatPng(4, 4, skin)});
-            bool namesHat = false;
-            for (const auto& [file, bytes] : files)
-                namesHat = namesHat || (file == "m.msh" && bytes.find(kWorldHatPicture) != std::string::npos);
-            if (std::string(kind) == "visual" && namesHat) files.push_back({kWorldHatPicture, World_FlatPng(4, 4, hat)});
+            const auto meshNames = [&](const char* picture)
+            {
+                for (const auto& [file, bytes] : files)
+                    if (file == "m.msh" && bytes.find(picture) != std::string::npos) return true;
+                return false;
+            };
+            if (std::string(kind) == "visual" && meshNames(kWorldHatPicture))
+                files.push_back({kWorldHatPicture, World_FlatPng(4, 4, hat)});
+            if (std::string(kind) == "visual" && meshNames(kWorldHeadPicture))
+                files.push_back({kWorldHeadPicture, World_FlatPng(4, 4, kWorldHeadTone)});
             if (std::string(kind) == "face")
             {
                 files.push_back({"logo.png", World_FlatPng(4, 4, {255, 255, 255})});

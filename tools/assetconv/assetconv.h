@@ -12,6 +12,9 @@
 inline constexpr const char* kWorldSkinPicture = "skin-tone.png";
 // A worn item's flat texture, made for each visual whose mesh names it.
 inline constexpr const char* kWorldHatPicture = "hat-tone.png";
+// The head's flat texture, which the client replaces by the avatar's composed face.
+inline constexpr const char* kWorldHeadPicture = "head-tone.png";
+inline constexpr std::array<uint8_t, 3> kWorldHeadTone{242, 217, 153};
 
 // A PNG of one colour.
 std::string World_FlatPng(int32_t width, int32_t height, const std::array<uint8_t, 3>& rgb);
@@ -22,7 +25,8 @@ std::string World_FlatPng(int32_t width, int32_t height, const std::array<uint8_
 // flat skin texture in the colour; for each hair colour i a face's "hair<i>.png" and its preview
 // "hair<i>p.png" in it). False with a message on a bad source.
 using WorldAssetFiles = std::map<std::string, std::string>;
-// A visual whose mesh names kWorldHatPicture gets that picture in the hat colour.
+// A visual whose mesh names kWorldHatPicture gets that picture in the hat colour, one that names
+// kWorldHeadPicture that picture in kWorldHeadTone.
 bool World_BuildAssets(const std::string& folder, const std::array<uint8_t, 3>& skin, WorldAssetFiles& out,
                        std::string& error, const std::array<uint8_t, 3>& hat = {255, 255, 255},
                        const std::vector<std::array<uint8_t, 3>>& hair = {});
