@@ -351,6 +351,7 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
     // Her face: the second hair item from the face editor.
     RealRunChangeTheHair(screen, run, *client);
     if (HasFatalFailure()) return;
+    RealRunTheHairOnHerHead(screen, run, *client);
     // Room editing: the room row's "Edit" (its layout's place above the main menu) turns the row
     // into the editing row and brings the edit gizmo; the editing row's "Done" ends editing, and the
     // room image reminder asks, with its two buttons side by side, for the room's picture; its first

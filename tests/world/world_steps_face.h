@@ -7,7 +7,9 @@
 
 #include "applets/root/sgx_tarvo.h"
 #include "asset/kinds/sga_face.h"
+#include "render/dre_mesh.h"
 #include "render/dre_substitution.h"
+#include "render/material/dre_material.h"
 #include "render/scene/ren_visual.h"
 #include "scene/avatar/sgs_face.h"
 #include "scene/avatar/sgs_slots.h"
@@ -109,7 +111,7 @@ inline void ChangeTheHairInTheFaceEditor(SGX_Tarvo* tarvo, const std::function<S
 }
 
 // The world's head draws the avatar's composed face: once the face holding the second hair item is
-// composed, the head's visual takes that face's picture in place of its own flat "head-tone.png".
+// composed, the head's material is drawn with that face's picture in place of its own flat one.
 inline void TheHeadDrawsTheComposedFace(SGS_User* user, const std::function<std::string()>& clientLog)
 {
     ASSERT_NE(user, nullptr);
@@ -119,7 +121,10 @@ inline void TheHeadDrawsTheComposedFace(SGS_User* user, const std::function<std:
         SGS_Visual* visual = head ? head->Slot_GetVisual(SGS_Slot::SV_BASE) : nullptr;
         REN_Visual* render = visual ? visual->Visual_GetRenderVisual() : nullptr;
         DRE_Substitution* list = render ? render->Visual_GetSubstitution(0) : nullptr;
-        return list ? list->Substitution_FindTexture(MOS_StringT<24, 1>(u"head-tone.png")) : nullptr;
+        DRE_Mesh* mesh = render ? render->Visual_GetMesh() : nullptr;
+        DRE_Material* material = mesh && mesh->Mesh_GetMaterialCount() > 0 ? mesh->Mesh_GetMaterial(0) : nullptr;
+        // What the renderer draws the head's material with.
+        return list && material ? material->m_Properties.Diffuse.m_Value.Diffuse_GetTexture(list) : nullptr;
     };
     const auto composed = [&]
     {

@@ -12,12 +12,14 @@
 inline constexpr const char* kWorldSkinPicture = "skin-tone.png";
 // A worn item's flat texture, made for each visual whose mesh names it.
 inline constexpr const char* kWorldHatPicture = "hat-tone.png";
-// The head's flat texture, which the client replaces by the avatar's composed face.
+// The head's flat texture, which the client replaces by the avatar's composed face: its mesh and
+// visual name it without extension, the one form under which both find it.
+inline constexpr const char* kWorldHeadTexture = "head-tone";
 inline constexpr const char* kWorldHeadPicture = "head-tone.png";
 inline constexpr std::array<uint8_t, 3> kWorldHeadTone{242, 217, 153};
 
-// A PNG of one colour.
-std::string World_FlatPng(int32_t width, int32_t height, const std::array<uint8_t, 3>& rgb);
+// A PNG of one colour; with rows given, only its first rows, the rest clear.
+std::string World_FlatPng(int32_t width, int32_t height, const std::array<uint8_t, 3>& rgb, int32_t rows = -1);
 
 // The asset host's files by path ("/avatar/dds/worldling.pakc"), built from assets in source form:
 // loose files below files/, animation texts (as ".rar" and ".pakc"), and one depot per folder of
