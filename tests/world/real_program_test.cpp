@@ -353,6 +353,9 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
     // Her face: the second hair item from the face editor.
     RealRunChangeTheHair(screen, run, *client);
     if (HasFatalFailure()) return;
+    // The second hair colour on her head, seen closer.
+    RealRunTheHairOnHerHead(screen, run, *client);
+    if (HasFatalFailure()) return;
     // Buy: the floor item through its item menu.
     RealRunBuyTheFloorItem(screen, run, *client);
     if (HasFatalFailure()) return;

@@ -94,3 +94,41 @@ void RealRunChangeTheHair(XScreen& screen, const RealRun& run, const ScreenBox&)
     EXPECT_EQ(faces(), 1u) << run.Log();
 }
 } // namespace
+namespace
+{
+// The second hair colour on a head under the hat: a region of it within a hat region's width, its top
+// at most 4 px below the hat's top (the head's upper quarter lies under the hat's crown, between
+// its sides); the box of that hair, or none.
+std::optional<ScreenBox> RealRunHairUnderHat(const ScreenImage& image, const std::array<uint8_t, 3>& hair)
+{
+    const std::vector<ScreenBox> hats = image.regions(kWorldHatColour, 40, 3);
+    for (const ScreenBox& box : image.regions(hair, 30, 2))
+        for (const ScreenBox& hat : hats)
+            if (hat.left <= box.left && box.left + box.width <= hat.left + hat.width && box.top > hat.top &&
+                box.top - hat.top <= 4)
+                return box;
+    return std::nullopt;
+}
+
+// After "ApplyButton" alice's head shows the face she chose: the view is zoomed in on the room by
+// Page Down (at most four times) until the second hair colour stands on her head under the hat, and
+// zoomed back out as often after; the first hair colour is on no head then.
+void RealRunTheHairOnHerHead(XScreen& screen, const RealRun&, const ScreenBox& client)
+{
+    ScreenImage last;
+    std::optional<ScreenBox> hair;
+    int zooms = 0;
+    screen.Move(client.left + client.width / 2, client.top + client.height / 2);
+    for (; !hair; ++zooms)
+    {
+        RealRunUntil(zooms == 0 ? 10 : 3,
+                     [&] { return (hair = RealRunHairUnderHat(last = screen.Read(), kWorldHairColours[1])).has_value(); });
+        if (hair || zooms == 4) break;
+        screen.Key("Next");
+    }
+    EXPECT_TRUE(hair.has_value()) << "the screen is in " << RealRunShot(last, "tarvo-real-haironhead.ppm");
+    EXPECT_FALSE(RealRunHairUnderHat(last, kWorldHairColours[0]).has_value())
+        << "the screen is in " << RealRunShot(last, "tarvo-real-haironhead.ppm");
+    if (zooms > 0) screen.Key("Prior", zooms);
+}
+} // namespace

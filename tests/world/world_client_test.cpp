@@ -1461,6 +1461,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
                 return menu;
             },
             [&] { return m_World.Log(); }, [&] { return LogText(); }));
+        ASSERT_NO_FATAL_FAILURE(worldsteps::TheHeadDrawsTheComposedFace(alice, [&] { return LogText(); }));
     }
 
     // The room applet's edit navigation, made, started and given the room's item visuals by its

@@ -7,6 +7,12 @@
 
 #include "applets/root/sgx_tarvo.h"
 #include "asset/kinds/sga_face.h"
+#include "render/dre_mesh.h"
+#include "render/dre_substitution.h"
+#include "render/material/dre_material.h"
+#include "render/scene/ren_visual.h"
+#include "scene/avatar/sgs_face.h"
+#include "scene/avatar/sgs_slots.h"
 #include "scene/avatar/sgs_user.h"
 #include "ui/usi_node_menu.h"
 #include "windows/editors/face/sgs_face_editor.h"
@@ -102,5 +108,38 @@ inline void ChangeTheHairInTheFaceEditor(SGX_Tarvo* tarvo, const std::function<S
     EXPECT_TRUE(MenuChat::PumpUntil([&] { return rootScene->FindMember<SGS_FaceEditor>(MOS_StringTemp(u"0")) == nullptr; }))
         << "the editor is still a member of the root applet's scene";
     EXPECT_EQ(hub->TutorialAppState_GetFaceEditorCount(), 0);
+}
+
+// The world's head draws the avatar's composed face: once the face holding the second hair item is
+// composed, the head's material is drawn with that face's picture in place of its own flat one.
+inline void TheHeadDrawsTheComposedFace(SGS_User* user, const std::function<std::string()>& clientLog)
+{
+    ASSERT_NE(user, nullptr);
+    const auto substituted = [&]() -> DRE_Texture*
+    {
+        SGS_Slot* head = user->User_GetSlots().Slots_FindSlot(MOS_StringTemp(u"head"));
+        SGS_Visual* visual = head ? head->Slot_GetVisual(SGS_Slot::SV_BASE) : nullptr;
+        REN_Visual* render = visual ? visual->Visual_GetRenderVisual() : nullptr;
+        DRE_Substitution* list = render ? render->Visual_GetSubstitution(0) : nullptr;
+        DRE_Mesh* mesh = render ? render->Visual_GetMesh() : nullptr;
+        DRE_Material* material = mesh && mesh->Mesh_GetMaterialCount() > 0 ? mesh->Mesh_GetMaterial(0) : nullptr;
+        // What the renderer draws the head's material with.
+        return list && material ? material->m_Properties.Diffuse.m_Value.Diffuse_GetTexture(list) : nullptr;
+    };
+    const auto composed = [&]
+    {
+        SGS_Face* open = user->User_GetFace(0);
+        return open && std::regex_search(Narrow(open->Face_GetCurrent().m_Description), std::regex(R"(;e;Hair;b;1(;|$))"));
+    };
+    ASSERT_TRUE(MenuChat::PumpUntil(
+        [&]
+        {
+            DRE_Texture* shown = substituted();
+            return composed() && shown &&
+                   (shown == user->User_GetFace(0)->Face_GetTexture() || shown == user->User_GetFace(1)->Face_GetTexture());
+        }))
+        << "the head shows no composed face with the second hair item: substituted " << substituted() << ", face "
+        << (user->User_GetFace(0) ? Narrow(user->User_GetFace(0)->Face_GetCurrent().m_Description) : std::string())
+        << "\n" << clientLog();
 }
 } // namespace worldsteps

@@ -100,7 +100,7 @@ bool VoxelsFromText(const std::string& text, std::string& out, std::string& erro
 }
 } // namespace
 
-std::string World_FlatPng(int32_t width, int32_t height, const std::array<uint8_t, 3>& rgb)
+std::string World_FlatPng(int32_t width, int32_t height, const std::array<uint8_t, 3>& rgb, int32_t rows)
 {
     std::string bytes;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -111,13 +111,18 @@ std::string World_FlatPng(int32_t width, int32_t height, const std::array<uint8_
         return {};
     }
     png_set_write_fn(png, &bytes, PngWrite, PngFlush);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    const bool band = rows >= 0;
+    const size_t channels = band ? 4 : 3;
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, band ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    std::vector<png_byte> row(size_t(width) * 3);
+    std::vector<png_byte> row(size_t(width) * channels), clear(size_t(width) * channels, 0);
     for (int32_t x = 0; x < width; ++x)
-        for (int c = 0; c < 3; ++c) row[size_t(x) * 3 + size_t(c)] = rgb[size_t(c)];
-    for (int32_t y = 0; y < height; ++y) png_write_row(png, row.data());
+    {
+        for (int c = 0; c < 3; ++c) row[size_t(x) * channels + size_t(c)] = rgb[size_t(c)];
+        if (band) row[size_t(x) * channels + 3] = 255;
+    }
+    for (int32_t y = 0; y < height; ++y) png_write_row(png, !band || y < rows ? row.data() : clear.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return bytes;
@@ -182,19 +187,28 @@ bool World_BuildAssets(const std::string& folder, const std::array<uint8_t, 3>& 
             // Not "skin.png": a texture whose name lies within one of the client's reserved names
             // ("boy_skin" and the like) is filled by the client itself and never read from the depot.
             if (std::string(kind) == "avatar") files.push_back({kWorldSkinPicture, World_FlatPng(4, 4, skin)});
-            bool namesHat = false;
-            for (const auto& [file, bytes] : files)
-                namesHat = namesHat || (file == "m.msh" && bytes.find(kWorldHatPicture) != std::string::npos);
-            if (std::string(kind) == "visual" && namesHat) files.push_back({kWorldHatPicture, World_FlatPng(4, 4, hat)});
+            const auto meshNames = [&](const char* picture)
+            {
+                for (const auto& [file, bytes] : files)
+                    if (file == "m.msh" && bytes.find(picture) != std::string::npos) return true;
+                return false;
+            };
+            if (std::string(kind) == "visual" && meshNames(kWorldHatPicture))
+                files.push_back({kWorldHatPicture, World_FlatPng(4, 4, hat)});
+            if (std::string(kind) == "visual" && meshNames(kWorldHeadTexture))
+                files.push_back({kWorldHeadPicture, World_FlatPng(4, 4, kWorldHeadTone)});
             if (std::string(kind) == "face")
             {
                 files.push_back({"logo.png", World_FlatPng(4, 4, {255, 255, 255})});
-                files.push_back({"head.png", World_FlatPng(16, 16, {255, 255, 255})});
+                // Face pictures are composed at their own size, centred: the head fills the face.
+                files.push_back({"head.png", World_FlatPng(256, 256, {255, 255, 255})});
                 files.push_back({"empty.png", World_FlatPng(4, 4, {255, 255, 255})});
-                // Hair over the head's upper quarter.
+                // Hair over the head's upper quarter, in its own colour: a clear mask keeps an element's
+                // picture as it is (without one the picture is filled with the element's colour).
+                files.push_back({"hairmask.png", World_FlatPng(256, 256, {0, 0, 0}, 0)});
                 for (size_t i = 0; i < hair.size(); ++i)
                 {
-                    files.push_back({"hair" + std::to_string(i) + ".png", World_FlatPng(16, 4, hair[i])});
+                    files.push_back({"hair" + std::to_string(i) + ".png", World_FlatPng(256, 256, hair[i], 64)});
                     files.push_back({"hair" + std::to_string(i) + "p.png", World_FlatPng(8, 8, hair[i])});
                 }
                 // The client fetches a face's pictures one by one from the folder of its name below its

@@ -12,9 +12,14 @@
 inline constexpr const char* kWorldSkinPicture = "skin-tone.png";
 // A worn item's flat texture, made for each visual whose mesh names it.
 inline constexpr const char* kWorldHatPicture = "hat-tone.png";
+// The head's flat texture, which the client replaces by the avatar's composed face: its mesh and
+// visual name it without extension, the one form under which both find it.
+inline constexpr const char* kWorldHeadTexture = "head-tone";
+inline constexpr const char* kWorldHeadPicture = "head-tone.png";
+inline constexpr std::array<uint8_t, 3> kWorldHeadTone{242, 217, 153};
 
-// A PNG of one colour.
-std::string World_FlatPng(int32_t width, int32_t height, const std::array<uint8_t, 3>& rgb);
+// A PNG of one colour; with rows given, only its first rows, the rest clear.
+std::string World_FlatPng(int32_t width, int32_t height, const std::array<uint8_t, 3>& rgb, int32_t rows = -1);
 
 // The asset host's files by path ("/avatar/dds/worldling.pakc"), built from assets in source form:
 // loose files below files/, animation texts (as ".rar" and ".pakc"), and one depot per folder of
@@ -22,7 +27,8 @@ std::string World_FlatPng(int32_t width, int32_t height, const std::array<uint8_
 // flat skin texture in the colour; for each hair colour i a face's "hair<i>.png" and its preview
 // "hair<i>p.png" in it). False with a message on a bad source.
 using WorldAssetFiles = std::map<std::string, std::string>;
-// A visual whose mesh names kWorldHatPicture gets that picture in the hat colour.
+// A visual whose mesh names kWorldHatPicture gets that picture in the hat colour, one that names
+// kWorldHeadPicture that picture in kWorldHeadTone.
 bool World_BuildAssets(const std::string& folder, const std::array<uint8_t, 3>& skin, WorldAssetFiles& out,
                        std::string& error, const std::array<uint8_t, 3>& hat = {255, 255, 255},
                        const std::vector<std::array<uint8_t, 3>>& hair = {});
