@@ -156,8 +156,6 @@ TEST(WorldAlone, TheShopSellsItsTemplateToAKnownBuyerWithinHerBalance)
     EXPECT_EQ(prototest::Param(hatItem, "id"), "202");
     EXPECT_EQ(prototest::Param(hatItem, "tid"), "30");
     EXPECT_EQ(prototest::Param(hatItem, "ta"), "worldhat");
-    // The template's name, which the client shows (a name of two words comes quoted).
-    EXPECT_EQ(prototest::Param(hatItem, "tn"), "World hat");
     // A wearable names its slot and fits every avatar: without either the client cannot put it on.
     EXPECT_EQ(prototest::Param(hatItem, "ts"), "hat");
     EXPECT_EQ(prototest::Param(hatItem, "atid"), "0");
@@ -283,11 +281,9 @@ TEST(WorldAlone, ThePresenceServerDressesAliceChangesHerFaceAndHandsHerWhatSheBo
     const std::string id = prototest::Param(item, "id");
     EXPECT_EQ(prototest::Param(item, "ta"), "worldfloor");
     EXPECT_EQ(prototest::Param(item, "oid"), "17");
+    // In the items strip's slot, with its small picture at the asset host.
     EXPECT_EQ(prototest::Param(item, "ts"), "scene");
-    EXPECT_EQ(prototest::Param(item, "tn"), "worldfloor");
-    // In the items strip's slot, with its small and its large picture at the asset host.
-    for (const char* picture : {"/visual/worldfloor_48.png", "/visual/worldfloor_120.png"})
-        EXPECT_EQ(HttpGet(WorldPort(world.Addresses().assets), picture).rfind("\x89PNG", 0), 0u) << picture;
+    EXPECT_EQ(HttpGet(WorldPort(world.Addresses().assets), "/visual/worldfloor_48.png").rfind("\x89PNG", 0), 0u);
     EXPECT_NE(id, "201");
     EXPECT_EQ(NextMessage(presence), "itmb trid=0 result=ok id=" + id);
     ASSERT_TRUE(presence.SendLine("equip 10 Hand " + id));

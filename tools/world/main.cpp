@@ -136,7 +136,7 @@ public:
     void sold(int32_t buyer, const WorldTemplate& bought)
     {
         const worldtest::Item item = purchases_.add(buyer, bought);
-        pushToUser(buyer, World_InventoryLine(world_, item));
+        pushToUser(buyer, World_InventoryLine(item));
         pushToUser(buyer, "itmb trid=0 result=ok id=" + std::to_string(item.id));
     }
     // Told the user's new visual line after an "equip" or a "face" (set before the world serves).
@@ -194,7 +194,7 @@ protected:
             std::vector<std::string> inventory;
             if (const auto items = world_.inventories.find(user->id); items != world_.inventories.end())
                 for (const worldtest::Item& item : items->second)
-                    inventory.push_back(World_InventoryLine(world_, item));
+                    inventory.push_back(World_InventoryLine(item));
             setCacheRecords("inventory", std::move(inventory));
             loggedIn_ = user->id;
             std::lock_guard<std::mutex> lock(sessions_m_);
@@ -775,10 +775,7 @@ int main(int argc, char** argv)
         for (const worldtest::Item& item : items)
             assets.serveFile("/visual/" + item.asset + "_48.png", World_FlatPng(48, 48, kWorldItemPictureColour));
     for (const WorldTemplate& t : description.templates)
-    {
         assets.serveFile("/visual/" + t.asset + "_48.png", World_FlatPng(48, 48, kWorldItemPictureColour));
-        assets.serveFile("/visual/" + t.asset + "_120.png", World_FlatPng(120, 120, kWorldItemPictureColour));
-    }
 
     // The welcome notice: a generic server notice with an own-site page and its picture.
     assets.serveFile("/welcome.png", World_FlatPng(48, 48, kWorldWelcomeColour));

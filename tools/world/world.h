@@ -102,7 +102,7 @@ inline constexpr std::array<uint8_t, 3> kWorldItemPictureColour{250, 240, 10};
 // The presence server's lines for the logged-in user: the own user's record with the balance, an
 // inventory record (an item of no room), and the answer to a template request ("itti <id>").
 std::string World_OwnUserLine(const WorldDescription& world, const worldtest::User& user);
-std::string World_InventoryLine(const WorldDescription& world, const worldtest::Item& item);
+std::string World_InventoryLine(const worldtest::Item& item);
 std::string World_TemplateLine(const WorldTemplate& itemTemplate);
 
 // The presence server's "visu" line of the user's visual: avatar, worn slots (the attachment string,

@@ -448,13 +448,11 @@ std::string World_OwnUserLine(const WorldDescription& world, const worldtest::Us
            " dname=" + prototest::Quote(user.dname.empty() ? user.name : user.dname);
 }
 
-std::string World_InventoryLine(const WorldDescription& world, const worldtest::Item& item)
+std::string World_InventoryLine(const worldtest::Item& item)
 {
-    // The name is the template's: the client shows it (the purchase balloon, the items strip).
-    const WorldTemplate* known = world.itemTemplate(item.tid);
     // Room 0: in no room.
     return "itmu id=" + std::to_string(item.id) + " tid=" + std::to_string(item.tid) + " tt=" + item.kind + " ta=" + item.asset +
-           (known && !known->name.empty() ? " tn=" + prototest::Quote(known->name) : std::string()) + " oid=" + std::to_string(item.owner) + " sid=0 data=" + prototest::Quote(item.data) +
+           " oid=" + std::to_string(item.owner) + " sid=0 data=" + prototest::Quote(item.data) +
            " de=" + std::to_string(item.de) + (item.slots.empty() ? std::string() : " ts=" + item.slots) +
            // A wearable fits every avatar (an absent avatar template reads -1: fits none).
            (item.kind == "wear" ? " atid=0" : "");
