@@ -72,6 +72,9 @@ void RealRunChangeTheHair(XScreen& screen, const RealRun& run, const ScreenBox&)
     EXPECT_TRUE(std::any_of(first.begin(), first.end(),
                             [&](const ScreenBox& box)
                             { return box.top == second.front().top && box.left < second.front().left; }));
+    // The thumbnails come from the face's own folder in the local cache, not from the asset host.
+    for (const char* preview : {"/face/worldface-02/hair0p.png", "/face/worldface-02/hair1p.png"})
+        EXPECT_EQ(RealRunLines(run.Log(), {"< GET ", preview}), 0u) << preview << "\n" << run.Log();
 
     const auto faces = [&] { return RealRunLines(run.Log(), {"presence ", " < ", " face \"worldface-02;"}); };
     ASSERT_EQ(faces(), 0u);

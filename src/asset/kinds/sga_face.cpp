@@ -7,6 +7,7 @@
 #include "base/mos_string_tokenizer.h"
 #include "base/mos_unicode.h"
 #include "data/des_file.h"
+#include "files/mos_file.h"
 #include "window/vis_app_window.h"
 
 #include <cfloat>
@@ -237,7 +238,37 @@ int32_t SGA_Face::Data::LoadData_Load(int32_t /*step*/, SGA_AssetFiles& files)
     DES_File file;
     DES_Section root;
     if (!file.Load(path, &root, 0, 1)) return STEP_FAILED;
-    return Data_LoadTemplate(root);
+    const int32_t result = Data_LoadTemplate(root);
+    if (result == STEP_CONTINUE) Data_UnpackPictures(files);
+    return result;
+}
+
+void SGA_Face::Data::Data_UnpackPictures(const SGA_AssetFiles& files) const
+{
+    // A face from a depot: its pictures go to the picture folder, where they are read as local files.
+    if (files.m_Mode != SGA_AssetFiles::MODE_DEPOT || m_PictureFolder.StringMemory_IsEmpty()) return;
+    MOS_FileName folder;
+    folder.FileName_SetDirectory(m_PictureFolder);
+    if (!MOS_FileBase::Directory_Create(folder) && !folder.FileName_ExistsInFileSystem(0))
+    {
+        FaceLog(RTTI_Class::LOG_WARN, "SGA_Face::Data::Data_UnpackPictures",
+                FaceText(u"cannot create the picture folder ") + MOS_StringTemp(m_PictureFolder));
+        return;
+    }
+    for (const MOS_FileName& item : files.m_ExtraFiles)
+    {
+        FaceText name(item.FileName_GetName());
+        name += item.FileName_GetExtension();
+        const std::u16string_view plain(name.StringMemory_GetText(), size_t(name.StringMemory_GetLength()));
+        if (plain.empty() || plain == u"." || plain == u".." || plain.find_first_of(u"/\\:") != plain.npos ||
+            plain == u"template.des")
+            continue;
+        FaceText target(m_PictureFolder);
+        target += name;
+        if (!MOS_File::File_Copy(item, MOS_FileName(target), false))
+            FaceLog(RTTI_Class::LOG_WARN, "SGA_Face::Data::Data_UnpackPictures",
+                    FaceText(u"cannot unpack the picture ") + MOS_StringTemp(target));
+    }
 }
 
 int32_t SGA_Face::Data::Data_LoadTemplate(DES_Section& root)

@@ -244,6 +244,7 @@ public:
 
         // The folder name + the value, unset when the value has no file-name part.
         MOS_FileName Data_ResolvePicture(const Text& value) const;
+        void Data_UnpackPictures(const SGA_AssetFiles& files) const;
 
         Text m_PictureFolder;
         Text m_Language;

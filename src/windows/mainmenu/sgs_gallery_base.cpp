@@ -54,7 +54,8 @@ void SGS_GalleryBase::ItemHelper::ItemHelper_SetState(int32_t state)
 
 void SGS_GalleryBase::ItemHelper::ItemHelper_Set(SGS_GalleryBase* owner, int32_t entryId,
                                                  AUI_GalleryControlObserver* observer, const Text& previewName,
-                                                 USI_Node_Button* widget, int32_t noPreviewState)
+                                                 USI_Node_Button* widget, int32_t noPreviewState,
+                                                 uint32_t requestFlags)
 {
     if (!observer || !widget) return;
     m_Owner = owner;
@@ -71,7 +72,7 @@ void SGS_GalleryBase::ItemHelper::ItemHelper_Set(SGS_GalleryBase* owner, int32_t
     }
     SGA_AssetController* assets = SGA_GetAssetServices().assetController;
     SGA_Asset* asset = assets ? assets->AssetController_RequestAssetByClassName(
-                                    MOS_StringTemp(u"SGA_File"), MOS_StringTemp(previewName), 0, 1)
+                                    MOS_StringTemp(u"SGA_File"), MOS_StringTemp(previewName), requestFlags, 1)
                               : nullptr;
     if (RTTI_IsKindOf(asset, SGA_File::GetStaticClass()))
     {

@@ -38,7 +38,8 @@ public:
 
         // Binds the widget to the entry and asks for its preview; nothing without observer or widget.
         void ItemHelper_Set(SGS_GalleryBase* owner, int32_t entryId, AUI_GalleryControlObserver* observer,
-                            const Text& previewName, USI_Node_Button* widget, int32_t noPreviewState);
+                            const Text& previewName, USI_Node_Button* widget, int32_t noPreviewState,
+                            uint32_t requestFlags = 0);
         void OnAssetEventImplementation(const EVS_RecordT<SGA_Asset::ASSET_EVENT>& record);
 
         int32_t ItemHelper_GetEntryId() const { return m_EntryId; }

@@ -1004,4 +1004,18 @@ TEST_F(FaceEditorOnAvatar, HairPaletteAndApplyReachTheAvatarsComposedFace)
     EXPECT_EQ(Face(), face);
 }
 
+// The previews lie in the face's picture folder in the local cache: the galleries read them there
+// and never ask the asset host for a local path.
+TEST_F(FaceEditorWorld, PreviewsAreReadFromTheLocalPictureFolderNotDownloaded)
+{
+    SGS_FaceEditor* editor = Open();
+    ASSERT_NE(editor, nullptr);
+    SelectElementNamed(u"hair");
+    for (const char16_t* button : {u"ItemE-0", u"Item-0", u"Item-1"})
+        EXPECT_TRUE(FrameUntil([&] { return SwitchOf(button, u"BitmapSwitch") == 2; }, 500, false))
+            << Narrow(std::u16string(button)) << " shows no thumbnail";
+    for (const auto& request : m_Server.requests())
+        EXPECT_EQ(request.target.find("/" + std::string(kTemplate) + "/"), std::string::npos) << request.target;
+}
+
 } // namespace face_editor_test

@@ -96,6 +96,9 @@ USI_Node_Button* FaceButton(USI_Node* from, const FaceText& name)
     return from ? USI_Node_Button::DynamicCast(from->FindNodeByName(MOS_StringTemp(name))) : nullptr;
 }
 
+// A face's previews lie in its picture folder in the local cache: read there, never downloaded.
+constexpr uint32_t kPreviewRequestFlags = SGA_Asset::REQUEST_LOCAL_FILE;
+
 FaceText FacePreviewName(const MOS_FileName& file)
 {
     return FaceText(file.FileName_GetFullName());
@@ -549,7 +552,8 @@ void SGS_FaceEditor::FaceEditor_ShowElementPage(int32_t page)
             const Text name = face->Face_GetEditorElementName(int32_t(m));
             const Text preview = FacePreviewName(face->Face_GetElementPreview(MOS_StringTemp(name)));
             if (preview.StringMemory_IsEmpty()) continue;
-            m_ElementHelpers[size_t(i)]->ItemHelper_Set(this, int32_t(m), &m_Observer, preview, button, 0);
+            m_ElementHelpers[size_t(i)]->ItemHelper_Set(this, int32_t(m), &m_Observer, preview, button, 0,
+                                                        kPreviewRequestFlags);
             button->Enable();
             const Text* shown = face->Face_GetElementDisplayName(MOS_StringTemp(name));
             m_Observer.SetItemTexts(shown ? *shown : Text(), Text(), button, Text());
@@ -601,7 +605,8 @@ void SGS_FaceEditor::Gallery_FillActivePage()
         SGA_Face::ElementView* view = face->Face_GetView(element, int32_t(i));
         const Text preview = view ? FacePreviewName(view->m_Preview) : Text();
         if (!button || preview.StringMemory_IsEmpty()) continue;
-        m_ItemHelpers[size_t(i - first)]->ItemHelper_Set(this, int32_t(i), &m_Observer, preview, button, 0);
+        m_ItemHelpers[size_t(i - first)]->ItemHelper_Set(this, int32_t(i), &m_Observer, preview, button, 0,
+                                                          kPreviewRequestFlags);
         button->Enable();
         Text tip = shown ? *shown : Text();
         tip += u" ";
