@@ -1,11 +1,12 @@
 // The whole client, headless in the test process, against the local world: it logs in as alice,
 // enters room 1, exchanges a room line with the resident and picks up her item in edit mode. It acts
-// through SDL events into the client's window and the program's own inputs, and checks the client's
-// inner state; two driver steps are left: the resident's place and the aim of the room's main
-// camera.
+// through SDL events into the client's window and the program's own inputs (the room's main camera
+// too, turned and zoomed by keys and right drags), and checks the client's inner state; one driver
+// step is left: the resident's place.
 #include "world_run.h"
 #include "world_steps_snapshot.h"
 #include "world_steps_rightdrag.h"
+#include "world_steps_camera.h"
 #include "world_steps_room_edit.h"
 #include "world_steps_popups.h"
 #include "world_steps_balloons.h"
@@ -831,23 +832,22 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
             << m_World.Log();
     }
 
-    // Driver: the room applet's main camera, which the room's fit aims at its grid; here it
-    // looks at the two avatars from the side and above, so that the floor shows around them.
     SGS_Camera* camera = scene->FindMember<SGS_Camera>(MOS_StringTemp(u"cam-main"));
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ(scene->Scene_GetCurrentCamera(), camera);
-    {
-        const MAT_Vector3& a = avatars[0]->Body_GetWorld().origin;
-        const MAT_Vector3& b = avatars[1]->Body_GetWorld().origin;
-        const MAT_Vector3 centre{(a.x + b.x) / 2.0f, (a.y + b.y) / 2.0f, 0.6f};
-        ADY_Body* dynamics = camera->Body_GetDynamics();
-        dynamics->Body_SetRotationMode(ADY_Body::RM_BLEND);
-        dynamics->Body_SetLookAtPoint(centre, 0, 0.0f);
-        dynamics->Body_SetLookAtBlend(0.0f);
-        dynamics->Body_SetRotationMode(ADY_Body::RM_LOOK_AT);
-        dynamics->Body_SetPositionMode(ADY_Body::PM_CHANNELS);
-        dynamics->Body_SetTargetPosition({centre.x - 6.0f, centre.y, 3.0f}, 0, 0.0f);
-    }
+    // The user zooms in with Page Down and turns the view with the right button until both avatars
+    // stand large and apart on the screen.
+    worldsteps::RoomCameraByHand hand(
+        [](int frames)
+        {
+            for (int i = 0; i < frames; ++i)
+            {
+                RunningClient_Frame();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        },
+        scene, avatars, kNoItem);
+    ASSERT_NO_FATAL_FAILURE(hand.BringToTheAvatars(25.0f, 60.0f));
 
     // Each avatar loads the world's avatar with its face, skin and head and gets ready to be drawn; so
     // does the floor.
@@ -1210,6 +1210,17 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
                      : "the pointer touches " + (touched ? Narrow(Text(touched->Node_GetName())) : "nothing");
     };
 
+    // Whether the pointer, moved through SDL to a scene point, touches the member there.
+    const auto under = [&](SGS_Member* member, const MAT_Vector3& point)
+    {
+        const MAT_Vector3 at = scene->Scene_WorldToScreen(point);
+        const MAT_Vector2 at0 = scene->Scene_GetOrigin();
+        SDL_Event e = TstSdlPointerEvent(SDL_MOUSEMOTION, 0, int32_t(at.x + at0.x), int32_t(at.y + at0.y), 0);
+        if (SDL_PushEvent(&e) != 1) return false;
+        pump(4);
+        return scene->Scene_GetChannelMember(SGS_Member::CH_TOUCHED) == member;
+    };
+
     // Whisper mode with the resident: a right click through SDL on her avatar opens the room buddy
     // menu at the pointer, a click on its whisper entry starts the mode; the line goes to user 18
     // only, everything but the two avatars fades.
@@ -1269,6 +1280,11 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     EXPECT_EQ(applet->ChatScene_GetWhisperPartner(), 0);
     EXPECT_EQ(floor->Visual_IsFaded(), 0);
     EXPECT_EQ(aliceItem->Visual_IsFaded(), 0);
+
+    // The user zooms out to the room's fit and looks from the side where both avatars stand off the
+    // view's middle, so that a zoom moves each of them.
+    ASSERT_NO_FATAL_FAILURE(hand.ZoomOut());
+    ASSERT_NO_FATAL_FAILURE(hand.TurnTo(1));
 
     // The room applet's camera navigation on "cam-main", with the room's window in the input focus.
     SGS_CameraNavigation* navigation = applet->Applet_GetCameraNavigation(0);
@@ -1369,6 +1385,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     // Right-button drags across the sky turn the view and leave the large browser panel shut.
     ASSERT_NO_FATAL_FAILURE(worldsteps::RightDragsAcrossTheSkyToggleNoPanel(
         pump, scene, window.Width(), window.Height(), OS_WIN32_GetMainWindow()));
+    ASSERT_NO_FATAL_FAILURE(hand.TiltMore());
 
     // The room's first tutorial hint, "room_walk", shows at alice's avatar in the room.
     ASSERT_TRUE(Until([&] { return hintShown("room_walk") != nullptr; })) << hintState() << LogText();
@@ -1429,6 +1446,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         // menu.
         applet->ChatScene_CloseMenus();
         ASSERT_EQ(applet->ChatScene_GetMenu(SGX_ChatScene::MENU_AVATAR), nullptr);
+        // The user turns the view until her body lies clear under the pointer.
+        ASSERT_TRUE(hand.TurnUntil([&] { return under(alice, {now.x, now.y, now.z + kBodyMiddle}); }, 10));
         const MAT_Vector3 body = scene->Scene_WorldToScreen({now.x, now.y, now.z + kBodyMiddle});
         const MAT_Vector2 body0 = scene->Scene_GetOrigin();
         click(SDL_BUTTON_RIGHT, int32_t(body.x + body0.x), int32_t(body.y + body0.y));
@@ -1493,6 +1512,18 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
             }))
             << "gizmo part " << part << "\n"
             << m_World.Log() << LogText();
+    // Entering edit mode set the view's heading and tilt back; the user tilts it and turns it until
+    // item 103 lies under the pointer, clear of the hints around alice.
+    ASSERT_NO_FATAL_FAILURE(hand.TiltMore());
+    {
+        const auto middle = [&]
+        {
+            aliceItem->Body_UpdateWorld();
+            const GEO_Box box = aliceItem->Visual_GetBoundingBox(0);
+            return (box.minimum + box.maximum) * 0.5f;
+        };
+        ASSERT_TRUE(hand.TurnUntil([&] { return under(aliceItem, middle()); }, 10));
+    }
     // A left click on item 103 through the offscreen window selects it: it is the picked item.
     {
         aliceItem->Body_UpdateWorld();
@@ -1640,6 +1671,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     // confirmed for the room reaches the world's upload host.
     WorldSnapshotMenuStep(controller->ApplicationController_GetAppletController()->AppletController_GetTarvoApplet(),
                           scene, pump, click, m_Root, [this] { return m_World.Log(); }, [this] { return LogText(); });
+    ASSERT_NO_FATAL_FAILURE(hand.TiltMore());
+    ASSERT_NO_FATAL_FAILURE(hand.ZoomIn());
     // Buying: a right click through SDL on the floor item 101 opens its item menu, whose "BuyQX"
     // entry the world's template (price 10) and alice's balance (100) enable; its click opens the
     // confirmation box "buyitem" (confirmation on, the option's default), and the box's first button
@@ -1762,6 +1795,23 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         ASSERT_FALSE(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE);
         SGS_Grid* grid = scene->Scene_GetGrid();
         ASSERT_NE(grid, nullptr);
+        // The user turns the view until the pointer over the tile picks the floor there, clear of the
+        // avatars and their labels.
+        {
+            const MAT_Vector3 tile{9.5f, 9.5f, 0.0f};
+            const auto picksTheTile = [&]
+            {
+                const MAT_Vector3 at = scene->Scene_WorldToScreen(tile);
+                const MAT_Vector2 at0 = scene->Scene_GetOrigin();
+                SDL_Event e =
+                    TstSdlPointerEvent(SDL_MOUSEMOTION, 0, int32_t(at.x + at0.x), int32_t(at.y + at0.y), 0);
+                if (SDL_PushEvent(&e) != 1) return false;
+                pump(4);
+                const SGS_ScenePick& pick = scene->Scene_GetPick();
+                return pick.m_Visual.Get() != nullptr && std::hypot(pick.m_HitPoint.x - tile.x, pick.m_HitPoint.y - tile.y) < 0.25f;
+            };
+            ASSERT_TRUE(hand.TurnUntil(picksTheTile, 10));
+        }
         ASSERT_NO_FATAL_FAILURE(
             worldsteps::DragTheItemFromTheStripOntoTheFloor(editBar, scene, 201, {9.5f, 9.5f, 0.0f}, click));
         EXPECT_TRUE(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE);
@@ -1820,6 +1870,24 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         const MAT_Vector3 from = walker->Body_GetWorld().origin;
         head->Body_UpdateWorld();
         const GEO_Box doorBox = head->Visual_GetBoundingBox(0);
+        // The floor item's window, still open from the purchase, stands over the door: the user closes
+        // it with its close button.
+        if (auto* info = menuScene->FindMember<SGS_ItemInfo>(MOS_StringTemp(u"0")))
+        {
+            ASSERT_NE(info->Menu_GetWindow(), nullptr);
+            ASSERT_NO_FATAL_FAILURE(worldsteps::MenuChat::ClickControl(
+                menuScene, info, info->Menu_GetWindow()->FindNodeByName(MOS_StringTemp(u"CloseButton"))));
+            ASSERT_TRUE(Until(
+                [&]
+                {
+                    pump(1);
+                    SGS_ItemInfo* open = menuScene->FindMember<SGS_ItemInfo>(MOS_StringTemp(u"0"));
+                    return !open || (open->m_Flags & DAB_Node::FLAG_GARBAGE);
+                }))
+                << "the item window stays open";
+        }
+        // The user turns the view until the door lies under the pointer.
+        ASSERT_TRUE(hand.TurnUntil([&] { return under(head, (doorBox.minimum + doorBox.maximum) * 0.5f); }, 10));
         const MAT_Vector3 on = scene->Scene_WorldToScreen((doorBox.minimum + doorBox.maximum) * 0.5f);
         const MAT_Vector2 origin = scene->Scene_GetOrigin();
         click(SDL_BUTTON_RIGHT, int32_t(on.x + origin.x), int32_t(on.y + origin.y));
@@ -1885,7 +1953,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         scene, applet, session, ui,
         {pump, [&](const std::string& line) { menuChat.Say(line, false); }, click, pointAt,
          [this](const std::function<bool()>& done, int seconds) { return Until(done, seconds); },
-         [this] { return m_World.Log(); }, [this] { return LogText(); }}));
+         [this] { return m_World.Log(); }, [this] { return LogText(); },
+         [&](const std::function<bool()>& seen) { return hand.TurnUntil(seen, 10); }}));
 
     ASSERT_NO_FATAL_FAILURE(WorldDressSteps(controller, m_World, m_Root, [this] { return LogText(); }));
     ASSERT_NO_FATAL_FAILURE(WorldShopMenuStep(controller, m_World, m_Root, [this] { return LogText(); }));

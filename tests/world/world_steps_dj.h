@@ -38,6 +38,8 @@ struct SeatStepTools
     std::function<bool(const std::function<bool()>&, int)> until;
     std::function<std::string()> worldLog;
     std::function<std::string()> logText;
+    // Turns the room's view until the condition holds; whether it does (none: the view stays).
+    std::function<bool(const std::function<bool()>&)> turnUntil;
 };
 
 // The values of the song-limit event.
@@ -52,7 +54,7 @@ public:
 // Where a user clicks the item: the first point of its box, from the top's centre on, where the
 // pointer moved through SDL touches the item itself and not something over it (a station's info
 // label covers the top of its box), in window pixels; the top's centre when none does.
-inline PIG_Point ItemClickPoint(SGS_Scene* scene, SGS_Visual* item, const SeatStepTools& t)
+inline bool ItemClearPoint(SGS_Scene* scene, SGS_Visual* item, const SeatStepTools& t, PIG_Point& found)
 {
     item->Body_UpdateWorld();
     const GEO_Box box = item->Visual_GetBoundingBox(0);
@@ -75,9 +77,23 @@ inline PIG_Point ItemClickPoint(SGS_Scene* scene, SGS_Visual* item, const SeatSt
         SDL_Event e = TstSdlPointerEvent(SDL_MOUSEMOTION, 0, at.x, at.y, 0);
         if (SDL_PushEvent(&e) != 1) break;
         t.pump(5);
-        if (scene->Scene_GetChannelMember(SGS_Member::CH_TOUCHED) == item) return at;
+        if (scene->Scene_GetChannelMember(SGS_Member::CH_TOUCHED) == item)
+        {
+            found = at;
+            return true;
+        }
     }
-    return top;
+    found = top;
+    return false;
+}
+
+// That point; when none lies clear, the user first turns the view until one does.
+inline PIG_Point ItemClickPoint(SGS_Scene* scene, SGS_Visual* item, const SeatStepTools& t)
+{
+    PIG_Point at{};
+    if (!ItemClearPoint(scene, item, t, at) && t.turnUntil)
+        t.turnUntil([&] { return ItemClearPoint(scene, item, t, at); });
+    return at;
 }
 
 // A right click through SDL on the item opens its item menu; null when none opened.
