@@ -141,12 +141,7 @@ private:
     {
         for (bool down : {true, false})
         {
-            SDL_Event e{};
-            e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-            e.key.windowID = OS_WIN32_GetMainWindow();
-            e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-            e.key.keysym.sym = sym;
-            e.key.keysym.scancode = code;
+            SDL_Event e = TstSdlKeyEvent(down, sym, code);
             ASSERT_EQ(SDL_PushEvent(&e), 1);
             m_Pump(2);
         }

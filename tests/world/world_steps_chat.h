@@ -219,14 +219,7 @@ private:
     }
     static SDL_Event Key(bool down, SDL_Keycode sym, SDL_Scancode code, Uint16 mod)
     {
-        SDL_Event e{};
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.windowID = OS_WIN32_GetMainWindow();
-        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.sym = sym;
-        e.key.keysym.scancode = code;
-        e.key.keysym.mod = mod;
-        return e;
+        return TstSdlKeyEvent(down, sym, code, mod);
     }
     static SDL_Event TextEvent(const std::string& text)
     {
