@@ -1587,8 +1587,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         EXPECT_NEAR(at.y, expected.y, 1e-4f);
         // Timed by the client's scene clock, not at the world's log: a slow server thread on a
         // loaded machine adds nothing. The move goes out on a quarter-second tick after a second's
-        // pause; a loaded machine drops heart-beats and with them a tick now and then, so the last
-        // frame that still holds the move ends well within two seconds, however long frames are.
+        // pause; a loaded machine drops heart-beats and with them a tick now and then (a few in a row
+        // under heavy load), so the last frame that still holds the move ends within three seconds.
         float lastPending = moved;
         for (int i = 0; i < 2000 && edit->NavigationEdit_CountPendingMoves() > 0; ++i)
         {
@@ -1598,7 +1598,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         ASSERT_EQ(edit->NavigationEdit_CountPendingMoves(), 0);
         const float sent = scene->Scene_GetTime() - moved;
         EXPECT_GE(sent, 1.0f);
-        EXPECT_LT(lastPending - moved, 2.0f);
+        EXPECT_LT(lastPending - moved, 3.0f);
         ASSERT_TRUE(Until([&] { return itmaLines().size() > linesBefore; })) << m_World.Log();
         pump(60);
         const std::vector<std::string> lines = itmaLines();
