@@ -192,7 +192,7 @@ protected:
     // "panel.pakc" and "shadow_plane.pakc") with the wait for the server's versions over.
     void StartClient()
     {
-        const std::string cube = VisualPackBytes("cube", {{"m.msh", mesh_builders::MeshText()}});
+        const std::string cube = VisualPackBytes("cube", {{"m.msh", mesh_builders::MeshTextTurned()}});
         m_Server.serveFile("/item/dds/cube.pakc", cube);
         m_Server.serveFile("/item/dds/panel.pakc",
                            VisualPackBytes("panel", {{"m.msh", CapabilityPanelMesh()}}));

@@ -54,7 +54,9 @@ int32_t SGA_Face::ElementView::ElementView_RequestPictures(int32_t priority, int
     m_BitmapHandler.Handler_DisconnectAll();
     m_MaskHandler.Handler_DisconnectAll();
     SGA_AssetController* controller = SGA_GetAssetServices().assetController;
-    const uint32_t requestFlags = flags ? uint32_t(SGA_Asset::REQUEST_KEEP) : 0u;
+    // The pictures lie in the face's picture folder in the local cache: read there, never downloaded.
+    const uint32_t requestFlags =
+        uint32_t(SGA_Asset::REQUEST_LOCAL_FILE) | (flags ? uint32_t(SGA_Asset::REQUEST_KEEP) : 0u);
     if (controller && !m_Bitmap.FileName_GetName().StringMemory_IsEmpty())
     {
         SGA_File* file = controller->AssetController_RequestFile(m_Bitmap.FileName_GetFullName(), requestFlags, priority);

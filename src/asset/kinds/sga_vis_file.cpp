@@ -578,6 +578,11 @@ int32_t SGA_VisFile::SpecialTextures::SpecialTextures_AddVariation(const MOS_Fil
     return ok;
 }
 
+SGA_VisFile::Text SGA_VisFile::SpecialTextures::SpecialTextures_GetSubstitutionName() const
+{
+    return MOS_FileName(m_Name).FileName_GetName();
+}
+
 int32_t SGA_VisFile::SpecialTextures::SpecialTextures_CopyVariations(const MOS_FileName& folder, int32_t always)
 {
     if (!m_Variations) return 0;

@@ -85,6 +85,10 @@ public:
         // Copies each variation's picture into the folder (always, or only when the sizes differ); a
         // failed copy empties its file name. The number of variations that still have a file.
         int32_t SpecialTextures_CopyVariations(const MOS_FileName& folder, int32_t always);
+        // The key under which a texture replaces the target's: the name compares with the mesh's
+        // texture file names as it is, but a drawn texture is looked up by its file's name part
+        // ("skin-tone.png" and "skin-tone" both give "skin-tone").
+        Text SpecialTextures_GetSubstitutionName() const;
 
         Text m_Name;
         std::unique_ptr<std::vector<TextureVariation>> m_Variations;

@@ -188,7 +188,8 @@ void SGS_SlotVisual::SlotVisual_SetTexture(int32_t specialIndex, DRE_Texture* te
         if (!asset) continue;
         const SGA_VisFile* file = asset->Visual_GetVisFile();
         if (!file->m_SpecialTextures) continue;
-        const MOS_StringT<24, 1>& target = (*file->m_SpecialTextures)[size_t(specialIndex)].m_Name;
+        const MOS_StringT<24, 1> target =
+            (*file->m_SpecialTextures)[size_t(specialIndex)].SpecialTextures_GetSubstitutionName();
         REN_Visual* render = visual->Visual_GetRenderVisual();
         if (target.StringMemory_IsEmpty() || !render) continue;
         if (DRE_Substitution* list = render->Visual_GetSubstitution(1)) list->Substitution_Set(target, texture);

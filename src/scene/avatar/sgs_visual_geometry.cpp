@@ -467,7 +467,8 @@ int32_t SGS_Visual::Visual_PickRay(const GEO_Ray& ray, PickHit& hit, CON_Array1D
             }
             const MAT_Vector3 &v0 = triangle.Triangle_GetVertex(0, vertices), &v1 = triangle.Triangle_GetVertex(1, vertices),
                               &v2 = triangle.Triangle_GetVertex(2, vertices);
-            const MAT_Vector3 normal = MAT_Cross(v1 - v0, v2 - v0);
+            // The drawn side's normal: the renderer draws a triangle where its corners run clockwise.
+            const MAT_Vector3 normal = MAT_Cross(v2 - v0, v1 - v0);
             if (!VisualGeoMaterialFlag(material, DRE_MaterialBase::MATERIAL_FLAG::DoubleSided) &&
                 MAT_Dot(normal, local.direction) >= 0.0f)
                 continue;

@@ -120,7 +120,8 @@ int32_t EMB_SetVisualTextureSubstitution(SGS_Visual* visual, DRE_Texture* textur
     const SGA_Visual* asset = visual->Visual_GetCurrentAsset();
     const SGA_VisFile* file = asset ? asset->Visual_GetVisFile() : nullptr;
     if (!file || !file->m_SpecialTextures) return 0;
-    const MOS_StringT<24, 1>& name = (*file->m_SpecialTextures)[SGA_VisFile::ST_PICTURE].m_Name;
+    const MOS_StringT<24, 1> name =
+        (*file->m_SpecialTextures)[SGA_VisFile::ST_PICTURE].SpecialTextures_GetSubstitutionName();
     REN_Visual* render = visual->Visual_GetRenderVisual();
     if (name.StringMemory_IsEmpty() || !render) return 0;
     DRE_Substitution* substitution = render->Visual_GetSubstitution(1);

@@ -581,9 +581,9 @@ TEST_F(FaceTexture, TheBuiltInFacesShowTheirColouredLayersWhereTheStatesPutThem)
     ShowBuiltInFaces();
 }
 
-// The same faces with their pictures served by the loopback host and taken on the whole road: the
-// asset controller's file assets, downloaded and decoded by the loader's data loaders, announced
-// from its pump, coloured and composed on the face executor that its heart-beat drives.
+// The same faces taken on the whole road: the asset controller's file assets, read from the face's
+// picture folder in the local cache and decoded by the loader's data loaders, announced from its
+// pump, coloured and composed on the face executor that its heart-beat drives.
 class FaceOnTheRoad : public FaceTexture
 {
 protected:
@@ -609,8 +609,11 @@ protected:
         const std::vector<uint8_t> png =
             EncodePNG(uint32_t(square.Bitmap_GetWidth()), uint32_t(square.Bitmap_GetHeight()),
                       PNG_FORMAT_BGRA, square.Bitmap_GetPixels());
-        m_Server.serveFile("/faces/" + face + "/sq.png", std::string(png.begin(), png.end()));
-        return Text(m_Server.url("/faces/" + face + "/").c_str());
+        const std::filesystem::path folder = m_Folder / "cache" / "face" / face;
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "sq.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        return Text((folder.u16string() + u"/").c_str());
     }
 
     nettest::LoopbackHttpServer m_Server;
@@ -620,10 +623,8 @@ protected:
 TEST_F(FaceOnTheRoad, TheBuiltInFacesShowTheirColouredLayersWhereTheStatesPutThem)
 {
     ShowBuiltInFaces();
-    size_t pictures = 0; // the picture came from the host, once for all the views that show it
+    // Their pictures are local files: the asset host is never asked for one.
     for (const auto& request : m_Server.requests())
-        pictures +=
-            request.target.substr(0, request.target.find('?')) == "/faces/face-template-boy-02/sq.png";
-    EXPECT_EQ(pictures, 1u);
+        EXPECT_EQ(request.target.find("sq.png"), std::string::npos) << request.target;
 }
 } // namespace

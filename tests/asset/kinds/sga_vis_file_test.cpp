@@ -7,6 +7,8 @@
 #include "picture/picture_test_util.h"
 #include "render/dre_mesh.h"
 #include "render/dre_resource_manager.h"
+#include "render/dre_substitution.h"
+#include "render/dre_texture.h"
 #include "render/material/dre_material.h"
 #include "render/mesh/mesh_parts.h"
 #include "render/material/dob_illumination.h"
@@ -427,6 +429,46 @@ TEST(VisFile, SpecialTexturesOnAMesh)
     EXPECT_EQ(wood.Diffuse.m_Value.DiffuseAlphaThresholdTransparent.m_Value, 4);
     EXPECT_EQ(wood.Base.m_Value.BaseBlendingMode.m_Value.m_Value, 1);
     EXPECT_EQ(wood.Base.m_Value.BaseFlags.m_Value, 0x180u);
+}
+
+// A special texture's target names a mesh texture as the mesh names it, with or without extension;
+// the texture given for the target is the one drawn on the part that the target found, whose own
+// texture was loaded from the picture file.
+TEST(VisFile, TheTextureForASpecialTextureIsDrawnOnThePartItFinds)
+{
+    TempFolder dir;
+    DRE_ResourceManager manager;
+    const struct
+    {
+        const char* target;
+        const char16_t* meshTexture;
+        const char16_t* loadedFrom;
+    } cases[] = {
+        {"skin-tone.png", u"skin-tone.png", u"avatar\\worldling\\skin-tone.png"},
+        {"head-tone", u"head-tone", u"visual\\worldhead\\head-tone.png"},
+        {"face.v2.png", u"face.v2.png", u"visual\\tones\\face.v2.png"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.target);
+        Vis vis;
+        ASSERT_EQ(VisLoadText(vis, dir, std::string("[specialtexture]\n{\nface = \"") + c.target + "\"\n}\n"), 1);
+        DRE_Mesh* mesh = VisMesh(manager);
+        DRE_MaterialProperties& part = mesh->Mesh_GetMaterial(2)->m_Properties;
+        DRE_MaterialTexture& slot = part.Diffuse.m_Value.DiffuseTexture.m_Value;
+        slot.TextureFileName.m_Value = c.meshTexture;
+        vis.VisFile_ApplyMaterials(MOS_StringTemp(u"chair"), mesh);
+        EXPECT_EQ(part.Base.m_Value.BaseRenderOrder.m_Value, -1); // the face part was found
+
+        DRE_Texture own{Vis::Text(c.loadedFrom)};
+        ASSERT_EQ(own.Texture_CreateEmpty(nullptr), 0);
+        slot.MaterialTexture_SetTexture(&own);
+        DRE_Texture composed{Vis::Text(u"composed")};
+        DRE_Substitution list;
+        list.Substitution_Set((*vis.m_SpecialTextures)[Vis::ST_FACE].SpecialTextures_GetSubstitutionName(), &composed);
+        EXPECT_EQ(part.Diffuse.m_Value.Diffuse_GetTexture(&list), &composed);
+        slot.MaterialTexture_SetTexture(nullptr);
+    }
 }
 
 TEST(VisFile, ShadowDefaults)

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mesh_builders
@@ -37,6 +38,17 @@ inline std::string MeshText(int version = 4, int v2 = 2)
     t += "[T2]\n{\nV0 = 1\nV1 = 3\nV2 = 2\nM = 2\nG = 1\n}\n";
     t += "}\n[BoneMapping]\n{\nB0 = \"root\"\nB1 = \"a\"\nB2 = \"b\"\nB3 = \"c\"\n}\n";
     return t;
+}
+
+// A text mesh with each triangle's second and third corners swapped: drawn from the other side (the
+// test mesh above is drawn from below, seen from above it is turned towards the eye).
+inline std::string MeshTextTurned(std::string text = MeshText())
+{
+    for (const auto& [from, to] : {std::pair<const char*, const char*>{"\nV1 = ", "\nV# = "},
+                                   {"\nV2 = ", "\nV1 = "}, {"\nV# = ", "\nV2 = "}})
+        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + 1))
+            text.replace(at, std::char_traits<char>::length(from), to);
+    return text;
 }
 
 struct MsbBuilder

@@ -50,7 +50,7 @@ std::string FloorMesh(const std::vector<FloorQuad>& quads)
     for (size_t i = 0; i < quads.size(); ++i)
     {
         const int b = int(i) * 4;
-        const int tri[2][3] = {{b, b + 1, b + 2}, {b, b + 2, b + 3}};
+        const int tri[2][3] = {{b, b + 2, b + 1}, {b, b + 3, b + 2}}; // drawn from above
         for (const auto& k : tri)
             t << "[T" << n++ << "]\n{\nV0 = " << k[0] << "\nV1 = " << k[1] << "\nV2 = " << k[2]
               << "\nM = " << quads[i].material << "\nG = 0\n}\n";

@@ -10,6 +10,7 @@
 #include "render/dre_substitution.h"
 #include "render/dre_texture.h"
 #include "render/scene/ren_visual.h"
+#include "render/material/drawn_substitute.h"
 
 #include <gtest/gtest.h>
 
@@ -670,7 +671,8 @@ DRE_Texture* FaceShownTexture(SGS_Visual* visual, int32_t special)
     const SGA_VisFile* file = asset ? asset->Visual_GetVisFile() : nullptr;
     REN_Visual* render = visual ? visual->Visual_GetRenderVisual() : nullptr;
     if (!file || !file->m_SpecialTextures || !render || !render->Visual_GetSubstitution(0)) return nullptr;
-    return render->Visual_GetSubstitution(0)->Substitution_FindTexture((*file->m_SpecialTextures)[size_t(special)].m_Name);
+    return DrawnSubstitute(render->Visual_GetSubstitution(0),
+                           (*file->m_SpecialTextures)[size_t(special)].m_Name);
 }
 
 TEST_F(FaceAvatar, TheHeadShowsTheFaceOfTheBlink)

@@ -6,6 +6,7 @@
 #include "presence/sgd_visual.h"
 #include "render/dre_substitution.h"
 #include "render/dre_texture.h"
+#include "render/material/drawn_substitute.h"
 #include "scene/avatar/sgs_user.h"
 
 namespace
@@ -91,7 +92,8 @@ protected:
                                        VisualSlot(6, "background", "rc", "0, 0, 0") +
                                        VisualSlot(7, "marker_pin", "rc", "0, 0, 0")}});
         ServePlain("head-01", "[specialtexture]\n{\nface = \"face.png\"\nskin = \"skin.png\"\n}\n");
-        ServePlain("body-01", "[specialtexture]\n{\nskin = \"skin.png\"\n}\n");
+        // The head names its targets with extension, the body without.
+        ServePlain("body-01", "[specialtexture]\n{\nskin = \"skin\"\n}\n");
         for (const char* name : {"hair-01", "hair-02", "shoes-01", "bg-01", "pin-01", "boots-01"}) ServePlain(name);
         ServePlain("hat-01", "[coveredslots]\n{\nslot0 = \"hair\"\n}\n");
         ServePlain("coat-01", "[coveredslots]\n{\nslot0 = \"body\"\n}\n");
@@ -472,17 +474,15 @@ TEST_F(AvatarSlots, WornVisualByItemIdAndSpecialTexturesByTargetName)
     Slots().Slots_SetTexture(0, &face);
     Slots().Slots_SetTexture(1, &skin);
     Slots().Slots_SetTexture(7, &skin);
-    const auto substituted = [](SGS_Visual* v, const char16_t* target) -> DRE_Texture*
-    {
-        DRE_Substitution* list = v->Visual_GetRenderVisual()->Visual_GetSubstitution(0);
-        return list ? list->Substitution_FindTexture(Text(target)) : nullptr;
-    };
+    // What a part draws over its own texture loaded from the picture that the target names.
+    const auto substituted = [](SGS_Visual* v, const char16_t* picture) -> DRE_Texture*
+    { return DrawnSubstitute(v->Visual_GetRenderVisual()->Visual_GetSubstitution(0), Text(picture)); };
     SGS_Visual* head = Shown(u"head", SGS_Slot::SV_BASE);
     SGS_Visual* body = Shown(u"body", SGS_Slot::SV_BASE);
-    EXPECT_EQ(substituted(head, u"face.png"), &face);
-    EXPECT_EQ(substituted(head, u"skin.png"), &skin);
-    EXPECT_EQ(substituted(body, u"face.png"), nullptr);
-    EXPECT_EQ(substituted(body, u"skin.png"), &skin);
+    EXPECT_EQ(substituted(head, u"head-01\\face.png"), &face);
+    EXPECT_EQ(substituted(head, u"head-01\\skin.png"), &skin);
+    EXPECT_EQ(substituted(body, u"body-01\\face.png"), nullptr);
+    EXPECT_EQ(substituted(body, u"body-01\\skin.png"), &skin);
     EXPECT_EQ(hat->Visual_GetRenderVisual()->Visual_GetSubstitution(0), nullptr);
 }
 

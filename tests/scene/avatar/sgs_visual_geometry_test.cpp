@@ -16,7 +16,8 @@
 
 namespace
 {
-// A quad x0..x1, y0..y1 at height z as two triangles of the material, facing up (or down).
+// A quad x0..x1, y0..y1 at height z as two triangles of the material, facing up (or down): drawn
+// when seen from above (or below), clockwise as seen from there.
 void GeoQuad(std::vector<GeoVertex>& v, std::vector<GeoTriangle>& t, float x0, float x1, float y0, float y1,
              float z, int material, bool up = true, int bone = -1)
 {
@@ -27,13 +28,13 @@ void GeoQuad(std::vector<GeoVertex>& v, std::vector<GeoTriangle>& t, float x0, f
     v.push_back({{x0, y1, z}, bone});
     if (up)
     {
-        t.push_back({n, n + 1, n + 2, material});
-        t.push_back({n, n + 2, n + 3, material});
+        t.push_back({n, n + 2, n + 1, material});
+        t.push_back({n, n + 3, n + 2, material});
     }
     else
     {
-        t.push_back({n, n + 2, n + 1, material});
-        t.push_back({n, n + 3, n + 2, material});
+        t.push_back({n, n + 1, n + 2, material});
+        t.push_back({n, n + 2, n + 3, material});
     }
 }
 
@@ -65,14 +66,15 @@ struct GeoWorldTriangle
     MAT_Vector3 p0, p1, p2;
 };
 
-// Brute force: every triangle in the world, front faces only, the nearest crossing ahead.
+// Brute force: every triangle in the world, the drawn faces only (clockwise as the ray's origin sees
+// them), the nearest crossing ahead.
 bool GeoBruteForce(const std::vector<GeoWorldTriangle>& triangles, const GEO_Ray& ray, MAT_Vector3& point)
 {
     float best = FLT_MAX;
     for (const GeoWorldTriangle& tri : triangles)
     {
         const MAT_Vector3 e1 = tri.p1 - tri.p0, e2 = tri.p2 - tri.p0;
-        if (MAT_Dot(MAT_Cross(e1, e2), ray.direction) >= 0.0f) continue;
+        if (MAT_Dot(MAT_Cross(e1, e2), ray.direction) <= 0.0f) continue;
         const MAT_Vector3 h = MAT_Cross(ray.direction, e2);
         const float det = MAT_Dot(e1, h);
         if (std::fabs(det) < 1e-9f) continue;

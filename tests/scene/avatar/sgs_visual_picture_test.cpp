@@ -155,6 +155,45 @@ TEST_F(VisualPicture, ARoomItemGrowsInAfterItsFirstRendering)
     EXPECT_EQ(area[13], area[10]);
 }
 
+// A one-sided triangle is picked on the side that is drawn: from below (the eye that sees the test
+// mesh's triangles) a ray through the stone's middle hits it where it shows; from above it neither
+// shows nor is hit.
+TEST_F(VisualPicture, AOneSidedTriangleIsPickedFromTheSideItIsDrawnOn)
+{
+    ServeItem("tile");
+    const MAT_Vector3 at{1.0f, 1.0f, 0.0f};
+    SGS_Visual* tile = Place(u"tile", u"tile", at);
+    ASSERT_TRUE(LoadFor(tile));
+    for (int i = 0; i < 14; ++i) FramePicture();
+    const MAT_Vector3 stone = PictureStone(at);
+    const RenFrameEye below = m_Eye;
+    const RenFrameEye above{{2, 2, 3}, {1, 0, 0}, {0, 0, -1}, {0, 1, 0}, kPictureSize};
+    const struct
+    {
+        const char* side;
+        const RenFrameEye& eye;
+        bool shown;
+    } cases[] = {{"drawn side", below, true}, {"hidden side", above, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.side);
+        m_Eye = c.eye;
+        Picture();
+        EXPECT_EQ(Drawn(stone), c.shown);
+        GEO_Ray ray;
+        ray.origin = c.eye.origin;
+        ray.direction = stone - c.eye.origin;
+        ray.direction.Normalize();
+        SGS_Visual::PickHit hit;
+        ASSERT_EQ(tile->Visual_PickRay(ray, hit, nullptr, MOS_StringTemp(u"")), c.shown ? 1 : 0);
+        if (!c.shown) continue;
+        EXPECT_NEAR(hit.point.x, stone.x, 1e-4f);
+        EXPECT_NEAR(hit.point.y, stone.y, 1e-4f);
+        EXPECT_NEAR(hit.point.z, stone.z, 1e-4f);
+        EXPECT_LT(MAT_Dot(hit.normal, ray.direction), 0.0f); // the drawn side faces the eye
+    }
+}
+
 TEST_F(VisualPicture, AHatOnASlotFollowsItsGlidingParent)
 {
     ServeItem("seat", VisualSlot(0, "hat", "rc", "0, 2, 0"));

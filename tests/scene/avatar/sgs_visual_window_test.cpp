@@ -26,7 +26,7 @@ std::string WindowTestPanel()
 {
     const std::vector<GeoVertex> v = {{{-0.5f, 0.0f, 0.0f}}, {{0.5f, 0.0f, 0.0f}}, {{0.5f, 0.0f, 1.0f}},
                                       {{-0.5f, 0.0f, 1.0f}}};
-    return GeoMesh(v, {{0, 1, 2, 0}, {0, 2, 3, 0}}, {{"plain", ""}});
+    return GeoMesh(v, {{0, 2, 1, 0}, {0, 3, 2, 0}}, {{"plain", ""}}); // clockwise from -y: drawn facing -y
 }
 } // namespace
 

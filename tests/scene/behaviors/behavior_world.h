@@ -101,7 +101,8 @@ protected:
         ASSERT_NE(templates, nullptr);
         templates->Node_ChildAttach(m_Factory.Node_Create(u"sgs_behaviormanager", u"behaviormanager", 0));
         Serve("wall", VisualWallFiles());
-        Serve("block", {{"m.msh", mesh_builders::MeshText()}, {"m.vox", BehaviorBlock()}});
+        // Turned towards the camera, which looks down on the room.
+        Serve("block", {{"m.msh", mesh_builders::MeshTextTurned()}, {"m.vox", BehaviorBlock()}});
         SetOwnUserId(kOwnId);
         m_Grid = MakeGrid(m_Scene);
         ASSERT_NE(m_Grid, nullptr);

@@ -62,8 +62,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(NavigationEditWorld::SetUp());
         Rights("put,pick,mod");
         for (const char* mesh : {"axis2", "gizmogrip", "scene-view-front-000", "scene-view-back-000"})
-            Serve(mesh, {{"m.msh", mesh_builders::MeshText()}});
-        Serve("roomseat", {{"m.msh", mesh_builders::MeshText()},
+            Serve(mesh, {{"m.msh", mesh_builders::MeshTextTurned()}});
+        Serve("roomseat", {{"m.msh", mesh_builders::MeshTextTurned()},
                            {"m.slt", VisualSlot(0, "seat", "rc", "1, 0, 0", "group = 2\n")}});
         auto* grip = static_cast<DAB_String*>(m_Factory.Node_Create(u"dab_string", u"gripmesh", 0));
         grip->Value_SetCount(1);

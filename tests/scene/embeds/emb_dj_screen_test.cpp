@@ -14,6 +14,7 @@
 #include "scene/sgs_dj_battle.h"
 #include "scene/sgs_quiz_show.h"
 #include "window/vis_viewport.h"
+#include "render/material/drawn_substitute.h"
 
 #include <chrono>
 #include <cstring>
@@ -112,7 +113,7 @@ protected:
     {
         REN_Visual* render = v->Visual_GetRenderVisual();
         DRE_Substitution* list = render ? render->Visual_GetSubstitution(0) : nullptr;
-        return list ? list->Substitution_FindTexture(ScreenText(u"screen.png")) : nullptr;
+        return DrawnSubstitute(list, ScreenText(u"screen.png"));
     }
     SGS_DJBattle* Battle() { return m_Scene->CreateMember<SGS_DJBattle>(u"0", nullptr, 0); }
     bool Logged(const std::string& text)

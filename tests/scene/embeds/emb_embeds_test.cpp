@@ -12,6 +12,7 @@
 #include "support/room_session.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "windows/sgs_object_info_label.h"
+#include "render/material/drawn_substitute.h"
 
 #include <limits>
 
@@ -424,9 +425,10 @@ TEST_F(EmbedsWorld, TextureSubstitutionGoesOnThePictureOfTheDescription)
     EXPECT_EQ(e->Embed_SetTextureSubstitution(texture.Get()), 1);
     DRE_Substitution* substitution = frame->Visual_GetRenderVisual()->Visual_GetSubstitution(0);
     ASSERT_NE(substitution, nullptr);
-    EXPECT_EQ(substitution->Substitution_FindTexture(T("photo.png")), texture.Get());
+    // Drawn over the frame's texture loaded from that picture, until taken back.
+    EXPECT_EQ(DrawnSubstitute(substitution, T("frame\\photo.png")), texture.Get());
     EXPECT_EQ(e->Embed_SetTextureSubstitution(nullptr), 1);
-    EXPECT_EQ(substitution->Substitution_FindTexture(T("photo.png")), nullptr);
+    EXPECT_EQ(DrawnSubstitute(substitution, T("frame\\photo.png")), nullptr);
 }
 
 // ---- synchronisation ----

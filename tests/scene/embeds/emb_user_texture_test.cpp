@@ -18,6 +18,7 @@
 #include "scene/sgs_scene_services.h"
 #include "support/dds_header.h"
 #include "ui/observers/sgi_interface_controller.h"
+#include "render/material/drawn_substitute.h"
 
 #include <filesystem>
 #include <fstream>
@@ -168,7 +169,7 @@ protected:
     {
         DRE_Substitution* s =
             v->Visual_GetRenderVisual() ? v->Visual_GetRenderVisual()->Visual_GetSubstitution(0) : nullptr;
-        return s ? s->Substitution_FindTexture(UgtT("photo.png")) : nullptr;
+        return DrawnSubstitute(s, UgtT("photo.png"));
     }
     // The picture requests that reached the host, in order.
     std::vector<std::string> TextureRequests()

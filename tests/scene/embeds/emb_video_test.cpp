@@ -11,6 +11,7 @@
 #include "scene/embeds/emb_embeds.h"
 #include "scene/embeds/emb_video.h"
 #include "scene/sgs_scene_services.h"
+#include "render/material/drawn_substitute.h"
 
 #include <chrono>
 #include <thread>
@@ -205,7 +206,7 @@ protected:
     {
         REN_Visual* render = v->Visual_GetRenderVisual();
         DRE_Substitution* list = render ? render->Visual_GetSubstitution(0) : nullptr;
-        return list ? list->Substitution_FindTexture(VideoTestText(u"video.png")) : nullptr;
+        return DrawnSubstitute(list, VideoTestText(u"video.png"));
     }
     static void Press(SGS_SceneVideoControls* controls, SGS_SceneVideoControls::PLAY_PAUSE_STATE state)
     {

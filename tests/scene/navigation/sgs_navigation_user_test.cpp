@@ -257,7 +257,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(NavUser::SetUp());
-        Serve("navseat", {{"m.msh", mesh_builders::MeshText()},
+        Serve("navseat", {{"m.msh", mesh_builders::MeshTextTurned()},
                           {"m.slt", VisualSlot(0, "seat", "rc", "1, 0, 0", "group = 2\n")}});
         m_OwnData = MakeUserData(kOwnId);
         m_OwnData->m_Level = 9;
@@ -470,7 +470,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(NavUser::SetUp());
-        Serve("navflat", {{"m.msh", mesh_builders::MeshText()}});
+        Serve("navflat", {{"m.msh", mesh_builders::MeshTextTurned()}});
     }
     SGS_Visual* ItemWith(const char16_t* name, int32_t id, const MAT_Vector3& at, const std::string& meta,
                          const char16_t* embed, bool onGrid = false)

@@ -566,6 +566,43 @@ TEST_F(TarvoInputTest, RoomAndEditRows)
     EXPECT_EQ(Switch(u"ChatSceneBalloonPlacementSwitch"), 1);
 }
 
+// Each balloon-placement item is labelled with where the kind it stores puts the balloons: kind 0
+// is the column at the left edge, 1 over the senders' heads, 2 over the heads in one pile, 3 the
+// column at the right edge.
+TEST_F(TarvoInputTest, EachBalloonPlacementItemSaysWhereItsKindPutsTheBalloons)
+{
+    const std::string kWhere[] = {"on the left", "over the heads", "in groups", "on the right"};
+    const struct
+    {
+        const char16_t* item;
+        const char16_t* option;
+    } kItems[] = {
+        {u"ChatBalloonsRightItem", u"balloonplacementpresencechat"},
+        {u"ChatBalloonsLeftItem", u"balloonplacementpresencechat"},
+        {u"ChatBalloonsCenterItem", u"balloonplacementpresencechat"},
+        {u"ChatSceneBalloonsRightItem", u"balloonplacementchatscene"},
+        {u"ChatSceneBalloonsLeftItem", u"balloonplacementchatscene"},
+        {u"ChatSceneBalloonsGroupsItem", u"balloonplacementchatscene"},
+        {u"ChatSceneBalloonsCenterItem", u"balloonplacementchatscene"},
+    };
+    for (const auto& c : kItems)
+    {
+        SCOPED_TRACE(Narrow(c.item));
+        USI_Node_MenuItem* item = Item(c.item);
+        ASSERT_NE(item, nullptr);
+        SetOption(c.option, -1);
+        USI_Node_Button* chosen = Loose(u"");
+        chosen->Action = item->Action; // the item's own action
+        Send(u"ButtonReleased", chosen);
+        const int32_t kind = Option(c.option);
+        ASSERT_TRUE(kind >= 0 && kind <= 3) << kind;
+        const std::string label = Narrow(item->Text);
+        EXPECT_TRUE(label.size() >= kWhere[kind].size() &&
+                    label.compare(label.size() - kWhere[kind].size(), kWhere[kind].size(), kWhere[kind]) == 0)
+            << label;
+    }
+}
+
 TEST_F(TarvoInputTest, ChatRadarChoicesSearchAndDecline)
 {
     auto* girls = USI_Node_Choice::DynamicCast(Find(u"ChatRadarGirlsChoice"));
