@@ -1230,7 +1230,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         return scene->Scene_GetChannelMember(SGS_Member::CH_TOUCHED) == member;
     };
 
-    // Whisper mode with the resident: a right click through SDL on her avatar opens the room buddy
+    // Whisper mode with the resident: a right click through SDL on his avatar, once the user has
+    // turned the view until the pointer there touches him (no balloon over him), opens the room buddy
     // menu at the pointer, a click on its whisper entry starts the mode; the line goes to user 18
     // only, everything but the two avatars fades.
     {
@@ -1238,6 +1239,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         SGS_User* resident = scene->FindMember<SGS_User>(MOS_StringTemp(u"18"));
         ASSERT_NE(resident, nullptr);
         const MAT_Vector3& feet = resident->Body_GetWorld().origin;
+        ASSERT_TRUE(hand.TurnUntil([&] { return under(resident, {feet.x, feet.y, feet.z + kBodyMiddle}); }, 10));
         const MAT_Vector3 body = scene->Scene_WorldToScreen({feet.x, feet.y, feet.z + kBodyMiddle});
         const MAT_Vector2 at = scene->Scene_GetOrigin();
         click(SDL_BUTTON_RIGHT, int32_t(body.x + at.x), int32_t(body.y + at.y));
