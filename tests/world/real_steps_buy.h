@@ -49,7 +49,11 @@ std::optional<std::pair<int, int>> RealRunSeeAFreeFloorPoint(XScreen& screen, co
     {
         if (turn > 0) RealRunTurnTheView(screen, client, false);
         RealRunUntil(turn == 0 ? 20 : 5,
-                     [&] { return (point = RealRunFreeFloorPoint(last = screen.Read(), client)).has_value(); });
+                     [&]
+                     {
+                         last = screen.Read();
+                         return (point = RealRunFreeFloorPoint(last, client)).has_value();
+                     });
     }
     return point;
 }

@@ -481,7 +481,8 @@ TEST(WorldAlone, TheResidentAnswersANewcomersBehaviourStandingIdleAtHisSpot)
     // "2,x,y,z,pitch,roll,heading,seconds"
     std::vector<float> move;
     std::istringstream path(chunks["6,0"]);
-    for (std::string field; std::getline(path, field, ',');) move.push_back(std::strtof(field.c_str(), nullptr));
+    for (std::string field; std::getline(path, field, ',');)
+        move.push_back(std::strtof(field.c_str(), nullptr));
     ASSERT_EQ(move.size(), 8u) << chunks["6,0"];
     EXPECT_EQ(move[0], 2.0f);
     for (size_t i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(move[1 + i], description.residentSpot[i]) << i;

@@ -790,14 +790,13 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     {
         SGS_User* resident = scene->FindMember<SGS_User>(MOS_StringTemp(u"18"));
         ASSERT_NE(resident, nullptr);
+        const MAT_Vector3& at = resident->Body_GetWorld().origin;
         const auto atSpot = [&]
         {
-            const MAT_Vector3& at = resident->Body_GetWorld().origin;
             return std::hypot(at.x - world.residentSpot[0], at.y - world.residentSpot[1]) < 1e-3f &&
                    std::fabs(at.z - world.residentSpot[2]) < 1e-3f;
         };
-        ASSERT_TRUE(Until(atSpot)) << resident->Body_GetWorld().origin.x << "," << resident->Body_GetWorld().origin.y
-                                   << "," << resident->Body_GetWorld().origin.z << "\n" << m_World.Log();
+        ASSERT_TRUE(Until(atSpot)) << at.x << "," << at.y << "," << at.z << "\n" << m_World.Log();
     }
     // The room's item visuals are the room applet's, one named by each item's id; the DJ station
     // comes later, when alice asks for it.
@@ -1239,7 +1238,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         SGS_User* resident = scene->FindMember<SGS_User>(MOS_StringTemp(u"18"));
         ASSERT_NE(resident, nullptr);
         const MAT_Vector3& feet = resident->Body_GetWorld().origin;
-        ASSERT_TRUE(hand.TurnUntil([&] { return under(resident, {feet.x, feet.y, feet.z + kBodyMiddle}); }, 10));
+        ASSERT_TRUE(
+            hand.TurnUntil([&] { return under(resident, {feet.x, feet.y, feet.z + kBodyMiddle}); }, 10));
         const MAT_Vector3 body = scene->Scene_WorldToScreen({feet.x, feet.y, feet.z + kBodyMiddle});
         const MAT_Vector2 at = scene->Scene_GetOrigin();
         click(SDL_BUTTON_RIGHT, int32_t(body.x + at.x), int32_t(body.y + at.y));
