@@ -2,6 +2,7 @@
 #pragma once
 
 #include "real_run.h"
+#include "real_steps_dress.h"
 #include "real_steps_floor.h"
 
 namespace
@@ -38,6 +39,25 @@ std::optional<std::pair<int, int>> RealRunFreeFloorPoint(const ScreenImage& imag
     return std::nullopt;
 }
 
+// A free point of the floor item; where the avatars or the labels cover the floor, the view is
+// turned as a user does (at most 5 times) until one shows. `last` is the read it was found in.
+std::optional<std::pair<int, int>> RealRunSeeAFreeFloorPoint(XScreen& screen, const ScreenBox& client,
+                                                             ScreenImage& last)
+{
+    std::optional<std::pair<int, int>> point;
+    for (int turn = 0; turn < 6 && !point; ++turn)
+    {
+        if (turn > 0) RealRunTurnTheView(screen, client, false);
+        RealRunUntil(turn == 0 ? 20 : 5,
+                     [&]
+                     {
+                         last = screen.Read();
+                         return (point = RealRunFreeFloorPoint(last, client)).has_value();
+                     });
+    }
+    return point;
+}
+
 // The region's pixels once two reads half a second apart agree (at most 5 s).
 std::vector<std::array<uint8_t, 3>> RealStepAtRest(XScreen& screen, const ScreenBox& box)
 {
@@ -64,12 +84,7 @@ void RealRunBuyTheFloorItem(XScreen& screen, const RealRun& run, const ScreenBox
     screen.Move(client.left + 40, client.top + 200);
     std::optional<std::pair<int, int>> point;
     ScreenImage last;
-    ASSERT_TRUE(RealRunUntil(20,
-                             [&]
-                             {
-                                 last = screen.Read();
-                                 return (point = RealRunFreeFloorPoint(last, client)).has_value();
-                             }))
+    ASSERT_TRUE((point = RealRunSeeAFreeFloorPoint(screen, client, last)).has_value())
         << "the screen is in " << RealRunShot(last, "tarvo-real-buyfloor.ppm");
     const auto [x, y] = *point;
 

@@ -49,8 +49,7 @@ void RealStepDecorate(XScreen& screen, const RealRun& run, const ScreenBox& clie
     // may cover anything; the floor's extent on the screen.
     ScreenImage last;
     std::optional<std::pair<int, int>> point;
-    ASSERT_TRUE(RealRunUntil(
-        20, [&] { return (point = RealRunFreeFloorPoint(last = screen.Read(), client)).has_value(); }))
+    ASSERT_TRUE((point = RealRunSeeAFreeFloorPoint(screen, client, last)).has_value())
         << "the screen is in " << RealRunShot(last, "tarvo-real-decorate-floor.ppm");
     const auto [x1, y1] = *point;
     const auto extent = [](const ScreenImage& image) { return image.find(kRealRunFloorItemGrey, 4, 200); };

@@ -20,9 +20,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <thread>
 
 namespace
@@ -449,6 +451,41 @@ TEST(WorldAlone, TheResidentPutsTheDJStationIntoTheRoomWhenAskedAndOnlyOnce)
     ASSERT_TRUE(hello.is_object());
     EXPECT_EQ(hello.value("data", ""), "hello Alice");
     EXPECT_EQ(station(between), 0);
+    EXPECT_EQ(world.Stop(), 0);
+}
+
+// A newcomer's first behaviour in the resident's room is answered by his: idle in the scene her line
+// names, with a move along the floor to his spot of the world's description.
+TEST(WorldAlone, TheResidentAnswersANewcomersBehaviourStandingIdleAtHisSpot)
+{
+    WorldDescription description;
+    std::string error;
+    ASSERT_TRUE(World_ReadDescription(WorldRun::ReadSource("content/world/world.json"), description, error))
+        << error;
+    WorldRun world;
+    ASSERT_TRUE(world.Start());
+    ASSERT_TRUE(world.WaitReady()) << world.Read("world.err");
+    LineClient presence(WorldPort(world.Addresses().presence));
+    LineClient room(WorldPort(world.Addresses().room));
+    ASSERT_NO_FATAL_FAILURE(AliceEntersRoomOne(presence, room));
+    ASSERT_TRUE(room.SendLine("beha 0 17 |0,0,1|1,0,UserWalk"));
+    const std::vector<std::string> words = prototest::Words(room.ReadUntil("beha"));
+    EXPECT_EQ(prototest::Param(words, "fid"), "18");
+    std::map<std::string, std::string> chunks; // "<name>,<type>" -> value
+    std::istringstream value(prototest::Param(words, "val"));
+    for (std::string chunk; std::getline(value, chunk, '|');)
+        if (const size_t second = chunk.find(',', chunk.find(',') + 1); second != std::string::npos)
+            chunks[chunk.substr(0, second)] = chunk.substr(second + 1);
+    EXPECT_EQ(chunks["0,0"], "1");
+    EXPECT_EQ(chunks["1,0"], "UserIdle");
+    // "2,x,y,z,pitch,roll,heading,seconds"
+    std::vector<float> move;
+    std::istringstream path(chunks["6,0"]);
+    for (std::string field; std::getline(path, field, ',');)
+        move.push_back(std::strtof(field.c_str(), nullptr));
+    ASSERT_EQ(move.size(), 8u) << chunks["6,0"];
+    EXPECT_EQ(move[0], 2.0f);
+    for (size_t i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(move[1 + i], description.residentSpot[i]) << i;
     EXPECT_EQ(world.Stop(), 0);
 }
 

@@ -1,8 +1,8 @@
 // The whole client, headless in the test process, against the local world: it logs in as alice,
 // enters room 1, exchanges a room line with the resident and picks up her item in edit mode. It acts
 // through SDL events into the client's window and the program's own inputs (the room's main camera
-// too, turned and zoomed by keys and right drags), and checks the client's inner state; one driver
-// step is left: the resident's place.
+// too, turned and zoomed by keys and right drags), and checks the client's inner state; everything
+// else, the resident's place too, comes from the world's servers.
 #include "world_run.h"
 #include "world_steps_snapshot.h"
 #include "world_steps_rightdrag.h"
@@ -784,11 +784,19 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
             << " applet flags " << applet->Applet_GetFlags() << " grid "
             << (scene->Scene_GetGrid() ? scene->Scene_GetGrid()->Grid_GetState() : 0xdead) << std::dec << "\n"
             << m_World.Log() << LogText();
-        // The resident's behaviour comes from the world; the driver stands it at its spot.
-        if (user->m_UserId != 17)
-            avatar->Body_SetPosition({world.residentSpot[0], world.residentSpot[1], world.residentSpot[2]},
-                                     0);
         avatars.push_back(avatar);
+    }
+    // The resident stands at his spot, which the world sends with his idle behaviour.
+    {
+        SGS_User* resident = scene->FindMember<SGS_User>(MOS_StringTemp(u"18"));
+        ASSERT_NE(resident, nullptr);
+        const MAT_Vector3& at = resident->Body_GetWorld().origin;
+        const auto atSpot = [&]
+        {
+            return std::hypot(at.x - world.residentSpot[0], at.y - world.residentSpot[1]) < 1e-3f &&
+                   std::fabs(at.z - world.residentSpot[2]) < 1e-3f;
+        };
+        ASSERT_TRUE(Until(atSpot)) << at.x << "," << at.y << "," << at.z << "\n" << m_World.Log();
     }
     // The room's item visuals are the room applet's, one named by each item's id; the DJ station
     // comes later, when alice asks for it.
@@ -1221,7 +1229,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         return scene->Scene_GetChannelMember(SGS_Member::CH_TOUCHED) == member;
     };
 
-    // Whisper mode with the resident: a right click through SDL on her avatar opens the room buddy
+    // Whisper mode with the resident: a right click through SDL on his avatar, once the user has
+    // turned the view until the pointer there touches him (no balloon over him), opens the room buddy
     // menu at the pointer, a click on its whisper entry starts the mode; the line goes to user 18
     // only, everything but the two avatars fades.
     {
@@ -1229,6 +1238,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         SGS_User* resident = scene->FindMember<SGS_User>(MOS_StringTemp(u"18"));
         ASSERT_NE(resident, nullptr);
         const MAT_Vector3& feet = resident->Body_GetWorld().origin;
+        ASSERT_TRUE(
+            hand.TurnUntil([&] { return under(resident, {feet.x, feet.y, feet.z + kBodyMiddle}); }, 10));
         const MAT_Vector3 body = scene->Scene_WorldToScreen({feet.x, feet.y, feet.z + kBodyMiddle});
         const MAT_Vector2 at = scene->Scene_GetOrigin();
         click(SDL_BUTTON_RIGHT, int32_t(body.x + at.x), int32_t(body.y + at.y));

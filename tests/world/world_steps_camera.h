@@ -84,10 +84,10 @@ public:
         }
     }
 
-    // Turns, at most `most` of them, until `seen` holds; whether it does.
+    // Turns, at most `most` of them, until `seen` holds; whether it does. They count for TurnTo.
     bool TurnUntil(const std::function<bool()>& seen, int most)
     {
-        for (int turn = 0; turn < most; ++turn)
+        for (int turn = 0; turn < most; ++turn, ++m_Turns)
         {
             if (seen()) return true;
             Drag(kTurn, 0);

@@ -415,7 +415,8 @@ protected:
 
 private:
     // The resident's client answers the first behaviour of a newcomer's avatar with its own, standing
-    // idle, in the scene that the newcomer's line names (its chunk "|0,0,<scene>").
+    // idle at his spot, in the scene that the newcomer's line names (its chunk "|0,0,<scene>"). The
+    // spot is a path chunk that moves him along the floor: "2,x,y,z,pitch,roll,heading,seconds".
     void showResident(const prototest::ClientLine& line)
     {
         const int32_t from = userOf(line.connection);
@@ -423,9 +424,13 @@ private:
         const size_t scene = line.message.find("|0,0,");
         if (scene == std::string::npos) return;
         const size_t end = line.message.find('|', scene + 5);
+        const std::array<float, 3>& spot = description_.residentSpot;
+        char place[128];
+        std::snprintf(place, sizeof place, "|6,0,2,%g,%g,%g,0,0,0,0.3", double(spot[0]), double(spot[1]),
+                      double(spot[2]));
         userBehaves(resident_,
                     line.message.substr(scene, end == std::string::npos ? std::string::npos : end - scene) +
-                        "|1,0,UserIdle");
+                        "|1,0,UserIdle" + place);
     }
 
     worldtest::World& world_;
