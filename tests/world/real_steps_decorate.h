@@ -115,11 +115,13 @@ void RealStepDecorate(XScreen& screen, const RealRun& run, const ScreenBox& clie
                      << run.Log();
     EXPECT_EQ(puts(), 1u) << run.Log();
     // The item stands there: its floor, as large as the first, reaches out of the first one's extent
-    // towards the point's side.
-    screen.Move(client.left + 40, client.top + 200);
+    // towards the point's side. The pointer goes away from it, and moves on there, so that no hover
+    // tint stays on the item after a move the room missed on a busy machine.
+    int wiggle = 0;
     const bool placed = RealRunUntil(20,
                                      [&]
                                      {
+                                         screen.Move(client.left + 40 + (wiggle++ % 2), client.top + 200);
                                          const std::optional<ScreenBox> now = extent(last = screen.Read());
                                          return now && now->width >= floorBefore->width + 8;
                                      });
