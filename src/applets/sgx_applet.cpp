@@ -17,6 +17,7 @@
 #include "data/dab_value.h"
 #include "platform/os_input_message.h"
 #include "render/material/dob_screen.h"
+#include "runtime/evs_reconnect.h"
 #include "runtime/int_show_hide.h"
 #include "scene/ady_body.h"
 #include "scene/avatar/sgs_visual.h"
@@ -345,13 +346,20 @@ void SGX_Applet::Applet_UpdateVisuals()
 
 void SGX_Applet::Applet_StartLoading(APPLET_LOADING_USAGE usage)
 {
-    m_AppletHandlers[AH_LOADING].Handler_DisconnectAll();
+    SGS_Scene* scene = m_Scene.Get();
+    const int32_t type = scene ? scene->Scene_GetAppletType() : 0;
+    const bool ticks = scene && ((type >= 1 && type <= 4) || (type >= 8 && type <= 12));
+    // The tick handler of an earlier start that is still connected as a new connection would leave
+    // it stays: dropping and making it again would leave every list as it is.
+    EVS_HandlerTemplate<SGX_Applet>& tick = m_AppletHandlers[AH_LOADING];
+    const bool kept =
+        ticks && EVS_ReconnectLeavesListsAsTheyAre(*this, *scene, {&scene->SceneCallsPerSimulation}, {&tick});
+    if (!kept) tick.Handler_DisconnectAll();
     m_LoadingUsage = usage;
     m_LoadingProgress = 0.0f;
     m_LoadingTarget = 0.0f;
-    SGS_Scene* scene = m_Scene.Get();
     if (!scene) return;
-    switch (scene->Scene_GetAppletType())
+    switch (type)
     {
     case 1:
     case 2:
@@ -376,8 +384,8 @@ void SGX_Applet::Applet_StartLoading(APPLET_LOADING_USAGE usage)
         loader->AssetLoader_SetAppletLoading(true);
         loader->AssetLoader_SetDataLoadingPaused(false);
     }
-    EVS_Connect(scene->SceneCallsPerSimulation, scene, this, m_AppletHandlers[AH_LOADING],
-                &SGX_Applet::Applet_OnLoadingTick);
+    if (!kept)
+        EVS_Connect(scene->SceneCallsPerSimulation, scene, this, tick, &SGX_Applet::Applet_OnLoadingTick);
 }
 
 void SGX_Applet::Applet_OnLoadingTick(const EVS_RecordT<>&)

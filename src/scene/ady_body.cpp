@@ -162,6 +162,24 @@ void ADY_Body::Body_SetTargetPositionAxis(int32_t axis, float value, int32_t rel
     channel.Channel_SetTarget(AdyAxis(p, axis), 0.0f, duration, m_Body->Body_GetSceneTime());
 }
 
+void ADY_Body::Body_JumpToPosition(const MAT_Vector3& point)
+{
+    // Each axis moves its own coordinate only, and z follows the floor under the new x and y.
+    const MAT_Vector3 start = m_Body->Body_GetCoordinateSystem(0).origin;
+    const MAT_Vector3 p{point.x, point.y, Body_ApplyFloorHeight(point).z};
+    ADY_Channel* c = &Body_ChangeChannel(CH_POSITION);
+    const float now = m_Body->Body_GetSceneTime();
+    m_Position = p;
+    m_Body->Body_SetPlacementXYZ(p);
+    for (int32_t axis = 0; axis < 3; ++axis)
+    {
+        // An idle channel starts where the body is, at rest, when the body was put elsewhere since.
+        if (c[axis].Channel_IsIdle() && c[axis].Channel_GetValue() != AdyAxis(start, axis))
+            c[axis].Channel_Rest(AdyAxis(start, axis));
+        c[axis].Channel_SetTarget(AdyAxis(p, axis), 0.0f, 0.0f, now);
+    }
+}
+
 void ADY_Body::Body_SetTargetPosition(const MAT_Vector3& point, int32_t relative, float duration)
 {
     for (int32_t axis = 0; axis < 3; ++axis)

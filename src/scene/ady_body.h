@@ -242,6 +242,8 @@ private:
     int32_t Body_IsGroupAnimating(int32_t first, MAT_Vector3& copy, const MAT_Vector3& body);
     int32_t Body_StopMovedAxes(int32_t first, MAT_Vector3& copy, const MAT_Vector3& body);
     void Body_SetRotationAt(const MAT_Matrix3& rotation);
+    // Body_SetTargetPositionAxis of x, y and z, absolute and with no duration, in that order.
+    void Body_JumpToPosition(const MAT_Vector3& point);
     // Body_SetTargetPositionAxis of x and of y at once and of z over 0.2 s, in that order.
     void Body_SetWalkerPosition(const MAT_Vector3& point);
     void Body_BeginRotationBlend(const MAT_Matrix3& to, float duration);
@@ -297,6 +299,10 @@ private:
     // Read through Body_Channels, which makes the steps a glide owes first.
     mutable ADY_Channel m_ChannelStore[CHANNEL_COUNT];
     MAT_Vector3 m_OrbitOffset{0.0f, 0.0f, 0.0f};
+    // The orbit rotation as Body_GetOrbitRotation last made it, and the bits of its wrapped angles.
+    mutable MAT_Matrix3 m_OrbitRotation;
+    mutable uint32_t m_OrbitRotationAngles[3] = {};
+    mutable bool m_OrbitRotationKnown = false;
     RTTI_Reference<ADY_GridMap> m_GridMap;
     INT_VectorTrack m_PathCurve;
     // The path curve as Body_SetPath made it last: Track_IsUnitLinear.

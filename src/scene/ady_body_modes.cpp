@@ -8,6 +8,7 @@
 #include "scene/sgs_lanes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace
@@ -196,11 +197,20 @@ MAT_Matrix3 ADY_Body::Body_GetOrbitRotation(int32_t target) const
         const ADY_Channel& c = Body_Channels()[CH_ORBIT_ANGLES + i];
         a[i] = MAT_WrapAngle(target ? c.Channel_GetTarget() : c.Channel_GetValue());
     }
+    // The same angles make the same rotation: a camera at rest asks for it every tick.
+    const uint32_t bits[3] = {std::bit_cast<uint32_t>(a[0]), std::bit_cast<uint32_t>(a[1]),
+                              std::bit_cast<uint32_t>(a[2])};
+    if (m_OrbitRotationKnown && bits[0] == m_OrbitRotationAngles[0] && bits[1] == m_OrbitRotationAngles[1] &&
+        bits[2] == m_OrbitRotationAngles[2])
+        return m_OrbitRotation;
     MAT_Angle pitch, roll, heading;
     pitch.Angle_Set(a[0]);
     roll.Angle_Set(a[1]);
     heading.Angle_Set(a[2]);
-    return MAT_Matrix3::Matrix3_SetEulerAngles(heading, pitch, roll);
+    m_OrbitRotation = MAT_Matrix3::Matrix3_SetEulerAngles(heading, pitch, roll);
+    for (int32_t i = 0; i < 3; ++i) m_OrbitRotationAngles[i] = bits[i];
+    m_OrbitRotationKnown = true;
+    return m_OrbitRotation;
 }
 
 // ---- paths ----
@@ -439,7 +449,7 @@ void ADY_Body::Body_SimulatePositionMode(float t)
         {
             // The three axes move the body once.
             SGS_Body::WorldHold hold(*m_Body);
-            for (int32_t axis = 0; axis < 3; ++axis) Body_SetTargetPositionAxis(axis, WalkAxis(target, axis), 0, 0.0f);
+            Body_JumpToPosition(target);
         }
         Body_StartMoving();
     }

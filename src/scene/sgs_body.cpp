@@ -188,6 +188,41 @@ void SGS_Body::Body_SetPlacementXThenY(float x, float y)
     }
 }
 
+void SGS_Body::Body_SetPlacementXYZ(const MAT_Vector3& position)
+{
+    MAT_Vector3 p = m_Placement.origin;
+    if (m_WorldHolds == 0)
+    {
+        // Each setter recomputes the world.
+        for (int32_t axis = 0; axis < 3; ++axis)
+        {
+            (&p.x)[axis] = (&position.x)[axis];
+            Body_SetPosition(p, 0);
+        }
+        return;
+    }
+    // Held: as Body_SetPlacementXThenY, one bump of the stamp and of the count per axis whose bits
+    // changed.
+    uint32_t changedAxes = 0;
+    for (int32_t axis = 0; axis < 3; ++axis)
+        changedAxes += std::bit_cast<uint32_t>((&position.x)[axis]) != std::bit_cast<uint32_t>((&p.x)[axis]);
+    const bool zChanged = std::bit_cast<uint32_t>(position.z) != std::bit_cast<uint32_t>(p.z);
+    float* origin = &m_Placement.origin.x;
+    SGS_Float4 group = SGS_Load4(origin);
+    group[0] = position.x;
+    group[1] = position.y;
+    group[2] = position.z;
+    SGS_Store4(origin, group);
+    uint32_t flags =
+        (m_BodyFlags | BF_HAS_COORDINATES) & ~uint32_t(BF_POSITION0_CHANGED | BF_ROTATION0_CHANGED);
+    if (zChanged) flags |= BF_POSITION0_CHANGED;
+    m_BodyFlags = flags;
+    if (changedAxes == 0) return;
+    for (uint32_t i = 0; i < changedAxes; ++i) Body_BumpChangeStamp();
+    m_PlacementChanges += changedAxes;
+    m_WorldPending = true;
+}
+
 void SGS_Body::Body_ResetCoordinateSystems()
 {
     Member_StartSimulation();

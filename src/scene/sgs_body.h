@@ -94,6 +94,9 @@ public:
     // The placement's x and then its y, as two Body_SetPosition calls of index 0 (the change bit is
     // the second's).
     void Body_SetPlacementXThenY(float x, float y);
+    // The placement's x, y and z, as three Body_SetPosition calls of index 0 in that order (the
+    // change bit is the third's).
+    void Body_SetPlacementXYZ(const MAT_Vector3& position);
     // Starts the simulation and sets every system to identity and every scale to (1, 1, 1).
     void Body_ResetCoordinateSystems();
 

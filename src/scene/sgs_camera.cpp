@@ -3,9 +3,12 @@
 #include "platform/os_windows.h"
 #include "render/material/dob_screen.h"
 #include "scene/ady_body.h"
+#include "scene/sgs_lanes.h"
 #include "scene/sgs_scene.h"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 RTTI_DEFINE_CLASS(SGS_Camera, "SGS_Camera", SGS_Body)
 
@@ -22,11 +25,6 @@ bool CameraNear(float a, float b)
 bool CameraNearVector(const MAT_Vector3& a, const MAT_Vector3& b)
 {
     return CameraNear(a.x, b.x) && CameraNear(a.y, b.y) && CameraNear(a.z, b.z);
-}
-
-bool CameraNearVector4(const MAT_Vector4& a, const MAT_Vector4& b)
-{
-    return CameraNear(a.x, b.x) && CameraNear(a.y, b.y) && CameraNear(a.z, b.z) && CameraNear(a.w, b.w);
 }
 
 const DOB_Canvas* CameraMainCanvas()
@@ -64,7 +62,8 @@ SGS_Camera::SGS_Camera()
 {
     GetStaticClass()->Class_IncreaseInstanceCount();
     m_ViewTransformation.Transformation_Reset();
-    m_PreviousViewTransformation.Transformation_Reset();
+    m_PreviousCamera = m_ViewTransformation.Transformation_GetCameraCoordinateSystem();
+    m_PreviousProjection = m_ViewTransformation.Transformation_GetProjectionMatrix();
 }
 
 SGS_Camera::~SGS_Camera()
@@ -102,7 +101,8 @@ void SGS_Camera::Camera_Reset()
 
 void SGS_Camera::Camera_Update()
 {
-    m_PreviousViewTransformation = m_ViewTransformation;
+    m_PreviousCamera = m_ViewTransformation.Transformation_GetCameraCoordinateSystem();
+    m_PreviousProjection = m_ViewTransformation.Transformation_GetProjectionMatrix();
     m_PreviousZoom = m_Zoom;
     if (m_CameraFlags & CF_CHANGE_REQUESTED)
         m_CameraFlags = (m_CameraFlags & ~uint32_t(CF_CHANGE_REQUESTED)) | CF_CHANGED;
@@ -193,7 +193,14 @@ void SGS_Camera::Camera_UpdateProjection()
         shift = {-(2.0f * centre.x - 1.0f), 2.0f * centre.y - 1.0f};
     }
     m_ProjectionCentre = centre;
-    m_View.Frustum_SetPerspective(shift, angles.x, angles.y, 1.0f, 1.0f, 0.1f, 96.0f, 1.0f);
+    const uint32_t inputs[4] = {std::bit_cast<uint32_t>(shift.x), std::bit_cast<uint32_t>(shift.y),
+                                std::bit_cast<uint32_t>(angles.x), std::bit_cast<uint32_t>(angles.y)};
+    if (!m_ViewKnown || std::memcmp(inputs, m_ViewInputs, sizeof inputs) != 0)
+    {
+        m_View.Frustum_SetPerspective(shift, angles.x, angles.y, 1.0f, 1.0f, 0.1f, 96.0f, 1.0f);
+        std::memcpy(m_ViewInputs, inputs, sizeof inputs);
+        m_ViewKnown = true;
+    }
     const float aspect = window.x > 0.0f ? window.y / window.x : 1.0f;
     m_ViewTransformation.Transformation_SetViewport(window.x / 2.0f, window.y / 2.0f, window.x, -window.y);
     // Rows: origin, then x (right), y (forward), z (up).
@@ -212,17 +219,21 @@ void SGS_Camera::Camera_FireChanges()
 {
     SGS_Scene* scene = Member_GetScene();
     const uint32_t n = scene ? scene->Scene_GetStepCount() : 0;
-    const MAT_CoordinateSystem& now = m_ViewTransformation.Transformation_GetCameraCoordinateSystem();
-    const MAT_CoordinateSystem& before = m_PreviousViewTransformation.Transformation_GetCameraCoordinateSystem();
-    if (!CameraNearVector(now.origin, before.origin)) m_ChangeTicks[CHANGE_POSITION] = n;
-    bool turned = false;
-    for (int32_t i = 0; i < 3; ++i) turned = turned || !CameraNearVector(now.axes.row[i], before.axes.row[i]);
+    // The near checks four floats at a time (the twelve floats of a system: origin, then the axes).
+    const float* now = &m_ViewTransformation.Transformation_GetCameraCoordinateSystem().origin.x;
+    const float* before = &m_PreviousCamera.origin.x;
+    if ((SGS_NearLanes(SGS_Load4(now), SGS_Load4(before), kCameraNear) & 7) != 7)
+        m_ChangeTicks[CHANGE_POSITION] = n;
+    const bool turned = (SGS_NearLanes(SGS_Load4(now + 3), SGS_Load4(before + 3), kCameraNear) &
+                         SGS_NearLanes(SGS_Load4(now + 7), SGS_Load4(before + 7), kCameraNear)) != 15 ||
+                        !CameraNear(now[11], before[11]);
     if (turned) m_ChangeTicks[CHANGE_ROTATION] = n;
-    bool projected = !CameraNearVector(m_Zoom, m_PreviousZoom);
-    for (int32_t i = 0; i < 4; ++i)
-        projected = projected || !CameraNearVector4(m_ViewTransformation.Transformation_GetProjectionMatrix().row[i],
-                                                    m_PreviousViewTransformation.Transformation_GetProjectionMatrix().row[i]);
-    if (projected) m_ChangeTicks[CHANGE_PROJECTION] = n;
+    const float* projection = &m_ViewTransformation.Transformation_GetProjectionMatrix().row[0].x;
+    const float* previous = &m_PreviousProjection.row[0].x;
+    int32_t same = SGS_NearLanes(SGS_Load4(&m_Zoom.x), SGS_Load4(&m_PreviousZoom.x), kCameraNear) | 8;
+    for (int32_t i = 0; i < 16; i += 4)
+        same &= SGS_NearLanes(SGS_Load4(projection + i), SGS_Load4(previous + i), kCameraNear);
+    if (same != 15) m_ChangeTicks[CHANGE_PROJECTION] = n;
     for (int32_t kind = 0; kind < 3; ++kind)
     {
         const uint32_t age = n - m_ChangeTicks[kind];

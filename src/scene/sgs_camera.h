@@ -77,7 +77,9 @@ public:
     uint32_t Camera_GetFlags() const { return m_CameraFlags; }
     void Camera_SetFlags(uint32_t flags) { m_CameraFlags = flags; }
     DOB_Transformation* Camera_GetViewTransformation() { return &m_ViewTransformation; }
-    const DOB_Transformation& Camera_GetPreviousViewTransformation() const { return m_PreviousViewTransformation; }
+    // The view's camera system and projection before the last update.
+    const MAT_CoordinateSystem& Camera_GetPreviousCameraCoordinateSystem() const { return m_PreviousCamera; }
+    const MAT_Matrix4& Camera_GetPreviousProjectionMatrix() const { return m_PreviousProjection; }
     const DOB_Frustum& Camera_GetView() const { return m_View; }
     const MAT_Vector3& Camera_GetZoom() const { return m_Zoom; }
     const MAT_Vector3& Camera_GetFocusPoint() const { return m_FocusPoint; }
@@ -110,8 +112,14 @@ private:
 
     uint32_t m_CameraFlags = 0;
     DOB_Frustum m_View;
+    // The bits of the frustum's offset and angles as the view was last made from them: the same ones
+    // make the same view.
+    uint32_t m_ViewInputs[4] = {};
+    bool m_ViewKnown = false;
     DOB_Transformation m_ViewTransformation;
-    DOB_Transformation m_PreviousViewTransformation;
+    // What the change events compare of the view before the update: not the whole transformation.
+    MAT_CoordinateSystem m_PreviousCamera;
+    MAT_Matrix4 m_PreviousProjection;
     MAT_Vector3 m_Zoom{1.0f, 1.0f, 1.0f};
     MAT_Vector3 m_PreviousZoom{1.0f, 1.0f, 1.0f};
     MAT_Vector3 m_FocusPoint{0.0f, 0.0f, 0.0f};

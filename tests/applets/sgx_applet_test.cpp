@@ -66,7 +66,16 @@ public:
                           " " + Narrow(r.Arg<2>()));
     }
 
+    // A tick of the watched applet's scene: the applet's loading progress as this handler finds it.
+    void OnTick(const EVS_RecordT<>&)
+    {
+        m_Trace.push_back("tick " +
+                          std::to_string(m_Watched ? m_Watched->Applet_GetLoadingProgress() : -1.0f));
+    }
+
     EVS_HandlerTemplate<AppletBaseRecorder> m_Handlers[6];
+    EVS_HandlerTemplate<AppletBaseRecorder> m_TickHandler;
+    SGX_Applet* m_Watched = nullptr;
     SGX_AppletController* m_Controller = nullptr;
     std::vector<std::string> m_Trace;
     std::vector<float> m_Loading;
@@ -356,6 +365,35 @@ TEST_F(AppletBase, LoadingProgress)
     EXPECT_EQ(chat->Applet_GetFlags() & 0x30u, 0x30u);
     chat->Applet_GetScene()->SceneCallsPerSimulation.Event_Fire(); // the step is no longer subscribed
     EXPECT_EQ(m_Recorder.m_Loading.size(), 1u);
+}
+
+// A start while the loading tick of an earlier one is still subscribed leaves one subscription, at
+// the end of the scene's list as a new one would be: the tick reports once, after a handler that
+// subscribed in between.
+TEST_F(AppletBase, LoadingStartedAgainTicksOnceAfterLaterSubscribers)
+{
+    SGX_Applet* chat = Started(u"SGX_PresenceChat", u"9");
+    SGS_Scene* scene = chat->Applet_GetScene();
+    ASSERT_NE(scene, nullptr);
+    EVS_Connect(chat->AppletLoading, chat, &m_Recorder, m_Recorder.m_Handlers[5],
+                &AppletBaseRecorder::OnLoading);
+    chat->Applet_Activate(0, SGX_Applet::ALU_NONE, 0);
+    const int32_t subscribed = scene->SceneCallsPerSimulation.Event_GetHandlerCount();
+    chat->Applet_Activate(0, SGX_Applet::ALU_NONE, 1);
+    EXPECT_EQ(scene->SceneCallsPerSimulation.Event_GetHandlerCount(), subscribed);
+    scene->SceneCallsPerSimulation.Event_Fire();
+    EXPECT_EQ(m_Recorder.m_Loading, (std::vector<float>{1.0f}));
+
+    chat->Applet_Activate(0, SGX_Applet::ALU_NONE, 1);
+    m_Recorder.m_Watched = chat;
+    EVS_Connect(scene->SceneCallsPerSimulation, scene, &m_Recorder, m_Recorder.m_TickHandler,
+                &AppletBaseRecorder::OnTick);
+    chat->Applet_Activate(0, SGX_Applet::ALU_NONE, 1);
+    EXPECT_EQ(scene->SceneCallsPerSimulation.Event_GetHandlerCount(), subscribed + 1);
+    scene->SceneCallsPerSimulation.Event_Fire();
+    EXPECT_EQ(m_Recorder.m_Trace, (std::vector<std::string>{"tick " + std::to_string(0.0f)}));
+    EXPECT_EQ(m_Recorder.m_Loading, (std::vector<float>{1.0f, 1.0f}));
+    m_Recorder.m_TickHandler.Handler_DisconnectAll();
 }
 
 TEST_F(AppletBase, ArcModeFollowsTheCameraStateAndRefusesValuesThatAreNotFinite)

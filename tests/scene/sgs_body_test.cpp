@@ -201,6 +201,86 @@ TEST_F(BodyTest, XThenYIsTwoPositionSetters)
     }
 }
 
+// Setting x, y and z at once leaves what three position setters leave, held or not: the change bit
+// is the third's, and the change count and the change stamp grow once per axis that changed.
+TEST_F(BodyTest, XYZIsThreePositionSetters)
+{
+    struct Case
+    {
+        const char* name;
+        MAT_Vector3 to;
+        bool held;
+    };
+    // The bodies stand at (1, 2, 3) turned by a rotation set last (its change bit is set).
+    const float nan = std::nanf("");
+    const Case cases[] = {
+        {"nothing changes", {1.0f, 2.0f, 3.0f}, true},
+        {"x changes", {5.0f, 2.0f, 3.0f}, true},
+        {"z changes", {1.0f, 2.0f, 7.0f}, true},
+        {"all change", {5.0f, 6.0f, 7.0f}, true},
+        {"x and z change, z to NaN", {5.0f, 2.0f, nan}, true},
+        {"y changes unheld", {1.0f, 6.0f, 3.0f}, false},
+        {"all change unheld", {5.0f, 6.0f, 7.0f}, false},
+        {"nothing changes unheld", {1.0f, 2.0f, 3.0f}, false},
+    };
+    int32_t n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TST_WatchedBody* bodies[2];
+        for (TST_WatchedBody*& b : bodies)
+        {
+            std::u16string name = u"xyz";
+            name += char16_t(u'a' + n++);
+            b = MakeBody(name.c_str());
+            ASSERT_NE(b, nullptr);
+            b->Body_SetScale({2.0f, 1.0f, 0.5f}, 0);
+            b->Body_SetPosition({1.0f, 2.0f, 3.0f}, 0);
+            b->Body_SetRotation(TstHeading(0.5f), 0);
+        }
+        int32_t worldChanges[2] = {0, 0};
+        uint64_t placementChanges[2] = {0, 0};
+        uint32_t stamps[2] = {0, 0};
+        uint32_t inside[2] = {0, 0};
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            TST_WatchedBody* b = bodies[i];
+            const int32_t worldBefore = b->m_WorldChanges;
+            const uint64_t placementBefore = b->Body_GetPlacementChanges();
+            const uint32_t stampBefore = SGS_Body::Body_GetChangeStamp();
+            if (c.held) b->Body_HoldWorld();
+            if (i == 0)
+            {
+                MAT_Vector3 p = b->Body_GetCoordinateSystem(0).origin;
+                p.x = c.to.x;
+                b->Body_SetPosition(p, 0);
+                p.y = c.to.y;
+                b->Body_SetPosition(p, 0);
+                p.z = c.to.z;
+                b->Body_SetPosition(p, 0);
+            }
+            else
+                b->Body_SetPlacementXYZ(c.to);
+            inside[i] = b->Body_GetFlags();
+            if (c.held) b->Body_ReleaseWorld();
+            worldChanges[i] = b->m_WorldChanges - worldBefore;
+            placementChanges[i] = b->Body_GetPlacementChanges() - placementBefore;
+            stamps[i] = SGS_Body::Body_GetChangeStamp() - stampBefore;
+        }
+        EXPECT_EQ(inside[1], inside[0]);
+        EXPECT_EQ(bodies[1]->Body_GetFlags(), bodies[0]->Body_GetFlags());
+        EXPECT_EQ(worldChanges[1], worldChanges[0]);
+        EXPECT_EQ(placementChanges[1], placementChanges[0]);
+        EXPECT_EQ(stamps[1], stamps[0]);
+        EXPECT_EQ(std::memcmp(&bodies[1]->Body_GetCoordinateSystem(0),
+                              &bodies[0]->Body_GetCoordinateSystem(0), sizeof(MAT_CoordinateSystem)),
+                  0);
+        EXPECT_EQ(std::memcmp(&bodies[1]->Body_GetWorld(), &bodies[0]->Body_GetWorld(),
+                              sizeof(MAT_CoordinateSystem)),
+                  0);
+    }
+}
+
 TEST_F(BodyTest, MotionsGlideOnTopOfThePlacementAndGoWhenBackAtIdentity)
 {
     TST_WatchedBody* body = MakeBody(u"b");

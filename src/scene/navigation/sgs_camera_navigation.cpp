@@ -4,6 +4,7 @@
 #include "platform/os_input_message.h"
 #include "platform/os_windows.h"
 #include "render/scene/ren_visual.h"
+#include "runtime/evs_reconnect.h"
 #include "scene/ady_body.h"
 #include "scene/avatar/sgs_user.h"
 #include "scene/avatar/sgs_visual.h"
@@ -22,41 +23,6 @@ RTTI_DEFINE_CLASS(SGS_CameraNavigation, "SGS_CameraNavigation", SGS_Logic)
 
 namespace
 {
-// Whether dropping the three input handlers' connections and making them again would leave every
-// list as it is: each handler has its one connection, uncounted and awake, as the last handler of its
-// event of the scene, no firing of these events is under way, the three records close the
-// navigation's handlers list in this order, and the events that would lose their record (the handler
-// their only one) close the scene's events list in this order.
-bool SgsInputsStayAsTheyAre(const RTTI_Node& navigation, const RTTI_Node& scene,
-                            const EVS_Event* const (&events)[3], const EVS_Handler* const (&handlers)[3])
-{
-    if (!scene.Node_IsAlive() || !navigation.Node_IsConnectable()) return false;
-    const CON_ListDLL<EVS_Handler>::Node* receiverTail = navigation.m_Handlers.ListDLL_GetLast();
-    const CON_ListDLL<EVS_Event>::Node* senderTail = scene.m_Events.ListDLL_GetLast();
-    for (int i = 3; i-- > 0;)
-    {
-        const EVS_Handler& handler = *handlers[i];
-        const EVS_Handler::HandlerConnections* own = handler.m_Connections;
-        const EVS_Event::EventConnections* connections = events[i]->m_Connections;
-        if (!own || !connections || handler.Handler_GetReceiver() != &navigation ||
-            own->m_RemainingCalls != 0 || handler.Handler_IsParked() || handler.Handler_IsAsleep() ||
-            own->m_Events.ListDLL_GetCount() != 1 ||
-            own->m_Events.ListDLL_GetFirst()->Node_GetItem() != events[i] ||
-            connections->m_Firings.ListDLL_GetCount() != 0 ||
-            connections->m_Handlers.ListDLL_GetOwner() != &scene ||
-            connections->m_Handlers.ListDLL_GetLast()->Node_GetItem() != &handler)
-            return false;
-        if (receiverTail != &own->m_ReceiverLink) return false;
-        receiverTail = receiverTail->Node_GetPrevious();
-        if (connections->m_Handlers.ListDLL_GetCount() == 1)
-        {
-            if (senderTail != &connections->m_SenderLink) return false;
-            senderTail = senderTail->Node_GetPrevious();
-        }
-    }
-    return true;
-}
-
 constexpr float kDegree = 0.017453292f;
 constexpr float kPi = 3.14159265f;
 constexpr float kGestureBound = 4.2535293e37f;
@@ -254,9 +220,9 @@ void SGS_CameraNavigation::CameraNavigation_SetInputs(int32_t horizontal, int32_
     set(NF_SCENE_DRAG, sceneDrag);
     SGS_Scene* scene = Member_GetScene();
     if (input && scene &&
-        SgsInputsStayAsTheyAre(*this, *scene,
-                               {&scene->UserInputKeyboard, &scene->GesturePinch, &scene->MouseWheeled},
-                               {&m_Handlers[H_KEYBOARD], &m_Handlers[H_PINCH], &m_Handlers[H_WHEEL]}))
+        EVS_ReconnectLeavesListsAsTheyAre(
+            *this, *scene, {&scene->UserInputKeyboard, &scene->GesturePinch, &scene->MouseWheeled},
+            {&m_Handlers[H_KEYBOARD], &m_Handlers[H_PINCH], &m_Handlers[H_WHEEL]}))
         return;
     m_Handlers[H_KEYBOARD].Handler_DisconnectAll();
     m_Handlers[H_PINCH].Handler_DisconnectAll();
