@@ -230,7 +230,7 @@ void SGS_Camera::Camera_FireChanges()
     if (turned) m_ChangeTicks[CHANGE_ROTATION] = n;
     const float* projection = &m_ViewTransformation.Transformation_GetProjectionMatrix().row[0].x;
     const float* previous = &m_PreviousProjection.row[0].x;
-    int32_t same = SGS_NearLanes(SGS_Load4(&m_Zoom.x), SGS_Load4(&m_PreviousZoom.x), kCameraNear) | 8;
+    int32_t same = CameraNearVector(m_Zoom, m_PreviousZoom) ? 15 : 0;
     for (int32_t i = 0; i < 16; i += 4)
         same &= SGS_NearLanes(SGS_Load4(projection + i), SGS_Load4(previous + i), kCameraNear);
     if (same != 15) m_ChangeTicks[CHANGE_PROJECTION] = n;
