@@ -115,15 +115,18 @@ void RealStepDecorate(XScreen& screen, const RealRun& run, const ScreenBox& clie
                      << run.Log();
     EXPECT_EQ(puts(), 1u) << run.Log();
     // The item stands there: its floor, as large as the first, reaches out of the first one's extent
-    // towards the point's side. The pointer goes away from it, and moves on there, so that no hover
-    // tint stays on the item after a move the room missed on a busy machine.
-    int wiggle = 0;
+    // towards the point's side, in its own grey, or in the selection's green when the room has
+    // selected the new item (on a slow machine it may have shown under the pointer before the
+    // release).
+    constexpr std::array<uint8_t, 3> kSelectedGreen{48, 118, 73};
+    screen.Move(client.left + 40, client.top + 200);
     const bool placed = RealRunUntil(20,
                                      [&]
                                      {
-                                         screen.Move(client.left + 40 + (wiggle++ % 2), client.top + 200);
                                          const std::optional<ScreenBox> now = extent(last = screen.Read());
-                                         return now && now->width >= floorBefore->width + 8;
+                                         if (now && now->width >= floorBefore->width + 8) return true;
+                                         const std::optional<ScreenBox> selected = last.find(kSelectedGreen, 12, 200);
+                                         return selected && selected->width >= floorBefore->width;
                                      });
     EXPECT_TRUE(placed) << "the screen is in " << RealRunShot(last, "tarvo-real-decorate-placed.ppm");
 }
