@@ -7,6 +7,7 @@
 #include "runtime/rtti_class.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 class RTTI_Node;
@@ -133,6 +134,15 @@ public:
     RTTI_Graph* m_Graph = nullptr;
     CON_ListDLL<RTTI_ReferenceBase> m_References;
 
+    static RTTI_Node* Node_FromReferences(CON_ListDLL<RTTI_ReferenceBase>* list)
+    {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+        constexpr size_t offset = offsetof(RTTI_Node, m_References);
+#pragma GCC diagnostic pop
+        return reinterpret_cast<RTTI_Node*>(reinterpret_cast<char*>(list) - offset);
+    }
+
 private:
     void Node_TellManager(int32_t added, int32_t count);
 
@@ -180,10 +190,13 @@ public:
     RTTI_ReferenceBase& operator=(const RTTI_ReferenceBase&) = delete;
     virtual ~RTTI_ReferenceBase() { Reference_Release(); }
 
+    // A reference is only ever linked into its target's m_References, so the target is the node that
+    // holds that list: found from the list's address, without reading the list.
     RTTI_Node* Reference_Get() const
     {
         CON_ListDLL<RTTI_ReferenceBase>* list = m_Link.Node_GetList();
-        return list ? static_cast<RTTI_Node*>(list->ListDLL_GetOwner()) : nullptr;
+        if (list && RTTI_Node::Node_FromReferences(list) != static_cast<RTTI_Node*>(list->ListDLL_GetOwner())) __builtin_trap();
+        return list ? RTTI_Node::Node_FromReferences(list) : nullptr;
     }
     void Reference_Set(RTTI_Node* node) { Reference_Retarget(node, 1, 1); }
     void Reference_Retarget(RTTI_Node* node, int notifyOld, int notifyNew);
