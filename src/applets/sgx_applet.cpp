@@ -226,6 +226,12 @@ void SGX_Applet::Applet_Deactivate()
     scene->Scene_SetActive(0);
 }
 
+int32_t SGX_Applet::Applet_IsSceneDeactivated()
+{
+    SGS_Scene* scene = m_Scene.Get();
+    return !scene || (Applet_IsHidden() && !(scene->Scene_GetFlags() & SGS_Scene::FLAG_ACTIVE)) ? 1 : 0;
+}
+
 void SGX_Applet::Applet_Stop()
 {
     SGS_Scene* scene = m_Scene.Get();

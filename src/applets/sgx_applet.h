@@ -87,6 +87,9 @@ public:
     virtual void Applet_Activate(int32_t placement, APPLET_LOADING_USAGE usage, int32_t reactivated);
     // Another applet became the active one: hides at once and the scene is no longer shown.
     virtual void Applet_Deactivate();
+    // 1 when Applet_Deactivate would change nothing, so that a caller may pass over it. 0 here: a
+    // derived applet may have more of its own to close; one that knows it says so.
+    virtual int32_t Applet_IsDeactivated() { return 0; }
     virtual int32_t Applet_GetType() const { return kTypePlain; }
     virtual int32_t Applet_AllowsPrintScreen() { return 0; }
     // Smaller orders are deleted first.
@@ -192,6 +195,9 @@ public:
     EVS_Event3<float, float, APPLET_LOADING_USAGE, SGX_Applet, EVS_Tag::AppletLoading> AppletLoading;
 
 protected:
+    // Whether the base's part of Applet_Deactivate would change nothing: no scene, or its viewport
+    // hidden and the scene inactive.
+    int32_t Applet_IsSceneDeactivated();
     enum APPLET_HANDLER : int32_t
     {
         AH_MOUSE_DRAGGED,

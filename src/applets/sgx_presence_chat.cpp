@@ -518,6 +518,12 @@ void SGX_PresenceChat::Applet_Deactivate()
     SGX_Applet::Applet_Deactivate();
 }
 
+int32_t SGX_PresenceChat::Applet_IsDeactivated()
+{
+    if (m_AvatarMenu || m_BuddyMenu || m_BalloonMenu || m_ImageViewer) return 0;
+    return Applet_IsSceneDeactivated();
+}
+
 void SGX_PresenceChat::Applet_UpdateVisual(SGS_Visual* visual)
 {
     if (!RTTI_IsKindOf(visual, SGS_User::GetStaticClass())) return;

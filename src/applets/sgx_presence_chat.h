@@ -174,6 +174,8 @@ public:
     int32_t Applet_SupportsArc() override { return 1; }
     int32_t Applet_AllowsPrintScreen() override { return 1; }
     void Applet_Deactivate() override;
+    // 1 with no menu or image viewer open and the base's part deactivated.
+    int32_t Applet_IsDeactivated() override;
     void Applet_UpdateVisual(SGS_Visual* visual) override;
     void Applet_Close() override;
     void Applet_Stop() override;

@@ -371,7 +371,7 @@ void SGX_ActiveApplet::ActiveApplet_SetActive(SGX_Applet* applet, SGX_AppletCont
                         break;
                     }
             }
-            if (lastIsMainView) other->Applet_Deactivate();
+            if (lastIsMainView && !other->Applet_IsDeactivated()) other->Applet_Deactivate();
         }
         applets.Resize(0, 0);
         m_AppletsInUse = nested;

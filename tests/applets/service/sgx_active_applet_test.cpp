@@ -16,6 +16,7 @@
 #include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/sgs_renderer.h"
 #include "window/vis_viewport.h"
+#include "windows/sgs_image_viewer.h"
 
 #include <array>
 #include <cfloat>
@@ -411,6 +412,40 @@ TEST_F(ActiveAppletWorld, SwitchStartedByADeactivationLeavesTheOuterWalkWhole)
     EXPECT_EQ(m_Active->ActiveApplet_GetActiveApplet(), switching);
     EXPECT_EQ(later->m_Deactivations, 3);
     EXPECT_EQ(Active(room), 0);
+}
+
+// A switch passes over a private chat that is hidden, inactive and has nothing open; one with a
+// window open, or whose scene was made active again, is deactivated as before.
+TEST_F(ActiveAppletWorld, APrivateChatWithNothingToCloseIsPassedOverAndOneWithAWindowIsClosed)
+{
+    auto* chat = static_cast<SGX_PresenceChat*>(FromTemplate(u"SGX_PresenceChat", "5"));
+    SGX_Applet* room = FromTemplate(u"SGX_ChatScene", "7");
+    ASSERT_NE(chat, nullptr);
+    ASSERT_NE(room, nullptr);
+
+    m_Active->ActiveApplet_ShowPresenceChat(5, 1, 1, nullptr);
+    EXPECT_EQ(chat->Applet_IsDeactivated(), 0);
+    m_Active->ActiveApplet_ShowChatScene(7, 1, 1, nullptr);
+    EXPECT_EQ(chat->Applet_IsHidden(), 1);
+    EXPECT_EQ(Active(chat), 0);
+    EXPECT_EQ(chat->Applet_IsDeactivated(), 1);
+    // The base applet never claims it: a derived one may have more to close.
+    EXPECT_EQ(room->SGX_Applet::Applet_IsDeactivated(), 0);
+
+    // An image viewer left open while the chat was away is closed by the next switch.
+    SGS_ImageViewer viewer;
+    chat->m_ImageViewer.Reference_Assign(&viewer);
+    EXPECT_EQ(chat->Applet_IsDeactivated(), 0);
+    m_Active->ActiveApplet_ShowChatScene(7, 1, 1, nullptr);
+    EXPECT_EQ(chat->m_ImageViewer.Get(), nullptr);
+    EXPECT_EQ(chat->Applet_IsDeactivated(), 1);
+
+    // Its scene made active again from elsewhere: the switch makes it inactive.
+    chat->Applet_GetScene()->Scene_SetActive(1);
+    EXPECT_EQ(chat->Applet_IsDeactivated(), 0);
+    m_Active->ActiveApplet_ShowChatScene(7, 1, 1, nullptr);
+    EXPECT_EQ(Active(chat), 0);
+    EXPECT_EQ(chat->Applet_IsDeactivated(), 1);
 }
 
 // Room to own avatar resets the zoom channel; the avatar's first application also the rotation
