@@ -195,7 +195,6 @@ public:
     RTTI_Node* Reference_Get() const
     {
         CON_ListDLL<RTTI_ReferenceBase>* list = m_Link.Node_GetList();
-        if (list && RTTI_Node::Node_FromReferences(list) != static_cast<RTTI_Node*>(list->ListDLL_GetOwner())) __builtin_trap();
         return list ? RTTI_Node::Node_FromReferences(list) : nullptr;
     }
     void Reference_Set(RTTI_Node* node) { Reference_Retarget(node, 1, 1); }
