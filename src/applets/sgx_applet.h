@@ -234,6 +234,10 @@ protected:
 
     EVS_HandlerTemplate<SGX_Applet> m_AppletHandlers[AH_COUNT];
     uint32_t m_AppletFlags = 0;
+    // Set by a derived applet whenever it opens a window of its own that its Applet_Deactivate
+    // closes, and cleared there before closing: while clear, none is open. Beside the scene, which
+    // a switch of the main view reads with it.
+    bool m_OwnWindowsMayBeOpen = false;
     RTTI_Reference<SGS_Scene> m_Scene;
     MAT_Vector2 m_DragScenePosition{0.0f, 0.0f};
     MAT_Vector2 m_DragMenuPosition{0.0f, 0.0f};

@@ -18,6 +18,8 @@
 #include "window/vis_app_window.h"
 #include "window/vis_viewport.h"
 
+#include <cstring>
+
 RTTI_DEFINE_CLASS(SGX_AppletController, "SGX_AppletController", DAB_Node)
 
 DAB_Text SGX_GetAppletKey(const MOS_StringTemp& className)
@@ -378,15 +380,26 @@ int32_t SGX_AppletController::AppletController_GetApplets(CON_Array1D<SGX_Applet
     out.Resize(0, 0);
     DAB_Node* applets = m_Applets.PathReference_Get();
     if (!applets) return 0;
-    // Room for every child at once; the count is cut to the applets found.
-    const int32_t children = applets->Node_GetNumOfChildren();
-    out.Resize(children, 0);
-    const RTTI_Class* appletClass = SGX_Applet::GetStaticClass();
-    int32_t count = 0;
-    for (int32_t i = 0; i < children; ++i)
-        if (DAB_Node* child = applets->Node_GetChildAt(i); RTTI_IsKindOf(child, appletClass))
-            out[count++] = static_cast<SGX_Applet*>(child);
-    out.Resize(count, 1);
+    // The children are walked again only when they changed: a node is detached before it dies and
+    // its class never changes, so the list found at a stamp holds while the stamp stays.
+    const uint64_t stamp = applets->Node_GetChildrenStamp();
+    if (stamp != m_AppletListStamp)
+    {
+        // Room for every child at once; the count is cut to the applets found.
+        const int32_t children = applets->Node_GetNumOfChildren();
+        m_AppletList.Resize(children, 0);
+        const RTTI_Class* appletClass = SGX_Applet::GetStaticClass();
+        int32_t count = 0;
+        for (int32_t i = 0; i < children; ++i)
+            if (DAB_Node* child = applets->Node_GetChildAt(i); RTTI_IsKindOf(child, appletClass))
+                m_AppletList[count++] = static_cast<SGX_Applet*>(child);
+        m_AppletList.Resize(count, 1);
+        m_AppletListStamp = stamp;
+    }
+    const int32_t count = m_AppletList.Array_GetCount();
+    out.Resize(count, 0);
+    if (count)
+        std::memcpy(out.Array_GetItems(), m_AppletList.Array_GetItems(), sizeof(SGX_Applet*) * size_t(count));
     return count;
 }
 

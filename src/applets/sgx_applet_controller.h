@@ -144,6 +144,9 @@ private:
     // The focus relays of one applet each: the receiver learns the sender from the record.
     EVS_HandlerTemplate<SGX_AppletController> m_FocusHandlers[2];
     DAB_PathReference<DAB_Node> m_Applets;
+    // The applets of m_Applets as AppletController_GetApplets found them at the children's stamp.
+    CON_Array1D<SGX_Applet*> m_AppletList;
+    uint64_t m_AppletListStamp = 0;
     RTTI_Reference<SGX_Applet> m_ActiveApplet;
     RTTI_Reference<SGX_Applet> m_FocusedApplet;
 };

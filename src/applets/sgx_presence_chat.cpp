@@ -513,6 +513,7 @@ SGS_Visual* SGX_PresenceChat::Applet_GetMainVisual()
 
 void SGX_PresenceChat::Applet_Deactivate()
 {
+    m_OwnWindowsMayBeOpen = false;
     PresenceChat_CloseMenus();
     PresenceChat_DeleteImageViewer();
     SGX_Applet::Applet_Deactivate();
@@ -520,7 +521,8 @@ void SGX_PresenceChat::Applet_Deactivate()
 
 int32_t SGX_PresenceChat::Applet_IsDeactivated()
 {
-    if (m_AvatarMenu || m_BuddyMenu || m_BalloonMenu || m_ImageViewer) return 0;
+    // Clear only while the menus and the image viewer are all closed.
+    if (m_OwnWindowsMayBeOpen) return 0;
     return Applet_IsSceneDeactivated();
 }
 

@@ -357,6 +357,7 @@ void SGX_PresenceChat::OnMemberSelectedImplementation(
         SGS_AvatarMenu* menu = ContextMenu<SGS_AvatarMenu>(this, 0);
         if (!menu) return;
         m_AvatarMenu.Reference_Assign(menu);
+        m_OwnWindowsMayBeOpen = true;
         menu->AvatarMenu_Start(1);
         EVS_Connect(menu->ShowCameraNavigation, menu, this, m_Handlers[H_SHOW_CAMERA_NAVIGATION],
                     &SGX_PresenceChat::OnShowCameraNavigationImplementation);
@@ -370,6 +371,7 @@ void SGX_PresenceChat::OnMemberSelectedImplementation(
     SGS_BuddyMenu* menu = ContextMenu<SGS_BuddyMenu>(this, 1);
     if (!menu) return;
     m_BuddyMenu.Reference_Assign(menu);
+    m_OwnWindowsMayBeOpen = true;
     menu->BuddyMenu_Start(buddyAvatar, (m_PresenceChatFlags & PC_SESSION_RUNNING) ? 0 : 1);
     EVS_Connect(menu->StartChat, menu, this, m_Handlers[H_START_CHAT], &SGX_PresenceChat::OnStartChatImplementation);
     EVS_Connect(menu->PokeButtonClicked, menu, this, m_Handlers[H_POKE_BUTTON],
@@ -387,6 +389,7 @@ void SGX_PresenceChat::OnBalloonMenuRootClickedImplementation(const EVS_RecordT<
     SGS_BalloonMenu* menu = ContextMenu<SGS_BalloonMenu>(this, 4);
     if (!menu) return;
     m_BalloonMenu.Reference_Assign(menu);
+    m_OwnWindowsMayBeOpen = true;
     menu->BalloonMenu_Start(record.Arg<0>());
     SGS_Scene* scene = Applet_GetScene();
     PresenceChatActionsShowMenuAt(menu, scene ? scene->Scene_GetInput().SceneInput_GetPickPosition()
@@ -413,6 +416,7 @@ void SGX_PresenceChat::OnBrowseImagesImplementation(const EVS_RecordT<SGC_ChatMe
     SGS_ImageViewer* viewer = rootScene ? rootScene->CreateMember<SGS_ImageViewer>(MOS_StringTemp(u"0"), nullptr, 1) : nullptr;
     if (!viewer) return;
     m_ImageViewer.Reference_Assign(viewer);
+    m_OwnWindowsMayBeOpen = true;
     viewer->ImageViewer_Start(overlay ? overlay->ChatScene_GetChat() : nullptr, record.Arg<0>());
     EVS_Connect(viewer->SaveFile, viewer, this, m_Handlers[H_SAVE_FILE], &SGX_PresenceChat::OnSaveFileImplementation);
 }

@@ -6,6 +6,8 @@
 #include "data/des_file.h"
 #include "data/des_writer.h"
 
+#include <atomic>
+
 RTTI_DEFINE_CLASS(DAB_Node, "DAB_Node", RTTI_Node)
 
 namespace
@@ -29,6 +31,12 @@ int32_t FindDot(const MOS_StringTemp& path, int32_t start)
     return -1;
 }
 } // namespace
+
+uint64_t DAB_NodeChildren::Children_NextStamp()
+{
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 DAB_NodeChildren::~DAB_NodeChildren()
 {
@@ -128,6 +136,7 @@ int DAB_Node::Node_AttachEntry(DAB_Node* child)
     }
     child->m_ChildEntry.m_Position = m_Children->m_Array.Array_GetCount();
     m_Children->m_Array.Array_Append(&child->m_ChildEntry);
+    m_Children->m_Stamp = DAB_NodeChildren::Children_NextStamp();
     return 1;
 }
 
@@ -169,6 +178,7 @@ void DAB_Node::Node_ChildDetach(DAB_Node* child)
         }
         array.Resize(last, 1);
     }
+    m_Children->m_Stamp = DAB_NodeChildren::Children_NextStamp();
     child->m_ChildEntry.m_Position = -1;
     if (array.Array_GetCount() == 0 && !(m_Flags & FLAG_KEEP_CHILDREN))
     {

@@ -37,9 +37,13 @@ public:
 
     int32_t Children_GetCount() const { return m_Array.Array_GetCount(); }
     DAB_Node* Children_Get(int32_t i) const { return m_Array[i]->m_Node; }
+    // A value no list of children had before, for a new list and after every attach and detach:
+    // while a list's stamp stays, so does its array.
+    static uint64_t Children_NextStamp();
 
     DAB_Node* m_OwnerNode;
     CON_Array1D<Child*> m_Array;
+    uint64_t m_Stamp = Children_NextStamp();
 };
 
 class DAB_Node : public RTTI_Node
@@ -109,6 +113,8 @@ public:
     DAB_Node* Node_GetRoot();
     int32_t Node_GetNumOfChildren() const { return m_Children ? m_Children->Children_GetCount() : 0; }
     DAB_Node* Node_GetChildAt(int32_t i) const { return m_Children->Children_Get(i); }
+    // The stamp of the children (DAB_NodeChildren::m_Stamp); 0 without any.
+    uint64_t Node_GetChildrenStamp() const { return m_Children ? m_Children->m_Stamp : 0; }
     int32_t Node_GetPosition() const { return m_ChildEntry.m_Position; }
     // The owner of the node list the node is in, or null.
     void* Node_GetListOwner() const

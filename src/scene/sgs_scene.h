@@ -604,6 +604,8 @@ private:
 
     EVS_HandlerTemplate<SGS_Scene> m_Handlers[HANDLER_COUNT];
     uint32_t m_SceneFlags = 0;
+    // Beside the flags: whether the scene is shown reads both.
+    RTTI_Reference<VIS_Viewport> m_Viewport;
     MOS_StringT<24, 1> m_ArcVisualName;
     MOS_StringT<24, 1> m_UserAsset;
     RTTI_Reference<DAB_Node> m_OwnerNode;
@@ -615,7 +617,6 @@ private:
     float m_ActiveChangeTime = 0.0f;
     SGS_ScenePick m_Pick;
     SGS_SceneInput m_Input;
-    RTTI_Reference<VIS_Viewport> m_Viewport;
     RTTI_Reference<SGS_Renderer> m_Renderer;
     RTTI_Reference<REN_Scene> m_RenderScene;
     SGS_SceneCallBack m_CallBack{this};

@@ -148,6 +148,39 @@ TEST_F(AppletControllerTest, CreatesFindsAndDeletesInDeleteOrder)
     EXPECT_EQ(m_Recorder.m_Deleted.size(), 3u);
 }
 
+// The list is the applets among the children as they stand at each call: attach order, a detach
+// moving the last child into the freed place, other nodes left out.
+TEST_F(AppletControllerTest, TheAppletListFollowsEveryAttachAndDetach)
+{
+    m_Controller->AppletController_Start();
+    DAB_Node* applets = m_Controller->FindNode<DAB_Node>(u"applets");
+    ASSERT_NE(applets, nullptr);
+    const auto names = [this]
+    {
+        CON_Array1D<SGX_Applet*> list;
+        std::vector<std::string> out;
+        const int32_t count = m_Controller->AppletController_GetApplets(list);
+        for (int32_t i = 0; i < count; ++i) out.push_back(Narrow(list[i]->Node_GetName()));
+        return out;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(names(), (Names{"tarvo-0"}));
+    SGX_Applet* a = m_Controller->AppletController_AppletCreate(u"SGX_Applet", u"1");
+    ASSERT_NE(m_Controller->AppletController_AppletCreate(u"SGX_Applet", u"2"), nullptr);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(names(), (Names{"tarvo-0", "applet-1", "applet-2"}));
+    Attach(applets, u"dab_node", u"note");
+    EXPECT_EQ(names(), (Names{"tarvo-0", "applet-1", "applet-2"}));
+    applets->Node_ChildDetach(a);
+    EXPECT_EQ(names(), (Names{"tarvo-0", "applet-2"}));
+    ASSERT_NE(m_Controller->AppletController_AppletCreate(u"SGX_Applet", u"3"), nullptr);
+    EXPECT_EQ(names(), (Names{"tarvo-0", "applet-2", "applet-3"}));
+    applets->Node_ChildAttach(a);
+    EXPECT_EQ(names(), (Names{"tarvo-0", "applet-2", "applet-3", "applet-1"}));
+    m_Controller->AppletController_DeleteAll();
+    EXPECT_EQ(names(), Names{});
+}
+
 TEST_F(AppletControllerTest, FindsThePrivateChatOfAScene)
 {
     m_Factory.Factory_RegisterClass<TstPresenceChatApplet>();

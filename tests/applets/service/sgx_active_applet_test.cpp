@@ -16,7 +16,7 @@
 #include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/sgs_renderer.h"
 #include "window/vis_viewport.h"
-#include "windows/sgs_image_viewer.h"
+#include "windows/sgs_balloon_menu.h"
 
 #include <array>
 #include <cfloat>
@@ -432,12 +432,13 @@ TEST_F(ActiveAppletWorld, APrivateChatWithNothingToCloseIsPassedOverAndOneWithAW
     // The base applet never claims it: a derived one may have more to close.
     EXPECT_EQ(room->SGX_Applet::Applet_IsDeactivated(), 0);
 
-    // An image viewer left open while the chat was away is closed by the next switch.
-    SGS_ImageViewer viewer;
-    chat->m_ImageViewer.Reference_Assign(&viewer);
+    // A balloon menu opened while the chat was away is closed by the next switch.
+    SGC_ChatMessage* none = nullptr;
+    chat->OnBalloonMenuRootClickedImplementation(EVS_RecordT<SGC_ChatMessage*>{{}, {&none}});
+    ASSERT_NE(chat->m_BalloonMenu.Get(), nullptr);
     EXPECT_EQ(chat->Applet_IsDeactivated(), 0);
     m_Active->ActiveApplet_ShowChatScene(7, 1, 1, nullptr);
-    EXPECT_EQ(chat->m_ImageViewer.Get(), nullptr);
+    EXPECT_EQ(chat->m_BalloonMenu.Get(), nullptr);
     EXPECT_EQ(chat->Applet_IsDeactivated(), 1);
 
     // Its scene made active again from elsewhere: the switch makes it inactive.
