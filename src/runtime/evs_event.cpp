@@ -357,6 +357,40 @@ int EVS_Event::Event_Connect(RTTI_Node* sender, RTTI_Node* receiver, EVS_Handler
     return 1;
 }
 
+int EVS_Event::Event_MoveConnection(RTTI_Node* sender, RTTI_Node* receiver, EVS_Handler* handler)
+{
+    EVS_Handler::HandlerConnections* record = handler ? handler->m_Connections : nullptr;
+    CON_ListDLL<EVS_Event>::Node* eventEntry =
+        record && record->m_Events.ListDLL_GetCount() == 1 ? record->m_Events.ListDLL_GetFirst() : nullptr;
+    EVS_Event* old = eventEntry ? eventEntry->Node_GetItem() : nullptr;
+    CON_ListDLL<EVS_Handler>::Node* handlerEntry =
+        eventEntry ? &static_cast<EvsLinkEntry<EVS_Event>*>(eventEntry)->m_Link->m_HandlerEntry : nullptr;
+    const bool movable = old && old != this && old->m_Connections &&
+                         handlerEntry->Node_GetList() == &old->m_Connections->m_Handlers &&
+                         handler->m_Receiver == receiver && sender && sender->Node_IsAlive() && receiver &&
+                         receiver->Node_IsConnectable();
+    if (!movable)
+    {
+        if (handler) handler->Handler_DisconnectAll();
+        return Event_Connect(sender, receiver, handler);
+    }
+    // Off the old event as Event_Disconnect takes it off, the old event's record going with its last
+    // handler.
+    old->Event_ClearHandlerInFirings(handler);
+    old->m_Connections->m_Handlers.ListBase_Unlink(handlerEntry);
+    old->m_Connections->m_OrderValid = false;
+    if (old->m_Connections->m_Handlers.ListDLL_GetCount() == 0) old->Event_ReleaseData();
+    // Onto this one as Event_Connect puts it on: woken, last of the handlers, a fresh record's count.
+    Event_SetSender(sender);
+    record->m_RemainingCalls = 0;
+    handler->m_Counting = false;
+    handler->Handler_Wake();
+    eventEntry->Node_SetItem(this);
+    m_Connections->m_Handlers.ListDLL_AppendNode(handlerEntry);
+    m_Connections->m_OrderValid = false;
+    return 1;
+}
+
 int EVS_Event::Event_IsConnected(const EVS_Handler* handler) const
 {
     if (!m_Connections || !handler || !handler->m_Connections) return 0;

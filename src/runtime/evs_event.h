@@ -92,6 +92,10 @@ public:
     inline bool Event_IsFireable() const;
     void Event_Fire(const EVS_Record* record);
     int Event_Connect(RTTI_Node* sender, RTTI_Node* receiver, EVS_Handler* handler);
+    // What the handler's Handler_DisconnectAll and then Event_Connect leave; a handler with one
+    // connection, to another event and from the same receiver, has it moved here instead (its record
+    // and the connection's block kept rather than freed and made again).
+    int Event_MoveConnection(RTTI_Node* sender, RTTI_Node* receiver, EVS_Handler* handler);
     int Event_IsConnected(const EVS_Handler* handler) const;
     int Event_Disconnect(EVS_Handler* handler);
     void Event_DisconnectAll();
@@ -281,6 +285,17 @@ int EVS_Connect(EVS_EventT<A...>& event, RTTI_Node* sender, T* receiver, EVS_Han
                 void (T::*function)(const EVS_RecordT<A...>&), int32_t remainingCalls = 0)
 {
     if (!event.Event_Connect(sender, receiver, &handler)) return 0;
+    handler.Handler_SetFunction(function);
+    handler.Handler_SetRemainingCalls(remainingCalls);
+    return 1;
+}
+
+// EVS_Connect after the handler's Handler_DisconnectAll, moving its one connection where it can.
+template <class T, class... A>
+int EVS_MoveConnect(EVS_EventT<A...>& event, RTTI_Node* sender, T* receiver, EVS_HandlerTemplate<T>& handler,
+                    void (T::*function)(const EVS_RecordT<A...>&), int32_t remainingCalls = 0)
+{
+    if (!event.Event_MoveConnection(sender, receiver, &handler)) return 0;
     handler.Handler_SetFunction(function);
     handler.Handler_SetRemainingCalls(remainingCalls);
     return 1;

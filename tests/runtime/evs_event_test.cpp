@@ -473,6 +473,106 @@ TEST_F(EventFiring, AHandlerConnectedAgainCallsItsNewReceiver)
     EXPECT_EQ((Calls{"a:1", "b:3"}), m_Calls);
 }
 
+// Moving a handler's connection leaves what dropping its connections and connecting it again leaves:
+// every case run both ways, the calls and the handler counts compared.
+TEST_F(EventFiring, MovingAConnectionLeavesWhatDroppingAndConnectingLeaves)
+{
+    struct World
+    {
+        std::vector<std::string> calls;
+        Sender a, b;
+        Receiver first{"first", &calls}, second{"second", &calls}, mover{"mover", &calls};
+        bool move = false;
+        void Reconnect(EVS_EventT<int>& event, Sender& sender, int32_t remainingCalls = 0)
+        {
+            if (move)
+                EVS_MoveConnect(event, &sender, &mover, mover.OnPing, &Receiver::OnPingImplementation,
+                                remainingCalls);
+            else
+            {
+                mover.OnPing.Handler_DisconnectAll();
+                EVS_Connect(event, &sender, &mover, mover.OnPing, &Receiver::OnPingImplementation,
+                            remainingCalls);
+            }
+        }
+        void Counts()
+        {
+            calls.push_back("counts " + std::to_string(a.Ping.Event_GetHandlerCount()) + " " +
+                            std::to_string(a.Ping2.Event_GetHandlerCount()) + " " +
+                            std::to_string(b.Ping.Event_GetHandlerCount()));
+        }
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void(World&)> run;
+    } cases[] = {
+        {"to another sender's event, after its handler",
+         [](World& w)
+         {
+             w.mover.Connect(w.a);
+             w.first.Connect(w.b);
+             w.Reconnect(w.b.Ping, w.b);
+             w.a.Ping.Event_Fire(1);
+             w.b.Ping.Event_Fire(2);
+         }},
+        {"during the old event's firing, which then passes it by",
+         [](World& w)
+         {
+             w.first.Connect(w.a);
+             w.mover.Connect(w.a);
+             w.first.m_Action = [&w](int) { w.Reconnect(w.b.Ping, w.b); };
+             w.a.Ping.Event_Fire(1);
+             w.first.m_Action = nullptr;
+             w.b.Ping.Event_Fire(2);
+         }},
+        {"from two events at once",
+         [](World& w)
+         {
+             w.mover.Connect(w.a);
+             EVS_Connect(w.a.Ping2, &w.a, &w.mover, w.mover.OnPing, &Receiver::OnPingImplementation);
+             w.Reconnect(w.b.Ping, w.b);
+             w.a.Ping.Event_Fire(1);
+             w.a.Ping2.Event_Fire(2);
+             w.b.Ping.Event_Fire(3);
+         }},
+        {"to the event it is on, behind the others",
+         [](World& w)
+         {
+             w.mover.Connect(w.a);
+             w.first.Connect(w.a);
+             w.Reconnect(w.a.Ping, w.a);
+             w.a.Ping.Event_Fire(1);
+         }},
+        {"with a call count: the new connection's own",
+         [](World& w)
+         {
+             w.mover.Connect(w.a, 1);
+             w.Reconnect(w.b.Ping, w.b);
+             w.b.Ping.Event_Fire(1);
+             w.b.Ping.Event_Fire(2);
+             w.Reconnect(w.a.Ping, w.a, 1);
+             w.a.Ping.Event_Fire(3);
+             w.a.Ping.Event_Fire(4);
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> traces[2];
+        for (int move = 0; move < 2; ++move)
+        {
+            World w;
+            w.move = move != 0;
+            c.run(w);
+            w.Counts();
+            traces[move] = w.calls;
+        }
+        EXPECT_EQ(traces[1], traces[0]);
+        EXPECT_GT(traces[0].size(), 1u);
+    }
+}
+
 TEST_F(EventFiring, HandlerOutlivingItsReceiverIsDisconnected)
 {
     auto handler = std::make_unique<EVS_HandlerTemplate<Receiver>>();

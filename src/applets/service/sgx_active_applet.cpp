@@ -396,9 +396,8 @@ void SGX_ActiveApplet::ActiveApplet_SetCurrent(SGX_Applet* applet)
     SGX_Applet* active = m_ActiveApplet.Get();
     if (active)
     {
-        m_Handlers[H_LOADING].Handler_DisconnectAll();
-        EVS_Connect(active->AppletLoading, active, this, m_Handlers[H_LOADING],
-                    &SGX_ActiveApplet::OnAppletLoadingImplementation);
+        EVS_MoveConnect(active->AppletLoading, active, this, m_Handlers[H_LOADING],
+                        &SGX_ActiveApplet::OnAppletLoadingImplementation);
         ActiveAppletSetDrawFlag(active);
         ActiveApplet_Apply(active);
         const int32_t type = m_RequestedType >= 0 && m_RequestedType < kTypeCount ? m_RequestedType : 0;
