@@ -381,10 +381,12 @@ int EVS_Event::Event_MoveConnection(RTTI_Node* sender, RTTI_Node* receiver, EVS_
     old->m_Connections->m_OrderValid = false;
     if (old->m_Connections->m_Handlers.ListDLL_GetCount() == 0) old->Event_ReleaseData();
     // Onto this one as Event_Connect puts it on: woken, last of the handlers, a fresh record's count.
+    // The wake is Handler_Wake's on a handler without events: the old event is left alone.
     Event_SetSender(sender);
     record->m_RemainingCalls = 0;
     handler->m_Counting = false;
-    handler->Handler_Wake();
+    handler->m_Parked = false;
+    handler->m_SleepClock = nullptr;
     eventEntry->Node_SetItem(this);
     m_Connections->m_Handlers.ListDLL_AppendNode(handlerEntry);
     m_Connections->m_OrderValid = false;

@@ -483,6 +483,7 @@ TEST_F(EventFiring, MovingAConnectionLeavesWhatDroppingAndConnectingLeaves)
         Sender a, b;
         Receiver first{"first", &calls}, second{"second", &calls}, mover{"mover", &calls};
         bool move = false;
+        float clock = 0.0f;
         void Reconnect(EVS_EventT<int>& event, Sender& sender, int32_t remainingCalls = 0)
         {
             if (move)
@@ -543,6 +544,20 @@ TEST_F(EventFiring, MovingAConnectionLeavesWhatDroppingAndConnectingLeaves)
              w.first.Connect(w.a);
              w.Reconnect(w.a.Ping, w.a);
              w.a.Ping.Event_Fire(1);
+         }},
+        {"asleep and parked: woken on the new event",
+         [](World& w)
+         {
+             w.first.Connect(w.a);
+             w.mover.Connect(w.a);
+             w.second.Connect(w.a);
+             w.mover.OnPing.Handler_SleepUntil(&w.clock, 1.0f);
+             w.a.Ping.Event_Fire(1);
+             w.calls.push_back(w.mover.OnPing.Handler_IsParked() ? "parked" : "not parked");
+             w.Reconnect(w.b.Ping, w.b);
+             w.calls.push_back(w.mover.OnPing.Handler_IsParked() ? "parked" : "not parked");
+             w.a.Ping.Event_Fire(2);
+             w.b.Ping.Event_Fire(3);
          }},
         {"with a call count: the new connection's own",
          [](World& w)
