@@ -52,9 +52,17 @@ void RealStepDecorate(XScreen& screen, const RealRun& run, const ScreenBox& clie
     ASSERT_TRUE((point = RealRunSeeAFreeFloorPoint(screen, client, last)).has_value())
         << "the screen is in " << RealRunShot(last, "tarvo-real-decorate-floor.ppm");
     const auto [x1, y1] = *point;
-    const auto extent = [](const ScreenImage& image) { return image.find(kRealRunFloorItemGrey, 4, 200); };
-    const std::optional<ScreenBox> floorBefore = extent(last);
-    ASSERT_TRUE(floorBefore);
+    // The floor's extent is its own grey region, the one around the point: the same grey in a
+    // balloon's or a bar's shading elsewhere on the screen is no part of it.
+    const auto overlaps = [](const ScreenBox& a, const ScreenBox& b)
+    {
+        return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+               b.top < a.top + a.height;
+    };
+    std::optional<ScreenBox> floorBefore;
+    for (const ScreenBox& box : last.regions(kRealRunFloorItemGrey, 4, 200))
+        if (overlaps(box, ScreenBox{x1, y1, 1, 1})) floorBefore = box;
+    ASSERT_TRUE(floorBefore) << "the screen is in " << RealRunShot(last, "tarvo-real-decorate-floor.ppm");
 
     // The strip on the items: one click, and a second when the first hid them.
     const ScreenBox pointer{centre - 75 - 40, bottom - 100 - 12, 80, 24};
@@ -123,10 +131,14 @@ void RealStepDecorate(XScreen& screen, const RealRun& run, const ScreenBox& clie
     const bool placed = RealRunUntil(20,
                                      [&]
                                      {
-                                         const std::optional<ScreenBox> now = extent(last = screen.Read());
-                                         if (now && now->width >= floorBefore->width + 8) return true;
-                                         const std::optional<ScreenBox> selected = last.find(kSelectedGreen, 12, 200);
-                                         return selected && selected->width >= floorBefore->width;
+                                         last = screen.Read();
+                                         for (const ScreenBox& now : last.regions(kRealRunFloorItemGrey, 4, 200))
+                                             if (overlaps(now, *floorBefore) && now.width >= floorBefore->width + 8)
+                                                 return true;
+                                         for (const ScreenBox& selected : last.regions(kSelectedGreen, 12, 200))
+                                             if (overlaps(selected, *floorBefore) && selected.width >= floorBefore->width)
+                                                 return true;
+                                         return false;
                                      });
     EXPECT_TRUE(placed) << "the screen is in " << RealRunShot(last, "tarvo-real-decorate-placed.ppm");
 }
