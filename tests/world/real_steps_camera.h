@@ -60,7 +60,7 @@ void RealStepDragTheFloor(XScreen& screen, const ScreenBox& client)
                      previous = panel;
                      return still;
                  });
-    if (panel && !avatarsShown())
+    if (panel)
     {
         EXPECT_TRUE(RealRunClickUntil(screen, panel->left + panel->width - 10, panel->top - 19,
                                       [&]

@@ -123,23 +123,24 @@ void RealStepDecorate(XScreen& screen, const RealRun& run, const ScreenBox& clie
                      << run.Log();
     EXPECT_EQ(puts(), 1u) << run.Log();
     // The item stands there: its floor, as large as the first, reaches out of the first one's extent
-    // towards the point's side, in its own grey, or in the selection's green when the room has
-    // selected the new item (on a slow machine it may have shown under the pointer before the
-    // release).
+    // towards the point's side. It shows in its own grey, or in the selection's green when the room
+    // has selected the new item (on a slow machine it may have shown under the pointer before the
+    // release), and the first floor may cover part of it: the two colours' regions over the first
+    // floor's extent, taken together, reach wider than it.
     constexpr std::array<uint8_t, 3> kSelectedGreen{48, 118, 73};
     screen.Move(client.left + 40, client.top + 200);
-    const bool placed = RealRunUntil(20,
-                                     [&]
-                                     {
-                                         last = screen.Read();
-                                         for (const ScreenBox& now : last.regions(kRealRunFloorItemGrey, 4, 200))
-                                             if (overlaps(now, *floorBefore) && now.width >= floorBefore->width + 8)
-                                                 return true;
-                                         for (const ScreenBox& selected : last.regions(kSelectedGreen, 12, 200))
-                                             if (overlaps(selected, *floorBefore) && selected.width >= floorBefore->width)
-                                                 return true;
-                                         return false;
-                                     });
+    const bool placed = RealRunUntil(
+        20,
+        [&]
+        {
+            last = screen.Read();
+            int left = floorBefore->left, right = left + floorBefore->width;
+            for (const auto& colour : {kRealRunFloorItemGrey, kSelectedGreen})
+                for (const ScreenBox& box : last.regions(colour, colour == kSelectedGreen ? 12 : 4, 200))
+                    if (overlaps(box, *floorBefore))
+                        left = std::min(left, box.left), right = std::max(right, box.left + box.width);
+            return right - left >= floorBefore->width + 8;
+        });
     EXPECT_TRUE(placed) << "the screen is in " << RealRunShot(last, "tarvo-real-decorate-placed.ppm");
 }
 } // namespace
