@@ -9,6 +9,10 @@ namespace port::desktop
 bool StartVideo()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    // The window's class (X11) and application id (Wayland) name the desktop entry, so that the
+    // desktop shows the program's icon and groups its windows; the environment's values win.
+    SDL_SetHintWithPriority("SDL_VIDEO_X11_WMCLASS", kDesktopApplicationId, SDL_HINT_DEFAULT);
+    SDL_SetHintWithPriority("SDL_VIDEO_WAYLAND_WMCLASS", kDesktopApplicationId, SDL_HINT_DEFAULT);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
     // No display server: the offscreen driver.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
