@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -29,6 +30,9 @@ const fs::path& Folder()
             std::ofstream(p / ("item-" + std::to_string(i) + ".pakc")).put('x');
         }
         for (int i = 0; i < 5000; ++i) std::ofstream(p / ("item-" + std::to_string(i) + "_120.png")).put('x');
+        // Removed at exit; the copy outlives the handler (made before it is registered).
+        static const fs::path removed = p;
+        std::atexit([] { std::error_code ignored; fs::remove_all(removed, ignored); });
         return p;
     }();
     return folder;
@@ -60,13 +64,15 @@ void OursScan(benchmark::State& state)
 
 void PeerScan(benchmark::State& state)
 {
+    // The folder is made before the timing, as for ours.
+    const fs::path& folder = Folder();
     size_t count = 0;
     for (auto _ : state)
     {
         std::vector<fs::path> rar, pakc;
         rar.reserve(32);
         pakc.reserve(32);
-        for (const fs::directory_entry& entry : fs::directory_iterator(Folder()))
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
         {
             if (entry.is_directory()) continue;
             if (HasExtension(entry.path(), ".rar"))

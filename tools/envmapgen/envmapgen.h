@@ -61,10 +61,9 @@ void Envmapgen_IntegrateBrdf(double nDotV, double roughness, double& scale, doub
 // The start scene's sky: face f (+X, -X, +Y, -Y, +Z, -Z, suffixes "_rt" ... "_bk") is one flat colour,
 // a little lighter in its top row than in its bottom row; kEnvmapgenStartSkySide texels a side.
 constexpr int kEnvmapgenStartSkySide = 64;
-constexpr int kEnvmapgenIconSide = 32;
+constexpr int kEnvmapgenCursorSide = 32;
 PIG_Color::BGRA_U8 Envmapgen_StartSkyTexel(int face, int row, int n);
-// The window icon and the program's arrow cursor (hot spot at the top left), rows top first.
-std::vector<PIG_Color::BGRA_U8> Envmapgen_Icon();
+// The program's arrow cursor (hot spot at the top left), rows top first.
 std::vector<PIG_Color::BGRA_U8> Envmapgen_Cursor();
 // The background window's pictures: kEnvmapgenBackGroundSide texels a side, one colour per picture,
 // from 70 % of it in the left column to all of it in the right one. Picture 0 the room's,
@@ -85,7 +84,7 @@ std::vector<PIG_Color::BGRA_U8> Envmapgen_PolaroidBorder();
 // Writes a square RGBA picture through a temporary file. False with a message on failure.
 bool Envmapgen_WritePng(const std::filesystem::path& path, int side,
                         const std::vector<PIG_Color::BGRA_U8>& pixels, std::string& error);
-// The six faces gui/default/background/start_sky_<suffix>.png, res/icon_102.png,
+// The six faces gui/default/background/start_sky_<suffix>.png,
 // res/cursor_109.png and gui/default/overlay/polaroid-border.png below the output folder.
 bool Envmapgen_WriteStartContent(const std::string& outputFolder, std::string& error);
 

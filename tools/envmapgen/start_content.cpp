@@ -1,4 +1,4 @@
-// The start scene's sky faces, the window icon, the arrow cursor, the photo border and the
+// The start scene's sky faces, the arrow cursor, the photo border and the
 // background window's pictures.
 #include "envmapgen.h"
 
@@ -53,26 +53,9 @@ PIG_Color::BGRA_U8 Envmapgen_BackGroundTexel(int picture, int column, int n)
     return {StartClampByte(c[2] * scale), StartClampByte(c[1] * scale), StartClampByte(c[0] * scale), 255};
 }
 
-std::vector<PIG_Color::BGRA_U8> Envmapgen_Icon()
-{
-    constexpr int n = kEnvmapgenIconSide;
-    std::vector<PIG_Color::BGRA_U8> pixels(size_t(n) * n, PIG_Color::BGRA_U8{0, 0, 0, 0});
-    // A blue disc in a white ring.
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x)
-        {
-            const double dx = x + 0.5 - n / 2.0, dy = y + 0.5 - n / 2.0, r = std::sqrt(dx * dx + dy * dy);
-            if (r <= 12.0)
-                pixels[size_t(y) * n + size_t(x)] = {200, 110, 50, 255};
-            else if (r <= 15.0)
-                pixels[size_t(y) * n + size_t(x)] = {255, 255, 255, 255};
-        }
-    return pixels;
-}
-
 std::vector<PIG_Color::BGRA_U8> Envmapgen_Cursor()
 {
-    constexpr int n = kEnvmapgenIconSide;
+    constexpr int n = kEnvmapgenCursorSide;
     std::vector<PIG_Color::BGRA_U8> pixels(size_t(n) * n, PIG_Color::BGRA_U8{0, 0, 0, 0});
     // White inside, a black edge where a neighbour lies outside.
     for (int y = 0; y < n; ++y)
@@ -142,8 +125,7 @@ bool Envmapgen_WriteStartContent(const std::string& outputFolder, std::string& e
         if (!Envmapgen_WritePng(background / kEnvmapgenBackGroundNames[picture], side, pixels, error))
             return false;
     }
-    return Envmapgen_WritePng(res / "icon_102.png", kEnvmapgenIconSide, Envmapgen_Icon(), error) &&
-           Envmapgen_WritePng(res / "cursor_109.png", kEnvmapgenIconSide, Envmapgen_Cursor(), error) &&
+    return Envmapgen_WritePng(res / "cursor_109.png", kEnvmapgenCursorSide, Envmapgen_Cursor(), error) &&
            Envmapgen_WritePng(overlay / "polaroid-border.png", kEnvmapgenPolaroidSide,
                               Envmapgen_PolaroidBorder(), error);
 }

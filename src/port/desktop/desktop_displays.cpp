@@ -3,12 +3,19 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
 namespace port::desktop
 {
 
 bool StartVideo()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    // The window's class (X11) and application id (Wayland) name the desktop entry, so that the
+    // desktop shows the program's icon and groups its windows. SDL reads them from the environment
+    // only; values the user set win.
+    ::setenv("SDL_VIDEO_X11_WMCLASS", kDesktopApplicationId, 0);
+    ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", kDesktopApplicationId, 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
     // No display server: the offscreen driver.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");

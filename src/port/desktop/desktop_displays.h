@@ -7,6 +7,10 @@
 namespace port::desktop
 {
 
+// The program's name on the desktop: its desktop entry (<id>.desktop), icon and metainfo, and its
+// windows' class (X11) and application id (Wayland).
+inline constexpr const char* kDesktopApplicationId = "land.tarvo.Tarvoland";
+
 struct DisplayInfo
 {
     std::string name;

@@ -344,6 +344,17 @@ TEST_F(UpdateTest, SignedVersionFilesGiveTheirResultAddressAndPaths)
 
 TEST_F(UpdateTest, NewerVersionsChooseTheirBundleAndTheSwitchSkipsTheDownload)
 {
+    // An installed layout that the user may write (root's, or a prefix in the home folder) is the
+    // package manager's: no download, the address goes to the user, no file of it changes.
+    WriteProgramFile("tarvo.installed", "installed\n", fs::perms::owner_read | fs::perms::owner_write);
+    const auto installed = ProgramSnapshot();
+    Serve(NewerFile("bundle", "1.5.0.0"));
+    ASSERT_TRUE(Check());
+    EXPECT_EQ(m_Events.m_Events, std::vector<std::string>{"UpdateManual updates/bundle.tar.gz"});
+    EXPECT_EQ(m_Update->Update_GetInstaller(), nullptr);
+    EXPECT_EQ(ProgramSnapshot(), installed);
+    fs::remove(m_Program / "tarvo.installed");
+    m_Events.m_Events.clear();
     // A folder the program may not write: no download, the address goes to the user.
     fs::permissions(m_Program, fs::perms(0555));
     Serve(NewerFile("bundle", "1.5.0.0"));

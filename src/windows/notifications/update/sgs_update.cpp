@@ -409,6 +409,9 @@ std::u16string SGS_Update::Update_GetInstallFolder() const
     const std::u16string folder = UpdateFolderOf(program);
     if (program.empty() || folder.empty()) return {};
     if (!port::kernel::IsFile(program) || !port::kernel::IsFile(UpdateJoin(folder, u"data.big"))) return {};
+    // An installed layout (a package's, or `cmake --install`) is updated by what installed it, even
+    // where the user may write it (root, a prefix in the home folder).
+    if (port::kernel::IsFile(UpdateJoin(folder, kUpdateInstalledMarker))) return {};
     return port::kernel::IsWritableFolder(folder) ? folder : std::u16string();
 }
 

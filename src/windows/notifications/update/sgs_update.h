@@ -20,6 +20,9 @@
 
 class SGS_MessageBox;
 
+// The file that the install rules put beside the program of an installed layout.
+inline constexpr const char16_t* kUpdateInstalledMarker = u"tarvo.installed";
+
 namespace EVS_Tag
 {
 struct CheckCompleted;
@@ -107,7 +110,8 @@ private:
     void Update_StartDownload();
     // Unpacks and swaps in the verified bundle; true when the program folder was updated.
     bool Update_Install(const Text& bundle, const std::u16string& folder);
-    // The program folder when this install may update itself (program file, "data.big", writable).
+    // The program folder when this install may update itself (program file, "data.big", writable,
+    // not an installed layout).
     std::u16string Update_GetInstallFolder() const;
     void Update_DeleteMessageBox();
     void Update_CancelAsset(SGA_Asset* asset);
