@@ -562,10 +562,17 @@ TEST_F(PopupEventsSystemEventTest, PurchasesAndInvitationsLookUpTheirPresenceNod
     inventory->Inventory_UpdateItem(54, 540, PE::Text(u"wear"), PE::Text(u"cap-1"), none, none, 7, 0, 0, none,
                                     none, 0, 0, 0, 0, 0, 0, none, none);
     animations->AnimationList_UpdateAnimation(42, 420, PE::Text(u"jig-1"), none, 0, 0);
-    m_Presence->OnEventObjectTemplate(ANW_Connection_Presence::TEMPLATE_ITEM,
-                                      {.id = 540, .type = PE::Text(u"wear"), .name = PE::Text(u"Cap"), .shopid = 0});
-    m_Presence->OnEventObjectTemplate(ANW_Connection_Presence::TEMPLATE_ANIMATION,
-                                      {.id = 420, .type = PE::Text(u"anim"), .name = PE::Text(u"Jig"), .shopid = 0});
+    auto described = [&](ANW_Connection_Presence::TEMPLATE_TYPE type, int32_t id, const char16_t* kind,
+                         const char16_t* name)
+    {
+        ANW_Connection_Presence::ObjectTemplate t{};
+        t.id = id;
+        t.type = PE::Text(kind);
+        t.name = PE::Text(name);
+        m_Presence->OnEventObjectTemplate(type, t);
+    };
+    described(ANW_Connection_Presence::TEMPLATE_ITEM, 540, u"wear", u"Cap");
+    described(ANW_Connection_Presence::TEMPLATE_ANIMATION, 420, u"anim", u"Jig");
     rooms->RoomList_UpdateRoom(60, 600, 7, none, PE::Text(u"Loft"), none, none, none, 0, 0, none, 0, 0, 0, 0,
                                0, 0, 0, none);
     PE::Text fname(u"bob"), tname(u"ann");
