@@ -423,9 +423,10 @@ void SGX_Tarvo::OnPlayAnimRequestReceivedImplementation(const EVS_RecordT<int32_
                     WithNumber(u"specified animation instance not found. id = ", id));
             return;
         }
-        // An instance of no avatar template (0) is not a wildcard; an unknown own template is.
+        // An instance of no avatar template (0 or below) plays on any avatar, as it does where the own
+        // template is unknown.
         const int32_t current = presence->Presence_GetCurrentAvatarTemplateId();
-        if (current > 0 && animation->m_AvatarTemplateId != current) return;
+        if (current > 0 && animation->m_AvatarTemplateId > 0 && animation->m_AvatarTemplateId != current) return;
     }
     SGI_InterfaceController* ui = SGI_GetInterfaceController();
     if (!ui) return;

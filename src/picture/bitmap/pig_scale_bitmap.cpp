@@ -276,6 +276,11 @@ void Resample(const PIG_Bitmap32& current, PIG_Bitmap32& output)
                     Int4 s = ScaleChannels(nearRow + n, t[0]) + ScaleChannels(nearRow + f, t[1]) +
                              ScaleChannels(farRow + n, t[2]) + ScaleChannels(farRow + f, t[3]);
                     s = s > top ? top : s;
+                    // A channel that all four neighbours share keeps its value: the rounded terms can
+                    // sum to one below it (an opaque picture would get alpha 254).
+                    const Float4 a = Load(nearRow + n);
+                    const Int4 same = (a == Load(nearRow + f)) & (a == Load(farRow + n)) & (a == Load(farRow + f));
+                    s = (s & ~same) | (__builtin_convertvector(a, Int4) & same);
                     const Float4 p = weight == 1.0f ? Load(cellRow + size_t(cx->index) * 4)
                                                     : __builtin_convertvector(s, Float4);
                     sum += p * weight;

@@ -504,6 +504,7 @@ TEST_F(RootRooms, PlayRequestsToggleTheOwnAvatarsAnimation)
     list->AnimationList_UpdateAnimation(41, 900, Text(u"wave"), Text(u"Wave"), 300, 0);
     list->AnimationList_UpdateAnimation(42, 901, Text(u"bow"), Text(u"Bow"), 301, 0);
     list->AnimationList_UpdateAnimation(43, 902, Text(u"nod"), Text(u"Nod"), 0, 0);
+    list->AnimationList_UpdateAnimation(44, 903, Text(u"shrug"), Text(u"Shrug"), -1, 0);
     ASSERT_NE(list->AnimationList_FindAnimation(41), nullptr);
 
     struct Row
@@ -518,7 +519,8 @@ TEST_F(RootRooms, PlayRequestsToggleTheOwnAvatarsAnimation)
         {"by name, no look-up", 999, u"dance", {"start 999 dance 7 0"}, nullptr},
         {"unknown instance", 998, u"", {}, "specified animation instance not found. id = 998"},
         {"another template", 42, u"", {}, nullptr},
-        {"no template", 43, u"", {}, nullptr},
+        {"no template: any avatar", 43, u"", {"start 43  7 0"}, nullptr},
+        {"template below zero: any avatar", 44, u"", {"start 44  7 0"}, nullptr},
         {"own template", 41, u"", {"start 41  7 0"}, nullptr},
         {"own template again: stops", 41, u"", {"stop 41"}, nullptr},
     };

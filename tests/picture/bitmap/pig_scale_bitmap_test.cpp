@@ -1,9 +1,12 @@
 #include "../picture_test_util.h"
+#include "picture/bitmap/pig_bitmap_io.h"
 #include "picture/bitmap/pig_scale_bitmap.h"
 #include "picture/pig_picture.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string>
 
 namespace
 {
@@ -123,10 +126,15 @@ uint32_t ReferenceBilinear(const PIG_Bitmap32& b, float u, float v)
     auto cl = [](int32_t i, int32_t n) { return i < 0 ? 0 : (i > n - 1 ? n - 1 : i); };
     const int32_t x0 = cl(int32_t(fx0), w), x1 = cl(int32_t(fx0) + 1, w);
     const int32_t y0 = cl(int32_t(fy0), h), y1 = cl(int32_t(fy0) + 1, h);
-    uint32_t s = PIG_ScaleColor(Word(b, x0, y0), (1 - fx) * (1 - fy));
-    s = PIG_AddColorSaturated(s, PIG_ScaleColor(Word(b, x0, y1), (1 - fx) * fy));
-    s = PIG_AddColorSaturated(s, PIG_ScaleColor(Word(b, x1, y1), fx * fy));
-    s = PIG_AddColorSaturated(s, PIG_ScaleColor(Word(b, x1, y0), fx * (1 - fy)));
+    const uint32_t p00 = Word(b, x0, y0), p01 = Word(b, x0, y1), p11 = Word(b, x1, y1), p10 = Word(b, x1, y0);
+    uint32_t s = PIG_ScaleColor(p00, (1 - fx) * (1 - fy));
+    s = PIG_AddColorSaturated(s, PIG_ScaleColor(p01, (1 - fx) * fy));
+    s = PIG_AddColorSaturated(s, PIG_ScaleColor(p11, fx * fy));
+    s = PIG_AddColorSaturated(s, PIG_ScaleColor(p10, fx * (1 - fy)));
+    // A channel that the four neighbours share is that channel.
+    for (uint32_t mask = 0xFF; mask; mask <<= 8)
+        if ((p00 & mask) == (p01 & mask) && (p00 & mask) == (p11 & mask) && (p00 & mask) == (p10 & mask))
+            s = (s & ~mask) | (p00 & mask);
     return s;
 }
 
@@ -200,5 +208,50 @@ TEST(PictureBitmapScale, ResamplingMatchesTheCellByCellPass)
         PIG_Bitmap32 out;
         EXPECT_EQ(PIG_ScaleBitmap(source, MOS_FileName(), c.to, &out, 80), 1);
         EXPECT_TRUE(SameBitmap(out, ReferenceResample(source, c.to.x, c.to.y)));
+    }
+}
+
+TEST(PictureBitmapScale, OpaquePicturesStayOpaque)
+{
+    // 300 x 150 fitted into 48 x 48 once gave alpha 254 in row 20; other sizes down and up, flat
+    // colours and opaque noise.
+    struct Case
+    {
+        PIG_Point from, to;
+    } cases[] = {{{300, 150}, {48, 24}}, {{75, 75}, {48, 48}},  {{37, 23}, {20, 17}}, {{100, 60}, {71, 59}},
+                 {{30, 20}, {47, 33}},   {{5, 3}, {13, 2}},     {{640, 480}, {97, 61}}, {{3, 200}, {2, 111}}};
+    const uint32_t colours[] = {0xFF000000u, 0xFFFFFFFFu, 0xFF3366CCu, 0xFF010203u, 0xFFFEFDFCu};
+    uint32_t noise = 777;
+    for (const Case& c : cases)
+    {
+        const std::string size = std::to_string(c.from.x) + "x" + std::to_string(c.from.y) + " to " +
+                                 std::to_string(c.to.x) + "x" + std::to_string(c.to.y);
+        for (int colour = -1; colour < int(std::size(colours)); ++colour)
+        {
+            SCOPED_TRACE(size + (colour < 0 ? " noise" : " colour " + std::to_string(colour)));
+            PIG_Bitmap32 source;
+            source.Reconstruct(c.from.x, c.from.y);
+            for (int32_t i = 0; i < c.from.x * c.from.y; ++i)
+            {
+                noise = noise * 1103515245u + 12345u;
+                source.Bitmap_GetPixels()[i] =
+                    PIG_PixelFromWord(colour < 0 ? (noise >> 8) | 0xFF000000u : colours[colour]);
+            }
+            PIG_Bitmap32 out;
+            if (c.from.x == 300)
+                ASSERT_EQ(PIG_SaveBitmapFitted(source, MOS_FileName(), {48, 48}, &out, 80), 1);
+            else
+                ASSERT_EQ(PIG_ScaleBitmap(source, MOS_FileName(), c.to, &out, 80), 1);
+            ASSERT_EQ(out.Bitmap_GetSize(), c.to);
+            int wrong = 0;
+            for (int32_t y = 0; y < c.to.y; ++y)
+                for (int32_t x = 0; x < c.to.x; ++x)
+                {
+                    const uint32_t word = Word(out, x, y);
+                    const bool good = colour < 0 ? word >> 24 == 0xFF : word == colours[colour];
+                    if (!good && wrong++ < 3) ADD_FAILURE() << "pixel " << x << "," << y << " " << std::hex << word;
+                }
+            EXPECT_EQ(wrong, 0);
+        }
     }
 }
