@@ -183,13 +183,15 @@ std::string EnvOr(const char* name, const std::string& fallback)
     return fallback;
 }
 
-// Reads one entry of $XDG_CONFIG_HOME/user-dirs.dirs: XDG_DOCUMENTS_DIR="$HOME/Documents".
+// One user folder as xdg-user-dir gives it: the entry of $XDG_CONFIG_HOME/user-dirs.dirs
+// (XDG_DOCUMENTS_DIR="$HOME/Documents"), else the environment variable of that name (absolute).
 std::string XdgUserDir(const char* key, const std::string& home)
 {
+    const std::string fromEnvironment = EnvOr(key, std::string());
     const std::string config = EnvOr("XDG_CONFIG_HOME", home.empty() ? std::string() : home + "/.config");
-    if (config.empty()) return {};
-    std::FILE* f = std::fopen((config + "/user-dirs.dirs").c_str(), "r");
-    if (!f) return {};
+    if (config.empty()) return fromEnvironment;
+    std::FILE* f = std::fopen((config + "/user-dirs.dirs").c_str(), "re");
+    if (!f) return fromEnvironment;
     std::string found;
     char line[1024];
     const std::size_t key_length = std::strlen(key);
@@ -218,7 +220,7 @@ std::string XdgUserDir(const char* key, const std::string& home)
         found = value;
     }
     std::fclose(f);
-    return found;
+    return found.empty() ? fromEnvironment : found;
 }
 
 std::u16string AsFolder(const std::string& native)
