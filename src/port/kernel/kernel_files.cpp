@@ -513,7 +513,7 @@ bool CopyFile(std::u16string_view source, std::u16string_view destination)
 
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(std::u16string_view name)
 {
-    std::FILE* f = std::fopen(NativePath(name).c_str(), "rb");
+    std::FILE* f = std::fopen(NativePath(name).c_str(), "rbe");
     if (!f) return std::nullopt;
     std::vector<std::uint8_t> data;
     std::uint8_t buffer[65536];
@@ -556,7 +556,7 @@ bool RenameFile(std::u16string_view source, std::u16string_view destination)
 
 bool AppendToFile(std::u16string_view name, const void* data, std::size_t size)
 {
-    std::FILE* f = std::fopen(NativePath(name).c_str(), "ab");
+    std::FILE* f = std::fopen(NativePath(name).c_str(), "abe");
     if (!f) return false;
     const bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
     return (std::fclose(f) == 0) && ok;
@@ -624,7 +624,7 @@ std::u16string CreateTempFile(std::u16string_view prefix)
     std::string pattern = folder + Utf16ToUtf8(prefix) + "XXXXXX.tmp";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    const int fd = ::mkstemps(buffer.data(), 4);
+    const int fd = ::mkostemps(buffer.data(), 4, O_CLOEXEC);
     if (fd < 0) return {};
     ::close(fd);
     return ProgramPath(buffer.data());
