@@ -24,6 +24,12 @@ inline int32_t MOS_WStringLength(const char16_t* text)
 }
 
 // Index of the first unit where a and b differ within n units, or n when none does.
+// GCC 12 cannot see that n bounds a short literal's length once this is inlined into a comparison
+// with one, and flags the 8-byte reads of the block loop that n >= 4 keeps out of reach.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#endif
 inline int32_t MOS_FirstDifference(const char16_t* a, const char16_t* b, int32_t n)
 {
     int32_t i = 0;
@@ -42,6 +48,9 @@ inline int32_t MOS_FirstDifference(const char16_t* a, const char16_t* b, int32_t
         if (a[i] != b[i]) return i;
     return n;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // A borrowed run of UTF-16 units; the text pointer is never null, the text need not end in NUL.
 struct MOS_StringTemp

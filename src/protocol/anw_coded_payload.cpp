@@ -68,7 +68,7 @@ void ANW_RangeDecoder::RangeDecoder_Narrow(int32_t lowCount, int32_t highCount)
 int ANW_ContextModel::ContextModel_LoadFromFile(const char* path)
 {
     m_Table.clear();
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = std::fopen(path, "rbe");
     if (!file)
     {
         ANW_Log(RTTI_Class::LOG_ERROR, "ANW_ContextModel::ContextModel_LoadFromFile",

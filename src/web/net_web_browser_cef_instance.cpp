@@ -20,8 +20,20 @@ const char* const NET_BrowserUserAgent =
 
 namespace
 {
+void LogInstance(int32_t level, const char* where, const std::u16string& text);
+
+// What the browser port says of the browser itself (a sandbox left off, say) goes to the log.
+struct BrowserNotices : port::browser::HostListener
+{
+    void OnNotice(std::string_view text) override
+    {
+        LogInstance(RTTI_Class::LOG_WARN, "NET_StartBrowser", port::kernel::Utf8ToUtf16(text));
+    }
+};
+
 struct BrowserProcess
 {
+    BrowserNotices notices; // outlives the host
     port::browser::Host host;
     std::vector<std::function<void()>> tasks;
 };
@@ -103,7 +115,7 @@ int32_t NET_StartBrowser(const port::browser::Settings& settings)
             port::kernel::CreateFolder(port::kernel::Utf8ToUtf16(folder.substr(0, slash)));
         port::kernel::CreateFolder(port::kernel::Utf8ToUtf16(folder));
     }
-    const port::browser::StartResult result = process.host.Start(settings);
+    const port::browser::StartResult result = process.host.Start(settings, &process.notices);
     if (result.status == port::browser::StartStatus::kStarted) return 1;
     LogInstance(RTTI_Class::LOG_ERROR, "NET_StartBrowser",
                 u"the browser did not start: " + port::kernel::Utf8ToUtf16(result.text));

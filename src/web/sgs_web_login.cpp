@@ -38,6 +38,10 @@ using Text = SGS_WebLogin::Text;
 // How long the login thread waits for its step on the main thread.
 constexpr float kMainThreadWait = 60.0f;
 
+// Version checks failed one after the other, over the logins that the failures start anew (each
+// login is a member of its own): the second failure in a row is told.
+int32_t g_FailedChecksInARow = 0;
+
 Text WebLoginLanguage()
 {
     const int32_t index = USI_File::LanguageIndex ? USI_File::LanguageIndex() : 0;
@@ -274,6 +278,7 @@ void SGS_WebLogin::WebLogin_Start(int32_t logout, int32_t restart, const Text& t
 
 void SGS_WebLogin::OnCheckCompletedImplementation(const EVS_RecordT<>&)
 {
+    g_FailedChecksInARow = 0;
     WebLogin_Log(RTTI_Class::LOG_TIME, "SGS_WebLogin::OnCheckCompletedImplementation",
                  MOS_StringTemp(u"version check completed. loading login URL"));
     const int64_t seconds = Clock ? Clock() : port::kernel::UnixTimeSeconds();
@@ -448,9 +453,22 @@ void SGS_WebLogin::OnUserCanceledImplementation(const EVS_RecordT<>&)
     WebLogin_OnMainThread([this] { WebLogin_DisconnectLoginResultHandlers(); }, true);
 }
 
+// A first failure counts down to another attempt (a passing fault); the log names the settings
+// that name the server. When the next check fails too, no server answers: the error box says so
+// (closing it cancels the login) rather than leaving the user before an empty window for good.
 void SGS_WebLogin::OnCheckFailedImplementation(const EVS_RecordT<>&)
 {
-    WebLogin_StartErrorCountdown();
+    if (++g_FailedChecksInARow == 1)
+    {
+        WebLogin_Log(RTTI_Class::LOG_ERROR, "SGS_WebLogin::OnCheckFailedImplementation",
+                     MOS_StringTemp(u"the version check failed: no server gave \"files/version.des\". The server "
+                                    u"is named by the settings of content/dab-tarvo.des: the connection's "
+                                    u"\"webapiurl\", \"webdomain\" and \"presencehost\", and the asset "
+                                    u"loader's \"assetpathexternal\" and \"hosts\""));
+        WebLogin_StartErrorCountdown();
+        return;
+    }
+    WebLogin_ShowErrorMessagebox(0);
 }
 
 void SGS_WebLogin::WebLogin_StartErrorCountdown()

@@ -192,13 +192,6 @@ SpaText SpaOrigin(const SpaText& address)
     return out;
 }
 
-SpaText SpaDecimal(uint64_t value)
-{
-    char buffer[24];
-    const int32_t n = MOS_FormatDecimal(value, buffer);
-    return SpaText(MOS_CStringTemp(buffer, n));
-}
-
 int SpaTakeReply(ANW_Marshaler_Base* connection, uint64_t transactionId, const SpaText& name,
                  const SpaText& body)
 {

@@ -29,7 +29,9 @@ std::string TestMainMakeHome()
                    {"XDG_DATA_HOME", "/.local/share"},
                    {"XDG_CACHE_HOME", "/.cache"},
                    {"XDG_STATE_HOME", "/.local/state"},
-                   {"XDG_RUNTIME_DIR", "/run"}};
+                   {"XDG_RUNTIME_DIR", "/run"},
+                   {"XDG_DOCUMENTS_DIR", "/Documents"},
+                   {"XDG_PICTURES_DIR", "/Pictures"}};
     std::error_code ec;
     for (const auto& f : folders)
     {

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
@@ -283,6 +285,26 @@ TEST_F(WebBrowserTest, BackgroundFollowsTheTransparentFlagAndTheCountFollowsTheC
     EXPECT_EQ(clear.GetPortView(), nullptr);
 }
 
+// Panels opened with a page and closed again, round after round, leave no live view behind.
+TEST_F(WebBrowserTest, ViewsOfPanelsClosedInALoopEnd)
+{
+    for (int round = 0; round < 8; ++round)
+    {
+        SCOPED_TRACE(round);
+        NET_WebBrowserCef5414& b = Make(40, 40);
+        ASSERT_NE(b.GetPortView(), nullptr);
+        Load(b, Watch(b), "/loop.html", WebHtml("panel " + std::to_string(round)));
+        EXPECT_EQ(NET_GetBrowserHost().LiveViewCount(), 1);
+        b.Shutdown();
+        ASSERT_TRUE(WorkUntil(
+            []
+            { return NET_GetBrowserHost().LiveViewCount() == 0 && NET_WebBrowserCef_OpenBrowserCount == 0; },
+            20000));
+        m_Events.clear();
+        m_Browsers.clear();
+    }
+}
+
 TEST_F(WebBrowserTest, OwnerDroppingItsBrowserAfterShutdownIsSafe)
 {
     NET_WebBrowserCef5414& b = Make(20, 20);
@@ -543,6 +565,26 @@ TEST_F(WebBrowserTest, PopupsBecomeOneExternalLinkOnTheNextWork)
     ASSERT_TRUE(WorkUntil([&] { return !e.m_External.empty(); }));
     WorkUntil([&] { return false; }, 300);
     EXPECT_EQ(e.m_External, std::vector<std::string>{"http://pop.tarvo.test/b.html"});
+}
+
+// A start as root runs the browser without its sandbox and says so in one warning; another user's
+// start says nothing of it. The port hands the notice over at its next work.
+TEST_F(WebBrowserTest, ARootStartLogsTheSandboxWarningOnce)
+{
+    NET_ShutdownBrowser();
+    m_Log.Clear();
+    port::browser::Settings settings = NET_GetBrowserSettings();
+    settings.cacheFolder.clear();
+    settings.logFile.clear();
+    ASSERT_EQ(NET_StartBrowser(settings), 1);
+    for (int i = 0; i < 3; ++i)
+    {
+        NET_GetBrowserHost().Pump(0);
+        NET_DoBrowserMessageLoopWork();
+    }
+    int warnings = 0;
+    for (const std::string& line : m_Log.m_Lines) warnings += line.find("sandbox") != std::string::npos;
+    EXPECT_EQ(warnings, geteuid() == 0 ? 1 : 0);
 }
 
 TEST_F(WebBrowserTest, MissingBrowserStopsWhileTheCheckFlagIsOn)

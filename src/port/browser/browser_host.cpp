@@ -581,7 +581,11 @@ void Host::Pump(int32_t timeoutMs)
 {
     HostState& s = *state_;
     if (s.listenerDepth == 0)
+    {
         for (auto& [session, view] : s.sessions) view->state_->PumpBegins();
+        // A target that did not close in time: its view ended here, its later messages are dropped.
+        std::erase_if(s.sessions, [](const auto& entry) { return entry.second->state_->endedHere; });
+    }
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     bool any = s.Work(s.posted.empty() ? timeoutMs : 0);
     while (any && s.running && Clock::now() < deadline) any = s.Work(0);
@@ -602,7 +606,7 @@ std::shared_ptr<View> Host::CreateView(int32_t width, int32_t height, bool trans
     auto state = std::make_unique<ViewState>();
     ViewState* vs = state.get();
     vs->channel = &s;
-    vs->listener = listener;
+    vs->Listen(listener);
     vs->width = std::clamp(width, 1, kMaxViewSide);
     vs->height = std::clamp(height, 1, kMaxViewSide);
     vs->transparent = transparent;

@@ -106,11 +106,15 @@ enum class PictureFormat
 class View;
 
 // The owner's side of a view. Every text is bounded, well-formed UTF-8. Data passed as spans and
-// views is valid during the call only.
+// views is valid during the call only. A listener that ends before its view is no longer called:
+// its views forget it (main thread).
 class ViewListener
 {
 public:
-    virtual ~ViewListener() = default;
+    ViewListener() = default;
+    ViewListener(const ViewListener&) {}
+    ViewListener& operator=(const ViewListener&) { return *this; }
+    virtual ~ViewListener() { *alive_ = false; }
     virtual void OnCreated(View&) {}
     // The last call for the view; its operations fail from here on.
     virtual void OnClosed(View&) {}
@@ -146,6 +150,10 @@ public:
     }
     // What the layer refused, cut or dropped.
     virtual void OnNotice(View&, std::string_view /*text*/) {}
+
+private:
+    friend struct ViewState;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // false once the listener ended
 };
 
 // The owner's side of the browser itself.
@@ -162,7 +170,8 @@ class Host;
 struct ViewState;
 
 // One page target. Owned by whoever holds it (shared with the host while it is open); the
-// listener is not owned and must outlive the view's OnClosed call or the host's Shutdown.
+// listener is not owned: it is called until the view's OnClosed call or its own end, whichever
+// comes first.
 class View
 {
 public:

@@ -221,10 +221,40 @@ bool ViewState::StepHistory(int32_t step)
                          nullptr);
 }
 
+bool ViewState::AskClose()
+{
+    ++closeAsks;
+    closeDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseWaitMs);
+    std::weak_ptr<View> weak = self;
+    return channel->Send("Target.closeTarget", {{"targetId", targetId}}, "",
+                         [this, weak](const Message& m)
+                         {
+                             if (weak.expired() || !open) return;
+                             const bool refused =
+                                 m.failed || (m.body.contains("success") && m.body["success"].is_boolean() &&
+                                              !m.body["success"].get<bool>());
+                             if (!refused) return;
+                             Notice("the page refused to close: " + (m.failed ? m.errorText : "no success"));
+                             closeDeadline = std::chrono::steady_clock::now(); // asked again at the next pump
+                         });
+}
+
 void ViewState::PumpBegins()
 {
     pageCallsThisPump = 0;
     dropNoticeThisPump = false;
+    if (closing && open && channel->Alive() && std::chrono::steady_clock::now() >= closeDeadline)
+    {
+        if (closeAsks < kCloseAskCount)
+            AskClose();
+        else
+        {
+            Notice("the page did not close after " + std::to_string(kCloseAskCount) + " asks: the view ends");
+            endedHere = true;
+            HandleGone(-1);
+        }
+        return;
+    }
     if (historyStale && open && channel->Alive())
     {
         historyStale = false;
@@ -284,6 +314,7 @@ void ViewState::HandleGone(int32_t status)
     open = false;
     if (status >= 0) Tell([status](ViewListener& l, View& v) { l.OnPageProcessGone(v, status); });
     Tell([](ViewListener& l, View& v) { l.OnClosed(v); });
+    Listen(nullptr); // OnClosed was the last call
 }
 
 void ViewState::HandleEvent(const Message& m)
@@ -301,7 +332,7 @@ void ViewState::HandleEvent(const Message& m)
             [this, view, frame]
             {
                 --framesUnacked;
-                if (listener && open)
+                if (Listening() && open)
                     listener->OnFrame(
                         *view, false, transparent ? PictureFormat::kPng : PictureFormat::kJpeg,
                         std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(frame->picture.data()),
@@ -710,7 +741,7 @@ bool View::Close()
 {
     TARVO_VIEW_CHECK("Close");
     state_->closing = true;
-    return state_->channel->Send("Target.closeTarget", {{"targetId", state_->targetId}}, "", nullptr);
+    return state_->AskClose();
 }
 
 int32_t View::Width() const

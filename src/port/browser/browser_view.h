@@ -36,11 +36,15 @@ constexpr size_t kMaxTitleUnits = 4096;
 constexpr size_t kMaxUrlBytes = size_t(64) << 10;
 constexpr int32_t kMaxPageCallsPerPump = 256;
 constexpr int32_t kMaxViewSide = 16384;
+// How long a closing target has after each ask, and the asks before the view ends without it.
+constexpr int32_t kCloseWaitMs = 3000;
+constexpr int32_t kCloseAskCount = 3;
 
 struct ViewState
 {
     Channel* channel = nullptr;
     ViewListener* listener = nullptr;
+    std::shared_ptr<bool> listenerAlive; // the listener's own flag: false once it ended
     std::weak_ptr<View> self;
     int32_t width = 0;
     int32_t height = 0;
@@ -55,6 +59,11 @@ struct ViewState
     bool attached = false;
     bool open = false;    // created and not yet reported closed
     bool closing = false; // Close asked for
+    // The close is asked again when its answer is a refusal or when the target is still there
+    // at the deadline; after the last ask the view ends here (endedHere) and the host drops it.
+    int32_t closeAsks = 0;
+    std::chrono::steady_clock::time_point closeDeadline;
+    bool endedHere = false;
 
     std::string url;        // the main frame's, as last navigated
     std::string loadingUrl; // the one that the main frame started to navigate to
@@ -87,6 +96,15 @@ struct ViewState
     void HandleCrash();
     void HandleGone(int32_t status);
     void PumpBegins();
+    // Asks the browser to close the target; false when the browser is gone.
+    bool AskClose();
+    // Sets the listener (null: none) and takes its flag of life.
+    void Listen(ViewListener* l)
+    {
+        listener = l;
+        listenerAlive = l ? l->alive_ : nullptr;
+    }
+    bool Listening() const { return listener && listenerAlive && *listenerAlive; }
 
     void Notice(std::string text);
     // Bounds and checks a text from the page; false when it is broken (then a notice went up).
@@ -115,9 +133,13 @@ struct ViewState
 template <class F> void ViewState::Tell(F call)
 {
     std::shared_ptr<View> view = self.lock();
-    if (!view || !listener) return;
+    if (!view || !Listening()) return;
     ViewListener* l = listener;
-    channel->Post([view, l, call] { call(*l, *view); });
+    channel->Post(
+        [view, l, alive = listenerAlive, call]
+        {
+            if (*alive) call(*l, *view);
+        });
 }
 
 // A view of a set-up state; its self pointer is set.

@@ -19,7 +19,10 @@
 #include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -184,9 +187,82 @@ bool HasDisplay()
     return (x11 && *x11) || (wayland && *wayland);
 }
 
+namespace
+{
+// SDL shows an X11 box from a forked copy of the program, which keeps what the fork gave it: the
+// box thread's blocked end signals, the program's handlers and every descriptor (the instance lock
+// among them). These handlers make that copy the box alone: it ends with the thread that shows
+// the box (and so with the program), ends at SIGTERM and SIGINT (the box's cancel answer, see
+// BoxAnswerOfFailure) and drops every descriptor marked close-on-exec, as an exec would.
+thread_local bool t_ShowingBox = false;
+thread_local bool t_BoxEnded = false;
+pid_t g_BoxForker = 0;
+
+// SDL tries zenity first and falls back to a box of its own when zenity fails; a zenity ended by
+// a signal was answered (SIGTERM or SIGINT: cancel), so the box after it does not come up.
+constexpr const char* kZenityEnded = "zenity failed for some reason";
+
+void BoxBeforeFork()
+{
+    if (!t_ShowingBox) return;
+    g_BoxForker = ::getpid();
+    const char* error = SDL_GetError();
+    t_BoxEnded = error && std::strcmp(error, kZenityEnded) == 0;
+}
+
+void BoxChildAfterFork()
+{
+    if (!t_ShowingBox) return;
+    if (t_BoxEnded) ::_exit(1);
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != g_BoxForker) ::_exit(1); // the program ended before the line above
+    struct sigaction plain = {};
+    plain.sa_handler = SIG_DFL;
+    sigemptyset(&plain.sa_mask);
+    ::sigaction(SIGTERM, &plain, nullptr);
+    ::sigaction(SIGINT, &plain, nullptr);
+    sigset_t ends;
+    sigemptyset(&ends);
+    sigaddset(&ends, SIGTERM);
+    sigaddset(&ends, SIGINT);
+    ::pthread_sigmask(SIG_UNBLOCK, &ends, nullptr);
+    struct rlimit limit = {};
+    const int top =
+        ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536 ? int(limit.rlim_cur) : 65536;
+    for (int fd = 3; fd < top; ++fd)
+    {
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0 && (flags & FD_CLOEXEC)) ::close(fd);
+    }
+}
+
+// The box's copy ended by a signal makes SDL answer "msgbox child process failed": the cancel
+// answer, as the in-process box gives for an end signal.
+constexpr const char* kBoxCopyEnded = "msgbox child process failed";
+
+std::atomic<pid_t> g_BoxThread{0};
+
+// Ends the box's copy, if the box thread has one (its children), with SIGTERM.
+void EndBoxCopies()
+{
+    const pid_t thread = g_BoxThread.load();
+    if (thread <= 0) return;
+    const std::string path =
+        "/proc/" + std::to_string(::getpid()) + "/task/" + std::to_string(thread) + "/children";
+    std::FILE* f = std::fopen(path.c_str(), "re");
+    if (!f) return;
+    long child = 0;
+    while (std::fscanf(f, "%ld", &child) == 1)
+        if (child > 0) ::kill(pid_t(child), SIGTERM);
+    std::fclose(f);
+}
+} // namespace
+
 BoxAnswer ShowMessageBox(BoxButtons buttons, BoxIcon icon, std::u16string_view caption,
                          std::u16string_view text, bool suppress)
 {
+    static std::once_flag forkHandlers;
+    std::call_once(forkHandlers, [] { ::pthread_atfork(&BoxBeforeFork, nullptr, &BoxChildAfterFork); });
     const std::string caption8 = kernel::Utf16ToUtf8(caption);
     const std::string text8 = kernel::Utf16ToUtf8(text);
     if (suppress || !HasDisplay())
@@ -243,8 +319,8 @@ BoxAnswer ShowMessageBox(BoxButtons buttons, BoxIcon icon, std::u16string_view c
         if (button.answer == BoxAnswer::Cancel ||
             (button.answer == BoxAnswer::No && cancel != BoxAnswer::Cancel))
             cancel = button.answer;
-    // The box owns its texts: a box answered by a signal stays up while the program ends.
-    auto show = [flags, caption8, text8, data, list]() mutable
+    // The box owns its texts: its thread may outlive this call when a signal answers it.
+    auto show = [flags, caption8, text8, data, list, cancel]() mutable
     {
         SDL_MessageBoxData box{};
         box.flags = flags;
@@ -253,7 +329,18 @@ BoxAnswer ShowMessageBox(BoxButtons buttons, BoxIcon icon, std::u16string_view c
         box.numbuttons = int(data.size());
         box.buttons = data.data();
         int pressed = -1;
-        if (SDL_ShowMessageBox(&box, &pressed) != 0)
+        g_BoxThread = pid_t(::syscall(SYS_gettid));
+        t_ShowingBox = true;
+        t_BoxEnded = false;
+        SDL_ClearError();
+        const int shown = SDL_ShowMessageBox(&box, &pressed);
+        t_ShowingBox = false;
+        g_BoxThread = 0;
+        const char* error = SDL_GetError();
+        if (shown != 0 &&
+            (t_BoxEnded || std::strcmp(error, kBoxCopyEnded) == 0 || std::strcmp(error, kZenityEnded) == 0))
+            return cancel;
+        if (shown != 0)
         {
             std::fprintf(stderr, "%s: %s\n", caption8.c_str(), text8.c_str());
             std::fflush(stderr);
@@ -347,7 +434,8 @@ BoxAnswer WaitForBoxOrEndSignal(std::function<BoxAnswer()> show, BoxAnswer cance
     ::close(g_BoxSignalPipe[0]);
     ::close(g_BoxSignalPipe[1]);
     g_BoxSignalPipe[0] = g_BoxSignalPipe[1] = -1;
-    // The signal goes on to the handler it was meant for.
+    // The box answered by the signal goes with it; the signal goes on to the handler it was meant for.
+    if (signal && !answered) EndBoxCopies();
     if (signal) ::raise(signal);
     return signal && !answered ? cancelAnswer : answer;
 }

@@ -82,8 +82,8 @@ BoxAnswer ShowMessageBox(BoxButtons buttons, BoxIcon icon, std::u16string_view c
 
 // Runs a modal box (show, on a thread of its own) and waits for its answer; SIGTERM or SIGINT
 // meanwhile answers it as its cancel button does (cancelAnswer) and is raised again once the
-// former handlers are back, so that the program then ends as the signal asks. A box answered so
-// stays up until the process ends. Main thread.
+// former handlers are back, so that the program then ends as the signal asks. A box of
+// ShowMessageBox answered so is closed. Main thread.
 BoxAnswer WaitForBoxOrEndSignal(std::function<BoxAnswer()> show, BoxAnswer cancelAnswer);
 
 // What may be opened with the desktop's default program.

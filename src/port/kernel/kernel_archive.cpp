@@ -177,7 +177,7 @@ int Archive::Extract(std::u16string_view folder)
     // The entry's name must not lead through a link made by someone else to outside the folder.
     struct stat st;
     if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return kArchiveCreateError;
-    std::FILE* out = std::fopen(path.c_str(), "wb");
+    std::FILE* out = std::fopen(path.c_str(), "wbe");
     if (!out) return kArchiveCreateError;
     std::vector<char> block(65536);
     int result = kArchiveSuccess;

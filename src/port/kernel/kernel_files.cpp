@@ -183,13 +183,15 @@ std::string EnvOr(const char* name, const std::string& fallback)
     return fallback;
 }
 
-// Reads one entry of $XDG_CONFIG_HOME/user-dirs.dirs: XDG_DOCUMENTS_DIR="$HOME/Documents".
+// One user folder as xdg-user-dir gives it: the entry of $XDG_CONFIG_HOME/user-dirs.dirs
+// (XDG_DOCUMENTS_DIR="$HOME/Documents"), else the environment variable of that name (absolute).
 std::string XdgUserDir(const char* key, const std::string& home)
 {
+    const std::string fromEnvironment = EnvOr(key, std::string());
     const std::string config = EnvOr("XDG_CONFIG_HOME", home.empty() ? std::string() : home + "/.config");
-    if (config.empty()) return {};
-    std::FILE* f = std::fopen((config + "/user-dirs.dirs").c_str(), "r");
-    if (!f) return {};
+    if (config.empty()) return fromEnvironment;
+    std::FILE* f = std::fopen((config + "/user-dirs.dirs").c_str(), "re");
+    if (!f) return fromEnvironment;
     std::string found;
     char line[1024];
     const std::size_t key_length = std::strlen(key);
@@ -218,7 +220,7 @@ std::string XdgUserDir(const char* key, const std::string& home)
         found = value;
     }
     std::fclose(f);
-    return found;
+    return found.empty() ? fromEnvironment : found;
 }
 
 std::u16string AsFolder(const std::string& native)
@@ -511,7 +513,7 @@ bool CopyFile(std::u16string_view source, std::u16string_view destination)
 
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(std::u16string_view name)
 {
-    std::FILE* f = std::fopen(NativePath(name).c_str(), "rb");
+    std::FILE* f = std::fopen(NativePath(name).c_str(), "rbe");
     if (!f) return std::nullopt;
     std::vector<std::uint8_t> data;
     std::uint8_t buffer[65536];
@@ -554,7 +556,7 @@ bool RenameFile(std::u16string_view source, std::u16string_view destination)
 
 bool AppendToFile(std::u16string_view name, const void* data, std::size_t size)
 {
-    std::FILE* f = std::fopen(NativePath(name).c_str(), "ab");
+    std::FILE* f = std::fopen(NativePath(name).c_str(), "abe");
     if (!f) return false;
     const bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
     return (std::fclose(f) == 0) && ok;
@@ -622,7 +624,7 @@ std::u16string CreateTempFile(std::u16string_view prefix)
     std::string pattern = folder + Utf16ToUtf8(prefix) + "XXXXXX.tmp";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    const int fd = ::mkstemps(buffer.data(), 4);
+    const int fd = ::mkostemps(buffer.data(), 4, O_CLOEXEC);
     if (fd < 0) return {};
     ::close(fd);
     return ProgramPath(buffer.data());

@@ -40,8 +40,8 @@ std::optional<std::u16string> GetEnvironment(const char* name);
 // Per-user folders, in program form with a trailing "\"; empty when they cannot be found.
 enum class UserFolder
 {
-    Documents,  // XDG documents folder (user-dirs.dirs), else $HOME/Documents
-    Pictures,   // XDG pictures folder, else $HOME/Pictures
+    Documents,  // XDG_DOCUMENTS_DIR of user-dirs.dirs, else of the environment, else $HOME/Documents
+    Pictures,   // XDG_PICTURES_DIR of user-dirs.dirs, else of the environment, else $HOME/Pictures
     DataHome,   // $XDG_DATA_HOME, else $HOME/.local/share
     ConfigHome, // $XDG_CONFIG_HOME, else $HOME/.config
     CacheHome,  // $XDG_CACHE_HOME, else $HOME/.cache

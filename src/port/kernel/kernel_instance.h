@@ -17,7 +17,8 @@ enum class InstanceLockState
 };
 
 // The lock file of a mutex name: its last component ("Local\Tarvo" gives "Tarvo"), kept to
-// letters, digits, ".", "_" and "-", as "<runtime folder>/<name>.lock". Empty when unusable.
+// letters, digits, ".", "_" and "-", as "<runtime folder>/<name>-<data folder key>.lock" (one lock
+// per data folder). Empty when unusable.
 std::string InstanceLockPath(std::u16string_view mutexName);
 
 class InstanceLock

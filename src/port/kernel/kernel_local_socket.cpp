@@ -68,7 +68,19 @@ std::string RuntimeFileName(std::u16string_view objectName)
     if (name.empty() || name == "." || name == "..") return {};
     const std::string folder = RuntimeFolder();
     if (folder.empty()) return {};
-    return folder + "/" + name;
+    return folder + "/" + name + "-" + DataFolderKey();
+}
+
+std::string DataFolderKey()
+{
+    // FNV-1a over the data folder's path: short and stable, so that the names fit a socket path.
+    const std::string folder = NativePath(GetUserFolder(UserFolder::DataHome));
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (unsigned char c : folder) hash = (hash ^ c) * 0x100000001b3ull;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string key(16, '0');
+    for (int i = 15; i >= 0; --i, hash >>= 4) key[size_t(i)] = kHex[hash & 15];
+    return key;
 }
 
 std::string LocalSocketPath(std::u16string_view pipeName)

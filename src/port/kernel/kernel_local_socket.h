@@ -17,13 +17,18 @@ namespace port::kernel
 // folder of another user or one open to others is refused). Empty on failure.
 std::string RuntimeFolder();
 
-// "<runtime folder>/<last component>" of an object name ("\\.\pipe\tarvo" or "Local\Tarvo"), the
-// component kept to letters, digits, ".", "_" and "-"; empty when it has no usable last component.
+// "<runtime folder>/<last component>-<data folder key>" of an object name ("\\.\pipe\tarvo" or
+// "Local\Tarvo"), the component kept to letters, digits, ".", "_" and "-"; empty when it has no
+// usable last component. The key makes the objects of each data folder its own: one running
+// program per data folder, whatever the user.
 std::string RuntimeFileName(std::u16string_view objectName);
 
+// 16 hex digits that name the data folder ($XDG_DATA_HOME, else $HOME/.local/share).
+std::string DataFolderKey();
+
 // The socket path of a pipe name: its last component ("\\.\pipe\tarvo" gives "tarvo"), kept to
-// letters, digits, ".", "_" and "-", as "<runtime folder>/<name>.pipe". Empty when the name has
-// no usable last component or the path is too long for a socket.
+// letters, digits, ".", "_" and "-", as "<runtime folder>/<name>-<data folder key>.pipe". Empty when
+// the name has no usable last component or the path is too long for a socket.
 std::string LocalSocketPath(std::u16string_view pipeName);
 
 // Listens on the pipe name's socket; a stale socket file left by an ended process is replaced, a

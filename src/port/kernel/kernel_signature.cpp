@@ -20,7 +20,7 @@ Sha256Digest Sha256(std::span<const std::uint8_t> bytes)
 
 bool Sha256File(std::u16string_view name, Sha256Digest& digest)
 {
-    std::FILE* file = std::fopen(NativePath(name).c_str(), "rb");
+    std::FILE* file = std::fopen(NativePath(name).c_str(), "rbe");
     if (!file) return false;
     EVP_MD_CTX* context = EVP_MD_CTX_new();
     bool ok = context && EVP_DigestInit_ex(context, EVP_sha256(), nullptr) == 1;

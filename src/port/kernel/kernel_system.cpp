@@ -50,7 +50,7 @@ namespace
 std::string ReadText(const char* path)
 {
     std::string text;
-    std::FILE* f = std::fopen(path, "r");
+    std::FILE* f = std::fopen(path, "re");
     if (!f) return text;
     char buffer[4096];
     std::size_t n;

@@ -46,7 +46,7 @@ FileSource::~FileSource()
 
 Result FileSource::Open(const std::string& path)
 {
-    m_file = std::fopen(path.c_str(), "rb");
+    m_file = std::fopen(path.c_str(), "rbe");
     if (!m_file) return errno == ENOENT || errno == ENOTDIR ? kErrFileNotFound : kErrFileBad;
     if (std::fseek(m_file, 0, SEEK_END) == 0)
     {

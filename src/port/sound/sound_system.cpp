@@ -2,10 +2,12 @@
 #include "port/sound/sound_internal.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace port::sound
 {
@@ -24,6 +26,35 @@ GroupImpl* Grp(ChannelGroup* g)
 const GroupImpl* Grp(const ChannelGroup* g)
 {
     return static_cast<const GroupImpl*>(g);
+}
+
+std::mutex g_OutputErrorLock;
+std::string g_OutputError;
+
+void SetOutputError(std::string text)
+{
+    std::lock_guard lk(g_OutputErrorLock);
+    g_OutputError = std::move(text);
+}
+
+// The ALSA library writes every failed open of a device ("ALSA lib ... Unknown PCM default") to
+// standard error itself; SDL loads it and tries it where no sound server answers. Its messages go
+// nowhere: a failed open reaches the caller as kErrOutputInit with SDL's text.
+void AlsaQuiet(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsa()
+{
+    static const bool once = []
+    {
+        // Kept loaded: SDL's own load of the library then finds this one, handler set.
+        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+        if (!alsa) return false;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+        if (set) set(&AlsaQuiet);
+        return set != nullptr;
+    }();
+    (void)once;
 }
 
 void SdlCallback(void* user, Uint8* stream, int len)
@@ -118,8 +149,10 @@ Result System::Init(int maxChannels, uint32_t flags, void* extraDriverData)
     }
     if (s->manual) return kOk;
 
+    SilenceAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     {
+        SetOutputError(SDL_GetError());
         std::lock_guard lk(s->m);
         s->initialized = false;
         s->groups.clear();
@@ -137,6 +170,7 @@ Result System::Init(int maxChannels, uint32_t flags, void* extraDriverData)
     SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (dev == 0)
     {
+        SetOutputError(SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         std::lock_guard lk(s->m);
         s->initialized = false;
@@ -147,6 +181,12 @@ Result System::Init(int maxChannels, uint32_t flags, void* extraDriverData)
     s->device = dev;
     SDL_PauseAudioDevice(dev, 0);
     return kOk;
+}
+
+std::string OutputInitError()
+{
+    std::lock_guard lk(g_OutputErrorLock);
+    return g_OutputError;
 }
 
 Result System::Release()

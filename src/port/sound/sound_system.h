@@ -217,6 +217,9 @@ protected:
 
 // Creates a system; the caller owns it and ends it with Release(). Never fails but for memory.
 Result CreateSystem(System** system);
+// Why the last Init that answered kErrOutputInit failed (SDL's text); empty before any. Nothing of
+// a failed open is written to standard error. Thread-safe.
+std::string OutputInitError();
 
 class System
 {

@@ -165,6 +165,28 @@ TEST(BrowserLife, ShutdownEndsAndReapsTheChild)
     host.Shutdown(); // idempotent
 }
 
+// A listener that ends before its view is called no more: not by the end of a view whose close
+// is still under way, nor by the end of an open view at Shutdown.
+TEST(BrowserLife, AListenerGoneBeforeItsViewIsNotCalled)
+{
+    Host host;
+    ASSERT_EQ(host.Start(Settings()).status, StartStatus::kStarted) << host.LastError();
+    std::shared_ptr<View> closing, open;
+    {
+        Recorder a, b;
+        closing = host.CreateView(64, 64, false, &a);
+        open = host.CreateView(64, 64, false, &b);
+        ASSERT_NE(closing, nullptr) << host.LastError();
+        ASSERT_NE(open, nullptr) << host.LastError();
+        ASSERT_TRUE(closing->Close());
+        ASSERT_TRUE(open->LoadUrl("about:blank"));
+    }
+    host.Pump(0);
+    host.Shutdown();
+    EXPECT_FALSE(open->IsOpen());
+    EXPECT_EQ(host.LiveViewCount(), 0);
+}
+
 TEST(BrowserLife, KilledBrowserClosesItsViews)
 {
     Host host;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -162,4 +165,88 @@ TEST_F(BrowserViewHistory, ACurrentHistoryStepsAtOnceAndANewAddressDropsAWaiting
     ASSERT_TRUE(view_->LoadUrl("http://x/three"));
     channel_.Answer(Reading(2, {2, 4, 6}));
     EXPECT_TRUE(channel_.Steps().empty());
+}
+
+// ---- closing ----
+
+using BrowserViewClose = BrowserViewHistory;
+
+namespace
+{
+struct CloseRecorder : ViewListener
+{
+    int closed = 0;
+    std::vector<std::string> notices;
+    void OnClosed(View&) override { ++closed; }
+    void OnNotice(View&, std::string_view text) override { notices.emplace_back(text); }
+};
+} // namespace
+
+// A close that the browser refuses, or after which the target stays, is asked again; after the
+// last ask the view ends without the browser's word (OnClosed once), so no closed view lives on.
+TEST_F(BrowserViewClose, AnUnansweredCloseIsAskedAgainAndThenEndsTheView)
+{
+    CloseRecorder rec;
+    state_->Listen(&rec);
+    auto closeAsks = [&]
+    {
+        return std::count_if(channel_.sent.begin(), channel_.sent.end(),
+                             [](const HistoryTestChannel::Sent& s)
+                             { return s.method == "Target.closeTarget"; });
+    };
+    auto deliver = [&]
+    {
+        while (!channel_.posted.empty())
+        {
+            auto call = std::move(channel_.posted.front());
+            channel_.posted.pop_front();
+            call();
+        }
+    };
+    ASSERT_TRUE(view_->Close());
+    EXPECT_EQ(closeAsks(), 1);
+    EXPECT_EQ(channel_.sent.back().params["targetId"], "T");
+    state_->PumpBegins();
+    EXPECT_EQ(closeAsks(), 1); // its time is not up
+
+    channel_.Refuse("No target with given id found");
+    state_->PumpBegins();
+    EXPECT_EQ(closeAsks(), 2); // a refusal is asked again at once
+
+    // Test set-up: the wait after an accepted ask is over without the target's end (the deadline
+    // is moved rather than waited for).
+    channel_.Answer(json::object());
+    state_->closeDeadline = std::chrono::steady_clock::now();
+    state_->PumpBegins();
+    EXPECT_EQ(closeAsks(), 3);
+    channel_.Answer(json::object());
+    deliver();
+    EXPECT_EQ(rec.closed, 0);
+    EXPECT_TRUE(state_->open);
+
+    state_->closeDeadline = std::chrono::steady_clock::now();
+    state_->PumpBegins();
+    deliver();
+    EXPECT_EQ(rec.closed, 1);
+    EXPECT_FALSE(state_->open);
+    EXPECT_TRUE(state_->endedHere);
+    EXPECT_EQ(rec.notices.size(), 2u); // the refusal and the end
+    state_->PumpBegins();
+    EXPECT_EQ(closeAsks(), 3);
+}
+
+// A listener that ends while its view's calls are on their way gets none of them.
+TEST_F(BrowserViewClose, CallsForAListenerThatEndedAreDropped)
+{
+    auto rec = std::make_unique<CloseRecorder>();
+    state_->Listen(rec.get());
+    state_->HandleGone(-1);
+    rec.reset();
+    while (!channel_.posted.empty())
+    {
+        auto call = std::move(channel_.posted.front());
+        channel_.posted.pop_front();
+        call(); // a call into the ended listener would be a use after free
+    }
+    EXPECT_FALSE(state_->Listening());
 }

@@ -1,16 +1,22 @@
 #include "port/desktop/desktop_services.h"
 #include "port/kernel/kernel_files.h"
+#include "port/kernel/kernel_instance.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace port::desktop;
@@ -152,6 +158,192 @@ TEST(DesktopServices, AnEndSignalAnswersAnOpenBoxAsItsCancelButton)
                                                    port::desktop::BoxAnswer::Cancel),
               port::desktop::BoxAnswer::Retry);
     EXPECT_EQ(g_Passed.load(), 0);
+}
+
+// ---- a shown box and the program's end ----
+// SDL shows a box through zenity, a child of the program. The program side below runs in a
+// process of its own (this test program started again), holds an instance lock and shows a box
+// on a private Xvfb; the test then ends the program or the box as a user or the system would.
+namespace
+{
+constexpr const char* kBoxDisplay = "TARVO_TEST_BOX_DISPLAY";
+constexpr const char16_t* kBoxLock = u"Local\\TarvoBoxTest";
+
+template <class Done> bool WaitFor(Done done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30); // a failure guard
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The children of every thread of the process.
+std::vector<pid_t> ChildrenOf(pid_t pid)
+{
+    std::vector<pid_t> out;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec))
+    {
+        std::ifstream list(task.path() / "children");
+        for (long child = 0; list >> child;) out.push_back(pid_t(child));
+    }
+    return out;
+}
+
+std::string CommandLineOf(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// Ended: no such process, or one that only waits to be reaped (an orphan's reaper may be slow).
+bool Gone(pid_t pid)
+{
+    if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    return close == std::string::npos || (close + 2 < line.size() && line[close + 2] == 'Z');
+}
+
+struct Xvfb
+{
+    pid_t pid = -1;
+    std::string name;
+    bool Start()
+    {
+        int fds[2];
+        if (::pipe(fds) != 0) return false;
+        pid = ::fork();
+        if (pid == 0)
+        {
+            ::close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        char c;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n') name += c;
+        ::close(fds[0]);
+        if (name.empty()) return false;
+        name = ":" + name;
+        return true;
+    }
+    ~Xvfb()
+    {
+        if (pid <= 0) return;
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+    }
+};
+
+struct BoxProgram
+{
+    pid_t pid = -1;
+    pid_t box = -1;
+    // Starts the program side and waits until its box runs.
+    bool Start(const std::string& display)
+    {
+        pid = ::fork();
+        if (pid == 0)
+        {
+            ::setenv(kBoxDisplay, display.c_str(), 1);
+            ::execl("/proc/self/exe", "box-program", "--gtest_filter=DesktopBoxCopy.ProgramSide",
+                    "--gtest_brief=1", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        const auto shown = [&]
+        {
+            // SDL asks zenity for its version first: the box is the other zenity.
+            for (pid_t child : ChildrenOf(pid))
+                if (const std::string line = CommandLineOf(child);
+                    line.rfind("zenity", 0) == 0 && line.find("--version") == std::string::npos)
+                    box = child;
+            return box > 0 || Gone(pid);
+        };
+        return pid > 0 && WaitFor(shown) && box > 0;
+    }
+    int Wait()
+    {
+        int status = 0;
+        if (!WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }))
+        {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return -1;
+        }
+        pid = -1;
+        return status;
+    }
+    ~BoxProgram()
+    {
+        if (pid > 0) ::kill(pid, SIGKILL), ::waitpid(pid, nullptr, 0);
+        if (box > 0 && !Gone(box)) ::kill(box, SIGKILL);
+    }
+};
+} // namespace
+
+// The program side: holds the lock, shows an OK/Cancel box, ends with 0 for a Cancel answer.
+TEST(DesktopBoxCopy, ProgramSide)
+{
+    const char* display = std::getenv(kBoxDisplay);
+    if (!display) GTEST_SKIP() << "started by the box tests only";
+    ::setenv("DISPLAY", display, 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("SDL_VIDEODRIVER");
+    port::kernel::InstanceLock lock;
+    if (lock.Acquire(kBoxLock) != port::kernel::InstanceLockState::Created) ::_exit(20);
+    const BoxAnswer answer = ShowMessageBox(BoxButtons::OkCancel, BoxIcon::Error, u"Box", u"A box", false);
+    ::_exit(answer == BoxAnswer::Cancel ? 0 : 30 + int(answer));
+}
+
+// The box (zenity, which SDL starts where it is installed) goes with its program however the
+// program ends, keeps none of its descriptors (the lock is free at once), and answers SIGTERM and
+// SIGINT as its cancel button.
+TEST(DesktopBoxCopy, TheBoxEndsWithItsProgramAndAnswersEndSignalsAsCancel)
+{
+    if (::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
+    if (::system("command -v zenity >/dev/null 2>&1") != 0) GTEST_SKIP() << "no zenity: SDL shows no box";
+    Xvfb x;
+    ASSERT_TRUE(x.Start());
+    enum class End
+    {
+        kKillProgram,
+        kTermProgram,
+        kTermBox,
+        kIntBox,
+    };
+    for (End end : {End::kKillProgram, End::kTermProgram, End::kTermBox, End::kIntBox})
+    {
+        SCOPED_TRACE(int(end));
+        BoxProgram program;
+        ASSERT_TRUE(program.Start(x.name));
+        int status = 0;
+        switch (end)
+        {
+        case End::kKillProgram:
+        case End::kTermProgram:
+            ::kill(program.pid, end == End::kKillProgram ? SIGKILL : SIGTERM);
+            status = program.Wait();
+            EXPECT_TRUE(WIFSIGNALED(status)) << status;
+            break;
+        case End::kTermBox:
+        case End::kIntBox:
+            ::kill(program.box, end == End::kTermBox ? SIGTERM : SIGINT);
+            status = program.Wait();
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status; // answered Cancel
+            break;
+        }
+        EXPECT_TRUE(WaitFor([&] { return Gone(program.box); })) << "the box outlived its program";
+        port::kernel::InstanceLock lock;
+        EXPECT_EQ(lock.Acquire(kBoxLock), port::kernel::InstanceLockState::Created);
+    }
 }
 
 TEST(DesktopProcesses, TheWaitAnswersTheChildsExitCodeAndPassesTerminationOn)

@@ -167,6 +167,17 @@ TEST_F(TempFolder, UserFoldersFollowXdg)
     EXPECT_EQ(GetUserFolder(UserFolder::ConfigHome), ProgramPath(home + "/cfg/"));
     EXPECT_EQ(GetUserFolder(UserFolder::CacheHome), ProgramPath(home + "/cache/"));
     EXPECT_EQ(GetUserFolder(UserFolder::SystemRoot), u"\\");
+    // The file's entry wins over the environment's, which stands in where the file has none.
+    ::setenv("XDG_PICTURES_DIR", (home + "/env-pictures").c_str(), 1);
+    ::setenv("XDG_DOCUMENTS_DIR", (home + "/env-documents").c_str(), 1);
+    EXPECT_EQ(GetUserFolder(UserFolder::Pictures), u"\\abs\\Bilder\\");
+    std::ofstream(home + "/cfg/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
+    EXPECT_EQ(GetUserFolder(UserFolder::Pictures), ProgramPath(home + "/env-pictures/"));
+    fs::remove(home + "/cfg/user-dirs.dirs");
+    EXPECT_EQ(GetUserFolder(UserFolder::Pictures), ProgramPath(home + "/env-pictures/"));
+    EXPECT_EQ(GetUserFolder(UserFolder::Documents), ProgramPath(home + "/env-documents/"));
+    ::unsetenv("XDG_PICTURES_DIR");
+    ::unsetenv("XDG_DOCUMENTS_DIR");
 
     // Defaults without the XDG variables and without user-dirs.dirs; relative values are ignored.
     ::unsetenv("XDG_CONFIG_HOME");

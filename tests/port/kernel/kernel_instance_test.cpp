@@ -40,7 +40,9 @@ TEST_F(InstanceLockTest, SecondHolderOfTheNameIsRefusedUntilTheFirstReleases)
     EXPECT_EQ(second.Acquire(u"Local\\Tarvo"), InstanceLockState::AlreadyExists);
     EXPECT_FALSE(second.IsHeld());
     EXPECT_EQ(other.Acquire(u"Local\\TarvoViewer"), InstanceLockState::Created);
-    EXPECT_TRUE(std::filesystem::exists(m_Root + "/Tarvo.lock"));
+    const std::string path = InstanceLockPath(u"Local\\Tarvo");
+    EXPECT_EQ(path.rfind(m_Root + "/Tarvo-", 0), 0u) << path;
+    EXPECT_TRUE(std::filesystem::exists(path));
     first.Release();
     EXPECT_EQ(second.Acquire(u"Local\\Tarvo"), InstanceLockState::Created);
 }
@@ -61,6 +63,31 @@ TEST_F(InstanceLockTest, AnotherProcessSeesTheLockAndItEndsWithTheHolder)
     held.Release();
     InstanceLock again;
     EXPECT_EQ(again.Acquire(u"Local\\Tarvo"), InstanceLockState::Created);
+}
+
+// Two profiles (data folders) of one user each hold their own lock; the same data folder in
+// another process meets the lock.
+TEST_F(InstanceLockTest, EachDataFolderHasItsOwnLock)
+{
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_DATA_HOME", (m_Root + "/one").c_str(), 1);
+    InstanceLock first;
+    ASSERT_EQ(first.Acquire(u"Local\\Tarvo"), InstanceLockState::Created);
+    ::setenv("XDG_DATA_HOME", (m_Root + "/two").c_str(), 1);
+    InstanceLock second;
+    EXPECT_EQ(second.Acquire(u"Local\\Tarvo"), InstanceLockState::Created);
+    ::setenv("XDG_DATA_HOME", (m_Root + "/one").c_str(), 1);
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        InstanceLock probe;
+        ::_exit(probe.Acquire(u"Local\\Tarvo") == InstanceLockState::AlreadyExists ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    old ? ::setenv("XDG_DATA_HOME", saved.c_str(), 1) : ::unsetenv("XDG_DATA_HOME");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(InstanceLockTest, NamesWithoutAUsableLastPartFail)

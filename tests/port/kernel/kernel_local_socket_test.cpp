@@ -37,14 +37,39 @@ protected:
             ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
         fs::remove_all(root);
     }
+    static std::string TarvoPipe() { return LocalSocketPath(u"\\\\.\\pipe\\tarvo"); }
     std::string root, saved;
 };
+
+// Each data folder has its own names, so that programs of two profiles of one user do not meet;
+// the same data folder gives the same name to every process.
+TEST_F(RuntimeFixture, NamesFollowTheDataFolder)
+{
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_DATA_HOME", (root + "/one").c_str(), 1);
+    const std::string one = TarvoPipe();
+    EXPECT_EQ(TarvoPipe(), one);
+    ::setenv("XDG_DATA_HOME", (root + "/two").c_str(), 1);
+    const std::string two = TarvoPipe();
+    int err = 0;
+    const int listener = LocalListen(u"\\\\.\\pipe\\tarvo", err);
+    ::setenv("XDG_DATA_HOME", (root + "/one").c_str(), 1);
+    const int elsewhere = LocalConnect(u"\\\\.\\pipe\\tarvo", err);
+    old ? ::setenv("XDG_DATA_HOME", saved.c_str(), 1) : ::unsetenv("XDG_DATA_HOME");
+    EXPECT_NE(one, two);
+    ASSERT_GE(listener, 0);
+    EXPECT_EQ(elsewhere, -1);
+    LocalClose(listener);
+}
 
 TEST_F(RuntimeFixture, SocketPathsStayInThePrivateFolder)
 {
     EXPECT_EQ(RuntimeFolder(), root);
-    EXPECT_EQ(LocalSocketPath(u"\\\\.\\pipe\\tarvo"), root + "/tarvo.pipe");
-    EXPECT_EQ(LocalSocketPath(u"\\\\.\\pipe\\..\\x"), root + "/x.pipe");
+    const std::string pipe = LocalSocketPath(u"\\\\.\\pipe\\tarvo");
+    EXPECT_EQ(pipe.rfind(root + "/tarvo-", 0), 0u) << pipe;
+    EXPECT_EQ(pipe.substr(pipe.size() - 5), ".pipe");
+    EXPECT_EQ(LocalSocketPath(u"\\\\.\\pipe\\..\\x").rfind(root + "/x-", 0), 0u);
     EXPECT_EQ(LocalSocketPath(u"\\\\.\\pipe\\.."), "");
     EXPECT_EQ(LocalSocketPath(u"\\\\.\\pipe\\a b"), "");
     EXPECT_EQ(LocalSocketPath(u"\\\\.\\pipe\\"), "");
@@ -69,7 +94,7 @@ TEST_F(RuntimeFixture, ListenConnectWriteRead)
     const int listener = LocalListen(u"\\\\.\\pipe\\tarvo", err);
     ASSERT_GE(listener, 0) << err;
     struct stat st;
-    ASSERT_EQ(::stat((root + "/tarvo.pipe").c_str(), &st), 0);
+    ASSERT_EQ(::stat(TarvoPipe().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 077, 0u);
 
     const int client = LocalConnect(u"\\\\.\\pipe\\tarvo", err);
@@ -101,7 +126,7 @@ TEST_F(RuntimeFixture, ListenConnectWriteRead)
     EXPECT_GE(again, 0) << err;
     LocalClose(again);
     LocalUnlink(u"\\\\.\\pipe\\tarvo");
-    EXPECT_FALSE(fs::exists(root + "/tarvo.pipe"));
+    EXPECT_FALSE(fs::exists(TarvoPipe()));
 }
 
 TEST_F(RuntimeFixture, PeerOfAnotherUserIsRefused)
@@ -111,8 +136,9 @@ TEST_F(RuntimeFixture, PeerOfAnotherUserIsRefused)
     const int listener = LocalListen(u"\\\\.\\pipe\\tarvo", err);
     ASSERT_GE(listener, 0);
     // The child connects from another user id (the folder is opened to it for the connect).
+    const std::string path = TarvoPipe();
     ::chmod(root.c_str(), 0711);
-    ::chmod((root + "/tarvo.pipe").c_str(), 0666);
+    ::chmod(path.c_str(), 0666);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0)
@@ -125,7 +151,6 @@ TEST_F(RuntimeFixture, PeerOfAnotherUserIsRefused)
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
-        const std::string path = root + "/tarvo.pipe";
         std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
         const int rc = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
         ::_exit(rc == 0 ? 0 : 4);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -282,6 +283,33 @@ TEST(SoundOutput, DummyDriverPlaysToTheEndAndCallsBack)
     port::sound::Channel again;
     ASSERT_EQ(sys->PlaySound(s, nullptr, false, &again), port::sound::kOk);
     EXPECT_EQ(s->Release(), port::sound::kOk);
+    EXPECT_EQ(sys->Release(), port::sound::kOk);
+}
+
+// Where the driver opens no device (ALSA asked for a device that names none, as on a machine
+// without a sound card), Init fails with SDL's reason and nothing reaches standard error: the ALSA
+// library's own lines ("ALSA lib ... Unknown PCM") are kept off it.
+TEST(SoundOutput, NoDeviceFailsWithItsReasonAndWritesNothing)
+{
+    struct Env
+    {
+        const char* name;
+        std::string before;
+        bool had;
+    } env[] = {{"SDL_AUDIODRIVER", "", false}, {"AUDIODEV", "", false}};
+    for (Env& e : env)
+        if (const char* v = std::getenv(e.name)) e.before = v, e.had = true;
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("AUDIODEV", "tarvo_no_such_pcm", 1);
+    port::sound::System* sys = nullptr;
+    ASSERT_EQ(port::sound::CreateSystem(&sys), port::sound::kOk);
+    ::testing::internal::CaptureStderr();
+    const port::sound::Result result = sys->Init(32, port::sound::kInitNormal);
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    for (Env& e : env) e.had ? setenv(e.name, e.before.c_str(), 1) : unsetenv(e.name);
+    EXPECT_EQ(result, port::sound::kErrOutputInit);
+    EXPECT_EQ(written, "");
+    EXPECT_FALSE(port::sound::OutputInitError().empty());
     EXPECT_EQ(sys->Release(), port::sound::kOk);
 }
 

@@ -382,7 +382,8 @@ TEST_F(WebLoginWorld, ErrorFollowsSixToElevenBeatsAfterAFailure)
     for (uint32_t seed = 1; seed < 400 && !(seen[0] && seen[5]); ++seed)
     {
         MAT_RNG_Uniform::GetStaticGenerator().RNG_Uniform_Seed(seed);
-        StartCheck()->CheckFailed.Event_Fire();
+        ReachLoggingIn();
+        m_Presence.LoginFailed.Event_Fire(LoginText(u"busy"));
         const int32_t delay = m_Login->WebLogin_GetErrorDelay();
         ASSERT_GE(delay, 0);
         ASSERT_LE(delay, 5);
@@ -396,13 +397,41 @@ TEST_F(WebLoginWorld, ErrorFollowsSixToElevenBeatsAfterAFailure)
         EXPECT_EQ(BeatsUntilError(), delay + 6) << "delay " << delay;
     }
     EXPECT_TRUE(seen[0] && seen[5]);
-    // A failed login resets the presence controller and counts down the same way.
-    ReachLoggingIn();
-    m_Presence.LoginFailed.Event_Fire(LoginText(u"busy"));
     EXPECT_TRUE(Logged("unhandled error response received: busy"));
-    const int32_t beats = BeatsUntilError();
-    EXPECT_GE(beats, 6);
-    EXPECT_LE(beats, 11);
+}
+
+// A version check that no server answers is told: the first failure names the settings of the
+// server in the log and tries again after the countdown; when that check fails too, the error box
+// shows and no countdown runs. Closing the box cancels; a check that completes starts the count anew.
+TEST_F(WebLoginWorld, AVersionCheckThatFailsTwiceShowsTheErrorBox)
+{
+    StartCheck()->CheckCompleted.Event_Fire(); // no failure before
+    m_Record.Take();
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        StartCheck()->CheckFailed.Event_Fire();
+        EXPECT_EQ(m_Login->WebLogin_GetMessageBox(), nullptr);
+        for (const char* setting : {"\"webapiurl\"", "\"presencehost\"", "\"assetpathexternal\"", "\"hosts\""})
+            EXPECT_TRUE(Logged(setting)) << setting;
+        m_Record.Take();
+        const int32_t beats = BeatsUntilError();
+        EXPECT_GE(beats, 6);
+        EXPECT_LE(beats, 11);
+        m_Record.Take();
+        m_Lines->Clear();
+
+        StartCheck()->CheckFailed.Event_Fire();
+        SGS_MessageBox* box = m_Login->WebLogin_GetMessageBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_FALSE(Logged("\"webapiurl\""));
+        EXPECT_EQ(BeatsUntilError(), 0);
+        EXPECT_EQ(m_Record.Take(), "");
+        box->Selected.Event_Fire(0);
+        EXPECT_EQ(m_Record.Take(), "canceled");
+        StartCheck()->CheckCompleted.Event_Fire();
+        m_Record.Take();
+    }
 }
 
 TEST_F(WebLoginWorld, StartWithATokenLogsInAtOnceWithoutAVersionCheck)

@@ -89,6 +89,10 @@ void APP_Sound::Sound_Init()
     if (system->Init(32, m_InitFlags) != port::sound::kOk)
     {
         system->Release();
+        const std::u16string text = u"no audio device could be opened (" +
+                                    OS_Widen(port::sound::OutputInitError().c_str()) +
+                                    u"): sound stays silent";
+        SoundLog(RTTI_Class::LOG_WARN, "APP_Sound::Sound_Init", OS_ToTemp(text));
         return;
     }
     system->GetMasterChannelGroup(&m_Master);

@@ -164,19 +164,19 @@ void APP_Tarvo::Stop(const std::u16string& message)
 std::u16string APP_Tarvo::App_GetAlreadyRunningText(const MOS_StringTemp& language,
                                                     const MOS_StringTemp& address)
 {
+    // Without a support address the sentence that would name it is left out.
     const std::u16string tail = OS_ToStd(address) + u".";
+    const bool named = address.m_Length > 0;
     if (OS_ToStd(language) == u"1031")
         return u"Tarvo Land l\u00e4uft bereits, reagiert aber nicht. Bitte warte bis das Programm wieder "
                u"reagiert, "
-               u"oder beende es via Systemmonitor. Wenn das Problem \u00f6fter auftritt, schreibe uns bitte "
-               u"ein "
-               u"paar Zeilen unter\n" +
-               tail;
+               u"oder beende es via Systemmonitor." +
+               (named ? u" Wenn das Problem \u00f6fter auftritt, schreibe uns bitte ein paar Zeilen unter\n" +
+                            tail
+                      : std::u16string());
     return u"Tarvo Land is already running, but does not respond. Please wait for the application to become\n"
-           u"responsive again, or terminate it via the system monitor. If the problem persists, please drop "
-           u"us a "
-           u"line at\n\n" +
-           tail;
+           u"responsive again, or terminate it via the system monitor." +
+           (named ? u" If the problem persists, please drop us a line at\n\n" + tail : std::u16string());
 }
 
 Text APP_Tarvo::App_MakeMachineId(const MOS_StringTemp& adapters, const MOS_StringTemp& salt)

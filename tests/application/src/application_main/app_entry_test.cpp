@@ -193,6 +193,14 @@ TEST(EntryTextTest, AlreadyRunningTextsAndMachineIdentifier)
     EXPECT_EQ(german.find(u"Task"), std::u16string::npos);
     EXPECT_EQ(german.substr(0, 30), u"Tarvo Land l\u00e4uft bereits, reag");
     EXPECT_EQ(german.substr(german.size() - 19), u"\nhttps://f.example.");
+    // An empty address leaves out the sentence that names it.
+    EXPECT_EQ(
+        APP_Tarvo::App_GetAlreadyRunningText(u"1033", u""),
+        u"Tarvo Land is already running, but does not respond. Please wait for the application to become\n"
+        u"responsive again, or terminate it via the system monitor.");
+    const std::u16string germanAlone = APP_Tarvo::App_GetAlreadyRunningText(u"1031", u"");
+    const std::u16string_view germanEnd = u"reagiert, oder beende es via Systemmonitor.";
+    EXPECT_EQ(germanAlone.substr(germanAlone.size() - germanEnd.size()), germanEnd);
 
     // MD5 of the first adapter and the salt; without adapters the salt alone.
     EXPECT_EQ(AppNarrow(APP_Tarvo::App_MakeMachineId(u"", u"")), "d41d8cd98f00b204e9800998ecf8427e");
