@@ -812,3 +812,11 @@ put("fuzz_presence_workers", "tour", b"\x01" + "\n".join(["ping", api_reply(0, "
     api_reply(0, "scene_search", {"error": True}).replace("api 0", "api ?")]).encode())
 put("fuzz_presence_workers", "items", b"\x02" + "\n".join([
     api_reply(0, "itemtemplatesearch", {"error": False, "msg": {"templates": [{"id": 40}, {"id": True}, {"id": "x"}]}}).replace("api 0", "api ?")]).encode())
+
+# ---- message boxes: type byte, the type's template line, then the arguments one a line ----
+for i, (kind, lines) in enumerate(((0, ["\\b0OK\\t0Close it\\ierror\\mError %1 happened: %2", "404", "not found"]),
+                                   (3, ["\\mPlease wait %1", "%2%1"]), (28, ["\\b0Open\\b1Stay\\m%1", "https://tarvo.test/a?b=c"]),
+                                   (5, ["\\b0Yes\\b1No\\b2Maybe\\iquestion\\m%1 %2 %3\\nNow", "a", "b\\b2Evil", "c", "d"]),
+                                   (10, ["\\mUpdate failed: %1", "disk full"]), (7, ["", ""]),
+                                   (12, ["\\iimage\\m%1", "x" * 3000]))):
+    put("fuzz_message_box", "box_%d" % i, bytes([kind]) + "\n".join(lines).encode())
