@@ -164,6 +164,10 @@ struct MAT_Angle
     float sine = 0.0f;
     float cosine = 1.0f;
 
+    MAT_Angle() = default;
+    // The angle of the given radians, wrapped into [-pi, pi) (MAT_Angle(x) never fills the flag).
+    explicit MAT_Angle(float radians) { Angle_Set(radians); }
+
     void Angle_Set(float radians)
     {
         if (std::fabs(radians) <= MAT_kZero)

@@ -80,7 +80,6 @@ private:
     CON_Array1D<RTTI_Class*, 0> m_Derived;
     RTTI_Class* m_Parent;
     int32_t m_InstanceCount = 0;
-    int32_t m_DerivedInstanceCount = 0;
 };
 
 // The slow path of a class-record getter: builds the record once, after the parent's, into storage

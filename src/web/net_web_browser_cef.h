@@ -66,13 +66,13 @@ public:
     virtual void CreateWebView(PIG_Point size, int32_t transparent) = 0;
     // Whether CreateWebView made the page; every other call needs it.
     virtual bool HasPage() const { return m_Browser != nullptr; }
-    virtual void LoadUrl(const Text& url) = 0;
+    void LoadUrl(const Text& url) override = 0;
     // The base URL is not used.
     virtual void LoadHTMLString(const Text& html, const Text& baseUrl) = 0;
     // Closes the page; the close completes in a later message-loop work.
-    virtual void Shutdown() = 0;
+    void Shutdown() override = 0;
     // Each side raised to at least 2 and made even.
-    virtual void ResizeWebView(int32_t width, int32_t height) = 0;
+    void ResizeWebView(int32_t width, int32_t height) override = 0;
     virtual void Stop() = 0;
     virtual void Reload(int32_t ignoreCache) = 0;
     virtual bool CanGoBack() = 0;
@@ -87,7 +87,7 @@ public:
     virtual void Undo() = 0;
     virtual void Redo() = 0;
     virtual Text GetCurrentURL() = 0;
-    virtual void CallClientToWeb(const Text& name, const Text& data) = 0;
+    void CallClientToWeb(const Text& name, const Text& data) override = 0;
     virtual void TunnelAPICallToWeb(int64_t a, uint64_t b, const Text& name, const Text& data) = 0;
     // Whether the page point lies on the last frame with an alpha of at most threshold.
     virtual bool IsTransparentAt(PIG_Point point, uint8_t threshold) = 0;

@@ -115,7 +115,6 @@ private:
     RTTI_Reference<DRE_Bitmap> m_Bitmap;
     RTI_Pointer<USI_Node_Bitmap> m_Canvas2;
     int32_t m_Mode = 1;
-    int32_t m_SlotCount = kSlotCount;
     Slot m_Slots[kSlotCount];
     int32_t m_ShownSlot = -1;
     float m_Parallax = 0.0f;

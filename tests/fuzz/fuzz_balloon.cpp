@@ -2,8 +2,11 @@
 // chat data (UTF-8 JSON, read as the chat reads it), made into a message and shown by a balloon
 // cloned from a small template with the widgets the balloon fills (text, buttons, switches, picture
 // groups) on the small font of the UI targets. The first byte: bit 0 the own user sent it, bit 1 a
-// room line, bit 2 a whisper, bit 3 still pending, bit 4 its sender has left. The balloon is shown,
-// stepped, each of its buttons clicked, and hidden.
+// room line, bit 2 a whisper, bit 3 still pending, bit 4 its sender has left, bit 5 its asset came
+// (a smiley pack without pictures for a smiley line, else a file named by the line's display text).
+// The balloon is shown, stepped, each of its buttons clicked, and hidden.
+#include "asset/kinds/sga_smiley.h"
+#include "asset/sga_file.h"
 #include "base/mos_unicode.h"
 #include "chat/sgc_chat_message.h"
 #include "fuzz_glyph_font.h"
@@ -100,6 +103,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         message.ChatMessage_Init(9, {sender, MOS_StringT<24, 1>(u"bob"), MOS_StringT<24, 1>(u"Bob B")}, 0,
                                  (flags & 2) ? 55 : 0, type, display, 1700000000, 0, 0, 0);
         message.ChatMessage_ExtractMessageData();
+        if (flags & 32)
+        {
+            static SGA_Smiley* smileys = new SGA_Smiley();
+            static SGA_File* file = new SGA_File();
+            if (type == SGC_ChatMessage::MT_SMILEY || type == SGC_ChatMessage::MT_SMILEY_WHISPERED)
+                message.m_Asset.Reference_Assign(smileys);
+            else
+            {
+                file->m_FileName = message.m_DisplayText;
+                message.m_Asset.Reference_Assign(file);
+            }
+        }
         if (!(flags & 8)) message.m_StateFlags |= SGC_ChatMessage::FLAG_READY;
         AUI_Balloon balloon(64, 256);
         balloon.SetSenderIsInChat(flags & 16 ? 0 : 1);

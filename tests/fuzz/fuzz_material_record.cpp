@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     else if (mode <= 4)
     {
-        if (!material.MaterialProperties_ReadLegacy(stream, 0, uint32_t(mode - 1), u"fuzz\\mesh.msh")) return 0;
+        if (!material.Properties_ReadLegacyBinary(stream, 0, mode - 1, u"fuzz\\mesh.msh")) return 0;
     }
     else
     {

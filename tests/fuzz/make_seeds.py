@@ -737,3 +737,86 @@ put("fuzz_generic_menu", "action_not_json", '{"Points":[{"Title":"x","Action":"n
 put("fuzz_generic_menu", "deep_action", '{"Points":[{"Title":"d","Action":"' + '{\\"a\\":' * 200 + '1' + '}' * 200 + '"}]}')
 put("fuzz_generic_menu", "title_wildcards", '{"Title":"%1 %0 \\u0001\\t","Points":[{"Title":"%0%1%2%3"}]}')
 put("fuzz_generic_menu", "not_json", 'nonsense')
+
+# ---- picture jobs: format (low three bits: 0 DDS, 1 TGA, 2 PNG, 3 JPG, 4 PVR, 5 KTX, 6 GIF) + fitted (bit 3) ----
+for name, pick, picture in (("png", 2, png(4, 3)), ("png_fitted", 0x0A, png(80, 70)), ("tga", 1, tga),
+                            ("tga_rle", 0x09, tga_rle), ("gif", 6, gif), ("dds", 0, dds), ("pvr", 4, pvr)):
+    put("fuzz_picture_sequence", name, bytes([pick]) + picture)
+
+# ---- files of downloaded archives as the kinds read them (RAR archives) ----
+def seed(target, name):
+    with open(os.path.join(ROOT, target, name), "rb") as f:
+        return f.read()
+
+
+identity = b"".join(f32(v) for v in (0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1))
+put("fuzz_asset_files", "poke.rar", rar([
+    (b"p.des", b'[poke]\n{\ngroup = "pokes"\nimage = "p.png"\nsound = "s.ogg"\nmodel = "ball"\nsizeX = 2\n'
+     b'durationAim = 0.5\nduration = 4\n}\n'), (b"p.png", png(2, 2))]))
+put("fuzz_asset_files", "sound.rar", rar([
+    (b"other.des", b"[poke]\n{\n}\n"), (b"s.DES", b'[sound]\n{\nsound = "s.ogg"\ngroup = "music"\nvolume = 0.5\n'
+                                                  b'blocking = 2\n}\n'), (b"s.ogg", b"OggS")]))
+put("fuzz_asset_files", "visual.rar", rar([
+    (b"fuzz.msh", b"[Mesh]\n{\nVersion = 4\n}\n"), (b"fuzz.brb", b"\x03\x01" + identity + b"\x00\x00"),
+    (b"fuzz.vox", seed("fuzz_vox_grid", "small")), (b"fuzz.slt", seed("fuzz_slots", "seats")),
+    (b"fuzz.pal", seed("fuzz_color_palettes", "palettes")), (b"strip.png", png(4, 1))]))
+put("fuzz_asset_files", "visual_spaces.rar", rar([
+    (b"fuzz.msb", b""), (b"fuzz(0).vox", seed("fuzz_vox_grid", "cube")), (b"fuzz(1).vox", b"broken"),
+    (b"fuzz.brb", b"\x01\x00"), (b"fuzz.slt", seed("fuzz_slots", "broken"))]))
+
+# ---- chat keys, then a pattern and its replacement, split at NULs ----
+for i, (key, pattern, replacement) in enumerate((("5-7", "", ""), ("12-3-40-7", "3", "x"),
+                                                 ("7--9", "http", "<Join>"), ("join http://signup.test/a now", "SIGNUP", "<Join Tarvo Land>"),
+                                                 ("18446744073709551615-1", "1", "one"), ("-", " ", " "))):
+    put("fuzz_chat_key", "key_%d" % i, "\x00".join((key, pattern, replacement)))
+# The same lines with their asset come (bit 5): a smiley pack, a file; a pair animation played in a room.
+for i, (flag, d) in enumerate([(0x20, datas[1]), (0x24, '{"t":"","smiley":"pack1 -12"}'), (0x20, datas[2]),
+                               (0x20, datas[3]), (0x28, datas[2]), (0x22, '{"file2":{"url":"up/s.ogg","name":"a.ogg"}}'),
+                               (0x22, '{"pairanim":{"id":12,"asset":"hug"},"anim_reply":{"id":3,"info":"played"}}')]):
+    put("fuzz_balloon", "asset_%02d" % i, bytes([flag]) + d.encode())
+
+# ---- the waits of worker steps: state byte, the expected commands, then the received lines ----
+def api_reply(tid, name, body):
+    text = json.dumps(body) if not isinstance(body, str) else body
+    return "api %d %s \"%s\"" % (tid, name, text.replace("\\", "\\\\").replace('"', '\\"'))
+
+
+put("fuzz_reply_waits", "greeting", b"\x00" + "\n".join([
+    "hello connected", "connected", "hello sv=1.2 pv=3 key=ABCDEFGH t=1700000000000"]).encode())
+put("fuzz_reply_waits", "login", b"\x00" + "\n".join([
+    "auth auths erro", "ping", "auth id=5 key=abcd rc=ok name=bob dname=\"Bob B\" img=\"x.png\"",
+    "auths id=5 rc=denied"]).encode())
+put("fuzz_reply_waits", "replies", b"\x01" + "\n".join([
+    "time", api_reply(3, "scene_search", {"error": False}), api_reply(1, "scene_search", {"error": False, "msg": {
+        "res": [{"id": 12, "name": "Meadow", "owner_name": "Rowan"}]}}),
+    api_reply(2, "chat_presence_send", {"error": False, "msg": {"id": 4711}}), "time 1000 1700000000500"]).encode())
+put("fuzz_reply_waits", "refused", b"\x01" + "\n".join([
+    "erro", api_reply(2, "chat_presence_send", {"error": True, "msg": {"reason": "r"}}),
+    api_reply(1, "itemtemplatesearch", "{not json"), "erro 17 0 \"something failed\""]).encode())
+
+
+# ---- the presence worker jobs: job byte (0 login, 1 tour, 2 item pictures); for the login the address
+# answer first; then the received lines ("api ?" takes the id of the job's last web-API call) ----
+greeting = "hello sv=1.2 pv=3 key=ABCDEFGH t=1700000000000"
+after_login = ["time 1000 1700000000500", "time 1001 1700000000600", "time 1002 1700000000700", "sync",
+               "cachee", "cachee", "stat 7 1"]
+put("fuzz_presence_workers", "login", b"\x00" + "\n".join(["fuzz.test:4000", "connected", greeting,
+    "auth id=7 key=abcd rc=ok name=own dname=\"Own O\" img=\"o.png\"", "cachee"] + after_login).encode())
+put("fuzz_presence_workers", "login_refused", b"\x00" + "\n".join(["fuzz.test:4000", greeting,
+    "auths id=7 rc=user_banned"]).encode())
+put("fuzz_presence_workers", "login_no_address", b"\x00" + b"\n")
+put("fuzz_presence_workers", "login_old_server", b"\x00" + "\n".join(["fuzz.test:4000", "notconnected",
+    "fuzz.test", "connected", "hello pv=40"]).encode())
+put("fuzz_presence_workers", "tour", b"\x01" + "\n".join(["ping", api_reply(0, "scene_search", {"error": False, "msg": {
+    "res": [{"id": 12, "name": "Meadow", "owner_name": "Rowan"}]}}).replace("api 0", "api ?"),
+    api_reply(0, "scene_search", {"error": True}).replace("api 0", "api ?")]).encode())
+put("fuzz_presence_workers", "items", b"\x02" + "\n".join([
+    api_reply(0, "itemtemplatesearch", {"error": False, "msg": {"templates": [{"id": 40}, {"id": True}, {"id": "x"}]}}).replace("api 0", "api ?")]).encode())
+
+# ---- message boxes: type byte, the type's template line, then the arguments one a line ----
+for i, (kind, lines) in enumerate(((0, ["\\b0OK\\t0Close it\\ierror\\mError %1 happened: %2", "404", "not found"]),
+                                   (3, ["\\mPlease wait %1", "%2%1"]), (28, ["\\b0Open\\b1Stay\\m%1", "https://tarvo.test/a?b=c"]),
+                                   (5, ["\\b0Yes\\b1No\\b2Maybe\\iquestion\\m%1 %2 %3\\nNow", "a", "b\\b2Evil", "c", "d"]),
+                                   (10, ["\\mUpdate failed: %1", "disk full"]), (7, ["", ""]),
+                                   (12, ["\\iimage\\m%1", "x" * 3000]))):
+    put("fuzz_message_box", "box_%d" % i, bytes([kind]) + "\n".join(lines).encode())

@@ -36,7 +36,6 @@ public:
 private:
     EVS_HandlerTemplate<SGX_Avatar> m_AvatarHandlers[2];
     RTTI_Reference<SGS_User> m_User;
-    int32_t m_Value = -1;
 };
 
 class SGX_Model : public SGX_Applet
@@ -58,6 +57,5 @@ public:
 private:
     EVS_HandlerTemplate<SGX_Model> m_ModelHandler;
     RTTI_Reference<SGS_User> m_User;
-    int32_t m_Value = -1;
     MOS_StringT<24, 1> m_Texts[3];
 };

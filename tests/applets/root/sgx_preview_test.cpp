@@ -159,6 +159,7 @@ TEST_F(Preview, OpensOnceAsTheActiveAppletWithItsTabAndACopyOfTheOwnAvatar)
     ASSERT_NE(avatar, nullptr);
     EXPECT_EQ(preview->Applet_GetScene()->FindMember<SGS_User>(u"previewavatar"), avatar);
     EXPECT_EQ(preview->Applet_GetMainVisual(), avatar);
+    EXPECT_NEAR(std::fabs(Heading(avatar)), MAT_kPi, 1e-4f);
     EXPECT_EQ(preview->MainMenuApplet_GetKind(), SGS_MainMenuApplet::KIND_PREVIEW);
 
     // The tab with id 0, titled by "previewtabname"; asked again, still one applet and one tab.

@@ -61,6 +61,11 @@ protected:
 };
 } // namespace
 
+TEST_F(OwnAvatarClicks, TheOwnAvatarStartsTurnedToFaceTheViewer)
+{
+    EXPECT_NEAR(std::fabs(Heading(m_Avatar)), MAT_kPi, 1e-4f);
+}
+
 TEST_F(OwnAvatarClicks, OnlyClicksOfButtonOneOrTwoOnTheOwnAvatarAreHandled)
 {
     // Another visual of the scene is no click on the own avatar.

@@ -1,0 +1,191 @@
+// The presence client's worker jobs over a server's lines: the login (address, connection,
+// greeting, login reply and the synchronisation after it), the spectator-mode tour and the item
+// pictures, each run on its own job thread as the program runs it, in the presence world of
+// fuzz_presence_client.h. The first byte picks the job (0 login, 1 tour, 2 item pictures; the tour
+// and the pictures start logged in). For the login, the first line is the answer to the address
+// request ("host:port"; empty: the request failed). Each further line is a received message, handed
+// over while the job waits; "api ?" at its start stands for "api" and the transaction id of the
+// last web-API call the job sent. After the last line the application clock runs on, 10 seconds a
+// turn for 40 turns (every wait of the jobs ends within them); a job still running then is
+// cancelled.
+#include "fuzz_presence_client.h"
+#include "platform/os_thread.h"
+#include "platform/os_time.h"
+#include "platform/tht_thread.h"
+#include "port/kernel/kernel_clock.h"
+#include "presence/sgp_presence_services.h"
+#include "protocol/anw_message_params.h"
+#include "presence/tht_presence_workers.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using Text = MOS_StringT<24, 1>;
+
+// The application clock: milliseconds the harness sets, and the reads of the job thread.
+class FuzzWorkerTicks : public port::kernel::TickSource
+{
+public:
+    std::int64_t Ticks() override
+    {
+        if (std::this_thread::get_id() != main) jobReads.fetch_add(1);
+        return now.load();
+    }
+
+    std::atomic<std::int64_t> now{0};
+    std::atomic<std::int64_t> jobReads{0};
+    std::thread::id main = std::this_thread::get_id();
+};
+
+// The transaction id of the last web-API call sent.
+std::atomic<uint64_t> g_LastApiCall{0};
+
+class FuzzWorkerTransport : public FuzzLineTransport
+{
+public:
+    void Transport_QueueLine(const Text& line) override
+    {
+        const char16_t* t = line.StringMemory_GetText();
+        const int32_t n = line.StringMemory_GetLength();
+        if (n < 5 || t[0] != u'a' || t[1] != u'p' || t[2] != u'i' || t[3] != u' ') return;
+        uint64_t id = 0;
+        for (int32_t i = 4; i < n && i < 24 && t[i] >= u'0' && t[i] <= u'9'; ++i) id = id * 10 + uint64_t(t[i] - u'0');
+        g_LastApiCall.store(id);
+    }
+};
+
+struct FuzzWorkerWorld
+{
+    FuzzPresenceWorld presence;
+    FuzzWorkerTicks ticks;
+    OS_Time_Windows clock{0, 0.0, &ticks};
+    RTTI_Node requester;
+    EVS_EventT<Text> addressReceived;
+    EVS_EventT<Text> addressFailed;
+    std::atomic<bool> asked{false};
+
+    FuzzWorkerWorld()
+    {
+        OS_ApplicationTime.store(&clock);
+        clock.Time_GetSeconds();
+        presence.presence->Marshaler_SetTransportFactory(
+            [](const Text&, uint16_t) { return std::unique_ptr<NET_Transport_Client_IPW_Txt>(new FuzzWorkerTransport()); });
+        SGP_PresenceServices& services = SGP_GetPresenceServices();
+        services.webRequester = &requester;
+        services.presenceServerAddressReceived = &addressReceived;
+        services.presenceServerAddressFailed = &addressFailed;
+        services.requestPresenceRouting = [this](const Text&)
+        {
+            asked.store(true);
+            return uint64_t(0);
+        };
+    }
+};
+
+void NoTitle(const Text&) {}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzInit();
+    static FuzzWorkerWorld* world = new FuzzWorkerWorld();
+    if (size < 1) return 0;
+    const int job = data[0] % 3;
+    std::vector<Text> lines;
+    FuzzForEachLine(data, size, 64, [&](const Text& line) { lines.push_back(line); });
+    Text address;
+    if (job == 0 && !lines.empty())
+    {
+        address = lines.front();
+        lines.erase(lines.begin());
+    }
+
+    SGP_PresenceController* presence = world->presence.presence;
+    OS_EnterApplicationLock();
+    presence->Presence_ResetDataTree();
+    if (SGD_User* own = presence->Presence_GetUser()) own->m_UserId = 7;
+    world->asked.store(false);
+    g_LastApiCall.store(0);
+    std::unique_ptr<THT_Thread> worker;
+    if (job == 0)
+    {
+        presence->Marshaler_Disconnect(1);
+        auto* login = new THT_PresenceLogin(presence);
+        worker.reset(login);
+        login->StartLogin(Text(u"7-fuzztoken"));
+    }
+    else
+    {
+        presence->Marshaler_Connect(Text(u"fuzz.test"), Text(u"4000"), 0);
+        presence->m_LoggedIn = 1;
+        if (job == 1)
+        {
+            auto* tour = new THT_SpectatorMode(presence);
+            tour->m_CountdownLength = 2;
+            tour->m_PostTitle = &NoTitle;
+            worker.reset(tour);
+            worker->Thread_StartJob("spectatormode_thread");
+        }
+        else
+        {
+            auto* items = new THT_ItemProcessing(presence);
+            items->m_PictureFolder = Text(MOS_StringTemp(FuzzWiden(FuzzScratch::Get().Path("pictures/")).c_str()));
+            worker.reset(items);
+            worker->Thread_StartJob("itemprocessing_thread");
+        }
+    }
+
+    // One step a turn, taken while the job waits (it has read the clock since the last step).
+    size_t next = 0;
+    bool answered = false;
+    std::int64_t readsAtStep = -1;
+    int idle = 0;
+    for (int turn = 0; turn < 4000 && idle < 40 && worker->Thread_GetJobState() == THT_Thread::JOB_RUNNING; ++turn)
+    {
+        const std::int64_t reads = world->ticks.jobReads.load();
+        if (reads != readsAtStep)
+        {
+            readsAtStep = reads;
+            if (world->asked.load() && !answered)
+            {
+                answered = true;
+                if (address.StringMemory_IsEmpty())
+                    world->addressFailed.Event_Fire(Text(u"fuzz"));
+                else
+                    world->addressReceived.Event_Fire(address);
+            }
+            else if (next < lines.size())
+            {
+                Text line = lines[next++];
+                if (line.StringMemory_GetLength() >= 5 && MOS_StringTemp(line.StringMemory_GetText(), 5).StringTemp_EqualsChars("api ?"))
+                {
+                    Text replaced(u"api ");
+                    replaced += ANW_DecimalUnsigned(g_LastApiCall.load());
+                    replaced += MOS_StringTemp(line.StringMemory_GetText() + 5, line.StringMemory_GetLength() - 5);
+                    line = replaced;
+                }
+                presence->ProcessMessage(line);
+            }
+            else
+            {
+                world->ticks.now.fetch_add(10000);
+                ++idle;
+            }
+            presence->SendMessages();
+        }
+        OS_LeaveApplicationLock();
+        OS_Thread::Thread_Sleep(1);
+        OS_EnterApplicationLock();
+    }
+    if (worker->Thread_GetJobState() == THT_Thread::JOB_RUNNING) worker->Thread_Cancel();
+    worker.reset();
+    presence->Marshaler_Disconnect(1);
+    world->presence.factory.Factory_GarbageCollect();
+    OS_LeaveApplicationLock();
+    return 0;
+}
