@@ -869,7 +869,7 @@ TEST_F(PresenceChatActions, SetupRequestsStartFlashbackOnLoading)
         Step(0.1f);
         const EMB_Animation::Animation* latest = embed->Animation_GetLatest();
         EXPECT_EQ(latest && Str(latest->m_Name) == "x", c.plays);
-        if (c.plays) EXPECT_EQ(Str(latest->m_Target), "flashback");
+        if (c.plays) { EXPECT_EQ(Str(latest->m_Target), "flashback"); }
         EXPECT_TRUE(m_Behaviours.empty());
         // Consumed either way.
         EXPECT_TRUE(Str(SGX_PresenceChat::PresenceChat_TakeSetupData(9)).empty());

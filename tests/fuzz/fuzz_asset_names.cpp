@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzNamesAsset asset;
     asset.m_Kind = pick % 9;
     const int32_t level = (pick / 9) % 3;
-    const uint32_t flags = (pick & 0x80) ? SGA_Asset::REQUEST_URL_IS_CACHE_NAME : 0;
+    const uint32_t flags = (pick & 0x80) ? uint32_t(SGA_Asset::REQUEST_URL_IS_CACHE_NAME) : 0u;
     // The naming step of a request (the request itself needs the loader's set-up and download cache).
     asset.m_RequestFlags = flags;
     asset.m_QualityLevel = level;

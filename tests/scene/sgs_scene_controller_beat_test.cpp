@@ -557,7 +557,7 @@ TEST_F(PointerWorld, ARightDragOverTheBackgroundIsNoBackgroundPickButARightClick
         send(OS_InputMessage::MT_MOUSERBUTTONUP, k.to);
         Beat(m_Beat++);
         EXPECT_EQ(picked.size(), k.picks);
-        if (k.picks) EXPECT_EQ(picked[0], SGS_ScenePick::BT_RIGHT);
+        if (k.picks) { EXPECT_EQ(picked[0], SGS_ScenePick::BT_RIGHT); }
     }
 }
 
@@ -641,7 +641,7 @@ TEST_F(PointerWorld, ACarriedDragLabelIsOverTheSceneBehindWhereItsOwnSceneHasNot
         Beat(m_Beat++);
         EXPECT_EQ(m_Controller->SceneController_GetPointerScene(), m_Scene[k.pointer]);
         EXPECT_EQ(m_Controller->SceneController_GetPointerPosition().x, x);
-        if (k.pointer == 1) EXPECT_EQ(m_Scene[1]->Scene_GetPick().m_Member.Get(), floor);
+        if (k.pointer == 1) { EXPECT_EQ(m_Scene[1]->Scene_GetPick().m_Member.Get(), floor); }
     }
 }
 

@@ -6,7 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static volatile uint8_t sink;
+    [[maybe_unused]] static volatile uint8_t sink;
     if (size >= 8 && std::memcmp(data, "past-end", 8) == 0) sink = data[size];
     return 0;
 }

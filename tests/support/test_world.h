@@ -33,8 +33,8 @@ struct Item
     std::string data = "{\"posH\":[0,0,0],\"rotH\":[0,0,0]}";
     std::string meta;
     int32_t de = 0;
-    std::string metat; // the template's meta (not sent when empty)
-    std::string slots; // an inventory item's slot names ("scene" for room decoration; not sent when empty)
+    std::string metat{}; // the template's meta (not sent when empty)
+    std::string slots{}; // an inventory item's slot names ("scene" for room decoration; not sent when empty)
     int32_t tid = 1;   // the item's template
 };
 

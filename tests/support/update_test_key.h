@@ -64,7 +64,7 @@ struct BundleEntry
     std::string content;
     unsigned mode = 0644;
     unsigned type = AE_IFREG;
-    std::string link; // symbolic or hard link target
+    std::string link{}; // symbolic or hard link target
     bool hardLink = false;
     int64_t declaredSize = -1; // -1: the content's size
 };

@@ -34,7 +34,7 @@ TEST(RealProgram, AControlIsFoundByTheOpaquePixelsOfItsOwnPicture)
         SCOPED_TRACE(std::to_string(c.left) + "," + std::to_string(c.top) + " level " + std::to_string(c.level));
         const std::optional<ScreenBox> box = RealRunScreenWith(corner, c.left, c.top, c.level).findPicture(corner);
         ASSERT_EQ(box.has_value(), c.found);
-        if (c.found) EXPECT_TRUE(box->left == c.left && box->top == c.top && box->width == 4 && box->height == 3);
+        if (c.found) { EXPECT_TRUE(box->left == c.left && box->top == c.top && box->width == 4 && box->height == 3); }
     }
     // Twice on the screen: both are counted, the first row's is returned.
     ScreenImage twice = RealRunScreenWith(corner, 20, 10, 0);

@@ -333,7 +333,7 @@ void RealRunSignIn(XScreen& screen, const RealRun& run, std::optional<ScreenBox>
     bool posted = false;
     for (int attempt = 0; attempt < 4 && !posted; ++attempt)
     {
-        if (attempt > 0) ASSERT_TRUE(RealRunFindButton(screen, button)) << run.Log();
+        if (attempt > 0) { ASSERT_TRUE(RealRunFindButton(screen, button)) << run.Log(); }
         fill(form.user, "alice");
         fill(form.password, "looking-glass");
         clicked = std::chrono::steady_clock::now();

@@ -206,7 +206,7 @@ TEST(WorldAlone, TheShopSellsItsTemplateToAKnownBuyerWithinHerBalance)
             nlohmann::json::parse(HttpPost(web, "/api3/shop_buy_item", row.form), nullptr, false);
         ASSERT_TRUE(reply.is_object());
         EXPECT_EQ(reply["error"], *row.reason != 0);
-        if (*row.reason) EXPECT_EQ(reply["msg"]["reason"], row.reason);
+        if (*row.reason) { EXPECT_EQ(reply["msg"]["reason"], row.reason); }
     }
     EXPECT_EQ(world.Stop(), 0);
     const std::string log = world.Log();

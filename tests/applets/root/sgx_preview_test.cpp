@@ -246,7 +246,10 @@ TEST_F(Preview, TemplatesAreTriedOnlyWhenOfferedToTheOwnUser)
         EXPECT_EQ(SGX_Preview::Preview_IsAvailable(*t), row.tried ? 1 : 0);
         preview->Preview_TryItem(id);
         ASSERT_EQ(preview->Preview_GetOutfitQueue().empty(), !row.tried);
-        if (row.tried) EXPECT_EQ(Str(preview->Preview_GetOutfitQueue().back().assetName), "hat" + std::to_string(id));
+        if (row.tried)
+        {
+            EXPECT_EQ(Str(preview->Preview_GetOutfitQueue().back().assetName), "hat" + std::to_string(id));
+        }
         Simulate(preview);
     }
 }

@@ -171,7 +171,7 @@ TEST_F(RootGive, TheBoxShowsTheGiftAndSendsItsGiveLineToTheRecipient)
         const std::string body = Body(box);
         EXPECT_NE(body.find(row.name), std::string::npos) << body;
         EXPECT_NE(body.find("bob"), std::string::npos) << body;
-        if (row.gift) EXPECT_NE(body.find("250"), std::string::npos) << body;
+        if (row.gift) { EXPECT_NE(body.find("250"), std::string::npos) << body; }
         EXPECT_EQ(m_Scene->Scene_GetChannelMember(SGS_Member::CH_FOCUSED), box);
         EXPECT_EQ(m_Root->_GiveRecipient.Get(), bob);
         EXPECT_TRUE(SentGiveLines().empty());

@@ -214,7 +214,7 @@ TEST_F(RootRooms, EnteringRoomsKeepsOneRoomApplet)
         EXPECT_EQ(Narrow(std::u16string_view(room->Node_GetName().StringMemory_GetText())),
                   "chatscene-" + std::to_string(row.roomAfter));
         EXPECT_EQ(room->ChatScene_GetSceneId(), row.roomAfter);
-        if (before) EXPECT_EQ(room, before) << "not made again";
+        if (before) { EXPECT_EQ(room, before) << "not made again"; }
         EXPECT_EQ(m_Probe.m_Deleted, row.deleted[0] ? std::vector<std::string>{row.deleted} : std::vector<std::string>{});
         // The old room applet went before the new one was made.
         for (int32_t count : m_Probe.m_RoomsAtDeletion) EXPECT_EQ(count, 1);
@@ -355,8 +355,10 @@ TEST_F(RootRooms, ChatTabsAndTheUserTabSwitchTheActiveApplet)
             EXPECT_FALSE(m_Log.Has("not found"));
         EXPECT_EQ(Fired({"HideDjBrowser", "HideQuizBrowser"}), row.fired);
         if (row.what == std::string("user tab"))
+        {
             EXPECT_EQ(m_Root->Tarvo_GetCurrentApplet(), m_Root->_UserApplet.Get());
-        if (row.what == std::string("chat tab")) EXPECT_EQ(m_Root->Tarvo_GetCurrentApplet(), chat);
+        }
+        if (row.what == std::string("chat tab")) { EXPECT_EQ(m_Root->Tarvo_GetCurrentApplet(), chat); }
         if (preview)
         {
             EXPECT_EQ(Narrow(std::u16string_view(
@@ -704,7 +706,7 @@ TEST_F(RootMusic, AddressesPlayByTheirClass)
         m_Log.Clear();
         EXPECT_EQ(Request(3, Text(row.address), m_Room), row.calls);
         EXPECT_EQ(Connected(SGX_Tarvo::TH_STREAM_FILE_ASSET), row.playlist ? 1 : 0);
-        if (row.playlist) EXPECT_NE(Playlist(), nullptr);
+        if (row.playlist) { EXPECT_NE(Playlist(), nullptr); }
         if (row.warning)
             EXPECT_TRUE(m_Log.Has(row.warning));
         else

@@ -299,7 +299,9 @@ TEST_F(RootSession, WebLinksOpenInsideOutsideOrAfterAWarningAndTheProofGoesOnlyT
             EXPECT_EQ(m_Opened[0].find("lm=") != std::string::npos, row.proof) << m_Opened[0];
         }
         else if (!row.warning)
+        {
             EXPECT_TRUE(m_Opened.empty());
+        }
         SGS_MessageBox* box = Box(u"openexternalwebsite");
         EXPECT_EQ(box != nullptr, row.warning);
         if (row.warning && box)

@@ -100,7 +100,7 @@ TEST_F(RootWindows, ShowObjectInfoRequestsTheTemplateOfAnimationsAndItemsAndOpen
         if (SGS_ItemInfo* old = Info()) Remove(old);
         Pump();
         m_Ui->ShowObjectInfo.Event_Fire(row.node, nullptr, nullptr);
-        if (row.request) EXPECT_TRUE(Until([&] { return ItemTemplateRequests(row.request) == 1; }));
+        if (row.request) { EXPECT_TRUE(Until([&] { return ItemTemplateRequests(row.request) == 1; })); }
         Pump();
         SGS_ItemInfo* info = Info();
         if (row.warning)
@@ -210,10 +210,10 @@ TEST_F(RootWindows, TheUserGalleryOpensOnItsTabTogglesFlashesAndRefusesIllegalTa
         EXPECT_EQ(m_Root->_UserGallery.Get() != nullptr, row.open);
         EXPECT_EQ(hides, row.hidesWeb);
         EXPECT_EQ(m_Log.Has("illegal tab"), row.warning != nullptr);
-        if (row.warning) EXPECT_TRUE(m_Log.Has("SGX_Tarvo::Tarvo_CreateUserGallery"));
+        if (row.warning) { EXPECT_TRUE(m_Log.Has("SGX_Tarvo::Tarvo_CreateUserGallery")); }
         if (!g) continue;
         EXPECT_EQ(g->Gallery_GetObserver().GetActiveTab(), row.tabAfter);
-        if (row.flash >= 0) EXPECT_EQ(g->Gallery_GetFlashEntryId(), row.flash);
+        if (row.flash >= 0) { EXPECT_EQ(g->Gallery_GetFlashEntryId(), row.flash); }
     }
 
     // The gallery's item information window goes when a tab is shown, not when an entry flashes.

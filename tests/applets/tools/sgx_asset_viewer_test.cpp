@@ -342,7 +342,7 @@ TEST_F(ToolApplets, ImageEditorStartsTheCopyTurnedAndFrozen)
         ASSERT_NE(item, nullptr);
         item->m_ObjectId = ++id;
         item->m_Type = MOS_StringT<24, 1>(c.type);
-        if (c.withVisual) ASSERT_NE(item->Object_CreateVisual(), nullptr);
+        if (c.withVisual) { ASSERT_NE(item->Object_CreateVisual(), nullptr); }
         editor->ImageEditor_Start(item, m_Root);
         SGS_Scene* scene = editor->Applet_GetScene();
         ASSERT_NE(scene, nullptr);

@@ -144,8 +144,9 @@ TEST_F(ScreensWorld, StartsReadTheKindTheAspectAndTheTickerSpeed)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.section);
+        ++n;
         SGS_Visual* v =
-            Screen("screen" + std::to_string(++n), 40 + n, std::string(R"({"screen":)") + c.section + "}");
+            Screen("screen" + std::to_string(n), 40 + n, std::string(R"({"screen":)") + c.section + "}");
         EMB_DJScreen* screen = Embed(v);
         ASSERT_NE(screen, nullptr);
         EXPECT_EQ(screen->DJScreen_GetKind(), c.kind);
@@ -163,10 +164,11 @@ TEST_F(ScreensWorld, UnconfiguredScreensAreDeletedAtTheirFirstTick)
     for (const char* section : {R"({"aspect":0})", R"({"aspect":-2})", R"({"aspect":1e39})"})
     {
         SCOPED_TRACE(section);
+        ++n;
         SGS_Visual* v =
-            Screen("flat" + std::to_string(++n), 60 + n, std::string(R"({"screen":)") + section + "}");
+            Screen("flat" + std::to_string(n), 60 + n, std::string(R"({"screen":)") + section + "}");
         EMB_DJScreen* screen = Embed(v);
-        if (screen) EXPECT_EQ(screen->Embed_IsValid(), 0);
+        if (screen) { EXPECT_EQ(screen->Embed_IsValid(), 0); }
         Tick(2);
         EXPECT_EQ(Embed(v), nullptr);
     }
@@ -200,7 +202,8 @@ TEST_F(ScreensWorld, PicturesAreFittedIntoAFrameOfTheAspectUpsideDownOnBlack)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(std::string(c.aspect) + " " + std::to_string(c.w) + "x" + std::to_string(c.h));
-        SGS_Visual* v = Screen("fit" + std::to_string(++n), 80 + n,
+        ++n;
+        SGS_Visual* v = Screen("fit" + std::to_string(n), 80 + n,
                                std::string(R"({"screen":{"aspect":)") + c.aspect + "}}");
         EMB_DJScreen* screen = Embed(v);
         ASSERT_NE(screen, nullptr);
@@ -481,7 +484,8 @@ TEST_F(ScreensWorld, ExtremeAspectsAndHugeTickersStayBounded)
     for (const auto& c : refused)
     {
         SCOPED_TRACE(c.aspect);
-        SGS_Visual* other = Screen("refused" + std::to_string(++n), 95 + n,
+        ++n;
+        SGS_Visual* other = Screen("refused" + std::to_string(n), 95 + n,
                                    std::string(R"({"screen":{"aspect":)") + c.aspect + "}}");
         EMB_DJScreen* refusing = Embed(other);
         ASSERT_NE(refusing, nullptr);

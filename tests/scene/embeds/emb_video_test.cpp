@@ -271,7 +271,8 @@ TEST_F(VideoWorld, TheConfigurationComesFromBothMetaTexts)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.templateMeta);
-        SGS_Visual* v = Video("cfg" + std::to_string(++n), 10 + n, c.templateMeta, c.meta);
+        ++n;
+        SGS_Visual* v = Video("cfg" + std::to_string(n), 10 + n, c.templateMeta, c.meta);
         // An unconfigured video is removed again.
         EMB_Video* video = Embed(v);
         ASSERT_EQ(video != nullptr, c.valid == 1);
@@ -453,7 +454,8 @@ TEST_F(VideoWorld, WithoutAPageTheVideoStaysOff)
         { return new TST_VideoPage(m_Page); };
         if (!c.browser) SGS_GetSceneServices().createWebView = nullptr;
         TST_VideoPage::s_Refuse = c.refuse;
-        SGS_Visual* v = Video("off" + std::to_string(++n), 50 + n,
+        ++n;
+        SGS_Visual* v = Video("off" + std::to_string(n), 50 + n,
                               R"({"video":{"url":"u","tx":4,"ty":2,"fx":8,"fy":4}})");
         EMB_Video* video = Embed(v);
         ASSERT_NE(video, nullptr);

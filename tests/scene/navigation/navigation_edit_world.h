@@ -222,7 +222,7 @@ protected:
             const GEO_Box box = v->Visual_GetBoundingBox(0);
             return box.maximum.x - box.minimum.x > 0.99f;
         };
-        if (v->Visual_GetKind() != SGS_Visual::VK_FLOOR || !place) EXPECT_TRUE(FrameUntil(grown, 60));
+        if (v->Visual_GetKind() != SGS_Visual::VK_FLOOR || !place) { EXPECT_TRUE(FrameUntil(grown, 60)); }
         return v;
     }
     // The pointer over the point of the floor plane (z of the point), in canvas pixels.
@@ -258,7 +258,7 @@ protected:
         e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
         e.key.keysym.sym = key;
         e.key.keysym.scancode = code;
-        e.key.keysym.mod = down ? mod : KMOD_NONE;
+        e.key.keysym.mod = down ? mod : uint16_t(KMOD_NONE);
         if (SDL_PushEvent(&e) != 1) return;
         port::desktop::Message message;
         while (port::desktop::PeekMessage(message))

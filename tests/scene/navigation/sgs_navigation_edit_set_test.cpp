@@ -165,7 +165,7 @@ TEST_F(NavEditSet, UndoOfAMoveMovesTheBodiesBackAndSendsTheOldPlacements)
     const std::vector<std::string> moves = LinesOf("itma");
     ASSERT_EQ(moves.size(), 2u);
     for (const std::string& line : moves)
-        if (line.rfind("itma 102 ", 0) == 0) EXPECT_EQ(NavEditPosition(line), "[196608,65536,32768]") << line;
+        if (line.rfind("itma 102 ", 0) == 0) { EXPECT_EQ(NavEditPosition(line), "[196608,65536,32768]") << line; }
 }
 
 TEST_F(NavEditSet, GroupsNestUngroupFreesTheTopLevelAndTheEventsSelectWholeGroups)

@@ -492,7 +492,7 @@ protected:
                 return box.maximum.x - box.minimum.x > 0.99f;
             },
             60));
-        if (onGrid) EXPECT_TRUE(Until([&] { return v->Visual_GetGridObject() != nullptr; }, 60));
+        if (onGrid) { EXPECT_TRUE(Until([&] { return v->Visual_GetGridObject() != nullptr; }, 60)); }
         EXPECT_NE(EMB_CreateEmbed(v->Visual_GetEmbeds(1), MOS_StringTemp(embed), 1), nullptr);
         return v;
     }

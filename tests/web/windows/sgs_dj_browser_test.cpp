@@ -335,7 +335,7 @@ TEST_F(DjPanelWorld, LookUpsAnswerOnlyTheNewestWithTheMatchesOfThePattern)
         panel->DjBrowser_FinishSearch();
         ASSERT_EQ(m_Calls.size(), 1u);
         EXPECT_EQ(m_Calls[0], "c2p_scrape {\"handle\":\"h\",\"url\":\"https://search.tarvo.example.org/\"," + c.reply);
-        if (!c.logged.empty()) EXPECT_TRUE(m_Lines->Has(c.logged));
+        if (!c.logged.empty()) { EXPECT_TRUE(m_Lines->Has(c.logged)); }
     }
 }
 
@@ -473,7 +473,7 @@ TEST_F(DjPanelWorld, RegionsAreCutOutOfTheFrameInItsRowOrder)
         Command(u"dj.view.region", c.data);
         m_Browser->Frame(frame);
         EXPECT_EQ(m_Side.m_VideoCount, c.videos);
-        if (c.videos) EXPECT_EQ(m_Side.m_Video.Bitmap_GetSize().x, c.width);
+        if (c.videos) { EXPECT_EQ(m_Side.m_Video.Bitmap_GetSize().x, c.width); }
     }
 
     // The battle relays the pictures as its own.

@@ -855,7 +855,7 @@ TEST_F(FaceEditorWorld, TransformButtonsStepTheElementAndItsMirroredPartner)
         Notify(c.button, u"ButtonPressed");
         Release(c.button);
         EXPECT_EQ(Step(c.element, c.state), c.element_after);
-        if (c.partnerStart >= 0) EXPECT_EQ(Step(u"Brow L", c.state), c.partner_after);
+        if (c.partnerStart >= 0) { EXPECT_EQ(Step(u"Brow L", c.state), c.partner_after); }
         EXPECT_EQ(Enabled(c.button), c.enabledAfter);
         EXPECT_EQ(Face(), InstanceString());
     }

@@ -643,7 +643,7 @@ protected:
     // A shown picture of the room scene.
     void Shown(int32_t sceneId = 12, int32_t own = 0)
     {
-        if (!m_RoomNode) ASSERT_NO_FATAL_FAILURE(RoomNode(sceneId, own));
+        if (!m_RoomNode) { ASSERT_NO_FATAL_FAILURE(RoomNode(sceneId, own)); }
         ASSERT_TRUE(Capture(Picture("tarvo-snapshot-2.tga", 120, 90)));
         ASSERT_EQ(m_Menu->SnapShot_IsPictureShown(), 1);
     }

@@ -156,14 +156,18 @@ TEST_F(TarvoOptionsTest, OptionsWriteTheirValueAndPassItOn)
     EXPECT_EQ(Selected(u"HdButton"), 1);
     // Without "-donottell" the command line's "-shadows" is not read: medium shadows.
     if (REN_Renderer* renderer = REN_Renderer::GetStaticRenderer(); renderer && !OS_GetDoNotTellFlag())
+    {
         EXPECT_EQ(renderer->Renderer_GetShadowQuality(), REN_Renderer::RQ_MEDIUM);
+    }
     m_Menu->Tarvo_SetOption(12, 0);
     EXPECT_EQ(Selected(u"HdButton"), 0);
     EXPECT_EQ(Selected(u"HdButtonBroken"), 0);
     EXPECT_EQ(Switch(u"HdBrokenSwitch"), 0);
     EXPECT_EQ(Option(u"renderquality"), 0);
     if (REN_Renderer* renderer = REN_Renderer::GetStaticRenderer())
+    {
         EXPECT_EQ(renderer->Renderer_GetShadowQuality(), REN_Renderer::RQ_OFF);
+    }
     m_Menu->Tarvo_SetOption(13, 1);
     EXPECT_EQ(Option(u"lowbandwidth"), 1);
     EXPECT_EQ(Checked(u"LowBandwidthMode"), 1);

@@ -486,8 +486,10 @@ TEST_F(TarvoButtonsTest, TheViewModeMovesTheInputsUnderTheAnchorsOfTheStrip)
         EXPECT_EQ(Switch(u"ChatSceneEditSwitch"), row.mode >= 2 ? 1 : 0);
         EXPECT_EQ(Shown(u"MiniGalleryWindow"), row.strip);
         if (row.node)
+        {
             EXPECT_TRUE(MOS_StringTemp(Find(row.node)->m_Parent->m_Name)
                             .StringTemp_IsEqual(MOS_StringTemp(row.anchor)));
+        }
     }
     m_Menu->Tarvo_SetViewMode(4);
     EXPECT_EQ(m_Menu->Tarvo_GetViewMode(), 3);

@@ -629,7 +629,7 @@ TEST_F(TarvoOnScreen, TheOptionMenuOpensAboveItsButtonWithItsSubMenusClosed)
                                    << "," << frame.bottom;
         EXPECT_LE(frame.bottom, under.top) << Narrow(name);
         EXPECT_TRUE(frame.left < under.right && frame.right > under.left) << Narrow(name);
-        if (menu != Find(u"OptionMenu")) ASSERT_NO_FATAL_FAILURE(Click(button));
+        if (menu != Find(u"OptionMenu")) { ASSERT_NO_FATAL_FAILURE(Click(button)); }
     }
 
     auto* menu = USI_Node_Menu::DynamicCast(Find(u"OptionMenu"));
@@ -717,7 +717,7 @@ TEST_F(TarvoOnSmallScreen, EveryBarButtonTakesItsClickAndLogOutAsksForTheLogout)
         ASSERT_NO_FATAL_FAILURE(Click(button));
         EXPECT_EQ(m_Menu->Tarvo_GetOpenMenu(), menu) << Narrow(name);
         Beats(15);
-        if (menu != Find(u"OptionMenu")) ASSERT_NO_FATAL_FAILURE(Click(button));
+        if (menu != Find(u"OptionMenu")) { ASSERT_NO_FATAL_FAILURE(Click(button)); }
     }
     ASSERT_EQ(m_Menu->Tarvo_GetOpenMenu(), USI_Node_Menu::DynamicCast(Find(u"OptionMenu")));
     USI_Node* logout = Find(u"LogoutItem");

@@ -205,7 +205,7 @@ TEST_F(DragLabelFillTest, PicturesFilesIconsAndNothing)
         m_Log.Clear();
         ASSERT_TRUE(Fill(row.record));
         EXPECT_EQ(Active(u"BitmapSwitch"), row.child);
-        if (row.size) EXPECT_EQ(ImageSize(), row.size);
+        if (row.size) { EXPECT_EQ(ImageSize(), row.size); }
         EXPECT_EQ(m_Log.Has("no image data"), std::string(row.what) == "nothing");
     }
     // The label keeps its own copy of a picture in memory.

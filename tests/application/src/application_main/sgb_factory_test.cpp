@@ -312,7 +312,9 @@ TEST_F(Factory, AnswersEachOfItsNamesInAnyCaseAndTheExactFlagOnlyInLowerCase)
             EXPECT_EQ(Narrow(parent->Class_GetName()), row.parent);
         }
         else if (std::string(row.name) == "RTTI_Node")
+        {
             EXPECT_EQ(parent, nullptr);
+        }
     }
     // The root applet and the main menu window are two classes.
     std::unique_ptr<RTTI_Node> applet(Make("SGX_Tarvo"));
@@ -645,8 +647,8 @@ TEST_F(Factory, AssetsAnswerTheirKindSuffixesAndDataSteps)
         ASSERT_NE(data, nullptr);
         EXPECT_EQ(data->LoadData_GetStepCount(), row.steps);
         for (int step = 0; step < 3; ++step) EXPECT_EQ(data->LoadData_IsStepThreaded(step), row.threaded[step] != 0);
-        if (row.kind != 4) EXPECT_EQ(Narrow(data->GetClass()->Class_GetName()), "LoadData");
-        if (row.kind == 2) EXPECT_NE(dynamic_cast<SGA_Visual::Data*>(data.get()), nullptr);
+        if (row.kind != 4) { EXPECT_EQ(Narrow(data->GetClass()->Class_GetName()), "LoadData"); }
+        if (row.kind == 2) { EXPECT_NE(dynamic_cast<SGA_Visual::Data*>(data.get()), nullptr); }
     }
 }
 
@@ -781,8 +783,8 @@ TEST_F(Factory, MembersAnswerTheirCursorDropKindsAndReservedQuery)
         SCOPED_TRACE(row.name);
         std::unique_ptr<SGS_Member> member = MakeAs<SGS_Member>(row.name);
         ASSERT_NE(member, nullptr);
-        if (row.cursor >= 0) EXPECT_EQ(member->Member_GetCursor(point), row.cursor);
-        if (row.drops >= 0) EXPECT_EQ(member->Member_GetDropKinds(point), row.drops);
+        if (row.cursor >= 0) { EXPECT_EQ(member->Member_GetCursor(point), row.cursor); }
+        if (row.drops >= 0) { EXPECT_EQ(member->Member_GetDropKinds(point), row.drops); }
     }
     std::unique_ptr<SGS_Visual> user = MakeAs<SGS_Visual>("SGS_User");
     ASSERT_NE(user, nullptr);
@@ -792,7 +794,10 @@ TEST_F(Factory, MembersAnswerTheirCursorDropKindsAndReservedQuery)
     for (const FactoryName& name : kFactoryNames)
     {
         std::unique_ptr<RTTI_Node> node(Make(name.name));
-        if (auto* member = dynamic_cast<SGS_Member*>(node.get())) EXPECT_EQ(member->Member_Reserved1(), -1) << name.name;
+        if (auto* member = dynamic_cast<SGS_Member*>(node.get()))
+        {
+            EXPECT_EQ(member->Member_Reserved1(), -1) << name.name;
+        }
     }
 }
 
@@ -850,9 +855,9 @@ TEST_F(Factory, WindowsAnswerTheirOnScreenShareDrawOrderFadeAndUnitSize)
         SCOPED_TRACE(row.name);
         std::unique_ptr<SGS_Menu> window = MakeAs<SGS_Menu>(row.name);
         ASSERT_NE(window, nullptr);
-        if (row.keepWidth >= 0) EXPECT_EQ(window->Menu_GetKeepVisibleWidth(), row.keepWidth);
-        if (row.keepHeight >= 0) EXPECT_EQ(window->Menu_GetKeepVisibleHeight(), row.keepHeight);
-        if (row.layer >= 0) EXPECT_EQ(window->Menu_GetLayer(), row.layer);
+        if (row.keepWidth >= 0) { EXPECT_EQ(window->Menu_GetKeepVisibleWidth(), row.keepWidth); }
+        if (row.keepHeight >= 0) { EXPECT_EQ(window->Menu_GetKeepVisibleHeight(), row.keepHeight); }
+        if (row.layer >= 0) { EXPECT_EQ(window->Menu_GetLayer(), row.layer); }
         EXPECT_EQ(window->Menu_GetHiddenScale(), row.fade);
         float unit = -7.0f;
         EXPECT_EQ(window->Menu_GetDensityScale(unit), row.unit ? 1 : 0);
