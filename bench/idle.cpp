@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "real_run.h"
+#include "real_steps_buy.h"
 
 #include "port/kernel/kernel_system.h"
 
@@ -156,7 +157,7 @@ Span IdlePeer(const std::string& display, double seconds)
         ::setenv("DISPLAY", display.c_str(), 1);
         ::setenv("SDL_VIDEODRIVER", "x11", 1);
         const std::string outArg = "--benchmark_out=" + out;
-        ::execl(peer.c_str(), peer.c_str(), "--benchmark_filter=^paced:frame_room_peer$", outArg.c_str(),
+        ::execl(peer.c_str(), peer.c_str(), "--benchmark_filter=^paced:frame_room_peer/", outArg.c_str(),
                 "--benchmark_out_format=json", static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -268,6 +269,8 @@ TEST(Idle, TheIdleClientCostsLittleBesideAProgramDrawingItsRoom)
     const auto report = [&](const char* state, const Span& ours)
     {
         states[state] = {ours, peer};
+        // Written after each state, so that a run that fails later keeps what it measured.
+        IdleWriteResults(states);
         std::printf("%-10s %6.2f cores %7.1f frames/s %8.1f ms CPU/s | peer %6.2f cores %5.1f frames/s | ratio %.3f\n",
                     state, ours.cpu / ours.wall, double(ours.frames) / ours.wall, 1e3 * ours.cpu / ours.wall,
                     peer.cpu / peer.wall, double(peer.frames) / peer.wall, peer.cpu > 0 ? ours.cpu / peer.cpu : 0.0);
@@ -283,7 +286,8 @@ TEST(Idle, TheIdleClientCostsLittleBesideAProgramDrawingItsRoom)
     RealRunSignIn(screen, run, button, clicked);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(RealRunUntil(20, [&] { return !screen.Read().find(kWorldButtonColour).has_value(); }));
-    ASSERT_EQ(run.StartAgain("tarvo:EnterScene(1)"), 0);
+    // A second start hands its link to the running program and ends with 2.
+    ASSERT_EQ(run.StartAgain("tarvo:EnterScene(1)"), 2);
     const std::optional<ScreenBox> client = screen.LargestWindow();
     ASSERT_TRUE(client.has_value());
     ASSERT_TRUE(RealRunUntil(60, [&] { return screen.Read().regions(kWorldSkinColour).size() >= 2; }))
@@ -293,18 +297,32 @@ TEST(Idle, TheIdleClientCostsLittleBesideAProgramDrawingItsRoom)
     // (a) In the room, idle.
     report("room", IdleMeasure(program, counter, g_Seconds));
 
-    // The walk: clicks on the floor, one each second between two points beside the resident.
+    // The walk: clicks on a free point of the floor until alice walks (the first selection after
+    // the start goes no further), then a click each second, between that point and one beside the
+    // resident, for five seconds.
     {
         const std::vector<ScreenBox> avatars = screen.Read().regions(kWorldSkinColour);
         const ScreenBox resident = *std::max_element(avatars.begin(), avatars.end(), [](const ScreenBox& a, const ScreenBox& b)
                                                      { return a.width * a.height < b.width * b.height; });
-        const int points[2][2] = {{resident.centreX() + 82, resident.centreY() + 10},
-                                  {resident.centreX() - 90, resident.centreY() + 30}};
+        ScreenImage last;
+        const std::optional<std::pair<int, int>> floor = RealRunSeeAFreeFloorPoint(screen, *client, last);
+        const int points[2][2] = {{floor ? floor->first : resident.centreX() + 82, floor ? floor->second : resident.centreY() + 10},
+                                  {resident.centreX() + 82, resident.centreY() + 10}};
+        const auto walks = [&] { return RealRunLines(run.Log(), {"room1 ", " < ", " beha 0 17 ", "UserWalk"}); };
+        const size_t before = walks();
+        for (int click = 0; click < 6 && walks() == before; ++click)
+        {
+            screen.Click(points[0][0], points[0][1]);
+            RealRunUntil(1, [&] { return walks() > before; });
+        }
+        EXPECT_GT(walks(), before) << "alice did not walk; the screen is in " << RealRunShot(screen.Read(), "tarvo-idle-walk.ppm")
+                                   << ", the clicks at " << points[0][0] << "," << points[0][1] << " and " << points[1][0]
+                                   << "," << points[1][1];
         const uint64_t frames = IdleFrames(counter);
         const auto start = std::chrono::steady_clock::now();
         for (int click = 0; click < 5; ++click)
         {
-            screen.Click(points[click % 2][0], points[click % 2][1]);
+            screen.Click(points[(click + 1) % 2][0], points[(click + 1) % 2][1]);
             const auto next = start + std::chrono::seconds(click + 1);
             RealRunUntil(3, [&] { return std::chrono::steady_clock::now() >= next; });
         }
@@ -313,18 +331,25 @@ TEST(Idle, TheIdleClientCostsLittleBesideAProgramDrawingItsRoom)
         // The frame timer's rate: 60 a second on machines of a power class above 0, which every
         // machine with two processors or more is.
         const double timer = std::thread::hardware_concurrency() >= 2 ? 60.0 : 30.0;
-        std::printf("walk       %.1f frames/s over %.1f s, %.2f of the frame timer's %.0f/s\n", rate, wall,
-                    rate / timer, timer);
+        std::printf("walk       %.1f frames/s over %.1f s, %.2f of the frame timer's %.0f/s (%zu walks)\n", rate, wall,
+                    rate / timer, timer, walks() - before);
+        std::fflush(stdout);
         EXPECT_GE(rate / timer, 0.9) << "the walk is not drawn at the frame timer's rate";
         IdleSettle(5.0);
     }
 
     // (b) A static web panel: the shop of items, as the link "ShowMenu(Items)" opens it.
-    ASSERT_EQ(run.StartAgain("tarvo:ShowMenu(Items)"), 0);
+    ASSERT_EQ(run.StartAgain("tarvo:ShowMenu(Items)"), 2);
     ASSERT_TRUE(RealRunUntil(30, [&] { return RealRunLogHas(run, "market/shop"); })) << run.Log();
     IdleSettle(8.0);
     report("panel", IdleMeasure(program, counter, g_Seconds));
-    screen.Key("Escape");
+    // Closed by its close button, 10 px left of the page's right edge and 19 px above its top.
+    for (const ScreenBox& page : screen.Read().regions({255, 255, 255}, 0, 40000))
+        if (page.width >= 300 && page.height >= 300)
+        {
+            screen.Click(page.left + page.width - 10, page.top - 19);
+            break;
+        }
     IdleSettle();
 
     // (c) Unfocused: another window takes the input focus.
