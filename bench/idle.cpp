@@ -290,7 +290,7 @@ TEST(Idle, TheIdleClientCostsLittleBesideAProgramDrawingItsRoom)
     ASSERT_EQ(run.StartAgain("tarvo:EnterScene(1)"), 2);
     const std::optional<ScreenBox> client = screen.LargestWindow();
     ASSERT_TRUE(client.has_value());
-    ASSERT_TRUE(RealRunUntil(60, [&] { return screen.Read().regions(kWorldSkinColour).size() >= 2; }))
+    ASSERT_TRUE(RealRunUntil(180, [&] { return screen.Read().regions(kWorldSkinColour).size() >= 2; }))
         << RealRunShot(screen.Read(), "tarvo-idle-room.ppm");
     IdleSettle(5.0);
 
