@@ -281,24 +281,27 @@ TEST(Idle, TheIdleClientCostsLittleBesideAProgramDrawingItsRoom)
     IdleSettle();
     report("form", IdleMeasure(program, counter, g_Seconds));
 
-    // Signed in, into Meadow by its link as a user clicks one; the room shows both avatars.
+    // Signed in, into Meadow through the rooms strip as a user enters; the room shows an avatar on
+    // its floor (the labels and the hint may cover the other).
     auto clicked = std::chrono::steady_clock::now();
     RealRunSignIn(screen, run, button, clicked);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(RealRunUntil(20, [&] { return !screen.Read().find(kWorldButtonColour).has_value(); }));
-    // A second start hands its link to the running program and ends with 2.
-    ASSERT_EQ(run.StartAgain("tarvo:EnterScene(1)"), 2);
     const std::optional<ScreenBox> client = screen.LargestWindow();
     ASSERT_TRUE(client.has_value());
-    ASSERT_TRUE(RealRunUntil(180, [&] { return screen.Read().regions(kWorldSkinColour).size() >= 2; }))
+    RealRunEnterFromTheStrip(screen, run, *client);
+    if (HasFatalFailure()) return;
+    std::vector<ScreenBox> avatars;
+    ASSERT_TRUE(RealRunUntil(180, [&] { return !(avatars = screen.Read().regions(kWorldSkinColour)).empty(); }))
         << RealRunShot(screen.Read(), "tarvo-idle-room.ppm");
+    RealRunFloorShows(screen, run, *client, avatars);
     IdleSettle(5.0);
 
     // (a) In the room, idle.
     report("room", IdleMeasure(program, counter, g_Seconds));
 
-    // The walk: clicks on a free point of the floor until alice walks (the first selection after
-    // the start goes no further), then a click each second, between that point and one beside the
+    // The walk: double clicks on a free point of the floor until alice walks (the first selection
+    // after the start goes no further), then one each second, between that point and one beside the
     // resident, for five seconds.
     {
         const std::vector<ScreenBox> avatars = screen.Read().regions(kWorldSkinColour);
@@ -313,6 +316,7 @@ TEST(Idle, TheIdleClientCostsLittleBesideAProgramDrawingItsRoom)
         for (int click = 0; click < 6 && walks() == before; ++click)
         {
             screen.Click(points[0][0], points[0][1]);
+            screen.Click(points[0][0], points[0][1]);
             RealRunUntil(1, [&] { return walks() > before; });
         }
         EXPECT_GT(walks(), before) << "alice did not walk; the screen is in " << RealRunShot(screen.Read(), "tarvo-idle-walk.ppm")
@@ -322,6 +326,7 @@ TEST(Idle, TheIdleClientCostsLittleBesideAProgramDrawingItsRoom)
         const auto start = std::chrono::steady_clock::now();
         for (int click = 0; click < 5; ++click)
         {
+            screen.Click(points[(click + 1) % 2][0], points[(click + 1) % 2][1]);
             screen.Click(points[(click + 1) % 2][0], points[(click + 1) % 2][1]);
             const auto next = start + std::chrono::seconds(click + 1);
             RealRunUntil(3, [&] { return std::chrono::steady_clock::now() >= next; });
