@@ -10,6 +10,7 @@
 #include "ui/usi_node_button.h"
 #include "ui/usi_node_control.h"
 #include "ui/usi_node_list_box.h"
+#include "ui/usi_node_menu.h"
 #include "ui/usi_node_scroll_box.h"
 #include "ui/usi_node_slider.h"
 #include "ui/usi_node_switch.h"
@@ -219,10 +220,27 @@ private:
         if (auto* text = USI_Node_Text::DynamicCast(node)) CheckText(text, name);
         if (auto* bitmap = USI_Node_Bitmap::DynamicCast(node)) CheckPicture(bitmap, name);
         if (auto* control = USI_Node_Control::DynamicCast(node)) AddArea(control, at, window, name);
+        if (USI_Node_MenuItem::DynamicCast(node) && HasHint(node) && !HasMenuBelow(node))
+            m_Faults.push_back(name + " shows a sub-menu arrow without a sub-menu");
         if (auto* group = USI_Node_Group::DynamicCast(node))
             for (USI_Node* child : group->m_Children)
                 if (child) Walk(child, at, window, name);
         m_Path.pop_back();
+    }
+
+    // A menu entry's own sub-menu arrow, and a menu anywhere below it.
+    static bool HasHint(USI_Node* item)
+    {
+        for (USI_Node* child : static_cast<USI_Node_Group*>(item)->m_Children)
+            if (child && Narrow(child->m_Name.Get()) == "SubMenuHint") return true;
+        return false;
+    }
+    static bool HasMenuBelow(USI_Node* node)
+    {
+        if (auto* group = USI_Node_Group::DynamicCast(node))
+            for (USI_Node* child : group->m_Children)
+                if (child && (USI_Node_Menu::DynamicCast(child) || HasMenuBelow(child))) return true;
+        return false;
     }
 
     void CheckText(USI_Node_Text* text, const std::string& name)
@@ -336,7 +354,8 @@ class LayoutCheckTest : public LayoutTest
 };
 
 // Every layout in every language with the real fonts and pictures of data.big: no text larger than
-// its area, no text that is a node's name, no missing picture, no two click areas over each other.
+// its area, no text that is a node's name, no missing picture, no two click areas over each other,
+// no sub-menu arrow on a menu entry without a sub-menu.
 TEST_F(LayoutCheckTest, EveryLayoutFitsItsTextsAndFindsItsPicturesInEveryLanguage)
 {
     const std::string big = std::string(TARVO_GENERATED_CONTENT) + "/../data.big";
