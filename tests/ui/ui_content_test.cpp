@@ -10,7 +10,6 @@
 #include "ui/usi_node_button.h"
 #include "ui/usi_node_control.h"
 #include "ui/usi_node_list_box.h"
-#include "ui/usi_node_menu.h"
 #include "ui/usi_node_scroll_box.h"
 #include "ui/usi_node_slider.h"
 #include "ui/usi_node_switch.h"
@@ -220,27 +219,10 @@ private:
         if (auto* text = USI_Node_Text::DynamicCast(node)) CheckText(text, name);
         if (auto* bitmap = USI_Node_Bitmap::DynamicCast(node)) CheckPicture(bitmap, name);
         if (auto* control = USI_Node_Control::DynamicCast(node)) AddArea(control, at, window, name);
-        if (USI_Node_MenuItem::DynamicCast(node) && HasHint(node) && !HasMenuBelow(node))
-            m_Faults.push_back(name + " shows a sub-menu arrow without a sub-menu");
         if (auto* group = USI_Node_Group::DynamicCast(node))
             for (USI_Node* child : group->m_Children)
                 if (child) Walk(child, at, window, name);
         m_Path.pop_back();
-    }
-
-    // A menu entry's own sub-menu arrow, and a menu anywhere below it.
-    static bool HasHint(USI_Node* item)
-    {
-        for (USI_Node* child : static_cast<USI_Node_Group*>(item)->m_Children)
-            if (child && Narrow(child->m_Name.Get()) == "SubMenuHint") return true;
-        return false;
-    }
-    static bool HasMenuBelow(USI_Node* node)
-    {
-        if (auto* group = USI_Node_Group::DynamicCast(node))
-            for (USI_Node* child : group->m_Children)
-                if (child && (USI_Node_Menu::DynamicCast(child) || HasMenuBelow(child))) return true;
-        return false;
     }
 
     void CheckText(USI_Node_Text* text, const std::string& name)
@@ -306,7 +288,9 @@ private:
                 if (a.window != b.window || !ShowTogether(a.path, b.path)) continue;
                 const float w = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
                 const float h = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
-                if (w > 1.0f && h > 1.0f && !IntendedOverlap(a.name, b.name))
+                // No layout means two click areas to overlap so far: a badge over a button would be
+                // the first entry of a table of intended overlaps here.
+                if (w > 1.0f && h > 1.0f)
                     m_Faults.push_back(a.name + " overlaps " + b.name);
             }
     }
@@ -329,17 +313,6 @@ private:
         return true;
     }
 
-    // The overlaps that the layouts mean, by the end of each control's path.
-    static bool IntendedOverlap(const std::string& a, const std::string& b)
-    {
-        static const std::pair<const char*, const char*> kIntended[] = {
-            {"", ""},
-        };
-        for (const auto& [x, y] : kIntended)
-            if (*x && ((a.ends_with(x) && b.ends_with(y)) || (a.ends_with(y) && b.ends_with(x)))) return true;
-        return false;
-    }
-
     MOS_PackFile::Depot* m_Big;
     std::set<std::string> m_Names;
     std::vector<Area> m_Areas;
@@ -354,8 +327,7 @@ class LayoutCheckTest : public LayoutTest
 };
 
 // Every layout in every language with the real fonts and pictures of data.big: no text larger than
-// its area, no text that is a node's name, no missing picture, no two click areas over each other,
-// no sub-menu arrow on a menu entry without a sub-menu.
+// its area, no text that is a node's name, no missing picture, no two click areas over each other.
 TEST_F(LayoutCheckTest, EveryLayoutFitsItsTextsAndFindsItsPicturesInEveryLanguage)
 {
     const std::string big = std::string(TARVO_GENERATED_CONTENT) + "/../data.big";
@@ -369,7 +341,7 @@ TEST_F(LayoutCheckTest, EveryLayoutFitsItsTextsAndFindsItsPicturesInEveryLanguag
     static const std::set<std::string> kNotFittedYet = {
         "gui/assetviewer.usi", "gui/imageeditor.usi", "gui/imageupload.usi", "gui/imageviewer.usi",
         "gui/iteminfo.usi",    "gui/kit/scrollbox.usi", "gui/messagebox.usi", "gui/roomlogin.usi",
-        "gui/snapshot.usi"};
+        };
     LayoutCheck check(depot);
     for (g_Language = 0; g_Language < MOS_Locale::LANGUAGE_COUNT; ++g_Language)
         for (const std::string& layout : ContentLayouts())

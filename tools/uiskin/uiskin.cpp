@@ -751,6 +751,8 @@ constexpr Icon kIcons[] = {
     {"left", "arrow-left", 16}, {"right", "arrow-right", 16}, {"zoom_in", "zoom-in", 16},
     {"zoom_out", "zoom-out", 16}, {"search", "search", 16}, {"accept", "check", 16}, {"decline", "x", 16},
     {"credits", "coin", 16}, {"points", "star", 16}, {"level", "trophy", 16}, {"quality", "sparkles", 16},
+    // the snapshot's tools
+    {"upload", "upload", 16}, {"folder", "folder-open", 16}, {"discard", "trash", 16},
 };
 
 bool ReadText(const fs::path& path, std::string& text)
