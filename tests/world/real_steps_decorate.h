@@ -64,15 +64,14 @@ void RealStepDecorate(XScreen& screen, const RealRun& run, const ScreenBox& clie
         if (overlaps(box, ScreenBox{x1, y1, 1, 1})) floorBefore = box;
     ASSERT_TRUE(floorBefore) << "the screen is in " << RealRunShot(last, "tarvo-real-decorate-floor.ppm");
 
-    // The strip on the items (its button 105 px left of the rooms button): one click, and a second when
-    // the first hid them.
-    const ScreenBox pointer{centre - 105 - 51, bottom - 100 - 12, 102, 24};
+    // The strip on the items: one click, and a second when the first hid them.
+    const ScreenBox pointer{centre - 75 - 40, bottom - 100 - 12, 80, 24};
     for (int click = 0; click < 2; ++click)
     {
         const auto before = screen.Read().region(slot);
-        screen.Move(centre - 105, bottom - 100);
+        screen.Move(centre - 75, bottom - 100);
         RealStepAtRest(screen, pointer);
-        screen.Click(centre - 105, bottom - 100);
+        screen.Click(centre - 75, bottom - 100);
         RealRunUntil(3, [&] { return screen.Read().region(slot) != before; });
         if (holdsItem(RealStepAtRest(screen, slot))) break;
     }

@@ -32,7 +32,7 @@ void RealRunTurnTheView(XScreen& screen, const ScreenBox& client, bool zoom)
     if (zoom) screen.Key("Next");
 }
 
-// The main menu's outfits button (420 px left of the rooms button) turns the strip to alice's
+// The main menu's outfits button (300 px left of the rooms button) turns the strip to alice's
 // outfits, the hat in its first slot; a click on it asks the presence server once to put item 202
 // on in the "hat" slot. The world answers with her visual wearing it, and the client fetches the
 // hat's model to put on her; the room's server shows the room her new visual. On the screen the
@@ -43,7 +43,7 @@ void RealRunDressFromTheStrip(XScreen& screen, const RealRun& run, const ScreenB
     const int bottom = client.top + client.height, centre = client.left + client.width / 2;
     const ScreenBox slot{centre - 120 - 15, bottom - 130 - 15, 30, 30};
     const auto before = screen.Read().region(slot);
-    ASSERT_TRUE(RealRunClickUntil(screen, centre - 420, bottom - 100,
+    ASSERT_TRUE(RealRunClickUntil(screen, centre - 300, bottom - 100,
                                   [&] { return screen.Read().region(slot) != before; }))
         << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-outfits.ppm");
     const auto equips = [&] { return RealRunLines(run.Log(), {"presence ", " < ", " equip ", " hat 202"}); };
