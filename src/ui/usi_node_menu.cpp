@@ -504,11 +504,13 @@ void USI_Node_MenuItem::CreateResources(int32_t flag)
         size.y = separator->m_Scale.y + 4.0f;
     ownerMenu = NearestAncestor<USI_Node_Menu>(this);
     size.x += 16.0f;
-    if (FindOwn(this, u"SubMenuHint"))
+    if (USI_Node* hint = FindOwn(this, u"SubMenuHint"))
     {
         USI_Node_Menu* menu = USI_Node_Menu::DynamicCast(FindNodeByClassName(u"Menu"));
         if (menu && menu->HasNearestAncestorOfClass(this)) subMenu = menu;
         size.x += kHintWidth;
+        // The arrow shows only on an entry that opens a sub-menu; its column stays for alignment.
+        hint->m_Color.a = subMenu.Get() ? 1.0f : 0.0f;
     }
     size.x += float(ExtraWidth);
     if (!InitiallyEnabled)

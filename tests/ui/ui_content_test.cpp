@@ -6,16 +6,24 @@
 #include "ui/layout_test_support.h"
 #include "ui/usi_handler.h"
 #include "ui/usi_node_animation.h"
+#include "ui/usi_node_bitmap.h"
+#include "ui/usi_node_button.h"
 #include "ui/usi_node_control.h"
 #include "ui/usi_node_list_box.h"
 #include "ui/usi_node_scroll_box.h"
 #include "ui/usi_node_slider.h"
+#include "ui/usi_node_switch.h"
+#include "ui/usi_node_text.h"
 #include "ui/usi_node_window.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <filesystem>
+#include <set>
+#include <typeinfo>
 
 using namespace ui_test;
 
@@ -163,3 +171,188 @@ TEST_F(ContentTest, TheKitListBoxPagesAndTheKitScrollBoxScrollsThroughTheirButto
 }
 
 } // namespace
+
+namespace
+{
+
+// What the layout check finds wrong in one tree, one line per fault.
+class LayoutCheck
+{
+public:
+    explicit LayoutCheck(MOS_PackFile::Depot* big) : m_Big(big) {}
+
+    std::vector<std::string> Run(USI_Node* root)
+    {
+        m_Faults.clear();
+        m_Names.clear();
+        m_Areas.clear();
+        CollectNames(root);
+        Walk(root, {0.0f, 0.0f}, nullptr, "");
+        FindOverlaps();
+        return m_Faults;
+    }
+
+private:
+    // A control's click area in the tree's coordinates, with the path it was reached by.
+    struct Area
+    {
+        std::string name;
+        float x0, y0, x1, y1;
+        const USI_Node* window;
+        std::vector<const USI_Node*> path;
+    };
+
+    void CollectNames(USI_Node* node)
+    {
+        if (!Narrow(node->m_Name.Get()).empty()) m_Names.insert(Narrow(node->m_Name.Get()));
+        if (auto* group = USI_Node_Group::DynamicCast(node))
+            for (USI_Node* child : group->m_Children)
+                if (child) CollectNames(child);
+    }
+
+    void Walk(USI_Node* node, MAT_Vector2 at, const USI_Node* window, const std::string& where)
+    {
+        const std::string name = where + "/" + Narrow(node->m_Name.Get());
+        at = {at.x + node->m_Position.x, at.y + node->m_Position.y};
+        m_Path.push_back(node);
+        if (USI_Node_Window::DynamicCast(node)) window = node;
+        if (auto* text = USI_Node_Text::DynamicCast(node)) CheckText(text, name);
+        if (auto* bitmap = USI_Node_Bitmap::DynamicCast(node)) CheckPicture(bitmap, name);
+        if (auto* control = USI_Node_Control::DynamicCast(node)) AddArea(control, at, window, name);
+        if (auto* group = USI_Node_Group::DynamicCast(node))
+            for (USI_Node* child : group->m_Children)
+                if (child) Walk(child, at, window, name);
+        m_Path.pop_back();
+    }
+
+    void CheckText(USI_Node_Text* text, const std::string& name)
+    {
+        const std::string shown = Narrow(text->Text);
+        if (shown.empty()) return;
+        if (m_Names.count(shown) && IsIdentifier(shown))
+            m_Faults.push_back(name + " shows the layout name \"" + shown + "\"");
+        // Texts that wrap grow with their owners, formats are filled in at run time, and the message
+        // box's templates ("\\b0Yes\\mAre you sure?") are commands that the box lays out itself.
+        if (text->WrapText || shown.find('%') != std::string::npos || shown.find("\\m") != std::string::npos)
+            return;
+        text->CreateResources(1);
+        if (text->GetTextWidth() > int32_t(text->TextAreaSize.x))
+            m_Faults.push_back(name + " clips \"" + shown + "\": " + std::to_string(text->GetTextWidth()) + " x " +
+                               std::to_string(text->GetTextHeight()) + " in " +
+                               std::to_string(int(text->TextAreaSize.x)) + " x " +
+                               std::to_string(int(text->TextAreaSize.y)));
+    }
+
+    // A name as the layouts write them and no word does: a capital inside it ("TutorialHint"), an
+    // underscore or a digit. Names such as "Info" are also the words their menu entries show.
+    static bool IsIdentifier(const std::string& text)
+    {
+        if (text.find(' ') != std::string::npos ||
+            std::none_of(text.begin(), text.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
+            return false;
+        for (size_t i = 0; i < text.size(); ++i)
+            if ((i > 0 && std::isupper(static_cast<unsigned char>(text[i]))) || text[i] == '_' ||
+                std::isdigit(static_cast<unsigned char>(text[i])))
+                return true;
+        return false;
+    }
+
+    void CheckPicture(USI_Node_Bitmap* bitmap, const std::string& name)
+    {
+        if (Narrow(bitmap->FileName.FileName_GetFullName()).empty() || m_Big->Depot_HasFile(bitmap->FileName)) return;
+        m_Faults.push_back(name + " names the missing picture " + Narrow(bitmap->FileName.FileName_GetFullName()));
+    }
+
+    // A button's or a check box's click area: the bitmap its ClickArea names, scaled from its
+    // picture of one pixel.
+    void AddArea(USI_Node_Control* control, MAT_Vector2 at, const USI_Node* window, const std::string& name)
+    {
+        // Plain buttons only: check boxes and sliders keep areas of their own.
+        auto* button = USI_Node_Button::DynamicCast(control);
+        if (!button || typeid(*control) != typeid(USI_Node_Button) || Narrow(button->ClickArea).empty()) return;
+        USI_Node* area = button->FindNodeByName(button->ClickArea);
+        if (!area) return;
+        const float cx = at.x + area->m_Position.x, cy = at.y + area->m_Position.y;
+        const float hw = std::fabs(area->m_Scale.x) * 0.5f, hh = std::fabs(area->m_Scale.y) * 0.5f;
+        m_Areas.push_back({name, cx - hw, cy - hh, cx + hw, cy + hh, window, m_Path});
+    }
+
+    // Two click areas of one window that can show together and share more than a pixel's edge.
+    void FindOverlaps()
+    {
+        for (size_t i = 0; i < m_Areas.size(); ++i)
+            for (size_t j = i + 1; j < m_Areas.size(); ++j)
+            {
+                const Area& a = m_Areas[i];
+                const Area& b = m_Areas[j];
+                if (a.window != b.window || !ShowTogether(a.path, b.path)) continue;
+                const float w = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+                const float h = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+                // No layout means two click areas to overlap so far: a badge over a button would be
+                // the first entry of a table of intended overlaps here.
+                if (w > 1.0f && h > 1.0f)
+                    m_Faults.push_back(a.name + " overlaps " + b.name);
+            }
+    }
+
+    // False where one holds the other (a close cross on its tab) or where a switch or a list lies
+    // between them and their common group: such controls do not show at once.
+    static bool ShowTogether(const std::vector<const USI_Node*>& a, const std::vector<const USI_Node*>& b)
+    {
+        size_t common = 0;
+        while (common < a.size() && common < b.size() && a[common] == b[common]) ++common;
+        if (common == a.size() || common == b.size()) return false;
+        for (const auto* path : {&a, &b})
+            for (size_t k = common - 1; k + 1 < path->size(); ++k)
+            {
+                USI_Node* node = const_cast<USI_Node*>((*path)[k]);
+                if (USI_Node_Switch::DynamicCast(node) || USI_Node_ListBox::DynamicCast(node) ||
+                    USI_Node_ScrollBox::DynamicCast(node))
+                    return false;
+            }
+        return true;
+    }
+
+    MOS_PackFile::Depot* m_Big;
+    std::set<std::string> m_Names;
+    std::vector<Area> m_Areas;
+    std::vector<const USI_Node*> m_Path;
+    std::vector<std::string> m_Faults;
+};
+
+} // namespace
+
+class LayoutCheckTest : public LayoutTest
+{
+};
+
+// Every layout in every language with the real fonts and pictures of data.big: no text larger than
+// its area, no text that is a node's name, no missing picture, no two click areas over each other.
+TEST_F(LayoutCheckTest, EveryLayoutFitsItsTextsAndFindsItsPicturesInEveryLanguage)
+{
+    const std::string big = std::string(TARVO_GENERATED_CONTENT) + "/../data.big";
+    auto* depot = new MOS_PackFile::Depot(MOS_FileName(big.c_str()), 0x22);
+    ASSERT_TRUE(depot->Depot_IsOpen()) << big;
+    ASSERT_TRUE(MOS_PackFile::GetInstance().PackFile_AddDepot(depot));
+    m_Device->m_CreateCallback = nullptr;
+    USI_File::LanguageIndex = [] { return g_Language; };
+    // The windows whose texts and controls are still to be fitted; each leaves this list with its
+    // rework.
+    static const std::set<std::string> kNotFittedYet = {
+        "gui/assetviewer.usi", "gui/imageeditor.usi", "gui/imageupload.usi", "gui/imageviewer.usi",
+        "gui/iteminfo.usi",    "gui/kit/scrollbox.usi", "gui/messagebox.usi", "gui/roomlogin.usi",
+        };
+    LayoutCheck check(depot);
+    for (g_Language = 0; g_Language < MOS_Locale::LANGUAGE_COUNT; ++g_Language)
+        for (const std::string& layout : ContentLayouts())
+        {
+            if (kNotFittedYet.count(layout)) continue;
+            SCOPED_TRACE(layout + " in " + ui_test::Narrow(MOS_Locale::GetLanguageCode(g_Language)));
+            auto root = Own(Load(layout.c_str(), 0));
+            ASSERT_NE(root, nullptr);
+            EXPECT_EQ(check.Run(root.get()), std::vector<std::string>{});
+            root.reset();
+            USI_File::DeleteLoadedFiles();
+            m_Device->GarbageCollect();
+        }
+}

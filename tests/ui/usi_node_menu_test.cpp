@@ -201,6 +201,8 @@ TEST_F(MenuTest, TheHintColumnWidensTheMenu)
         EXPECT_FLOAT_EQ(ItemOf(menu, 0)->size.x, row.width);
         EXPECT_FLOAT_EQ(ItemOf(menu, 1)->size.x, row.width);
         EXPECT_EQ(ItemOf(menu, 1)->subMenu.Get(), sub);
+        // The arrow shows only where it opens something.
+        EXPECT_EQ(ItemOf(menu, 1)->FindNodeByName(u"SubMenuHint")->m_Color.a, row.secondHasSubMenu ? 1.0f : 0.0f);
         EXPECT_FLOAT_EQ(menu->width, row.width + 32.0f);
         EXPECT_XY(ItemOf(menu, 1), 0.0f, 22.0f);
         if (sub)

@@ -1,15 +1,18 @@
-// uiskin <output folder>
-// Writes the UI toolkit's own pictures below <output folder>/gui/ as 32-bit TGA files: the
+// uiskin <output folder> <icon set folder>
+// Writes the UI toolkit's own pictures below <output folder>/gui/ as 32-bit TGA files: the controls'
+// icons, drawn from the SVG files of the installed icon set in the four states of a button, the
 // missing-picture checker, the empty picture, the edit fields' text cursor, the nine pieces of the
 // standard frame and of its highlight, cut from one rounded frame of 24 x 24 pixels, the small
 // pictures of check boxes, buttons, menus, sliders and the drag label's drop signs, the quick-pick strip's
 // room without a picture, the media buttons' pictures, the stand-in video of "-usi_novid", and the
 // chat balloons' frame, tails and pictures, the notification balloons' icons and backgrounds, and
-// the labels' flags, marks, pointers and link icons.
+// the labels' flags, marks, pointers and link icons. The icon set's licence goes beside them into
+// <output folder>/licences/.
 #include "base/mos_unicode.h"
 #include "base/os_string_conversion.h"
 #include "files/mos_file.h"
 #include "picture/pig_picture_tga.h"
+#include "svg_icon.h"
 #include "vid_writer.h"
 
 #include <algorithm>
@@ -18,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -38,9 +42,9 @@ Picture Blank(int width, int height)
     return {width, height, std::vector<PIG_Color::BGRA_U8>(size_t(width) * size_t(height), {0, 0, 0, 0})};
 }
 
-PIG_Color::BGRA_U8 Rgb(int r, int g, int b)
+PIG_Color::BGRA_U8 Rgb(int r, int g, int b, int a = 255)
 {
-    return {uint8_t(b), uint8_t(g), uint8_t(r), 255};
+    return {uint8_t(b), uint8_t(g), uint8_t(r), uint8_t(a)};
 }
 
 // 32 x 32, squares of 8 in magenta and black: what "-usi_nobmp" shows instead of every picture.
@@ -56,19 +60,20 @@ Picture Checker()
 constexpr int kPiece = 8, kGrid = 3 * kPiece;
 constexpr double kRadius = 6.0, kBorder = 2.0;
 
-// A rounded square of kGrid with a border of kBorder: outside transparent, then border, then fill.
-Picture Frame(PIG_Color::BGRA_U8 border, PIG_Color::BGRA_U8 fill)
+// A rounded square of the size (kGrid unless given) with a border of kBorder: outside transparent,
+// then border, then fill.
+Picture Frame(PIG_Color::BGRA_U8 border, PIG_Color::BGRA_U8 fill, int size = kGrid, double radius = kRadius)
 {
-    Picture p = Blank(kGrid, kGrid);
-    const double half = kGrid / 2.0;
-    for (int y = 0; y < kGrid; ++y)
-        for (int x = 0; x < kGrid; ++x)
+    Picture p = Blank(size, size);
+    const double half = size / 2.0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
         {
             // Signed distance of the pixel centre to the rounded square's edge (negative inside).
-            const double qx = std::fabs(x + 0.5 - half) - (half - kRadius);
-            const double qy = std::fabs(y + 0.5 - half) - (half - kRadius);
+            const double qx = std::fabs(x + 0.5 - half) - (half - radius);
+            const double qy = std::fabs(y + 0.5 - half) - (half - radius);
             const double outside = std::hypot(std::max(qx, 0.0), std::max(qy, 0.0));
-            const double d = outside + std::min(std::max(qx, qy), 0.0) - kRadius;
+            const double d = outside + std::min(std::max(qx, qy), 0.0) - radius;
             if (d > 0.0) continue;
             p.At(x, y) = d > -kBorder ? border : fill;
         }
@@ -699,8 +704,116 @@ bool WriteLabelPictures(const fs::path& out, std::string& error)
     return true;
 }
 
-bool Run(const fs::path& out, std::string& error)
+// The controls' icons: gui/default/icons/<leaf>_<state>.tga for the states normal, hover, pressed
+// and disabled, drawn from <icon set>/icons/outline/<svg>.svg at the icon's size onto a rounded plate
+// two pixels larger on each side, so that they read on the room's backdrop as on the light bars: dark
+// slate on a light plate, orange on a warm plate under the mouse, white on deep blue pressed, faded
+// when the control cannot be used.
+struct IconState
 {
+    const char* name;
+    svg_icon::Ink ink;
+    PIG_Color::BGRA_U8 border, fill;
+};
+const IconState kIconStates[] = {
+    {"normal", {38, 56, 92, 255}, Rgb(120, 140, 170), Rgb(236, 241, 248)},
+    {"hover", {200, 92, 0, 255}, Rgb(255, 170, 40), Rgb(255, 246, 225)},
+    {"pressed", {255, 255, 255, 255}, Rgb(30, 70, 150), Rgb(50, 95, 175)},
+    {"disabled", {120, 128, 140, 255}, Rgb(170, 178, 190, 150), Rgb(225, 228, 234, 150)},
+};
+
+struct Icon
+{
+    const char* leaf;
+    const char* svg;
+    int size;
+};
+constexpr Icon kIcons[] = {
+    // the main menu's bar
+    {"news", "news", 16}, {"friends", "users", 16}, {"shop", "shopping-cart", 16}, {"room", "home", 16},
+    {"options", "settings", 16}, {"help", "help", 16}, {"status", "circle-check", 16},
+    // the user's, chat's, room's and room editing's tools
+    {"profile", "id", 16}, {"face", "mood-smile", 16}, {"photo", "camera", 16}, {"info", "info-circle", 16},
+    {"scroll_up", "chevron-up", 16}, {"scroll_down", "chevron-down", 16},
+    {"scroll_end", "arrow-bar-to-down", 16}, {"save", "device-floppy", 16}, {"message", "mail", 16},
+    {"shout", "speakerphone", 16}, {"discuss", "messages", 16}, {"edit", "pencil", 16}, {"done", "check", 16},
+    {"undo", "arrow-back-up", 16}, {"redo", "arrow-forward-up", 16}, {"pick_up", "hand-grab", 16},
+    {"return", "package-export", 16}, {"link", "link", 16}, {"grid", "grid-dots", 16},
+    {"magnet", "magnet", 16}, {"group", "stack-2", 16},
+    // the strips' tabs
+    {"outfits", "shirt", 16}, {"animations", "walk", 16}, {"smileys", "mood-happy", 16}, {"items", "box", 16},
+    {"rooms", "door", 16}, {"strip", "layout-bottombar", 16}, {"close", "x", 16}, {"close_small", "x", 12},
+    // the browser's, camera's and other small controls
+    {"back", "chevron-left", 16}, {"forward", "chevron-right", 16}, {"reload", "refresh", 16},
+    {"stop", "square-x", 16}, {"hide", "eye-off", 16}, {"browser", "world", 16}, {"dj", "music", 16},
+    {"radar", "radar", 16}, {"camera", "camera-rotate", 16}, {"fullscreen", "maximize", 16},
+    {"new_chat", "user-plus", 16}, {"up", "arrow-up", 16}, {"down", "arrow-down", 16},
+    {"left", "arrow-left", 16}, {"right", "arrow-right", 16}, {"zoom_in", "zoom-in", 16},
+    {"zoom_out", "zoom-out", 16}, {"search", "search", 16}, {"accept", "check", 16}, {"decline", "x", 16},
+    {"credits", "coin", 16}, {"points", "star", 16}, {"level", "trophy", 16}, {"quality", "sparkles", 16},
+    // the snapshot's tools
+    {"upload", "upload", 16}, {"folder", "folder-open", 16}, {"discard", "trash", 16},
+};
+
+bool ReadText(const fs::path& path, std::string& text)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return !file.bad();
+}
+
+bool WriteIcons(const fs::path& out, const fs::path& iconSet, std::string& error)
+{
+    for (const Icon& icon : kIcons)
+    {
+        const fs::path source = iconSet / "icons" / "outline" / (std::string(icon.svg) + ".svg");
+        std::string svg;
+        if (!ReadText(source, svg))
+        {
+            error = "cannot read " + source.string() + " (scripts/setup installs the icon set)";
+            return false;
+        }
+        // Thin lines fade at small sizes: 16 pixels get a stroke of 1.5 pixels.
+        const double stroke = 24.0 * 1.5 / icon.size;
+        for (const IconState& state : kIconStates)
+        {
+            std::vector<uint8_t> bytes;
+            if (!svg_icon::Rasterise(svg, icon.size, state.ink, stroke, bytes, error))
+            {
+                error = source.string() + ": " + error;
+                return false;
+            }
+            Picture p = Frame(state.border, state.fill, icon.size + 4, 4.0);
+            for (int y = 0; y < icon.size; ++y)
+                for (int x = 0; x < icon.size; ++x)
+                {
+                    const uint8_t* ink = &bytes[(size_t(y) * size_t(icon.size) + size_t(x)) * 4];
+                    PIG_Color::BGRA_U8& under = p.At(x + 2, y + 2);
+                    const int a = ink[3];
+                    for (int c = 0; c < 3; ++c)
+                    {
+                        uint8_t& channel = c == 0 ? under.b : c == 1 ? under.g : under.r;
+                        channel = uint8_t((ink[c] * a + channel * (255 - a) + 127) / 255);
+                    }
+                }
+            const std::string leaf = std::string(icon.leaf) + "_" + state.name + ".tga";
+            if (!WriteTga(out / "gui" / "default" / "icons" / leaf, p, error)) return false;
+        }
+    }
+    std::string licence;
+    if (!ReadText(iconSet / "LICENSE", licence))
+    {
+        error = "cannot read " + (iconSet / "LICENSE").string();
+        return false;
+    }
+    return WriteBytes(out / "licences" / "tabler-icons.txt", std::vector<uint8_t>(licence.begin(), licence.end()),
+                      error);
+}
+
+bool Run(const fs::path& out, const fs::path& iconSet, std::string& error)
+{
+    if (!WriteIcons(out, iconSet, error)) return false;
     if (!WriteBytes(out / "gui" / "video" / "dbg_novid.vid", NoVideo(), error)) return false;
     Picture checker = Checker(), empty = Blank(1, 1), cursor = TextCursor();
     if (!WriteTga(out / "gui" / "picture" / "dbg_nobmp.tga", checker, error) ||
@@ -766,13 +879,13 @@ bool Run(const fs::path& out, std::string& error)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 3)
     {
-        std::fprintf(stderr, "usage: uiskin <output folder>\n");
+        std::fprintf(stderr, "usage: uiskin <output folder> <icon set folder>\n");
         return 2;
     }
     std::string error;
-    if (!Run(argv[1], error))
+    if (!Run(argv[1], argv[2], error))
     {
         std::fprintf(stderr, "uiskin: %s\n", error.c_str());
         return 1;

@@ -455,6 +455,12 @@ void SGS_Tarvo::Tarvo_PlaceRoomChatText(const MAT_Vector3& position, const MAT_V
         if (cursor) cursor->m_Position = position;
     }
     text->CreateResources(1);
+    // The placeholder shows only while no whisper name stands before the input.
+    if (USI_Node_Edit* edit = Tarvo_FindAs<USI_Node_Edit>(MOS_StringTemp(u"RoomChatEdit")))
+    {
+        edit->TextEmpty = zero ? Text(u"RoomChatEditTextEmpty") : Text();
+        edit->CreateResources(1);
+    }
 }
 
 void SGS_Tarvo::Tarvo_RecallChatInput(int32_t direction, USI_Node_Edit* edit)

@@ -174,6 +174,24 @@ TEST_F(TarvoTabsTest, TheWhisperBarNarrowsTheRoomTextAndSwitchingItOffRestoresIt
     EXPECT_FLOAT_EQ(text->m_Position.x, position.x);
 }
 
+TEST_F(TarvoTabsTest, TheRoomChatPlaceholderShowsOnlyWithoutAWhisperName)
+{
+    auto* text = USI_Node_Text::DynamicCast(Find(u"RoomChatEditText"));
+    auto* placeholder = USI_Node_Text::DynamicCast(Find(u"RoomChatEditTextEmpty"));
+    auto* edit = USI_Node_Edit::DynamicCast(Find(u"RoomChatEdit"));
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(placeholder, nullptr);
+    ASSERT_NE(edit, nullptr);
+    const std::string shown = Narrow(placeholder->Text);
+    ASSERT_FALSE(shown.empty());
+    edit->CreateResources(1);
+    EXPECT_EQ(Narrow(text->Text), shown);
+    m_Menu->Tarvo_SetWhisperTarget(1, TarvoText(u"bob"));
+    EXPECT_EQ(Narrow(text->Text), "");
+    m_Menu->Tarvo_SetWhisperTarget(0, TarvoText());
+    EXPECT_EQ(Narrow(text->Text), shown);
+}
+
 TEST_F(TarvoTabsTest, AChatTabPictureIsShownOnceItHasLoaded)
 {
     m_Server.serveFile("/int/bob_face.png", SolidPng(48, 48, {40, 80, 120, 255}));
