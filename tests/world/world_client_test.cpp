@@ -283,6 +283,7 @@ public:
 
 #include "world_steps_dress.h"
 #include "world_steps_signin.h"
+#include "world_steps_reconnect.h"
 
 class WorldClient : public RunningClientTest
 {
@@ -293,7 +294,7 @@ protected:
         WorldForgetAssetPaths();
         // The platform's refusals (a document that is not opened) reach the client's log.
         m_Os->OS_GetSupplementaryCommandLine().CommandLine_AddArguments(u"-OS_Windows w,e");
-        ASSERT_TRUE(m_World.Start());
+        ASSERT_TRUE(m_World.Start(WorldArguments()));
         ASSERT_TRUE(m_World.WaitReady()) << m_World.Read("world.err");
         ASSERT_EQ(m_World.Pack(ProgramFolder()), 0) << m_World.Read("pack.err");
         ASSERT_NO_FATAL_FAILURE(RunningClient_Enter());
@@ -303,6 +304,14 @@ protected:
         RunningClient_Leave();
         EXPECT_EQ(m_World.Stop(), 0);
         RunningClientTest::TearDown();
+    }
+    // More arguments of the world's start.
+    virtual std::vector<std::string> WorldArguments() const { return {}; }
+    // A turn of the main loop and of the browser's messages.
+    static void BrowserFrame()
+    {
+        RunningClient_Frame();
+        NET_DoBrowserMessageLoopWork();
     }
     static std::string Data(SGC_ChatMessage* message)
     {
@@ -2010,5 +2019,54 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         ASSERT_GE(earned->Value_GetCount(), 1);
         EXPECT_EQ(Narrow(earned->String_GetValue(0)), "1") << step;
     }
+}
+
+class WorldClientSilentPresence : public WorldClient
+{
+protected:
+    std::vector<std::string> WorldArguments() const override { return {"--silent-presence"}; }
+    // Set-up, no user step: the login's waits at a tenth (each attempt's 10 s for the greeting and
+    // the 5 s pause after it), so that the three attempts end in seconds.
+    void SetUp() override
+    {
+        THT_PresenceLogin::PresenceLogin_SetWaitScale(0.1f);
+        WorldClient::SetUp();
+    }
+    void TearDown() override
+    {
+        WorldClient::TearDown();
+        THT_PresenceLogin::PresenceLogin_SetWaitScale(1.0f);
+    }
+};
+
+// A presence server that takes the connection and never greets: once the login's attempts are used
+// up, the large panel shows the failure with its reason, not the signed-in page.
+TEST_F(WorldClientSilentPresence, ASignInThatThePresenceNeverAnswersEndsInThePageThatSaysSo)
+{
+    ASSERT_EQ(APP_RunPhase(APP_PHASE_START), 0) << LogText();
+    WorldBrowserHost browserHost;
+    ASSERT_TRUE(browserHost.Start()) << LogText();
+    const std::function<void()> frame = &WorldClient::BrowserFrame;
+    SGB_ApplicationController* controller = SGB_ApplicationController::GetInstance();
+    ASSERT_NE(controller, nullptr);
+    SGX_Tarvo* root = controller->ApplicationController_GetAppletController()->AppletController_GetTarvoApplet();
+    ASSERT_NE(root, nullptr);
+    root->Applet_Activate(0, SGX_Applet::ALU_DEFAULT, 0);
+    {
+        WorldPageProbe probe;
+        WorldSignInPage page(root, m_World, probe, frame);
+        ASSERT_NO_FATAL_FAILURE(page.Open([this] { return LogText(); }));
+        ASSERT_TRUE(page.Shows("form"));
+        ASSERT_NO_FATAL_FAILURE(page.SignIn("alice", "looking-glass"));
+    }
+
+    WorldPanelPage panel(root);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const std::string failed = "The connection was lost | 0 no hello";
+    std::string shown;
+    while (shown != failed && std::chrono::steady_clock::now() < end)
+        shown = panel.Ask("document.title + ' | ' + (document.getElementById('reason') || {}).textContent", frame);
+    EXPECT_EQ(shown, failed) << m_World.Log() << LogText();
+    panel.Close(frame);
 }
 } // namespace
