@@ -2069,4 +2069,49 @@ TEST_F(WorldClientSilentPresence, ASignInThatThePresenceNeverAnswersEndsInThePag
     EXPECT_EQ(shown, failed) << m_World.Log() << LogText();
     panel.Close(frame);
 }
+
+// The world stops and comes back on the same ports: within 2 s of the loss the window's title and a
+// box say that the connection was lost and the client reconnects; once the world is back the client
+// logs in again by itself with the token it holds, and the box goes.
+TEST_F(WorldClient, AWorldThatStopsAndComesBackShowsTheLossThenLogsInAgain)
+{
+    ASSERT_EQ(APP_RunPhase(APP_PHASE_START), 0) << LogText();
+    SGB_ApplicationController* controller = SGB_ApplicationController::GetInstance();
+    ASSERT_NE(controller, nullptr);
+    SGP_PresenceController* presence = controller->ApplicationController_GetPresenceController();
+    ASSERT_NE(presence, nullptr);
+    EventCount completed;
+    EVS_Connect(presence->LoginCompleted, presence, &completed, completed.m_Handler, &EventCount::On);
+    ASSERT_NO_FATAL_FAILURE(WorldSignInThroughPage(controller, m_World, [this] { return LogText(); }));
+    ASSERT_TRUE(Until([&] { return completed.m_Count == 1; })) << m_World.Log() << LogText();
+    SGX_Tarvo* root = controller->ApplicationController_GetAppletController()->AppletController_GetTarvoApplet();
+    ASSERT_NE(root, nullptr);
+    SGS_Scene* scene = root->Applet_GetScene();
+    ASSERT_NE(scene, nullptr);
+    const auto title = [] { return Narrow(Text(port::desktop::GetWindowText(OS_WIN32_GetMainWindow()).c_str())); };
+    const auto lostBox = [&]
+    {
+        SGS_MessageBox* box = scene->FindMember<SGS_MessageBox>(MOS_StringTemp(u"connectionlost"));
+        return box && box->Menu_GetWindow() && box->Menu_GetWindow()->state == USI_Node_Window::STATE_SHOWN;
+    };
+    // Signed in, the main menu names the program in the title.
+    ASSERT_TRUE(Until([&] { return title() == "Tarvo Land"; }, 10)) << title();
+    EXPECT_FALSE(lostBox());
+
+    const WorldAddresses first = m_World.Addresses();
+    ASSERT_EQ(m_World.Stop(), 0);
+    const auto stopped = std::chrono::steady_clock::now();
+    const std::string lost = "Tarvo Land - connection lost, reconnecting...";
+    EXPECT_TRUE(Until([&] { return lostBox() && title() == lost; }, 10)) << title() << LogText();
+    EXPECT_LE(std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count(), 2.0);
+
+    std::filesystem::remove(m_World.Path("world.ready"));
+    const std::string ports = std::to_string(WorldPort(first.web)) + "," + std::to_string(WorldPort(first.presence)) +
+                              "," + std::to_string(WorldPort(first.room)) + "," + std::to_string(WorldPort(first.assets));
+    ASSERT_TRUE(m_World.Start({"--ports", ports}));
+    ASSERT_TRUE(m_World.WaitReady()) << m_World.Read("world.err");
+    EXPECT_TRUE(Until([&] { return completed.m_Count == 2; }, 30)) << m_World.Log() << LogText();
+    EXPECT_TRUE(Until([&] { return !lostBox() && title() == "Tarvo Land"; }, 10)) << title();
+    completed.m_Handler.Handler_DisconnectAll();
+}
 } // namespace

@@ -83,6 +83,9 @@ public:
 
     // ---- login cycle ----
     void Tarvo_StartLogin(int32_t retry);
+    // The box that tells of a lost connection while the client logs in again; the login's completion
+    // removes it.
+    void Tarvo_ShowConnectionLost();
     void Tarvo_StartClient();
     void Tarvo_FinishStart();
     // Starts the upload of one crash file (listDumps 1: the dumps on disk listed first); 1 while

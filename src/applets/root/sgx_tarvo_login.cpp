@@ -186,6 +186,12 @@ void SGX_Tarvo::OnLoginCompletedPRCImplementation(const EVS_RecordT<>& record)
 
 void SGX_Tarvo::Tarvo_CompleteLogin()
 {
+    if (SGS_Scene* scene = Applet_GetScene())
+        if (SGS_MessageBox* lost = scene->FindMember<SGS_MessageBox>(MOS_StringTemp(u"connectionlost")))
+        {
+            if (_MessageBox.Get() == lost) _MessageBox.Reference_Assign(nullptr);
+            Tarvo_DeleteNode(lost);
+        }
     SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
     if (presence)
     {
@@ -436,6 +442,20 @@ void SGX_Tarvo::OnConnectionClosedImplementation(const EVS_RecordT<>&)
     if (VIS_AppWindow* window = VIS_AppWindow::AppWindow_GetInstance()) window->AppWindow_SetFullScreen(0);
     Tarvo_Reset();
     Tarvo_StartLogin((_State & STATE_LOGOUT) ? 1 : 0);
+    Tarvo_ShowConnectionLost();
+}
+
+void SGX_Tarvo::Tarvo_ShowConnectionLost()
+{
+    SGS_Scene* scene = Applet_GetScene();
+    if (!scene) return;
+    Tarvo_DeleteNode(_MessageBox.Get());
+    _MessageBox.Reference_Assign(scene->CreateMember<SGS_MessageBox>(u"connectionlost", nullptr, 1));
+    if (SGS_MessageBox* box = _MessageBox.Get())
+    {
+        box->MessageBox_Start(PIG_Point{0, 0}, 1, AUI_MessageBoxObserver::kTypeConnectionLost, nullptr);
+        box->Menu_BringToFront(0, 0);
+    }
 }
 
 void SGX_Tarvo::OnErrorReceivedImplementation(const EVS_RecordT<int32_t, Text>& record)
