@@ -1997,8 +1997,10 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     }
     EXPECT_EQ(completed.m_Count, 2) << m_World.Log() << LogText();
     EXPECT_EQ(m_World.Log().find("GET /login?"), std::string::npos) << m_World.Log();
-    // The reset deleted the room applet; the link of the command line ran once per run, not again.
-    EXPECT_EQ(applets->AppletController_GetApplet(u"SGX_ChatScene", u"1"), nullptr);
+    // The reset closed the room; the new login's start enters the history's last room again (the
+    // link of the command line ran once per run, not again).
+    EXPECT_TRUE(Until([&] { return applets->AppletController_GetApplet(u"SGX_ChatScene", u"1") != nullptr; }, 30))
+        << m_World.Log() << LogText();
     EXPECT_EQ(LogText().find("a1ce5ec7e7"), std::string::npos);
     completed.m_Handler.Handler_DisconnectAll();
 

@@ -397,6 +397,9 @@ public:
     RTTI_Reference<SGS_MessageBox> _ExternalWebsiteBox;
     Text _ExternalUrl;
     int32_t _SecondCounter = 0;
+    // 1 when a room was open as the presence connection was lost: the next login's start enters the
+    // last room of the history again.
+    int32_t m_ReenterRoom = 0;
     int32_t _CrashReportStarted = 0;
     int32_t _StreamId = 0;
     int32_t _Resetting = 0;
