@@ -17,6 +17,7 @@
 #include "protocol/anw_message_params.h"
 
 #include <cstring>
+#include <atomic>
 #include <vector>
 
 namespace
@@ -34,6 +35,13 @@ constexpr float kTimeWait = 3.0f;
 constexpr float kSyncWait = 30.0f;
 constexpr float kInventoryWait = 300.0f;
 constexpr int32_t kSmileyKind = 4;
+
+// Every wait of the login, times this factor (1 as shipped).
+std::atomic<float> g_WaitScale{1.0f};
+float Seconds(float seconds)
+{
+    return seconds * g_WaitScale.load();
+}
 
 // Under the presence client's class; the texts never hold the token or a key.
 void LoginLog(const char* method, const MOS_StringTemp& text)
@@ -117,7 +125,7 @@ int THT_PresenceLogin::Thread_RunCommands()
         if (Thread_GetJobState() != JOB_RUNNING) break;
         presence.ConnectionFailed.Event_Fire(remaining, Text(u"no connection"), m_TransportErrorCode,
                                              m_TransportErrorText, m_TriedAddress);
-        Thread_WaitForFlag(nullptr, kAttemptPause);
+        Thread_WaitForFlag(nullptr, Seconds(kAttemptPause));
         --remaining;
     }
     if (!connected) return PresenceLogin_Finish(RESULT_CONNECTION);
@@ -126,7 +134,7 @@ int THT_PresenceLogin::Thread_RunCommands()
     presence.Presence_SendTimeSync();
     presence.Presence_SendLogin(m_LoginToken);
     THC_NetWait wait(this);
-    if (!wait.NetWait_WaitForLine(&presence, kLoginWait, Text(u"auth"), Text(u"auths")))
+    if (!wait.NetWait_WaitForLine(&presence, Seconds(kLoginWait), Text(u"auth"), Text(u"auths")))
     {
         m_FailureReason = Text(u"no login response");
         return PresenceLogin_Finish(RESULT_CONNECTION);
@@ -160,7 +168,7 @@ int THT_PresenceLogin::Thread_RunCommands()
         loader->AssetLoader_RequestServerVersionsByPresence();
 
     // 13. The cached data, then the synchronisation.
-    if (!wait.NetWait_WaitForLine(&presence, kCacheWait, Text(u"cachee"))) return PresenceLogin_Finish(RESULT_CONNECTION);
+    if (!wait.NetWait_WaitForLine(&presence, Seconds(kCacheWait), Text(u"cachee"))) return PresenceLogin_Finish(RESULT_CONNECTION);
     return PresenceLogin_Finish(PresenceLogin_AfterLogin() ? RESULT_OK : RESULT_CONNECTION);
 }
 
@@ -208,7 +216,7 @@ int THT_PresenceLogin::PresenceLogin_Connect()
     const int32_t dash = m_LoginToken.StringMemory_FindChar(u'-', 0);
     const Text userId = dash < 0 ? m_LoginToken : Text(MOS_StringTemp(m_LoginToken.StringMemory_GetText(), dash));
     THC_WebRequestAddresses addresses(this);
-    addresses.WebRequestAddresses_Run(userId, kAddressWait);
+    addresses.WebRequestAddresses_Run(userId, Seconds(kAddressWait));
     const Text result = addresses.m_Result;
     if (result.StringMemory_IsEmpty())
     {
@@ -228,7 +236,7 @@ int THT_PresenceLogin::PresenceLogin_Connect()
 
     // The connection and the greeting.
     THC_NetWait wait(this);
-    if (!wait.NetWait_WaitForLine(&presence, kConnectWait, Text(u"connected"), Text(u"notconnected"), Text(u"hello")))
+    if (!wait.NetWait_WaitForLine(&presence, Seconds(kConnectWait), Text(u"connected"), Text(u"notconnected"), Text(u"hello")))
     {
         m_FailureReason = Text(u"connect_failed");
         return 0;
@@ -246,7 +254,7 @@ int THT_PresenceLogin::PresenceLogin_Connect()
         m_FailureReason = Text(u"connect_failed");
         return 0;
     }
-    if (ANW_EqualsExact(wait.m_Command, "connected") && !wait.NetWait_WaitForLine(&presence, kHelloWait, Text(u"hello")))
+    if (ANW_EqualsExact(wait.m_Command, "connected") && !wait.NetWait_WaitForLine(&presence, Seconds(kHelloWait), Text(u"hello")))
     {
         m_FailureReason = Text(u"no hello");
         return 0;
@@ -267,12 +275,12 @@ int THT_PresenceLogin::PresenceLogin_AfterLogin()
     for (int i = 0; i < 3; ++i)
     {
         presence.Presence_SendTimeSync();
-        if (!wait.NetWait_WaitForLine(&presence, kTimeWait, Text(u"time"))) return 0;
+        if (!wait.NetWait_WaitForLine(&presence, Seconds(kTimeWait), Text(u"time"))) return 0;
     }
     presence.Presence_RequestSync();
-    if (!wait.NetWait_WaitForLine(&presence, kSyncWait, Text(u"sync"))) return 0;
+    if (!wait.NetWait_WaitForLine(&presence, Seconds(kSyncWait), Text(u"sync"))) return 0;
     presence.Presence_RequestCacheInventory(0);
-    if (!wait.NetWait_WaitForLine(&presence, kInventoryWait, Text(u"cachee"))) return 0;
+    if (!wait.NetWait_WaitForLine(&presence, Seconds(kInventoryWait), Text(u"cachee"))) return 0;
 
     const SGP_PresenceServices& services = SGP_GetPresenceServices();
     SGD_Options* options = services.options ? services.options() : nullptr;
@@ -298,7 +306,7 @@ int THT_PresenceLogin::PresenceLogin_AfterLogin()
         ui->InterfaceEvents_FireIntegerEvent(MOS_StringTemp(u"SelectSmileyPack"), pack);
 
     presence.Presence_RequestCachePokes(1);
-    if (!wait.NetWait_WaitForLine(&presence, kCacheWait, Text(u"cachee"))) return 0;
+    if (!wait.NetWait_WaitForLine(&presence, Seconds(kCacheWait), Text(u"cachee"))) return 0;
 
     const SGD_User* user = presence.Presence_GetUser();
     int32_t state = user ? user->m_PresenceState : -1;
@@ -308,7 +316,7 @@ int THT_PresenceLogin::PresenceLogin_AfterLogin()
         if (state == 0) state = 3;
     }
     presence.Presence_RequestPresenceState(state, false);
-    return wait.NetWait_WaitForLine(&presence, kSyncWait, Text(u"stat"));
+    return wait.NetWait_WaitForLine(&presence, Seconds(kSyncWait), Text(u"stat"));
 }
 
 int THT_PresenceLogin::PresenceLogin_Finish(int32_t result)
@@ -348,6 +356,11 @@ int THT_PresenceLogin::PresenceLogin_Finish(int32_t result)
                                              m_TriedAddress);
     }
     return 0;
+}
+
+void THT_PresenceLogin::PresenceLogin_SetWaitScale(float scale)
+{
+    g_WaitScale.store(scale > 0.0f ? scale : 1.0f);
 }
 
 THT_PresenceLogin::~THT_PresenceLogin()

@@ -45,6 +45,8 @@ public:
     int PresenceLogin_AfterLogin();
     // Turns the result into the presence client's events; 1 for success.
     int PresenceLogin_Finish(int32_t result);
+    // Scales every wait and pause of the login (tests shorten them; 0 or less: 1). Any thread.
+    static void PresenceLogin_SetWaitScale(float scale);
 
     // What a login reply ("auth", "auths": the command and the text after it) says: the result
     // (RESULT_OK or the refusal's), "rc" and "key" unquoted, and for an accepted login the own

@@ -375,7 +375,9 @@ void SGS_WebLogin::OnConnectionFailedImplementation(
                 presence->Presence_SendCrashInfo(Text(u"presence connection failed"), 5, WebLoginNumber(code),
                                                  where);
             }
-        });
+        },
+        // The final report comes after the login thread logged out: it cannot wait for the step.
+        true);
 }
 
 void SGS_WebLogin::OnConnectionClosedImplementation(const EVS_RecordT<>&)

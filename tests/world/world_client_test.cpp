@@ -283,6 +283,7 @@ public:
 
 #include "world_steps_dress.h"
 #include "world_steps_signin.h"
+#include "world_steps_reconnect.h"
 
 class WorldClient : public RunningClientTest
 {
@@ -293,7 +294,7 @@ protected:
         WorldForgetAssetPaths();
         // The platform's refusals (a document that is not opened) reach the client's log.
         m_Os->OS_GetSupplementaryCommandLine().CommandLine_AddArguments(u"-OS_Windows w,e");
-        ASSERT_TRUE(m_World.Start());
+        ASSERT_TRUE(m_World.Start(WorldArguments()));
         ASSERT_TRUE(m_World.WaitReady()) << m_World.Read("world.err");
         ASSERT_EQ(m_World.Pack(ProgramFolder()), 0) << m_World.Read("pack.err");
         ASSERT_NO_FATAL_FAILURE(RunningClient_Enter());
@@ -303,6 +304,14 @@ protected:
         RunningClient_Leave();
         EXPECT_EQ(m_World.Stop(), 0);
         RunningClientTest::TearDown();
+    }
+    // More arguments of the world's start.
+    virtual std::vector<std::string> WorldArguments() const { return {}; }
+    // A turn of the main loop and of the browser's messages.
+    static void BrowserFrame()
+    {
+        RunningClient_Frame();
+        NET_DoBrowserMessageLoopWork();
     }
     static std::string Data(SGC_ChatMessage* message)
     {
@@ -1994,8 +2003,10 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     }
     EXPECT_EQ(completed.m_Count, 2) << m_World.Log() << LogText();
     EXPECT_EQ(m_World.Log().find("GET /login?"), std::string::npos) << m_World.Log();
-    // The reset deleted the room applet; the link of the command line ran once per run, not again.
-    EXPECT_EQ(applets->AppletController_GetApplet(u"SGX_ChatScene", u"1"), nullptr);
+    // The reset closed the room; the new login's start enters the history's last room again (the
+    // link of the command line ran once per run, not again).
+    EXPECT_TRUE(Until([&] { return applets->AppletController_GetApplet(u"SGX_ChatScene", u"1") != nullptr; }, 30))
+        << m_World.Log() << LogText();
     EXPECT_EQ(LogText().find("a1ce5ec7e7"), std::string::npos);
     completed.m_Handler.Handler_DisconnectAll();
 
@@ -2016,5 +2027,99 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         ASSERT_GE(earned->Value_GetCount(), 1);
         EXPECT_EQ(Narrow(earned->String_GetValue(0)), "1") << step;
     }
+}
+
+class WorldClientSilentPresence : public WorldClient
+{
+protected:
+    std::vector<std::string> WorldArguments() const override { return {"--silent-presence"}; }
+    // Set-up, no user step: the login's waits at a tenth (each attempt's 10 s for the greeting and
+    // the 5 s pause after it), so that the three attempts end in seconds.
+    void SetUp() override
+    {
+        THT_PresenceLogin::PresenceLogin_SetWaitScale(0.1f);
+        WorldClient::SetUp();
+    }
+    void TearDown() override
+    {
+        WorldClient::TearDown();
+        THT_PresenceLogin::PresenceLogin_SetWaitScale(1.0f);
+    }
+};
+
+// A presence server that takes the connection and never greets: once the login's attempts are used
+// up, the large panel shows the failure with its reason, not the signed-in page.
+TEST_F(WorldClientSilentPresence, ASignInThatThePresenceNeverAnswersEndsInThePageThatSaysSo)
+{
+    ASSERT_EQ(APP_RunPhase(APP_PHASE_START), 0) << LogText();
+    WorldBrowserHost browserHost;
+    ASSERT_TRUE(browserHost.Start()) << LogText();
+    const std::function<void()> frame = &WorldClient::BrowserFrame;
+    SGB_ApplicationController* controller = SGB_ApplicationController::GetInstance();
+    ASSERT_NE(controller, nullptr);
+    SGX_Tarvo* root = controller->ApplicationController_GetAppletController()->AppletController_GetTarvoApplet();
+    ASSERT_NE(root, nullptr);
+    root->Applet_Activate(0, SGX_Applet::ALU_DEFAULT, 0);
+    {
+        WorldPageProbe probe;
+        WorldSignInPage page(root, m_World, probe, frame);
+        ASSERT_NO_FATAL_FAILURE(page.Open([this] { return LogText(); }));
+        ASSERT_TRUE(page.Shows("form"));
+        ASSERT_NO_FATAL_FAILURE(page.SignIn("alice", "looking-glass"));
+    }
+
+    WorldPanelPage panel(root);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const std::string failed = "The connection was lost | 0 no hello";
+    std::string shown;
+    while (shown != failed && std::chrono::steady_clock::now() < end)
+        shown = panel.Ask("document.title + ' | ' + (document.getElementById('reason') || {}).textContent", frame);
+    EXPECT_EQ(shown, failed) << m_World.Log() << LogText();
+    panel.Close(frame);
+}
+
+// The world stops and comes back on the same ports: within 2 s of the loss the window's title and a
+// box say that the connection was lost and the client reconnects; once the world is back the client
+// logs in again by itself with the token it holds, and the box goes.
+TEST_F(WorldClient, AWorldThatStopsAndComesBackShowsTheLossThenLogsInAgain)
+{
+    ASSERT_EQ(APP_RunPhase(APP_PHASE_START), 0) << LogText();
+    SGB_ApplicationController* controller = SGB_ApplicationController::GetInstance();
+    ASSERT_NE(controller, nullptr);
+    SGP_PresenceController* presence = controller->ApplicationController_GetPresenceController();
+    ASSERT_NE(presence, nullptr);
+    EventCount completed;
+    EVS_Connect(presence->LoginCompleted, presence, &completed, completed.m_Handler, &EventCount::On);
+    ASSERT_NO_FATAL_FAILURE(WorldSignInThroughPage(controller, m_World, [this] { return LogText(); }));
+    ASSERT_TRUE(Until([&] { return completed.m_Count == 1; })) << m_World.Log() << LogText();
+    SGX_Tarvo* root = controller->ApplicationController_GetAppletController()->AppletController_GetTarvoApplet();
+    ASSERT_NE(root, nullptr);
+    SGS_Scene* scene = root->Applet_GetScene();
+    ASSERT_NE(scene, nullptr);
+    const auto title = [] { return Narrow(Text(port::desktop::GetWindowText(OS_WIN32_GetMainWindow()).c_str())); };
+    const auto lostBox = [&]
+    {
+        SGS_MessageBox* box = scene->FindMember<SGS_MessageBox>(MOS_StringTemp(u"connectionlost"));
+        return box && box->Menu_GetWindow() && box->Menu_GetWindow()->state == USI_Node_Window::STATE_SHOWN;
+    };
+    // Signed in, the main menu names the program in the title.
+    ASSERT_TRUE(Until([&] { return title() == "Tarvo Land"; }, 10)) << title();
+    EXPECT_FALSE(lostBox());
+
+    const WorldAddresses first = m_World.Addresses();
+    ASSERT_EQ(m_World.Stop(), 0);
+    const auto stopped = std::chrono::steady_clock::now();
+    const std::string lost = "Tarvo Land - connection lost, reconnecting...";
+    EXPECT_TRUE(Until([&] { return lostBox() && title() == lost; }, 10)) << title() << LogText();
+    EXPECT_LE(std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count(), 2.0);
+
+    std::filesystem::remove(m_World.Path("world.ready"));
+    const std::string ports = std::to_string(WorldPort(first.web)) + "," + std::to_string(WorldPort(first.presence)) +
+                              "," + std::to_string(WorldPort(first.room)) + "," + std::to_string(WorldPort(first.assets));
+    ASSERT_TRUE(m_World.Start({"--ports", ports}));
+    ASSERT_TRUE(m_World.WaitReady()) << m_World.Read("world.err");
+    EXPECT_TRUE(Until([&] { return completed.m_Count == 2; }, 30)) << m_World.Log() << LogText();
+    EXPECT_TRUE(Until([&] { return !lostBox() && title() == "Tarvo Land"; }, 10)) << title();
+    completed.m_Handler.Handler_DisconnectAll();
 }
 } // namespace

@@ -488,7 +488,8 @@ int Usage()
     std::fprintf(
         stderr, "usage: world [--world <folder>] [--ports <web>,<presence>,<room>,<assets>] [--ready <file>] "
                 "[--log <file>]\n             [--latest <a.b.c.d>] [--minimum <a.b.c.d>] [--bundle <folder>] "
-                "[--then-latest <a.b.c.d>] [--path path_<kind>=<folder>] [--bad-signature]\n       world "
+                "[--then-latest <a.b.c.d>] [--path path_<kind>=<folder>] [--bad-signature]\n"
+                "             [--silent-presence]\n       world "
                 "--pack <folder> --ready <file> [--content <folder>] "
                 "[--generated <folder>]\n");
     return 2;
@@ -520,12 +521,18 @@ int main(int argc, char** argv)
                       generated = TARVO_BINARY_DIR "/content-generated";
     uint16_t ports[4] = {0, 0, 0, 0};
     WorldUpdate update;
+    bool silentPresence = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
         if (arg == "--bad-signature")
         {
             update.badSignature = true;
+            continue;
+        }
+        if (arg == "--silent-presence")
+        {
+            silentPresence = true;
             continue;
         }
         if (i + 1 >= argc) return Usage();
@@ -617,6 +624,13 @@ int main(int argc, char** argv)
     WorldPurchases purchases;
     WorldPresence presence(description, purchases, ports[1]);
     if (!presence.ok()) return taken("presence", ports[1]);
+    // A presence server that takes the connection and never greets.
+    if (silentPresence)
+    {
+        prototest::ProtocolTestServer::Greeting none;
+        none.send = false;
+        presence.setGreeting(none);
+    }
     std::vector<std::unique_ptr<WorldRoomServer>> rooms;
     for (size_t i = 0; i < description.rooms.size(); ++i)
     {
@@ -731,8 +745,13 @@ int main(int argc, char** argv)
                        worldLog.write("web", 0, '!', line);
                        return reply;
                    });
-    html.body = World_ProblemPage("The connection was lost");
-    web.route("/client/problem/disconnect", html);
+    web.handle("/client/problem/disconnect",
+               [html](const nettest::HttpRequestRecord& request)
+               {
+                   nettest::HttpReply reply = html;
+                   reply.body = World_DisconnectPage(request.target);
+                   return reply;
+               });
     html.body = World_ProblemPage("This account is banned");
     web.route("/client/problem/banned", html);
     // The shop, whatever its category.

@@ -156,6 +156,9 @@ std::string World_SignInPage(std::string_view line);
 std::string World_SignIn(const WorldDescription& world, std::string_view form, int32_t& user, bool& signedIn);
 // A short page with the title as its heading.
 std::string World_ProblemPage(std::string_view title);
+// The page of a lost or failed connection for the page's target: the heading, then the client's
+// reason (the Base64 "error" of the query) as a line of its own when it has one.
+std::string World_DisconnectPage(std::string_view target);
 
 // The sign-in button's flat colour: nothing else on the page shows it.
 inline constexpr std::array<uint8_t, 3> kWorldButtonColour{32, 168, 96};

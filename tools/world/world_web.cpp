@@ -172,6 +172,34 @@ std::string World_ProblemPage(std::string_view title)
     return Page(title, "<h1>" + HtmlEscaped(title) + "</h1>\n");
 }
 
+std::string World_DisconnectPage(std::string_view target)
+{
+    const std::string_view title = "The connection was lost";
+    std::string body = "<h1>" + HtmlEscaped(title) + "</h1>\n";
+    const size_t query = target.find('?');
+    std::string_view coded;
+    for (size_t at = query; at != std::string_view::npos && at + 1 < target.size(); at = target.find('&', at + 1))
+    {
+        const std::string_view field = target.substr(at + 1, target.find('&', at + 1) - at - 1);
+        if (field.rfind("error=", 0) == 0) coded = field.substr(6);
+    }
+    // Base64 with its padding: the decoded length is three bytes a group less the padding.
+    if (!coded.empty() && coded.size() % 4 == 0 && coded.size() < 4096)
+    {
+        std::string reason(coded.size() / 4 * 3 + 1, '\0');
+        const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(reason.data()),
+                                      reinterpret_cast<const unsigned char*>(coded.data()), int(coded.size()));
+        if (n > 0)
+        {
+            size_t length = size_t(n);
+            for (size_t k = coded.size(); k > 0 && coded[k - 1] == '='; --k) --length;
+            reason.resize(length);
+            body += "<p id=\"reason\">" + HtmlEscaped(reason) + "</p>\n";
+        }
+    }
+    return Page(title, body);
+}
+
 std::string World_ShopBuy(const WorldDescription& world, const std::map<std::string, int32_t>& sessions,
                           std::string_view form, std::string& line)
 {

@@ -83,6 +83,9 @@ public:
 
     // ---- login cycle ----
     void Tarvo_StartLogin(int32_t retry);
+    // The box that tells of a lost connection while the client logs in again; the login's completion
+    // removes it.
+    void Tarvo_ShowConnectionLost();
     void Tarvo_StartClient();
     void Tarvo_FinishStart();
     // Starts the upload of one crash file (listDumps 1: the dumps on disk listed first); 1 while
@@ -394,6 +397,9 @@ public:
     RTTI_Reference<SGS_MessageBox> _ExternalWebsiteBox;
     Text _ExternalUrl;
     int32_t _SecondCounter = 0;
+    // 1 when a room was open as the presence connection was lost: the next login's start enters the
+    // last room of the history again.
+    int32_t m_ReenterRoom = 0;
     int32_t _CrashReportStarted = 0;
     int32_t _StreamId = 0;
     int32_t _Resetting = 0;

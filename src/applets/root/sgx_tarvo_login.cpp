@@ -2,6 +2,7 @@
 // start, lost connections and server errors, the logout, crash uploads and the analytics datum.
 #include "applets/root/sgx_tarvo.h"
 
+#include "applets/room/sgx_chat_scene.h"
 #include "applets/root/sgx_user.h"
 #include "applets/service/sgx_back_ground.h"
 #include "applets/service/sgx_snap_shot.h"
@@ -186,6 +187,12 @@ void SGX_Tarvo::OnLoginCompletedPRCImplementation(const EVS_RecordT<>& record)
 
 void SGX_Tarvo::Tarvo_CompleteLogin()
 {
+    if (SGS_Scene* scene = Applet_GetScene())
+        if (SGS_MessageBox* lost = scene->FindMember<SGS_MessageBox>(MOS_StringTemp(u"connectionlost")))
+        {
+            if (_MessageBox.Get() == lost) _MessageBox.Reference_Assign(nullptr);
+            Tarvo_DeleteNode(lost);
+        }
     SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
     if (presence)
     {
@@ -416,6 +423,12 @@ void SGX_Tarvo::Tarvo_FinishStart()
     if (SGS_Scene* scene = Applet_GetScene())
         Connect(TH_SECOND_PASSED, scene, scene->SceneCallsPerSecond1, &SGX_Tarvo::OnSecondPassedImplementation);
     _State |= STATE_CLIENT_STARTED;
+    // Back into the room the lost connection closed: the history's last room.
+    if (m_ReenterRoom)
+    {
+        m_ReenterRoom = 0;
+        Tarvo_CreateChatScene(-1, Text(), Text(), nullptr);
+    }
 }
 
 void SGX_Tarvo::OnSecondPassedImplementation(const EVS_RecordT<>&)
@@ -434,8 +447,29 @@ void SGX_Tarvo::OnConnectionClosedImplementation(const EVS_RecordT<>&)
     if (SGP_PresenceController* presence = SGP_PresenceController::GetInstance())
         if (SGD_User* user = presence->Presence_GetUser()) user->User_SetPresenceState(-1);
     if (VIS_AppWindow* window = VIS_AppWindow::AppWindow_GetInstance()) window->AppWindow_SetFullScreen(0);
+    if (SGX_AppletController* applets = Applet_GetController())
+    {
+        CON_Array1D<SGX_ChatScene*> rooms;
+        applets->AppletController_GetAppletsOfClass(rooms);
+        for (SGX_ChatScene* room : rooms)
+            if (!room->Applet_IsBeingDeleted()) m_ReenterRoom = 1;
+    }
     Tarvo_Reset();
     Tarvo_StartLogin((_State & STATE_LOGOUT) ? 1 : 0);
+    Tarvo_ShowConnectionLost();
+}
+
+void SGX_Tarvo::Tarvo_ShowConnectionLost()
+{
+    SGS_Scene* scene = Applet_GetScene();
+    if (!scene) return;
+    Tarvo_DeleteNode(_MessageBox.Get());
+    _MessageBox.Reference_Assign(scene->CreateMember<SGS_MessageBox>(u"connectionlost", nullptr, 1));
+    if (SGS_MessageBox* box = _MessageBox.Get())
+    {
+        box->MessageBox_Start(PIG_Point{0, 0}, 1, AUI_MessageBoxObserver::kTypeConnectionLost, nullptr);
+        box->Menu_BringToFront(0, 0);
+    }
 }
 
 void SGX_Tarvo::OnErrorReceivedImplementation(const EVS_RecordT<int32_t, Text>& record)
@@ -480,6 +514,7 @@ void SGX_Tarvo::OnRequestLogoutImplementation(const EVS_RecordT<>&)
     _AutoLoginToken = Text();
     if (auto* stored = FindNode<DAB_String>(u"autologintoken")) stored->String_SetValue(MOS_StringTemp(u""), 0);
     _State |= STATE_LOGOUT;
+    m_ReenterRoom = 0;
     Tarvo_Reset();
     Tarvo_StartLogin(1);
 }

@@ -130,7 +130,10 @@ void SGS_TrayIcon::OnConnectionClosedImplementation(const EVS_RecordT<>&)
 {
     TrayIcon_DisconnectWindowState();
     m_Busy = 1;
-    TrayIcon_ShowConnecting();
+    // The tip and the window's title say that the connection went, until the client is back online.
+    const Text text = TrayIcon_GetText(u"connectionlost");
+    TrayIcon_SetIcon(0, ICON_CONNECTING, text);
+    VIS_SetWindowTitle_Post(text);
 }
 
 void SGS_TrayIcon::OnUserPresenceChangedImplementation(const EVS_RecordT<>&)

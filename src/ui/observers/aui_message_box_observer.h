@@ -52,6 +52,8 @@ public:
     static constexpr MESSAGE_TEXT kTypeWait = 3;
     static constexpr MESSAGE_TEXT kTypeLoginUpdateFatal = 10;
     static constexpr MESSAGE_TEXT kTypeExternalLink = 28;
+    // The presence connection was lost and the client logs in again (no button).
+    static constexpr MESSAGE_TEXT kTypeConnectionLost = 29;
     // The tallest body in pixels; a longer text is cut there.
     static constexpr int32_t kMaxBodyHeight = 4096;
 

@@ -277,14 +277,17 @@ TEST_F(SystemTrayWorld, IconTipTitleAndBlinkingFollowTheConnectionAndPresence)
     m_WindowEvents.Activated.Event_Fire();
     EXPECT_EQ(IconNumber(), 108);
 
-    // A closed connection: the window-state handlers go, connecting again and blinking.
+    // A closed connection: the window-state handlers go; the tip and the title tell of the loss and
+    // the icon blinks as while connecting.
+    const std::string lost = Text(u"connectionlost");
+    ASSERT_FALSE(lost.empty());
     m_Presence->ConnectionClosed.Event_Fire();
     EXPECT_EQ(icon->TrayIcon_GetHandlerEventCount(SGS_TrayIcon::TH_MINIMIZED), 0);
     EXPECT_EQ(icon->TrayIcon_GetHandlerEventCount(SGS_TrayIcon::TH_MAXIMIZED), 0);
     EXPECT_EQ(icon->TrayIcon_GetHandlerEventCount(SGS_TrayIcon::TH_ACTIVATED), 0);
     EXPECT_EQ(IconNumber(), 105);
-    EXPECT_EQ(Tip(), connecting);
-    EXPECT_EQ(Title(), connecting);
+    EXPECT_EQ(Tip(), lost);
+    EXPECT_EQ(Title(), lost);
     EXPECT_EQ(icon->TrayIcon_GetBusy(), 1);
     m_WindowEvents.Maximized.Event_Fire(); // no longer restores the presence icon
     EXPECT_EQ(icon->TrayIcon_GetBusy(), 1);

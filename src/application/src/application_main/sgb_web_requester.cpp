@@ -499,14 +499,21 @@ int SGB_WebRequester::WebRequester_HandleResult(const WebRequest& result)
                 PresenceServerAddressFailed.Event_Fire(Text(u"address_not_found"));
                 return 0;
             }
+            m_LastPresenceAddress = address;
             PresenceServerAddressReceived.Event_Fire(address);
             return 1;
         }
         if (reply.StringMemory_IsEmpty())
         {
-            Text address = Setting(u"connection.presencehost");
-            address += u":";
-            address += Number(PRESENCE_PORT);
+            // The world's own address outlives an unreachable web API; the default host stands in
+            // only until one was given.
+            Text address = m_LastPresenceAddress;
+            if (address.StringMemory_IsEmpty())
+            {
+                address = Setting(u"connection.presencehost");
+                address += u":";
+                address += Number(PRESENCE_PORT);
+            }
             PresenceServerAddressReceived.Event_Fire(address);
         }
         else

@@ -146,6 +146,9 @@ private:
     // The routing requests sent (the last one's id) and the id of the reply being answered.
     std::atomic<uint64_t> m_RoutingRequests{0};
     std::atomic<uint64_t> m_RoutingReplyId{0};
+    // The last presence address a routing reply named: an unanswered request falls back on it
+    // before the default host.
+    Text m_LastPresenceAddress;
 };
 
 // Points the asset pipeline's upload hooks at the requester's endpoints and reply events; null

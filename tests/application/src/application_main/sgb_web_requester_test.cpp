@@ -411,6 +411,42 @@ TEST_F(WebRequester, EachRoutingRequestHasItsIdAndItsReplyNamesIt)
     EXPECT_EQ(m_Events, std::vector<std::string>{"Address b:2"});
 }
 
+// A routing request that gets no answer (the web API is down) goes to the last presence address a
+// reply gave; the default host only stands in while none was given.
+TEST_F(WebRequester, AnUnansweredRoutingFallsBackOnTheLastAddressGiven)
+{
+    nettest::LoopbackHttpServer server;
+    Start(server);
+    const auto handle = [&](const char16_t* reply)
+    {
+        SGB_WebRequester::WebRequest result;
+        result.WebRequest_Reset();
+        result.requestType = SGB_WebRequester::RT_PRESENCE_ROUTING;
+        result.response = Text(reply);
+        m_Events.clear();
+        m_Requester->WebRequester_HandleResult(result);
+        return m_Events.empty() ? std::string("<none>") : m_Events.back();
+    };
+    const struct
+    {
+        const char16_t* reply;
+        const char* event;
+    } steps[] = {
+        {u"", "Address presence.tarvo.example.org:1864"},
+        {u"{\"msg\":{\"presense_connection\":\"127.0.0.1:47402\"}}", "Address 127.0.0.1:47402"},
+        {u"", "Address 127.0.0.1:47402"},
+        {u"{\"msg\":{\"presense_connection\":\"\"}}", "AddressFailed address_not_found"},
+        {u"", "Address 127.0.0.1:47402"},
+        {u"{\"msg\":{\"presense_connection\":\"h:9\"}}", "Address h:9"},
+        {u"", "Address h:9"},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(AppNarrow(Text(step.reply)));
+        EXPECT_EQ(handle(step.reply), step.event);
+    }
+}
+
 TEST_F(WebRequester, DJSearchesGoOnlyToListedHttpsHosts)
 {
     nettest::LoopbackHttpServer server;

@@ -1,0 +1,69 @@
+// Steps of the world test where the world goes away: what the root applet's large panel shows, read
+// from the page itself. Included by world_client_test.cpp after its helpers (WorldPageProbe), inside
+// its namespace.
+#pragma once
+
+#include "web/net_web_browser_cef.h"
+#include "web/net_web_browser_cef_instance.h"
+#include "web/sgs_maxi_browser.h"
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+
+// A text of the page in the root applet's large panel (a script expression), asked of the page each
+// call; empty while no panel shows a page that answered.
+class WorldPanelPage
+{
+public:
+    explicit WorldPanelPage(SGX_Tarvo* root) : m_Root(root) {}
+    ~WorldPanelPage() { m_Probe.m_Handler.Handler_DisconnectAll(); }
+
+    std::string Ask(const std::string& expression, const std::function<void()>& frame)
+    {
+        SGS_MaxiBrowser* panel = m_Root->_MaxiBrowser.Get();
+        NET_WebBrowserCef* browser = panel ? panel->WebBrowser_GetBrowser() : nullptr;
+        if (!browser) return {};
+        if (browser != m_Browser)
+        {
+            m_Probe.m_Handler.Handler_DisconnectAll();
+            m_Browser = browser;
+            EVS_Connect(browser->CallbackWebToClient, static_cast<SGS_SceneWebView*>(browser), &m_Probe,
+                        m_Probe.m_Handler, &WorldPageProbe::On);
+        }
+        m_Probe.m_Lines.clear();
+        // Each question carries its number: a late answer to an earlier one is not taken for it.
+        const std::string tag = "said " + std::to_string(++m_Asked) + " ";
+        if (const auto& view = static_cast<NET_WebBrowserCef5414*>(browser)->GetPortView())
+            view->RunScript("if (window.qxClient) qxClient.w2c('probe', '" + tag + "' + (" + expression + "))", "");
+        for (int i = 0; i < 200; ++i)
+        {
+            frame();
+            for (const std::string& line : m_Probe.m_Lines)
+                if (line.rfind(tag, 0) == 0) return line.substr(tag.size());
+        }
+        return {};
+    }
+
+    // Deletes the panel and waits (10 s at most) until no browser view is open, so that the test's
+    // browser host can end before the client.
+    void Close(const std::function<void()>& frame)
+    {
+        m_Probe.m_Handler.Handler_DisconnectAll();
+        if (SGS_MaxiBrowser* open = m_Root->_MaxiBrowser.Get())
+        {
+            DAB_Node* node = open;
+            if (auto* factory = static_cast<DAB_Factory*>(open->Node_GetListOwner()))
+                factory->Factory_DeleteNode(&node, 0, 0);
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (NET_WebBrowserCef_OpenBrowserCount != 0 && std::chrono::steady_clock::now() < end) frame();
+    }
+
+private:
+    SGX_Tarvo* m_Root;
+    NET_WebBrowserCef* m_Browser = nullptr;
+    WorldPageProbe m_Probe;
+    int m_Asked = 0;
+};
