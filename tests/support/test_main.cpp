@@ -29,9 +29,7 @@ std::string TestMainMakeHome()
                    {"XDG_DATA_HOME", "/.local/share"},
                    {"XDG_CACHE_HOME", "/.cache"},
                    {"XDG_STATE_HOME", "/.local/state"},
-                   {"XDG_RUNTIME_DIR", "/run"},
-                   {"XDG_DOCUMENTS_DIR", "/Documents"},
-                   {"XDG_PICTURES_DIR", "/Pictures"}};
+                   {"XDG_RUNTIME_DIR", "/run"}};
     std::error_code ec;
     for (const auto& f : folders)
     {
@@ -41,8 +39,11 @@ std::string TestMainMakeHome()
     // The runtime folder is used only when no one else may enter it.
     std::filesystem::permissions(home + "/run", std::filesystem::perms::owner_all, ec);
     if (ec || ::setenv("HOME", home.c_str(), 1) != 0 || ::setenv(kTestHome, home.c_str(), 1) != 0) return {};
-    // The user's own folder for saved files would lead out of the home again.
+    // The user's own folders for saved files and pictures would lead out of the home again; without
+    // them they are the home's Documents and Pictures.
     ::unsetenv("TARVO_SAVES");
+    ::unsetenv("XDG_DOCUMENTS_DIR");
+    ::unsetenv("XDG_PICTURES_DIR");
     return home;
 }
 } // namespace
