@@ -27,8 +27,13 @@ namespace
 int32_t g_FrameRate = 0;
 desk::CursorHandle g_ProgramCursor = nullptr;
 
-// RGBA rows, top down, from a picture file.
-bool WinPictureRgba(const MOS_FileName& file, std::vector<std::uint8_t>& rgba, int& width, int& height)
+void WinShowLastError()
+{
+    if (OS_Windows* os = OS_GetInstance()) os->OS_ShowLastErrorMessage();
+}
+} // namespace
+
+bool VIS_PictureRgba(const MOS_FileName& file, std::vector<std::uint8_t>& rgba, int& width, int& height)
 {
     PIG_Bitmap32 bitmap;
     if (!PIG_LoadFileToBitmap(file, bitmap, 1, 256u * 256u, 0)) return false;
@@ -50,12 +55,6 @@ bool WinPictureRgba(const MOS_FileName& file, std::vector<std::uint8_t>& rgba, i
     }
     return true;
 }
-
-void WinShowLastError()
-{
-    if (OS_Windows* os = OS_GetInstance()) os->OS_ShowLastErrorMessage();
-}
-} // namespace
 
 int32_t VIS_AppWindow_WinOS::AppWindow_GetFrameRateFor(int powerClass)
 {
@@ -354,7 +353,7 @@ int VIS_AppWindow_WinOS::AppWindow_LoadIconPicture(const MOS_FileName& file)
 {
     std::vector<std::uint8_t> rgba;
     int w = 0, h = 0;
-    if (!m_Window || !WinPictureRgba(file, rgba, w, h)) return 0;
+    if (!m_Window || !VIS_PictureRgba(file, rgba, w, h)) return 0;
     return desk::SetWindowIcon(m_Window, rgba, w, h) ? 1 : 0;
 }
 
@@ -362,7 +361,7 @@ int VIS_AppWindow_WinOS::AppWindow_LoadCursorPicture(const MOS_FileName& file, P
 {
     std::vector<std::uint8_t> rgba;
     int w = 0, h = 0;
-    if (!WinPictureRgba(file, rgba, w, h)) return 0;
+    if (!VIS_PictureRgba(file, rgba, w, h)) return 0;
     desk::CursorHandle cursor = desk::CreateColorCursor(rgba, w, h, hotSpot.x, hotSpot.y);
     if (!cursor) return 0;
     g_ProgramCursor = cursor;

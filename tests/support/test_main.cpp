@@ -41,6 +41,11 @@ std::string TestMainMakeHome()
     if (ec || ::setenv("HOME", home.c_str(), 1) != 0 || ::setenv(kTestHome, home.c_str(), 1) != 0) return {};
     // The user's own folder for saved files would lead out of the home again.
     ::unsetenv("TARVO_SAVES");
+    // No test reaches the machine's buses: both addresses name sockets that do not exist, until a
+    // test starts a bus daemon of its own.
+    if (::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + home + "/run/no-session-bus").c_str(), 1) != 0 ||
+        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + home + "/run/no-system-bus").c_str(), 1) != 0)
+        return {};
     return home;
 }
 } // namespace

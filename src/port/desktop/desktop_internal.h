@@ -21,6 +21,10 @@ void NotePointer(WindowHandle window, int x, int y);
 std::vector<WindowHandle> ListWindows();
 WindowProc ProcOf(WindowHandle window);
 
+// Puts the bus event into SDL's queue: its translation pumps every open bus (desktop_bus.h).
+// Any thread; false when SDL's queue refuses it.
+bool PostBusEvent();
+
 // Modifier keys as the key messages left them (desktop_messages.cpp); read by IsKeyDown.
 bool ModifierFromMessages(Key key);
 } // namespace port::desktop

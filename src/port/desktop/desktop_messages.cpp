@@ -1,5 +1,6 @@
 // Implements desktop_messages.h: the translation of SDL's events, the message queue and dispatch.
 #include "port/desktop/desktop_messages.h"
+#include "port/desktop/desktop_bus.h"
 #include "port/desktop/desktop_drop.h"
 #include "port/desktop/desktop_internal.h"
 #include "port/kernel/kernel_clock.h"
@@ -34,10 +35,11 @@ bool IsInputMessage(std::uint32_t message)
 std::u16string g_compositionResult;
 std::atomic<std::uint32_t> g_messageModifiers{0};
 
-// SDL user event types: thread messages carry their values; window messages a Message made with new.
+// SDL user event types: thread messages carry their values; window messages a Message made with new;
+// the bus event says that a bus has something to read.
 std::uint32_t MessageEventTypes()
 {
-    static const std::uint32_t first = SDL_RegisterEvents(2);
+    static const std::uint32_t first = SDL_RegisterEvents(3);
     return first;
 }
 std::uint32_t ThreadEventType()
@@ -47,6 +49,10 @@ std::uint32_t ThreadEventType()
 std::uint32_t WindowEventType()
 {
     return MessageEventTypes() + 1;
+}
+std::uint32_t BusEventType()
+{
+    return MessageEventTypes() + 2;
 }
 
 std::uint32_t ModifierBit(Key key)
@@ -228,6 +234,11 @@ void MessagesTranslateText(const SDL_TextInputEvent& text)
 
 void MessagesTranslate(SDL_Event& e)
 {
+    if (e.type == BusEventType())
+    {
+        PumpBuses();
+        return;
+    }
     if (e.type == ThreadEventType())
     {
         MessagesAppend(Message{0, std::uint32_t(e.user.code), std::uintptr_t(e.user.data1),
@@ -445,6 +456,16 @@ bool PostThreadMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr
     e.user.code = std::int32_t(message);
     e.user.data1 = reinterpret_cast<void*>(wParam);
     e.user.data2 = reinterpret_cast<void*>(lParam);
+    if (SDL_PushEvent(&e) != 1) return false;
+    MessagesPosted();
+    return true;
+}
+
+bool PostBusEvent()
+{
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return false;
+    SDL_Event e{};
+    e.type = BusEventType();
     if (SDL_PushEvent(&e) != 1) return false;
     MessagesPosted();
     return true;
