@@ -1,6 +1,7 @@
 // Implements desktop_bus.h.
 #include "port/desktop/desktop_bus.h"
 #include "port/desktop/desktop_internal.h"
+#include "port/kernel/kernel_crash.h"
 
 #include <dbus/dbus.h>
 
