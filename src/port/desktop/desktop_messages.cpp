@@ -197,10 +197,28 @@ std::uintptr_t MessagesButtonState(Uint32 buttons)
     return mk;
 }
 
+// The browser commands that the system's default handling makes of the back and forward keys
+// and of the pointer's fourth and fifth buttons (high word: command and device, low word: buttons).
+constexpr std::uint32_t kAppCommandBrowserBackward = 1;
+constexpr std::uint32_t kAppCommandBrowserForward = 2;
+constexpr std::uint32_t kAppCommandFromMouse = 0x8000;
+
+void MessagesAppendAppCommand(std::uint32_t window, std::uint32_t command, std::uint32_t device)
+{
+    MessagesAppend(Message{window, kWmAppCommand, window,
+                           MakeLParam(int(MessagesButtonState(SDL_GetMouseState(nullptr, nullptr))), int(command | device)), {}});
+}
+
 void MessagesTranslateKey(const SDL_KeyboardEvent& key)
 {
     const std::uint32_t vk = VirtualKeyOf(key.keysym.sym);
     ModifiersFromSdl(key.keysym.mod);
+    if (key.type == SDL_KEYDOWN && (key.keysym.scancode == SDL_SCANCODE_AC_BACK || key.keysym.scancode == SDL_SCANCODE_AC_FORWARD))
+    {
+        MessagesAppendAppCommand(key.windowID,
+                                 key.keysym.scancode == SDL_SCANCODE_AC_BACK ? kAppCommandBrowserBackward : kAppCommandBrowserForward, 0);
+        return;
+    }
     if (!vk) return;
     const bool down = key.type == SDL_KEYDOWN;
     const bool ctrl = key.keysym.mod & KMOD_CTRL;
@@ -316,6 +334,15 @@ void MessagesTranslate(SDL_Event& e)
         case SDL_BUTTON_MIDDLE:
             message = down ? kWmMButtonDown : kWmMButtonUp;
             break;
+        case SDL_BUTTON_X1:
+        case SDL_BUTTON_X2:
+            // The command comes as the button is let go.
+            NotePointer(e.button.windowID, e.button.x, e.button.y);
+            if (!down)
+                MessagesAppendAppCommand(e.button.windowID,
+                                         e.button.button == SDL_BUTTON_X1 ? kAppCommandBrowserBackward : kAppCommandBrowserForward,
+                                         kAppCommandFromMouse);
+            return;
         default:
             return;
         }
