@@ -158,13 +158,21 @@ std::string BusErrorText(const DBusError& error)
            (error.message ? std::string(": ") + error.message : "");
 }
 
+// A call waiting for its answer.
+struct BusPending
+{
+    Bus::Answer done;
+    std::vector<DBusPendingCall*>* list;
+};
+
 void BusAnswerArrived(DBusPendingCall* pending, void* data)
 {
-    auto* done = static_cast<Bus::Answer*>(data);
+    auto* call = static_cast<BusPending*>(data);
+    call->list->erase(std::remove(call->list->begin(), call->list->end(), pending), call->list->end());
     DBusMessage* answer = dbus_pending_call_steal_reply(pending);
     if (answer)
     {
-        (*done)(answer);
+        call->done(answer);
         dbus_message_unref(answer);
     }
     dbus_pending_call_unref(pending);
@@ -172,7 +180,7 @@ void BusAnswerArrived(DBusPendingCall* pending, void* data)
 
 void BusFreeAnswer(void* data)
 {
-    delete static_cast<Bus::Answer*>(data);
+    delete static_cast<BusPending*>(data);
 }
 } // namespace
 
@@ -218,6 +226,12 @@ Bus::~Bus()
 {
     g_buses.erase(std::remove(g_buses.begin(), g_buses.end(), this), g_buses.end());
     BusesChanged();
+    // Calls still waiting are given up: their answers would come to a bus that is gone.
+    for (DBusPendingCall* pending : pending_)
+    {
+        dbus_pending_call_cancel(pending);
+        dbus_pending_call_unref(pending);
+    }
     dbus_connection_remove_filter(connection_, &BusAccess::Filter, this);
     dbus_connection_close(connection_);
     dbus_connection_unref(connection_);
@@ -245,7 +259,8 @@ bool Bus::Call(DBusMessage* call, int timeoutMs, Answer done)
     const bool sent = dbus_connection_send_with_reply(connection_, call, &pending, timeoutMs);
     dbus_message_unref(call);
     if (!sent || !pending) return false;
-    dbus_pending_call_set_notify(pending, &BusAnswerArrived, new Answer(std::move(done)), &BusFreeAnswer);
+    pending_.push_back(pending);
+    dbus_pending_call_set_notify(pending, &BusAnswerArrived, new BusPending{std::move(done), &pending_}, &BusFreeAnswer);
     dbus_connection_flush(connection_);
     return true;
 }

@@ -9,9 +9,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct DBusConnection;
 struct DBusMessage;
+struct DBusPendingCall;
 
 namespace port::desktop
 {
@@ -63,6 +65,7 @@ private:
 
     DBusConnection* connection_ = nullptr;
     Handler handler_;
+    std::vector<DBusPendingCall*> pending_;
     friend struct BusAccess;
 };
 
