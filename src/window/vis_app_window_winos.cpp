@@ -9,6 +9,8 @@
 #include "platform/os_windows.h"
 #include "port/desktop/desktop_displays.h"
 #include "port/desktop/desktop_messages.h"
+#include "port/desktop/desktop_session.h"
+#include "port/kernel/kernel_files.h"
 #include "render/material/dob_screen.h"
 #include "window/vis_tray_icon.h"
 #include "window/vis_viewport.h"
@@ -26,6 +28,12 @@ namespace
 {
 int32_t g_FrameRate = 0;
 desk::CursorHandle g_ProgramCursor = nullptr;
+
+void WinSessionLog(int level, std::string_view line)
+{
+    OS_Log(level == 2 ? RTTI_Class::LOG_WARN : RTTI_Class::LOG_INFO, "VIS_AppWindow_WinOS",
+           port::kernel::Utf8ToUtf16(line), VIS_AppWindow_WinOS::GetStaticClass());
+}
 
 void WinShowLastError()
 {
@@ -75,6 +83,7 @@ VIS_AppWindow_WinOS::VIS_AppWindow_WinOS()
     m_TrackRestoreInfo = 1;
 
     if (!m_TrayIcon && m_Window) m_TrayIcon = new VIS_TrayIcon_WinOS(m_Window);
+    if (m_Window) desk::WatchSessionEnd(m_Window, &WinSessionLog);
 
     if (!m_Timer.IsRunning())
     {
@@ -90,6 +99,7 @@ VIS_AppWindow_WinOS::VIS_AppWindow_WinOS()
 VIS_AppWindow_WinOS::~VIS_AppWindow_WinOS()
 {
     m_Timer.Stop();
+    desk::StopWatchingSessionEnd();
     delete m_TrayIcon.Get();
     if (m_Window)
     {

@@ -37,7 +37,8 @@ std::optional<std::uint32_t> DesktopIdleMilliseconds(const std::string& display)
     XScreenSaverInfo* info = XScreenSaverAllocInfo();
     if (!info) return std::nullopt;
     std::optional<std::uint32_t> idle;
-    if (XScreenSaverQueryInfo(g_idleDisplay, DefaultRootWindow(g_idleDisplay), info)) idle = std::uint32_t(info->idle);
+    if (XScreenSaverQueryInfo(g_idleDisplay, DefaultRootWindow(g_idleDisplay), info))
+        idle = std::uint32_t(info->idle);
     XFree(info);
     return idle;
 }

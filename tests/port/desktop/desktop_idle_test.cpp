@@ -37,11 +37,14 @@ TEST(DesktopIdle, InputToAnotherWindowCounts)
     XSync(other, False);
 
     std::uint32_t idle = 0;
-    ASSERT_TRUE(IdleUntil(screen.Name(), [](std::uint32_t ms) { return ms >= 400; }, idle));
+    ASSERT_TRUE(IdleUntil(
+        screen.Name(), [](std::uint32_t ms) { return ms >= 400; }, idle));
     const std::uint32_t before = idle;
     screen.Click(50, 50);
     screen.Key("a");
-    EXPECT_TRUE(IdleUntil(screen.Name(), [&](std::uint32_t ms) { return ms < before; }, idle)) << before << " " << idle;
+    EXPECT_TRUE(IdleUntil(
+        screen.Name(), [&](std::uint32_t ms) { return ms < before; }, idle))
+        << before << " " << idle;
     XCloseDisplay(other);
 
     // A display that does not answer gives no idle time: the window's own input counts then.

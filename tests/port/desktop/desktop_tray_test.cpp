@@ -4,6 +4,7 @@
 #include "port/desktop/desktop_tray.h"
 #include "port/desktop/desktop_window.h"
 #include "support/private_bus.h"
+#include "support/pump_until.h"
 
 #include <gtest/gtest.h>
 
@@ -34,26 +35,13 @@ void TrayLines(int level, std::string_view line)
     g_trayLines.push_back(std::to_string(level) + " " + std::string(line));
 }
 
-// Runs the message loop until done() holds; false after the guard's deadline.
-template <typename Done> bool TrayPumpUntil(Done done)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > end) return false;
-        WaitMessage(100);
-        Message m;
-        while (PeekMessage(m)) DispatchMessage(m);
-    }
-    return true;
-}
 
 // Runs the stand-in's call on another thread while the message loop serves the tray.
 DBusMessage* TrayCallWhilePumping(StandIn& host, DBusMessage* call)
 {
     auto answer = std::async(std::launch::async, [&] { return host.Call(call); });
     EXPECT_TRUE(
-        TrayPumpUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        TstPumpUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     return answer.get();
 }
 
@@ -212,7 +200,7 @@ TEST_F(TrayOnTheBus, RegistersAndAPanelReadsItsLookMenuAndClicks)
     ASSERT_TRUE(watcher.Own("org.kde.StatusNotifierWatcher"));
     AddIcon(u"Tarvo_Land - online");
     std::string item;
-    ASSERT_TRUE(TrayPumpUntil(
+    ASSERT_TRUE(TstPumpUntil(
         [&]
         {
             std::lock_guard<std::mutex> lock(seen.mutex);
@@ -220,7 +208,7 @@ TEST_F(TrayOnTheBus, RegistersAndAPanelReadsItsLookMenuAndClicks)
             return !item.empty();
         }));
     EXPECT_EQ(item.rfind("org.kde.StatusNotifierItem-", 0), 0u) << item;
-    EXPECT_TRUE(TrayPumpUntil(
+    EXPECT_TRUE(TstPumpUntil(
         [&] { return !g_trayLines.empty() && g_trayLines.back().find("registered") != std::string::npos; }));
 
     StandIn host(bus.Address(), nullptr);
@@ -355,7 +343,7 @@ TEST_F(TrayOnTheBus, RegistersAndAPanelReadsItsLookMenuAndClicks)
         ASSERT_TRUE(answer);
         EXPECT_EQ(dbus_message_get_type(answer), DBUS_MESSAGE_TYPE_METHOD_RETURN);
         dbus_message_unref(answer);
-        EXPECT_TRUE(TrayPumpUntil([&] { return g_trayNotifications.size() >= c.notifications.size(); }));
+        EXPECT_TRUE(TstPumpUntil([&] { return g_trayNotifications.size() >= c.notifications.size(); }));
         EXPECT_EQ(g_trayNotifications, c.notifications);
     }
 
@@ -402,7 +390,7 @@ TEST_F(TrayOnTheBus, BalloonIsANotificationAndItsEndComesBack)
         d.timeout = 5000;
         ASSERT_TRUE(ShellNotifyIcon(kNimModify, d));
         ++shown;
-        ASSERT_TRUE(TrayPumpUntil(
+        ASSERT_TRUE(TstPumpUntil(
             [&]
             {
                 std::lock_guard<std::mutex> lock(seen.mutex);
@@ -436,7 +424,7 @@ TEST_F(TrayOnTheBus, BalloonIsANotificationAndItsEndComesBack)
         };
         signal(id + 100); // another program's notification
         signal(id);
-        ASSERT_TRUE(TrayPumpUntil([&] { return !g_trayNotifications.empty(); }));
+        ASSERT_TRUE(TstPumpUntil([&] { return !g_trayNotifications.empty(); }));
         EXPECT_EQ(g_trayNotifications, std::vector<std::intptr_t>{e.notification});
         auto state = GetTrayIconState(window, 0);
         ASSERT_TRUE(state);
@@ -447,13 +435,13 @@ TEST_F(TrayOnTheBus, BalloonIsANotificationAndItsEndComesBack)
 TEST_F(TrayOnTheBus, WithoutAWatcherOneLineThenRegistersWhenOneComes)
 {
     AddIcon(u"Tip");
-    ASSERT_TRUE(TrayPumpUntil([&] { return g_trayLines.size() >= 2; }));
+    ASSERT_TRUE(TstPumpUntil([&] { return g_trayLines.size() >= 2; }));
     EXPECT_EQ(g_trayLines[1].rfind("2 tray: no status notifier watcher", 0), 0u) << g_trayLines[1];
 
     StandIn watcher(bus.Address(), [this](DBusConnection*, DBusMessage* m) { return TrayWatcher(seen, m); });
     ASSERT_TRUE(watcher.Ok());
     ASSERT_TRUE(watcher.Own("org.kde.StatusNotifierWatcher"));
-    EXPECT_TRUE(TrayPumpUntil(
+    EXPECT_TRUE(TstPumpUntil(
         [&]
         {
             std::lock_guard<std::mutex> lock(seen.mutex);
