@@ -3,7 +3,7 @@
 // server's signal would be, and the answer is written back to the wire form.
 #include "port/desktop/desktop_tray_bus.h"
 
-#include <dbus/dbus.h>
+#include "fuzz_bus_message.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,11 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         i->Show(look);
         return i;
     }();
-    if (size == 0 || size > (1u << 20)) return 0;
-    DBusError error;
-    dbus_error_init(&error);
-    DBusMessage* message = dbus_message_demarshal(reinterpret_cast<const char*>(data), int(size), &error);
-    dbus_error_free(&error);
+    DBusMessage* message = FuzzBusMessage(data, size);
     if (!message) return 0;
     if (DBusMessage* answer = item->Answer(message))
     {

@@ -553,6 +553,48 @@ void TrayBusMessages()
     }
 }
 
+// Answers of the desktop portal's file chooser: a chosen file, a cancel, a web address.
+void PortalResponses()
+{
+    const struct
+    {
+        const char* name;
+        dbus_uint32_t response;
+        const char* uri;
+    } answers[] = {{"chosen", 0, "file:///tmp/a%20picture.png"}, {"cancelled", 1, nullptr}, {"web", 0, "https://example.org/a"}};
+    for (const auto& a : answers)
+    {
+        DBusMessage* m = dbus_message_new_signal("/org/freedesktop/portal/desktop/request/1_7/tarvo1_1",
+                                                 "org.freedesktop.portal.Request", "Response");
+        DBusMessageIter it, results, entry, value, uris;
+        dbus_message_iter_init_append(m, &it);
+        dbus_message_iter_append_basic(&it, DBUS_TYPE_UINT32, &a.response);
+        dbus_message_iter_open_container(&it, DBUS_TYPE_ARRAY, "{sv}", &results);
+        if (a.uri)
+        {
+            const char* key = "uris";
+            dbus_message_iter_open_container(&results, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+            dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
+            dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "as", &value);
+            dbus_message_iter_open_container(&value, DBUS_TYPE_ARRAY, "s", &uris);
+            dbus_message_iter_append_basic(&uris, DBUS_TYPE_STRING, &a.uri);
+            dbus_message_iter_close_container(&value, &uris);
+            dbus_message_iter_close_container(&entry, &value);
+            dbus_message_iter_close_container(&results, &entry);
+        }
+        dbus_message_iter_close_container(&it, &results);
+        dbus_message_set_serial(m, 1);
+        char* wire = nullptr;
+        int length = 0;
+        if (dbus_message_marshal(m, &wire, &length))
+        {
+            Put("fuzz_portal_response", a.name, Bytes(wire, wire + length));
+            std::free(wire);
+        }
+        dbus_message_unref(m);
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -575,5 +617,6 @@ int main(int argc, char** argv)
     AnimationNodes();
     UiLayouts();
     TrayBusMessages();
+    PortalResponses();
     return 0;
 }

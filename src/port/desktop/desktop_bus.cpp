@@ -184,15 +184,14 @@ void BusFreeAnswer(void* data)
 }
 } // namespace
 
-std::unique_ptr<Bus> Bus::Open(BusKind kind, std::string& error)
+DBusConnection* OpenBusConnection(BusKind kind, std::string& error)
 {
     DBusError e;
     dbus_error_init(&e);
     // The library reads the address variables only once per process: they are read here for each
     // connection, and the library's own search (the runtime folder, the standard socket) serves
     // where they are unset.
-    const char* address =
-        std::getenv(kind == BusKind::Session ? "DBUS_SESSION_BUS_ADDRESS" : "DBUS_SYSTEM_BUS_ADDRESS");
+    const char* address = std::getenv(kind == BusKind::Session ? "DBUS_SESSION_BUS_ADDRESS" : "DBUS_SYSTEM_BUS_ADDRESS");
     DBusConnection* c = nullptr;
     if (address && *address)
     {
@@ -213,6 +212,13 @@ std::unique_ptr<Bus> Bus::Open(BusKind kind, std::string& error)
         return nullptr;
     }
     dbus_connection_set_exit_on_disconnect(c, FALSE);
+    return c;
+}
+
+std::unique_ptr<Bus> Bus::Open(BusKind kind, std::string& error)
+{
+    DBusConnection* c = OpenBusConnection(kind, error);
+    if (!c) return nullptr;
     std::unique_ptr<Bus> bus(new Bus(c));
     dbus_connection_add_filter(c, &BusAccess::Filter, bus.get(), nullptr);
     g_buses.push_back(bus.get());
@@ -302,6 +308,12 @@ bool Bus::Pump()
     {
     }
     return Connected();
+}
+
+void BusPutString(DBusMessageIter* it, const std::string& text)
+{
+    const char* c = text.c_str();
+    dbus_message_iter_append_basic(it, DBUS_TYPE_STRING, &c);
 }
 
 void PumpBuses()

@@ -13,6 +13,7 @@
 
 struct DBusConnection;
 struct DBusMessage;
+struct DBusMessageIter;
 struct DBusPendingCall;
 
 namespace port::desktop
@@ -68,6 +69,14 @@ private:
     std::vector<DBusPendingCall*> pending_;
     friend struct BusAccess;
 };
+
+// A private connection of the caller's own, registered on the bus and not pumped by the message
+// loop (its owner reads it, on any thread); null with the reason in error. The owner closes and
+// unrefs it.
+DBusConnection* OpenBusConnection(BusKind kind, std::string& error);
+
+// Appends a string argument (valid UTF-8 without zeros: the bus refuses others).
+void BusPutString(DBusMessageIter* it, const std::string& text);
 
 // Pumps every open bus (the message loop does so when the watcher's event arrives).
 void PumpBuses();

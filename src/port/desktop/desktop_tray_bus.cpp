@@ -77,11 +77,6 @@ constexpr const char* kIntrospection =
 
 // ---- writing ----
 
-void PutString(DBusMessageIter* it, const std::string& s)
-{
-    const char* c = s.c_str();
-    dbus_message_iter_append_basic(it, DBUS_TYPE_STRING, &c);
-}
 
 template <typename T> void PutBasic(DBusMessageIter* it, int type, T value)
 {
@@ -124,7 +119,7 @@ template <typename Put> void PutVariant(DBusMessageIter* it, const char* signatu
 
 void PutStringVariant(DBusMessageIter* it, const std::string& s)
 {
-    PutVariant(it, "s", [&](DBusMessageIter* v) { PutString(v, s); });
+    PutVariant(it, "s", [&](DBusMessageIter* v) { BusPutString(v, s); });
 }
 
 // Menu labels take '_' as the mark of an access key: a plain one is doubled.
@@ -218,7 +213,7 @@ void PutMenuProperties(DBusMessageIter* it, std::int32_t id, const TrayItemLook&
     {
         if (!wanted(name)) return;
         dbus_message_iter_open_container(&dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
-        PutString(&entry, name);
+        BusPutString(&entry, name);
         value(&entry);
         dbus_message_iter_close_container(&dict, &entry);
     };
@@ -286,10 +281,10 @@ bool PutItemProperty(DBusMessageIter* it, const std::string& name, const TrayIte
                    {
                        DBusMessageIter tip;
                        dbus_message_iter_open_container(v, DBUS_TYPE_STRUCT, nullptr, &tip);
-                       PutString(&tip, "");
+                       BusPutString(&tip, "");
                        PutPixmaps(&tip, TrayItemLook{});
-                       PutString(&tip, look.title);
-                       PutString(&tip, look.tip);
+                       BusPutString(&tip, look.title);
+                       BusPutString(&tip, look.tip);
                        dbus_message_iter_close_container(v, &tip);
                    });
     else
@@ -415,7 +410,7 @@ void TrayItem::Register()
     if (!call) return;
     DBusMessageIter it;
     dbus_message_iter_init_append(call, &it);
-    PutString(&it, name_);
+    BusPutString(&it, name_);
     std::weak_ptr<bool> alive = alive_;
     bus_->Call(call, kCallTimeoutMs,
                [this, alive](DBusMessage* answer)
@@ -469,7 +464,7 @@ void TrayItem::Show(const TrayItemLook& look)
         {
             DBusMessageIter it;
             dbus_message_iter_init_append(s, &it);
-            PutString(&it, look.hidden ? "Passive" : "Active");
+            BusPutString(&it, look.hidden ? "Passive" : "Active");
             if (bus_)
                 bus_->Send(s);
             else
@@ -485,14 +480,14 @@ void TrayItem::ShowBalloon(const std::string& title, const std::string& text, in
     if (!call) return;
     DBusMessageIter it, actions, hints;
     dbus_message_iter_init_append(call, &it);
-    PutString(&it, look_.title);
+    BusPutString(&it, look_.title);
     PutBasic<dbus_uint32_t>(&it, DBUS_TYPE_UINT32, balloonId_);
-    PutString(&it, "");
-    PutString(&it, title);
-    PutString(&it, MarkupEscaped(text));
+    BusPutString(&it, "");
+    BusPutString(&it, title);
+    BusPutString(&it, MarkupEscaped(text));
     dbus_message_iter_open_container(&it, DBUS_TYPE_ARRAY, "s", &actions);
-    PutString(&actions, "default");
-    PutString(&actions, look_.title);
+    BusPutString(&actions, "default");
+    BusPutString(&actions, look_.title);
     dbus_message_iter_close_container(&it, &actions);
     dbus_message_iter_open_container(&it, DBUS_TYPE_ARRAY, "{sv}", &hints);
     dbus_message_iter_close_container(&it, &hints);
@@ -589,7 +584,7 @@ DBusMessage* TrayItem::Answer(DBusMessage* message)
         if (!answer) return nullptr;
         DBusMessageIter out;
         dbus_message_iter_init_append(answer, &out);
-        PutString(&out, path == "/"
+        BusPutString(&out, path == "/"
                             ? "<node><node name=\"StatusNotifierItem\"/><node name=\"MenuBar\"/></node>"
                             : kIntrospection);
         return answer;
@@ -627,7 +622,7 @@ DBusMessage* TrayItem::Answer(DBusMessage* message)
                 for (const char* n : names)
                 {
                     dbus_message_iter_open_container(&dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
-                    PutString(&entry, n);
+                    BusPutString(&entry, n);
                     put(&entry, n);
                     dbus_message_iter_close_container(&dict, &entry);
                 }
