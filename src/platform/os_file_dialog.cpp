@@ -3,8 +3,10 @@
 #include "platform/os_global_events.h"
 #include "platform/os_windows.h"
 #include "port/desktop/desktop_dialogs.h"
+#include "port/kernel/kernel_files.h"
 
 #include <algorithm>
+#include <atomic>
 
 const char16_t* OS_FileDialogInfo::GetDefaultFilter()
 {
@@ -59,6 +61,9 @@ int32_t OS_FileDialog::Run()
     OS_Thread::Thread_EnterBlocking();
     const bool confirmed = port::desktop::ShowFileDialog(request, answer);
     OS_Thread::Thread_LeaveBlocking();
+    static std::atomic<bool> unavailableLogged{false};
+    if (!answer.unavailable.empty() && !unavailableLogged.exchange(true))
+        OS_Log(RTTI_Class::LOG_WARN, "OS_FileDialog::Run", port::kernel::Utf8ToUtf16(answer.unavailable));
 
     MOS_StringT<24, 1> fileName;
     if (confirmed)

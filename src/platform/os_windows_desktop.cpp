@@ -1,6 +1,7 @@
 // Desktop services of the platform object: clipboard, cursors, key state, message boxes, the
 // registry, process priority and opening documents.
 #include "base/os_log.h"
+#include "port/kernel/kernel_crash.h"
 #include "platform/os_registry.h"
 #include "platform/os_windows.h"
 #include "port/desktop/desktop_services.h"
@@ -214,6 +215,7 @@ int OS_Windows::OS_OpenDocument(const MOS_FileName& file)
     m_Openings.push_back({std::thread(
                               [opener, done]
                               {
+                                  port::kernel::PrepareThreadCrashStack();
                                   opener->Run();
                                   done->store(true, std::memory_order_release);
                               }),

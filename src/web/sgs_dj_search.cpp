@@ -1,4 +1,5 @@
 #include "web/sgs_dj_search.h"
+#include "port/kernel/kernel_crash.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -189,7 +190,10 @@ void SGS_DjSearch::Search_Start(uint64_t id, std::u16string text, std::u16string
         std::lock_guard<std::mutex> lock(m_Lock);
         m_Queued = Job{id, std::move(text), std::move(pattern), stripBackslashes};
         m_Superseded = m_Running;
-        if (!m_Thread.joinable()) m_Thread = std::thread([this] { Search_Loop(); });
+        if (!m_Thread.joinable()) m_Thread = std::thread([this] {
+            port::kernel::PrepareThreadCrashStack();
+            Search_Loop();
+        });
     }
     m_Wake.notify_all();
 }

@@ -9,6 +9,8 @@
 #include "platform/os_windows.h"
 #include "port/desktop/desktop_displays.h"
 #include "port/desktop/desktop_messages.h"
+#include "port/desktop/desktop_session.h"
+#include "port/kernel/kernel_files.h"
 #include "render/material/dob_screen.h"
 #include "window/vis_tray_icon.h"
 #include "window/vis_viewport.h"
@@ -27,8 +29,19 @@ namespace
 int32_t g_FrameRate = 0;
 desk::CursorHandle g_ProgramCursor = nullptr;
 
-// RGBA rows, top down, from a picture file.
-bool WinPictureRgba(const MOS_FileName& file, std::vector<std::uint8_t>& rgba, int& width, int& height)
+void WinSessionLog(int level, std::string_view line)
+{
+    OS_Log(level == 2 ? RTTI_Class::LOG_WARN : RTTI_Class::LOG_INFO, "VIS_AppWindow_WinOS",
+           port::kernel::Utf8ToUtf16(line), VIS_AppWindow_WinOS::GetStaticClass());
+}
+
+void WinShowLastError()
+{
+    if (OS_Windows* os = OS_GetInstance()) os->OS_ShowLastErrorMessage();
+}
+} // namespace
+
+bool VIS_PictureRgba(const MOS_FileName& file, std::vector<std::uint8_t>& rgba, int& width, int& height)
 {
     PIG_Bitmap32 bitmap;
     if (!PIG_LoadFileToBitmap(file, bitmap, 1, 256u * 256u, 0)) return false;
@@ -51,12 +64,6 @@ bool WinPictureRgba(const MOS_FileName& file, std::vector<std::uint8_t>& rgba, i
     return true;
 }
 
-void WinShowLastError()
-{
-    if (OS_Windows* os = OS_GetInstance()) os->OS_ShowLastErrorMessage();
-}
-} // namespace
-
 int32_t VIS_AppWindow_WinOS::AppWindow_GetFrameRateFor(int powerClass)
 {
     return powerClass <= 0 ? 30 : 60;
@@ -76,6 +83,7 @@ VIS_AppWindow_WinOS::VIS_AppWindow_WinOS()
     m_TrackRestoreInfo = 1;
 
     if (!m_TrayIcon && m_Window) m_TrayIcon = new VIS_TrayIcon_WinOS(m_Window);
+    if (m_Window) desk::WatchSessionEnd(m_Window, &WinSessionLog);
 
     if (!m_Timer.IsRunning())
     {
@@ -91,6 +99,7 @@ VIS_AppWindow_WinOS::VIS_AppWindow_WinOS()
 VIS_AppWindow_WinOS::~VIS_AppWindow_WinOS()
 {
     m_Timer.Stop();
+    desk::StopWatchingSessionEnd();
     delete m_TrayIcon.Get();
     if (m_Window)
     {
@@ -354,7 +363,7 @@ int VIS_AppWindow_WinOS::AppWindow_LoadIconPicture(const MOS_FileName& file)
 {
     std::vector<std::uint8_t> rgba;
     int w = 0, h = 0;
-    if (!m_Window || !WinPictureRgba(file, rgba, w, h)) return 0;
+    if (!m_Window || !VIS_PictureRgba(file, rgba, w, h)) return 0;
     return desk::SetWindowIcon(m_Window, rgba, w, h) ? 1 : 0;
 }
 
@@ -362,7 +371,7 @@ int VIS_AppWindow_WinOS::AppWindow_LoadCursorPicture(const MOS_FileName& file, P
 {
     std::vector<std::uint8_t> rgba;
     int w = 0, h = 0;
-    if (!WinPictureRgba(file, rgba, w, h)) return 0;
+    if (!VIS_PictureRgba(file, rgba, w, h)) return 0;
     desk::CursorHandle cursor = desk::CreateColorCursor(rgba, w, h, hotSpot.x, hotSpot.y);
     if (!cursor) return 0;
     g_ProgramCursor = cursor;

@@ -9,6 +9,7 @@
 #include "window/vis_app_window.h"
 
 #include <cstdint>
+#include <vector>
 
 // Set when the session ends (the application shell reads it). Nothing on Linux sends that
 // message, so it stays 0 there.
@@ -16,6 +17,9 @@ extern int32_t APP_WindowsEnding;
 
 // The message the frame timer posts to the main thread.
 constexpr uint32_t VIS_FRAME_TIMER_MESSAGE = 1691;
+
+// RGBA rows, top down, from a picture file; false when it cannot be read.
+bool VIS_PictureRgba(const MOS_FileName& file, std::vector<std::uint8_t>& rgba, int& width, int& height);
 
 class VIS_AppWindow_WinOS : public VIS_AppWindow
 {

@@ -3,7 +3,9 @@
 
 #include "platform/os_windows.h"
 #include "port/desktop/desktop_messages.h"
+#include "port/kernel/kernel_files.h"
 #include "window/vis_app_window.h"
+#include "window/vis_app_window_winos.h"
 
 #include <algorithm>
 
@@ -22,6 +24,22 @@ template <std::size_t N> void TrayCopyText(char16_t (&field)[N], const MOS_Strin
     const int32_t count = std::clamp<int32_t>(text.StringMemory_GetLength(), 0, room);
     std::fill(std::begin(field), std::end(field), u'\0');
     std::copy_n(text.StringMemory_GetText(), count, field);
+}
+
+void TrayLogLine(int level, std::string_view line)
+{
+    OS_Log(level == 2 ? RTTI_Class::LOG_WARN : RTTI_Class::LOG_INFO, "VIS_TrayIcon_WinOS",
+           port::kernel::Utf8ToUtf16(line), VIS_TrayIcon_WinOS::GetStaticClass());
+}
+
+// The icon's picture: res\icon_<resource>.png where the data holds one, else the program's icon.
+void TrayLoadPicture(desk::IconHandle icon, int32_t resource)
+{
+    std::vector<std::uint8_t> rgba;
+    int w = 0, h = 0;
+    const std::u16string own = u"res\\icon_" + port::kernel::Utf8ToUtf16(std::to_string(resource)) + u".png";
+    if (VIS_PictureRgba(MOS_FileName(own.c_str()), rgba, w, h) || VIS_PictureRgba(MOS_FileName(u"res\\icon_102.png"), rgba, w, h))
+        desk::SetTrayIconPicture(icon, rgba, w, h);
 }
 
 PIG_Point TrayCursorPosition()
@@ -50,12 +68,14 @@ VIS_TrayIcon_WinOS::VIS_TrayIcon_WinOS(desk::WindowHandle owner) : m_Owner(owner
 {
     GetStaticClass()->Class_IncreaseInstanceCount();
     m_Icons.reserve(12);
+    desk::SetTrayLog(&TrayLogLine);
 }
 
 VIS_TrayIcon_WinOS::~VIS_TrayIcon_WinOS()
 {
     TrayIcon_Reset(0);
     desk::ShellNotifyIcon(desk::kNimDelete, m_Data);
+    desk::SetTrayLog(nullptr);
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
@@ -72,6 +92,7 @@ desk::IconHandle VIS_TrayIcon_WinOS::TrayIcon_GetIcon(int32_t iconId, int32_t tr
         if (m_IconIds[i] == iconId) return m_Icons[i].icon;
     m_IconIds.push_back(iconId);
     m_Icons.push_back(IconRecord{desk::LoadTrayIcon(iconId & 0xFFFF), trayId});
+    if (m_Icons.back().icon) TrayLoadPicture(m_Icons.back().icon, iconId & 0xFFFF);
     return m_Icons.back().icon;
 }
 

@@ -1,5 +1,5 @@
 // Writes the seeds of the fuzz targets that need the program's own writers (envelopes, depots,
-// indexes, meshes, skeletons, animations, fonts, JPEG) below the folder given as the argument, one
+// indexes, meshes, skeletons, animations, fonts, JPEG, bus messages) below the folder given as the argument, one
 // folder per target. The hand-made seeds are in tests/fuzz/seeds (tests/fuzz/make_seeds.py).
 #include "files/mos_file_crc.h"
 #include "files/mos_file_crypt.h"
@@ -17,6 +17,8 @@
 #include "ui/usi_node.h"
 #include "ui/usi_node_animation.h"
 #include "vid_writer.h"
+
+#include <dbus/dbus.h>
 
 #include <cstring>
 #include <iostream>
@@ -447,6 +449,152 @@ void UiLayouts()
     std::filesystem::remove_all(scratch, ec);
 }
 
+// Calls of a panel and signals of the bus and a notification server, in the bus's wire form, for
+// the tray icon.
+void TrayBusMessages()
+{
+    auto put = [](const std::string& name, DBusMessage* m) {
+        dbus_message_set_serial(m, 1);
+        char* wire = nullptr;
+        int length = 0;
+        if (dbus_message_marshal(m, &wire, &length))
+        {
+            Put("fuzz_tray_bus", name, Bytes(wire, wire + length));
+            std::free(wire);
+        }
+        dbus_message_unref(m);
+    };
+    auto call = [](const char* path, const char* interface, const char* member) {
+        DBusMessage* m = dbus_message_new_method_call("org.kde.StatusNotifierItem-1-1", path, interface, member);
+        dbus_message_set_sender(m, ":1.7");
+        return m;
+    };
+    const char* item = "org.kde.StatusNotifierItem";
+    const char* menu = "com.canonical.dbusmenu";
+    const char* names[] = {"label", "visible"};
+    const char** namesPtr = names;
+    dbus_int32_t zero = 0, one = 1, minusOne = -1, x = 12;
+    const dbus_int32_t ids[] = {0, 1, 9};
+    const dbus_int32_t* idsPtr = ids;
+
+    for (const char* property : {"IconPixmap", "ToolTip", "Status", "Menu"})
+    {
+        DBusMessage* m = call("/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get");
+        dbus_message_append_args(m, DBUS_TYPE_STRING, &item, DBUS_TYPE_STRING, &property, DBUS_TYPE_INVALID);
+        put(std::string("get_") + property, m);
+    }
+    {
+        DBusMessage* m = call("/MenuBar", "org.freedesktop.DBus.Properties", "GetAll");
+        dbus_message_append_args(m, DBUS_TYPE_STRING, &menu, DBUS_TYPE_INVALID);
+        put("menu_get_all", m);
+    }
+    for (const char* member : {"Activate", "ContextMenu", "SecondaryActivate"})
+    {
+        DBusMessage* m = call("/StatusNotifierItem", item, member);
+        dbus_message_append_args(m, DBUS_TYPE_INT32, &x, DBUS_TYPE_INT32, &x, DBUS_TYPE_INVALID);
+        put(member, m);
+    }
+    {
+        DBusMessage* m = call("/MenuBar", menu, "GetLayout");
+        dbus_message_append_args(m, DBUS_TYPE_INT32, &zero, DBUS_TYPE_INT32, &minusOne, DBUS_TYPE_ARRAY, DBUS_TYPE_STRING,
+                                 &namesPtr, 2, DBUS_TYPE_INVALID);
+        put("get_layout", m);
+    }
+    {
+        DBusMessage* m = call("/MenuBar", menu, "GetGroupProperties");
+        dbus_message_append_args(m, DBUS_TYPE_ARRAY, DBUS_TYPE_INT32, &idsPtr, 3, DBUS_TYPE_ARRAY, DBUS_TYPE_STRING,
+                                 &namesPtr, 1, DBUS_TYPE_INVALID);
+        put("get_group_properties", m);
+    }
+    {
+        DBusMessage* m = call("/MenuBar", menu, "AboutToShowGroup");
+        dbus_message_append_args(m, DBUS_TYPE_ARRAY, DBUS_TYPE_INT32, &idsPtr, 3, DBUS_TYPE_INVALID);
+        put("about_to_show_group", m);
+    }
+    {
+        DBusMessage* m = call("/MenuBar", menu, "EventGroup");
+        DBusMessageIter it, array, entry, v;
+        dbus_message_iter_init_append(m, &it);
+        dbus_message_iter_open_container(&it, DBUS_TYPE_ARRAY, "(isvu)", &array);
+        for (dbus_int32_t id : {one, x})
+        {
+            const char* kind = "clicked";
+            const dbus_uint32_t time = 3;
+            dbus_message_iter_open_container(&array, DBUS_TYPE_STRUCT, nullptr, &entry);
+            dbus_message_iter_append_basic(&entry, DBUS_TYPE_INT32, &id);
+            dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &kind);
+            dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "i", &v);
+            dbus_message_iter_append_basic(&v, DBUS_TYPE_INT32, &zero);
+            dbus_message_iter_close_container(&entry, &v);
+            dbus_message_iter_append_basic(&entry, DBUS_TYPE_UINT32, &time);
+            dbus_message_iter_close_container(&array, &entry);
+        }
+        dbus_message_iter_close_container(&it, &array);
+        put("event_group", m);
+    }
+    {
+        DBusMessage* m = call("/StatusNotifierItem", "org.freedesktop.DBus.Introspectable", "Introspect");
+        put("introspect", m);
+    }
+    {
+        DBusMessage* m = dbus_message_new_signal("/org/freedesktop/DBus", "org.freedesktop.DBus", "NameOwnerChanged");
+        const char* name = "org.kde.StatusNotifierWatcher";
+        const char* before = "";
+        const char* after = ":1.9";
+        dbus_message_append_args(m, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &before, DBUS_TYPE_STRING, &after,
+                                 DBUS_TYPE_INVALID);
+        put("watcher_appears", m);
+    }
+    {
+        DBusMessage* m = dbus_message_new_signal("/org/freedesktop/Notifications", "org.freedesktop.Notifications", "NotificationClosed");
+        const dbus_uint32_t id = 0, reason = 2;
+        dbus_message_append_args(m, DBUS_TYPE_UINT32, &id, DBUS_TYPE_UINT32, &reason, DBUS_TYPE_INVALID);
+        put("notification_closed", m);
+    }
+}
+
+// Answers of the desktop portal's file chooser: a chosen file, a cancel, a web address.
+void PortalResponses()
+{
+    const struct
+    {
+        const char* name;
+        dbus_uint32_t response;
+        const char* uri;
+    } answers[] = {{"chosen", 0, "file:///tmp/a%20picture.png"}, {"cancelled", 1, nullptr}, {"web", 0, "https://example.org/a"}};
+    for (const auto& a : answers)
+    {
+        DBusMessage* m = dbus_message_new_signal("/org/freedesktop/portal/desktop/request/1_7/tarvo1_1",
+                                                 "org.freedesktop.portal.Request", "Response");
+        DBusMessageIter it, results, entry, value, uris;
+        dbus_message_iter_init_append(m, &it);
+        dbus_message_iter_append_basic(&it, DBUS_TYPE_UINT32, &a.response);
+        dbus_message_iter_open_container(&it, DBUS_TYPE_ARRAY, "{sv}", &results);
+        if (a.uri)
+        {
+            const char* key = "uris";
+            dbus_message_iter_open_container(&results, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+            dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
+            dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "as", &value);
+            dbus_message_iter_open_container(&value, DBUS_TYPE_ARRAY, "s", &uris);
+            dbus_message_iter_append_basic(&uris, DBUS_TYPE_STRING, &a.uri);
+            dbus_message_iter_close_container(&value, &uris);
+            dbus_message_iter_close_container(&entry, &value);
+            dbus_message_iter_close_container(&results, &entry);
+        }
+        dbus_message_iter_close_container(&it, &results);
+        dbus_message_set_serial(m, 1);
+        char* wire = nullptr;
+        int length = 0;
+        if (dbus_message_marshal(m, &wire, &length))
+        {
+            Put("fuzz_portal_response", a.name, Bytes(wire, wire + length));
+            std::free(wire);
+        }
+        dbus_message_unref(m);
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -468,5 +616,7 @@ int main(int argc, char** argv)
     Jpeg();
     AnimationNodes();
     UiLayouts();
+    TrayBusMessages();
+    PortalResponses();
     return 0;
 }

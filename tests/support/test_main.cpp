@@ -44,6 +44,11 @@ std::string TestMainMakeHome()
     ::unsetenv("TARVO_SAVES");
     ::unsetenv("XDG_DOCUMENTS_DIR");
     ::unsetenv("XDG_PICTURES_DIR");
+    // No test reaches the machine's buses: both addresses name sockets that do not exist, until a
+    // test starts a bus daemon of its own.
+    if (::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + home + "/run/no-session-bus").c_str(), 1) != 0 ||
+        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + home + "/run/no-system-bus").c_str(), 1) != 0)
+        return {};
     return home;
 }
 } // namespace

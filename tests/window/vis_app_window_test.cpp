@@ -12,6 +12,8 @@
 #include "window/vis_tray_icon.h"
 #include "window_test_util.h"
 
+#include <SDL.h>
+
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -411,6 +413,55 @@ TEST_F(AppWindowTest, RealSdlEventsReachDevicesAndEvents)
         }
     EXPECT_EQ(m_Events->Main(), (std::vector<std::string>{"activated", "paint", "closed", "closed"}));
     EXPECT_EQ(desk::GetCapture(), 0u);
+}
+
+TEST_F(AppWindowTest, BackAndForwardButtonsAndKeysBecomeBrowserCommands)
+{
+    // The pointer's fourth and fifth buttons give their command as they are let go; the keyboard's
+    // back and forward keys as they go down.
+    auto button = [&](Uint32 type, Uint8 which) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.windowID = m_Handle;
+        e.button.button = which;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = 20;
+        e.button.y = 10;
+        return e;
+    };
+    auto key = [&](Uint32 type, SDL_Keycode sym, SDL_Scancode code) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.windowID = m_Handle;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = sym;
+        e.key.keysym.scancode = code;
+        return e;
+    };
+    const struct
+    {
+        const char* what;
+        std::vector<SDL_Event> events;
+        uint32_t command; // 1 back, 2 forward
+    } cases[] = {
+        {"button 4", {button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X1), button(SDL_MOUSEBUTTONUP, SDL_BUTTON_X1)}, 1},
+        {"button 5", {button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X2), button(SDL_MOUSEBUTTONUP, SDL_BUTTON_X2)}, 2},
+        {"back key", {key(SDL_KEYDOWN, SDLK_AC_BACK, SDL_SCANCODE_AC_BACK), key(SDL_KEYUP, SDLK_AC_BACK, SDL_SCANCODE_AC_BACK)}, 1},
+        {"forward key",
+         {key(SDL_KEYDOWN, SDLK_AC_FORWARD, SDL_SCANCODE_AC_FORWARD), key(SDL_KEYUP, SDLK_AC_FORWARD, SDL_SCANCODE_AC_FORWARD)},
+         2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Clear();
+        for (SDL_Event e : c.events) ASSERT_EQ(SDL_PushEvent(&e), 1);
+        Pump();
+        ASSERT_EQ(TypesWithoutRaw(), (std::vector<int32_t>{MT::MT_COMMAND}));
+        ASSERT_EQ(m_Recorder->m_Messages.back().m_Type, MT::MT_COMMAND);
+        EXPECT_EQ(m_Recorder->m_Messages.back().m_Flags, c.command);
+    }
 }
 
 TEST_F(AppWindowTest, InitialGeometryAndSizeSwitches)

@@ -1,4 +1,5 @@
 #include "port/browser/browser_host.h"
+#include "port/kernel/kernel_crash.h"
 
 #include "port/browser/browser_view.h"
 
@@ -542,8 +543,14 @@ StartResult Host::Start(const Settings& settings, HostListener* listener)
     s.stopFd = eventfd(0, EFD_CLOEXEC);
     s.running = true;
     s.shuttingDown = false;
-    s.reader = std::thread([&s] { s.ReadLoop(); });
-    s.writer = std::thread([&s] { s.WriteLoop(); });
+    s.reader = std::thread([&s] {
+        kernel::PrepareThreadCrashStack();
+        s.ReadLoop();
+    });
+    s.writer = std::thread([&s] {
+        kernel::PrepareThreadCrashStack();
+        s.WriteLoop();
+    });
 
     std::string product;
     bool answered = false;

@@ -1,5 +1,7 @@
-// File dialogs through zenity, started with posix_spawnp and an argument vector (no shell).
+// File dialogs: the desktop portal's file chooser, else zenity, started with posix_spawnp and an
+// argument vector (no shell), else cancel.
 #include "port/desktop/desktop_dialogs.h"
+#include "port/desktop/desktop_portal.h"
 
 #include "port/kernel/kernel_files.h"
 
@@ -30,7 +32,8 @@ std::string Patterns(const std::u16string& patterns)
     return out;
 }
 
-bool RunZenity(const FileDialogRequest& request, FileDialogResult& result)
+// False when zenity could not be started (unavailable set) or the user cancelled.
+bool RunZenity(const FileDialogRequest& request, FileDialogResult& result, bool& unavailable)
 {
     std::vector<std::string> args = {"zenity", "--file-selection"};
     if (request.save) args.push_back("--save");
@@ -64,7 +67,8 @@ bool RunZenity(const FileDialogRequest& request, FileDialogResult& result)
     if (spawned != 0)
     {
         close(out[0]);
-        return false; // not installed: cancel
+        unavailable = true; // not installed: cancel
+        return false;
     }
     std::string text;
     char buffer[4096];
@@ -94,7 +98,21 @@ bool RunZenity(const FileDialogRequest& request, FileDialogResult& result)
 bool ShowFileDialog(const FileDialogRequest& request, FileDialogResult& result)
 {
     if (FileDialogFunction function = g_Function.load()) return function(request, result);
-    return RunZenity(request, result);
+    switch (ShowPortalFileDialog(request, result))
+    {
+    case PortalAnswer::Chosen:
+        return true;
+    case PortalAnswer::Cancelled:
+        return false;
+    case PortalAnswer::Unavailable:
+        break;
+    }
+    bool unavailable = false;
+    if (RunZenity(request, result, unavailable)) return true;
+    if (unavailable)
+        result.unavailable = "file dialog: neither the desktop portal's file chooser nor zenity answers; the dialog "
+                             "is cancelled";
+    return false;
 }
 
 void SetFileDialogFunction(FileDialogFunction function)

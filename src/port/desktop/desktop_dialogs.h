@@ -1,5 +1,6 @@
-// File dialogs of the desktop port: the system's open or save dialog, shown through `zenity`
-// where it is installed; without it every dialog answers cancel.
+// File dialogs of the desktop port: the system's open or save dialog, shown by the desktop
+// portal's file chooser (org.freedesktop.portal.FileChooser on the session bus), else by `zenity`
+// where it is installed; without either every dialog answers cancel.
 #pragma once
 
 #include <string>
@@ -22,6 +23,8 @@ struct FileDialogRequest
 struct FileDialogResult
 {
     std::u16string path; // the chosen file (program form)
+    // Why no dialog could be shown (neither the portal nor zenity answers); empty otherwise.
+    std::string unavailable;
 };
 
 // Shows the dialog and blocks until the user confirms (true, path set) or cancels (false).

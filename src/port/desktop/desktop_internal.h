@@ -29,6 +29,10 @@ WindowProc ProcOf(WindowHandle window);
 void WatchVisibility(WindowHandle window);
 bool TranslateVisibility(const SDL_SysWMmsg* message, const MessageSink& sink);
 
+// Puts the bus event into SDL's queue: its translation pumps every open bus (desktop_bus.h).
+// Any thread; false when SDL's queue refuses it.
+bool PostBusEvent();
+
 // Modifier keys as the key messages left them (desktop_messages.cpp); read by IsKeyDown.
 bool ModifierFromMessages(Key key);
 } // namespace port::desktop

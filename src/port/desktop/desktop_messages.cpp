@@ -1,6 +1,8 @@
 // Implements desktop_messages.h: the translation of SDL's events, the message queue and dispatch.
 #include "port/desktop/desktop_messages.h"
+#include "port/desktop/desktop_bus.h"
 #include "port/desktop/desktop_drop.h"
+#include "port/desktop/desktop_idle.h"
 #include "port/desktop/desktop_internal.h"
 #include "port/kernel/kernel_clock.h"
 #include "port/kernel/kernel_files.h"
@@ -34,10 +36,11 @@ bool IsInputMessage(std::uint32_t message)
 std::u16string g_compositionResult;
 std::atomic<std::uint32_t> g_messageModifiers{0};
 
-// SDL user event types: thread messages carry their values; window messages a Message made with new.
+// SDL user event types: thread messages carry their values; window messages a Message made with new;
+// the bus event says that a bus has something to read.
 std::uint32_t MessageEventTypes()
 {
-    static const std::uint32_t first = SDL_RegisterEvents(2);
+    static const std::uint32_t first = SDL_RegisterEvents(3);
     return first;
 }
 std::uint32_t ThreadEventType()
@@ -47,6 +50,10 @@ std::uint32_t ThreadEventType()
 std::uint32_t WindowEventType()
 {
     return MessageEventTypes() + 1;
+}
+std::uint32_t BusEventType()
+{
+    return MessageEventTypes() + 2;
 }
 
 std::uint32_t ModifierBit(Key key)
@@ -191,10 +198,28 @@ std::uintptr_t MessagesButtonState(Uint32 buttons)
     return mk;
 }
 
+// The browser commands that the system's default handling makes of the back and forward keys
+// and of the pointer's fourth and fifth buttons (high word: command and device, low word: buttons).
+constexpr std::uint32_t kAppCommandBrowserBackward = 1;
+constexpr std::uint32_t kAppCommandBrowserForward = 2;
+constexpr std::uint32_t kAppCommandFromMouse = 0x8000;
+
+void MessagesAppendAppCommand(std::uint32_t window, std::uint32_t command, std::uint32_t device)
+{
+    MessagesAppend(Message{window, kWmAppCommand, window,
+                           MakeLParam(int(MessagesButtonState(SDL_GetMouseState(nullptr, nullptr))), int(command | device)), {}});
+}
+
 void MessagesTranslateKey(const SDL_KeyboardEvent& key)
 {
     const std::uint32_t vk = VirtualKeyOf(key.keysym.sym);
     ModifiersFromSdl(key.keysym.mod);
+    if (key.type == SDL_KEYDOWN && (key.keysym.scancode == SDL_SCANCODE_AC_BACK || key.keysym.scancode == SDL_SCANCODE_AC_FORWARD))
+    {
+        MessagesAppendAppCommand(key.windowID,
+                                 key.keysym.scancode == SDL_SCANCODE_AC_BACK ? kAppCommandBrowserBackward : kAppCommandBrowserForward, 0);
+        return;
+    }
     if (!vk) return;
     const bool down = key.type == SDL_KEYDOWN;
     const bool ctrl = key.keysym.mod & KMOD_CTRL;
@@ -228,6 +253,11 @@ void MessagesTranslateText(const SDL_TextInputEvent& text)
 
 void MessagesTranslate(SDL_Event& e)
 {
+    if (e.type == BusEventType())
+    {
+        PumpBuses();
+        return;
+    }
     if (e.type == ThreadEventType())
     {
         MessagesAppend(Message{0, std::uint32_t(e.user.code), std::uintptr_t(e.user.data1),
@@ -308,6 +338,15 @@ void MessagesTranslate(SDL_Event& e)
         case SDL_BUTTON_MIDDLE:
             message = down ? kWmMButtonDown : kWmMButtonUp;
             break;
+        case SDL_BUTTON_X1:
+        case SDL_BUTTON_X2:
+            // The command comes as the button is let go.
+            NotePointer(e.button.windowID, e.button.x, e.button.y);
+            if (!down)
+                MessagesAppendAppCommand(e.button.windowID,
+                                         e.button.button == SDL_BUTTON_X1 ? kAppCommandBrowserBackward : kAppCommandBrowserForward,
+                                         kAppCommandFromMouse);
+            return;
         default:
             return;
         }
@@ -448,6 +487,16 @@ bool PostThreadMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr
     e.user.code = std::int32_t(message);
     e.user.data1 = reinterpret_cast<void*>(wParam);
     e.user.data2 = reinterpret_cast<void*>(lParam);
+    if (SDL_PushEvent(&e) != 1) return false;
+    MessagesPosted();
+    return true;
+}
+
+bool PostBusEvent()
+{
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return false;
+    SDL_Event e{};
+    e.type = BusEventType();
     if (SDL_PushEvent(&e) != 1) return false;
     MessagesPosted();
     return true;
@@ -611,6 +660,11 @@ std::uint32_t GetIdleMilliseconds()
 {
     const std::int64_t fixed = g_idleOverrideMs.load();
     if (fixed >= 0) return std::uint32_t(std::min<std::int64_t>(fixed, UINT32_MAX));
+    // On an X display the server counts the input to every program; elsewhere only the window's
+    // own input is known.
+    const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
+    if (driver && std::strcmp(driver, "x11") == 0)
+        if (const std::optional<std::uint32_t> desktop = DesktopIdleMilliseconds()) return *desktop;
     const std::int64_t now = port::kernel::MonotonicMilliseconds();
     std::int64_t last = g_lastInputMs.load();
     if (last == INT64_MIN && g_lastInputMs.compare_exchange_strong(last, now)) last = now;

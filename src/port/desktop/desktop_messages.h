@@ -135,8 +135,10 @@ bool PostWindowMessage(const Message& message);
 // Drops every queued message and event (a window's end or a test's start).
 void DiscardMessages();
 
-// Milliseconds since PeekMessage last delivered an input message (keys, typed text, pointer,
-// buttons, wheel); before the first one, since the first call here. Any thread.
+// Milliseconds since the last input: on an X display the last input to any program, as the
+// server counts it (desktop_idle.h); elsewhere since PeekMessage last delivered an input message
+// (keys, typed text, pointer, buttons, wheel), before the first one since the first call here.
+// Any thread.
 std::uint32_t GetIdleMilliseconds();
 // Test support: GetIdleMilliseconds answers ms until the next input message; a negative ms
 // returns to the measured time. Any thread.

@@ -1,5 +1,6 @@
 // Clipboard, cursors, key state, message boxes and the open operations on SDL2 and POSIX.
 #include "port/desktop/desktop_services.h"
+#include "port/kernel/kernel_crash.h"
 
 #include "port/desktop/desktop_internal.h"
 #include "port/kernel/kernel_files.h"
@@ -400,6 +401,7 @@ BoxAnswer WaitForBoxOrEndSignal(std::function<BoxAnswer()> show, BoxAnswer cance
     std::thread(
         [result, show = std::move(show)]
         {
+            kernel::PrepareThreadCrashStack();
             const BoxAnswer answer = show();
             std::lock_guard<std::mutex> guard(result->lock);
             result->answer = answer;

@@ -1,5 +1,6 @@
 // Implements desktop_timer.h.
 #include "port/desktop/desktop_messages.h"
+#include "port/kernel/kernel_crash.h"
 #include "port/desktop/desktop_timer.h"
 
 #include <chrono>
@@ -18,7 +19,10 @@ bool FrameTimer::Start(std::uint32_t periodMs, std::uint32_t message)
     m_periodMs = periodMs;
     m_message = message;
     m_stop = false;
-    m_thread = std::thread([this] { Run(); });
+    m_thread = std::thread([this] {
+        kernel::PrepareThreadCrashStack();
+        Run();
+    });
     return true;
 }
 

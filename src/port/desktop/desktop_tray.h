@@ -1,13 +1,16 @@
-// The tray icon of the desktop port. Linux has no portable notification area, so this stand-in
-// keeps each icon's state (picture, tip, balloon, visibility, callback), writes each change to
-// standard error, and delivers the icon's callback message to its window when asked (a test, or
-// later a real tray). Main thread only.
+// The tray icon of the desktop port. It keeps each icon's state (picture, tip, balloon,
+// visibility, callback) and shows the icon in the desktop's panel as a StatusNotifierItem on the
+// session bus, its balloon as a desktop notification (desktop_tray_bus.h); the panel's clicks come
+// back to the icon's window as its callback message. Where there is no session bus the icon is
+// kept without being shown, with one logged line. Main thread only.
 #pragma once
 
 #include "port/desktop/desktop_window.h"
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string_view>
 
 namespace port::desktop
 {
@@ -67,8 +70,16 @@ std::optional<TrayIconState> GetTrayIconState(WindowHandle window, std::uint32_t
 
 // Icons by resource number; a handle lives until the process ends. Null for a number below 1.
 IconHandle LoadTrayIcon(int resource);
+// Gives a loaded icon its picture (RGBA, 8 bits each, rows top down); shown icons using it are
+// updated. False for an unknown handle or a size that does not match the pixels.
+bool SetTrayIconPicture(IconHandle icon, std::span<const std::uint8_t> rgba, int width, int height);
 // The hot spot of a loaded icon (its centre); false for an unknown handle.
 bool GetIconHotSpot(IconHandle icon, int& x, int& y);
+
+// Where the tray's lines go (level 1 information, 2 warning): each change of an icon's look once,
+// and why the panel shows no icon. Null: nowhere.
+using TrayLogFunction = void (*)(int level, std::string_view line);
+void SetTrayLog(TrayLogFunction log);
 
 // Sends the icon's callback message to its window (wParam the id, lParam the notification, such
 // as kWmLButtonUp), as the notification area does; the balloon's notifications (0x403 hidden,

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -348,6 +349,47 @@ bool InstallCrashHandler(const CrashSettings& settings)
         if (::sigaction(kSignals[i], &sa, &g_state.former[i]) != 0) return false;
     g_inHandler.store(0);
     g_state.installed = true;
+    return true;
+}
+
+namespace
+{
+// A thread's own alternate stack, made by PrepareThreadCrashStack and given up as the thread ends.
+struct ThreadCrashStack
+{
+    void* stack = nullptr;
+    std::size_t size = 0;
+    ~ThreadCrashStack()
+    {
+        if (!stack) return;
+        stack_t ss{};
+        ss.ss_flags = SS_DISABLE;
+        ::sigaltstack(&ss, nullptr);
+        ::munmap(stack, size);
+    }
+};
+thread_local ThreadCrashStack t_crashStack;
+} // namespace
+
+bool PrepareThreadCrashStack()
+{
+    stack_t current{};
+    if (::sigaltstack(nullptr, &current) != 0) return false;
+    // One the thread has already (the main thread's, or one its creator gave it) serves.
+    if (!(current.ss_flags & SS_DISABLE)) return true;
+    const std::size_t size = 256 * 1024;
+    void* stack = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED) return false;
+    stack_t ss{};
+    ss.ss_sp = stack;
+    ss.ss_size = size;
+    if (::sigaltstack(&ss, nullptr) != 0)
+    {
+        ::munmap(stack, size);
+        return false;
+    }
+    t_crashStack.stack = stack;
+    t_crashStack.size = size;
     return true;
 }
 

@@ -49,6 +49,11 @@ bool InstallCrashHandler(const CrashSettings& settings);
 // Puts the former handlers back.
 void UninstallCrashHandler();
 
+// Gives the calling thread an alternate signal stack of its own, so that the handler can run when
+// the thread's stack has overflowed; it is given up when the thread ends. Every thread that the
+// program starts calls it first. False when no stack could be set (the thread runs on without).
+bool PrepareThreadCrashStack();
+
 // The exception code a signal stands for (SIGSEGV: 0xC0000005 access violation, or 0xC00000FD
 // when the fault is next to the stack pointer …); 0 when there is none.
 std::uint32_t ExceptionCodeForSignal(int signal, int code, std::uintptr_t address, std::uintptr_t stack);

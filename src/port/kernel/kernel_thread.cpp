@@ -1,5 +1,6 @@
 // Threads and events of the kernel port: POSIX threads, a mutex and a condition variable.
 #include "port/kernel/kernel_thread.h"
+#include "port/kernel/kernel_crash.h"
 
 #include <atomic>
 #include <cerrno>
@@ -38,6 +39,7 @@ int g_FaultError = 0;
 void* Trampoline(void* p)
 {
     auto* state = static_cast<ThreadState*>(p);
+    PrepareThreadCrashStack();
     if (!state->name.empty()) SetCurrentThreadName(state->name);
     state->entry(state->argument);
     std::shared_ptr<ThreadState> keep;

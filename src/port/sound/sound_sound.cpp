@@ -1,5 +1,6 @@
 // Sounds and streams: creation, decoding, the stream's loading thread, the sound's queries.
 #include "port/sound/sound_internal.h"
+#include "port/kernel/kernel_crash.h"
 
 #include <algorithm>
 #include <cstring>
@@ -147,7 +148,10 @@ Result System::CreateStream(const char* name, uint32_t mode, const CreateInfo* i
         std::lock_guard lk(sys->m);
         if (!sys->initialized) return kErrUninitialized;
         sys->sounds.emplace(s.get(), s);
-        sys->workers.push_back({std::thread([s] { s->RunWorker(); }), s});
+        sys->workers.push_back({std::thread([s] {
+                                  kernel::PrepareThreadCrashStack();
+                                  s->RunWorker();
+                              }), s});
     }
     if (!(mode & kModeNonBlocking))
     {
