@@ -299,6 +299,8 @@ TEST(WorldAlone, ThePresenceServerDressesAliceChangesHerFaceAndHandsHerWhatSheBo
     const std::vector<std::string> hat = prototest::Words(NextMessage(presence));
     EXPECT_EQ(prototest::Param(hat, "ta"), "worldhat");
     EXPECT_EQ(prototest::Param(hat, "tid"), "30");
+    // The purchase's balloon names the item by its template.
+    EXPECT_EQ(prototest::Param(hat, "tn"), "World hat");
     EXPECT_EQ(prototest::Param(hat, "ts"), "hat");
     EXPECT_EQ(prototest::Param(hat, "atid"), "0");
 
@@ -404,6 +406,84 @@ TEST(WorldAlone, TheResidentAnswersStressWithAHardLineAndANotificationWithAFileL
     const nlohmann::json hello = residentSays();
     ASSERT_TRUE(hello.is_object());
     EXPECT_EQ(hello.value("data", ""), "hello Alice");
+    EXPECT_EQ(world.Stop(), 0);
+}
+
+// alice's synchronisation lists both residents as buddies who are online; a private chat opened by
+// a buddy's name is granted, by another name refused. Rowan answers a whisper with a whisper and a
+// private line with a private line, as he answers the room; a whisper to somebody else he leaves.
+TEST(WorldAlone, TheResidentsAreAlicesBuddiesAndAnswerWhispersAndPrivateChats)
+{
+    WorldRun world;
+    ASSERT_TRUE(world.Start());
+    ASSERT_TRUE(world.WaitReady()) << world.Read("world.err");
+    LineClient presence(WorldPort(world.Addresses().presence));
+    LineClient room(WorldPort(world.Addresses().room));
+    ASSERT_NO_FATAL_FAILURE(AliceEntersRoomOne(presence, room));
+
+    ASSERT_TRUE(presence.SendLine("sync 1"));
+    ASSERT_TRUE(presence.SendLine("time 31"));
+    std::vector<std::string> synced;
+    for (std::string m = NextMessage(presence); !m.empty() && m.rfind("time ", 0) != 0; m = NextMessage(presence))
+        synced.push_back(m);
+    for (const char* line : {"rosu 18 rowan 2 2 Rowan", "stat id=18 stat=1 name=rowan dname=\"Rowan\"",
+                             "rosu 19 willow 2 2 Willow", "stat id=19 stat=1 name=willow dname=\"Willow\"",
+                             "sceu id=2 oid=17 name=\"Garden\""})
+        EXPECT_NE(std::find(synced.begin(), synced.end(), line), synced.end()) << line << "\n"
+                                                                                << testing::PrintToString(synced);
+    struct Observe
+    {
+        const char* line;
+        const char* answer;
+    };
+    for (const Observe& row : {Observe{"obss rowan", "obss name=rowan rc=ok"},
+                               Observe{"obss nobody", "obss name=nobody rc=not_found"}})
+    {
+        SCOPED_TRACE(row.line);
+        ASSERT_TRUE(presence.SendLine(row.line));
+        EXPECT_EQ(NextMessage(presence), row.answer);
+    }
+
+    // Whispers: to somebody else none comes back, to Rowan his answer, to alice alone.
+    for (const int to : {17, 18})
+        ASSERT_TRUE(room.SendLine("api " + std::to_string(to) + " chat_scene_send " +
+                                  prototest::Quote(nlohmann::json{{"toid", to}, {"data", "psst"}}.dump()) + " e"));
+    const nlohmann::json whisper = ResidentSays(room);
+    ASSERT_TRUE(whisper.is_object());
+    EXPECT_EQ(whisper.value("data", ""), "hello Alice");
+    EXPECT_EQ(whisper.value("to_id", 0), 17);
+    ASSERT_TRUE(SayInTheRoom(room, 40, "hi"));
+    const nlohmann::json aloud = ResidentSays(room);
+    ASSERT_TRUE(aloud.is_object());
+    EXPECT_EQ(aloud.value("to_id", -1), 0) << "the whisper to alice was answered too";
+
+    // A private line, plain and as a text object: her own echo, then his answer in the same form.
+    struct Private
+    {
+        std::string data, answer;
+    };
+    const Private rows[] = {{"hi Rowan", "hello Alice"}, {R"({"t":"hi"})", R"({"t":"hello Alice"})"}};
+    int id = 50;
+    for (const Private& row : rows)
+    {
+        SCOPED_TRACE(row.data);
+        ASSERT_TRUE(presence.SendLine("api " + std::to_string(++id) + " chat_presence_send " +
+                                      prototest::Quote(nlohmann::json{{"toid", 18}, {"data", row.data}}.dump())));
+        std::vector<nlohmann::json> pushed;
+        for (int k = 0; k < 3; ++k)
+        {
+            const std::vector<std::string> words = prototest::Words(NextMessage(presence));
+            ASSERT_GE(words.size(), 4u);
+            if (words[1] != "0") continue; // the reply to her call
+            pushed.push_back(nlohmann::json::parse(prototest::Unquote(words[3]), nullptr, false));
+        }
+        ASSERT_EQ(pushed.size(), 2u);
+        EXPECT_EQ(pushed[0].value("from_id", 0), 17);
+        EXPECT_EQ(pushed[1].value("from_id", 0), 18);
+        EXPECT_EQ(pushed[1].value("from_name", ""), "rowan");
+        EXPECT_EQ(pushed[1].value("to_id", 0), 17);
+        EXPECT_EQ(pushed[1].value("data", ""), row.answer);
+    }
     EXPECT_EQ(world.Stop(), 0);
 }
 

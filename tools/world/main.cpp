@@ -71,6 +71,18 @@ std::string NewSessionKey()
     return key;
 }
 
+// A resident's answer to a chat line's data: "hello <display name>", a text object when the line
+// was one, else plain text; empty for a typing notice, which is no line. said: the words of the line.
+std::string ResidentAnswer(const std::string& text, const worldtest::User& sender, std::string& said)
+{
+    const nlohmann::json data = nlohmann::json::parse(text, nullptr, false);
+    if (data.is_object() && data.contains("info") && !data.contains("t")) return {};
+    const bool object = data.is_object() && data.contains("t");
+    said = object ? (data["t"].is_string() ? data["t"].get<std::string>() : std::string()) : text;
+    const std::string words = "hello " + (sender.dname.empty() ? sender.name : sender.dname);
+    return object ? nlohmann::json{{"t", words}}.dump() : words;
+}
+
 // The items bought while the world runs, by buyer: they join the buyer's inventory.
 class WorldPurchases
 {
@@ -130,13 +142,15 @@ public:
         : PresenceTestServer(std::string(ANW_GetDefaultMessageKey()), AF_INET, port), world_(world),
           purchases_(purchases)
     {
+        for (const worldtest::User& user : world.users)
+            setChatUser(user.id, user.name, user.dname.empty() ? user.name : user.dname);
     }
 
     // The bought item goes to the buyer's inventory, then the purchase's result line.
     void sold(int32_t buyer, const WorldTemplate& bought)
     {
         const worldtest::Item item = purchases_.add(buyer, bought);
-        pushToUser(buyer, World_InventoryLine(item));
+        pushToUser(buyer, World_InventoryLine(item, bought.name));
         pushToUser(buyer, "itmb trid=0 result=ok id=" + std::to_string(item.id));
     }
     // Told the user's new visual line after an "equip" or a "face" (set before the world serves).
@@ -157,6 +171,14 @@ public:
         return sendToClient(connection, line);
     }
     ~WorldPresence() override { shutdownServer(); }
+
+    // Whether the user is in the world now: a resident, or a user with a presence connection.
+    bool isOnline(int32_t user)
+    {
+        if (world_.isResident(user)) return true;
+        std::lock_guard<std::mutex> lock(sessions_m_);
+        return connections_.count(user) != 0;
+    }
 
     // The session keys handed out so far and their users.
     std::map<std::string, int32_t> sessions()
@@ -194,7 +216,10 @@ protected:
             std::vector<std::string> inventory;
             if (const auto items = world_.inventories.find(user->id); items != world_.inventories.end())
                 for (const worldtest::Item& item : items->second)
-                    inventory.push_back(World_InventoryLine(item));
+                {
+                    const WorldTemplate* t = world_.itemTemplate(item.tid);
+                    inventory.push_back(World_InventoryLine(item, t ? t->name : std::string()));
+                }
             setCacheRecords("inventory", std::move(inventory));
             loggedIn_ = user->id;
             std::lock_guard<std::mutex> lock(sessions_m_);
@@ -202,6 +227,15 @@ protected:
         }
         if (line.command == "equip" && line.args.size() >= 3) return equip(line);
         if (line.command == "face" && !line.args.empty()) return face(line);
+        // A private chat opened by a buddy's name.
+        if (line.command == "obss" && !line.args.empty())
+        {
+            const std::string name = prototest::Unquote(line.args[0]);
+            const bool buddy = std::any_of(world_.buddies.begin(), world_.buddies.end(),
+                                           [&](int32_t id) { return world_.user(id)->name == name; });
+            const bool plain = World_IsPlainWord(name);
+            return {"obss name=" + (plain ? name : prototest::Quote(name)) + " rc=" + (buddy && plain ? "ok" : "not_found")};
+        }
         if (line.command == "itti" && !line.args.empty())
         {
             const WorldTemplate* known = world_.itemTemplate(std::atoi(line.args[0].c_str()));
@@ -227,10 +261,43 @@ protected:
                 replies.push_back("visu id=" + std::to_string(user->id) + " atn=" + user->avatar +
                                   " slots=" + user->slots + " face=" + user->face);
             }
+            // The buddies, each with the state the world knows of.
+            for (int32_t id : world_.buddies)
+                if (const worldtest::User* buddy = world_.user(id); buddy && id != own)
+                {
+                    const std::string dname = buddy->dname.empty() ? buddy->name : buddy->dname;
+                    replies.push_back("rosu " + std::to_string(id) + " " + buddy->name + " 2 2 " + dname);
+                    replies.push_back("stat id=" + std::to_string(id) + " stat=" + (isOnline(id) ? "1" : "0") +
+                                      " name=" + buddy->name + " dname=" + prototest::Quote(dname));
+                }
             std::lock_guard<std::mutex> lock(sessions_m_);
             if (!welcome_.empty()) replies.push_back(welcome_);
         }
         return replies;
+    }
+
+    // A private line to a resident is answered by him after its echo.
+    std::vector<std::string> afterApiReply(const prototest::ApiCall& call) override
+    {
+        std::vector<std::string> out = PresenceTestServer::afterApiReply(call);
+        if (call.name == "chat_presence_send" && call.body.is_object())
+        {
+            const nlohmann::json& body = call.body;
+            const int32_t from = loggedIn_;
+            const auto toid = body.find("toid");
+            const auto data = body.find("data");
+            const worldtest::User* sender = world_.user(from);
+            if (toid == body.end() || !toid->is_number_integer() || data == body.end() || !data->is_string() ||
+                !sender)
+                return out;
+            const int32_t to = int32_t(toid->get<int64_t>());
+            std::string said;
+            const std::string answer = world_.isResident(to) && to != from
+                                           ? ResidentAnswer(data->get<std::string>(), *sender, said)
+                                           : std::string();
+            if (!answer.empty()) out.push_back(apiLine(0, "chat_presence_send", addChatLine(to, from, answer, false), ""));
+        }
+        return out;
     }
 
 private:
@@ -324,6 +391,7 @@ public:
             {
                 songLimitStations_ = room.songLimitStations;
                 putWhenSaid_ = room.putWhenSaid;
+                residentSpot_ = room.residentSpot;
             }
     }
     ~WorldRoomServer() override { shutdownServer(); }
@@ -347,18 +415,17 @@ protected:
         if (!body.is_object() || from == 0 || from == resident_) return;
         const auto toid = body.find("toid");
         const auto text = body.find("data");
-        if ((toid != body.end() && !(toid->is_number_integer() && toid->get<int64_t>() == 0)) ||
-            text == body.end() || !text->is_string())
-            return;
+        if (text == body.end() || !text->is_string()) return;
+        // A line to the room, or a whisper to the resident, which he answers with a whisper.
+        const int64_t to = toid == body.end() ? 0 : toid->is_number_integer() ? toid->get<int64_t>() : -1;
+        if (to != 0 && to != resident_) return;
         worldtest::User sender;
         if (!world_.user(from, sender)) return;
-        // The answer has the form of the line: a text object when it was one, else plain text.
-        const nlohmann::json data = nlohmann::json::parse(text->get<std::string>(), nullptr, false);
-        // A typing notice is no line.
-        if (data.is_object() && data.contains("info") && !data.contains("t")) return;
-        const bool object = data.is_object() && data.contains("t");
-        const std::string said = object ? (data["t"].is_string() ? data["t"].get<std::string>() : std::string())
-                                        : text->get<std::string>();
+        std::string said;
+        const std::string hello = ResidentAnswer(text->get<std::string>(), sender, said);
+        if (hello.empty()) return;
+        if (to != 0) return userWhispers(resident_, from, hello);
+        const bool object = hello.front() == '{';
         const auto answer = [&](const std::string& words)
         { userSays(resident_, object ? nlohmann::json{{"t", words}}.dump() : words); };
         // A line that asks for items: the resident puts those not in the room yet, and says nothing.
@@ -380,7 +447,7 @@ protected:
                                                      World_StressNotificationText()));
             return;
         }
-        answer("hello " + (sender.dname.empty() ? sender.name : sender.dname));
+        userSays(resident_, hello);
     }
 
     // An item of the user's inventory put into the room comes in as that item, at the place the line
@@ -424,7 +491,7 @@ private:
         const size_t scene = line.message.find("|0,0,");
         if (scene == std::string::npos) return;
         const size_t end = line.message.find('|', scene + 5);
-        const std::array<float, 3>& spot = description_.residentSpot;
+        const std::array<float, 3>& spot = residentSpot_;
         char place[128];
         std::snprintf(place, sizeof place, "|6,0,2,%g,%g,%g,0,0,0,0.3", double(spot[0]), double(spot[1]),
                       double(spot[2]));
@@ -441,6 +508,7 @@ private:
     std::set<int> greeted_;
     std::set<int32_t> songLimitStations_;
     std::map<std::string, std::vector<worldtest::Item>> putWhenSaid_;
+    std::array<float, 3> residentSpot_{};
 
     // Whether the lock name "i.<item>.<seat>" is a seat of a station at its song limit.
     bool AtSongLimit(const std::string& name) const
@@ -623,7 +691,7 @@ int main(int argc, char** argv)
         const int32_t id = description.rooms[i].room.id;
         const uint16_t port = i == 0 ? ports[2] : 0;
         rooms.push_back(std::make_unique<WorldRoomServer>(
-            world, description, purchases, id, port, description.residentRoom == id ? description.residentUser : 0,
+            world, description, purchases, id, port, description.rooms[i].resident,
             [&presence](int32_t user, const std::string& line) { presence.pushToUser(user, line); }));
         if (!rooms.back()->ok()) return taken("room", port);
         world.setRoomServer(id, rooms.back()->address());
@@ -652,9 +720,8 @@ int main(int argc, char** argv)
         const std::string service = "room" + std::to_string(description.rooms[i].room.id);
         rooms[i]->setTrace([&worldLog, service](int c, char d, std::string_view line)
                            { worldLog.write(service, c, d, line); });
-        if (description.residentRoom == description.rooms[i].room.id)
-            if (const worldtest::User* resident = description.user(description.residentUser))
-                rooms[i]->userEnters(*resident);
+        if (const worldtest::User* resident = description.user(description.rooms[i].resident))
+            rooms[i]->userEnters(*resident);
     }
     prototest::ServePresenceRouting(web, presence.address());
     nettest::HttpReply config;

@@ -25,6 +25,9 @@ struct WorldRoom
     // Items the resident puts into the room when a user says their line (an item's "putWhenSaid"),
     // not in the room before.
     std::map<std::string, std::vector<worldtest::Item>> putWhenSaid;
+    // The user who lives in the room and answers what is said to him there (0: none), and his spot.
+    int32_t resident = 0;
+    std::array<float, 3> residentSpot{};
 };
 
 // An item template of the world's shop: what the presence server answers for its id and what a
@@ -50,9 +53,14 @@ struct WorldDescription
     std::map<std::string, int32_t> tokens;    // login token -> user
     std::map<int32_t, std::string> passwords; // user -> the password of the web host's sign-in form
     std::vector<WorldRoom> rooms;
+    // The first resident ("resident" is one or a list of {"user", "room", "spot"}, one per room).
     int32_t residentUser = 0;
     int32_t residentRoom = 0;
     std::array<float, 3> residentSpot{};
+    std::vector<int32_t> buddies; // the users on every user's buddy list
+
+    // Whether the user lives in a room of the world.
+    bool isResident(int32_t user) const;
 
     const worldtest::User* user(int32_t id) const;
     const WorldTemplate* itemTemplate(int32_t id) const;
@@ -100,9 +108,9 @@ inline constexpr std::array<uint8_t, 3> kWorldWelcomeColour{30, 210, 60};
 inline constexpr std::array<uint8_t, 3> kWorldItemPictureColour{250, 240, 10};
 
 // The presence server's lines for the logged-in user: the own user's record with the balance, an
-// inventory record (an item of no room), and the answer to a template request ("itti <id>").
+// inventory record (an item of no room, with its template's name), and the answer to a template request ("itti <id>").
 std::string World_OwnUserLine(const WorldDescription& world, const worldtest::User& user);
-std::string World_InventoryLine(const worldtest::Item& item);
+std::string World_InventoryLine(const worldtest::Item& item, std::string_view templateName);
 std::string World_TemplateLine(const WorldTemplate& itemTemplate);
 
 // The presence server's "visu" line of the user's visual: avatar, worn slots (the attachment string,
