@@ -487,6 +487,188 @@ TEST(WorldAlone, TheResidentsAreAlicesBuddiesAndAnswerWhispersAndPrivateChats)
     EXPECT_EQ(world.Stop(), 0);
 }
 
+// alice's login at the presence server after its greeting: the login's answer.
+std::string AliceLogsIn(LineClient& presence)
+{
+    if (presence.ReadLine().empty() || !presence.SendLine("authsa 17-a1ce5ec7e7 machine machinekey e30="))
+        return {};
+    return presence.ReadUntil("auths");
+}
+
+// The page's title; empty when it has none.
+std::string PageTitle(const std::string& page)
+{
+    const size_t open = page.find("<title>"), close = page.find("</title>");
+    return open == std::string::npos || close == std::string::npos ? std::string()
+                                                                   : page.substr(open + 7, close - open - 7);
+}
+
+// Every page address the client builds is a page of its own with its title, in each of the six
+// languages when the address names one; any other address, an unknown user's profile and an unknown
+// room's page are the 404 page.
+TEST(WorldAlone, EveryPageTheClientOpensIsServedWithItsTitleAndOtherAddressesGetThe404Page)
+{
+    WorldRun world;
+    ASSERT_TRUE(world.Start());
+    ASSERT_TRUE(world.WaitReady()) << world.Read("world.err");
+    const uint16_t web = WorldPort(world.Addresses().web);
+    struct Row
+    {
+        const char* target;
+        int status;
+        const char* title;
+    };
+    const Row rows[] = {
+        {"/client/start", 200, "Start"},
+        {"/market/shop/", 200, "Shop"},
+        {"/market/shop?cat=cloth", 200, "Shop"},
+        {"/market/shop/?list=try", 200, "Shop"},
+        {"/market/itemListings", 200, "Marketplace"},
+        {"/users/myfriends", 200, "Friends"},
+        {"/users/recent", 200, "Search friends"},
+        {"/invite", 200, "Invite friends"},
+        {"/invite/info", 200, "Earn coins"},
+        {"/users/my", 200, "My home"},
+        {"/users/view/rowan", 200, "Rowan"},
+        {"/users/badges/alice?style=grid", 200, "Badges"},
+        {"/charts/xp/alltime?user=alice", 200, "Charts"},
+        {"/scenes/view/1", 200, "Meadow"},
+        {"/scenes/show/filter/active", 200, "Rooms"},
+        {"/scenes/my", 200, "My rooms"},
+        {"/item/door/edit/102", 200, "Edit item"},
+        {"/report/?time=1&type=2&vid=3&eid=4", 200, "Report"},
+        {"/credits", 200, "Buy credits"},
+        {"/credits/vip", 200, "VIP"},
+        {"/faq", 200, "Help"},
+        {"/events", 200, "Events"},
+        {"/settings/status", 200, "Status"},
+        {"/dj/room2/", 200, "DJ"},
+        {"/quiz/room/", 200, "Quiz"},
+        {"/feedback", 200, "Feedback"},
+        {"/welcome", 200, "Welcome"},
+        {"/login?lang=en", 200, "Sign in"},
+        {"/no/such/page", 404, "Page not found"},
+        {"/users/view/nobody", 404, "Page not found"},
+        {"/scenes/view/99", 404, "Page not found"},
+    };
+    for (const Row& row : rows)
+        for (const char* language : {"", "/de", "/fr", "/es", "/pt", "/tr"})
+        {
+            const std::string target = std::string(row.target).rfind("/login", 0) == 0 && *language
+                                           ? std::string()
+                                           : language + std::string(row.target);
+            if (target.empty()) continue;
+            SCOPED_TRACE(target);
+            int status = 0;
+            const std::string page = HttpAsk(web, target, nullptr, "", &status);
+            EXPECT_EQ(status, row.status);
+            EXPECT_EQ(PageTitle(page), row.title) << page;
+            EXPECT_NE(page.find("<html lang=\"" + std::string(*language ? language + 1 : "en") + "\""),
+                      std::string::npos)
+                << page.substr(0, 200);
+        }
+    // The shop lists the templates on sale with both prices, each bought through the client's bridge
+    // in the currency it costs; a category shows its own kind.
+    const std::string shop = HttpGet(web, "/market/shop/");
+    EXPECT_NE(shop.find("<td>World hat</td><td>20 credits</td><td>0 coins</td>"), std::string::npos) << shop;
+    EXPECT_NE(shop.find("buy(30, 1)"), std::string::npos) << shop;
+    EXPECT_EQ(shop.find("buy(30, 0)"), std::string::npos) << shop;
+    EXPECT_NE(shop.find("'w2c_api'"), std::string::npos) << shop;
+    EXPECT_EQ(shop.find("World head"), std::string::npos) << "a template on sale for nothing is listed";
+    const std::string clothes = HttpGet(web, "/market/shop?cat=cloth");
+    EXPECT_NE(clothes.find("World hat"), std::string::npos);
+    EXPECT_EQ(clothes.find("worldfloor"), std::string::npos);
+    EXPECT_NE(HttpGet(web, "/de/market/shop/").find("Kaufen für 20 Credits"), std::string::npos);
+    // The friends page: both residents online, each with the chat link of the client's scheme.
+    const std::string friends = HttpGet(web, "/users/myfriends");
+    for (const char* name : {"rowan", "willow"})
+    {
+        SCOPED_TRACE(name);
+        const size_t row = friends.find(std::string("<tr id=\"buddy-") + name + "\">");
+        ASSERT_NE(row, std::string::npos) << friends;
+        const std::string line = friends.substr(row, friends.find("</tr>", row) - row);
+        EXPECT_NE(line.find("class=\"online\""), std::string::npos) << line;
+        EXPECT_NE(line.find(std::string("tarvo://StartChat(") + name + ")"), std::string::npos) << line;
+    }
+    const std::string missing = HttpGet(web, "/no/such/page");
+    EXPECT_NE(missing, "missing");
+    EXPECT_NE(missing.find("There is no page at this address."), std::string::npos) << missing;
+    EXPECT_EQ(world.Stop(), 0);
+}
+
+// The start page greets the user whose login proof the address carries (the client's auto-login
+// query: name, time, sequence and the MD5 of the client's salt, her session key, time and sequence),
+// a guest otherwise, and links into both rooms.
+TEST(WorldAlone, TheStartPageGreetsTheUserOfAValidLoginProofAndLinksIntoTheRooms)
+{
+    WorldRun world;
+    ASSERT_TRUE(world.Start());
+    ASSERT_TRUE(world.WaitReady()) << world.Read("world.err");
+    LineClient presence(WorldPort(world.Addresses().presence));
+    const std::string key = prototest::Param(prototest::Words(AliceLogsIn(presence)), "key");
+    ASSERT_FALSE(key.empty());
+    // The client's "autologinsalt" setting (content/dab-tarvo.des).
+    const std::string salt = "5A3C9E17B24D806F";
+    const std::string proof = World_Md5Hex(salt + key + "1700000000" + "3");
+    const uint16_t web = WorldPort(world.Addresses().web);
+    struct Row
+    {
+        std::string target, greeting;
+    };
+    const Row rows[] = {
+        {"/client/start?lu=alice&lt=1700000000&ls=3&lm=" + proof, "Hello Alice, welcome to Tarvo Land."},
+        {"/de/client/start?lu=alice&lt=1700000000&ls=3&lm=" + proof, "Hallo Alice, willkommen in Tarvo Land."},
+        {"/client/start?lu=alice&lt=1700000000&ls=4&lm=" + proof, "Hello, welcome to Tarvo Land."},
+        {"/client/start?lu=rowan&lt=1700000000&ls=3&lm=" + proof, "Hello, welcome to Tarvo Land."},
+        {"/client/start", "Hello, welcome to Tarvo Land."},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.target);
+        const std::string page = HttpGet(web, row.target);
+        EXPECT_NE(page.find("<p id=\"greeting\">" + row.greeting + "</p>"), std::string::npos) << page;
+        for (const char* room : {"tarvo://EnterScene(1,1)", "tarvo://EnterScene(2,1)"})
+            EXPECT_NE(page.find(room), std::string::npos) << room;
+    }
+    EXPECT_EQ(world.Stop(), 0);
+}
+
+// The shop page buys through the client's bridge: an api call "shop_buy_item" on the presence
+// connection, sold to the connection's user as the web API sells, the item and the result pushed
+// after the answer, and one record of it in the log.
+TEST(WorldAlone, AShopPurchaseThroughThePresenceConnectionIsSoldToItsUser)
+{
+    WorldRun world;
+    ASSERT_TRUE(world.Start());
+    ASSERT_TRUE(world.WaitReady()) << world.Read("world.err");
+    LineClient presence(WorldPort(world.Addresses().presence));
+    ASSERT_FALSE(AliceLogsIn(presence).empty());
+    // A second connection that never logged in is no buyer.
+    {
+        LineClient stranger(WorldPort(world.Addresses().presence));
+        ASSERT_FALSE(stranger.ReadLine().empty());
+        ASSERT_TRUE(stranger.SendLine("api 6 shop_buy_item " + prototest::Quote(R"({"id":30,"curr":1})")));
+        EXPECT_NE(NextMessage(stranger).find("unknown_user"), std::string::npos);
+    }
+    ASSERT_TRUE(presence.SendLine("api 7 shop_buy_item " + prototest::Quote(R"({"id":30,"curr":0})")));
+    EXPECT_NE(NextMessage(presence).find("illegal_template"), std::string::npos);
+    ASSERT_TRUE(presence.SendLine("api 8 shop_buy_item " + prototest::Quote(R"({"id":30,"curr":1})")));
+    const std::string answer = NextMessage(presence);
+    EXPECT_EQ(answer.rfind("api 8 shop_buy_item ", 0), 0u) << answer;
+    EXPECT_NE(answer.find("\\\"error\\\":false"), std::string::npos) << answer;
+    const std::vector<std::string> item = prototest::Words(NextMessage(presence));
+    ASSERT_FALSE(item.empty());
+    EXPECT_EQ(item[0], "itmu");
+    EXPECT_EQ(prototest::Param(item, "tid"), "30");
+    EXPECT_EQ(prototest::Param(item, "tn"), "World hat");
+    EXPECT_EQ(prototest::Param(item, "oid"), "17");
+    EXPECT_EQ(NextMessage(presence), "itmb trid=0 result=ok id=" + prototest::Param(item, "id"));
+    EXPECT_EQ(world.Stop(), 0);
+    const std::string log = world.Log();
+    EXPECT_NE(log.find("shop_buy_item id=30 curr=1 by alice\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("shop_buy_item id=30 curr=1 by alice\n"), log.rfind("shop_buy_item id=30 curr=1 by alice\n"));
+}
+
 // The DJ station is not in the room until a user says "dj"; then the resident puts it, with its
 // station meta, once: a second "dj" puts nothing more.
 TEST(WorldAlone, TheResidentPutsTheDJStationIntoTheRoomWhenAskedAndOnlyOnce)

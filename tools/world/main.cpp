@@ -187,6 +187,9 @@ public:
         return sessions_;
     }
 
+    // Told the record of each purchase made through the presence connection (set before the world serves).
+    void setPurchaseLog(std::function<void(const std::string& line)> log) { purchaseLog_ = std::move(log); }
+
     // The notice each user gets right after the synchronisation of the login ("noti" line).
     void setWelcome(std::string line)
     {
@@ -276,10 +279,60 @@ protected:
         return replies;
     }
 
-    // A private line to a resident is answered by him after its echo.
+    // A purchase the web shop asks for through the client's bridge: "shop_buy_item" with {"id", "curr"},
+    // for the user of the connection, answered as the web API answers it.
+    nlohmann::json defaultApiReply(const prototest::ApiCall& call) override
+    {
+        if (call.name != "shop_buy_item") return PresenceTestServer::defaultApiReply(call);
+        const auto number = [&call](const char* key)
+        {
+            const auto value = call.body.is_object() ? call.body.find(key) : call.body.end();
+            return call.body.is_object() && value != call.body.end() && value->is_number_integer()
+                       ? std::to_string(value->get<int64_t>())
+                       : std::string();
+        };
+        // The buyer is the user logged in on this connection, never another connection's.
+        int32_t own = 0;
+        {
+            std::lock_guard<std::mutex> lock(sessions_m_);
+            for (const auto& [user, connection] : connections_)
+                if (connection == call.connection) own = user;
+        }
+        const std::map<std::string, int32_t> buyer{{"connection", own}};
+        const std::string form = "id=" + number("id") + "&curr=" + number("curr") + "&psessionkey=connection";
+        std::string line;
+        const std::string reply = World_ShopBuy(world_, buyer, form, line);
+        // The record names the call, not the web API's address.
+        if (purchaseLog_) purchaseLog_("shop_buy_item" + line.substr(line.find(' ')));
+        int32_t user = 0, bought = 0;
+        if (World_SoldTo(world_, buyer, form, reply, user, bought))
+        {
+            std::lock_guard<std::mutex> lock(sessions_m_);
+            sales_[{call.connection, call.id}] = {user, bought};
+        }
+        return nlohmann::json::parse(reply, nullptr, false);
+    }
+
+    // A private line to a resident is answered by him after its echo; a sold purchase brings the item
+    // and the purchase's result after the answer.
     std::vector<std::string> afterApiReply(const prototest::ApiCall& call) override
     {
         std::vector<std::string> out = PresenceTestServer::afterApiReply(call);
+        if (call.name == "shop_buy_item")
+        {
+            std::pair<int32_t, int32_t> sale{0, 0};
+            {
+                std::lock_guard<std::mutex> lock(sessions_m_);
+                const auto it = sales_.find({call.connection, call.id});
+                if (it == sales_.end()) return out;
+                sale = it->second;
+                sales_.erase(it);
+            }
+            const WorldTemplate& bought = *world_.itemTemplate(sale.second);
+            const worldtest::Item item = purchases_.add(sale.first, bought);
+            out.push_back(World_InventoryLine(item, bought.name));
+            out.push_back("itmb trid=0 result=ok id=" + std::to_string(item.id));
+        }
         if (call.name == "chat_presence_send" && call.body.is_object())
         {
             const nlohmann::json& body = call.body;
@@ -370,6 +423,8 @@ private:
     std::map<int32_t, std::map<std::string, std::pair<std::string, int32_t>>> worn_; // user -> slot -> asset, item
     std::map<int32_t, std::string> faces_;
     std::atomic<int32_t> loggedIn_{0};
+    std::map<std::pair<int, uint64_t>, std::pair<int32_t, int32_t>> sales_; // api call -> buyer, template
+    std::function<void(const std::string&)> purchaseLog_;
     std::function<void(int32_t, const std::string&)> visualChanged_;
 };
 
@@ -544,6 +599,16 @@ void LogRefusals(prototest::ProtocolTestServer& server, const std::string& servi
     for (; seen < errors.size(); ++seen) log.write(service, 0, '!', "refused: " + errors[seen]);
 }
 
+// The first value of the DES node named name in the text; empty when there is none.
+std::string DesValue(const std::string& text, const std::string& name)
+{
+    const size_t node = text.find("n = \"" + name + "\"");
+    const size_t value = node == std::string::npos ? node : text.find("d0 = \"", node);
+    if (value == std::string::npos) return {};
+    const size_t end = text.find('"', value + 6);
+    return end == std::string::npos ? std::string() : text.substr(value + 6, end - value - 6);
+}
+
 int64_t NowMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -696,6 +761,7 @@ int main(int argc, char** argv)
         if (!rooms.back()->ok()) return taken("room", port);
         world.setRoomServer(id, rooms.back()->address());
     }
+    presence.setPurchaseLog([&worldLog](const std::string& line) { worldLog.write("presence", 0, '!', line); });
     presence.setVisualChanged(
         [&rooms](int32_t user, const std::string& line)
         {
@@ -802,9 +868,28 @@ int main(int argc, char** argv)
     web.route("/client/problem/disconnect", html);
     html.body = World_ProblemPage("This account is banned");
     web.route("/client/problem/banned", html);
-    // The shop, whatever its category.
-    html.body = World_ProblemPage("Shop");
-    web.route("/market/shop", html);
+    // Every other page of the site, from the world's page templates; the signed-in user is the one
+    // the address's login proof names.
+    WorldPages pages;
+    if (!World_ReadPages(worldFolder + "/web", pages, error))
+    {
+        std::fprintf(stderr, "world: %s\n", error.c_str());
+        return 1;
+    }
+    const std::string salt = DesValue(ReadFile(content + "/dab-tarvo.des"), "autologinsalt");
+    web.handleOthers(
+        [&description, &pages, &presence, &salt, html](const nettest::HttpRequestRecord& request)
+        {
+            WorldPageContext context;
+            context.user = World_PageUser(description, presence.sessions(), salt, request.target);
+            context.online = [&presence](int32_t user) { return presence.isOnline(user); };
+            const WorldPage page = World_Page(description, pages, request.target, context);
+            nettest::HttpReply reply = html;
+            reply.status = page.status;
+            reply.reason = page.status == 404 ? "Not Found" : "OK";
+            reply.body = page.body;
+            return reply;
+        });
     // The asset host serves the depots, animations and files built from the world's assets.
     WorldAssetFiles assetFiles;
     if (!World_BuildAssets(worldFolder + "/assets", kWorldSkinColour, assetFiles, error, kWorldHatColour,

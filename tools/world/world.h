@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -164,6 +165,47 @@ std::string World_SignInPage(std::string_view line);
 std::string World_SignIn(const WorldDescription& world, std::string_view form, int32_t& user, bool& signedIn);
 // A short page with the title as its heading.
 std::string World_ProblemPage(std::string_view title);
+
+// The text with the characters that HTML gives a meaning (<>&"') written as references.
+std::string World_HtmlEscaped(std::string_view text);
+// An URL-encoded value decoded ("+" a blank, "%XX" a byte; a broken escape stays as it is).
+std::string World_UrlDecoded(std::string_view value);
+// The MD5 digest of the bytes in lower-case hex.
+std::string World_Md5Hex(const std::string& bytes);
+
+// The pages of the web site the client opens: HTML templates with "{{key}}" marks and their texts
+// in the six languages (content/world/web).
+struct WorldPages
+{
+    std::map<std::string, std::string> templates;                      // "frame", "start", ... -> text
+    std::map<std::string, std::map<std::string, std::string>> texts;  // language -> key -> text
+};
+// Reads the folder's templates and texts.json; false with the error when one is missing or a
+// language lacks a text that English has.
+bool World_ReadPages(const std::string& folder, WorldPages& out, std::string& error);
+
+// What a page shows of the running world.
+struct WorldPageContext
+{
+    int32_t user = 0;                      // the user the address's login proof names (0: a guest)
+    std::function<bool(int32_t)> online;   // whether a user is in the world now
+};
+struct WorldPage
+{
+    int status = 200;
+    std::string title, body;
+};
+// The page of a target (path and query, the language as the path's first segment or "lang=", else
+// English): the start page greets the user and links into the rooms, the shop lists the templates on
+// sale with both prices and buys through the client's bridge, the friends page lists the buddies
+// with their state and a chat link; the other pages of the client's table say what they are; any
+// other address, an unknown user's profile and an unknown room's page are the 404 page.
+WorldPage World_Page(const WorldDescription& world, const WorldPages& pages, std::string_view target,
+                     const WorldPageContext& context);
+// The user that the target's login proof ("lu" name, "lt", "ls", "lm" the MD5 of the salt, the
+// user's presence session key, lt and ls) names; 0 when there is none or it does not hold.
+int32_t World_PageUser(const WorldDescription& world, const std::map<std::string, int32_t>& sessions,
+                       std::string_view salt, std::string_view target);
 
 // The sign-in button's flat colour: nothing else on the page shows it.
 inline constexpr std::array<uint8_t, 3> kWorldButtonColour{32, 168, 96};
