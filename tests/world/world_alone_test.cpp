@@ -426,8 +426,8 @@ TEST(WorldAlone, TheResidentsAreAlicesBuddiesAndAnswerWhispersAndPrivateChats)
     std::vector<std::string> synced;
     for (std::string m = NextMessage(presence); !m.empty() && m.rfind("time ", 0) != 0; m = NextMessage(presence))
         synced.push_back(m);
-    for (const char* line : {"rosu 18 rowan 2 2 Rowan", "stat id=18 stat=1 name=rowan dname=\"Rowan\"",
-                             "rosu 19 willow 2 2 Willow", "stat id=19 stat=1 name=willow dname=\"Willow\"",
+    for (const char* line : {"rosu 18 rowan 1 1 Rowan", "stat id=18 stat=1 name=rowan dname=\"Rowan\"",
+                             "rosu 19 willow 1 1 Willow", "stat id=19 stat=1 name=willow dname=\"Willow\"",
                              "sceu id=2 oid=17 name=\"Garden\""})
         EXPECT_NE(std::find(synced.begin(), synced.end(), line), synced.end()) << line << "\n"
                                                                                 << testing::PrintToString(synced);
@@ -1018,7 +1018,9 @@ std::map<std::string, std::string> DepotFiles(const std::string& bytes, const st
     for (const char* name :
          {"worldling\\m.msh", "worldling\\m.brb", "worldling\\m.slt", "worldling\\m.vis",
           "worldling\\skin-tone.png", "worldling\\skeleton.txt", "worlddoor\\m.vox", "worlddoor\\voxels.txt",
-          "worldhat\\m.msh", "worldhat\\hat-tone.png", "worldling\\hat-tone.png"})
+          "worldhat\\m.msh", "worldhat\\hat-tone.png", "worldling\\hat-tone.png", "af0001-00-female-00\\m.msh",
+          "af0001-00-female-00\\m.brb", "af0001-00-female-00\\m.vis", "af0001-00-female-00\\skin-tone.png",
+          "af0001-00-female-00\\same.txt"})
     {
         std::vector<uint8_t> content;
         if (MOS_File::File_ReadContent(MOS_FileName(name), content))
@@ -1109,6 +1111,73 @@ TEST(WorldAssets, TheHostServesEveryPathTheClientAsksAndTheAvatarDepotHoldsItsBu
         EXPECT_TRUE(hatPixels[i] == 200 && hatPixels[i + 1] == 20 && hatPixels[i + 2] == 40) << i;
     EXPECT_NE(avatar.at("worldling\\m.slt").find("text = \"hat\""), std::string::npos);
     EXPECT_FALSE(avatar.count("worldling\\hat-tone.png"));
+}
+
+// The running world serves the assets the client asks for at every start whatever the room (the
+// default avatars of both genders, their transformer animations, the shadow plane) and the large
+// previews of the items; a default avatar is the world's avatar under its own name. Crash reports
+// are accepted and logged by their size.
+TEST(WorldAssets, TheWorldServesTheClientsDefaultAssetsAndAcceptsItsCrashReports)
+{
+    WorldRun world;
+    ASSERT_TRUE(world.Start());
+    ASSERT_TRUE(world.WaitReady()) << world.Read("world.err");
+    const uint16_t assets = WorldPort(world.Addresses().assets);
+    for (const char* path : {"/avatar/dds/af0001-00-female-00.pakc", "/avatar/dds/am0001-00-male-00.pakc",
+                             "/animation/avatar-transformer-female-000.pakc",
+                             "/animation/avatar-transformer-female-002.pakc",
+                             "/animation/avatar-transformer-male-000.pakc",
+                             "/animation/avatar-transformer-male-002.pakc", "/visual/dds/shadow_plane.pakc",
+                             "/visual/worldhat_120.png", "/visual/worldfloor_120.png", "/visual/worldseat_120.png"})
+    {
+        SCOPED_TRACE(path);
+        int status = 0;
+        const std::string bytes = HttpAsk(assets, path, nullptr, "", &status);
+        EXPECT_EQ(status, 200);
+        EXPECT_FALSE(bytes.empty());
+        if (std::string(path).find(".png") != std::string::npos)
+        {
+            png_image image{};
+            image.version = PNG_IMAGE_VERSION;
+            ASSERT_TRUE(png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()));
+            EXPECT_EQ(image.width, 120u);
+            EXPECT_EQ(image.height, 120u);
+            png_image_free(&image);
+        }
+    }
+    const std::map<std::string, std::string> female = DepotFiles(
+        HttpGet(assets, "/avatar/dds/af0001-00-female-00.pakc"), world.Folder());
+    for (const char* name : {"af0001-00-female-00\\m.msh", "af0001-00-female-00\\m.brb",
+                             "af0001-00-female-00\\m.vis", "af0001-00-female-00\\skin-tone.png"})
+        EXPECT_TRUE(female.count(name)) << name;
+    EXPECT_FALSE(female.count("af0001-00-female-00\\same.txt"));
+
+    const std::string report = "signal 11 at 0x0\n";
+    int status = 0;
+    const std::string answer =
+        HttpAsk(WorldPort(world.Addresses().web), "/api3/crash_info", &report, "text/plain", &status);
+    EXPECT_EQ(status, 200);
+    EXPECT_NE(answer.find("\"error\":false"), std::string::npos) << answer;
+    EXPECT_EQ(world.Stop(), 0);
+    EXPECT_NE(world.Log().find("web 0 ! crash report of 17 bytes\n"), std::string::npos) << world.Log();
+}
+
+// A folder whose "same.txt" names no folder beside it is an error that names the file.
+TEST(WorldAssets, ASameFolderThatNamesNoSiblingIsAnError)
+{
+    WorldRun scratch;
+    for (const char* other : {"nothing", "x", "../avatar"})
+    {
+        SCOPED_TRACE(other);
+        const std::filesystem::path root = std::filesystem::path(scratch.Folder()) / "assets";
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root / "avatar" / "x");
+        std::ofstream(root / "avatar" / "x" / "same.txt") << other;
+        WorldAssetFiles files;
+        std::string error;
+        EXPECT_FALSE(World_BuildAssets(root.string(), kWorldSkinColour, files, error));
+        EXPECT_NE(error.find("same.txt names no folder beside it"), std::string::npos) << error;
+    }
 }
 
 // The edit gizmo's and the room signs' meshes load with collision trees: the arrow runs from its foot

@@ -269,7 +269,8 @@ protected:
                 if (const worldtest::User* buddy = world_.user(id); buddy && id != own)
                 {
                     const std::string dname = buddy->dname.empty() ? buddy->name : buddy->dname;
-                    replies.push_back("rosu " + std::to_string(id) + " " + buddy->name + " 2 2 " + dname);
+                    // Relation 1 both ways: friends.
+                    replies.push_back("rosu " + std::to_string(id) + " " + buddy->name + " 1 1 " + dname);
                     replies.push_back("stat id=" + std::to_string(id) + " stat=" + (isOnline(id) ? "1" : "0") +
                                       " name=" + buddy->name + " dname=" + prototest::Quote(dname));
                 }
@@ -832,6 +833,22 @@ int main(int argc, char** argv)
                        presence.sold(buyer, *description.itemTemplate(bought));
                    return reply;
                });
+    // The reports the client sends as it goes: taken, with nothing to say back.
+    nettest::HttpReply noted;
+    noted.headers.emplace_back("Content-Type", "application/json");
+    noted.body = nlohmann::json{{"error", false}, {"msg", nlohmann::json::object()}}.dump();
+    for (const char* report : {"/api3/xp_progress", "/api3/analytics"}) web.route(report, noted);
+    // The client's crash reports: accepted, and logged by their size alone.
+    web.handle("/api3/crash_info",
+               [&worldLog](const nettest::HttpRequestRecord& request)
+               {
+                   nettest::HttpReply reply;
+                   reply.headers.emplace_back("Content-Type", "application/json");
+                   reply.body = nlohmann::json{{"error", false}}.dump();
+                   worldLog.write("web", 0, '!',
+                                  "crash report of " + std::to_string(request.body.size()) + " bytes");
+                   return reply;
+               });
     // The tutorial steps the user earned.
     web.handle("/api3/tutorial",
                [&description, &worldLog](const nettest::HttpRequestRecord& request)
@@ -928,11 +945,17 @@ int main(int argc, char** argv)
 
     // The inventory items' small pictures, as the items strip and the drag label ask for them, and
     // those of the shop's templates for the items bought.
+    // The large previews (120 x 120) of the same, as the item information asks for them.
+    const auto servePreviews = [&assets](const std::string& asset)
+    {
+        assets.serveFile("/visual/" + asset + "_48.png", World_FlatPng(48, 48, kWorldItemPictureColour));
+        assets.serveFile("/visual/" + asset + "_120.png", World_FlatPng(120, 120, kWorldItemPictureColour));
+    };
     for (const auto& [user, items] : description.inventories)
-        for (const worldtest::Item& item : items)
-            assets.serveFile("/visual/" + item.asset + "_48.png", World_FlatPng(48, 48, kWorldItemPictureColour));
-    for (const WorldTemplate& t : description.templates)
-        assets.serveFile("/visual/" + t.asset + "_48.png", World_FlatPng(48, 48, kWorldItemPictureColour));
+        for (const worldtest::Item& item : items) servePreviews(item.asset);
+    for (const WorldTemplate& t : description.templates) servePreviews(t.asset);
+    for (const WorldRoom& room : description.rooms)
+        for (const worldtest::Item& item : room.room.items) servePreviews(item.asset);
 
     // The welcome notice: a generic server notice with an own-site page and its picture.
     assets.serveFile("/welcome.png", World_FlatPng(48, 48, kWorldWelcomeColour));
