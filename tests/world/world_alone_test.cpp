@@ -596,6 +596,40 @@ TEST(WorldAlone, EveryPageTheClientOpensIsServedWithItsTitleAndOtherAddressesGet
     EXPECT_EQ(world.Stop(), 0);
 }
 
+// What the world's description says stands in the pages as text: escaped for HTML, and for the
+// script of a chat link.
+TEST(WorldAlone, ThePagesShowTheWorldsNamesAsTextOnly)
+{
+    WorldPages pages;
+    std::string error;
+    ASSERT_TRUE(World_ReadPages(WorldRun::SourcePath("content/world/web"), pages, error)) << error;
+    WorldDescription world;
+    worldtest::User odd;
+    odd.id = 20;
+    odd.name = "x'y<b>";
+    world.users.push_back(odd);
+    world.buddies.push_back(20);
+    WorldRoom room;
+    room.room.id = 3;
+    room.room.name = "<R>";
+    world.rooms.push_back(room);
+    WorldTemplate item;
+    item.id = 5;
+    item.name = "<i>";
+    item.priceQX = 1;
+    world.templates.push_back(item);
+    const auto page = [&](const char* target) { return World_Page(world, pages, target, {}).body; };
+    const std::string friends = page("/users/myfriends");
+    EXPECT_NE(friends.find("StartChat(x\\x27y\\x3cb\\x3e)"), std::string::npos) << friends;
+    EXPECT_EQ(friends.find("x'y"), std::string::npos) << friends;
+    EXPECT_EQ(friends.find("<b>"), std::string::npos) << friends;
+    EXPECT_NE(page("/client/start").find("&lt;R&gt;"), std::string::npos);
+    EXPECT_EQ(page("/client/start").find("<R>"), std::string::npos);
+    EXPECT_NE(page("/market/shop").find("<td>&lt;i&gt;</td>"), std::string::npos);
+    EXPECT_EQ(World_Page(world, pages, "/scenes/view/3", {}).title, "<R>");
+    EXPECT_NE(page("/scenes/view/3").find("<title>&lt;R&gt;</title>"), std::string::npos);
+}
+
 // The start page greets the user whose login proof the address carries (the client's auto-login
 // query: name, time, sequence and the MD5 of the client's salt, her session key, time and sequence),
 // a guest otherwise, and links into both rooms.

@@ -150,12 +150,29 @@ std::string DisplayName(const worldtest::User& user)
     return user.dname.empty() ? user.name : user.dname;
 }
 
+// The text inside a script's single-quoted string: letters, digits and "-_.:/()," as they stand,
+// every other byte as an escape.
+std::string ScriptText(std::string_view text)
+{
+    std::string out;
+    char escape[8];
+    for (char c : text)
+        if (std::isalnum(static_cast<unsigned char>(c)) || std::string_view("-_.:/(),").find(c) != std::string_view::npos)
+            out += c;
+        else
+        {
+            std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned char>(c));
+            out += escape;
+        }
+    return out;
+}
+
 // A link that hands a command of the client's own scheme to the client.
 std::string CommandLink(const std::string& command, const std::string& label, const std::string& id)
 {
     return "<a class=\"action\" id=\"" + Escaped(id) +
            "\" href=\"#\" onclick=\"if (window.qxClient) qxClient.w2c('navigate.exec', JSON.stringify({target: '" +
-           Escaped(command) + "'})); return false\">" + Escaped(label) + "</a>";
+           Escaped(ScriptText(command)) + "'})); return false\">" + Escaped(label) + "</a>";
 }
 } // namespace
 
