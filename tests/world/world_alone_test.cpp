@@ -431,6 +431,10 @@ TEST(WorldAlone, TheResidentsAreAlicesBuddiesAndAnswerWhispersAndPrivateChats)
                              "sceu id=2 oid=17 name=\"Garden\""})
         EXPECT_NE(std::find(synced.begin(), synced.end(), line), synced.end()) << line << "\n"
                                                                                 << testing::PrintToString(synced);
+    // The rooms strip shows the newest first: the world's first room comes last.
+    ASSERT_GE(synced.size(), 2u);
+    EXPECT_EQ(synced[0], "sceu id=2 oid=17 name=\"Garden\"");
+    EXPECT_EQ(synced[1], "sceu id=1 oid=17 name=\"Meadow\"");
     struct Observe
     {
         const char* line;
