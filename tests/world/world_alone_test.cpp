@@ -409,8 +409,8 @@ TEST(WorldAlone, TheResidentAnswersStressWithAHardLineAndANotificationWithAFileL
     EXPECT_EQ(world.Stop(), 0);
 }
 
-// alice's synchronisation lists both residents as buddies who are online; a private chat opened by
-// a buddy's name is granted, by another name refused. Rowan answers a whisper with a whisper and a
+// alice's synchronisation lists both residents as her friends, without a presence state (the pages
+// show that); a private chat opened by a buddy's name is granted, by another name refused. Rowan answers a whisper with a whisper and a
 // private line with a private line, as he answers the room; a whisper to somebody else he leaves.
 TEST(WorldAlone, TheResidentsAreAlicesBuddiesAndAnswerWhispersAndPrivateChats)
 {
@@ -426,11 +426,11 @@ TEST(WorldAlone, TheResidentsAreAlicesBuddiesAndAnswerWhispersAndPrivateChats)
     std::vector<std::string> synced;
     for (std::string m = NextMessage(presence); !m.empty() && m.rfind("time ", 0) != 0; m = NextMessage(presence))
         synced.push_back(m);
-    for (const char* line : {"rosu 18 rowan 1 1 Rowan", "stat id=18 stat=1 name=rowan dname=\"Rowan\"",
-                             "rosu 19 willow 1 1 Willow", "stat id=19 stat=1 name=willow dname=\"Willow\"",
-                             "sceu id=2 oid=17 name=\"Garden\""})
+    for (const char* line : {"rosu 18 rowan 1 1 Rowan", "rosu 19 willow 1 1 Willow", "sceu id=2 oid=17 name=\"Garden\""})
         EXPECT_NE(std::find(synced.begin(), synced.end(), line), synced.end()) << line << "\n"
                                                                                 << testing::PrintToString(synced);
+    EXPECT_EQ(std::count_if(synced.begin(), synced.end(), [](const std::string& m) { return m.rfind("stat", 0) == 0; }),
+              0);
     // The rooms strip shows the newest first: the world's first room comes last.
     ASSERT_GE(synced.size(), 2u);
     EXPECT_EQ(synced[0], "sceu id=2 oid=17 name=\"Garden\"");

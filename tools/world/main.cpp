@@ -265,16 +265,12 @@ protected:
                 replies.push_back("visu id=" + std::to_string(user->id) + " atn=" + user->avatar +
                                   " slots=" + user->slots + " face=" + user->face);
             }
-            // The buddies, each with the state the world knows of.
+            // The buddies, friends both ways (relation 1). Their presence state is the web pages'
+            // to show; the client hears of none, and so shows no one coming online.
             for (int32_t id : world_.buddies)
                 if (const worldtest::User* buddy = world_.user(id); buddy && id != own)
-                {
-                    const std::string dname = buddy->dname.empty() ? buddy->name : buddy->dname;
-                    // Relation 1 both ways: friends.
-                    replies.push_back("rosu " + std::to_string(id) + " " + buddy->name + " 1 1 " + dname);
-                    replies.push_back("stat id=" + std::to_string(id) + " stat=" + (isOnline(id) ? "1" : "0") +
-                                      " name=" + buddy->name + " dname=" + prototest::Quote(dname));
-                }
+                    replies.push_back("rosu " + std::to_string(id) + " " + buddy->name + " 1 1 " +
+                                      (buddy->dname.empty() ? buddy->name : buddy->dname));
             std::lock_guard<std::mutex> lock(sessions_m_);
             if (!welcome_.empty()) replies.push_back(welcome_);
         }
