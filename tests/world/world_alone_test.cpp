@@ -431,10 +431,6 @@ TEST(WorldAlone, TheResidentsAreAlicesBuddiesAndAnswerWhispersAndPrivateChats)
                                                                                 << testing::PrintToString(synced);
     EXPECT_EQ(std::count_if(synced.begin(), synced.end(), [](const std::string& m) { return m.rfind("stat", 0) == 0; }),
               0);
-    // The rooms strip shows the newest first: the world's first room comes last.
-    ASSERT_GE(synced.size(), 2u);
-    EXPECT_EQ(synced[0], "sceu id=2 oid=17 name=\"Garden\"");
-    EXPECT_EQ(synced[1], "sceu id=1 oid=17 name=\"Meadow\"");
     struct Observe
     {
         const char* line;

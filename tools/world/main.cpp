@@ -247,12 +247,11 @@ protected:
         std::vector<std::string> replies = PresenceTestServer::defaultReplies(line);
         if (line.command == "sync")
         {
-            // The user's own rooms go into the room list before the sync answer, the last first: the
-            // rooms strip shows the newest first, so the world's first room stands first.
+            // The user's own rooms go into the room list before the sync answer.
             const int32_t own = loggedIn_;
             std::vector<std::string> rooms;
-            for (auto it = world_.rooms.rbegin(); it != world_.rooms.rend(); ++it)
-                if (const WorldRoom& room = *it; room.room.owner == own)
+            for (const WorldRoom& room : world_.rooms)
+                if (room.room.owner == own)
                     rooms.push_back("sceu id=" + std::to_string(room.room.id) + " oid=" + std::to_string(own) +
                                     " name=" + prototest::Quote(room.room.name));
             replies.insert(replies.begin(), rooms.begin(), rooms.end());
