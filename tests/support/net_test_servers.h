@@ -303,6 +303,13 @@ public:
         std::lock_guard<std::mutex> lock(m_);
         handlers_[path] = std::move(handler);
     }
+    // Answers every path that has no route, handler or ending of its own (as handle; without it such
+    // a path gets 404 "missing").
+    void handleOthers(std::function<HttpReply(const HttpRequestRecord&)> handler)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        others_ = std::move(handler);
+    }
     void serveFile(const std::string& path, std::string bytes)
     {
         HttpReply r;
@@ -401,6 +408,8 @@ private:
                     reply = handler->second(rec);
                 else if (ending != suffixRoutes_.end())
                     reply = ending->second;
+                else if (others_)
+                    reply = others_(rec);
                 else
                 {
                     reply.status = 404;
@@ -455,6 +464,7 @@ private:
     std::map<std::string, HttpReply> routes_;
     std::map<std::string, HttpReply> suffixRoutes_;
     std::map<std::string, std::function<HttpReply(const HttpRequestRecord&)>> handlers_;
+    std::function<HttpReply(const HttpRequestRecord&)> others_;
     std::vector<HttpRequestRecord> requests_;
     bool released_ = false;
 };

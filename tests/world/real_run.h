@@ -404,7 +404,9 @@ void RealRunEnterFromTheStrip(XScreen& screen, const RealRun& run, const ScreenB
     const auto asked = [&]
     { return std::regex_search(run.Log(), std::regex(R"(scene_get_token \S*sceneid\\*":1\b)")); };
     EXPECT_FALSE(asked());
-    EXPECT_TRUE(RealRunClickUntil(screen, slot.centreX(), slot.centreY(), asked)) << run.Log();
+    // The strip shows the rooms by falling id: Meadow (room 1) stands in the second slot, one house
+    // (32 pixels) to the right of Garden's.
+    EXPECT_TRUE(RealRunClickUntil(screen, slot.centreX() + 32, slot.centreY(), asked)) << run.Log();
 }
 
 // The version with its last field one higher ("0.1.0.0" -> "0.1.0.1").

@@ -299,6 +299,8 @@ TEST(WorldAlone, ThePresenceServerDressesAliceChangesHerFaceAndHandsHerWhatSheBo
     const std::vector<std::string> hat = prototest::Words(NextMessage(presence));
     EXPECT_EQ(prototest::Param(hat, "ta"), "worldhat");
     EXPECT_EQ(prototest::Param(hat, "tid"), "30");
+    // The purchase's balloon names the item by its template.
+    EXPECT_EQ(prototest::Param(hat, "tn"), "World hat");
     EXPECT_EQ(prototest::Param(hat, "ts"), "hat");
     EXPECT_EQ(prototest::Param(hat, "atid"), "0");
 
@@ -405,6 +407,300 @@ TEST(WorldAlone, TheResidentAnswersStressWithAHardLineAndANotificationWithAFileL
     ASSERT_TRUE(hello.is_object());
     EXPECT_EQ(hello.value("data", ""), "hello Alice");
     EXPECT_EQ(world.Stop(), 0);
+}
+
+// alice's synchronisation lists both residents as her friends, without a presence state (the pages
+// show that); a private chat opened by a buddy's name is granted, by another name refused. Rowan answers a whisper with a whisper and a
+// private line with a private line, as he answers the room; a whisper to somebody else he leaves.
+TEST(WorldAlone, TheResidentsAreAlicesBuddiesAndAnswerWhispersAndPrivateChats)
+{
+    WorldRun world;
+    ASSERT_TRUE(world.Start());
+    ASSERT_TRUE(world.WaitReady()) << world.Read("world.err");
+    LineClient presence(WorldPort(world.Addresses().presence));
+    LineClient room(WorldPort(world.Addresses().room));
+    ASSERT_NO_FATAL_FAILURE(AliceEntersRoomOne(presence, room));
+
+    ASSERT_TRUE(presence.SendLine("sync 1"));
+    ASSERT_TRUE(presence.SendLine("time 31"));
+    std::vector<std::string> synced;
+    for (std::string m = NextMessage(presence); !m.empty() && m.rfind("time ", 0) != 0; m = NextMessage(presence))
+        synced.push_back(m);
+    for (const char* line : {"rosu 18 rowan 1 1 Rowan", "rosu 19 willow 1 1 Willow", "sceu id=2 oid=17 name=\"Garden\""})
+        EXPECT_NE(std::find(synced.begin(), synced.end(), line), synced.end()) << line << "\n"
+                                                                                << testing::PrintToString(synced);
+    EXPECT_EQ(std::count_if(synced.begin(), synced.end(), [](const std::string& m) { return m.rfind("stat", 0) == 0; }),
+              0);
+    struct Observe
+    {
+        const char* line;
+        const char* answer;
+    };
+    for (const Observe& row : {Observe{"obss rowan", "obss name=rowan rc=ok"},
+                               Observe{"obss nobody", "obss name=nobody rc=not_found"}})
+    {
+        SCOPED_TRACE(row.line);
+        ASSERT_TRUE(presence.SendLine(row.line));
+        EXPECT_EQ(NextMessage(presence), row.answer);
+    }
+
+    // Whispers: to somebody else none comes back, to Rowan his answer, to alice alone.
+    for (const int to : {17, 18})
+        ASSERT_TRUE(room.SendLine("api " + std::to_string(to) + " chat_scene_send " +
+                                  prototest::Quote(nlohmann::json{{"toid", to}, {"data", "psst"}}.dump()) + " e"));
+    const nlohmann::json whisper = ResidentSays(room);
+    ASSERT_TRUE(whisper.is_object());
+    EXPECT_EQ(whisper.value("data", ""), "hello Alice");
+    EXPECT_EQ(whisper.value("to_id", 0), 17);
+    ASSERT_TRUE(SayInTheRoom(room, 40, "hi"));
+    const nlohmann::json aloud = ResidentSays(room);
+    ASSERT_TRUE(aloud.is_object());
+    EXPECT_EQ(aloud.value("to_id", -1), 0) << "the whisper to alice was answered too";
+
+    // A private line, plain and as a text object: her own echo, then his answer in the same form.
+    struct Private
+    {
+        std::string data, answer;
+    };
+    const Private rows[] = {{"hi Rowan", "hello Alice"}, {R"({"t":"hi"})", R"({"t":"hello Alice"})"}};
+    int id = 50;
+    for (const Private& row : rows)
+    {
+        SCOPED_TRACE(row.data);
+        ASSERT_TRUE(presence.SendLine("api " + std::to_string(++id) + " chat_presence_send " +
+                                      prototest::Quote(nlohmann::json{{"toid", 18}, {"data", row.data}}.dump())));
+        std::vector<nlohmann::json> pushed;
+        for (int k = 0; k < 3; ++k)
+        {
+            const std::vector<std::string> words = prototest::Words(NextMessage(presence));
+            ASSERT_GE(words.size(), 4u);
+            if (words[1] != "0") continue; // the reply to her call
+            pushed.push_back(nlohmann::json::parse(prototest::Unquote(words[3]), nullptr, false));
+        }
+        ASSERT_EQ(pushed.size(), 2u);
+        EXPECT_EQ(pushed[0].value("from_id", 0), 17);
+        EXPECT_EQ(pushed[1].value("from_id", 0), 18);
+        EXPECT_EQ(pushed[1].value("from_name", ""), "rowan");
+        EXPECT_EQ(pushed[1].value("to_id", 0), 17);
+        EXPECT_EQ(pushed[1].value("data", ""), row.answer);
+    }
+    EXPECT_EQ(world.Stop(), 0);
+}
+
+// alice's login at the presence server after its greeting: the login's answer.
+std::string AliceLogsIn(LineClient& presence)
+{
+    if (presence.ReadLine().empty() || !presence.SendLine("authsa 17-a1ce5ec7e7 machine machinekey e30="))
+        return {};
+    return presence.ReadUntil("auths");
+}
+
+// The page's title; empty when it has none.
+std::string PageTitle(const std::string& page)
+{
+    const size_t open = page.find("<title>"), close = page.find("</title>");
+    return open == std::string::npos || close == std::string::npos ? std::string()
+                                                                   : page.substr(open + 7, close - open - 7);
+}
+
+// Every page address the client builds is a page of its own with its title, in each of the six
+// languages when the address names one; any other address, an unknown user's profile and an unknown
+// room's page are the 404 page.
+TEST(WorldAlone, EveryPageTheClientOpensIsServedWithItsTitleAndOtherAddressesGetThe404Page)
+{
+    WorldRun world;
+    ASSERT_TRUE(world.Start());
+    ASSERT_TRUE(world.WaitReady()) << world.Read("world.err");
+    const uint16_t web = WorldPort(world.Addresses().web);
+    struct Row
+    {
+        const char* target;
+        int status;
+        const char* title;
+    };
+    const Row rows[] = {
+        {"/client/start", 200, "Start"},
+        {"/market/shop/", 200, "Shop"},
+        {"/market/shop?cat=cloth", 200, "Shop"},
+        {"/market/shop/?list=try", 200, "Shop"},
+        {"/market/itemListings", 200, "Marketplace"},
+        {"/users/myfriends", 200, "Friends"},
+        {"/users/recent", 200, "Search friends"},
+        {"/invite", 200, "Invite friends"},
+        {"/invite/info", 200, "Earn coins"},
+        {"/users/my", 200, "My home"},
+        {"/users/view/rowan", 200, "Rowan"},
+        {"/users/badges/alice?style=grid", 200, "Badges"},
+        {"/charts/xp/alltime?user=alice", 200, "Charts"},
+        {"/scenes/view/1", 200, "Meadow"},
+        {"/scenes/show/filter/active", 200, "Rooms"},
+        {"/scenes/my", 200, "My rooms"},
+        {"/item/door/edit/102", 200, "Edit item"},
+        {"/report/?time=1&type=2&vid=3&eid=4", 200, "Report"},
+        {"/credits", 200, "Buy credits"},
+        {"/credits/vip", 200, "VIP"},
+        {"/faq", 200, "Help"},
+        {"/events", 200, "Events"},
+        {"/settings/status", 200, "Status"},
+        {"/dj/room2/", 200, "DJ"},
+        {"/quiz/room/", 200, "Quiz"},
+        {"/feedback", 200, "Feedback"},
+        {"/welcome", 200, "Welcome"},
+        {"/login?lang=en", 200, "Sign in"},
+        {"/no/such/page", 404, "Page not found"},
+        {"/users/view/nobody", 404, "Page not found"},
+        {"/scenes/view/99", 404, "Page not found"},
+    };
+    for (const Row& row : rows)
+        for (const char* language : {"", "/de", "/fr", "/es", "/pt", "/tr"})
+        {
+            const std::string target = std::string(row.target).rfind("/login", 0) == 0 && *language
+                                           ? std::string()
+                                           : language + std::string(row.target);
+            if (target.empty()) continue;
+            SCOPED_TRACE(target);
+            int status = 0;
+            const std::string page = HttpAsk(web, target, nullptr, "", &status);
+            EXPECT_EQ(status, row.status);
+            EXPECT_EQ(PageTitle(page), row.title) << page;
+            EXPECT_NE(page.find("<html lang=\"" + std::string(*language ? language + 1 : "en") + "\""),
+                      std::string::npos)
+                << page.substr(0, 200);
+        }
+    // The shop lists the templates on sale with both prices, each bought through the client's bridge
+    // in the currency it costs; a category shows its own kind.
+    const std::string shop = HttpGet(web, "/market/shop/");
+    EXPECT_NE(shop.find("<td>World hat</td><td>20 credits</td><td>0 coins</td>"), std::string::npos) << shop;
+    EXPECT_NE(shop.find("buy(30, 1)"), std::string::npos) << shop;
+    EXPECT_EQ(shop.find("buy(30, 0)"), std::string::npos) << shop;
+    EXPECT_NE(shop.find("'w2c_api'"), std::string::npos) << shop;
+    EXPECT_EQ(shop.find("World head"), std::string::npos) << "a template on sale for nothing is listed";
+    const std::string clothes = HttpGet(web, "/market/shop?cat=cloth");
+    EXPECT_NE(clothes.find("World hat"), std::string::npos);
+    EXPECT_EQ(clothes.find("worldfloor"), std::string::npos);
+    EXPECT_NE(HttpGet(web, "/de/market/shop/").find("Kaufen für 20 Credits"), std::string::npos);
+    // The friends page: both residents online, each with the chat link of the client's scheme.
+    const std::string friends = HttpGet(web, "/users/myfriends");
+    for (const char* name : {"rowan", "willow"})
+    {
+        SCOPED_TRACE(name);
+        const size_t row = friends.find(std::string("<tr id=\"buddy-") + name + "\">");
+        ASSERT_NE(row, std::string::npos) << friends;
+        const std::string line = friends.substr(row, friends.find("</tr>", row) - row);
+        EXPECT_NE(line.find("class=\"online\""), std::string::npos) << line;
+        EXPECT_NE(line.find(std::string("tarvo://StartChat(") + name + ")"), std::string::npos) << line;
+    }
+    const std::string missing = HttpGet(web, "/no/such/page");
+    EXPECT_NE(missing, "missing");
+    EXPECT_NE(missing.find("There is no page at this address."), std::string::npos) << missing;
+    EXPECT_EQ(world.Stop(), 0);
+}
+
+// What the world's description says stands in the pages as text: escaped for HTML, and for the
+// script of a chat link.
+TEST(WorldAlone, ThePagesShowTheWorldsNamesAsTextOnly)
+{
+    WorldPages pages;
+    std::string error;
+    ASSERT_TRUE(World_ReadPages(WorldRun::SourcePath("content/world/web"), pages, error)) << error;
+    WorldDescription world;
+    worldtest::User odd;
+    odd.id = 20;
+    odd.name = "x'y<b>";
+    world.users.push_back(odd);
+    world.buddies.push_back(20);
+    WorldRoom room;
+    room.room.id = 3;
+    room.room.name = "<R>";
+    world.rooms.push_back(room);
+    WorldTemplate item;
+    item.id = 5;
+    item.name = "<i>";
+    item.priceQX = 1;
+    world.templates.push_back(item);
+    const auto page = [&](const char* target) { return World_Page(world, pages, target, {}).body; };
+    const std::string friends = page("/users/myfriends");
+    EXPECT_NE(friends.find("StartChat(x\\x27y\\x3cb\\x3e)"), std::string::npos) << friends;
+    EXPECT_EQ(friends.find("x'y"), std::string::npos) << friends;
+    EXPECT_EQ(friends.find("<b>"), std::string::npos) << friends;
+    EXPECT_NE(page("/client/start").find("&lt;R&gt;"), std::string::npos);
+    EXPECT_EQ(page("/client/start").find("<R>"), std::string::npos);
+    EXPECT_NE(page("/market/shop").find("<td>&lt;i&gt;</td>"), std::string::npos);
+    EXPECT_EQ(World_Page(world, pages, "/scenes/view/3", {}).title, "<R>");
+    EXPECT_NE(page("/scenes/view/3").find("<title>&lt;R&gt;</title>"), std::string::npos);
+}
+
+// The start page greets the user whose login proof the address carries (the client's auto-login
+// query: name, time, sequence and the MD5 of the client's salt, her session key, time and sequence),
+// a guest otherwise, and links into both rooms.
+TEST(WorldAlone, TheStartPageGreetsTheUserOfAValidLoginProofAndLinksIntoTheRooms)
+{
+    WorldRun world;
+    ASSERT_TRUE(world.Start());
+    ASSERT_TRUE(world.WaitReady()) << world.Read("world.err");
+    LineClient presence(WorldPort(world.Addresses().presence));
+    const std::string key = prototest::Param(prototest::Words(AliceLogsIn(presence)), "key");
+    ASSERT_FALSE(key.empty());
+    // The client's "autologinsalt" setting (content/dab-tarvo.des).
+    const std::string salt = "5A3C9E17B24D806F";
+    const std::string proof = World_Md5Hex(salt + key + "1700000000" + "3");
+    const uint16_t web = WorldPort(world.Addresses().web);
+    struct Row
+    {
+        std::string target, greeting;
+    };
+    const Row rows[] = {
+        {"/client/start?lu=alice&lt=1700000000&ls=3&lm=" + proof, "Hello Alice, welcome to Tarvo Land."},
+        {"/de/client/start?lu=alice&lt=1700000000&ls=3&lm=" + proof, "Hallo Alice, willkommen in Tarvo Land."},
+        {"/client/start?lu=alice&lt=1700000000&ls=4&lm=" + proof, "Hello, welcome to Tarvo Land."},
+        {"/client/start?lu=rowan&lt=1700000000&ls=3&lm=" + proof, "Hello, welcome to Tarvo Land."},
+        {"/client/start", "Hello, welcome to Tarvo Land."},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.target);
+        const std::string page = HttpGet(web, row.target);
+        EXPECT_NE(page.find("<p id=\"greeting\">" + row.greeting + "</p>"), std::string::npos) << page;
+        for (const char* room : {"tarvo://EnterScene(1,1)", "tarvo://EnterScene(2,1)"})
+            EXPECT_NE(page.find(room), std::string::npos) << room;
+    }
+    EXPECT_EQ(world.Stop(), 0);
+}
+
+// The shop page buys through the client's bridge: an api call "shop_buy_item" on the presence
+// connection, sold to the connection's user as the web API sells, the item and the result pushed
+// after the answer, and one record of it in the log.
+TEST(WorldAlone, AShopPurchaseThroughThePresenceConnectionIsSoldToItsUser)
+{
+    WorldRun world;
+    ASSERT_TRUE(world.Start());
+    ASSERT_TRUE(world.WaitReady()) << world.Read("world.err");
+    LineClient presence(WorldPort(world.Addresses().presence));
+    ASSERT_FALSE(AliceLogsIn(presence).empty());
+    // A second connection that never logged in is no buyer.
+    {
+        LineClient stranger(WorldPort(world.Addresses().presence));
+        ASSERT_FALSE(stranger.ReadLine().empty());
+        ASSERT_TRUE(stranger.SendLine("api 6 shop_buy_item " + prototest::Quote(R"({"id":30,"curr":1})")));
+        EXPECT_NE(NextMessage(stranger).find("unknown_user"), std::string::npos);
+    }
+    ASSERT_TRUE(presence.SendLine("api 7 shop_buy_item " + prototest::Quote(R"({"id":30,"curr":0})")));
+    EXPECT_NE(NextMessage(presence).find("illegal_template"), std::string::npos);
+    ASSERT_TRUE(presence.SendLine("api 8 shop_buy_item " + prototest::Quote(R"({"id":30,"curr":1})")));
+    const std::string answer = NextMessage(presence);
+    EXPECT_EQ(answer.rfind("api 8 shop_buy_item ", 0), 0u) << answer;
+    EXPECT_NE(answer.find("\\\"error\\\":false"), std::string::npos) << answer;
+    const std::vector<std::string> item = prototest::Words(NextMessage(presence));
+    ASSERT_FALSE(item.empty());
+    EXPECT_EQ(item[0], "itmu");
+    EXPECT_EQ(prototest::Param(item, "tid"), "30");
+    EXPECT_EQ(prototest::Param(item, "tn"), "World hat");
+    EXPECT_EQ(prototest::Param(item, "oid"), "17");
+    EXPECT_EQ(NextMessage(presence), "itmb trid=0 result=ok id=" + prototest::Param(item, "id"));
+    EXPECT_EQ(world.Stop(), 0);
+    const std::string log = world.Log();
+    EXPECT_NE(log.find("shop_buy_item id=30 curr=1 by alice\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("shop_buy_item id=30 curr=1 by alice\n"), log.rfind("shop_buy_item id=30 curr=1 by alice\n"));
 }
 
 // The DJ station is not in the room until a user says "dj"; then the resident puts it, with its
@@ -756,7 +1052,9 @@ std::map<std::string, std::string> DepotFiles(const std::string& bytes, const st
     for (const char* name :
          {"worldling\\m.msh", "worldling\\m.brb", "worldling\\m.slt", "worldling\\m.vis",
           "worldling\\skin-tone.png", "worldling\\skeleton.txt", "worlddoor\\m.vox", "worlddoor\\voxels.txt",
-          "worldhat\\m.msh", "worldhat\\hat-tone.png", "worldling\\hat-tone.png"})
+          "worldhat\\m.msh", "worldhat\\hat-tone.png", "worldling\\hat-tone.png", "af0001-00-female-00\\m.msh",
+          "af0001-00-female-00\\m.brb", "af0001-00-female-00\\m.vis", "af0001-00-female-00\\skin-tone.png",
+          "af0001-00-female-00\\same.txt"})
     {
         std::vector<uint8_t> content;
         if (MOS_File::File_ReadContent(MOS_FileName(name), content))
@@ -847,6 +1145,73 @@ TEST(WorldAssets, TheHostServesEveryPathTheClientAsksAndTheAvatarDepotHoldsItsBu
         EXPECT_TRUE(hatPixels[i] == 200 && hatPixels[i + 1] == 20 && hatPixels[i + 2] == 40) << i;
     EXPECT_NE(avatar.at("worldling\\m.slt").find("text = \"hat\""), std::string::npos);
     EXPECT_FALSE(avatar.count("worldling\\hat-tone.png"));
+}
+
+// The running world serves the assets the client asks for at every start whatever the room (the
+// default avatars of both genders, their transformer animations, the shadow plane) and the large
+// previews of the items; a default avatar is the world's avatar under its own name. Crash reports
+// are accepted and logged by their size.
+TEST(WorldAssets, TheWorldServesTheClientsDefaultAssetsAndAcceptsItsCrashReports)
+{
+    WorldRun world;
+    ASSERT_TRUE(world.Start());
+    ASSERT_TRUE(world.WaitReady()) << world.Read("world.err");
+    const uint16_t assets = WorldPort(world.Addresses().assets);
+    for (const char* path : {"/avatar/dds/af0001-00-female-00.pakc", "/avatar/dds/am0001-00-male-00.pakc",
+                             "/animation/avatar-transformer-female-000.pakc",
+                             "/animation/avatar-transformer-female-002.pakc",
+                             "/animation/avatar-transformer-male-000.pakc",
+                             "/animation/avatar-transformer-male-002.pakc", "/visual/dds/shadow_plane.pakc",
+                             "/visual/worldhat_120.png", "/visual/worldfloor_120.png", "/visual/worldseat_120.png"})
+    {
+        SCOPED_TRACE(path);
+        int status = 0;
+        const std::string bytes = HttpAsk(assets, path, nullptr, "", &status);
+        EXPECT_EQ(status, 200);
+        EXPECT_FALSE(bytes.empty());
+        if (std::string(path).find(".png") != std::string::npos)
+        {
+            png_image image{};
+            image.version = PNG_IMAGE_VERSION;
+            ASSERT_TRUE(png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()));
+            EXPECT_EQ(image.width, 120u);
+            EXPECT_EQ(image.height, 120u);
+            png_image_free(&image);
+        }
+    }
+    const std::map<std::string, std::string> female = DepotFiles(
+        HttpGet(assets, "/avatar/dds/af0001-00-female-00.pakc"), world.Folder());
+    for (const char* name : {"af0001-00-female-00\\m.msh", "af0001-00-female-00\\m.brb",
+                             "af0001-00-female-00\\m.vis", "af0001-00-female-00\\skin-tone.png"})
+        EXPECT_TRUE(female.count(name)) << name;
+    EXPECT_FALSE(female.count("af0001-00-female-00\\same.txt"));
+
+    const std::string report = "signal 11 at 0x0\n";
+    int status = 0;
+    const std::string answer =
+        HttpAsk(WorldPort(world.Addresses().web), "/api3/crash_info", &report, "text/plain", &status);
+    EXPECT_EQ(status, 200);
+    EXPECT_NE(answer.find("\"error\":false"), std::string::npos) << answer;
+    EXPECT_EQ(world.Stop(), 0);
+    EXPECT_NE(world.Log().find("web 0 ! crash report of 17 bytes\n"), std::string::npos) << world.Log();
+}
+
+// A folder whose "same.txt" names no folder beside it is an error that names the file.
+TEST(WorldAssets, ASameFolderThatNamesNoSiblingIsAnError)
+{
+    WorldRun scratch;
+    for (const char* other : {"nothing", "x", "../avatar"})
+    {
+        SCOPED_TRACE(other);
+        const std::filesystem::path root = std::filesystem::path(scratch.Folder()) / "assets";
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root / "avatar" / "x");
+        std::ofstream(root / "avatar" / "x" / "same.txt") << other;
+        WorldAssetFiles files;
+        std::string error;
+        EXPECT_FALSE(World_BuildAssets(root.string(), kWorldSkinColour, files, error));
+        EXPECT_NE(error.find("same.txt names no folder beside it"), std::string::npos) << error;
+    }
 }
 
 // The edit gizmo's and the room signs' meshes load with collision trees: the arrow runs from its foot

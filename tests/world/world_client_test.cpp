@@ -1295,10 +1295,12 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     ASSERT_NO_FATAL_FAILURE(menuChat.Say("psst", false));
     ASSERT_TRUE(Until([&] { return !sentLine("psst").empty(); })) << m_World.Log();
     EXPECT_TRUE(std::regex_search(sentLine("psst"), std::regex(R"(toid\\*":18\b)"))) << sentLine("psst");
-    ASSERT_TRUE(Until([&] { return chat->Chat_GetMessageCount() >= 9; })) << m_World.Log();
+    // The resident whispers his answer back.
+    ASSERT_TRUE(Until([&] { return chat->Chat_GetMessageCount() >= 10; })) << m_World.Log();
     for (int i = 0; i < 20; ++i) APP_RunPhase(APP_PHASE_FRAME);
-    EXPECT_EQ(chat->Chat_GetMessageCount(), 9) << "the resident answers room lines only";
+    EXPECT_EQ(chat->Chat_GetMessageCount(), 10) << "one answer to one whisper";
     EXPECT_EQ(Data(chat->Chat_GetMessage(8)), "psst");
+    EXPECT_EQ(Data(chat->Chat_GetMessage(9)), "hello Alice");
     // A click on the main menu's whisper button ends it.
     ASSERT_NO_FATAL_FAILURE(worldsteps::EndWhisperWithTheButton(menuChat, applet));
     EXPECT_EQ(applet->ChatScene_GetWhisperPartner(), 0);

@@ -182,15 +182,19 @@ void DragTheItemFromTheStripOntoTheFloor(SGS_Tarvo* menu, SGS_Scene* room, int32
     ASSERT_TRUE(SGS_Menu::Menu_GetNodeScreenRect(window->FindNodeByName(MOS_StringTemp(u"Image")), image));
     EXPECT_LT(std::hypot((image.left + image.right) / 2.0 - x1, (image.top + image.bottom) / 2.0 - y1), 48.0)
         << "the picture at " << image.left << "," << image.top << " the pointer at " << x1 << "," << y1;
-    // The label fades in; the picture shows once it is drawn fully.
+    // The label fades in; the picture shows once it is drawn fully. With the item's name beside it
+    // the label draws the picture smaller than its place (some 32 of 48 pixels square), so its
+    // pixels are counted around that place and a third of the place's area must show.
+    const int32_t w = image.right - image.left, h = image.bottom - image.top;
+    const PIG_Rectangle around{image.left - w, image.top - h, image.right + w, image.bottom + h};
     std::pair<int32_t, int32_t> shown{0, 0};
     EXPECT_TRUE(MenuChat::PumpUntil(
         [&]
         {
-            shown = ColourInRect(image, kWorldItemPictureColour);
-            return shown.second > 0 && shown.first > shown.second / 2;
+            shown = ColourInRect(around, kWorldItemPictureColour);
+            return w > 0 && h > 0 && shown.first > w * h / 3;
         }))
-        << shown.first << " of " << shown.second << " pixels show the item's picture";
+        << shown.first << " pixels show the item's picture around its place of " << w << " x " << h;
     // Held still over the floor until the room picks the floor point under the pointer, then released.
     ASSERT_NO_FATAL_FAILURE(push(SDL_MOUSEMOTION, x1 + 1, y1, SDL_BUTTON_LMASK));
     MenuChat::Pump(4);

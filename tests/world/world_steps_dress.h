@@ -221,9 +221,16 @@ inline void WorldShopMenuStep(SGB_ApplicationController* controller, WorldRun& w
         << Narrow(browser->GetCurrentURL()) << "\n"
         << world.Log() << "\n"
         << logText();
-    const std::string address = Narrow(browser->GetCurrentURL());
-    const size_t query = address.find("/market/shop?cat=furniture&lu=");
-    ASSERT_NE(query, std::string::npos) << address;
+    // The panel names the page once its load commits, which may come after the request.
+    std::string address;
+    ASSERT_TRUE(until(
+        [&]
+        {
+            address = Narrow(browser->GetCurrentURL());
+            return address.find("/market/shop?cat=furniture&lu=") != std::string::npos;
+        },
+        60))
+        << address;
 
     // Each key's value as the page was asked with it; the client's log never names one after its key,
     // nor the time or the digest alone.

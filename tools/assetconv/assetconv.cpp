@@ -156,8 +156,23 @@ bool World_BuildAssets(const std::string& folder, const std::array<uint8_t, 3>& 
         {
             if (!it->is_directory()) continue;
             const std::string name = it->path().filename().string();
+            // A folder with only "same.txt" is the depot of the sibling folder that file names, under
+            // its own name.
+            fs::path source = it->path();
+            if (fs::is_regular_file(source / "same.txt", ec))
+            {
+                std::string other = ReadAll(source / "same.txt");
+                other.erase(other.find_last_not_of(" \t\r\n") + 1);
+                source = it->path().parent_path() / other;
+                if (other.empty() || other.find('/') != std::string::npos || other == name ||
+                    !fs::is_directory(source, ec) || fs::exists(source / "same.txt", ec))
+                {
+                    error = (it->path() / "same.txt").string() + " names no folder beside it";
+                    return false;
+                }
+            }
             VisualFiles files;
-            for (fs::directory_iterator f(it->path(), ec), fe; !ec && f != fe; f.increment(ec))
+            for (fs::directory_iterator f(source, ec), fe; !ec && f != fe; f.increment(ec))
             {
                 const std::string file = f->path().filename().string();
                 if (!f->is_regular_file()) continue;

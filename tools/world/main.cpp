@@ -71,6 +71,18 @@ std::string NewSessionKey()
     return key;
 }
 
+// A resident's answer to a chat line's data: "hello <display name>", a text object when the line
+// was one, else plain text; empty for a typing notice, which is no line. said: the words of the line.
+std::string ResidentAnswer(const std::string& text, const worldtest::User& sender, std::string& said)
+{
+    const nlohmann::json data = nlohmann::json::parse(text, nullptr, false);
+    if (data.is_object() && data.contains("info") && !data.contains("t")) return {};
+    const bool object = data.is_object() && data.contains("t");
+    said = object ? (data["t"].is_string() ? data["t"].get<std::string>() : std::string()) : text;
+    const std::string words = "hello " + (sender.dname.empty() ? sender.name : sender.dname);
+    return object ? nlohmann::json{{"t", words}}.dump() : words;
+}
+
 // The items bought while the world runs, by buyer: they join the buyer's inventory.
 class WorldPurchases
 {
@@ -130,13 +142,15 @@ public:
         : PresenceTestServer(std::string(ANW_GetDefaultMessageKey()), AF_INET, port), world_(world),
           purchases_(purchases)
     {
+        for (const worldtest::User& user : world.users)
+            setChatUser(user.id, user.name, user.dname.empty() ? user.name : user.dname);
     }
 
     // The bought item goes to the buyer's inventory, then the purchase's result line.
     void sold(int32_t buyer, const WorldTemplate& bought)
     {
         const worldtest::Item item = purchases_.add(buyer, bought);
-        pushToUser(buyer, World_InventoryLine(item));
+        pushToUser(buyer, World_InventoryLine(item, bought.name));
         pushToUser(buyer, "itmb trid=0 result=ok id=" + std::to_string(item.id));
     }
     // Told the user's new visual line after an "equip" or a "face" (set before the world serves).
@@ -158,12 +172,23 @@ public:
     }
     ~WorldPresence() override { shutdownServer(); }
 
+    // Whether the user is in the world now: a resident, or a user with a presence connection.
+    bool isOnline(int32_t user)
+    {
+        if (world_.isResident(user)) return true;
+        std::lock_guard<std::mutex> lock(sessions_m_);
+        return connections_.count(user) != 0;
+    }
+
     // The session keys handed out so far and their users.
     std::map<std::string, int32_t> sessions()
     {
         std::lock_guard<std::mutex> lock(sessions_m_);
         return sessions_;
     }
+
+    // Told the record of each purchase made through the presence connection (set before the world serves).
+    void setPurchaseLog(std::function<void(const std::string& line)> log) { purchaseLog_ = std::move(log); }
 
     // The notice each user gets right after the synchronisation of the login ("noti" line).
     void setWelcome(std::string line)
@@ -194,7 +219,10 @@ protected:
             std::vector<std::string> inventory;
             if (const auto items = world_.inventories.find(user->id); items != world_.inventories.end())
                 for (const worldtest::Item& item : items->second)
-                    inventory.push_back(World_InventoryLine(item));
+                {
+                    const WorldTemplate* t = world_.itemTemplate(item.tid);
+                    inventory.push_back(World_InventoryLine(item, t ? t->name : std::string()));
+                }
             setCacheRecords("inventory", std::move(inventory));
             loggedIn_ = user->id;
             std::lock_guard<std::mutex> lock(sessions_m_);
@@ -202,6 +230,15 @@ protected:
         }
         if (line.command == "equip" && line.args.size() >= 3) return equip(line);
         if (line.command == "face" && !line.args.empty()) return face(line);
+        // A private chat opened by a buddy's name.
+        if (line.command == "obss" && !line.args.empty())
+        {
+            const std::string name = prototest::Unquote(line.args[0]);
+            const bool buddy = std::any_of(world_.buddies.begin(), world_.buddies.end(),
+                                           [&](int32_t id) { return world_.user(id)->name == name; });
+            const bool plain = World_IsPlainWord(name);
+            return {"obss name=" + (plain ? name : prototest::Quote(name)) + " rc=" + (buddy && plain ? "ok" : "not_found")};
+        }
         if (line.command == "itti" && !line.args.empty())
         {
             const WorldTemplate* known = world_.itemTemplate(std::atoi(line.args[0].c_str()));
@@ -227,10 +264,90 @@ protected:
                 replies.push_back("visu id=" + std::to_string(user->id) + " atn=" + user->avatar +
                                   " slots=" + user->slots + " face=" + user->face);
             }
+            // The buddies, friends both ways (relation 1). Their presence state is the web pages'
+            // to show; the client hears of none, and so shows no one coming online.
+            for (int32_t id : world_.buddies)
+                if (const worldtest::User* buddy = world_.user(id); buddy && id != own)
+                    replies.push_back("rosu " + std::to_string(id) + " " + buddy->name + " 1 1 " +
+                                      (buddy->dname.empty() ? buddy->name : buddy->dname));
             std::lock_guard<std::mutex> lock(sessions_m_);
             if (!welcome_.empty()) replies.push_back(welcome_);
         }
         return replies;
+    }
+
+    // A purchase the web shop asks for through the client's bridge: "shop_buy_item" with {"id", "curr"},
+    // for the user of the connection, answered as the web API answers it.
+    nlohmann::json defaultApiReply(const prototest::ApiCall& call) override
+    {
+        if (call.name != "shop_buy_item") return PresenceTestServer::defaultApiReply(call);
+        const auto number = [&call](const char* key)
+        {
+            const auto value = call.body.is_object() ? call.body.find(key) : call.body.end();
+            return call.body.is_object() && value != call.body.end() && value->is_number_integer()
+                       ? std::to_string(value->get<int64_t>())
+                       : std::string();
+        };
+        // The buyer is the user logged in on this connection, never another connection's.
+        int32_t own = 0;
+        {
+            std::lock_guard<std::mutex> lock(sessions_m_);
+            for (const auto& [user, connection] : connections_)
+                if (connection == call.connection) own = user;
+        }
+        const std::map<std::string, int32_t> buyer{{"connection", own}};
+        const std::string form = "id=" + number("id") + "&curr=" + number("curr") + "&psessionkey=connection";
+        std::string line;
+        const std::string reply = World_ShopBuy(world_, buyer, form, line);
+        // The record names the call, not the web API's address.
+        if (purchaseLog_) purchaseLog_("shop_buy_item" + line.substr(line.find(' ')));
+        int32_t user = 0, bought = 0;
+        if (World_SoldTo(world_, buyer, form, reply, user, bought))
+        {
+            std::lock_guard<std::mutex> lock(sessions_m_);
+            sales_[{call.connection, call.id}] = {user, bought};
+        }
+        return nlohmann::json::parse(reply, nullptr, false);
+    }
+
+    // A private line to a resident is answered by him after its echo; a sold purchase brings the item
+    // and the purchase's result after the answer.
+    std::vector<std::string> afterApiReply(const prototest::ApiCall& call) override
+    {
+        std::vector<std::string> out = PresenceTestServer::afterApiReply(call);
+        if (call.name == "shop_buy_item")
+        {
+            std::pair<int32_t, int32_t> sale{0, 0};
+            {
+                std::lock_guard<std::mutex> lock(sessions_m_);
+                const auto it = sales_.find({call.connection, call.id});
+                if (it == sales_.end()) return out;
+                sale = it->second;
+                sales_.erase(it);
+            }
+            const WorldTemplate& bought = *world_.itemTemplate(sale.second);
+            const worldtest::Item item = purchases_.add(sale.first, bought);
+            out.push_back(World_InventoryLine(item, bought.name));
+            out.push_back("itmb trid=0 result=ok id=" + std::to_string(item.id));
+        }
+        if (call.name == "chat_presence_send" && call.body.is_object())
+        {
+            const nlohmann::json& body = call.body;
+            const int32_t from = loggedIn_;
+            const auto toid = body.find("toid");
+            const auto data = body.find("data");
+            const worldtest::User* sender = world_.user(from);
+            if (toid == body.end() || !toid->is_number_integer() || data == body.end() || !data->is_string() ||
+                !sender)
+                return out;
+            const int32_t to = int32_t(toid->get<int64_t>());
+            std::string said;
+            const std::string answer = world_.isResident(to) && to != from
+                                           ? ResidentAnswer(data->get<std::string>(), *sender, said)
+                                           : std::string();
+            if (!answer.empty()) out.push_back(apiLine(0, "chat_presence_send", addChatLine(to, from, answer, false), ""));
+        }
+        return out;
     }
 
 private:
@@ -303,6 +420,8 @@ private:
     std::map<int32_t, std::map<std::string, std::pair<std::string, int32_t>>> worn_; // user -> slot -> asset, item
     std::map<int32_t, std::string> faces_;
     std::atomic<int32_t> loggedIn_{0};
+    std::map<std::pair<int, uint64_t>, std::pair<int32_t, int32_t>> sales_; // api call -> buyer, template
+    std::function<void(const std::string&)> purchaseLog_;
     std::function<void(int32_t, const std::string&)> visualChanged_;
 };
 
@@ -324,6 +443,7 @@ public:
             {
                 songLimitStations_ = room.songLimitStations;
                 putWhenSaid_ = room.putWhenSaid;
+                residentSpot_ = room.residentSpot;
             }
     }
     ~WorldRoomServer() override { shutdownServer(); }
@@ -347,18 +467,17 @@ protected:
         if (!body.is_object() || from == 0 || from == resident_) return;
         const auto toid = body.find("toid");
         const auto text = body.find("data");
-        if ((toid != body.end() && !(toid->is_number_integer() && toid->get<int64_t>() == 0)) ||
-            text == body.end() || !text->is_string())
-            return;
+        if (text == body.end() || !text->is_string()) return;
+        // A line to the room, or a whisper to the resident, which he answers with a whisper.
+        const int64_t to = toid == body.end() ? 0 : toid->is_number_integer() ? toid->get<int64_t>() : -1;
+        if (to != 0 && to != resident_) return;
         worldtest::User sender;
         if (!world_.user(from, sender)) return;
-        // The answer has the form of the line: a text object when it was one, else plain text.
-        const nlohmann::json data = nlohmann::json::parse(text->get<std::string>(), nullptr, false);
-        // A typing notice is no line.
-        if (data.is_object() && data.contains("info") && !data.contains("t")) return;
-        const bool object = data.is_object() && data.contains("t");
-        const std::string said = object ? (data["t"].is_string() ? data["t"].get<std::string>() : std::string())
-                                        : text->get<std::string>();
+        std::string said;
+        const std::string hello = ResidentAnswer(text->get<std::string>(), sender, said);
+        if (hello.empty()) return;
+        if (to != 0) return userWhispers(resident_, from, hello);
+        const bool object = hello.front() == '{';
         const auto answer = [&](const std::string& words)
         { userSays(resident_, object ? nlohmann::json{{"t", words}}.dump() : words); };
         // A line that asks for items: the resident puts those not in the room yet, and says nothing.
@@ -380,7 +499,7 @@ protected:
                                                      World_StressNotificationText()));
             return;
         }
-        answer("hello " + (sender.dname.empty() ? sender.name : sender.dname));
+        userSays(resident_, hello);
     }
 
     // An item of the user's inventory put into the room comes in as that item, at the place the line
@@ -424,7 +543,7 @@ private:
         const size_t scene = line.message.find("|0,0,");
         if (scene == std::string::npos) return;
         const size_t end = line.message.find('|', scene + 5);
-        const std::array<float, 3>& spot = description_.residentSpot;
+        const std::array<float, 3>& spot = residentSpot_;
         char place[128];
         std::snprintf(place, sizeof place, "|6,0,2,%g,%g,%g,0,0,0,0.3", double(spot[0]), double(spot[1]),
                       double(spot[2]));
@@ -441,6 +560,7 @@ private:
     std::set<int> greeted_;
     std::set<int32_t> songLimitStations_;
     std::map<std::string, std::vector<worldtest::Item>> putWhenSaid_;
+    std::array<float, 3> residentSpot_{};
 
     // Whether the lock name "i.<item>.<seat>" is a seat of a station at its song limit.
     bool AtSongLimit(const std::string& name) const
@@ -474,6 +594,16 @@ void LogRefusals(prototest::ProtocolTestServer& server, const std::string& servi
 {
     const std::vector<std::string> errors = server.errors();
     for (; seen < errors.size(); ++seen) log.write(service, 0, '!', "refused: " + errors[seen]);
+}
+
+// The first value of the DES node named name in the text; empty when there is none.
+std::string DesValue(const std::string& text, const std::string& name)
+{
+    const size_t node = text.find("n = \"" + name + "\"");
+    const size_t value = node == std::string::npos ? node : text.find("d0 = \"", node);
+    if (value == std::string::npos) return {};
+    const size_t end = text.find('"', value + 6);
+    return end == std::string::npos ? std::string() : text.substr(value + 6, end - value - 6);
 }
 
 int64_t NowMs()
@@ -637,11 +767,12 @@ int main(int argc, char** argv)
         const int32_t id = description.rooms[i].room.id;
         const uint16_t port = i == 0 ? ports[2] : 0;
         rooms.push_back(std::make_unique<WorldRoomServer>(
-            world, description, purchases, id, port, description.residentRoom == id ? description.residentUser : 0,
+            world, description, purchases, id, port, description.rooms[i].resident,
             [&presence](int32_t user, const std::string& line) { presence.pushToUser(user, line); }));
         if (!rooms.back()->ok()) return taken("room", port);
         world.setRoomServer(id, rooms.back()->address());
     }
+    presence.setPurchaseLog([&worldLog](const std::string& line) { worldLog.write("presence", 0, '!', line); });
     presence.setVisualChanged(
         [&rooms](int32_t user, const std::string& line)
         {
@@ -666,9 +797,8 @@ int main(int argc, char** argv)
         const std::string service = "room" + std::to_string(description.rooms[i].room.id);
         rooms[i]->setTrace([&worldLog, service](int c, char d, std::string_view line)
                            { worldLog.write(service, c, d, line); });
-        if (description.residentRoom == description.rooms[i].room.id)
-            if (const worldtest::User* resident = description.user(description.residentUser))
-                rooms[i]->userEnters(*resident);
+        if (const worldtest::User* resident = description.user(description.rooms[i].resident))
+            rooms[i]->userEnters(*resident);
     }
     prototest::ServePresenceRouting(web, presence.address());
     nettest::HttpReply config;
@@ -713,6 +843,22 @@ int main(int argc, char** argv)
                        presence.sold(buyer, *description.itemTemplate(bought));
                    return reply;
                });
+    // The reports the client sends as it goes: taken, with nothing to say back.
+    nettest::HttpReply noted;
+    noted.headers.emplace_back("Content-Type", "application/json");
+    noted.body = nlohmann::json{{"error", false}, {"msg", nlohmann::json::object()}}.dump();
+    for (const char* report : {"/api3/xp_progress", "/api3/analytics"}) web.route(report, noted);
+    // The client's crash reports: accepted, and logged by their size alone.
+    web.handle("/api3/crash_info",
+               [&worldLog](const nettest::HttpRequestRecord& request)
+               {
+                   nettest::HttpReply reply;
+                   reply.headers.emplace_back("Content-Type", "application/json");
+                   reply.body = nlohmann::json{{"error", false}}.dump();
+                   worldLog.write("web", 0, '!',
+                                  "crash report of " + std::to_string(request.body.size()) + " bytes");
+                   return reply;
+               });
     // The tutorial steps the user earned.
     web.handle("/api3/tutorial",
                [&description, &worldLog](const nettest::HttpRequestRecord& request)
@@ -754,9 +900,28 @@ int main(int argc, char** argv)
                });
     html.body = World_ProblemPage("This account is banned");
     web.route("/client/problem/banned", html);
-    // The shop, whatever its category.
-    html.body = World_ProblemPage("Shop");
-    web.route("/market/shop", html);
+    // Every other page of the site, from the world's page templates; the signed-in user is the one
+    // the address's login proof names.
+    WorldPages pages;
+    if (!World_ReadPages(worldFolder + "/web", pages, error))
+    {
+        std::fprintf(stderr, "world: %s\n", error.c_str());
+        return 1;
+    }
+    const std::string salt = DesValue(ReadFile(content + "/dab-tarvo.des"), "autologinsalt");
+    web.handleOthers(
+        [&description, &pages, &presence, &salt, html](const nettest::HttpRequestRecord& request)
+        {
+            WorldPageContext context;
+            context.user = World_PageUser(description, presence.sessions(), salt, request.target);
+            context.online = [&presence](int32_t user) { return presence.isOnline(user); };
+            const WorldPage page = World_Page(description, pages, request.target, context);
+            nettest::HttpReply reply = html;
+            reply.status = page.status;
+            reply.reason = page.status == 404 ? "Not Found" : "OK";
+            reply.body = page.body;
+            return reply;
+        });
     // The asset host serves the depots, animations and files built from the world's assets.
     WorldAssetFiles assetFiles;
     if (!World_BuildAssets(worldFolder + "/assets", kWorldSkinColour, assetFiles, error, kWorldHatColour,
@@ -795,11 +960,17 @@ int main(int argc, char** argv)
 
     // The inventory items' small pictures, as the items strip and the drag label ask for them, and
     // those of the shop's templates for the items bought.
+    // The large previews (120 x 120) of the same, as the item information asks for them.
+    const auto servePreviews = [&assets](const std::string& asset)
+    {
+        assets.serveFile("/visual/" + asset + "_48.png", World_FlatPng(48, 48, kWorldItemPictureColour));
+        assets.serveFile("/visual/" + asset + "_120.png", World_FlatPng(120, 120, kWorldItemPictureColour));
+    };
     for (const auto& [user, items] : description.inventories)
-        for (const worldtest::Item& item : items)
-            assets.serveFile("/visual/" + item.asset + "_48.png", World_FlatPng(48, 48, kWorldItemPictureColour));
-    for (const WorldTemplate& t : description.templates)
-        assets.serveFile("/visual/" + t.asset + "_48.png", World_FlatPng(48, 48, kWorldItemPictureColour));
+        for (const worldtest::Item& item : items) servePreviews(item.asset);
+    for (const WorldTemplate& t : description.templates) servePreviews(t.asset);
+    for (const WorldRoom& room : description.rooms)
+        for (const worldtest::Item& item : room.room.items) servePreviews(item.asset);
 
     // The welcome notice: a generic server notice with an own-site page and its picture.
     assets.serveFile("/welcome.png", World_FlatPng(48, 48, kWorldWelcomeColour));

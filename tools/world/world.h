@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -25,6 +26,9 @@ struct WorldRoom
     // Items the resident puts into the room when a user says their line (an item's "putWhenSaid"),
     // not in the room before.
     std::map<std::string, std::vector<worldtest::Item>> putWhenSaid;
+    // The user who lives in the room and answers what is said to him there (0: none), and his spot.
+    int32_t resident = 0;
+    std::array<float, 3> residentSpot{};
 };
 
 // An item template of the world's shop: what the presence server answers for its id and what a
@@ -50,9 +54,14 @@ struct WorldDescription
     std::map<std::string, int32_t> tokens;    // login token -> user
     std::map<int32_t, std::string> passwords; // user -> the password of the web host's sign-in form
     std::vector<WorldRoom> rooms;
+    // The first resident ("resident" is one or a list of {"user", "room", "spot"}, one per room).
     int32_t residentUser = 0;
     int32_t residentRoom = 0;
     std::array<float, 3> residentSpot{};
+    std::vector<int32_t> buddies; // the users on every user's buddy list
+
+    // Whether the user lives in a room of the world.
+    bool isResident(int32_t user) const;
 
     const worldtest::User* user(int32_t id) const;
     const WorldTemplate* itemTemplate(int32_t id) const;
@@ -100,9 +109,9 @@ inline constexpr std::array<uint8_t, 3> kWorldWelcomeColour{30, 210, 60};
 inline constexpr std::array<uint8_t, 3> kWorldItemPictureColour{250, 240, 10};
 
 // The presence server's lines for the logged-in user: the own user's record with the balance, an
-// inventory record (an item of no room), and the answer to a template request ("itti <id>").
+// inventory record (an item of no room, with its template's name), and the answer to a template request ("itti <id>").
 std::string World_OwnUserLine(const WorldDescription& world, const worldtest::User& user);
-std::string World_InventoryLine(const worldtest::Item& item);
+std::string World_InventoryLine(const worldtest::Item& item, std::string_view templateName);
 std::string World_TemplateLine(const WorldTemplate& itemTemplate);
 
 // The presence server's "visu" line of the user's visual: avatar, worn slots (the attachment string,
@@ -159,6 +168,47 @@ std::string World_ProblemPage(std::string_view title);
 // The page of a lost or failed connection for the page's target: the heading, then the client's
 // reason (the Base64 "error" of the query) as a line of its own when it has one.
 std::string World_DisconnectPage(std::string_view target);
+
+// The text with the characters that HTML gives a meaning (<>&"') written as references.
+std::string World_HtmlEscaped(std::string_view text);
+// An URL-encoded value decoded ("+" a blank, "%XX" a byte; a broken escape stays as it is).
+std::string World_UrlDecoded(std::string_view value);
+// The MD5 digest of the bytes in lower-case hex.
+std::string World_Md5Hex(const std::string& bytes);
+
+// The pages of the web site the client opens: HTML templates with "{{key}}" marks and their texts
+// in the six languages (content/world/web).
+struct WorldPages
+{
+    std::map<std::string, std::string> templates;                      // "frame", "start", ... -> text
+    std::map<std::string, std::map<std::string, std::string>> texts;  // language -> key -> text
+};
+// Reads the folder's templates and texts.json; false with the error when one is missing or a
+// language lacks a text that English has.
+bool World_ReadPages(const std::string& folder, WorldPages& out, std::string& error);
+
+// What a page shows of the running world.
+struct WorldPageContext
+{
+    int32_t user = 0;                      // the user the address's login proof names (0: a guest)
+    std::function<bool(int32_t)> online;   // whether a user is in the world now
+};
+struct WorldPage
+{
+    int status = 200;
+    std::string title, body;
+};
+// The page of a target (path and query, the language as the path's first segment or "lang=", else
+// English): the start page greets the user and links into the rooms, the shop lists the templates on
+// sale with both prices and buys through the client's bridge, the friends page lists the buddies
+// with their state and a chat link; the other pages of the client's table say what they are; any
+// other address, an unknown user's profile and an unknown room's page are the 404 page.
+WorldPage World_Page(const WorldDescription& world, const WorldPages& pages, std::string_view target,
+                     const WorldPageContext& context);
+// The user that the target's login proof ("lu" name, "lt", "ls", "lm" the MD5 of the salt, the
+// user's presence session key, lt and ls) names; 0 when there is none or it does not hold.
+int32_t World_PageUser(const WorldDescription& world, const std::map<std::string, int32_t>& sessions,
+                       std::string_view salt, std::string_view target);
 
 // The sign-in button's flat colour: nothing else on the page shows it.
 inline constexpr std::array<uint8_t, 3> kWorldButtonColour{32, 168, 96};

@@ -17,6 +17,13 @@ const worldtest::User* WorldDescription::user(int32_t id) const
     return nullptr;
 }
 
+bool WorldDescription::isResident(int32_t id) const
+{
+    for (const WorldRoom& room : rooms)
+        if (id != 0 && room.resident == id) return true;
+    return false;
+}
+
 const WorldTemplate* WorldDescription::itemTemplate(int32_t id) const
 {
     for (const WorldTemplate& t : templates)
@@ -290,16 +297,42 @@ bool World_ReadDescription(std::string_view text, WorldDescription& out, std::st
     }
     if (doc.contains("resident"))
     {
-        const Json& resident = doc["resident"];
-        bool roomFound = false;
-        if (resident.is_object() && Id(resident, "room", out.residentRoom))
-            for (const WorldRoom& room : out.rooms) roomFound = roomFound || room.room.id == out.residentRoom;
-        if (!resident.is_object() || !Id(resident, "user", out.residentUser) || !out.user(out.residentUser) ||
-            !roomFound || !Spot(resident, "spot", out.residentSpot))
+        const Json& listed = doc["resident"];
+        const Json residents = listed.is_array() ? listed : Json::array({listed});
+        for (const Json& resident : residents)
         {
-            error = "the resident must be a user of the world in one of its rooms";
+            int32_t user = 0, roomId = 0;
+            std::array<float, 3> spot{};
+            WorldRoom* home = nullptr;
+            if (resident.is_object() && Id(resident, "room", roomId))
+                for (WorldRoom& room : out.rooms)
+                    if (room.room.id == roomId) home = &room;
+            if (!resident.is_object() || !Id(resident, "user", user) || !out.user(user) || !home ||
+                home->resident != 0 || !Spot(resident, "spot", spot))
+            {
+                error = "a resident must be a user of the world in one of its rooms, one to a room";
+                return false;
+            }
+            home->resident = user;
+            home->residentSpot = spot;
+            if (out.residentUser == 0)
+            {
+                out.residentUser = user;
+                out.residentRoom = roomId;
+                out.residentSpot = spot;
+            }
+        }
+    }
+    // The users every user has as buddies.
+    const Json buddies = doc.value("buddies", Json::array());
+    for (const Json& b : buddies.is_array() ? buddies : Json::array({nullptr}))
+    {
+        if (!b.is_number_integer() || !out.user(b.get<int32_t>()))
+        {
+            error = "\"buddies\" lists users of the world";
             return false;
         }
+        out.buddies.push_back(b.get<int32_t>());
     }
     return true;
 }
@@ -448,10 +481,11 @@ std::string World_OwnUserLine(const WorldDescription& world, const worldtest::Us
            " dname=" + prototest::Quote(user.dname.empty() ? user.name : user.dname);
 }
 
-std::string World_InventoryLine(const worldtest::Item& item)
+std::string World_InventoryLine(const worldtest::Item& item, std::string_view templateName)
 {
     // Room 0: in no room.
     return "itmu id=" + std::to_string(item.id) + " tid=" + std::to_string(item.tid) + " tt=" + item.kind + " ta=" + item.asset +
+           (templateName.empty() ? std::string() : " tn=" + prototest::Quote(std::string(templateName))) +
            " oid=" + std::to_string(item.owner) + " sid=0 data=" + prototest::Quote(item.data) +
            " de=" + std::to_string(item.de) + (item.slots.empty() ? std::string() : " ts=" + item.slots) +
            // A wearable fits every avatar (an absent avatar template reads -1: fits none).

@@ -106,6 +106,8 @@ bool World_WritePack(const WorldAddresses& a, const std::string& content, const 
         {"assetcontroller.websitepath", {"http://" + a.web + "/"}},
         {"assetcontroller.uploadpath", {"http://" + a.web + "/upload/"}},
         {"assetloader.assetpathinternal", {assets}},
+        {"connection.quizroomurl", {"http://" + a.web + "/quiz/room/"}},
+        {"feedbackaddress", {"http://" + a.web + "/feedback"}},
     };
     // Every kind's hosts: the world's asset host alone.
     for (const char* kind : {"animation", "item", "texture", "avatar", "image", "poke", "smiley"})

@@ -8,9 +8,7 @@
 #include <cctype>
 #include <cstdio>
 
-namespace
-{
-std::string HtmlEscaped(std::string_view text)
+std::string World_HtmlEscaped(std::string_view text)
 {
     std::string out;
     for (char c : text) switch (c)
@@ -36,6 +34,8 @@ std::string HtmlEscaped(std::string_view text)
     return out;
 }
 
+namespace
+{
 int HexDigit(char c)
 {
     if (c >= '0' && c <= '9') return c - '0';
@@ -54,24 +54,7 @@ std::string FormField(std::string_view form, std::string_view name)
         if (end == std::string_view::npos) end = form.size();
         const std::string_view pair = form.substr(at, end - at);
         if (pair.size() > name.size() && pair.substr(0, name.size()) == name && pair[name.size()] == '=')
-        {
-            std::string out;
-            const std::string_view value = pair.substr(name.size() + 1);
-            for (size_t i = 0; i < value.size(); ++i)
-            {
-                if (value[i] == '+')
-                    out += ' ';
-                else if (value[i] == '%' && i + 2 < value.size() && HexDigit(value[i + 1]) >= 0 &&
-                         HexDigit(value[i + 2]) >= 0)
-                {
-                    out += char(HexDigit(value[i + 1]) * 16 + HexDigit(value[i + 2]));
-                    i += 2;
-                }
-                else
-                    out += value[i];
-            }
-            return out;
-        }
+            return World_UrlDecoded(pair.substr(name.size() + 1));
         at = end + 1;
     }
     return {};
@@ -93,7 +76,27 @@ std::string UploadWord(std::string_view text)
     return out;
 }
 
-std::string Md5Hex(const std::string& bytes)
+} // namespace
+
+std::string World_UrlDecoded(std::string_view value)
+{
+    std::string out;
+    for (size_t i = 0; i < value.size(); ++i)
+    {
+        if (value[i] == '+')
+            out += ' ';
+        else if (value[i] == '%' && i + 2 < value.size() && HexDigit(value[i + 1]) >= 0 && HexDigit(value[i + 2]) >= 0)
+        {
+            out += char(HexDigit(value[i + 1]) * 16 + HexDigit(value[i + 2]));
+            i += 2;
+        }
+        else
+            out += value[i];
+    }
+    return out;
+}
+
+std::string World_Md5Hex(const std::string& bytes)
 {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
@@ -108,9 +111,11 @@ std::string Md5Hex(const std::string& bytes)
     return out;
 }
 
+namespace
+{
 std::string Page(std::string_view title, const std::string& body)
 {
-    return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + HtmlEscaped(title) +
+    return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + World_HtmlEscaped(title) +
            "</title></head>\n<body style=\"margin:0;font:16px sans-serif;background:#fff;color:#000\">\n" +
            body + "</body></html>\n";
 }
@@ -125,7 +130,7 @@ std::string World_SignInPage(std::string_view line)
     std::string body;
     if (!line.empty())
         body += "<p id=\"line\" style=\"position:absolute;margin:0;left:20px;top:20px\">" +
-                HtmlEscaped(line) + "</p>\n";
+                World_HtmlEscaped(line) + "</p>\n";
     body += "<form method=\"post\" action=\"/login\">\n"
             "<input id=\"user\" name=\"user\" type=\"text\" autocomplete=\"off\" placeholder=\"User name\" "
             "style=\"" +
@@ -169,7 +174,7 @@ std::string World_SignIn(const WorldDescription& world, std::string_view form, i
 
 std::string World_ProblemPage(std::string_view title)
 {
-    return Page(title, "<h1>" + HtmlEscaped(title) + "</h1>\n");
+    return Page(title, "<h1>" + World_HtmlEscaped(title) + "</h1>\n");
 }
 
 std::string World_DisconnectPage(std::string_view target)
@@ -295,6 +300,6 @@ bool World_UploadLine(std::string_view target, const std::string& body, const st
         return false;
     }
     line += fields + " file=" + UploadWord(file->fileName) + " length=" + std::to_string(file->data.size()) +
-            " md5=" + Md5Hex(file->data);
+            " md5=" + World_Md5Hex(file->data);
     return true;
 }
