@@ -173,12 +173,19 @@ void WriteEntry(MOS_WriteStream& out, const ChatProxy::ChatEntry& entry)
     out.File_WriteString(Std(entry.data));
 }
 
-// Opens a cache file with its trailer checked; false when it is missing or broken.
+// Opens a cache file with its trailer checked; false when it is missing or empty. A file whose
+// trailer does not match (cut by a crash or damaged) is opened without the check, so that its
+// readers keep the records up to the first one that does not read whole; that is logged once.
 bool OpenCacheFile(MOS_ReadFile& file, const MOS_FileName& name)
 {
     if (name.FileName_GetFullName().StringMemory_IsEmpty() || !name.FileName_ExistsInFileSystem(0))
         return false;
-    return file.ReadFile_Open(name, 1) != 0;
+    if (file.ReadFile_Open(name, 1)) return true;
+    if (!file.ReadFile_Open(name, 0)) return false;
+    Text line(u"damaged or cut, read up to its last whole record: ");
+    line += MOS_StringTemp(Text(OS_ToTemp(OS_FullName(name))));
+    Log(RTTI_Class::LOG_WARN, "ChatProxy::OpenCacheFile", line);
+    return true;
 }
 
 // Writes the file under a temporary name and puts it in place of the old one only when every
