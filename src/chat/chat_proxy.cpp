@@ -17,6 +17,8 @@ namespace
 using Text = ChatProxy::Text;
 
 ChatProxy* g_ChatProxy = nullptr;
+RTTI_Node* g_ConfigurationSender = nullptr;
+EVS_EventT<>* g_ConfigurationSaved = nullptr;
 
 enum
 {
@@ -24,6 +26,7 @@ enum
     HANDLER_LOGOUT = 1,
     HANDLER_SUSPEND = 2,
     HANDLER_DISCONNECTED = 3,
+    HANDLER_CONFIGURATION = 4,
 };
 
 void Log(int32_t level, const char* method, const Text& text)
@@ -316,6 +319,16 @@ void ChatProxy::ChatProxy_PublishToPresenceLayer(int32_t publish)
     ANW_SetChatProxyHook(&ChatProxy::ChatProxy_OnApiReply);
 }
 
+void ChatProxy::ChatProxy_SetConfigurationSave(RTTI_Node* sender, EVS_EventT<>* saved)
+{
+    if (g_ChatProxy) g_ChatProxy->m_Handlers[HANDLER_CONFIGURATION].Handler_DisconnectAll();
+    g_ConfigurationSender = saved ? sender : nullptr;
+    g_ConfigurationSaved = sender ? saved : nullptr;
+    if (g_ChatProxy && g_ChatProxy->m_Connection.Get() && g_ConfigurationSaved)
+        EVS_Connect(*g_ConfigurationSaved, g_ConfigurationSender, g_ChatProxy,
+                    g_ChatProxy->m_Handlers[HANDLER_CONFIGURATION], &ChatProxy::OnConfigurationSaved);
+}
+
 void ChatProxy::ChatProxy_SetOwnUser(const ChatUser& user)
 {
     if (user.m_Id != m_OwnUser.m_Id) ChatProxy_Reset();
@@ -350,6 +363,9 @@ void ChatProxy::Subscribe(ANW_Marshaler_Base* connection)
     if (connection)
         EVS_Connect(connection->Disconnected, connection, this, m_Handlers[HANDLER_DISCONNECTED],
                     &ChatProxy::OnDisconnected);
+    if (g_ConfigurationSaved)
+        EVS_Connect(*g_ConfigurationSaved, g_ConfigurationSender, this, m_Handlers[HANDLER_CONFIGURATION],
+                    &ChatProxy::OnConfigurationSaved);
 }
 
 void ChatProxy::Unsubscribe()
@@ -370,6 +386,11 @@ void ChatProxy::OnRequestLogout(const EVS_RecordT<>&)
 void ChatProxy::OnSuspendResumeExit(const EVS_RecordT<OS_GlobalEvents::SUSPEND_EVENT_TYPE>& record)
 {
     if (record.Arg<0>() != OS_GlobalEvents::RESUME) ChatProxy_Save();
+}
+
+void ChatProxy::OnConfigurationSaved(const EVS_RecordT<>&)
+{
+    ChatProxy_Save();
 }
 
 void ChatProxy::OnDisconnected(const EVS_RecordT<>&)

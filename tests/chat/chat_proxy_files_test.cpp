@@ -2,6 +2,7 @@
 // restart, older versions, broken and cut files, a save that never replaces a good file with a
 // broken one, and hostile replies and pushes.
 #include "chat/chat_proxy_world.h"
+#include "chat/sgd_chat_scene_controller.h"
 
 #include <zlib.h>
 
@@ -244,6 +245,51 @@ TEST_F(ChatFiles, AThreadFileCutInsideARecordKeepsItsWholeRecords)
     std::unique_ptr<ChatProxy> again = Restart();
     EXPECT_EQ(again->ChatProxy_GetEntryCount(12), 3);
     EXPECT_FALSE(LogHas(m_Log, "damaged or cut")) << Join(m_Log.m_Lines);
+}
+
+// A kill loses no line that arrived before the configuration's save or a room change: each of them
+// writes the store's files, and a start after it reads the line back.
+TEST_F(ChatFiles, ArrivedLinesAreOnDiskBeforeAnyClose)
+{
+    // Set-up: the application object and its configuration save, as the application hands them over.
+    RTTI_Node application;
+    EVS_EventT<> configurationSaved;
+    ChatProxy::ChatProxy_SetConfigurationSave(&application, &configurationSaved);
+    ChatProxy::ChatProxy_CreateInstance();
+    ChatProxy& store = *ChatProxy::GetInstance();
+    store.ChatProxy_SetOwnUser(User(7, "ann"));
+    store.ChatProxy_Start(&m_Connection);
+    store.ProcesssChatMessages(&m_Connection, W("chat_presence_get_history"),
+                               W(R"({"error":false,"msg":{"entries":[)" + Line(10, 12, 7, 110, "{}") + "," +
+                                 Line(20, 7, 12, 120, "{}") + "]}}"));
+    SGD_ChatSceneController room;
+    struct Case
+    {
+        const char* trigger;
+        std::function<void()> fire;
+    };
+    const Case cases[] = {
+        {"configuration save", [&] { configurationSaved.Event_Fire(); }},
+        {"room change", [&] { room.ChatSceneController_RequestConnection(ChatText(u"127.0.0.1:1")); }},
+    };
+    uint64_t id = 40;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.trigger);
+        store.ProcesssChatMessages(&m_Connection, W("chat_presence_send"),
+                                   W(Line(id, 12, 7, 100 + id, R"({"t":"new"})")));
+        ASSERT_EQ(store.ChatProxy_IsDirty(), 1);
+        c.fire();
+        EXPECT_EQ(store.ChatProxy_IsDirty(), 0);
+        EXPECT_EQ(store.ChatProxy_FindThread(12)->dirty, 0);
+        // What a start after a kill reads.
+        std::unique_ptr<ChatProxy> after = Restart();
+        EXPECT_EQ(after->ChatProxy_GetEntryCount(12), id == 40 ? 3 : 4);
+        EXPECT_NE(after->ChatProxy_FindEntryIndex(12, id), -1);
+        id += 10;
+    }
+    ChatProxy::ChatProxy_SetConfigurationSave(nullptr, nullptr);
+    ChatProxy::ChatProxy_DeleteInstance();
 }
 
 TEST_F(ChatFiles, AHugeStringCountIsRefused)
