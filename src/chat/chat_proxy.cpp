@@ -17,6 +17,8 @@ namespace
 using Text = ChatProxy::Text;
 
 ChatProxy* g_ChatProxy = nullptr;
+RTTI_Node* g_ConfigurationSender = nullptr;
+EVS_EventT<>* g_ConfigurationSaved = nullptr;
 
 enum
 {
@@ -24,6 +26,7 @@ enum
     HANDLER_LOGOUT = 1,
     HANDLER_SUSPEND = 2,
     HANDLER_DISCONNECTED = 3,
+    HANDLER_CONFIGURATION = 4,
 };
 
 void Log(int32_t level, const char* method, const Text& text)
@@ -173,12 +176,19 @@ void WriteEntry(MOS_WriteStream& out, const ChatProxy::ChatEntry& entry)
     out.File_WriteString(Std(entry.data));
 }
 
-// Opens a cache file with its trailer checked; false when it is missing or broken.
+// Opens a cache file with its trailer checked; false when it is missing or empty. A file whose
+// trailer does not match (cut by a crash or damaged) is opened without the check, so that its
+// readers keep the records up to the first one that does not read whole; that is logged once.
 bool OpenCacheFile(MOS_ReadFile& file, const MOS_FileName& name)
 {
     if (name.FileName_GetFullName().StringMemory_IsEmpty() || !name.FileName_ExistsInFileSystem(0))
         return false;
-    return file.ReadFile_Open(name, 1) != 0;
+    if (file.ReadFile_Open(name, 1)) return true;
+    if (!file.ReadFile_Open(name, 0)) return false;
+    Text line(u"damaged or cut, read up to its last whole record: ");
+    line += MOS_StringTemp(Text(OS_ToTemp(OS_FullName(name))));
+    Log(RTTI_Class::LOG_WARN, "ChatProxy::OpenCacheFile", line);
+    return true;
 }
 
 // Writes the file under a temporary name and puts it in place of the old one only when every
@@ -309,6 +319,16 @@ void ChatProxy::ChatProxy_PublishToPresenceLayer(int32_t publish)
     ANW_SetChatProxyHook(&ChatProxy::ChatProxy_OnApiReply);
 }
 
+void ChatProxy::ChatProxy_SetConfigurationSave(RTTI_Node* sender, EVS_EventT<>* saved)
+{
+    if (g_ChatProxy) g_ChatProxy->m_Handlers[HANDLER_CONFIGURATION].Handler_DisconnectAll();
+    g_ConfigurationSender = saved ? sender : nullptr;
+    g_ConfigurationSaved = sender ? saved : nullptr;
+    if (g_ChatProxy && g_ChatProxy->m_Connection.Get() && g_ConfigurationSaved)
+        EVS_Connect(*g_ConfigurationSaved, g_ConfigurationSender, g_ChatProxy,
+                    g_ChatProxy->m_Handlers[HANDLER_CONFIGURATION], &ChatProxy::OnConfigurationSaved);
+}
+
 void ChatProxy::ChatProxy_SetOwnUser(const ChatUser& user)
 {
     if (user.m_Id != m_OwnUser.m_Id) ChatProxy_Reset();
@@ -343,6 +363,9 @@ void ChatProxy::Subscribe(ANW_Marshaler_Base* connection)
     if (connection)
         EVS_Connect(connection->Disconnected, connection, this, m_Handlers[HANDLER_DISCONNECTED],
                     &ChatProxy::OnDisconnected);
+    if (g_ConfigurationSaved)
+        EVS_Connect(*g_ConfigurationSaved, g_ConfigurationSender, this, m_Handlers[HANDLER_CONFIGURATION],
+                    &ChatProxy::OnConfigurationSaved);
 }
 
 void ChatProxy::Unsubscribe()
@@ -363,6 +386,11 @@ void ChatProxy::OnRequestLogout(const EVS_RecordT<>&)
 void ChatProxy::OnSuspendResumeExit(const EVS_RecordT<OS_GlobalEvents::SUSPEND_EVENT_TYPE>& record)
 {
     if (record.Arg<0>() != OS_GlobalEvents::RESUME) ChatProxy_Save();
+}
+
+void ChatProxy::OnConfigurationSaved(const EVS_RecordT<>&)
+{
+    ChatProxy_Save();
 }
 
 void ChatProxy::OnDisconnected(const EVS_RecordT<>&)

@@ -112,6 +112,9 @@ public:
     // Fills the presence layer's store hooks and the marshaller's chat entry (publish 1) or clears
     // them (0).
     static void ChatProxy_PublishToPresenceLayer(int32_t publish);
+    // The application's configuration save (its event and sender; nulls: none): a started store
+    // saves with it, so that a crash loses at most what arrived since the last one.
+    static void ChatProxy_SetConfigurationSave(RTTI_Node* sender, EVS_EventT<>* saved);
     // The marshaller's entry for api replies: the one store's ProcesssChatMessages.
     static void ChatProxy_OnApiReply(ANW_Marshaler_Base* connection, const Text& apiName, const Text& body);
 
@@ -155,6 +158,8 @@ public:
     void ChatProxy_DeliverUnread(int32_t count);
     void ChatProxy_ExportEntries(EntryExporter& exporter, ChatThread& thread, int32_t onlyUnread, int32_t before,
                                  uint64_t messageId, int32_t after, uint64_t minimumTime);
+    // Writes the dirty thread files and the headers file; nothing before the history reply. Also at
+    // each room change and at the configuration's save.
     void ChatProxy_Save();
     void ChatProxy_Reset();
 
@@ -198,6 +203,7 @@ private:
     void OnRequestLogout(const EVS_RecordT<>& record);
     void OnSuspendResumeExit(const EVS_RecordT<OS_GlobalEvents::SUSPEND_EVENT_TYPE>& record);
     void OnDisconnected(const EVS_RecordT<>& record);
+    void OnConfigurationSaved(const EVS_RecordT<>& record);
 
     ChatUser m_OwnUser;
     uint64_t m_CheckTime = 0;
@@ -207,5 +213,5 @@ private:
     std::map<int64_t, ChatThread> m_Threads;
     RTTI_Reference<ANW_Marshaler_Base> m_Connection;
     AnswerSink m_AnswerSink;
-    EVS_HandlerTemplate<ChatProxy> m_Handlers[4];
+    EVS_HandlerTemplate<ChatProxy> m_Handlers[5];
 };

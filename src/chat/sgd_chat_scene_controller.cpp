@@ -1,6 +1,7 @@
 #include "chat/sgd_chat_scene_controller.h"
 
 #include "asset/sga_asset_services.h"
+#include "chat/chat_proxy.h"
 #include "chat/sgc_chat_services.h"
 #include "data/dab_value.h"
 #include "data/jsn_json.h"
@@ -86,6 +87,8 @@ Text SGD_ChatSceneController::ChatSceneController_GetTunnelFeatures()
 void SGD_ChatSceneController::ChatSceneController_RequestConnection(const Text& address)
 {
     const char* method = "SGD_ChatSceneController::ChatSceneController_RequestConnection";
+    // A room change: what the private-chat store holds goes to its files first.
+    if (ChatProxy* store = ChatProxy::GetInstance()) store->ChatProxy_Save();
     if (Marshaler_IsConnected())
     {
         ChatSceneWarn(method, MOS_StringTemp(u"already connected"));

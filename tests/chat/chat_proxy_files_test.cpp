@@ -2,6 +2,7 @@
 // restart, older versions, broken and cut files, a save that never replaces a good file with a
 // broken one, and hostile replies and pushes.
 #include "chat/chat_proxy_world.h"
+#include "chat/sgd_chat_scene_controller.h"
 
 #include <zlib.h>
 
@@ -169,13 +170,14 @@ TEST_F(ChatFiles, OlderVersions)
 TEST_F(ChatFiles, BrokenAndCutFiles)
 {
     SaveThreads();
-    // A thread file whose trailer does not match leaves the newest entry, and the thread loaded.
+    // A thread file whose trailer does not match is still read: its whole records are kept.
     std::vector<uint8_t> thread = ReadBytes(ThreadPath(12));
     thread.back() ^= 0x55;
     WriteBytes(ThreadPath(12), thread);
     std::unique_ptr<ChatProxy> store = Restart();
-    EXPECT_EQ(store->ChatProxy_GetEntryCount(12), 1);
+    EXPECT_EQ(store->ChatProxy_GetEntryCount(12), 3);
     EXPECT_EQ(store->ChatProxy_FindThread(12)->loaded, 1);
+    EXPECT_TRUE(LogHas(m_Log, "damaged or cut")) << Join(m_Log.m_Lines);
 
     // A headers file cut inside its second record keeps the first thread and the check time.
     std::vector<uint8_t> headers = ReadBytes(HeadersPath());
@@ -206,6 +208,88 @@ TEST_F(ChatFiles, BrokenAndCutFiles)
             EXPECT_LE(t ? t->entries.size() : 0u, 1u) << n;
         }
     }
+}
+
+// A kill while the thread file was being replaced by an older writer, or a damaged disk: the file
+// ends inside its second record and has no trailer. The first record and every other file are
+// kept, one line says so, and the next save writes back all that was kept.
+TEST_F(ChatFiles, AThreadFileCutInsideARecordKeepsItsWholeRecords)
+{
+    SaveThreads();
+    std::vector<uint8_t> thread = ReadBytes(ThreadPath(12));
+    // version, then marker and entry 10 ({"t":"one"}: 4 + 3 * 8 + 4 + 22 bytes), then 5 bytes of entry 20.
+    const size_t firstRecordEnd = 4 + 1 + 3 * 8 + 4 + 2 * 11;
+    ASSERT_GT(thread.size(), firstRecordEnd + 5);
+    thread.resize(firstRecordEnd + 5);
+    WriteBytes(ThreadPath(12), thread);
+    m_Log.Clear();
+
+    std::unique_ptr<ChatProxy> store = Restart();
+    // Entry 10 from the thread file, entry 30 (the newest) from the headers file.
+    ASSERT_EQ(store->ChatProxy_GetEntryCount(12), 2);
+    EXPECT_EQ(store->ChatProxy_GetEntryId(12, 0), 10u);
+    EXPECT_EQ(U8(store->ChatProxy_FindThread(12)->entries.at(10).data), R"({"t":"one"})");
+    EXPECT_EQ(store->ChatProxy_GetEntryId(12, 1), 30u);
+    EXPECT_EQ(store->ChatProxy_GetEntryCount(13), 1);
+    EXPECT_EQ(store->ChatProxy_GetCheckTime(), 900u);
+    int lines = 0;
+    for (const std::string& line : m_Log.m_Lines)
+        lines += line.find("damaged or cut") != std::string::npos && line.find("chat-thread-7-12") != std::string::npos;
+    EXPECT_EQ(lines, 1) << Join(m_Log.m_Lines);
+
+    // The kept records are written back whole at the next save.
+    store->ProcesssChatMessages(&m_Connection, W("chat_presence_get_history"),
+                                W(R"({"error":false,"msg":{"entries":[)" + Line(40, 12, 7, 140, "{}") + "]}}"));
+    store->ChatProxy_Save();
+    m_Log.Clear();
+    std::unique_ptr<ChatProxy> again = Restart();
+    EXPECT_EQ(again->ChatProxy_GetEntryCount(12), 3);
+    EXPECT_FALSE(LogHas(m_Log, "damaged or cut")) << Join(m_Log.m_Lines);
+}
+
+// A kill loses no line that arrived before the configuration's save or a room change: each of them
+// writes the store's files, and a start after it reads the line back.
+TEST_F(ChatFiles, ArrivedLinesAreOnDiskBeforeAnyClose)
+{
+    // Set-up: the application object and its configuration save, as the application hands them over.
+    RTTI_Node application;
+    EVS_EventT<> configurationSaved;
+    ChatProxy::ChatProxy_SetConfigurationSave(&application, &configurationSaved);
+    ChatProxy::ChatProxy_CreateInstance();
+    ChatProxy& store = *ChatProxy::GetInstance();
+    store.ChatProxy_SetOwnUser(User(7, "ann"));
+    store.ChatProxy_Start(&m_Connection);
+    store.ProcesssChatMessages(&m_Connection, W("chat_presence_get_history"),
+                               W(R"({"error":false,"msg":{"entries":[)" + Line(10, 12, 7, 110, "{}") + "," +
+                                 Line(20, 7, 12, 120, "{}") + "]}}"));
+    SGD_ChatSceneController room;
+    struct Case
+    {
+        const char* trigger;
+        std::function<void()> fire;
+    };
+    const Case cases[] = {
+        {"configuration save", [&] { configurationSaved.Event_Fire(); }},
+        {"room change", [&] { room.ChatSceneController_RequestConnection(ChatText(u"127.0.0.1:1")); }},
+    };
+    uint64_t id = 40;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.trigger);
+        store.ProcesssChatMessages(&m_Connection, W("chat_presence_send"),
+                                   W(Line(id, 12, 7, 100 + id, R"({"t":"new"})")));
+        ASSERT_EQ(store.ChatProxy_IsDirty(), 1);
+        c.fire();
+        EXPECT_EQ(store.ChatProxy_IsDirty(), 0);
+        EXPECT_EQ(store.ChatProxy_FindThread(12)->dirty, 0);
+        // What a start after a kill reads.
+        std::unique_ptr<ChatProxy> after = Restart();
+        EXPECT_EQ(after->ChatProxy_GetEntryCount(12), id == 40 ? 3 : 4);
+        EXPECT_NE(after->ChatProxy_FindEntryIndex(12, id), -1);
+        id += 10;
+    }
+    ChatProxy::ChatProxy_SetConfigurationSave(nullptr, nullptr);
+    ChatProxy::ChatProxy_DeleteInstance();
 }
 
 TEST_F(ChatFiles, AHugeStringCountIsRefused)

@@ -1,7 +1,7 @@
 // The private-chat store's cache files, read where the store reads them (the platform object's
 // roaming folder below a private HOME). The first byte picks the file (bit 0: the headers file of
 // own user 7, else the thread file of partner 12) and whether the rest gets its CRC-32 trailer
-// (bit 1), so that the readers behind the trailer check are reached.
+// (bit 1); files without a matching trailer are read up to their last whole record.
 #include "chat/chat_proxy.h"
 #include "files/mos_file_crc.h"
 #include "fuzz_common.h"

@@ -715,6 +715,12 @@ put("fuzz_chat_cache_files", "thread", b"\x02" + u32(1000005) + b"\x01" + chat_e
     chat_entry(4, 7, 104, "{}") + b"\x00")
 put("fuzz_chat_cache_files", "huge_string", b"\x02" + u32(1000005) + b"\x01" + struct.pack("<QQQ", 3, 12, 103) +
     u32(0xFFFFFFFF) + b"ab\x00")
+# Cut by a kill: inside the second entry, no trailer; and a whole file whose trailer is wrong.
+put("fuzz_chat_cache_files", "thread_cut", b"\x00" + u32(1000005) + b"\x01" + chat_entry(3, 12, 103, '{"t":"a"}') + b"\x01" +
+    chat_entry(4, 7, 104, '{"t":"b"}')[:13])
+put("fuzz_chat_cache_files", "headers_cut", b"\x01" + chat_headers(1000005, [(12, chat_entry(4, 7, 104, "{}")), (13, None)])[:60])
+put("fuzz_chat_cache_files", "headers_bad_trailer", b"\x01" + chat_headers(1000005, [(12, chat_entry(4, 7, 104, "{}"))]) +
+    b"\xde\xad\xbe\xef")
 
 # ---- private chat set-up texts ----
 put("fuzz_presence_chat_setup", "receiver_true", '{"receiver": true, "asset": "pair-flashback-hug"}')

@@ -1076,6 +1076,8 @@ void SGB_ApplicationController::PublishToPresenceLayer(int publish)
     services.itemProcessingMode = publish ? &APP_Switch_IsItemProcessingMode : nullptr;
     services.noGui = publish ? &APP_Switch_IsNoGui : nullptr;
     ChatProxy::ChatProxy_PublishToPresenceLayer(publish);
+    APP_Tarvo* application = publish ? APP_Tarvo::GetTarvo() : nullptr;
+    ChatProxy::ChatProxy_SetConfigurationSave(application, application ? &application->ConfigFileGetsSaved : nullptr);
     SGC_ChatController::ChatController_PublishToPresenceLayer(publish);
     services.webRequester = requester;
     services.cacheAssetDataReceived = requester ? &requester->CacheAssetDataReceived : nullptr;
