@@ -255,6 +255,19 @@ int32_t SGP_Inventory::Inventory_FindItemIdByTemplate(int32_t templateId, int32_
     return 0;
 }
 
+SGP_Inventory::Text SGP_Inventory::Inventory_FindTemplateName(int32_t templateId) const
+{
+    const DAB_Node* list = Inventory_GetItemList();
+    for (int32_t i = 0; list && i < list->Node_GetNumOfChildren(); ++i)
+    {
+        DAB_Node* child = list->Node_GetChildAt(i);
+        if (!RTTI_IsKindOf(child, SGD_Object::GetStaticClass())) continue;
+        const auto* item = static_cast<const SGD_Object*>(child);
+        if (item->m_TemplateId == templateId && item->m_Name.StringMemory_GetLength() > 0) return item->m_Name;
+    }
+    return Text();
+}
+
 SGD_Object* SGP_Inventory::Inventory_FindUnplacedItemByTemplate(int32_t templateId) const
 {
     const DAB_Node* list = Inventory_GetItemList();

@@ -60,6 +60,8 @@ public:
     // 1 when an item of the template is held (the first in attach order, its id to itemId when
     // given); else 0 and itemId untouched.
     int32_t Inventory_FindItemIdByTemplate(int32_t templateId, int32_t* itemId) const;
+    // The display name of the first item of the template that has one; empty when none has.
+    Text Inventory_FindTemplateName(int32_t templateId) const;
     // The first item of the template not placed in a room; null when none.
     SGD_Object* Inventory_FindUnplacedItemByTemplate(int32_t templateId) const;
     // Inventory_FindUnplacedItemByTemplate for every template at once, in one pass.

@@ -5,6 +5,7 @@
 #include "data/jsn_json.h"
 #include "platform/os_global_events.h"
 #include "presence/sgd_object.h"
+#include "presence/sgd_object_template.h"
 #include "presence/sgd_user.h"
 #include "presence/sgp_animation_list.h"
 #include "presence/sgp_inventory.h"
@@ -188,6 +189,25 @@ float SystemEventHideDelay(int32_t type)
         (type >= 58 && type <= 61))
         return 5.0f;
     return 15.0f;
+}
+
+// The bought thing's name; where its line carried none, the template's own name: from another item of
+// the template in the inventory (items only), else from the templates the server described or the
+// preview shop.
+SystemEventText SystemEventPurchasedName(SGP_PresenceController* presence, int32_t kind, int32_t templateId,
+                                         const SystemEventText& name)
+{
+    if (name.StringMemory_GetLength() > 0 || !presence) return name;
+    if (kind == ANW_Connection_Presence::TEMPLATE_ITEM)
+        if (SGP_Inventory* inventory = presence->Presence_GetInventory())
+        {
+            SystemEventText held = inventory->Inventory_FindTemplateName(templateId);
+            if (held.StringMemory_GetLength() > 0) return held;
+        }
+    for (const SGD_ObjectTemplate* shop : {presence->Presence_GetObjectTemplate(kind, templateId),
+                                          presence->Presence_FindPreviewShopTemplate(templateId)})
+        if (shop && shop->m_Name.StringMemory_GetLength() > 0) return shop->m_Name;
+    return name;
 }
 } // namespace
 
@@ -556,7 +576,9 @@ bool SystemEvent::Compose()
     {
         const bool pose = SystemEventStartsWith(animation->m_AssetName, u"pair-pose-");
         text = row(u"purchasesuccess", pose ? 5 : 1);
-        SystemEventReplace(text, u"%1", animation->m_Name);
+        SystemEventReplace(text, u"%1",
+                           SystemEventPurchasedName(presence, ANW_Connection_Presence::TEMPLATE_ANIMATION,
+                                                    animation->m_TemplateId, animation->m_Name));
         caption = row(u"purchasesuccess", 6);
         if (assets)
             picture = assets->AssetController_MakeThumbURL(SGA_Asset::KIND_ANIMATION, animation->m_AssetName,
@@ -566,7 +588,9 @@ bool SystemEvent::Compose()
     case PE::SE_PURCHASESUCCESS_ITEM:
     {
         text = row(u"purchasesuccess", 2);
-        SystemEventReplace(text, u"%1", item->m_Name);
+        SystemEventReplace(text, u"%1",
+                           SystemEventPurchasedName(presence, ANW_Connection_Presence::TEMPLATE_ITEM,
+                                                    item->m_TemplateId, item->m_Name));
         caption = row(u"purchasesuccess", 6);
         const Text& asset = item->m_Image.StringMemory_GetLength() > 0 ? item->m_Image : item->m_AssetName;
         const int32_t kind = SGD_Object::Object_GetTypeFromString(MOS_StringTemp(item->m_Type)) == 4

@@ -555,6 +555,24 @@ TEST_F(PopupEventsSystemEventTest, PurchasesAndInvitationsLookUpTheirPresenceNod
     item(50, u"wear", u"shirt-1", u"shirt-2");
     item(51, u"wear", u"shirt-3", u"");
     item(52, u"smiley", u"grin-1", u"");
+    // Lines that carried no template name: the names come from another item of the template or from the
+    // templates the server described.
+    inventory->Inventory_UpdateItem(53, 500, PE::Text(u"wear"), PE::Text(u"shirt-1"), none, none, 7, 0, 0, none,
+                                    none, 0, 0, 0, 0, 0, 0, none, none);
+    inventory->Inventory_UpdateItem(54, 540, PE::Text(u"wear"), PE::Text(u"cap-1"), none, none, 7, 0, 0, none,
+                                    none, 0, 0, 0, 0, 0, 0, none, none);
+    animations->AnimationList_UpdateAnimation(42, 420, PE::Text(u"jig-1"), none, 0, 0);
+    auto described = [&](ANW_Connection_Presence::TEMPLATE_TYPE type, int32_t id, const char16_t* kind,
+                         const char16_t* name)
+    {
+        ANW_Connection_Presence::ObjectTemplate t{};
+        t.id = id;
+        t.type = PE::Text(kind);
+        t.name = PE::Text(name);
+        m_Presence->OnEventObjectTemplate(type, t);
+    };
+    described(ANW_Connection_Presence::TEMPLATE_ITEM, 540, u"wear", u"Cap");
+    described(ANW_Connection_Presence::TEMPLATE_ANIMATION, 420, u"anim", u"Jig");
     rooms->RoomList_UpdateRoom(60, 600, 7, none, PE::Text(u"Loft"), none, none, none, 0, 0, none, 0, 0, 0, 0,
                                0, 0, 0, none);
     PE::Text fname(u"bob"), tname(u"ann");
@@ -584,6 +602,11 @@ TEST_F(PopupEventsSystemEventTest, PurchasesAndInvitationsLookUpTheirPresenceNod
          ThumbURL(SGA_Asset::KIND_VISUAL, u"shirt-3"), 0},
         {PE::SE_PURCHASESUCCESS_ITEM, 52, "r2 Shirt %2", "r6 %1 %2",
          ThumbURL(SGA_Asset::KIND_SMILEY, u"grin-1"), 0},
+        {PE::SE_PURCHASESUCCESS_ITEM, 53, "r2 Shirt %2", "r6 %1 %2",
+         ThumbURL(SGA_Asset::KIND_VISUAL, u"shirt-1"), 0},
+        {PE::SE_PURCHASESUCCESS_ITEM, 54, "r2 Cap %2", "r6 %1 %2", ThumbURL(SGA_Asset::KIND_VISUAL, u"cap-1"), 0},
+        {PE::SE_PURCHASESUCCESS_ANIM, 42, "r1 Jig %2", "r6 %1 %2", ThumbURL(SGA_Asset::KIND_ANIMATION, u"jig-1"),
+         0},
         {PE::SE_PURCHASESUCCESS_ROOM, 60, "r3 Loft %2", "r6 %1 %2", Pack("shop-buy"),
          SGA_Asset::REQUEST_LOCAL_FILE},
         {PE::SE_ROOMINVITATIONRECEIVED, invitationNumber, "r0 Den Loft", "r1 %1 %2", Pack("room-invite"),
