@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 RTTI_DEFINE_CLASS(SGS_Notification, "SGS_Notification", SGS_Menu)
 
@@ -62,15 +63,13 @@ float NotificationTallestText()
     return std::max(height - std::fmod(height, 2.0f), 0.0f);
 }
 
-// The height the text needs wrapped at the width in the node's font.
-float NotificationNeededHeight(USI_Node_Text* text, float width)
+// The node's text laid out wrapped at the width in the node's font; false without the font.
+bool NotificationLayText(USI_Node_Text* text, float width, PIG_Bitmap16& scratch, PIG_TextOutput& output)
 {
     PIG_Font* font = PIG_FontManager::FontManager_GetInstance()->GetFont(text->FontName, 1);
-    if (!font) return 0.0f;
+    if (!font) return false;
     const int32_t wrap = std::max(NotificationWhole(width), 1);
-    PIG_Bitmap16 scratch;
     scratch.Reconstruct(wrap, 1);
-    PIG_TextOutput output;
     output.m_Target = &scratch;
     output.m_Clip = PIG_Rectangle{0, 0, wrap, 1};
     output.m_Font = font;
@@ -78,7 +77,45 @@ float NotificationNeededHeight(USI_Node_Text* text, float width)
     output.TextOutput_SetText(text->Text);
     // The line breaks come from the layout; the height counts them.
     output.TextOutput_Layout();
+    return true;
+}
+
+// The height the text needs wrapped at the width in the node's font.
+float NotificationNeededHeight(USI_Node_Text* text, float width)
+{
+    PIG_Bitmap16 scratch;
+    PIG_TextOutput output;
+    if (!NotificationLayText(text, width, scratch, output)) return 0.0f;
     return float(output.TextOutput_GetHeight());
+}
+
+// Cuts the node's text to the lines that fit the height at the width, the last one ending in "...";
+// a text that fits stays as it is.
+void NotificationCutText(USI_Node_Text* text, float width, float height)
+{
+    PIG_Bitmap16 scratch;
+    PIG_TextOutput output;
+    if (!NotificationLayText(text, width, scratch, output)) return;
+    const int32_t lineHeight = output.m_Font->GetHeight();
+    if (lineHeight <= 0) return;
+    const int32_t lines = std::max(NotificationWhole(height) / lineHeight, 1);
+    const std::vector<int32_t>& breaks = output.TextOutput_GetLineBreaks();
+    if (int32_t(breaks.size()) < lines) return;
+    const MOS_StringTemp ellipsis(u"...");
+    const int32_t clip = output.m_Clip.right - output.m_Clip.left;
+    const char16_t* units = output.TextOutput_GetText().StringMemory_GetText();
+    const int32_t start = lines >= 2 ? breaks[size_t(lines) - 2] : 0;
+    int32_t end = std::min(breaks[size_t(lines) - 1], output.TextOutput_GetText().StringMemory_GetLength());
+    // The last line keeps what fits beside the ellipsis, without a line feed or a half surrogate pair.
+    while (end > start &&
+           (units[end - 1] == u'\n' || (units[end - 1] >= 0xD800 && units[end - 1] <= 0xDBFF) ||
+            output.TextOutput_MeasureText(MOS_StringTemp(units + start, end - start)) +
+                    output.TextOutput_MeasureText(ellipsis) >
+                clip))
+        --end;
+    SGS_Notification::Text cut(MOS_StringTemp(units, end));
+    cut.StringMemory_Append(SGS_Notification::Text(u"..."));
+    text->Text = cut;
 }
 } // namespace
 
@@ -221,10 +258,16 @@ void SGS_Notification::Notification_Layout()
 
     const float textLeft = float(m_Design.textLeftLessIcon) + iw;
     const float tw = NotificationEvenCeil(float(m_Design.textRight) - textLeft);
-    // Someone else's long text is cut to what the main canvas can show: the text's bitmap and
-    // the background stay within the size a bitmap may have.
-    const float th =
-        std::min(NotificationEvenCeil(NotificationNeededHeight(text, tw)), NotificationTallestText());
+    // Someone else's long text is cut to what the main canvas can show below the margins: the
+    // balloon stays on the canvas, and the text's bitmap within the size a bitmap may have.
+    float tallest = std::max(NotificationTallestText() - float(m_Design.marginY), 0.0f);
+    tallest -= std::fmod(tallest, 2.0f);
+    float th = NotificationEvenCeil(NotificationNeededHeight(text, tw));
+    if (th > tallest)
+    {
+        NotificationCutText(text, tw, tallest);
+        th = std::min(NotificationEvenCeil(NotificationNeededHeight(text, tw)), tallest);
+    }
     text->TextAreaSize = MAT_Vector2{tw, th};
     text->ReleaseResources();
     text->CreateResources(1);

@@ -8,6 +8,7 @@
 
 #include "asset/sga_file.h"
 #include "data/dab_value.h"
+#include "protocol/anw_marshaler_base.h"
 #include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_button.h"
 #include "ui/usi_node_switch.h"
@@ -407,17 +408,35 @@ TEST_F(NotificationWindowTest, PicturesArriveFromThePackAndTheHostAndStartTheBal
     EXPECT_TRUE(m_Trace.m_Lines.empty());
 }
 
-TEST_F(NotificationWindowTest, AHugeTextStaysWithinTheCanvas)
+TEST_F(NotificationWindowTest, ALongTextIsCutToTheCanvasWithAnEllipsis)
 {
-    SGS_Notification* balloon = Make(WriteLayout(Design()));
-    std::u16string text;
-    text.reserve(1 << 20);
+    // On the 600-pixel canvas: 1 MB of text once gave a balloon 16,416 pixels high.
+    std::u16string huge;
+    huge.reserve(1 << 20);
     const std::u16string piece = u"\"\\\t\n\U0001F600 word ";
-    while (text.size() < (1u << 20)) text += piece;
-    balloon->Notification_Start(NText(text.c_str()), NText(), MOS_FileName(NText(u"generic-info")));
-    auto* node = Find<USI_Node_Text>(balloon, u"Text");
-    ASSERT_NE(node, nullptr);
-    EXPECT_LE(node->TextAreaSize.y, 600.0f);
-    EXPECT_LE(balloon->Notification_GetSize().y, 600 + 24);
+    while (huge.size() < (1u << 20)) huge += piece;
+    std::u16string lines;
+    for (int i = 0; i < 80; ++i) lines += u"line " + std::u16string(1, char16_t(u'a' + i % 26)) + u"\n";
+    std::u16string paragraph;
+    for (int i = 0; i < 2000; ++i) paragraph += u"wordy ";
+    for (const std::u16string* text : {&huge, &lines, &paragraph})
+    {
+        SCOPED_TRACE(text->size());
+        SGS_Notification* balloon = Make(WriteLayout(Design()));
+        balloon->Notification_Start(NText(text->c_str()), NText(), MOS_FileName(NText(u"generic-info")));
+        auto* node = Find<USI_Node_Text>(balloon, u"Text");
+        ASSERT_NE(node, nullptr);
+        EXPECT_LE(balloon->Notification_GetSize().y, 600);
+        const std::u16string shown(node->Text.StringMemory_GetText(), size_t(node->Text.StringMemory_GetLength()));
+        ASSERT_GT(shown.size(), 3u);
+        EXPECT_EQ(shown.substr(shown.size() - 3), u"...");
+        // What is kept is the beginning of the text as shown (unquoted), and all of it fits the text's box.
+        NText unquoted(text->c_str());
+        ANW_UnquoteString(unquoted);
+        const std::u16string whole(unquoted.StringMemory_GetText(), size_t(unquoted.StringMemory_GetLength()));
+        EXPECT_EQ(whole.compare(0, shown.size() - 3, shown, 0, shown.size() - 3), 0);
+        EXPECT_LE(NeededHeight(shown, 222), int32_t(node->TextAreaSize.y));
+        EXPECT_GT(NeededHeight(shown, 222), 600 - 24 - 2 * NeededHeight(u"x", 222)) << "cut to what fits, not less";
+    }
 }
 } // namespace
