@@ -245,8 +245,10 @@ int32_t SGA_Face::Data::LoadData_Load(int32_t /*step*/, SGA_AssetFiles& files)
 
 void SGA_Face::Data::Data_UnpackPictures(const SGA_AssetFiles& files) const
 {
-    // A face from a depot: its pictures go to the picture folder, where they are read as local files.
-    if (files.m_Mode != SGA_AssetFiles::MODE_DEPOT || m_PictureFolder.StringMemory_IsEmpty()) return;
+    // A face from a depot or an archive: its pictures go to the picture folder, where they are read as
+    // local files (an archive's extracted files are deleted after the load).
+    const bool archive = files.m_Mode == SGA_AssetFiles::MODE_RAR;
+    if ((files.m_Mode != SGA_AssetFiles::MODE_DEPOT && !archive) || m_PictureFolder.StringMemory_IsEmpty()) return;
     MOS_FileName folder;
     folder.FileName_SetDirectory(m_PictureFolder);
     if (!MOS_FileBase::Directory_Create(folder) && !folder.FileName_ExistsInFileSystem(0))
@@ -265,7 +267,16 @@ void SGA_Face::Data::Data_UnpackPictures(const SGA_AssetFiles& files) const
             continue;
         FaceText target(m_PictureFolder);
         target += name;
-        if (!MOS_File::File_Copy(item, MOS_FileName(target), false))
+        // An archive lists its files by their names inside the folder it was extracted to.
+        MOS_FileName source(item);
+        if (archive)
+        {
+            FaceText path(files.m_BaseFolder.FileName_GetFullName());
+            path += item.FileName_GetFullName();
+            source = MOS_MakeFileName(MOS_StringTemp(path));
+        }
+        if (source.FileName_GetFullName() == MOS_FileName(target).FileName_GetFullName()) continue;
+        if (!MOS_File::File_Copy(source, MOS_FileName(target), false))
             FaceLog(RTTI_Class::LOG_WARN, "SGA_Face::Data::Data_UnpackPictures",
                     FaceText(u"cannot unpack the picture ") + MOS_StringTemp(target));
     }

@@ -1,5 +1,6 @@
 #include "asset/kinds/sga_face.h"
 
+#include "files/mos_file.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -75,13 +78,17 @@ protected:
         std::ofstream(m_Folder / "template.des", std::ios::binary) << "[FaceTemplate]\n{\n" << logo << elements << "}\n";
         return LoadFile(name, language);
     }
-    int32_t LoadFile(const char16_t* name, const char16_t* language = u"en")
+    // With extracted names the face comes from an archive extracted into the folder, listing them.
+    int32_t LoadFile(const char16_t* name, const char16_t* language = u"en",
+                     const std::vector<std::string>& extracted = {})
     {
         m_Face.m_RequestedName = MOS_StringTemp(name);
         const Text folder((m_Folder.u16string() + u"/").c_str());
         auto* data = new SGA_Face::Data(Text(folder + MOS_StringTemp(u"pics/")), Text(language), Text(name));
         SGA_AssetFiles files;
         files.m_BaseFolder.FileName_SetDirectory(folder);
+        if (!extracted.empty()) files.m_Mode = SGA_AssetFiles::MODE_RAR;
+        for (const std::string& file : extracted) files.m_ExtraFiles.push_back(MOS_MakeFileName(FaceText16(file)));
         const int32_t result = data->LoadData_Load(0, files);
         if (result == 0)
             m_Face.Asset_SetLoadData(data);
@@ -192,6 +199,26 @@ TEST_F(FaceTemplate, FailsWithoutTemplateSectionOrLogo)
     EXPECT_EQ(LoadFile(u"f"), 2);
     fs::remove(m_Folder / "template.des");
     EXPECT_EQ(LoadFile(u"f"), 2);
+}
+
+TEST_F(FaceTemplate, AFaceFromAnArchiveCopiesItsPicturesToThePictureFolder)
+{
+    // The archive's files are deleted after the load: the editor's galleries read the copies.
+    std::ofstream(m_Folder / "template.des", std::ios::binary)
+        << "[FaceTemplate]\n{\nLogo = \"logo.png\"\n" << FaceElement(0, "Name = \"A\"\n" + FaceViews(1)) << "}\n";
+    std::ofstream(m_Folder / "logo.png", std::ios::binary) << "logo bytes";
+    fs::create_directories(m_Folder / "views");
+    std::ofstream(m_Folder / "views" / "v0.png", std::ios::binary) << "view bytes";
+    ASSERT_EQ(LoadFile(u"f", u"en", {"template.des", "logo.png", "views/v0.png"}), 0);
+    auto read = [](const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(read(m_Folder / "pics" / "logo.png"), "logo bytes");
+    EXPECT_EQ(read(m_Folder / "pics" / "v0.png"), "view bytes");
+    EXPECT_FALSE(fs::exists(m_Folder / "pics" / "template.des"));
+    EXPECT_EQ(ErrorLines("cannot unpack"), 0u);
 }
 
 TEST_F(FaceTemplate, ReadsColourGridsAndRejectsBrokenOnes)
