@@ -335,7 +335,15 @@ TEST_F(AssetDataLoading, MemoryStressHoldsBothKindsOfLoader)
     {
         Update();
         files.Executor_Update(FLT_MAX);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // Only an update hands a job on, to a worker or to a main-thread step: a blocked loader whose job
+    // is still queued, with no worker busy, has run nothing and will run nothing.
+    for (MOS_Executor* executor : {static_cast<MOS_Executor*>(&m_Loader), static_cast<MOS_Executor*>(&files)})
+    {
+        SCOPED_TRACE(Narrow(executor->Executor_GetName()));
+        EXPECT_EQ(executor->Executor_GetStateCount(MOS_Executable::ES_QUEUED), 1);
+        EXPECT_EQ(executor->Executor_GetJobCount(), 1);
+        EXPECT_EQ(executor->Executor_GetThreadCount(MOS_Executor::THREAD_BUSY), 0);
     }
     EXPECT_TRUE(m_Trace.empty());
     EXPECT_TRUE(server.requests().empty());

@@ -426,7 +426,8 @@ int EntryRunUntilStartedThenTerminate(AppChild& child, const std::string& root,
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     while (std::filesystem::exists(marker) && !child.Ended() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The marker goes once the start phase has ended, its windows made: from there an end request
+    // closes them the normal way, whenever the main loop takes it up.
     if (!child.Ended()) ::kill(child.pid, SIGTERM);
     return child.Wait();
 }

@@ -144,12 +144,21 @@ TEST_F(AppStartTest, StartSceneShowsTheDefaultBackgroundAndClosingTheWindowEndsT
     EXPECT_EQ(applets->AppletController_GetNumOfApplets(), 4);
     ASSERT_NE(DRE_Device::GetStaticDevice(), nullptr);
 
-    // Frames at the frame timer's pace, so that the scene controller's render beats come due.
-    for (int frame = 0; frame < 10; ++frame)
+    // Frames at a few milliseconds' pace until the scene controller's render beats (at the frame
+    // timer's pace) have drawn three frames; wall time only bounds the wait. Set-up: the start
+    // phase's draws are forgotten first.
+    DRE_Device* drawing = DRE_Device::GetStaticDevice();
+    drawing->m_LastDrawCalls = 0;
+    int drawn = 0;
+    const auto rendering = std::chrono::steady_clock::now();
+    while (drawn < 3 && std::chrono::steady_clock::now() - rendering < std::chrono::seconds(30))
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(35));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
         ASSERT_EQ(APP_RunPhase(APP_PHASE_FRAME), 0);
+        if (drawing->m_LastDrawCalls > 0) ++drawn;
+        drawing->m_LastDrawCalls = 0;
     }
+    ASSERT_EQ(drawn, 3) << "the start scene was not drawn";
     PIG_Bitmap32 shot;
     ASSERT_EQ(
         DRE_Device::GetStaticDevice()->Device_CaptureBitmap(MOS_FileName(), {0, 0}, {0, 0}, 0, 0, &shot), 1);
