@@ -156,6 +156,20 @@ int OS_CommandLine::CommandLine_AddParameter(MOS_StringTemp name, MOS_StringTemp
     return 1;
 }
 
+int OS_CommandLine::CommandLine_RemoveParameter(MOS_StringTemp name)
+{
+    Parameter* parameter = CommandLine_FindParameter(name);
+    if (!parameter || !m_Tree.TreeAVL_Remove(parameter)) return 0;
+    CON_Array1D<Parameter*> kept;
+    for (Parameter* p : m_List)
+        if (p != parameter) kept.Array_Append(p);
+    m_List.Array_Clear();
+    for (Parameter* p : kept) m_List.Array_Append(p);
+    delete parameter;
+    m_CachedText.StringMemory_ClearWide();
+    return 1;
+}
+
 OS_CommandLine::Parameter* OS_CommandLine::CommandLine_FindParameter(MOS_StringTemp name) const
 {
     return static_cast<Parameter*>(m_Tree.TreeAVL_FindByString(name));

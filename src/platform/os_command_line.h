@@ -68,6 +68,8 @@ public:
     }
     // 0 for an empty name or a name already present (the first one wins), else 1.
     int CommandLine_AddParameter(MOS_StringTemp name, MOS_StringTemp value);
+    // Removes and deletes the switch of the name; 1 when there was one.
+    int CommandLine_RemoveParameter(MOS_StringTemp name);
     // Replaces out with the tokens of the text; returns their number.
     static int CommandLine_SplitText(MOS_StringTemp text, CON_Array1D<MOS_StringT<24, 1>>& out,
                                      MOS_StringTemp separators = MOS_StringTemp());

@@ -1,11 +1,16 @@
 #include "jpeg_test_util.h"
 #include "picture/ujpeg.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iterator>
+#include <string>
 
 namespace
 {
@@ -338,12 +343,60 @@ const uint64_t kDecodedHashes[] = {
     0x35da9b751b7d2b00ull, 0x733c9dae89f3a406ull, 0x733c9dae89f3a406ull};
 } // namespace
 
+// The golden pictures: Samples() as libjpeg wrote them when the hashes were taken, each a
+// little-endian 32-bit limit and length and the bytes, gzipped. A libjpeg that writes other files
+// changes nothing here; TARVO_UJPEG_WRITE_SAMPLES=<file> writes the samples of the libjpeg at hand
+// to a file (not gzipped).
+std::vector<Sample> GoldenSamples(std::string& error)
+{
+    const std::string path = std::string(TARVO_TEST_FIXTURES) + "/picture/ujpeg_samples.bin.gz";
+    std::vector<uint8_t> bytes;
+    if (gzFile in = gzopen(path.c_str(), "rb"))
+    {
+        uint8_t chunk[65536];
+        int n = 0;
+        while ((n = gzread(in, chunk, sizeof chunk)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+        if (n < 0) bytes.clear();
+        gzclose(in);
+    }
+    std::vector<Sample> out;
+    auto word = [&](size_t at)
+    {
+        return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+               uint32_t(bytes[at + 3]) << 24;
+    };
+    size_t at = 0;
+    while (at + 8 <= bytes.size())
+    {
+        const uint32_t limit = word(at), length = word(at + 4);
+        at += 8;
+        if (length > bytes.size() - at) break;
+        out.push_back({std::vector<uint8_t>(bytes.begin() + long(at), bytes.begin() + long(at + length)), limit});
+        at += length;
+    }
+    if (bytes.empty() || at != bytes.size()) error = "unreadable or missing golden pictures: " + path;
+    return out;
+}
+
 TEST(PictureUJPEG, OutputStaysTheSame)
 {
-    const std::vector<Sample> samples = Samples();
+    if (const char* file = std::getenv("TARVO_UJPEG_WRITE_SAMPLES"))
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (const Sample& s : Samples())
+        {
+            const uint32_t head[2] = {s.limit, uint32_t(s.jpeg.size())};
+            for (uint32_t v : head)
+                for (int b = 0; b < 4; ++b) out.put(char((v >> (8 * b)) & 0xFF));
+            out.write(reinterpret_cast<const char*>(s.jpeg.data()), std::streamsize(s.jpeg.size()));
+        }
+    }
+    std::string error;
+    const std::vector<Sample> samples = GoldenSamples(error);
+    ASSERT_TRUE(error.empty()) << error;
     uint64_t input = Fnv(nullptr, 0);
     for (const Sample& s : samples) input = Fnv(s.jpeg.data(), s.jpeg.size(), input);
-    if (input != 0xcde20630299d7cc1ull) GTEST_SKIP() << "libjpeg now writes other files";
+    ASSERT_EQ(input, 0xcde20630299d7cc1ull) << "the golden pictures changed";
     ASSERT_EQ(samples.size(), std::size(kDecodedHashes));
     for (size_t i = 0; i < samples.size(); ++i)
     {

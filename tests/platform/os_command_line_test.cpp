@@ -87,6 +87,13 @@ TEST(OS_CommandLine, QueriesAndWholeText)
     EXPECT_EQ(line.CommandLine_AddParameter(u"-new", u""), 1);
     EXPECT_EQ(line.CommandLine_AddParameter(u"", u"v"), 0);
     EXPECT_EQ(Narrow(MOS_StringTemp(line.CommandLine_GetText())), "prog.exe -a 1 -b -c x y -f 2.5 -new");
+    // Removing takes the switch out of the look-up and the text; the others keep their order.
+    EXPECT_EQ(line.CommandLine_RemoveParameter(u"-b"), 1);
+    EXPECT_EQ(line.CommandLine_RemoveParameter(u"-b"), 0);
+    EXPECT_FALSE(line.CommandLine_HasParameter(u"-b"));
+    EXPECT_EQ(Narrow(MOS_StringTemp(line.CommandLine_GetText())), "prog.exe -a 1 -c x y -f 2.5 -new");
+    EXPECT_EQ(line.CommandLine_AddParameter(u"-b", u"2"), 1);
+    EXPECT_EQ(line.CommandLine_GetValue(u"-b").StringT_ToInt(0), 2);
 }
 
 TEST(OS_CommandLine, IntegerValues)

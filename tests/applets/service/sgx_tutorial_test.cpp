@@ -13,6 +13,7 @@
 #include "net/net_web_request_thread.h"
 #include "platform/os_windows.h"
 #include "port/kernel/kernel_files.h"
+#include "support/process_switch.h"
 #include "scene/sgs_dj_battle.h"
 #include "support/net_test_servers.h"
 #include "ui/observers/sgi_ui_services.h"
@@ -334,9 +335,7 @@ TEST_F(TutorialApplet, TestKeysActOncePerPress)
 // With "-tutorialtest" on the command line the steps done before are due again.
 TEST_F(TutorialApplet, TheTestSwitchMakesEveryStepDueAgain)
 {
-    if (OS_GetInstance()) GTEST_SKIP() << "the process's command line is not this test's";
-    OS_Windows os;
-    os.OS_GetCommandLine().CommandLine_AddParameter(u"-tutorialtest", u"");
+    const ProcessSwitch tutorialTest(u"-tutorialtest");
     SGS_TutorialAppState hub;
     AddStepList<SGS_TutorialStepList>();
     SGS_TutorialStep* first = AddStep(u"one");

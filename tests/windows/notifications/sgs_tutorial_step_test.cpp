@@ -8,6 +8,7 @@
 
 #include "data/dab_value.h"
 #include "platform/os_windows.h"
+#include "support/process_switch.h"
 
 #include <gtest/gtest.h>
 
@@ -213,12 +214,7 @@ TEST(TutorialStepList, TheNextStepIsTheFirstWellFormedUncompletedRow)
     EXPECT_EQ(unresolved.TutorialStepList_GetNextStep(AT::AT_SCENE), nullptr);
 
     // "-tutorialfast": no finish delay, the rest as written.
-    std::unique_ptr<OS_Windows> os;
-    if (!OS_GetInstance()) os = std::make_unique<OS_Windows>();
-    ASSERT_NE(OS_GetInstance(), nullptr);
-    const bool had = OS_GetInstance()->OS_GetCommandLine().CommandLine_HasParameter(u"-tutorialfast");
-    if (!had && !os) GTEST_SKIP() << "a shared command line without -tutorialfast";
-    OS_GetInstance()->OS_GetCommandLine().CommandLine_AddParameter(u"-tutorialfast", u"");
+    const ProcessSwitch tutorialFast(u"-tutorialfast");
     EXPECT_EQ(tree.list.TutorialStepList_GetNextStep(AT::AT_SCENE), drag);
     EXPECT_EQ(drag->TutorialStep_GetFinishDelay(), 0);
     EXPECT_EQ(drag->TutorialStep_GetHideDelay(), -5);
