@@ -470,7 +470,17 @@ void SGA_AssetLoader::OnFileStateImplementation(
         AssetLoader_SetState(asset, SGA_Asset::ASSET_STATE::corrupted);
         return;
     }
+    // The asset's own file loader, unless that one is busy with another asset's file and another
+    // loader is idle: a download waiting on a host that does not answer holds up no request to
+    // another host, and the six loaders still run one download each at most.
     SGA_AssetFileLoader* loader = m_FileLoaders[size_t(asset->Node_GetId() % m_FileLoaders.size())];
+    if (loader->Executor_GetJobCount() > 0 && !loader->Executor_HasExecutable(asset->m_FileJob))
+        for (SGA_AssetFileLoader* idle : m_FileLoaders)
+            if (idle->Executor_GetJobCount() == 0)
+            {
+                loader = idle;
+                break;
+            }
     asset->m_FileJob = loader->FileLoader_LoadFile(remote, MOS_FileName(asset->Asset_GetCacheName()), Identifier());
     // The report of a loader that answered at once has moved the asset on already.
     if (asset->m_State.m_Value == SGA_Asset::ASSET_STATE::wait_for_cache)

@@ -164,6 +164,42 @@ TEST_F(FileAssetRoad, TheShutdownEndsTheFileLoadersThreads)
     EXPECT_EQ(threads(), 0);
 }
 
+// A host that takes the request and does not answer holds up its own download only: a request to
+// another host that falls to the same file loader is taken by an idle one.
+TEST_F(FileAssetRoad, AHostThatDoesNotAnswerHoldsUpNoRequestToAnotherHost)
+{
+    nettest::LoopbackHttpServer silent;
+    ASSERT_TRUE(silent.ok());
+    nettest::HttpReply never;
+    never.hold = true;
+    never.body = E2EPng(4, 4);
+    silent.route("/pics/stuck.png", never);
+    SGA_AssetLoader* loader = m_Controller->AssetController_GetAssetLoader();
+    SGA_File* stuck =
+        m_Controller->AssetController_RequestFile(MOS_StringTemp(E2EText(silent.url("/pics/stuck.png").c_str())), 0, 1);
+    ASSERT_NE(stuck, nullptr);
+    ASSERT_TRUE(PumpUntil(loader, [&] { return !silent.requests().empty(); }));
+
+    // Pictures from the answering host until one falls to the stuck picture's file loader.
+    const int32_t loaders = SGA_AssetLoader::NUM_OF_FILE_LOADERS;
+    SGA_File* behind = nullptr;
+    for (int i = 0; i < 4 * loaders && !behind; ++i)
+    {
+        const std::string path = "/pics/p" + std::to_string(i) + ".png";
+        m_Server.serveFile(path, E2EPng(8, 8));
+        SGA_File* file =
+            m_Controller->AssetController_RequestFile(MOS_StringTemp(E2EText(m_Server.url(path).c_str())), 0, 1);
+        ASSERT_NE(file, nullptr);
+        if (file->Node_GetId() % loaders == stuck->Node_GetId() % loaders) behind = file;
+        ASSERT_TRUE(AssetRoadPumpUntilFinal(m_Clock, loader, file)) << path << " did not load in time";
+        EXPECT_EQ(file->m_State.m_Value, SGA_Asset::ASSET_STATE::loaded) << path;
+    }
+    ASSERT_NE(behind, nullptr);
+    EXPECT_NE(stuck->m_State.m_Value, SGA_Asset::ASSET_STATE::loaded) << "the silent host still holds its answer";
+    silent.release();
+    EXPECT_TRUE(AssetRoadPumpUntilFinal(m_Clock, loader, stuck));
+}
+
 TEST_F(FileAssetRoad, MissingAndOversizedFilesEndCorrupted)
 {
     DAB_Node* limit = Add(m_Options, u"dab_s32", u"maxfileassetsize");
