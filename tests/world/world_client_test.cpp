@@ -346,7 +346,8 @@ TEST_F(WorldClient, AliceSignsInOnTheWorldsLoginPageTypedIntoTheLargePanel)
     ASSERT_NE(scene, nullptr);
     SGI_InterfaceController* ui = SGI_GetInterfaceController();
     ASSERT_NE(ui, nullptr);
-    // The root applet is the active one while the user signs in: its scene takes the keyboard.
+    // The root applet is the active one while the user signs in: its scene takes the keyboard. Test
+    // set-up that no user step stands for: the applet is activated by a call.
     applets->AppletController_GetTarvoApplet()->Applet_Activate(0, SGX_Applet::ALU_DEFAULT, 0);
 
     // The run's web site is the world's web host.
@@ -408,6 +409,8 @@ TEST_F(WorldClient, AliceSignsInOnTheWorldsLoginPageTypedIntoTheLargePanel)
         return count;
     };
     const size_t loadsBefore = pageLoads();
+    // Test set-up that no user step stands for: the sign-in page is opened in the large panel through
+    // the interface controller's event.
     ui->OpenTarvoWebsiteInWebBrowser.Event_Fire(Text(u"login?lang=en"), 1);
     ASSERT_TRUE(until([&] { return root->_MaxiBrowser.Get() != nullptr && pageLoads() > loadsBefore; }))
         << m_World.Log() << LogText();
@@ -1234,6 +1237,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     // menu at the pointer, a click on its whisper entry starts the mode; the line goes to user 18
     // only, everything but the two avatars fades.
     {
+        // Test set-up that no user step stands for: the room's view is given the input focus by a call.
         scene->Scene_SetViewportFocus(1);
         SGS_User* resident = scene->FindMember<SGS_User>(MOS_StringTemp(u"18"));
         ASSERT_NE(resident, nullptr);
@@ -1298,6 +1302,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     ASSERT_NO_FATAL_FAILURE(hand.TurnTo(1));
 
     // The room applet's camera navigation on "cam-main", with the room's window in the input focus.
+    // Test set-up that no user step stands for: the navigation's axes and the focus are set by calls.
     SGS_CameraNavigation* navigation = applet->Applet_GetCameraNavigation(0);
     ASSERT_NE(navigation, nullptr);
     navigation->CameraNavigation_ApplyAxes(1);
@@ -1454,7 +1459,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
 
         // A right click through SDL at her body's middle, now clear of the door (whose info label, a
         // window picked before the room, covers all of her where she entered), opens the own-avatar
-        // menu.
+        // menu. Test set-up that no user step stands for: any menu still open is closed by a call first.
         applet->ChatScene_CloseMenus();
         ASSERT_EQ(applet->ChatScene_GetMenu(SGX_ChatScene::MENU_AVATAR), nullptr);
         // The user turns the view until her body lies clear under the pointer.
@@ -1472,6 +1477,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
             }))
             << "no own-avatar menu" << LogText();
         EXPECT_TRUE(RTTI_IsKindOf(own, SGS_AvatarMenu::GetStaticClass()));
+        // Test set-up that no user step stands for: the menu is closed by a call.
         applet->ChatScene_CloseMenus();
         pump(2);
 

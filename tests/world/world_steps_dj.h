@@ -202,6 +202,7 @@ inline void WorldSeatSteps(SGS_Scene* scene, SGX_ChatScene* applet, SGD_ChatScen
     EXPECT_EQ(limits.m_Values, (std::vector<int32_t>{1}));
     EXPECT_NE(t.worldLog().find("locu i.106."), std::string::npos) << t.worldLog();
     limits.m_Handler.Handler_DisconnectAll();
+    // Test set-up that no user step stands for: the menus are closed by a call for the next step.
     applet->ChatScene_CloseMenus();
     t.pump(2);
 }

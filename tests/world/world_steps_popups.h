@@ -88,7 +88,8 @@ void WorldStep_ClickWelcomeBalloon(SGS_Notification* balloon, SGI_InterfaceContr
     EXPECT_TRUE(until([&] { return !pages.m_Pages.empty(); }, 10));
     EXPECT_EQ(pages.m_Pages, std::vector<std::string>{page + " 0"});
     pages.m_Handler.Handler_DisconnectAll();
-    // The root applet opened it in the large panel; the user closes the panel again.
+    // The root applet opened it in the large panel. Test set-up that no user step stands for: the panel
+    // is hidden through the interface controller's event, so that the next step starts without it.
     ui->HideWebBrowser.Event_Fire();
     for (int i = 0; i < 4; ++i) frame();
 }

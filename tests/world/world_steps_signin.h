@@ -164,6 +164,7 @@ inline void WorldSignInThroughPage(SGB_ApplicationController* controller, WorldR
     ASSERT_NE(applets, nullptr);
     SGX_Tarvo* root = applets->AppletController_GetTarvoApplet();
     ASSERT_NE(root, nullptr);
+    // Test set-up that no user step stands for: the root applet is activated by a call.
     root->Applet_Activate(0, SGX_Applet::ALU_DEFAULT, 0);
     EventCount loggedIn;
     EVS_Connect(presence->LoginCompleted, presence, &loggedIn, loggedIn.m_Handler, &EventCount::On);
