@@ -128,6 +128,11 @@ SGA_AssetLoader::~SGA_AssetLoader()
         for (MOS_FileVersion* index : {m_ServerVersions.Get(), m_ClientVersions.Get()})
             if (index) index->FileVersion_WriteJson(0);
     AssetLoader_DeleteExecutors();
+    // The set-up's converter and modifier jobs live in the process and hold this controller's
+    // reference assets: they end with the loader, so that a later loader adds its own jobs
+    // instead of waiting on these.
+    SGA_AnimationConverter::GetInstance()->AnimationConverter_DeleteJobs();
+    SGA_SkeletonModifier::GetInstance()->SkeletonModifier_DeleteJobs();
     // Assets outlive the loader: they leave its lists now.
     for (CON_ListDLL<SGA_Asset>& list : m_Lists)
         while (CON_ListDLL<SGA_Asset>::Node* node = list.ListDLL_GetFirst()) list.ListBase_Unlink(node);

@@ -460,6 +460,36 @@ TEST_F(AssetLoaderStates, TheTeardownLeavesNoExecutorThread)
     EXPECT_EQ(StatesExecutorThreads(), before);
 }
 
+// The set-up's conversion and modification jobs, started by the versions' end, go with the
+// loader: a loader made later adds its own, and its waiting requests are not held up by jobs on
+// the reference assets of a loader that is gone.
+TEST_F(AssetLoaderStates, TheLoadersConverterAndModifierJobsEndWithIt)
+{
+    SGA_AnimationConverter* converter = SGA_AnimationConverter::GetInstance();
+    SGA_SkeletonModifier* modifier = SGA_SkeletonModifier::GetInstance();
+    EXPECT_EQ(converter->AnimationConverter_GetCount(SGA_AnimationConverter::LIST_NEW), 2);
+    EXPECT_EQ(modifier->SkeletonModifier_GetCount(SGA_SkeletonModifier::LIST_NEW), 2);
+    m_Presence.CacheEnd.Event_Fire(SGA_AssetLoader::CACHE_DATA_TYPE_ASSETS, 0);
+    EXPECT_TRUE(converter->AnimationConverter_IsBusy());
+    EXPECT_TRUE(modifier->SkeletonModifier_IsBusy());
+
+    DAB_Node* loader = Loader();
+    m_Factory.Factory_DeleteNode(&loader, 0, 1);
+    for (int32_t list = 0; list < 4; ++list)
+    {
+        SCOPED_TRACE(list);
+        EXPECT_EQ(converter->AnimationConverter_GetCount(list), 0);
+        EXPECT_EQ(modifier->SkeletonModifier_GetCount(list), 0);
+    }
+
+    // A new loader of the same controller (set up as the controller's start does) adds its own.
+    Add(m_Controller, u"SGA_AssetLoader", u"assetloader");
+    ASSERT_NE(Loader(), nullptr);
+    Loader()->AssetLoader_SetUp();
+    EXPECT_EQ(converter->AnimationConverter_GetCount(SGA_AnimationConverter::LIST_NEW), 2);
+    EXPECT_EQ(modifier->SkeletonModifier_GetCount(SGA_SkeletonModifier::LIST_NEW), 2);
+}
+
 TEST_F(AssetLoaderStates, IndexesAreSavedEveryTwentySecondsAndOnSuspendAndExit)
 {
     const StatesText index = StatesCacheFile("filecache.qxc");

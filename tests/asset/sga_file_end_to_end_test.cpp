@@ -180,17 +180,28 @@ TEST_F(FileAssetRoad, AHostThatDoesNotAnswerHoldsUpNoRequestToAnotherHost)
     ASSERT_NE(stuck, nullptr);
     ASSERT_TRUE(PumpUntil(loader, [&] { return !silent.requests().empty(); }));
 
-    // Pictures from the answering host until one falls to the stuck picture's file loader.
-    const int32_t loaders = SGA_AssetLoader::NUM_OF_FILE_LOADERS;
+    // Pictures from the answering host until one falls to the stuck picture's file loader. A file's
+    // loader follows its node id; each request takes a run of ids whose length may be a multiple
+    // of the loaders' count, so set-up nodes made between two requests move the next file's id
+    // onto the stuck one's loader.
+    const uint64_t loaders = SGA_AssetLoader::NUM_OF_FILE_LOADERS;
     SGA_File* behind = nullptr;
-    for (int i = 0; i < 4 * loaders && !behind; ++i)
+    uint64_t previous = 0;
+    uint64_t spacers = 0;
+    for (uint64_t i = 0; i < 4 * loaders && !behind; ++i)
     {
         const std::string path = "/pics/p" + std::to_string(i) + ".png";
         m_Server.serveFile(path, E2EPng(8, 8));
         SGA_File* file =
             m_Controller->AssetController_RequestFile(MOS_StringTemp(E2EText(m_Server.url(path).c_str())), 0, 1);
         ASSERT_NE(file, nullptr);
-        if (file->Node_GetId() % loaders == stuck->Node_GetId() % loaders) behind = file;
+        const uint64_t id = file->Node_GetId();
+        if (id % loaders == stuck->Node_GetId() % loaders) behind = file;
+        // The ids one request took, and the spacers that bring the next file to the stuck loader.
+        const uint64_t taken = i ? id - previous - spacers : 0;
+        spacers = (stuck->Node_GetId() % loaders + 2 * loaders - (id + taken) % loaders) % loaders;
+        for (uint64_t k = 0; k < spacers; ++k) RTTI_Node spacer;
+        previous = id;
         ASSERT_TRUE(AssetRoadPumpUntilFinal(m_Clock, loader, file)) << path << " did not load in time";
         EXPECT_EQ(file->m_State.m_Value, SGA_Asset::ASSET_STATE::loaded) << path;
     }
