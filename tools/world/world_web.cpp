@@ -180,7 +180,7 @@ std::string World_ProblemPage(std::string_view title)
 std::string World_DisconnectPage(std::string_view target)
 {
     const std::string_view title = "The connection was lost";
-    std::string body = "<h1>" + HtmlEscaped(title) + "</h1>\n";
+    std::string body = "<h1>" + World_HtmlEscaped(title) + "</h1>\n";
     const size_t query = target.find('?');
     std::string_view coded;
     for (size_t at = query; at != std::string_view::npos && at + 1 < target.size(); at = target.find('&', at + 1))
@@ -199,7 +199,7 @@ std::string World_DisconnectPage(std::string_view target)
             size_t length = size_t(n);
             for (size_t k = coded.size(); k > 0 && coded[k - 1] == '='; --k) --length;
             reason.resize(length);
-            body += "<p id=\"reason\">" + HtmlEscaped(reason) + "</p>\n";
+            body += "<p id=\"reason\">" + World_HtmlEscaped(reason) + "</p>\n";
         }
     }
     return Page(title, body);
