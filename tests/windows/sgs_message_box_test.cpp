@@ -299,7 +299,7 @@ TEST_F(MessageBoxTest, HostileTypesAndArgumentsChangeNothingOrStayText)
 {
     SGS_MessageBox* box = Start(u"hostile", 27);
     ASSERT_NE(box, nullptr);
-    for (int32_t type : {-1, 29, 2147483647})
+    for (int32_t type : {-1, AUI_MessageBoxObserver::kTypeConnectionLost + 1, 2147483647})
     {
         SCOPED_TRACE(type);
         box->MessageBox_SetMessage(type, nullptr);
