@@ -324,8 +324,8 @@ int THT_PresenceLogin::PresenceLogin_Finish(int32_t result)
     SGP_PresenceController& presence = *m_Presence;
     if (Thread_GetJobState() != JOB_RUNNING)
     {
-        presence.ConnectionFailed.Event_Fire(0, Text(u"aborted"), m_TransportErrorCode, m_TransportErrorText,
-                                             m_TriedAddress);
+        presence.ConnectionFailed.Event_Fire(0, Text(PresenceLogin_AbortedText()), m_TransportErrorCode,
+                                             m_TransportErrorText, m_TriedAddress);
         return 0;
     }
     if (result == RESULT_OK)

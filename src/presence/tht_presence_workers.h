@@ -45,6 +45,8 @@ public:
     int PresenceLogin_AfterLogin();
     // Turns the result into the presence client's events; 1 for success.
     int PresenceLogin_Finish(int32_t result);
+    // The description of the one report of a login cancelled before its end; not a failure of the connection.
+    static const char16_t* PresenceLogin_AbortedText() { return u"aborted"; }
     // Scales every wait and pause of the login (tests shorten them; 0 or less: 1). Any thread.
     static void PresenceLogin_SetWaitScale(float scale);
 

@@ -333,6 +333,10 @@ void SGS_WebLogin::OnConnectionFailedImplementation(
     const int32_t status = record.Arg<0>();
     if (status != 0) return;
     const Text description = record.Arg<1>();
+    // A login stopped by a logout or superseded by a new one is no failure: its one report ends it.
+    if (MOS_StringTemp(description.StringMemory_GetText(), description.StringMemory_GetLength())
+            .StringTemp_IsEqual(THT_PresenceLogin::PresenceLogin_AbortedText()))
+        return;
     const int32_t code = record.Arg<2>();
     const Text second = record.Arg<3>();
     const Text address = record.Arg<4>();
