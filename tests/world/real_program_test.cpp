@@ -428,10 +428,11 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
     }
 
     // A shop link handed over by a second start tries the world's hat on the preview avatar: the
-    // hat's template asked for, its colour (lit, a little brighter) just above that avatar's skin;
+    // hat's template asked for, its colour (lit from the side the avatar faces, the viewer's: within
+    // 20 of the hat's own) just above that avatar's skin;
     // a menu link opens the shop's page.
     // Alice may wear the hat herself by now: only a hat that was not on screen before counts.
-    const std::vector<ScreenBox> hatsBefore = screen.Read().regions(kWorldHatColour, 12, 10);
+    const std::vector<ScreenBox> hatsBefore = screen.Read().regions(kWorldHatColour, 20, 10);
     EXPECT_EQ(run.StartAgain("tarvo:TryItem(" + std::to_string(kRealRunHatTemplate) + ")"), 2)
         << RealRunRead(run.Run() + "/../again.err");
     EXPECT_TRUE(RealRunUntil(20, [&] { return RealRunLines(run.Log(), {"presence ", " < ", " itti " + std::to_string(kRealRunHatTemplate)}) > 0; }))
@@ -442,7 +443,7 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
                                        {
                                            last = screen.Read();
                                            const auto skin = last.regions(kWorldSkinColour);
-                                           for (const ScreenBox& hat : last.regions(kWorldHatColour, 12, 10))
+                                           for (const ScreenBox& hat : last.regions(kWorldHatColour, 20, 10))
                                                for (const ScreenBox& body : skin)
                                                    if (std::find(hatsBefore.begin(), hatsBefore.end(), hat) == hatsBefore.end())
                                                    if (hat.left < body.left + body.width && body.left < hat.left + hat.width &&

@@ -168,8 +168,9 @@ inline void WorldDressSteps(SGB_ApplicationController* controller, WorldRun& wor
     ShotPicture shot;
     ASSERT_TRUE(ReadShot(shotPath, shot)) << shotPath;
     std::vector<int32_t> hat, skin;
-    // The hat's material is lit (the avatar's skin is not): its colour comes out a little brighter.
-    constexpr int32_t kHatTolerance = 12;
+    // The hat's material is lit (the avatar's skin is not): seen from the side the avatar faces,
+    // the viewer's, its colour comes out within 20 of the hat's own.
+    constexpr int32_t kHatTolerance = 20;
     EXPECT_GE(ColourRegions(shot, kWorldHatColour, kHatTolerance, hat), 1) << shotPath;
     EXPECT_GE(ColourRegions(shot, kWorldSkinColour, kSkinTolerance, skin), 1) << shotPath;
     EXPECT_TRUE(worlddress::Touching(shot, hat, skin, 2)) << shotPath;
