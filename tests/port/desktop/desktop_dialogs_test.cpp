@@ -123,7 +123,7 @@ struct PortalStandIn
 TEST(DesktopDialogs, PortalChooserAnswersWithTheFileOrACancel)
 {
     test_bus::PrivateBus bus;
-    if (!bus.Error().empty()) GTEST_SKIP() << bus.Error();
+    ASSERT_TRUE(bus.Error().empty()) << bus.Error() << " (scripts/setup --test installs dbus-daemon)";
     test_bus::ScopedVariable session("DBUS_SESSION_BUS_ADDRESS", bus.Address());
     PortalStandIn portal;
     test_bus::StandIn service(bus.Address(), [&](DBusConnection* c, DBusMessage* m) { return portal.Answer(c, m); });

@@ -27,7 +27,7 @@ template <typename Holds> bool IdleUntil(const std::string& display, Holds holds
 TEST(DesktopIdle, InputToAnotherWindowCounts)
 {
     XScreen screen;
-    if (!screen.Start(320, 200)) GTEST_SKIP() << "Xvfb cannot start";
+    ASSERT_TRUE(screen.Start(320, 200)) << "Xvfb cannot start (scripts/setup --test installs it)";
     // Another program's window under the pointer.
     Display* other = XOpenDisplay(screen.Name().c_str());
     ASSERT_TRUE(other);

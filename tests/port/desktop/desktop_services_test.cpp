@@ -254,8 +254,8 @@ struct BoxProgram
         if (pid == 0)
         {
             ::setenv(kBoxDisplay, display.c_str(), 1);
-            ::execl("/proc/self/exe", "box-program", "--gtest_filter=DesktopBoxCopy.ProgramSide",
-                    "--gtest_brief=1", static_cast<char*>(nullptr));
+            ::execl("/proc/self/exe", "box-program", "--gtest_filter=DesktopBoxCopy.DISABLED_ProgramSide",
+                    "--gtest_also_run_disabled_tests", "--gtest_brief=1", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         const auto shown = [&]
@@ -289,11 +289,12 @@ struct BoxProgram
 };
 } // namespace
 
-// The program side: holds the lock, shows an OK/Cancel box, ends with 0 for a Cancel answer.
-TEST(DesktopBoxCopy, ProgramSide)
+// The program side: holds the lock, shows an OK/Cancel box, ends with 0 for a Cancel answer. Run
+// only by the box tests, in a process of its own (disabled in a plain run).
+TEST(DesktopBoxCopy, DISABLED_ProgramSide)
 {
     const char* display = std::getenv(kBoxDisplay);
-    if (!display) GTEST_SKIP() << "started by the box tests only";
+    ASSERT_NE(display, nullptr) << "started by the box tests only";
     ::setenv("DISPLAY", display, 1);
     ::unsetenv("WAYLAND_DISPLAY");
     ::unsetenv("SDL_VIDEODRIVER");
@@ -308,8 +309,8 @@ TEST(DesktopBoxCopy, ProgramSide)
 // SIGINT as its cancel button.
 TEST(DesktopBoxCopy, TheBoxEndsWithItsProgramAndAnswersEndSignalsAsCancel)
 {
-    if (::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
-    if (::system("command -v zenity >/dev/null 2>&1") != 0) GTEST_SKIP() << "no zenity: SDL shows no box";
+    ASSERT_EQ(::system("command -v Xvfb >/dev/null 2>&1"), 0) << "no Xvfb (scripts/setup --test installs it)";
+    ASSERT_EQ(::system("command -v zenity >/dev/null 2>&1"), 0) << "no zenity, so SDL shows no box (scripts/setup installs it)";
     Xvfb x;
     ASSERT_TRUE(x.Start());
     enum class End

@@ -95,7 +95,7 @@ DBusMessage* ManagerSignal(const char* member, bool start)
 TEST(SessionEnd, ShutdownAnnouncedByTheLoginManagerEndsTheWindowsSession)
 {
     PrivateBus bus;
-    if (!bus.Error().empty()) GTEST_SKIP() << bus.Error();
+    ASSERT_TRUE(bus.Error().empty()) << bus.Error() << " (scripts/setup --test installs dbus-daemon)";
     ScopedVariable system("DBUS_SYSTEM_BUS_ADDRESS", bus.Address());
     StandInLogin login;
     StandIn logind(bus.Address(), [&](DBusConnection*, DBusMessage* m) { return login.Answer(m); });
