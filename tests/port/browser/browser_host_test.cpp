@@ -579,6 +579,52 @@ TEST_F(BrowserPages, LinkClicksAndPopupsGoToTheOwner)
     EXPECT_EQ(rec.links.size(), 2u);
 }
 
+// A link inside a frame navigates that frame, of the page's own origin or another; the owner is
+// not asked (its link calls are for the page itself) and the page stays where it is.
+TEST_F(BrowserPages, LinksInsideFramesNavigateTheirFrame)
+{
+    Recorder& rec = Listener();
+    auto v = Open(rec, 300, 260);
+    ASSERT_NE(v, nullptr);
+    const std::string other = "http://frames.tarvo.test:" + server_->url("").substr(server_->url("").rfind(':') + 1);
+    const struct
+    {
+        const char* name;
+        std::string host; // the frame's origin: the page's own or another
+        int y;            // a point of the frame's link, in the page
+    } frames[] = {{"same", "", 10}, {"cross", other, 140}};
+    std::string body;
+    for (const auto& f : frames)
+    {
+        const std::string name = f.name;
+        server_->serveFile("/frame-" + name + ".html",
+                           Html("<a style='display:block;width:100px;height:20px' href='/frame-" + name +
+                                    "-next.html'>x</a>",
+                                "<style>body{margin:0}</style>"));
+        server_->serveFile("/frame-" + name + "-next.html", Html("next"));
+        body += "<iframe style='position:absolute;left:0;top:" + std::to_string(f.y - 10) +
+                "px;width:200px;height:100px;border:0' src='" + f.host + "/frame-" + name + ".html'></iframe>";
+    }
+    const std::string page = server_->url("/frames.html");
+    Load(*v, rec, "/frames.html", Html(body, "<style>body{margin:0}</style>"));
+    auto asked = [&](const std::string& path)
+    {
+        for (const auto& r : server_->requests())
+            if (r.target == path) return true;
+        return false;
+    };
+    for (const auto& f : frames)
+    {
+        SCOPED_TRACE(f.name);
+        v->SendMouse(MouseKind::kMove, 10, f.y, false);
+        v->SendMouse(MouseKind::kDown, 10, f.y, true);
+        v->SendMouse(MouseKind::kUp, 10, f.y, false);
+        EXPECT_TRUE(PumpUntil(*host_, [&] { return asked("/frame-" + std::string(f.name) + "-next.html"); }));
+    }
+    EXPECT_TRUE(rec.links.empty());
+    EXPECT_EQ(v->CurrentUrl(), page);
+}
+
 TEST_F(BrowserPages, NavigationHistoryAndLoadErrors)
 {
     Recorder& rec = Listener();
