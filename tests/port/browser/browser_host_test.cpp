@@ -339,6 +339,13 @@ protected:
         ASSERT_TRUE(PumpUntil(
             *host_, [&] { return !rec.finished.empty() && rec.finished.back() == server_->url(path); }));
     }
+    // A left click at the point: the pointer moves there, the button goes down and up.
+    static void Click(View& v, int32_t x, int32_t y)
+    {
+        v.SendMouse(MouseKind::kMove, x, y, false);
+        v.SendMouse(MouseKind::kDown, x, y, true);
+        v.SendMouse(MouseKind::kUp, x, y, false);
+    }
     static Host* host_;
     static nettest::LoopbackHttpServer* server_;
     static std::vector<std::unique_ptr<Recorder>> recorders_; // outlive the host's views
@@ -547,12 +554,7 @@ TEST_F(BrowserPages, LinkClicksAndPopupsGoToTheOwner)
                   "<input type=submit style='width:100px;height:20px;margin:0' value=go></form>",
               "<style>body{margin:0}</style>"));
     server_->serveFile("/formed.html", Html("formed"));
-    auto click = [&](int y)
-    {
-        v->SendMouse(MouseKind::kMove, 10, y, false);
-        v->SendMouse(MouseKind::kDown, 10, y, true);
-        v->SendMouse(MouseKind::kUp, 10, y, false);
-    };
+    auto click = [&](int y) { Click(*v, 10, y); };
     click(10);
     ASSERT_TRUE(PumpUntil(*host_, [&] { return rec.links.size() == 1; }));
     EXPECT_EQ(rec.links[0], server_->url("/next.html"));
@@ -618,9 +620,7 @@ TEST_F(BrowserPages, LinksInsideFramesNavigateTheirFrame)
     for (const auto& f : frames)
     {
         SCOPED_TRACE(f.name);
-        v->SendMouse(MouseKind::kMove, 10, f.y, false);
-        v->SendMouse(MouseKind::kDown, 10, f.y, true);
-        v->SendMouse(MouseKind::kUp, 10, f.y, false);
+        Click(*v, 10, f.y);
         EXPECT_TRUE(PumpUntil(*host_, [&] { return asked("/frame-" + std::string(f.name) + "-next.html"); }));
     }
     EXPECT_TRUE(rec.links.empty());
@@ -646,9 +646,7 @@ TEST_F(BrowserPages, DropDownListsOpenForTheOwnerAndItsChoiceIsThePagesValue)
               "<style>body{margin:0}</style>"));
     auto open = [&](std::size_t count)
     {
-        v->SendMouse(MouseKind::kMove, 30, 40, false);
-        v->SendMouse(MouseKind::kDown, 30, 40, true);
-        v->SendMouse(MouseKind::kUp, 30, 40, false);
+        Click(*v, 30, 40);
         return PumpUntil(*host_, [&] { return rec.lists.size() == count; });
     };
     ASSERT_TRUE(open(1));
