@@ -22,6 +22,7 @@
 #include "scene/sgs_camera.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene.h"
+#include "scene/sgs_scene_events.h"
 #include "scene/sgs_scene_services.h"
 #include "scene/sgs_scene_window.h"
 #include "window/vis_app_window.h"
@@ -533,7 +534,8 @@ void SGS_SceneController::OnMouseReleasedImplementation(
     if (!services.isPresenceConnected || !services.isPresenceConnected()) return;
     if (m_State & STATE_BACKGROUND_PICKED) return;
     m_State |= STATE_BACKGROUND_PICKED;
-    if ((m_State & STATE_BACKGROUND) && services.backGroundPicked) services.backGroundPicked(record.Arg<0>());
+    SGS_SceneEvents* events = SGS_SceneEvents::Role_Get();
+    if ((m_State & STATE_BACKGROUND) && events) events->SceneEvents_BackGroundPicked(record.Arg<0>());
 }
 
 void SGS_SceneController::OnFileCacheMemoryGetsAdjustedImplementation(const EVS_RecordT<>&)

@@ -9,6 +9,7 @@
 #include "presence/sgd_user.h"
 #include "presence/sgp_presence_controller.h"
 #include "scene_world.h"
+#include "support/tutorial_reports_log.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "web/sgs_dj_browser.h"
 
@@ -107,7 +108,6 @@ protected:
         services.presenceSessionKey = [this] { return m_Presence.Presence_GetSessionKey(); };
         services.autoLoginString = [this](int32_t first) { return m_Presence.Presence_GetAutoLoginString(first); };
         services.options = [this] { return m_Options; };
-        services.tutorialRefresh = [this] { m_Side.m_Events.push_back("tutorial refresh"); };
         m_Ui.InterfaceController_PublishToSceneLayer(1);
         m_Side.Watch(m_Ui);
         m_PanelScene = MakeScene(0, u"root");
@@ -160,6 +160,7 @@ protected:
     SGP_PresenceController m_Presence;
     SGI_InterfaceController m_Ui;
     DjInterfaceSide m_Side;
+    TST_TutorialReportsLog m_Tutorial{&m_Side.m_Events};
     DAB_Node* m_Options = nullptr;
     SGS_Scene* m_PanelScene = nullptr;
     SGS_Scene* m_Scene = nullptr;

@@ -5,6 +5,7 @@
 
 #include "scene/avatar/sgs_visual_data.h"
 #include "scene/sgs_scene.h"
+#include "scene/sgs_scene_events.h"
 #include "scene/sgs_scene_services.h"
 #include "scene/sgs_scene_window.h"
 
@@ -80,6 +81,7 @@ int32_t SGS_User::User_HandleDragLabel(SGS_SceneDragLabel* label, SGS_Member*, i
     SGS_UserData* receiver = User_GetUserData();
     if (!receiver || !label) return 0;
     const SGS_SceneServices& services = SGS_GetSceneServices();
+    SGS_SceneEvents* events = SGS_SceneEvents::Role_Get();
     const int32_t pull = label->DragLabel_GetKind();
     const int32_t id = label->DragLabel_GetId();
     int32_t ownId = -1;
@@ -157,7 +159,7 @@ int32_t SGS_User::User_HandleDragLabel(SGS_SceneDragLabel* label, SGS_Member*, i
         if (!item) return 2;
         const int32_t model = item->VisualItem_GetModelNumber();
         if (model > 0 && model != receiver->UserData_GetModelNumber()) return 2;
-        if (!touchOnly && services.giveExisting) services.giveExisting(1, id, receiver);
+        if (!touchOnly && events) events->SceneEvents_GiveExisting(1, id, receiver);
         return 1;
     }
     case 7:
@@ -166,7 +168,7 @@ int32_t SGS_User::User_HandleDragLabel(SGS_SceneDragLabel* label, SGS_Member*, i
         int32_t templateId = -1, model = 0;
         if (!services.findOwnedAnimation || !services.findOwnedAnimation(id, templateId, model)) return 2;
         if (model != receiver->UserData_GetModelNumber()) return 2;
-        if (!touchOnly && services.giveExisting) services.giveExisting(0, id, receiver);
+        if (!touchOnly && events) events->SceneEvents_GiveExisting(0, id, receiver);
         return 1;
     }
     case 4:
@@ -180,12 +182,11 @@ int32_t SGS_User::User_HandleDragLabel(SGS_SceneDragLabel* label, SGS_Member*, i
         if (DropCheckPurchase(pull, shop, ownUser, receiver) != 1) return 2;
         if (touchOnly) return 1;
         // Too few credits still count as accepted: the shop tells the user instead of giving.
+        if (!events) return 1;
         if (ownUser->UserData_GetCredits() >= shop->ShopTemplate_GetPrice())
-        {
-            if (services.giveNew) services.giveNew(shop, receiver);
-        }
-        else if (services.fireEvent)
-            services.fireEvent(MOS_StringTemp(u"NotEnoughTarvoCash"));
+            events->SceneEvents_GiveNew(shop, receiver);
+        else
+            events->SceneEvents_FireEvent(MOS_StringTemp(u"NotEnoughTarvoCash"));
         return 1;
     }
     default:

@@ -8,6 +8,7 @@
 #include "scene/sgs_room_session.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
+#include "scene/sgs_tutorial_reports.h"
 
 #include <array>
 
@@ -192,8 +193,8 @@ bool SGS_UserDJ::UserDJ_GetSongLimits(SGS_VisualItem* object, int32_t& songs, in
 
 void SGS_UserDJ::UserDJ_TellTutorial(int32_t locked)
 {
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    if (services.djStationLocked) services.djStationLocked(locked);
+    if (SGS_TutorialReports* tutorial = SGS_TutorialReports::Role_Get())
+        tutorial->TutorialReports_DJStationLocked(locked);
 }
 
 void SGS_UserDJ::UserDJ_DisconnectHandlers()

@@ -13,6 +13,7 @@
 #include "scene/sgs_grid.h"
 #include "scene/sgs_room_session.h"
 #include "scene/sgs_scene.h"
+#include "scene/sgs_scene_events.h"
 #include "scene/sgs_scene_services.h"
 #include "window/aio_input.h"
 
@@ -718,14 +719,14 @@ void SGS_NavigationEdit::NavigationEdit_EditItem()
     const int32_t npc = NavigationEdit_HasNpcPrivilege(visual);
     int32_t canUpload = 0;
     Text preview;
-    const SGS_SceneServices& services = SGS_GetSceneServices();
+    SGS_SceneEvents* events = SGS_SceneEvents::Role_Get();
     if (EMB_GetUserTextureSubmitter(item, canUpload, preview) == 0)
     {
-        if ((item->VisualItem_HasEditableSlots() || npc) && services.showLinkEdit)
-            services.showLinkEdit(item->VisualItem_GetNode());
+        if ((item->VisualItem_HasEditableSlots() || npc) && events)
+            events->SceneEvents_ShowLinkEdit(item->VisualItem_GetNode());
     }
-    else if (canUpload && services.fireNodeEvent)
-        services.fireNodeEvent(MOS_StringTemp(u"ShowImageEditor"), item->VisualItem_GetNode());
+    else if (canUpload && events)
+        events->SceneEvents_FireNodeEvent(MOS_StringTemp(u"ShowImageEditor"), item->VisualItem_GetNode());
 }
 
 // ---- item visuals ----

@@ -195,7 +195,6 @@ protected:
         services.djRoomAddress = [this]
         { return OS_ToString(port::kernel::Utf8ToUtf16(m_Server.url("/dj/room2/"))); };
         services.djAutoShowOwner = [] { return 669312; };
-        services.tutorialRefresh = [] {};
         m_Ui.InterfaceController_PublishToSceneLayer(1);
         EVS_Connect(m_Ui.ShowWebBrowser, &m_Ui, &m_Root, m_Root.m_H[0], &DjPageRoot::OnShow);
         EVS_Connect(m_Ui.DeleteWebBrowser, &m_Ui, &m_Root, m_Root.m_H[1], &DjPageRoot::OnDelete);

@@ -382,7 +382,7 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
         SGS_Menu* menu = root ? root->Tarvo_GetMainMenu() : nullptr;
         return RTTI_IsKindOf(menu, SGS_Tarvo::GetStaticClass()) ? static_cast<SGS_Tarvo*>(menu) : nullptr;
     };
-    SGS_TutorialAppState::TutorialAppState_FillSceneServices(SGS_GetSceneServices());
+    SGS_TutorialAppState::TutorialAppState_InstallReports(1);
     SGS_GetSceneServices().backgroundApplet = []() -> SGS_SceneBackgroundApplet*
     { return SGX_BackGround::BackGround_GetInstance(); };
     SGI_GetUiServices().backgroundSetArActive = [](int32_t active)
@@ -443,10 +443,7 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
     SGI_GetUiServices().appletScene = nullptr;
     SGI_GetUiServices().appletUser = nullptr;
     SGI_GetUiServices().ownAvatarOwnsScene = nullptr;
-    SGS_GetSceneServices().tutorialAppletRotated = nullptr;
-    SGS_GetSceneServices().tutorialAppletZoomed = nullptr;
-    SGS_GetSceneServices().tutorialUserWalked = nullptr;
-    SGS_GetSceneServices().djStationLocked = nullptr;
+    SGS_TutorialAppState::TutorialAppState_InstallReports(0);
 
     APP_Services& services = APP_GetServices();
     SGA_AssetServices& assets = SGA_GetAssetServices();
