@@ -324,7 +324,7 @@ void SGX_ChatScene::OnPermissionsChangedImplementation(const EVS_RecordT<>&)
     SGD_ChatSceneController* session = m_Session.Get();
     const int32_t allowed = session && session->ChatSceneController_HasEditPermission() ? 1 : 0;
     EnableMenuButton.Event_Fire(7, allowed);
-    if (!allowed) ChatScene_HandleInput(Text(u"EndRoomEdit"), Text());
+    if (!allowed) ChatScene_HandleInput(SGS_MenuCommand::END_ROOM_EDIT, Text());
 }
 
 // ---- files uploaded for the room ----

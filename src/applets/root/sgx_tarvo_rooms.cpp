@@ -282,7 +282,7 @@ void SGX_Tarvo::OnTarvoMenuSceneTabClickedImplementation(const EVS_RecordT<int32
         return;
     }
     if (room->ChatScene_GetFlags() & SGX_ChatScene::CS_SYNCHRONISED)
-        room->ChatScene_HandleInput(Text(u"RoomScrollEnd"), Text());
+        room->ChatScene_HandleInput(SGS_MenuCommand::ROOM_SCROLL_END, Text());
     _ActiveApplet.ActiveApplet_ShowChatScene(room->ChatScene_GetSceneId(), 0, 1, nullptr);
     if (SGI_InterfaceController* ui = SGI_GetInterfaceController()) ui->ShowDjBrowser.Event_Fire();
 }
@@ -314,7 +314,7 @@ void SGX_Tarvo::OnTarvoMenuChatTabClickedImplementation(const EVS_RecordT<int32_
             RoomLog(RTTI_Class::LOG_ERROR, method, WithNumber(u"chat not found: ", id));
             return;
         }
-        chat->PresenceChat_HandleOverlayCommand(Text(u"ChatScrollEnd"), Text());
+        chat->PresenceChat_HandleOverlayCommand(SGS_MenuCommand::CHAT_SCROLL_END, Text());
         _ActiveApplet.ActiveApplet_ShowPresenceChat(id, 0, 1, nullptr);
     }
     else
@@ -346,7 +346,7 @@ void SGX_Tarvo::OnTarvoMenuChatTabClosedImplementation(const EVS_RecordT<int32_t
             RoomLog(RTTI_Class::LOG_ERROR, method, WithNumber(u"chat not found: ", id));
             return;
         }
-        chat->PresenceChat_HandleOverlayCommand(Text(u"QuitChat"), Text());
+        chat->PresenceChat_HandleOverlayCommand(SGS_MenuCommand::QUIT_CHAT, Text());
         if (SGP_PresenceController* presence = SGP_PresenceController::GetInstance())
             presence->Presence_RequestObserveEnd(id);
         return;
