@@ -168,6 +168,7 @@ public:
 
     // ---- applet base ----
     int32_t Applet_GetType() const override { return kTypePresenceChat; }
+    KIND MainMenuApplet_GetKind() const override { return KIND_PRESENCE_CHAT; }
     // 1 while the own avatar is in the chat and its chat state is 0 or 1.
     int32_t Applet_IsChat() override;
     SGS_Visual* Applet_GetMainVisual() override;

@@ -339,6 +339,18 @@ void SGX_ChatScene::Applet_Stop()
     SGX_Applet::Applet_Stop();
 }
 
+float SGX_ChatScene::Applet_GetLoadingShare(float visualsLoaded)
+{
+    if (visualsLoaded > 0.0f) return 0.75f * visualsLoaded + 0.25f;
+    SGS_Scene* scene = Applet_GetScene();
+    DAB_Node* room = scene ? scene->Scene_GetRoomController() : nullptr;
+    const int64_t bytes = RTTI_IsKindOf(room, SGD_ChatSceneController::GetStaticClass())
+                              ? static_cast<SGD_ChatSceneController*>(room)->Marshaler_GetBytesReceived()
+                              : 0;
+    // Nothing received yet gives 0, not the logarithm of 0.
+    return 0.02f * float(std::log(double(bytes > 1 ? bytes : 1)));
+}
+
 int32_t SGX_ChatScene::Applet_IsArcNavigationEnabled()
 {
     const auto& arcInterface = SGX_GetAppletServices().arcInterface;

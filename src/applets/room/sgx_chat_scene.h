@@ -142,6 +142,10 @@ public:
     int32_t Applet_IsReady() override { return (m_Flags & CS_SYNCHRONISED) ? 1 : 0; }
     void Applet_Deactivate() override;
     int32_t Applet_GetType() const override { return kTypeChatRoom; }
+    KIND MainMenuApplet_GetKind() const override { return KIND_CHAT_SCENE; }
+    // Three quarters for the visuals after a quarter for the room's entry; before any visual, the
+    // logarithm of the bytes the room connection received.
+    float Applet_GetLoadingShare(float visualsLoaded) override;
     int32_t Applet_AllowsPrintScreen() override { return 1; }
     void Applet_UpdateVisual(SGS_Visual* visual) override;
     void Applet_Close() override;

@@ -44,6 +44,7 @@ public:
     // The open avatar menu goes, then the base's deactivation.
     void Applet_Deactivate() override;
     int32_t Applet_GetType() const override { return 2; }
+    KIND MainMenuApplet_GetKind() const override { return KIND_PREVIEW; }
     int32_t Applet_AllowsPrintScreen() override { return 1; }
     SGS_Visual* Applet_GetMainVisual() override;
     GEO_Box Applet_GetShadowBox() override;
