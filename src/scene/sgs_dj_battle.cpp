@@ -73,7 +73,6 @@ void SGS_DJBattle::DJBattle_Start(RTTI_Node* panelScene)
                                       : nullptr);
     m_LoadRequested = 0;
     EVS_Connect(NodeGetsDeleted, this, this, m_DeletedHandler, &SGS_DJBattle::OnNodeGetsDeletedImplementation);
-    SGS_SceneServices& services = SGS_GetSceneServices();
     if (DJLowBandwidth())
     {
         RTTI_Node* sender = nullptr;
