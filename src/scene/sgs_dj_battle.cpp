@@ -2,6 +2,7 @@
 
 #include "asset/sga_asset_controller.h"
 #include "data/dab_value.h"
+#include "scene/sgs_presence_view.h"
 #include "scene/sgs_room_panels.h"
 #include "scene/sgs_room_session.h"
 #include "scene/sgs_scene.h"
@@ -109,10 +110,11 @@ DJText SGS_DJBattle::DJBattle_MakeAddress() const
     SGS_SceneServices& services = SGS_GetSceneServices();
     SGS_Scene* scene = Member_GetScene();
     SGS_RoomSession* session = scene ? SGS_RoomSession::RoomSession_Of(scene->Scene_GetRoomController()) : nullptr;
-    const DJText presenceKey = services.presenceSessionKey ? services.presenceSessionKey() : DJText();
+    SGS_PresenceView* view = SGS_PresenceView::Role_Get();
+    const DJText presenceKey = view ? view->PresenceView_GetSessionKey() : DJText();
     DJText address = services.djRoomAddress ? services.djRoomAddress() : DJText();
     address += std::to_string(DJBattle_GetRoomValue(u"sceneid")).c_str();
-    if (services.autoLoginString) address += services.autoLoginString(1);
+    if (view) address += view->PresenceView_GetAutoLoginString(1);
     address += u"&sskey=";
     if (session) address += session->RoomSession_GetSessionId();
     address += u"&pskey=";
@@ -194,11 +196,7 @@ void SGS_DJBattle::OnNodeGetsDeletedImplementation(const EVS_RecordT<>&)
 {
     SGS_RoomPanels* panels = SGS_RoomPanels::Role_Get();
     if (!panels) return;
-    SGS_BrowserParams parameters;
-    parameters.kind = 2;
-    parameters.placement = 3;
-    parameters.window = kPanelNumber;
-    panels->RoomPanels_DeleteWebBrowser(parameters);
+    panels->RoomPanels_DeletePanel(2, kPanelNumber);
     panels->RoomPanels_ShowHideDjBrowserButton(0);
 }
 

@@ -1,6 +1,7 @@
 #include "scene/sgs_quiz_show.h"
 
 #include "data/dab_value.h"
+#include "scene/sgs_presence_view.h"
 #include "scene/sgs_room_panels.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
@@ -68,10 +69,11 @@ QuizText SGS_QuizShow::QuizShow_MakeAddress() const
     SGS_Scene* scene = m_Scene.Get();
     SGS_RoomSession* session =
         scene ? SGS_RoomSession::RoomSession_Of(scene->Scene_GetRoomController()) : nullptr;
-    const QuizText presenceKey = services.presenceSessionKey ? services.presenceSessionKey() : QuizText();
+    SGS_PresenceView* view = SGS_PresenceView::Role_Get();
+    const QuizText presenceKey = view ? view->PresenceView_GetSessionKey() : QuizText();
     QuizText address = services.quizRoomAddress ? services.quizRoomAddress() : QuizText();
     address += std::to_string(QuizShow_GetSceneId()).c_str();
-    if (services.autoLoginString) address += services.autoLoginString(1);
+    if (view) address += view->PresenceView_GetAutoLoginString(1);
     address += u"&sessionID=";
     address += presenceKey;
     address += u"&pskey=";
@@ -153,9 +155,5 @@ void SGS_QuizShow::OnNodeGetsDeletedImplementation(const EVS_RecordT<>&)
 {
     SGS_RoomPanels* panels = SGS_RoomPanels::Role_Get();
     if (!panels) return;
-    SGS_BrowserParams parameters;
-    parameters.kind = 3;
-    parameters.placement = 3;
-    parameters.window = kBrowserNumber;
-    panels->RoomPanels_DeleteWebBrowser(parameters);
+    panels->RoomPanels_DeletePanel(3, kBrowserNumber);
 }

@@ -27,4 +27,14 @@ public:
     virtual void RoomPanels_ShowDjBrowser() = 0;
     virtual void RoomPanels_HideDjBrowser() = 0;
     virtual void RoomPanels_ShowHideDjBrowserButton(int32_t show) = 0;
+
+    // "DeleteWebBrowser" of the panel of the kind (2 DJ, 3 quiz) in the window, placement 3.
+    void RoomPanels_DeletePanel(int32_t kind, int32_t window)
+    {
+        SGS_BrowserParams parameters;
+        parameters.kind = kind;
+        parameters.placement = 3;
+        parameters.window = window;
+        RoomPanels_DeleteWebBrowser(parameters);
+    }
 };

@@ -1,7 +1,8 @@
 // What the scene layer needs of the application controller and the application object, which sit
 // above it: each member is filled by its owner at start-up and answers nothing while it is empty.
 // The interface controller's side is reached through its roles: SGS_SceneEvents (GUI events) and
-// SGS_RoomPanels (the DJ and quiz panels); the tutorial hub's through SGS_TutorialReports.
+// SGS_RoomPanels (the DJ and quiz panels); the tutorial hub's through SGS_TutorialReports; the
+// presence client's through SGS_PresenceView.
 // Event sources are the events themselves with their sender node; they must outlive the renderer
 // glue's start or be cleared before they die. Main thread.
 #pragma once
@@ -115,8 +116,7 @@ struct SGS_SceneServices
     // Drops on a room's floor. The room session's answers for the room controller node (false
     // without a room session): its permission bits (0x2 may put items), item count, item limit
     // "putmax" (0 or less: none), whether it is the user's own room and whether it already holds
-    // a floor item and a background item. The roster's buddy of the user id with its presence
-    // state, and the type of the owned inventory item of the id (false when not there).
+    // a floor item and a background item.
     struct RoomDropAnswers
     {
         int32_t permissions = 0;
@@ -127,17 +127,6 @@ struct SGS_SceneServices
         int32_t hasBackgroundItem = 0;
     };
     std::function<bool(DAB_Node* room, RoomDropAnswers& out)> roomDropAnswers;
-    std::function<bool(int32_t userId, int32_t& presenceState)> findBuddy;
-    std::function<bool(int32_t itemId, int32_t& itemType)> findInventoryItem;
-    // Drops on avatars. The presence controller's own user (null while there is none), its buddy
-    // status of a user id (1 buddy), the owned inventory item of an id (null when not owned), the
-    // owned animation of an id with its template and avatar model numbers (false when not owned)
-    // and its room invitation of a user to a room.
-    std::function<SGS_UserData*()> ownUser;
-    std::function<int32_t(int32_t userId)> buddyStatus;
-    std::function<SGS_VisualItem*(int32_t itemId)> findOwnedItem;
-    std::function<bool(int32_t animationId, int32_t& templateId, int32_t& modelNumber)> findOwnedAnimation;
-    std::function<void(int32_t userId, int32_t roomId)> sendRoomInvitation;
     // The application's video-mode level 0 -> 1 -> 2 -> 0.
     std::function<void()> cycleVideoModeLevel;
     // The command-line switches that the scenes and their windows read (empty: all off).
@@ -163,33 +152,17 @@ struct SGS_SceneServices
     // The text given with the switch; empty while it is unset or has none.
     std::function<MOS_StringT<24, 1>(int32_t which)> switchText;
 
-    // Scene controller: the presence controller's server time in milliseconds and whether its
-    // connection is up; the root applet's scene offset (canvas units) and the width in pixels of
+    // Scene controller: the root applet's scene offset (canvas units) and the width in pixels of
     // the open large browser panels.
-    std::function<uint64_t()> serverTimeMs;
-    std::function<int32_t()> isPresenceConnected;
-    // The presence controller's own user id; 0 while nobody is signed in.
-    std::function<int32_t(int32_t& id)> ownUserId;
-    // The presence controller's ignore answer for a user id, and its BuddyIgnoreStateChanged
-    // (user id, ignored) with its sender (null without presence controller).
-    std::function<int32_t(int32_t userId)> isIgnored;
-    std::function<EVS_EventT<int32_t, int32_t>*(RTTI_Node*& sender)> buddyIgnoreStateChanged;
     // Behaviour messages: the private chat applet that owns the scene (the applet controller's
-    // look-up) with its partner's user id, 0 when the scene has none; the presence controller's
-    // behaviour text to a user.
+    // look-up) with its partner's user id, 0 when the scene has none.
     std::function<int32_t(SGS_Scene* scene, int32_t& partnerId)> presenceChatPartner;
-    std::function<void(int32_t userId, const MOS_StringT<24, 1>& text)> sendPresenceBehavior;
-    // The presence controller's "visu" request (the own avatar's look changed).
-    std::function<void()> sendPresenceVisu;
     std::function<void(const MAT_Vector2& offset)> setRootSceneOffset;
     std::function<float()> openPanelWidth;
 
     // Quiz rooms: the quiz room page address of the connection settings in the current language
-    // (empty when it is not configured); the presence session key and auto-login query (first
-    // flag). These carry session keys: never log them. Their panels: SGS_RoomPanels.
+    // (empty when it is not configured). Their panels: SGS_RoomPanels.
     std::function<MOS_StringT<24, 1>()> quizRoomAddress;
-    std::function<MOS_StringT<24, 1>()> presenceSessionKey;
-    std::function<MOS_StringT<24, 1>(int32_t first)> autoLoginString;
     // DJ rooms: the DJ room page address in the current language; the owner whose rooms open the
     // DJ panel slid in (the connection setting).
     std::function<MOS_StringT<24, 1>()> djRoomAddress;

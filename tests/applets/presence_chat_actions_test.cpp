@@ -3,6 +3,7 @@
 // queue), the chat controller and private-chat store, the chat overlay, a scene with both avatars
 // and the root applet's scene for the shared windows. The 3-second rules run on the scene's clock.
 #include "chat/chat_world.h"
+#include "support/presence_view_stand_in.h"
 #include "windows/chat_scene_avatar.h"
 
 #include "applets/sgx_animation_interface.h"
@@ -213,6 +214,7 @@ protected:
         SGC_GetChatServices().translationReceived = nullptr;
         SGC_GetChatServices().requestTranslation = nullptr;
         SGS_GetSceneServices() = SGS_SceneServices();
+        TST_ClearPresenceView();
         ChatWorld::TearDown();
     }
 
@@ -240,7 +242,7 @@ protected:
     void WireBehaviours()
     {
         SGS_SceneServices& services = SGS_GetSceneServices();
-        services.ownUserId = [](int32_t& id)
+        TST_GetPresenceView().ownUserId = [](int32_t& id)
         {
             id = 7;
             return 1;
@@ -250,7 +252,7 @@ protected:
             partner = 9;
             return 1;
         };
-        services.sendPresenceBehavior = [this](int32_t userId, const Text& text)
+        TST_GetPresenceView().sendPresenceBehavior = [this](int32_t userId, const Text& text)
         {
             m_Behaviours.push_back(std::to_string(userId) + " " + Str(text));
             m_BehaviourTexts.push_back(text);

@@ -23,6 +23,7 @@
 #include "scene/sgs_scene_controller.h"
 #include "scene/sgs_scene_services.h"
 #include "support/presence_test_server.h"
+#include "support/presence_view_stand_in.h"
 #include "windows/sgs_chat_scene.h"
 
 #include <cmath>
@@ -97,6 +98,7 @@ protected:
         if (m_Locked) OS_LeaveApplicationLock();
         m_Presence->Marshaler_Disconnect(1);
         SGS_GetSceneServices() = SGS_SceneServices();
+        TST_ClearPresenceView();
         m_Server.reset();
         ChatWorld::TearDown();
     }

@@ -10,6 +10,7 @@
 #include "presence/sgd_user.h"
 #include "scene/sgs_scene_services.h"
 #include "support/narrow.h"
+#include "support/presence_view_stand_in.h"
 #include "window/vis_app_window.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,7 @@ protected:
     {
         for (auto& h : m_Recorder.m_Handlers) h.Handler_DisconnectAll();
         SGS_GetSceneServices() = SGS_SceneServices{};
+        TST_ClearPresenceView();
     }
     DAB_Node* Attach(DAB_Node* parent, const char16_t* type, const char16_t* name)
     {

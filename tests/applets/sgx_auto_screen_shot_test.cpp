@@ -12,6 +12,7 @@
 #include "presence/sgp_presence_services.h"
 #include "presence/tht_presence_workers.h"
 #include "protocol/connection_test_support.h"
+#include "support/presence_view_stand_in.h"
 #include "support/protocol_test_server.h"
 #include "render/material/dob_illumination.h"
 #include "render/material/dob_light.h"
@@ -81,7 +82,7 @@ protected:
         m_Watch.m_Handler.Handler_DisconnectAll();
         m_Applet.reset();
         SGS_GetSceneServices().sceneController = nullptr;
-        SGS_GetSceneServices().ownUserId = nullptr;
+        TST_GetPresenceView().ownUserId = nullptr;
         m_Controller.reset();
         OS_SetServerTime(std::numeric_limits<int64_t>::max());
         AvatarWorld::TearDown();

@@ -9,6 +9,7 @@
 #include "presence/sgd_user.h"
 #include "presence/sgp_presence_controller.h"
 #include "scene_world.h"
+#include "support/presence_view_stand_in.h"
 #include "support/tutorial_reports_log.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "web/sgs_dj_browser.h"
@@ -105,8 +106,8 @@ protected:
         SGS_SceneServices& services = SGS_GetSceneServices();
         services.djRoomAddress = [] { return DjText(u"https://en.tarvo.example.org/dj/room2/"); };
         services.djAutoShowOwner = [] { return 669312; };
-        services.presenceSessionKey = [this] { return m_Presence.Presence_GetSessionKey(); };
-        services.autoLoginString = [this](int32_t first) { return m_Presence.Presence_GetAutoLoginString(first); };
+        TST_GetPresenceView().presenceSessionKey = [this] { return m_Presence.Presence_GetSessionKey(); };
+        TST_GetPresenceView().autoLoginString = [this](int32_t first) { return m_Presence.Presence_GetAutoLoginString(first); };
         services.options = [this] { return m_Options; };
         m_Ui.InterfaceController_PublishToSceneLayer(1);
         m_Side.Watch(m_Ui);

@@ -9,6 +9,7 @@
 #include "scene/sgs_scene_timer.h"
 #include "scene/sgs_scene_window.h"
 #include "scene_world.h"
+#include "support/presence_view_stand_in.h"
 #include "support/scene_events_log.h"
 
 #include <gtest/gtest.h>
@@ -495,7 +496,7 @@ TEST_F(PointerWorld, TheBackgroundPickNeedsTheRightButtonAConnectionAndComesOnce
 {
     int connected = 1;
     TST_SceneEventsLog interface;
-    SGS_GetSceneServices().isPresenceConnected = [&] { return connected; };
+    TST_GetPresenceView().isPresenceConnected = [&] { return connected; };
     Move(m_Scene[2], 5.0f, 5.0f);
     Beat(m_Beat++);
     ASSERT_TRUE(m_Controller->SceneController_GetState() & SGS_SceneController::STATE_BACKGROUND);
@@ -527,7 +528,7 @@ TEST_F(PointerWorld, TheBackgroundPickNeedsTheRightButtonAConnectionAndComesOnce
 TEST_F(PointerWorld, ARightDragOverTheBackgroundIsNoBackgroundPickButARightClickIs)
 {
     TST_SceneEventsLog interface;
-    SGS_GetSceneServices().isPresenceConnected = [] { return 1; };
+    TST_GetPresenceView().isPresenceConnected = [] { return 1; };
     const auto send = [&](OS_InputMessage::MESSAGE_TYPE type, float x)
     {
         OS_InputMessage message(MAT_Vector2{x, 5.0f}, type);

@@ -5,6 +5,7 @@
 #include "scene/avatar/sgs_visual_data.h"
 #include "scene/behaviors/sgs_behavior_message.h"
 #include "scene/sgs_dj_battle.h"
+#include "scene/sgs_presence_view.h"
 #include "scene/sgs_room_session.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
@@ -125,8 +126,8 @@ int32_t SGS_UserDJ::UserDJ_CheckSeat(SGS_VisualItem* object, SGS_Scene* scene, f
         {
             if (access == 1)
             {
-                const SGS_SceneServices& services = SGS_GetSceneServices();
-                if (!services.buddyStatus || services.buddyStatus(ownerId) != 1) return CHECK_ACCESS;
+                SGS_PresenceView* view = SGS_PresenceView::Role_Get();
+                if (!view || view->PresenceView_GetBuddyStatus(ownerId) != 1) return CHECK_ACCESS;
             }
             else if (access == 2)
             {

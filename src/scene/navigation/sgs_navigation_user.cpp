@@ -12,6 +12,7 @@
 #include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/navigation/sgs_navigation_edit.h"
 #include "scene/sgs_camera.h"
+#include "scene/sgs_presence_view.h"
 #include "scene/sgs_room_session.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_events.h"
@@ -50,8 +51,8 @@ void NavUserFireInteger(const char16_t* name, int32_t value)
 // 1 for a VIP own user ("acp" 1).
 bool NavUserIsVip()
 {
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    const SGS_UserData* own = services.ownUser ? services.ownUser() : nullptr;
+    SGS_PresenceView* view = SGS_PresenceView::Role_Get();
+    const SGS_UserData* own = view ? view->PresenceView_GetOwnUser() : nullptr;
     return own && own->UserData_GetAccessLevel() == 1;
 }
 
@@ -160,9 +161,9 @@ void SGS_NavigationUser::OnPairAnimChatMessageReceivedImplementation(
     const EVS_RecordT<uint64_t, int32_t, int32_t, int32_t, int32_t, Text>& record)
 {
     if (!m_User.Get()) return;
-    const SGS_SceneServices& services = SGS_GetSceneServices();
+    SGS_PresenceView* view = SGS_PresenceView::Role_Get();
     int32_t ownId = 0;
-    if (!services.ownUserId || !services.ownUserId(ownId) || record.Arg<2>() != ownId) return;
+    if (!view || !view->PresenceView_GetOwnUserId(ownId) || record.Arg<2>() != ownId) return;
     const uint64_t chatMessageId = record.Arg<0>();
     switch (record.Arg<1>())
     {

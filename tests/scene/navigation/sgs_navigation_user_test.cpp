@@ -14,6 +14,7 @@
 #include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/navigation/sgs_navigation_user.h"
 #include "scene/sgs_camera.h"
+#include "support/presence_view_stand_in.h"
 #include "support/scene_events_log.h"
 #include "support/tutorial_reports_log.h"
 #include "window/aio_input.h"
@@ -262,7 +263,7 @@ protected:
         m_OwnData = MakeUserData(kOwnId);
         m_OwnData->m_Level = 9;
         SGS_SceneServices& services = SGS_GetSceneServices();
-        services.ownUser = [this]() -> SGS_UserData* { return m_OwnData; };
+        TST_GetPresenceView().ownUser = [this]() -> SGS_UserData* { return m_OwnData; };
         services.clock = [this] { return m_Now; };
         SGS_UserDJ::UserDJ_GetDepartures().Departures_Clear();
         SGS_UserQuiz::UserQuiz_GetDepartures().Departures_Clear();
@@ -270,7 +271,7 @@ protected:
     void TearDown() override
     {
         SGS_SceneServices& services = SGS_GetSceneServices();
-        services.ownUser = nullptr;
+        TST_GetPresenceView().ownUser = nullptr;
         services.clock = nullptr;
         SGS_UserDJ::UserDJ_GetDepartures().Departures_Clear();
         SGS_UserQuiz::UserQuiz_GetDepartures().Departures_Clear();

@@ -22,6 +22,7 @@
 #include "presence/sgd_options.h"
 #include "presence/sgp_presence_controller.h"
 #include "runtime/rtti_heart_beat.h"
+#include "scene/sgs_presence_view.h"
 #include "scene/sgs_room_panels.h"
 #include "scene/sgs_scene_events.h"
 #include "scene/sgs_scene_services.h"
@@ -371,8 +372,11 @@ TEST_F(AppController, ThePresenceClientStartsBeatsReadsTheClockAndLeavesWithTheC
     // The scene layer's server time is the presence client's clock.
     presence->m_ServerClock = 1700000000000;
     presence->m_LocalClockAtSync = SGP_PresenceController::Presence_GetLocalClockMs();
-    ASSERT_TRUE(SGS_GetSceneServices().serverTimeMs);
-    EXPECT_NEAR(double(SGS_GetSceneServices().serverTimeMs()), 1700000000000.0, 60000.0);
+    SGS_PresenceView* view = SGS_PresenceView::Role_Get();
+    ASSERT_NE(view, nullptr);
+    uint64_t serverTime = 0;
+    ASSERT_TRUE(view->PresenceView_GetServerTimeMs(serverTime));
+    EXPECT_NEAR(double(serverTime), 1700000000000.0, 60000.0);
     m_Beat.HeartBeat_Tick(0.0f);
     m_Beat.HeartBeat_Tick(0.5f);
 
