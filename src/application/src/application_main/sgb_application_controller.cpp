@@ -436,7 +436,7 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
     };
     appletServices.setWebToken = [this](const MOS_StringT<24, 1>& token)
     {
-        if (SGB_WebRequester* requester = ApplicationController_GetWebRequester()) requester->_Token = token;
+        if (SGB_WebRequester* requester = ApplicationController_GetWebRequester()) requester->m_Token = token;
     };
     appletServices.sendAnalytics = [this](const MOS_StringT<24, 1>& datum)
     {
@@ -982,8 +982,8 @@ void SGB_ApplicationController::PublishInterfaceController(int publish)
     uiServices.xpProgress = [this](int32_t& levelUpXp, int32_t& levelPercent)
     {
         SGB_WebRequester* web = ApplicationController_GetWebRequester();
-        levelUpXp = web ? web->_LevelUpXp : 0;
-        levelPercent = web ? web->_LevelPercent : 0;
+        levelUpXp = web ? web->m_LevelUpXp : 0;
+        levelPercent = web ? web->m_LevelPercent : 0;
     };
     uiServices.xpProgressEvent = [this](RTTI_Node*& sender) -> EVS_EventT<>*
     {
@@ -1229,7 +1229,7 @@ void SGB_ApplicationController::ApplicationController_ProcessShutdownRequest()
                     &SGB_ApplicationController::OnNumOfAppletsChangedImplementation);
         auto* root = static_cast<SGX_Tarvo*>(applets->AppletController_GetApplet(u"SGX_Tarvo", u"0"));
         if (RTTI_IsKindOf(root, SGX_Tarvo::GetStaticClass()) &&
-            (root->_State & SGX_Tarvo::STATE_LOGGED_IN))
+            (root->m_State & SGX_Tarvo::STATE_LOGGED_IN))
             if (SGD_Options* options = ApplicationController_GetOptions()) options->Options_SetNewUser(0);
         applets->AppletController_DeleteAll();
     }

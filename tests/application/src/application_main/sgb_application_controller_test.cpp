@@ -522,7 +522,7 @@ TEST_F(AppController, TheQuitFollowsTheLastAppletAndComesWithinTenSeconds)
             applets->AppletController_AppletCreate(u"SGX_Applet", u"1");
             SGX_Tarvo* root = applets->AppletController_GetTarvoApplet();
             ASSERT_NE(root, nullptr);
-            root->_State |= SGX_Tarvo::STATE_LOGGED_IN;
+            root->m_State |= SGX_Tarvo::STATE_LOGGED_IN;
             if (c.variant == NO_APPLET_LEFT) applets->AppletController_DeleteAll();
             if (c.variant == APPLET_DOES_NOT_END) root->Applet_SetBeingDeleted();
         }
