@@ -4,7 +4,7 @@
 #include "applets/sgx_animation_interface.h"
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_presence_chat_setup.h"
-#include "applets/root/sgx_tarvo.h"
+#include "applets/sgx_root_view.h"
 #include "asset/kinds/sga_poke.h"
 #include "asset/kinds/sga_smiley.h"
 #include "asset/sga_asset_controller.h"
@@ -65,17 +65,17 @@ int32_t OwnUserId()
 }
 
 // The root applet, which owns the shared context menus and the image viewer.
-SGX_Tarvo* RootApplet(const SGX_PresenceChat* applet)
+SGX_RootView* RootApplet(const SGX_PresenceChat* applet)
 {
     SGX_AppletController* controller = applet->Applet_GetController();
-    return controller ? controller->AppletController_GetTarvoApplet() : nullptr;
+    return controller ? controller->AppletController_GetRootView() : nullptr;
 }
 
 // The root applet's shared context menu of the kind.
 template <class T> T* ContextMenu(const SGX_PresenceChat* applet, int32_t kind)
 {
-    SGX_Tarvo* root = RootApplet(applet);
-    SGS_Menu* menu = root ? root->Tarvo_CreateContextMenu(kind) : nullptr;
+    SGX_RootView* root = RootApplet(applet);
+    SGS_Menu* menu = root ? root->RootView_CreateContextMenu(kind) : nullptr;
     return RTTI_IsKindOf(menu, T::GetStaticClass()) ? static_cast<T*>(menu) : nullptr;
 }
 
@@ -426,8 +426,8 @@ void SGX_PresenceChat::OnBrowseImagesImplementation(const EVS_RecordT<SGC_ChatMe
         return;
     }
     SGS_ChatScene* overlay = m_ChatOverlay.Get();
-    SGX_Tarvo* root = RootApplet(this);
-    SGS_Scene* rootScene = root ? root->Applet_GetScene() : nullptr;
+    SGX_RootView* root = RootApplet(this);
+    SGS_Scene* rootScene = root ? root->RootView_GetScene() : nullptr;
     SGS_ImageViewer* viewer = rootScene ? rootScene->CreateMember<SGS_ImageViewer>(MOS_StringTemp(u"0"), nullptr, 1) : nullptr;
     if (!viewer) return;
     m_ImageViewer.Reference_Assign(viewer);

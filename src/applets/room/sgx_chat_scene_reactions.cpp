@@ -3,8 +3,8 @@
 // room image prompt, lost edit permissions and files uploaded for the room.
 #include "applets/room/sgx_chat_scene.h"
 
-#include "applets/root/sgx_tarvo.h"
 #include "applets/sgx_applet_controller.h"
+#include "applets/sgx_root_view.h"
 #include "asset/kinds/sga_poke.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_services.h"

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "applets/service/sgx_active_applet.h"
+#include "applets/sgx_root_view.h"
 #include "applets/sgx_applet.h"
 #include "asset/sga_asset.h"
 #include "base/con_array.h"
@@ -46,7 +47,7 @@ class SGX_ToolTip;
 class SGX_Tutorial;
 class SGX_User;
 
-class SGX_Tarvo : public SGX_Applet
+class SGX_Tarvo : public SGX_Applet, public SGX_RootView
 {
     RTTI_DECLARE_CLASS(SGX_Tarvo)
 
@@ -165,6 +166,18 @@ public:
     SGX_ActiveApplet* Tarvo_GetActiveApplet() { return &m_ActiveApplet; }
     // The applet that the main menu, the placement and the interface controller follow now.
     SGX_Applet* Tarvo_GetCurrentApplet() const { return m_CurrentApplet.Get(); }
+
+    // ---- the root view ----
+    SGS_Scene* RootView_GetScene() const override { return Applet_GetScene(); }
+    SGS_Menu* RootView_GetMainMenu() const override { return Tarvo_GetMainMenu(); }
+    SGX_Applet* RootView_GetCurrentApplet() const override { return Tarvo_GetCurrentApplet(); }
+    SGS_Menu* RootView_CreateContextMenu(int32_t kind) override { return Tarvo_CreateContextMenu(kind); }
+    void RootView_UpdateScrollButtons() override { OnScrollButtonsNeedUpdateImplementation(EVS_RecordT<>{}); }
+    void RootView_ConnectScrollButtons(SGS_ChatScene* overlay) override { Tarvo_ConnectScrollButtons(overlay); }
+    void RootView_DisconnectScrollButtons(SGS_ChatScene* overlay) override
+    {
+        Tarvo_DisconnectScrollButtons(overlay);
+    }
     SGX_AppletPlacement* Tarvo_GetAppletPlacement() const { return m_AppletPlacement; }
     const Text& Tarvo_GetAutoLoginToken() const { return m_AutoLoginToken; }
 
