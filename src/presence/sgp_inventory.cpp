@@ -208,7 +208,8 @@ void SGP_Inventory::Inventory_UpdateItem(int32_t itemId, int32_t templateId, con
         list->Node_ChildAttach(created);
     }
     ++m_Changes;
-    if (SGD_Object::Object_GetTypeFromString(MOS_StringTemp(kindWord)) == SGS_VisualItem::TYPE_WEAR) ItemEquipped.Event_Fire(itemId, aid);
+    if (SGD_Object::Object_GetTypeFromString(MOS_StringTemp(kindWord)) == SGS_VisualItem::TYPE_WEAR)
+        ItemEquipped.Event_Fire(itemId, aid);
     InventoryChanged.Event_Fire();
 }
 

@@ -338,7 +338,8 @@ void SGP_PresenceController::OnEventItemBuy(int32_t, int32_t id, int32_t success
     PurchaseSuccess.Event_Fire(TEMPLATE_ITEM, id);
     const SGP_Inventory* inventory = Presence_GetInventory();
     const SGD_Object* item = inventory ? inventory->Inventory_FindItem(id) : nullptr;
-    if (item && SGD_Object::Object_GetTypeFromString(MOS_StringTemp(item->m_Type)) == SGS_VisualItem::TYPE_SMILEY)
+    if (item &&
+        SGD_Object::Object_GetTypeFromString(MOS_StringTemp(item->m_Type)) == SGS_VisualItem::TYPE_SMILEY)
         PresenceFireIntegerEvent(u"SelectSmileyPack", id);
 }
 

@@ -76,7 +76,8 @@ public:
     }
     // The owned animation of the id with its template and avatar model numbers; false when not
     // owned.
-    virtual bool PresenceView_FindOwnedAnimation(int32_t animationId, int32_t& templateId, int32_t& modelNumber)
+    virtual bool PresenceView_FindOwnedAnimation(int32_t animationId, int32_t& templateId,
+                                                 int32_t& modelNumber)
     {
         (void)animationId;
         (void)templateId;

@@ -232,7 +232,8 @@ void SGS_SceneController::SceneController_SetPointerScene(SGS_Scene* scene)
 void SGS_SceneController::RTTI_HeartBeatHandler(uint32_t, uint32_t beatNumber, int32_t rate, float beatTime, float)
 {
     uint64_t serverTime = 0;
-    if (SGS_PresenceView* view = SGS_PresenceView::Role_Get(); view && view->PresenceView_GetServerTimeMs(serverTime))
+    if (SGS_PresenceView* view = SGS_PresenceView::Role_Get();
+        view && view->PresenceView_GetServerTimeMs(serverTime))
         OS_SetServerTime(int64_t(serverTime));
     if (VIS_AppWindow* window = VIS_AppWindow::AppWindow_GetInstance()) window->AppWindow_UpdateInput();
     if (DRE_Device* device = DRE_Device::GetStaticDevice()) device->Device_NextFrame();

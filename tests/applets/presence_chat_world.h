@@ -7,10 +7,10 @@
 
 #include "chat/chat_world.h"
 
-#include "applets/sgx_applet_controller.h"
-#include "applets/sgx_presence_chat.h"
 #include "applets/root/sgx_tarvo.h"
 #include "applets/root/sgx_user.h"
+#include "applets/sgx_applet_controller.h"
+#include "applets/sgx_presence_chat.h"
 #include "applets/tools/sgx_asset_viewer.h"
 #include "platform/os_global_events.h"
 #include "presence/sgd_visual.h"

@@ -1,9 +1,9 @@
 // The applet controller over a small template tree: creation by class and instance name, look-up,
 // the root applet's start, and deletion in delete order with the applet count after each step.
+#include "applets/root/sgx_tarvo.h"
 #include "applets/sgx_applet.h"
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_presence_chat.h"
-#include "applets/root/sgx_tarvo.h"
 #include "application/src/application_main/sgb_factory.h"
 #include "chat/sgc_chat_services.h"
 #include "data/dab_database.h"

@@ -12,8 +12,6 @@
 #include "presence/sgp_presence_services.h"
 #include "presence/tht_presence_workers.h"
 #include "protocol/connection_test_support.h"
-#include "support/presence_view_stand_in.h"
-#include "support/protocol_test_server.h"
 #include "render/material/dob_illumination.h"
 #include "render/material/dob_light.h"
 #include "render/material/dob_screen.h"
@@ -22,6 +20,8 @@
 #include "render/scene/ren_frame.h"
 #include "scene/embeds/emb_animation.h"
 #include "scene/sgs_scene_controller.h"
+#include "support/presence_view_stand_in.h"
+#include "support/protocol_test_server.h"
 #include "window/vis_render_host.h"
 
 namespace

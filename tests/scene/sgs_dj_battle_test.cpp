@@ -107,7 +107,8 @@ protected:
         services.djRoomAddress = [] { return DjText(u"https://en.tarvo.example.org/dj/room2/"); };
         services.djAutoShowOwner = [] { return 669312; };
         TST_GetPresenceView().presenceSessionKey = [this] { return m_Presence.Presence_GetSessionKey(); };
-        TST_GetPresenceView().autoLoginString = [this](int32_t first) { return m_Presence.Presence_GetAutoLoginString(first); };
+        TST_GetPresenceView().autoLoginString = [this](int32_t first)
+        { return m_Presence.Presence_GetAutoLoginString(first); };
         services.options = [this] { return m_Options; };
         m_Ui.InterfaceController_PublishToSceneLayer(1);
         m_Side.Watch(m_Ui);

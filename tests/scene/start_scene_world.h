@@ -5,10 +5,10 @@
 
 #include "applets/sgx_applet_controller.h"
 #include "application/src/application_main/app_scene_graph.h"
+#include "picture/pig_bitmap.h"
 #include "platform/os_windows.h"
 #include "port/desktop/desktop_messages.h"
 #include "port/desktop/desktop_window.h"
-#include "picture/pig_bitmap.h"
 #include "render/dre_device.h"
 #include "render/material/dob_screen.h"
 #include "render/render_drawing.h"

@@ -34,7 +34,10 @@ public:
 
     SGS_UserData* PresenceView_GetOwnUser() override { return ownUser ? ownUser() : nullptr; }
     int32_t PresenceView_GetOwnUserId(int32_t& id) override { return ownUserId ? ownUserId(id) : 0; }
-    int32_t PresenceView_GetBuddyStatus(int32_t userId) override { return buddyStatus ? buddyStatus(userId) : 0; }
+    int32_t PresenceView_GetBuddyStatus(int32_t userId) override
+    {
+        return buddyStatus ? buddyStatus(userId) : 0;
+    }
     bool PresenceView_FindBuddy(int32_t userId, int32_t& state) override
     {
         return findBuddy && findBuddy(userId, state);

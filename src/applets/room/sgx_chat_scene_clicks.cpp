@@ -106,7 +106,8 @@ void SGX_ChatScene::OnMemberSelectedImplementation(
         }
         if (user->UserData_GetId() == ChatScene_GetOwnUserId())
         {
-            auto* menu = ChatSceneMenuOf<SGS_AvatarMenu>(root ? root->RootView_CreateContextMenu(0) : nullptr);
+            auto* menu =
+                ChatSceneMenuOf<SGS_AvatarMenu>(root ? root->RootView_CreateContextMenu(0) : nullptr);
             if (m_Menus[MENU_AVATAR].Get() != menu) m_Menus[MENU_AVATAR].Reference_Assign(menu);
             if (!menu) return;
             menu->AvatarMenu_Start(2);

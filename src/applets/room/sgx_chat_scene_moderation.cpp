@@ -273,6 +273,5 @@ void SGX_ChatScene::OnScrollButtonsNeedUpdateImplementation(const EVS_RecordT<>&
 {
     SGX_AppletController* controller = Applet_GetController();
     SGX_RootView* root = controller ? controller->AppletController_GetRootView() : nullptr;
-    if (root && root->RootView_GetCurrentApplet() == this)
-        root->RootView_UpdateScrollButtons();
+    if (root && root->RootView_GetCurrentApplet() == this) root->RootView_UpdateScrollButtons();
 }

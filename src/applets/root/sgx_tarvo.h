@@ -6,8 +6,8 @@
 #pragma once
 
 #include "applets/service/sgx_active_applet.h"
-#include "applets/sgx_root_view.h"
 #include "applets/sgx_applet.h"
+#include "applets/sgx_root_view.h"
 #include "asset/sga_asset.h"
 #include "base/con_array.h"
 #include "base/mos_file_name.h"
@@ -173,7 +173,10 @@ public:
     SGX_Applet* RootView_GetCurrentApplet() const override { return Tarvo_GetCurrentApplet(); }
     SGS_Menu* RootView_CreateContextMenu(int32_t kind) override { return Tarvo_CreateContextMenu(kind); }
     void RootView_UpdateScrollButtons() override { OnScrollButtonsNeedUpdateImplementation(EVS_RecordT<>{}); }
-    void RootView_ConnectScrollButtons(SGS_ChatScene* overlay) override { Tarvo_ConnectScrollButtons(overlay); }
+    void RootView_ConnectScrollButtons(SGS_ChatScene* overlay) override
+    {
+        Tarvo_ConnectScrollButtons(overlay);
+    }
     void RootView_DisconnectScrollButtons(SGS_ChatScene* overlay) override
     {
         Tarvo_DisconnectScrollButtons(overlay);

@@ -6,8 +6,8 @@
 #include "base/mat_matrix3.h"
 #include "data/dab_factory.h"
 #include "platform/app_memorys.h"
-#include "scene/avatar/sgs_visual_data.h"
 #include "scene/ady_body.h"
+#include "scene/avatar/sgs_visual_data.h"
 #include "scene/behaviors/sgs_behavior_manager.h"
 #include "scene/embeds/emb_animation.h"
 #include "scene/embeds/emb_embeds.h"
@@ -174,7 +174,8 @@ void SGS_User::User_Connect()
                 &SGS_User::OnChildChainedImplementation);
     SGS_PresenceView* view = SGS_PresenceView::Role_Get();
     RTTI_Node* presence = nullptr;
-    if (EVS_EventT<int32_t, int32_t>* ignore = view ? view->PresenceView_GetBuddyIgnoreStateChanged(presence) : nullptr)
+    if (EVS_EventT<int32_t, int32_t>* ignore =
+            view ? view->PresenceView_GetBuddyIgnoreStateChanged(presence) : nullptr)
         EVS_Connect(*ignore, presence, this, m_UserHandlers[UH_BUDDY_IGNORE],
                     &SGS_User::OnBuddyIgnoreStateChangedImplementation);
 }

@@ -146,8 +146,7 @@ int32_t SGS_User::User_HandleDragLabel(SGS_SceneDragLabel* label, SGS_Member*, i
     {
         int32_t state = -1;
         if (!DropIsOnline(ownUser) || !view->PresenceView_FindBuddy(receiverId, state)) return 2;
-        if (view->PresenceView_GetBuddyStatus(receiverId) != 1 || state < 1 || state == 3)
-            return 2;
+        if (view->PresenceView_GetBuddyStatus(receiverId) != 1 || state < 1 || state == 3) return 2;
         if (!touchOnly) view->PresenceView_SendRoomInvitation(receiverId, id);
         return 1;
     }

@@ -400,10 +400,10 @@ void SGS_ItemInfo::ItemInfo_Refresh()
         ItemInfo_Bind(u"GiftButton", I_GIFT, &SGS_ItemInfo::OnGiftImplementation);
 
         ItemInfo_SetSwitch(u"WishlistButtonSwitch", 1);
-        const bool wishBlocked =
-            (t->m_Acg != 0 && t->m_Acg != ownGroup && ownGroup != 1) ||
-            (t->m_ObjectKind == SGS_VisualItem::TYPE_WEAR && t->m_Mi != 0 && InfoInventoryHolds(t->m_TemplateId)) ||
-            t->m_PriceQX <= 0 || InfoForOtherAvatar(*t);
+        const bool wishBlocked = (t->m_Acg != 0 && t->m_Acg != ownGroup && ownGroup != 1) ||
+                                 (t->m_ObjectKind == SGS_VisualItem::TYPE_WEAR && t->m_Mi != 0 &&
+                                  InfoInventoryHolds(t->m_TemplateId)) ||
+                                 t->m_PriceQX <= 0 || InfoForOtherAvatar(*t);
         ItemInfo_EnableControl(u"WishlistButton", !wishBlocked);
         ItemInfo_Bind(u"WishlistButton", I_WISHLIST, &SGS_ItemInfo::OnWishlistImplementation);
     }
@@ -480,7 +480,7 @@ SGS_ItemInfo::Text SGS_ItemInfo::ItemInfo_GetImageAssetPath(int32_t large)
     case kInfoTypeItem:
         kind = t->m_ObjectKind == SGS_VisualItem::TYPE_SMILEY ? SGA_Asset::KIND_SMILEY
                : t->m_ObjectKind == SGS_VisualItem::TYPE_POKE ? SGA_Asset::KIND_POKE
-                                              : SGA_Asset::KIND_VISUAL;
+                                                              : SGA_Asset::KIND_VISUAL;
         break;
     case kInfoTypeRoom: kind = SGA_Asset::KIND_SCENE_IMAGE; break;
     default:
@@ -579,7 +579,8 @@ bool SGS_ItemInfo::ItemInfo_OwnsTemplate(const SGD_ObjectTemplate& t) const
 {
     if (t.m_TemplateType != kInfoTypeAnimation)
     {
-        if (t.m_ObjectKind == SGS_VisualItem::TYPE_WEAR) return t.m_Mi != 0 && InfoInventoryHolds(t.m_TemplateId);
+        if (t.m_ObjectKind == SGS_VisualItem::TYPE_WEAR)
+            return t.m_Mi != 0 && InfoInventoryHolds(t.m_TemplateId);
         if (t.m_ObjectKind == SGS_VisualItem::TYPE_SMILEY) return InfoInventoryHolds(t.m_TemplateId);
         return false;
     }
@@ -592,8 +593,9 @@ int32_t SGS_ItemInfo::ItemInfo_GetBuyOptions()
 {
     const SGD_ObjectTemplate* t = m_Template.Get();
     if (!t || t->m_TemplateId == -1) return 0;
-    const bool shopAnimation = t->m_TemplateType == kInfoTypeAnimation && t->m_ObjectKind == SGS_VisualItem::TYPE_ANIMATION &&
-                               t->m_Category == 6 && t->m_Subcategory == 7;
+    const bool shopAnimation = t->m_TemplateType == kInfoTypeAnimation &&
+                               t->m_ObjectKind == SGS_VisualItem::TYPE_ANIMATION && t->m_Category == 6 &&
+                               t->m_Subcategory == 7;
     if (t->m_ShopId <= 0 && !shopAnimation) return BUY_NOT_FOR_SALE;
     SGP_PresenceController* presence = InfoPresence();
     if (presence && presence->m_PendingPurchase != 0) return 0;
@@ -614,7 +616,10 @@ int32_t SGS_ItemInfo::ItemInfo_NeedsSecondConfirmation()
     const SGD_ObjectTemplate* t = m_Template.Get();
     if (!t) return 0;
     if (InfoForOtherAvatar(*t)) return 1;
-    return t->m_ObjectKind == SGS_VisualItem::TYPE_WEAR && t->m_Ugt == 0 && InfoInventoryHolds(t->m_TemplateId) ? 1 : 0;
+    return t->m_ObjectKind == SGS_VisualItem::TYPE_WEAR && t->m_Ugt == 0 &&
+                   InfoInventoryHolds(t->m_TemplateId)
+               ? 1
+               : 0;
 }
 
 // ---- purchase and sale ----

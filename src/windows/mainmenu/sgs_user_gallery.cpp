@@ -394,7 +394,9 @@ void SGS_UserGallery::UserGallery_FillInventoryPage(const EVS_RecordT<>&)
         else if (assets)
         {
             const int32_t kind = SGD_Object::Object_GetTypeFromString(MOS_StringTemp(o.m_Type));
-            const int32_t thumbKind = kind == SGS_VisualItem::TYPE_SMILEY ? kThumbSmiley : kind == SGS_VisualItem::TYPE_POKE ? kThumbPoke : kThumbVisual;
+            const int32_t thumbKind = kind == SGS_VisualItem::TYPE_SMILEY ? kThumbSmiley
+                                      : kind == SGS_VisualItem::TYPE_POKE ? kThumbPoke
+                                                                          : kThumbVisual;
             preview = assets->AssetController_MakeThumbURL(
                 thumbKind, o.m_Image.StringMemory_IsEmpty() ? o.m_AssetName : o.m_Image, false);
         }
@@ -569,7 +571,8 @@ void SGS_UserGallery::OnOutfitFilterShowingImplementation(const EVS_RecordT<>&)
     SGP_PresenceController* presence = UserPresence();
     SGP_Inventory* inventory = presence ? presence->Presence_GetInventory() : nullptr;
     std::vector<SGD_Object*> items;
-    if (inventory) inventory->Inventory_GetFilteredItems(items, Text(), -1, SGS_VisualItem::TYPE_WEAR, 0, 0, 0);
+    if (inventory)
+        inventory->Inventory_GetFilteredItems(items, Text(), -1, SGS_VisualItem::TYPE_WEAR, 0, 0, 0);
     SGS_OutfitFilter::OutfitFilter_OfferOptions(m_Observer, items);
 }
 

@@ -146,8 +146,10 @@ protected:
 
         // The presence view the application controller installs, over the same presence controller.
         SGP_PresenceController* presence = m_Presence.get();
-        TST_GetPresenceView().ownUser = [presence]() -> SGS_UserData* { return presence->Presence_GetUser(); };
-        TST_GetPresenceView().buddyStatus = [presence](int32_t id) { return presence->Presence_GetBuddyStatus(id); };
+        TST_GetPresenceView().ownUser = [presence]() -> SGS_UserData*
+        { return presence->Presence_GetUser(); };
+        TST_GetPresenceView().buddyStatus = [presence](int32_t id)
+        { return presence->Presence_GetBuddyStatus(id); };
         TST_GetPresenceView().findBuddy = [presence](int32_t id, int32_t& state)
         {
             const SGD_User* user = SGP_Roster::Roster_FindBuddy(presence->Presence_GetRoster(), id);

@@ -6,8 +6,6 @@
 
 #include "chat/sgd_chat_scene_controller.h"
 #include "protocol/connection_test_support.h"
-#include "support/presence_view_stand_in.h"
-#include "support/room_session.h"
 #include "scene/avatar/avatar_world.h"
 #include "scene/avatar/sgs_visual_data.h"
 #include "scene/behaviors/sgs_behavior_manager.h"
@@ -17,6 +15,8 @@
 #include "scene/embeds/emb_animation.h"
 #include "scene/sgs_grid.h"
 #include "scene/sgs_scene_services.h"
+#include "support/presence_view_stand_in.h"
+#include "support/room_session.h"
 
 #include <cmath>
 #include <memory>

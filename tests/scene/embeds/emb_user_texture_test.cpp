@@ -12,6 +12,7 @@
 #include "presence/sgd_object_template.h"
 #include "protocol/connection_test_support.h"
 #include "render/dre_substitution.h"
+#include "render/material/drawn_substitute.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/embeds/emb_user_texture.h"
 #include "scene/embeds/emb_user_texture_submitter.h"
@@ -19,7 +20,6 @@
 #include "support/dds_header.h"
 #include "support/presence_view_stand_in.h"
 #include "ui/observers/sgi_interface_controller.h"
-#include "render/material/drawn_substitute.h"
 
 #include <filesystem>
 #include <fstream>

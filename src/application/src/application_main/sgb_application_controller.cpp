@@ -1,13 +1,13 @@
 #include "application/src/application_main/sgb_application_controller.h"
 
 #include "applets/room/sgx_chat_scene.h"
+#include "applets/root/sgx_tarvo.h"
 #include "applets/service/sgx_back_ground.h"
 #include "applets/service/sgx_tutorial.h"
 #include "applets/sgx_animation_interface.h"
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_applet_services.h"
 #include "applets/sgx_presence_chat.h"
-#include "applets/root/sgx_tarvo.h"
 #include "application/src/application_main/app_application.h"
 #include "application/src/application_main/app_locale.h"
 #include "application/src/application_main/app_run_phase.h"
@@ -47,9 +47,9 @@
 #include "presence/sgp_roster.h"
 #include "runtime/rtti_heart_beat.h"
 #include "scene/sgs_dj_battle.h"
+#include "scene/sgs_presence_view.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene_controller.h"
-#include "scene/sgs_presence_view.h"
 #include "scene/sgs_scene_services.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
@@ -179,7 +179,8 @@ public:
         return item != nullptr;
     }
     SGS_VisualItem* PresenceView_FindOwnedItem(int32_t itemId) override { return FindItem(itemId); }
-    bool PresenceView_FindOwnedAnimation(int32_t animationId, int32_t& templateId, int32_t& modelNumber) override
+    bool PresenceView_FindOwnedAnimation(int32_t animationId, int32_t& templateId,
+                                         int32_t& modelNumber) override
     {
         const SGP_AnimationList* list = Presence() ? Presence()->Presence_GetAnimationList() : nullptr;
         const SGP_Animation* animation = list ? list->AnimationList_FindAnimation(animationId) : nullptr;
@@ -188,7 +189,10 @@ public:
         modelNumber = animation->m_AvatarTemplateId;
         return true;
     }
-    Text PresenceView_GetSessionKey() override { return Presence() ? Presence()->Presence_GetSessionKey() : Text(); }
+    Text PresenceView_GetSessionKey() override
+    {
+        return Presence() ? Presence()->Presence_GetSessionKey() : Text();
+    }
     Text PresenceView_GetAutoLoginString(int32_t first) override
     {
         return Presence() ? Presence()->Presence_GetAutoLoginString(first) : Text();
@@ -199,7 +203,10 @@ public:
         milliseconds = Presence() ? Presence()->Presence_GetServerClockMs() : uint64_t(OS_GetServerTime());
         return true;
     }
-    int32_t PresenceView_IsConnected() override { return Presence() && Presence()->Marshaler_IsConnected() ? 1 : 0; }
+    int32_t PresenceView_IsConnected() override
+    {
+        return Presence() && Presence()->Marshaler_IsConnected() ? 1 : 0;
+    }
     void PresenceView_SendRoomInvitation(int32_t userId, int32_t roomId) override
     {
         if (Presence()) Presence()->Presence_SendRequest(userId, roomId);
@@ -1228,8 +1235,7 @@ void SGB_ApplicationController::ApplicationController_ProcessShutdownRequest()
         EVS_Connect(applets->NumOfAppletsChanged, applets, this, m_AppletCountHandler,
                     &SGB_ApplicationController::OnNumOfAppletsChangedImplementation);
         auto* root = static_cast<SGX_Tarvo*>(applets->AppletController_GetApplet(u"SGX_Tarvo", u"0"));
-        if (RTTI_IsKindOf(root, SGX_Tarvo::GetStaticClass()) &&
-            (root->m_State & SGX_Tarvo::STATE_LOGGED_IN))
+        if (RTTI_IsKindOf(root, SGX_Tarvo::GetStaticClass()) && (root->m_State & SGX_Tarvo::STATE_LOGGED_IN))
             if (SGD_Options* options = ApplicationController_GetOptions()) options->Options_SetNewUser(0);
         applets->AppletController_DeleteAll();
     }
