@@ -367,7 +367,7 @@ TEST_F(WorldClient, AliceSignsInOnTheWorldsLoginPageTypedIntoTheLargePanel)
     // The root applet's start began the login through the tray applet: the version check, then the
     // world's sign-in page in the root applet's large panel.
     SGX_Tarvo* root = applets->AppletController_GetTarvoApplet();
-    SGX_SystemTray* tray = root->_SystemTrayApplet.Get();
+    SGX_SystemTray* tray = root->m_SystemTrayApplet.Get();
     ASSERT_NE(tray, nullptr);
     ASSERT_NE(tray->SystemTray_GetWebLogin(), nullptr);
     EventCount loggedIn;
@@ -400,7 +400,7 @@ TEST_F(WorldClient, AliceSignsInOnTheWorldsLoginPageTypedIntoTheLargePanel)
 
     // The login completion locks the panel, slides it out and deletes it; the post-login start then
     // shows the own avatar.
-    ASSERT_TRUE(until([&] { return root->_MaxiBrowser.Get() == nullptr && root->Tarvo_GetMainMenu(); }))
+    ASSERT_TRUE(until([&] { return root->m_MaxiBrowser.Get() == nullptr && root->Tarvo_GetMainMenu(); }))
         << m_World.Log() << LogText();
     EXPECT_EQ(loggedIn.m_Count, 1);
 
@@ -421,11 +421,11 @@ TEST_F(WorldClient, AliceSignsInOnTheWorldsLoginPageTypedIntoTheLargePanel)
     // Test set-up that no user step stands for: the sign-in page is opened in the large panel through
     // the interface controller's event.
     ui->OpenTarvoWebsiteInWebBrowser.Event_Fire(Text(u"login?lang=en"), 1);
-    ASSERT_TRUE(until([&] { return root->_MaxiBrowser.Get() != nullptr && pageLoads() > loadsBefore; }))
+    ASSERT_TRUE(until([&] { return root->m_MaxiBrowser.Get() != nullptr && pageLoads() > loadsBefore; }))
         << m_World.Log() << LogText();
     SPA_WebInterface* bridge = controller->ApplicationController_GetWebInterface();
     ASSERT_NE(bridge, nullptr);
-    SGS_MaxiBrowser* signedInPanel = root->_MaxiBrowser.Get();
+    SGS_MaxiBrowser* signedInPanel = root->m_MaxiBrowser.Get();
     ASSERT_NE(signedInPanel, nullptr);
     ASSERT_NE(signedInPanel->WebBrowser_GetBrowser(), nullptr);
     EVS_Connect(signedInPanel->WebBrowser_GetBrowser()->CallbackWebToClient,
@@ -485,7 +485,7 @@ TEST_F(WorldClient, AliceSignsInOnTheWorldsLoginPageTypedIntoTheLargePanel)
 
     probe.m_Handler.Handler_DisconnectAll();
     loggedIn.m_Handler.Handler_DisconnectAll();
-    if (SGS_MaxiBrowser* open = root->_MaxiBrowser.Get())
+    if (SGS_MaxiBrowser* open = root->m_MaxiBrowser.Get())
     {
         DAB_Node* node = open;
         if (auto* factory = static_cast<DAB_Factory*>(open->Node_GetListOwner()))
@@ -774,8 +774,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         for (size_t at = log.find(request); at != std::string::npos; at = log.find(request, at + 1)) ++tokens;
         EXPECT_EQ(tokens, 1u) << log;
         SGX_Tarvo* tarvo = applets->AppletController_GetTarvoApplet();
-        ASSERT_NE(tarvo->_UserApplet.Get(), nullptr);
-        EXPECT_NE(tarvo->_UserApplet.Get()->Applet_IsHidden(), 0);
+        ASSERT_NE(tarvo->m_UserApplet.Get(), nullptr);
+        EXPECT_NE(tarvo->m_UserApplet.Get()->Applet_IsHidden(), 0);
     }
     // The room's chat, made by its overlay.
     SGC_Chat* chat = chats->ChatController_GetActiveChat(MOS_StringTemp(u"1"));

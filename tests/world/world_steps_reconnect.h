@@ -22,7 +22,7 @@ public:
 
     std::string Ask(const std::string& expression, const std::function<void()>& frame)
     {
-        SGS_MaxiBrowser* panel = m_Root->_MaxiBrowser.Get();
+        SGS_MaxiBrowser* panel = m_Root->m_MaxiBrowser.Get();
         NET_WebBrowserCef* browser = panel ? panel->WebBrowser_GetBrowser() : nullptr;
         if (!browser) return {};
         if (browser != m_Browser)
@@ -51,7 +51,7 @@ public:
     void Close(const std::function<void()>& frame)
     {
         m_Probe.m_Handler.Handler_DisconnectAll();
-        if (SGS_MaxiBrowser* open = m_Root->_MaxiBrowser.Get())
+        if (SGS_MaxiBrowser* open = m_Root->m_MaxiBrowser.Get())
         {
             DAB_Node* node = open;
             if (auto* factory = static_cast<DAB_Factory*>(open->Node_GetListOwner()))

@@ -12,6 +12,7 @@
 #include "scene/behaviors/sgs_user_pair_anim_queues.h"
 #include "scene/navigation/sgs_navigation_user.h"
 #include "support/narrow.h"
+#include "support/presence_view_stand_in.h"
 #include "support/recording_drag_label.h"
 #include "ui/observers/sgi_interface_controller.h"
 
@@ -331,7 +332,7 @@ TEST_F(PairCapability, AShopItemDroppedOnTheOtherAvatarIsBoughtForThatUser)
     auto* other = dynamic_cast<SGD_User*>(m_OtherA->User_GetUserData());
     ASSERT_TRUE(own && other);
     own->m_CreditsQX = 500;
-    SGS_GetSceneServices().ownUser = [own]() -> SGS_UserData* { return own; };
+    TST_GetPresenceView().ownUser = [own]() -> SGS_UserData* { return own; };
     m_Ui.InterfaceController_PublishToSceneLayer(1);
     PairGiftTrace trace;
     trace.Watch(m_Ui);
