@@ -2178,4 +2178,55 @@ TEST_F(WorldClient, AWorldThatComesBackBringsTheUserBackIntoTheRoomWithItsChat)
     EXPECT_EQ(shown, (std::vector<std::string>{"alice: hi", "rowan: hello Alice"}));
     completed.m_Handler.Handler_DisconnectAll();
 }
+// Alice types into the room's chat field when the shop's large panel opens over it (a shop link
+// handed over by a second start): what she goes on typing stays in the field, not in the page, and
+// Enter sends it to the room, where the resident answers.
+TEST_F(WorldClient, KeysTypedAfterAPanelOpensOverTheChatFieldGoOnIntoTheField)
+{
+    ASSERT_EQ(APP_RunPhase(APP_PHASE_START), 0) << LogText();
+    SGB_ApplicationController* controller = SGB_ApplicationController::GetInstance();
+    ASSERT_NO_FATAL_FAILURE(WorldSignInThroughPage(controller, m_World, [this] { return LogText(); }));
+    SGX_AppletController* applets = controller->ApplicationController_GetAppletController();
+    SGX_Tarvo* root = applets->AppletController_GetTarvoApplet();
+    const auto menu = [&] { return static_cast<SGS_Tarvo*>(root->Tarvo_GetMainMenu()); };
+    const auto room = [&]
+    { return dynamic_cast<SGX_ChatScene*>(applets->AppletController_GetApplet(u"SGX_ChatScene", u"1")); };
+    ASSERT_TRUE(Until([&] { return menu() != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(worldsteps::EnterRoomFromTheStrip(root->Applet_GetScene(), menu(), 1));
+    ASSERT_TRUE(Until([&] { return room() && room()->ChatScene_IsOnline(); }, 30)) << m_World.Log();
+    SGS_Scene* scene = root->Applet_GetScene();
+    // Set-up, no user step: the welcome page's panel, opened while this process ran no browser host,
+    // has no browser.
+    scene->Scene_DeleteMembersOfClass<SGS_MaxiBrowser>();
+    WorldBrowserHost browserHost;
+    ASSERT_TRUE(browserHost.Start()) << LogText();
+    const auto frame = []
+    {
+        worldsteps::MenuChat::Pump(1);
+        NET_DoBrowserMessageLoopWork();
+    };
+    worldsteps::MenuChat chat(scene, menu());
+    ASSERT_NO_FATAL_FAILURE(chat.FocusRoomInput());
+    ASSERT_NO_FATAL_FAILURE(chat.Type("still "));
+    ASSERT_NO_FATAL_FAILURE(WorldSecondStart("tarvo:ShowMenu(Items)", m_Root + "/second-showmenu.err", frame));
+    SGS_MaxiBrowser* panel = nullptr;
+    ASSERT_TRUE(Until(
+        [&]
+        {
+            frame();
+            panel = scene->FindMember<SGS_MaxiBrowser>(MOS_StringTemp(u"1"));
+            return panel && panel->Menu_IsShown() && panel->WebBrowser_GetBrowser() &&
+                   Narrow(panel->WebBrowser_GetBrowser()->GetCurrentURL()).find("/market/shop") != std::string::npos;
+        },
+        60))
+        << m_World.Log();
+    ASSERT_NO_FATAL_FAILURE(chat.Type("here"));
+    chat.PressKey(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE);
+    EXPECT_TRUE(Until([&] { return chat.RoomEdit()->Text.StringMemory_IsEmpty(); })) << Narrow(chat.RoomEdit()->Text);
+    SGC_Chat* roomChat = SGC_ChatController::GetInstance()->ChatController_GetActiveChat(MOS_StringTemp(u"1"));
+    const std::vector<std::string> said{"still here", "hello Alice"};
+    EXPECT_TRUE(Until([&] { return WorldChatLines(roomChat) == said; }))
+        << testing::PrintToString(WorldChatLines(roomChat)) << m_World.Log();
+    WorldPanelPage(root).Close(frame);
+}
 } // namespace
