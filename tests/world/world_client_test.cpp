@@ -2124,4 +2124,109 @@ TEST_F(WorldClient, AWorldThatStopsAndComesBackShowsTheLossThenLogsInAgain)
     EXPECT_TRUE(Until([&] { return !lostBox() && title() == "Tarvo Land"; }, 10)) << title();
     completed.m_Handler.Handler_DisconnectAll();
 }
+
+// Alice says a line in room 1 and the resident answers; the world stops and comes back on the same
+// ports. The client logs in again by itself and enters room 1 again, whose chat shows both lines
+// again in its balloons.
+TEST_F(WorldClient, AWorldThatComesBackBringsTheUserBackIntoTheRoomWithItsChat)
+{
+    ASSERT_EQ(APP_RunPhase(APP_PHASE_START), 0) << LogText();
+    SGB_ApplicationController* controller = SGB_ApplicationController::GetInstance();
+    ASSERT_NE(controller, nullptr);
+    SGP_PresenceController* presence = controller->ApplicationController_GetPresenceController();
+    ASSERT_NE(presence, nullptr);
+    EventCount completed;
+    EVS_Connect(presence->LoginCompleted, presence, &completed, completed.m_Handler, &EventCount::On);
+    ASSERT_NO_FATAL_FAILURE(WorldSignInThroughPage(controller, m_World, [this] { return LogText(); }));
+    ASSERT_TRUE(Until([&] { return completed.m_Count == 1; })) << m_World.Log() << LogText();
+    SGX_AppletController* applets = controller->ApplicationController_GetAppletController();
+    SGX_Tarvo* root = applets->AppletController_GetTarvoApplet();
+    // The main menu of the login (the reset deletes it; the next login makes a new one).
+    const auto menu = [&] { return static_cast<SGS_Tarvo*>(root->Tarvo_GetMainMenu()); };
+    const auto room = [&]
+    { return dynamic_cast<SGX_ChatScene*>(applets->AppletController_GetApplet(u"SGX_ChatScene", u"1")); };
+    const auto roomChat = [] { return SGC_ChatController::GetInstance()->ChatController_GetActiveChat(MOS_StringTemp(u"1")); };
+    ASSERT_TRUE(Until([&] { return menu() != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(worldsteps::EnterRoomFromTheStrip(root->Applet_GetScene(), menu(), 1));
+    ASSERT_TRUE(Until([&] { return room() && room()->ChatScene_IsOnline(); }, 30)) << m_World.Log();
+    {
+        worldsteps::MenuChat chat(root->Applet_GetScene(), menu());
+        ASSERT_NO_FATAL_FAILURE(chat.Say("hi", false));
+    }
+    const std::vector<std::string> before{"hi", "hello Alice"};
+    ASSERT_TRUE(Until([&] { return WorldChatLines(roomChat()) == before; }))
+        << testing::PrintToString(WorldChatLines(roomChat())) << m_World.Log();
+
+    const WorldAddresses had = m_World.Addresses();
+    ASSERT_EQ(m_World.Stop(), 0);
+    ASSERT_TRUE(WorldStartAgainOnItsPorts(m_World, had)) << m_World.Read("world.err");
+    // The client logs in again and enters the room again, whose chat is the one before the loss (the
+    // world started anew holds none of it), shown by the room's overlay.
+    ASSERT_TRUE(Until([&] { return completed.m_Count == 2 && room() && room()->ChatScene_IsOnline(); }, 60))
+        << m_World.Log() << LogText();
+    EXPECT_EQ(WorldChatLines(roomChat()), before);
+    ASSERT_NE(room()->ChatScene_GetOverlay(), nullptr);
+    EXPECT_EQ(room()->ChatScene_GetOverlay()->ChatScene_GetChat(), roomChat());
+    // Both stand in the overlay's balloons again.
+    const AUI_ChatSceneObserver* observer = room()->ChatScene_GetOverlay()->ChatScene_GetObserver();
+    ASSERT_NE(observer, nullptr);
+    std::vector<std::string> shown;
+    for (const AUI_Balloon* balloon : observer->ChatSceneObserver_GetBalloons())
+        if (balloon->Balloon_GetWindow() && balloon->Balloon_GetWindow()->state != USI_Node_Window::STATE_HIDDEN)
+            shown.push_back(Narrow(balloon->Balloon_GetText()));
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<std::string>{"alice: hi", "rowan: hello Alice"}));
+    completed.m_Handler.Handler_DisconnectAll();
+}
+// Alice types into the room's chat field when the shop's large panel opens over it (a shop link
+// handed over by a second start): what she goes on typing stays in the field, not in the page, and
+// Enter sends it to the room, where the resident answers.
+TEST_F(WorldClient, KeysTypedAfterAPanelOpensOverTheChatFieldGoOnIntoTheField)
+{
+    ASSERT_EQ(APP_RunPhase(APP_PHASE_START), 0) << LogText();
+    SGB_ApplicationController* controller = SGB_ApplicationController::GetInstance();
+    ASSERT_NO_FATAL_FAILURE(WorldSignInThroughPage(controller, m_World, [this] { return LogText(); }));
+    SGX_AppletController* applets = controller->ApplicationController_GetAppletController();
+    SGX_Tarvo* root = applets->AppletController_GetTarvoApplet();
+    const auto menu = [&] { return static_cast<SGS_Tarvo*>(root->Tarvo_GetMainMenu()); };
+    const auto room = [&]
+    { return dynamic_cast<SGX_ChatScene*>(applets->AppletController_GetApplet(u"SGX_ChatScene", u"1")); };
+    ASSERT_TRUE(Until([&] { return menu() != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(worldsteps::EnterRoomFromTheStrip(root->Applet_GetScene(), menu(), 1));
+    ASSERT_TRUE(Until([&] { return room() && room()->ChatScene_IsOnline(); }, 30)) << m_World.Log();
+    SGS_Scene* scene = root->Applet_GetScene();
+    // Set-up, no user step: the welcome page's panel, opened while this process ran no browser host,
+    // has no browser.
+    scene->Scene_DeleteMembersOfClass<SGS_MaxiBrowser>();
+    WorldBrowserHost browserHost;
+    ASSERT_TRUE(browserHost.Start()) << LogText();
+    const auto frame = []
+    {
+        worldsteps::MenuChat::Pump(1);
+        NET_DoBrowserMessageLoopWork();
+    };
+    worldsteps::MenuChat chat(scene, menu());
+    ASSERT_NO_FATAL_FAILURE(chat.FocusRoomInput());
+    ASSERT_NO_FATAL_FAILURE(chat.Type("still "));
+    ASSERT_NO_FATAL_FAILURE(WorldSecondStart("tarvo:ShowMenu(Items)", m_Root + "/second-showmenu.err", frame));
+    SGS_MaxiBrowser* panel = nullptr;
+    ASSERT_TRUE(Until(
+        [&]
+        {
+            frame();
+            panel = scene->FindMember<SGS_MaxiBrowser>(MOS_StringTemp(u"1"));
+            return panel && panel->Menu_IsShown() && panel->WebBrowser_GetBrowser() &&
+                   Narrow(panel->WebBrowser_GetBrowser()->GetCurrentURL()).find("/market/shop") != std::string::npos;
+        },
+        60))
+        << m_World.Log();
+    ASSERT_NO_FATAL_FAILURE(chat.Type("here"));
+    chat.PressKey(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE);
+    EXPECT_TRUE(Until([&] { return chat.RoomEdit()->Text.StringMemory_IsEmpty(); })) << Narrow(chat.RoomEdit()->Text);
+    SGC_Chat* roomChat = SGC_ChatController::GetInstance()->ChatController_GetActiveChat(MOS_StringTemp(u"1"));
+    const std::vector<std::string> said{"still here", "hello Alice"};
+    EXPECT_TRUE(Until([&] { return WorldChatLines(roomChat) == said; }))
+        << testing::PrintToString(WorldChatLines(roomChat)) << m_World.Log();
+    WorldPanelPage(root).Close(frame);
+}
 } // namespace

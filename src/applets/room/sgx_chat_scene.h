@@ -235,6 +235,10 @@ public:
     // A typed line: an own animation's shortcut, a smiley, a whisper or a room line; shout 1 always
     // goes to the room.
     void ChatScene_SendChatMessage(const Text& line, int32_t shout);
+    // 1 when the room is synchronised and its session connected and logged in: a typed line can go.
+    int32_t ChatScene_IsOnline();
+    // The room ends by a lost connection: its chat stays in the chat controller for the room's return.
+    void ChatScene_KeepChatForReturn();
     // 1 when the line is a smiley word (sent, or refused within 3 s of the last), else 0.
     int32_t ChatScene_SendSmileyText(const std::vector<Text>& recipients, const Text& line);
     void ChatScene_WhisperModeStart(int32_t userId);

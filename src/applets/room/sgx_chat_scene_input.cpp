@@ -85,6 +85,15 @@ uint64_t SGX_GetParticipantId(DAB_Node* node, int32_t row)
     return participants ? participants->U64_GetValue(row) : 0;
 }
 
+int32_t SGX_ChatScene::ChatScene_IsOnline()
+{
+    SGD_ChatSceneController* session = m_Session.Get();
+    return (m_Flags & CS_SYNCHRONISED) && session && session->Marshaler_IsConnected() &&
+                   session->Marshaler_IsLoggedIn()
+               ? 1
+               : 0;
+}
+
 void SGX_ChatScene::ChatScene_HandleInput(SGS_MenuCommand command, const Text& argument)
 {
     if (!(m_Flags & CS_SYNCHRONISED))

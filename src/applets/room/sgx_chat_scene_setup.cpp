@@ -298,7 +298,13 @@ void SGX_ChatScene::ChatScene_ForwardNotification(const EVS_RecordT<int32_t>& re
 
 void SGX_ChatScene::OnConnectionClosedImplementation(const EVS_RecordT<>&)
 {
+    ChatScene_KeepChatForReturn();
     Applet_Close();
+}
+
+void SGX_ChatScene::ChatScene_KeepChatForReturn()
+{
+    if (SGS_ChatScene* overlay = m_Overlay.Get()) overlay->ChatScene_KeepChat();
 }
 
 void SGX_ChatScene::OnGridSizeChangedImplementation(const EVS_RecordT<>&)

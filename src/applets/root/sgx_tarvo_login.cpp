@@ -452,7 +452,11 @@ void SGX_Tarvo::OnConnectionClosedImplementation(const EVS_RecordT<>&)
         CON_Array1D<SGX_ChatScene*> rooms;
         applets->AppletController_GetAppletsOfClass(rooms);
         for (SGX_ChatScene* room : rooms)
-            if (!room->Applet_IsBeingDeleted()) m_ReenterRoom = 1;
+            if (!room->Applet_IsBeingDeleted())
+            {
+                m_ReenterRoom = 1;
+                room->ChatScene_KeepChatForReturn();
+            }
     }
     Tarvo_Reset();
     Tarvo_StartLogin((m_State & STATE_LOGOUT) ? 1 : 0);
