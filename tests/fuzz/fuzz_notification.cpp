@@ -68,7 +68,7 @@ struct FuzzNotiWorld
         manager = static_cast<SGS_PopupEvents*>(
             scene.scene->Scene_CreateMember(u"SGS_PopupEvents", u"0", scene.scene->Scene_GetMemberNode()));
         if (!manager) std::abort();
-        root->_PopupEvents.Reference_Assign(manager);
+        root->m_PopupEvents.Reference_Assign(manager);
         for (const char16_t* key : {u"newchatmessage", u"pairanimationrequest", u"pairanimationcanceled",
                                     u"filesavesuccess", u"roomfull", u"givesuccess", u"salesuccess"})
         {
