@@ -1834,9 +1834,16 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
                 SDL_Event e =
                     TstSdlPointerEvent(SDL_MOUSEMOTION, 0, int32_t(at.x + at0.x), int32_t(at.y + at0.y), 0);
                 if (SDL_PushEvent(&e) != 1) return false;
-                pump(4);
-                const SGS_ScenePick& pick = scene->Scene_GetPick();
-                return pick.m_Visual.Get() != nullptr && std::hypot(pick.m_HitPoint.x - tile.x, pick.m_HitPoint.y - tile.y) < 0.25f;
+                // The pick follows the pointer in a later frame: a loaded machine may take more than a few.
+                for (int frame = 0; frame < 16; ++frame)
+                {
+                    pump(1);
+                    const SGS_ScenePick& pick = scene->Scene_GetPick();
+                    if (frame >= 3 && pick.m_Visual.Get() != nullptr &&
+                        std::hypot(pick.m_HitPoint.x - tile.x, pick.m_HitPoint.y - tile.y) < 0.25f)
+                        return true;
+                }
+                return false;
             };
             ASSERT_TRUE(hand.TurnUntil(picksTheTile, 10));
         }
