@@ -1827,6 +1827,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         // avatars and their labels.
         {
             const MAT_Vector3 tile{9.5f, 9.5f, 0.0f};
+            std::ostringstream tries;
             const auto picksTheTile = [&]
             {
                 const MAT_Vector3 at = scene->Scene_WorldToScreen(tile);
@@ -1843,9 +1844,33 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
                         std::hypot(pick.m_HitPoint.x - tile.x, pick.m_HitPoint.y - tile.y) < 0.25f)
                         return true;
                 }
+                const SGS_ScenePick& pick = scene->Scene_GetPick();
+                tries << "\n tile at (" << at.x + at0.x << "," << at.y + at0.y << ") pointer ("
+                      << pick.m_PickPosition.x << "," << pick.m_PickPosition.y << ") member "
+                      << (pick.m_Member.Get() ? Narrow(Text(pick.m_Member.Get()->Node_GetName())) : "-")
+                      << " window "
+                      << (pick.m_Menu.Get() ? Narrow(Text(pick.m_Menu.Get()->Node_GetName())) : "-")
+                      << " visual "
+                      << (pick.m_Visual.Get() ? Narrow(Text(pick.m_Visual.Get()->Node_GetName())) : "-")
+                      << " hit (" << pick.m_HitPoint.x << "," << pick.m_HitPoint.y << "," << pick.m_HitPoint.z
+                      << ")";
+                // Whatever of the main menu's scene lies over the point instead.
+                const SGS_ScenePick& over = applets->AppletController_GetTarvoApplet()->Applet_GetScene()->Scene_GetPick();
+                tries << " menu scene: member "
+                      << (over.m_Member.Get() ? Narrow(Text(over.m_Member.Get()->Node_GetName())) : "-") << " window "
+                      << (over.m_Menu.Get() ? Narrow(Text(over.m_Menu.Get()->Node_GetName())) : "-");
+                if (over.m_Member.Get())
+                    tries << " (" << Narrow(MOS_StringTemp(over.m_Member.Get()->GetClass()->Class_GetName())) << ")";
+                SGS_Scene* pointerScene = scenes->SceneController_GetPointerScene();
+                tries << "; the pointer's scene is "
+                      << (pointerScene == scene ? "the room's"
+                          : pointerScene    ? Narrow(Text(pointerScene->Node_GetName()))
+                                            : "none");
+                if (pointerScene && pointerScene != scene && pointerScene->Scene_GetPick().m_Member.Get())
+                    tries << " over " << Narrow(Text(pointerScene->Scene_GetPick().m_Member.Get()->Node_GetName()));
                 return false;
             };
-            ASSERT_TRUE(hand.TurnUntil(picksTheTile, 10));
+            ASSERT_TRUE(hand.TurnUntil(picksTheTile, 10)) << tries.str();
         }
         ASSERT_NO_FATAL_FAILURE(
             worldsteps::DragTheItemFromTheStripOntoTheFloor(editBar, scene, 201, {9.5f, 9.5f, 0.0f}, click));
