@@ -793,6 +793,15 @@ def job_reply(name, body):
     return api_reply(0, name, body, "e").replace("api 0", "api ?")
 
 
+put("fuzz_presence_chat_commands", "pair_anims", "bob\0" + "\n".join(
+    ["SendPairAnim\t13", "SendPairAnim\t - -12", "SendPairAnim\t+12", "SendPairAnim\tx12", "SendPairAnim\t2147483660",
+     "SendPairAnim\t", "ChatMessage\t/wave", "ChatMessage\t/stop", "SendSmiley\t:)", "QuitChat"]))
+
+# ---- translations of chat lines: chat (p: the private chat's session, r: the room's), tab, message id,
+# tab, text; one answer a line ----
+put("fuzz_chat_translations", "answers", "\n".join(["p\t1\thello", "r\t2\tbonjour", "r\t99\tmissing",
+    "presence-9\t1\tother chat", "p\t3\t", "r\t18446744073709551615\tlast", "p\t2\t" + "long " * 400]))
+
 put("fuzz_reply_waits", "greeting", b"\x00" + "\n".join([
     "hello connected", "connected", "hello sv=1.2 pv=3 key=ABCDEFGH t=1700000000000"]).encode())
 put("fuzz_reply_waits", "login", b"\x00" + "\n".join([
