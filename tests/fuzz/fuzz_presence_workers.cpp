@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // first once it has begun to wait).
     size_t next = 0;
     bool answered = false;
-    std::int64_t readsAtStep = 0;
+    std::int64_t readsAtStep = world->time.ticks.jobReads.load();
     int idle = 0;
     for (int turn = 0; turn < 4000 && idle < 40 && worker->Thread_GetJobState() == THT_Thread::JOB_RUNNING; ++turn)
     {

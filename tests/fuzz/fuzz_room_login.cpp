@@ -153,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // One step a turn, taken while the job waits (it has read the clock since the last step, the
     // first once it has begun to wait).
     size_t next = 0;
-    std::int64_t readsAtStep = 0;
+    std::int64_t readsAtStep = world->time.ticks.jobReads.load();
     int idle = 0;
     for (int turn = 0; turn < 4000 && idle < 60 && login->Thread_GetJobState() == THT_Thread::JOB_RUNNING;
          ++turn)
