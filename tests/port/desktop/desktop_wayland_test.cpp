@@ -3,7 +3,9 @@
 // pointer and keyboard), the client is this program again (its DesktopWaylandClient test) with
 // SDL's Wayland video driver and no X display, drawing through the GPU port's OpenGL context (EGL
 // under Wayland). The display's picture shows what was presented; a click and a key sent to the
-// display reach the window's procedure through the compositor.
+// display reach the window's procedure through the compositor. Weston's headless backend, which
+// has no seat, shows the start on a compositor without one.
+#include "port/desktop/desktop_displays.h"
 #include "port/desktop/desktop_messages.h"
 #include "port/desktop/desktop_window.h"
 #include "port/gpu/gpu_device.h"
@@ -38,6 +40,7 @@ constexpr int kWaylandWidth = 200, kWaylandHeight = 150;
 constexpr const char* kClientLine = "wayland-client: presented on ";
 
 constexpr const char* kClientInput = "wayland-client: input ";
+constexpr const char* kClientNotice = "wayland-client: notice ";
 
 // Tells the test of the input that reached the window.
 std::intptr_t WaylandClientProc(port::desktop::WindowHandle, std::uint32_t message, std::uintptr_t wParam,
@@ -168,6 +171,8 @@ TEST(DesktopWaylandClient, DrawsItsWindowUntilItsInputEnds)
     const port::desktop::WindowHandle window = port::desktop::CreateAppWindow(
         u"Wayland", 0, 0, kWaylandWidth, kWaylandHeight, WaylandClientProc, true);
     ASSERT_NE(window, 0u) << SDL_GetError();
+    std::printf("%s%s\n", kClientNotice, port::desktop::TakeVideoNotice().c_str());
+    std::fflush(stdout);
     port::desktop::ShowAppWindow(window, port::desktop::kShowNormal);
     FeatureLevel levels[] = {FeatureLevel::Level_11_0};
     FeatureLevel level{};
@@ -214,63 +219,89 @@ TEST(DesktopWaylandClient, DrawsItsWindowUntilItsInputEnds)
     port::desktop::DestroyAppWindow(window);
 }
 
-TEST(DesktopWayland, TheWindowComesUpDrawsAndTakesAClickAndAKeyUnderWeston)
+// A compositor of the test's own: Weston on a fresh socket in a private runtime folder.
+class DesktopWayland : public ::testing::Test
 {
-    if (std::system("command -v weston >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "no weston (scripts/setup --test installs it)";
+protected:
+    void SetUp() override
+    {
+        if (std::system("command -v weston >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "no weston (scripts/setup --test installs it)";
+        const char* temporary = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string(temporary && *temporary == '/' ? temporary : "/tmp") + "/tarvo_wayland_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        // Private, as Wayland wants its runtime folder.
+        runtime = (folder / "run").string();
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        socket = "tarvo-test-" + std::to_string(::getpid());
+        westonLog = (folder / "weston.log").string();
+        clientLog = (folder / "client.log").string();
+    }
+    void TearDown() override
+    {
+        client.End();
+        weston.End();
+        std::error_code ec;
+        if (!folder.empty()) std::filesystem::remove_all(folder, ec);
+    }
+    // Weston with the backend's arguments, shown on the X display where one is given; false when its
+    // socket does not come.
+    bool StartWeston(std::vector<std::string> arguments, const std::string& display)
+    {
+        arguments.insert(arguments.begin(), "weston");
+        for (const char* a : {"--width=320", "--height=240", "--idle-time=0", "--no-config"})
+            arguments.push_back(a);
+        arguments.push_back("--socket=" + socket);
+        if (!weston.Start(arguments,
+                          {{"XDG_RUNTIME_DIR", runtime}, {"WAYLAND_DISPLAY", ""}, {"DISPLAY", display}},
+                          westonLog, false))
+            return false;
+        const auto ready = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!std::filesystem::exists(runtime + "/" + socket) && std::chrono::steady_clock::now() < ready &&
+               ::waitpid(weston.pid, nullptr, WNOHANG) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return std::filesystem::exists(runtime + "/" + socket);
+    }
+    // This program's client test on the compositor, with no X display; driver: SDL_VIDEODRIVER
+    // (empty: none named). Its first line names the driver that drew.
+    bool StartClient(const std::string& driver)
+    {
+        return client.Start({"/proc/self/exe", "--gtest_filter=DesktopWaylandClient.*", "--gtest_brief=1"},
+                            {
+                                {"XDG_RUNTIME_DIR", runtime},
+                                {"WAYLAND_DISPLAY", socket},
+                                {"DISPLAY", ""},
+                                {"SDL_VIDEODRIVER", driver},
+                                {"TARVO_WAYLAND_CLIENT", "1"},
+                                // Mesa's OpenGL leaks at exit (the GL test programs run so too).
+                                {"ASAN_OPTIONS", "detect_leaks=0"},
+                            },
+                            clientLog, true);
+    }
+    std::string Logs() const
+    {
+        return "client: " + WaylandRead(clientLog) + "\nweston: " + WaylandRead(westonLog);
+    }
+
+    std::filesystem::path folder;
+    std::string runtime, socket, westonLog, clientLog;
+    WaylandChild weston, client;
+};
+
+TEST_F(DesktopWayland, TheWindowComesUpDrawsAndTakesAClickAndAKey)
+{
+    // Weston's X11 backend has a seat: the virtual display's pointer and keyboard.
     XScreen screen;
     ASSERT_TRUE(screen.Start(640, 480)) << "Xvfb cannot start (scripts/setup --test installs it)";
-    const char* temporary = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(temporary && *temporary == '/' ? temporary : "/tmp") + "/tarvo_wayland_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const std::filesystem::path folder = pattern;
-    struct Cleanup
-    {
-        std::filesystem::path folder;
-        ~Cleanup()
-        {
-            std::error_code ec;
-            std::filesystem::remove_all(folder, ec);
-        }
-    } cleanup{folder};
-    // The compositor's runtime folder (private, as Wayland wants it) and socket.
-    const std::string runtime = (folder / "run").string();
-    std::filesystem::create_directories(runtime);
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-    const std::string socket = "tarvo-test-" + std::to_string(::getpid());
-    const std::string westonLog = (folder / "weston.log").string();
-    WaylandChild weston;
-    ASSERT_TRUE(
-        weston.Start({"weston", "--backend=x11-backend.so", "--use-pixman", "--socket=" + socket,
-                      "--width=320", "--height=240", "--idle-time=0", "--no-config"},
-                     {{"XDG_RUNTIME_DIR", runtime}, {"WAYLAND_DISPLAY", ""}, {"DISPLAY", screen.Name()}},
-                     westonLog, false));
-    const auto ready = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!std::filesystem::exists(runtime + "/" + socket) && std::chrono::steady_clock::now() < ready &&
-           ::waitpid(weston.pid, nullptr, WNOHANG) == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (!std::filesystem::exists(runtime + "/" + socket))
+    if (!StartWeston({"--backend=x11-backend.so", "--use-pixman"}, screen.Name()))
         GTEST_SKIP() << "weston cannot start here: " << WaylandRead(westonLog);
-
-    // The client sees no X display: Wayland is all it has.
-    const std::vector<std::pair<std::string, std::string>> clientEnv = {
-        {"XDG_RUNTIME_DIR", runtime},
-        {"WAYLAND_DISPLAY", socket},
-        {"DISPLAY", ""},
-        {"SDL_VIDEODRIVER", "wayland"},
-        {"TARVO_WAYLAND_CLIENT", "1"},
-        // Mesa's OpenGL leaks at exit (the GL test programs run so too).
-        {"ASAN_OPTIONS", "detect_leaks=0"},
-    };
-    const std::string clientLog = (folder / "client.log").string();
-    WaylandChild client;
-    ASSERT_TRUE(client.Start({"/proc/self/exe", "--gtest_filter=DesktopWaylandClient.*", "--gtest_brief=1"},
-                             clientEnv, clientLog, true));
+    ASSERT_TRUE(StartClient("wayland"));
     std::string line;
     ASSERT_TRUE(WaylandAwaitLine(client.output, kClientLine, line, 60))
-        << "the client presented nothing: " << WaylandRead(clientLog)
-        << "\nweston: " << WaylandRead(westonLog);
+        << "the client presented nothing: " << Logs();
     EXPECT_EQ(line, std::string(kClientLine) + "wayland");
 
     // The compositor's output on the display shows the window's colour over the window's area.
@@ -278,26 +309,46 @@ TEST(DesktopWayland, TheWindowComesUpDrawsAndTakesAClickAndAKeyUnderWeston)
                                            uint8_t(kWaylandColour[2])};
     std::optional<ScreenBox> box;
     const auto shown = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < shown)
-    {
+    while (!box && std::chrono::steady_clock::now() < shown)
         box = screen.Read().find(colour, 2, kWaylandWidth * kWaylandHeight * 9 / 10);
-        if (box) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
     ASSERT_TRUE(box) << "the window's colour is not on the compositor's output";
     EXPECT_EQ(box->width, kWaylandWidth);
     EXPECT_EQ(box->height, kWaylandHeight);
 
     // A click into the window and a key reach its procedure.
     screen.Click(box->centreX(), box->centreY());
-    EXPECT_TRUE(WaylandAwaitLine(client.output, std::string(kClientInput) + "button", line, 20))
-        << WaylandRead(clientLog);
+    EXPECT_TRUE(WaylandAwaitLine(client.output, std::string(kClientInput) + "button", line, 20)) << Logs();
     screen.Key("a");
-    EXPECT_TRUE(WaylandAwaitLine(client.output, std::string(kClientInput) + "key 65", line, 20))
-        << WaylandRead(clientLog);
+    EXPECT_TRUE(WaylandAwaitLine(client.output, std::string(kClientInput) + "key 65", line, 20)) << Logs();
 
     // The input's end lets the client close its window and end well.
     ::close(client.input);
     client.input = -1;
-    EXPECT_EQ(client.Wait(30), 0) << WaylandRead(clientLog);
+    EXPECT_EQ(client.Wait(30), 0) << Logs();
+}
+
+// A compositor without a seat (Weston's headless backend has no keyboard or pointer): SDL's Wayland
+// driver would crash in its start, so the window is drawn offscreen and the program says why.
+TEST_F(DesktopWayland, ACompositorWithoutASeatLeavesTheWindowOffscreenWithANotice)
+{
+    if (!StartWeston({"--backend=headless-backend.so"}, ""))
+        GTEST_SKIP() << "weston cannot start its headless backend here: " << WaylandRead(westonLog);
+    for (const char* driver : {"", "wayland"})
+    {
+        SCOPED_TRACE(std::string("SDL_VIDEODRIVER=") + driver);
+        ASSERT_TRUE(StartClient(driver));
+        std::string line;
+        ASSERT_TRUE(WaylandAwaitLine(client.output, kClientNotice, line, 60)) << "no notice: " << Logs();
+        EXPECT_EQ(line,
+                  std::string(kClientNotice) +
+                      "the Wayland display offers no seat (no keyboard or pointer): the window is drawn "
+                      "offscreen");
+        ASSERT_TRUE(WaylandAwaitLine(client.output, kClientLine, line, 60))
+            << "the client presented nothing: " << Logs();
+        EXPECT_EQ(line, std::string(kClientLine) + "offscreen");
+        ::close(client.input);
+        client.input = -1;
+        EXPECT_EQ(client.Wait(30), 0) << Logs();
+        client.End();
+    }
 }
