@@ -909,6 +909,25 @@ TEST_F(WebBrowserTest, ADropDownListOpensInTheClientAndItsChoiceReachesThePage)
     EXPECT_FALSE(list.IsOpen());
     EXPECT_EQ(Ask(b, e, "s.value + ' ' + s.selectedIndex"), "Banana 1");
     EXPECT_EQ(e.m_ToClient.size(), 1u); // the answer only
+
+    // The keys that open a focused list: F4, and Alt with Down (a system key).
+    b.SetFocus(1);
+    ASSERT_TRUE(WorkUntil(
+        [&] { return Ask(b, e, "document.hasFocus() && document.activeElement === s") == "true"; }));
+    key(0x73);
+    ASSERT_TRUE(WorkUntil([&] { return list.IsOpen(); }));
+    EXPECT_EQ(list.Highlighted(), 1);
+    key(0x1B);
+    EXPECT_FALSE(list.IsOpen());
+    g_WebOs->m_Keys = 0x10; // the left Alt key held
+    OS_InputMessage altDown(MAT_Vector2{0, 0}, OS_InputMessage::MT_KEYRAW);
+    altDown.m_KeyData[0] = 0x104;
+    altDown.m_KeyData[1] = 0x28;
+    b.InjectKeyboardEvent(altDown);
+    g_WebOs->m_Keys = 0;
+    ASSERT_TRUE(WorkUntil([&] { return list.IsOpen(); }));
+    key(0x1B);
+    EXPECT_EQ(Ask(b, e, "s.value"), "Banana");
 }
 
 TEST(WebKeyEvents, MessagesAndModifierWords)
