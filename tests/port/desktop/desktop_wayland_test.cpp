@@ -3,10 +3,12 @@
 // pointer and keyboard), the client is this program again (its DesktopWaylandClient test) with
 // SDL's Wayland video driver and no X display, drawing through the GPU port's OpenGL context (EGL
 // under Wayland). The display's picture shows what was presented; a click and a key sent to the
-// display reach the window's procedure through the compositor. Weston's headless backend, which
-// has no seat, shows the start on a compositor without one.
+// display reach the window's procedure through the compositor, and the clipboard goes both ways
+// between the window and wl-clipboard's tools. Weston's headless backend, which has no seat, shows
+// the start on a compositor without one.
 #include "port/desktop/desktop_displays.h"
 #include "port/desktop/desktop_messages.h"
+#include "port/desktop/desktop_services.h"
 #include "port/desktop/desktop_window.h"
 #include "port/gpu/gpu_device.h"
 #include "world/x_screen.h"
@@ -41,6 +43,7 @@ constexpr const char* kClientLine = "wayland-client: presented on ";
 
 constexpr const char* kClientInput = "wayland-client: input ";
 constexpr const char* kClientNotice = "wayland-client: notice ";
+constexpr const char16_t* kWaylandCopied = u"copied in the window";
 
 // Tells the test of the input that reached the window.
 std::intptr_t WaylandClientProc(port::desktop::WindowHandle, std::uint32_t message, std::uintptr_t wParam,
@@ -50,6 +53,18 @@ std::intptr_t WaylandClientProc(port::desktop::WindowHandle, std::uint32_t messa
         std::printf("%sbutton\n", kClientInput);
     else if (message == port::desktop::kWmKeyDown)
         std::printf("%skey %u\n", kClientInput, unsigned(wParam));
+    else if (message == port::desktop::kWmChar)
+    {
+        std::printf("%schar %u\n", kClientInput, unsigned(wParam));
+        // c copies the window's text, v tells the clipboard's.
+        if (wParam == 'c') port::desktop::SetClipboardText(kWaylandCopied);
+        if (wParam == 'v')
+        {
+            const std::optional<std::u16string> text = port::desktop::GetClipboardText();
+            std::printf("%sclipboard %s\n", kClientInput,
+                        text ? std::string(text->begin(), text->end()).c_str() : "(none)");
+        }
+    }
     else
         return 0;
     std::fflush(stdout);
@@ -70,6 +85,7 @@ struct WaylandChild
 {
     pid_t pid = -1;
     int input = -1, output = -1;
+    std::string pending; // output read and not yet taken
 
     bool Start(const std::vector<std::string>& argv,
                const std::vector<std::pair<std::string, std::string>>& env, const std::string& log,
@@ -95,6 +111,7 @@ struct WaylandChild
             ::execvp(args[0], args.data());
             ::_exit(127);
         }
+        pending.clear();
         if (pipes)
         {
             ::close(in[0]);
@@ -139,27 +156,31 @@ struct WaylandChild
     ~WaylandChild() { End(); }
 };
 
-// The lines of the output that arrive before the deadline, until one begins with the text.
-bool WaylandAwaitLine(int fd, const std::string& begin, std::string& line, int seconds)
+// The child's output lines, until one begins with the text (lines after it stay for the next
+// call); false at the deadline or the output's end.
+bool WaylandAwaitLine(WaylandChild& child, const std::string& begin, std::string& line, int seconds)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    std::string buffer;
-    while (std::chrono::steady_clock::now() < end)
+    for (;;)
     {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0) continue;
-        char chunk[512];
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n <= 0) return false;
-        buffer.append(chunk, size_t(n));
-        for (size_t nl; (nl = buffer.find('\n')) != std::string::npos; buffer.erase(0, nl + 1))
-            if (buffer.compare(0, begin.size(), begin) == 0)
+        for (size_t nl; (nl = child.pending.find('\n')) != std::string::npos;)
+        {
+            const std::string next = child.pending.substr(0, nl);
+            child.pending.erase(0, nl + 1);
+            if (next.compare(0, begin.size(), begin) == 0)
             {
-                line = buffer.substr(0, nl);
+                line = next;
                 return true;
             }
+        }
+        if (std::chrono::steady_clock::now() >= end) return false;
+        pollfd p{child.output, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        char chunk[512];
+        const ssize_t n = ::read(child.output, chunk, sizeof chunk);
+        if (n <= 0) return false;
+        child.pending.append(chunk, size_t(n));
     }
-    return false;
 }
 } // namespace
 
@@ -291,7 +312,7 @@ protected:
     WaylandChild weston, client;
 };
 
-TEST_F(DesktopWayland, TheWindowComesUpDrawsAndTakesAClickAndAKey)
+TEST_F(DesktopWayland, TheWindowComesUpDrawsTakesClicksKeysAndTextAndSharesTheClipboard)
 {
     // Weston's X11 backend has a seat: the virtual display's pointer and keyboard.
     XScreen screen;
@@ -300,7 +321,7 @@ TEST_F(DesktopWayland, TheWindowComesUpDrawsAndTakesAClickAndAKey)
         GTEST_SKIP() << "weston cannot start here: " << WaylandRead(westonLog);
     ASSERT_TRUE(StartClient("wayland"));
     std::string line;
-    ASSERT_TRUE(WaylandAwaitLine(client.output, kClientLine, line, 60))
+    ASSERT_TRUE(WaylandAwaitLine(client, kClientLine, line, 60))
         << "the client presented nothing: " << Logs();
     EXPECT_EQ(line, std::string(kClientLine) + "wayland");
 
@@ -317,9 +338,46 @@ TEST_F(DesktopWayland, TheWindowComesUpDrawsAndTakesAClickAndAKey)
 
     // A click into the window and a key reach its procedure.
     screen.Click(box->centreX(), box->centreY());
-    EXPECT_TRUE(WaylandAwaitLine(client.output, std::string(kClientInput) + "button", line, 20)) << Logs();
+    EXPECT_TRUE(WaylandAwaitLine(client, std::string(kClientInput) + "button", line, 20)) << Logs();
     screen.Key("a");
-    EXPECT_TRUE(WaylandAwaitLine(client.output, std::string(kClientInput) + "key 65", line, 20)) << Logs();
+    EXPECT_TRUE(WaylandAwaitLine(client, std::string(kClientInput) + "key 65", line, 20)) << Logs();
+    // The typed text too (SDL's text input through the compositor's keyboard).
+    EXPECT_TRUE(WaylandAwaitLine(client, std::string(kClientInput) + "char 97", line, 20)) << Logs();
+
+    // The clipboard between the window and another Wayland program (wl-clipboard's tools).
+    if (std::system("command -v wl-copy >/dev/null 2>&1 && command -v wl-paste >/dev/null 2>&1") == 0)
+    {
+        const std::vector<std::pair<std::string, std::string>> wayland = {
+            {"XDG_RUNTIME_DIR", runtime}, {"WAYLAND_DISPLAY", socket}, {"DISPLAY", ""}};
+        screen.Key("c");
+        ASSERT_TRUE(WaylandAwaitLine(client, std::string(kClientInput) + "char 99", line, 20)) << Logs();
+        const std::string pasted = (folder / "pasted").string();
+        std::string got;
+        // The copy is on the way once the key is handled; the other program reads it.
+        for (int attempt = 0; attempt < 50 && got != "copied in the window"; ++attempt)
+        {
+            WaylandChild paste;
+            std::filesystem::remove(pasted);
+            ASSERT_TRUE(paste.Start({"wl-paste", "--no-newline"}, wayland, pasted, false));
+            paste.Wait(20);
+            got = WaylandRead(pasted);
+        }
+        EXPECT_EQ(got, "copied in the window");
+        WaylandChild copy;
+        ASSERT_TRUE(copy.Start({"wl-copy", "--foreground", "copied on the desktop"}, wayland,
+                               (folder / "copy.log").string(), false));
+        bool read = false;
+        for (int attempt = 0; attempt < 50 && !read; ++attempt)
+        {
+            screen.Click(box->centreX(), box->centreY());
+            screen.Key("v");
+            read = WaylandAwaitLine(client, std::string(kClientInput) + "clipboard ", line, 20) &&
+                   line == std::string(kClientInput) + "clipboard copied on the desktop";
+        }
+        EXPECT_TRUE(read) << line << "\n" << Logs();
+    }
+    else
+        std::printf("wl-clipboard's tools are not here: the clipboard is not tried\n");
 
     // The input's end lets the client close its window and end well.
     ::close(client.input);
@@ -338,12 +396,12 @@ TEST_F(DesktopWayland, ACompositorWithoutASeatLeavesTheWindowOffscreenWithANotic
         SCOPED_TRACE(std::string("SDL_VIDEODRIVER=") + driver);
         ASSERT_TRUE(StartClient(driver));
         std::string line;
-        ASSERT_TRUE(WaylandAwaitLine(client.output, kClientNotice, line, 60)) << "no notice: " << Logs();
+        ASSERT_TRUE(WaylandAwaitLine(client, kClientNotice, line, 60)) << "no notice: " << Logs();
         EXPECT_EQ(line,
                   std::string(kClientNotice) +
                       "the Wayland display offers no seat (no keyboard or pointer): the window is drawn "
                       "offscreen");
-        ASSERT_TRUE(WaylandAwaitLine(client.output, kClientLine, line, 60))
+        ASSERT_TRUE(WaylandAwaitLine(client, kClientLine, line, 60))
             << "the client presented nothing: " << Logs();
         EXPECT_EQ(line, std::string(kClientLine) + "offscreen");
         ::close(client.input);
