@@ -39,6 +39,8 @@ namespace
 // The colour the client clears its window to (red, green, blue).
 constexpr int kWaylandColour[3] = {0x20, 0xC0, 0x60};
 constexpr int kWaylandWidth = 200, kWaylandHeight = 150;
+constexpr std::uint8_t kWaylandCursor[3] = {0xFF, 0x00, 0xFF};
+constexpr int kWaylandCursorSide = 16;
 constexpr const char* kClientLine = "wayland-client: presented on ";
 
 constexpr const char* kClientInput = "wayland-client: input ";
@@ -195,6 +197,12 @@ TEST(DesktopWaylandClient, DrawsItsWindowUntilItsInputEnds)
     std::printf("%s%s\n", kClientNotice, port::desktop::TakeVideoNotice().c_str());
     std::fflush(stdout);
     port::desktop::ShowAppWindow(window, port::desktop::kShowNormal);
+    // The window's own cursor: a square of the cursor's colour.
+    std::vector<std::uint8_t> square;
+    for (int i = 0; i < kWaylandCursorSide * kWaylandCursorSide; ++i)
+        square.insert(square.end(), {kWaylandCursor[0], kWaylandCursor[1], kWaylandCursor[2], 255});
+    port::desktop::SetCursor(
+        port::desktop::CreateColorCursor(square, kWaylandCursorSide, kWaylandCursorSide, 0, 0));
     FeatureLevel levels[] = {FeatureLevel::Level_11_0};
     FeatureLevel level{};
     Ref<Device> device;
@@ -312,7 +320,7 @@ protected:
     WaylandChild weston, client;
 };
 
-TEST_F(DesktopWayland, TheWindowComesUpDrawsTakesClicksKeysAndTextAndSharesTheClipboard)
+TEST_F(DesktopWayland, TheWindowComesUpDrawsShowsItsCursorTakesClicksKeysAndTextAndSharesTheClipboard)
 {
     // Weston's X11 backend has a seat: the virtual display's pointer and keyboard.
     XScreen screen;
@@ -339,6 +347,15 @@ TEST_F(DesktopWayland, TheWindowComesUpDrawsTakesClicksKeysAndTextAndSharesTheCl
     // A click into the window and a key reach its procedure.
     screen.Click(box->centreX(), box->centreY());
     EXPECT_TRUE(WaylandAwaitLine(client, std::string(kClientInput) + "button", line, 20)) << Logs();
+    // Over the window the compositor draws the window's cursor at the pointer.
+    std::optional<ScreenBox> cursor;
+    const auto drawn = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!cursor && std::chrono::steady_clock::now() < drawn)
+        cursor = screen.Read().find({kWaylandCursor[0], kWaylandCursor[1], kWaylandCursor[2]}, 2,
+                                    kWaylandCursorSide * kWaylandCursorSide * 9 / 10);
+    ASSERT_TRUE(cursor) << "no cursor of the window's colour";
+    EXPECT_EQ(cursor->left, box->centreX());
+    EXPECT_EQ(cursor->top, box->centreY());
     screen.Key("a");
     EXPECT_TRUE(WaylandAwaitLine(client, std::string(kClientInput) + "key 65", line, 20)) << Logs();
     // The typed text too (SDL's text input through the compositor's keyboard).
