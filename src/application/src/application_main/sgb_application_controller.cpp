@@ -49,6 +49,7 @@
 #include "scene/sgs_dj_battle.h"
 #include "scene/sgs_presence_view.h"
 #include "scene/sgs_renderer.h"
+#include "scene/sgs_room_editing.h"
 #include "scene/sgs_scene_controller.h"
 #include "scene/sgs_scene_services.h"
 #include "ui/observers/sgi_interface_controller.h"
@@ -131,6 +132,38 @@ SGB_ApplicationController::Text ControllerSwitchName(int32_t which)
     default:
         return SGB_ApplicationController::Text();
     }
+}
+
+// The room session's and the room applet's answers while editing a room or dropping on its floor.
+class AppRoomEditing final : public SGS_RoomEditing
+{
+public:
+    int32_t RoomEditing_HasEditPermission(DAB_Node* roomController) override
+    {
+        return SGD_ChatSceneController::ChatSceneController_HasEditPermissionOf(roomController);
+    }
+    int32_t RoomEditing_MayEditItem(DAB_Node* room, int32_t itemId) override
+    {
+        return SGD_ChatSceneController::ChatSceneController_CanMoveItemOf(room, itemId);
+    }
+    SGS_NavigationEdit* RoomEditing_GetNavigationEdit(DAB_Node* ownerApplet) override
+    {
+        return SGX_ChatScene::ChatScene_GetEditNavigationOf(ownerApplet);
+    }
+    SGS_NavigationEditControlsBase* RoomEditing_MakeEditControls(SGS_NavigationEdit* editLogic) override
+    {
+        return new SGS_NavigationEditControls(editLogic);
+    }
+    bool RoomEditing_GetDropAnswers(DAB_Node* room, SGS_RoomDropAnswers& out) override
+    {
+        return SGD_ChatSceneController::ChatSceneController_GetDropAnswers(room, out);
+    }
+};
+
+AppRoomEditing& AppControllerRoomEditing()
+{
+    static AppRoomEditing editing;
+    return editing;
 }
 } // namespace
 
@@ -611,6 +644,7 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
     if (!publish)
     {
         SGS_PresenceView::Role_Remove(m_PresenceView.get());
+        SGS_RoomEditing::Role_Remove(&AppControllerRoomEditing());
         scenes.renderer = nullptr;
         scenes.sceneController = nullptr;
         scenes.options = nullptr;
@@ -623,17 +657,12 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         scenes.switchText = nullptr;
         scenes.presenceChatPartner = nullptr;
         scenes.cycleVideoModeLevel = nullptr;
-        scenes.mayEditItem = nullptr;
-        scenes.hasEditPermission = nullptr;
         SGC_GetChatServices().showText = nullptr;
         SGC_GetChatServices().isNoGui = nullptr;
         SGC_GetChatServices().requestTranslation = nullptr;
         SGC_GetChatServices().translationReceived = nullptr;
         SGC_GetChatServices().hasSwitch = nullptr;
         SGC_GetChatServices().playSample = nullptr;
-        scenes.navigationEdit = nullptr;
-        scenes.makeEditControls = nullptr;
-        scenes.roomDropAnswers = nullptr;
         scenes.quizRoomAddress = nullptr;
         scenes.djRoomAddress = nullptr;
         scenes.djAutoShowOwner = nullptr;
@@ -641,9 +670,8 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         return;
     }
     SGS_PresenceView::Role_Install(m_PresenceView.get());
+    SGS_RoomEditing::Role_Install(&AppControllerRoomEditing());
     scenes.sceneWindowClass = SGS_Menu::GetStaticClass();
-    scenes.mayEditItem = SGD_ChatSceneController::ChatSceneController_CanMoveItemOf;
-    scenes.hasEditPermission = SGD_ChatSceneController::ChatSceneController_HasEditPermissionOf;
     SGC_GetChatServices().showText = [this](const Text& text, int32_t key)
     {
         SGX_AppletController* applets = ApplicationController_GetAppletController();
@@ -681,10 +709,6 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         APP_Locale->Locale_LocalizeURL(localized, address);
         return localized;
     };
-    scenes.navigationEdit = SGX_ChatScene::ChatScene_GetEditNavigationOf;
-    scenes.makeEditControls = [](SGS_NavigationEdit* logic) -> SGS_NavigationEditControlsBase*
-    { return new SGS_NavigationEditControls(logic); };
-    scenes.roomDropAnswers = SGD_ChatSceneController::ChatSceneController_GetDropAnswers;
     scenes.isSwitchOn = [](int32_t which)
     {
         switch (which)
