@@ -3,7 +3,8 @@
 // The interface controller's side is reached through its roles: SGS_SceneEvents (GUI events) and
 // SGS_RoomPanels (the DJ and quiz panels); the tutorial hub's through SGS_TutorialReports; the
 // presence client's through SGS_PresenceView; the room session's edit answers through
-// SGS_RoomEditing.
+// SGS_RoomEditing; the web pages (off-screen pages, the web application's host, the DJ and quiz
+// room pages, the open panels' width) through SGS_WebPages.
 // Event sources are the events themselves with their sender node; they must outlive the renderer
 // glue's start or be cleared before they die. Main thread.
 #pragma once
@@ -24,7 +25,6 @@ class SGS_Renderer;
 class SGS_Scene;
 class SGS_SceneBackgroundApplet;
 class SGS_SceneController;
-class SGS_SceneWebView;
 class SGS_ShopTemplate;
 class SGS_UserData;
 class SGS_Visual;
@@ -69,10 +69,6 @@ struct SGS_SceneServices
     EVS_EventT<int32_t>* setShadowQuality = nullptr;
     // The options' SoundVolumeSet (channel, volume), sent by optionsSender.
     EVS_EventT<int32_t, float>* soundVolumeSet = nullptr;
-    // A new off-screen web page, owned by the caller (empty or null: no page can be made), and the
-    // host of the web application's pages.
-    std::function<SGS_SceneWebView*()> createWebView;
-    std::function<MOS_StringT<24, 1>()> webApplicationHost;
     RTTI_Node* namedPipe = nullptr;
     EVS_EventT<>* toggleFullscreen = nullptr;
     RTTI_Node* webInterface = nullptr;
@@ -129,21 +125,12 @@ struct SGS_SceneServices
     // The text given with the switch; empty while it is unset or has none.
     std::function<MOS_StringT<24, 1>(int32_t which)> switchText;
 
-    // Scene controller: the root applet's scene offset (canvas units) and the width in pixels of
-    // the open large browser panels.
+    // Scene controller: the root applet's scene offset (canvas units); the width of the open
+    // large browser panels: SGS_WebPages.
     // Behaviour messages: the private chat applet that owns the scene (the applet controller's
     // look-up) with its partner's user id, 0 when the scene has none.
     std::function<int32_t(SGS_Scene* scene, int32_t& partnerId)> presenceChatPartner;
     std::function<void(const MAT_Vector2& offset)> setRootSceneOffset;
-    std::function<float()> openPanelWidth;
-
-    // Quiz rooms: the quiz room page address of the connection settings in the current language
-    // (empty when it is not configured). Their panels: SGS_RoomPanels.
-    std::function<MOS_StringT<24, 1>()> quizRoomAddress;
-    // DJ rooms: the DJ room page address in the current language; the owner whose rooms open the
-    // DJ panel slid in (the connection setting).
-    std::function<MOS_StringT<24, 1>()> djRoomAddress;
-    std::function<int32_t()> djAutoShowOwner;
 
     // The applet controller's deletion of an applet, as the scene of the deleted applet (null for
     // an applet without one), with its sender.
