@@ -26,6 +26,7 @@
 #include "scene/sgs_scene_events.h"
 #include "scene/sgs_scene_services.h"
 #include "scene/sgs_scene_window.h"
+#include "scene/sgs_web_pages.h"
 #include "window/vis_app_window.h"
 #include "window/vis_viewport.h"
 
@@ -323,7 +324,8 @@ void SGS_SceneController::SceneController_StepScenes(const CON_Array1D<SGS_Scene
     SGS_SceneServices& services = SGS_GetSceneServices();
     if (services.setRootSceneOffset)
     {
-        const float width = services.openPanelWidth ? services.openPanelWidth() : 0.0f;
+        SGS_WebPages* pages = SGS_WebPages::Role_Get();
+        const float width = pages ? pages->WebPages_GetOpenPanelWidth() : 0.0f;
         MAT_Vector2 offset{0.0f, 0.0f};
         if (DOB_Screen* screen = DOB_Screen::Screen_GetInstance())
         {
