@@ -517,8 +517,8 @@ void NET_WebBrowserCef5414::OnPaint(int32_t type, pb::PictureFormat format, std:
                        SizeText(m_ViewWidth, m_ViewHeight));
         return;
     }
-    m_FrameBytes.assign(picture.begin(), picture.end());
-    // Read into the spare bitmap of its kind: a frame that fails leaves the last good one.
+    // Read into the spare bitmap of its kind, rows bottom first as the output holds them: a frame
+    // that fails leaves the last good one.
     PIG_Bitmap32& target = type == 0 ? m_ViewBitmaps[1 - m_View] : m_PopupBitmaps[1 - m_Popup];
     std::unique_ptr<PIG_Picture> reader;
     if (format == pb::PictureFormat::kPng)
@@ -529,7 +529,9 @@ void NET_WebBrowserCef5414::OnPaint(int32_t type, pb::PictureFormat format, std:
         jpeg->PictureJPG_SetLibjpegOnly(1);
         reader = std::move(jpeg);
     }
+    reader->Picture_SetSpareTarget(1);
     const uint32_t maxPixels = uint32_t(int64_t(width) * height);
+    m_FrameBytes.assign(picture.begin(), picture.end());
     const int32_t read = reader->Picture_Open(m_FrameBytes, 0, maxPixels, 0);
     if (!read || target.Bitmap_GetWidth() != width || target.Bitmap_GetHeight() != height)
     {
@@ -548,24 +550,32 @@ void NET_WebBrowserCef5414::OnPaint(int32_t type, pb::PictureFormat format, std:
 
 void NET_WebBrowserCef5414::Compose()
 {
-    const PIG_Bitmap32& view = m_ViewBitmaps[m_View];
+    PIG_Bitmap32& view = m_ViewBitmaps[m_View];
     const PIG_Bitmap32& popup = m_PopupBitmaps[m_Popup];
     const int32_t vw = view.Bitmap_GetWidth(), vh = view.Bitmap_GetHeight();
     const int32_t pw = popup.Bitmap_GetWidth(), ph = popup.Bitmap_GetHeight();
     if (vw <= 0 || vh <= 0) return;
-    // The output holds the rows bottom first: copied in reverse order. The popup goes over the
-    // output only, so that the view stays as painted when the popup closes before the next frame.
-    if (m_OutputBitmap.Bitmap_GetWidth() != vw || m_OutputBitmap.Bitmap_GetHeight() != vh)
-        m_OutputBitmap.Reconstruct(vw, vh);
-    for (int32_t y = 0; y < vh; ++y)
-        std::memcpy(m_OutputBitmap.Bitmap_GetRow(vh - 1 - y), view.Bitmap_GetRow(y),
-                    size_t(vw) * sizeof(PIG_Color::BGRA_U8));
     if (pw > 0 && ph > 0 && m_PopupX >= 0 && m_PopupY >= 0 && m_PopupX < vw && m_PopupY < vh)
     {
+        // The popup goes over a copy of the view, so that the view stays as painted when the popup
+        // closes before the next frame. Both hold their rows bottom first: the popup's top row y goes
+        // to the view's row y + its top.
+        if (m_ComposedBitmap.Bitmap_GetWidth() != vw || m_ComposedBitmap.Bitmap_GetHeight() != vh)
+            m_ComposedBitmap.Reconstruct(vw, vh);
+        for (int32_t y = 0; y < vh; ++y)
+            std::memcpy(m_ComposedBitmap.Bitmap_GetRow(y), view.Bitmap_GetRow(y),
+                        size_t(vw) * sizeof(PIG_Color::BGRA_U8));
         const int32_t cw = std::min(pw, vw - m_PopupX), ch = std::min(ph, vh - m_PopupY);
         for (int32_t y = 0; y < ch; ++y)
-            std::memcpy(&m_OutputBitmap.Bitmap_At(m_PopupX, vh - 1 - (m_PopupY + y)), popup.Bitmap_GetRow(y),
-                        size_t(cw) * sizeof(PIG_Color::BGRA_U8));
+            std::memcpy(&m_ComposedBitmap.Bitmap_At(m_PopupX, vh - 1 - (m_PopupY + y)),
+                        popup.Bitmap_GetRow(ph - 1 - y), size_t(cw) * sizeof(PIG_Color::BGRA_U8));
+        m_OutputBitmap.Bitmap_Attach(m_ComposedBitmap.Bitmap_GetPixels(), vw, vh,
+                                     m_ComposedBitmap.Bitmap_GetStride());
+    }
+    else
+    {
+        // The output is the view itself; the next frame is read into the other bitmap.
+        m_OutputBitmap.Bitmap_Attach(view.Bitmap_GetPixels(), vw, vh, view.Bitmap_GetStride());
     }
     m_FramePainted = 1;
 }

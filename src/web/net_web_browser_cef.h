@@ -223,13 +223,14 @@ private:
     int32_t m_PopupX = -1;
     int32_t m_PopupY = -1;
     int64_t m_LargestArea = 4;
-    // The view and the popup as last painted (rows top first), each beside a spare that the next
+    // The view and the popup as last painted (rows bottom first), each beside a spare that the next
     // frame is read into.
     PIG_Bitmap32 m_ViewBitmaps[2];
     PIG_Bitmap32 m_PopupBitmaps[2];
     int32_t m_View = 0;
     int32_t m_Popup = 0;
-    PIG_Bitmap32 m_OutputBitmap; // rows bottom first
+    PIG_Bitmap32 m_OutputBitmap; // rows bottom first; a view on m_ViewBitmaps[m_View] or m_ComposedBitmap
+    PIG_Bitmap32 m_ComposedBitmap; // the view with the open popup over it
     std::vector<uint8_t> m_FrameBytes;
     int32_t m_FramePainted = 0;
     int32_t m_BlankLoad = 0; // a load of "about:blank" asked and not finished

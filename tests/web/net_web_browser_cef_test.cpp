@@ -435,6 +435,13 @@ TEST_F(WebBrowserTest, PaintsAreDeliveredOncePerFrameWithRowsBottomFirst)
     EXPECT_EQ(WebPixel(composed, 3, 0), 0xFF0000FFu); // page (3, 3)
     EXPECT_EQ(WebPixel(composed, 2, 0), 0xFF00FF00u);
     EXPECT_EQ(WebPixel(composed, 3, 1), 0xFF00FF00u);
+    // A popup's top row lands on the page's row at the popup's top.
+    b.OnPopupShown(true, 1, 1);
+    b.OnFrame(true, pb::PictureFormat::kPng, WebPng(2, 2, {0xFF0000FFu, 0xFF0000FFu, 0xFFFF0000u, 0xFFFF0000u}),
+              2, 2);
+    EXPECT_EQ(WebPixel(b.GetOutputBitmap(), 1, 2), 0xFF0000FFu); // page (1, 1)
+    EXPECT_EQ(WebPixel(b.GetOutputBitmap(), 2, 1), 0xFFFF0000u); // page (2, 2)
+    EXPECT_EQ(WebPixel(b.GetOutputBitmap(), 0, 1), 0xFF00FF00u); // page (0, 2)
 
     // Hidden: the next view frame is shown as it is.
     b.OnPopupShown(false, -1, -1);
