@@ -120,7 +120,10 @@ SGS_Member* SGS_Scene::Scene_PickMember(const MAT_Vector2& point, int32_t mode)
         return nullptr;
     }
     const MAT_Vector2 origin = Scene_GetOrigin();
-    if (SgsChannelsSame(point, m_Pick.m_PickPosition) && SgsChannelsSame(origin, m_Pick.m_PickOrigin))
+    // An unchanged point keeps its result, unless the member found there has been deleted since: a
+    // window made in its place under a resting pointer is found without the pointer moving.
+    if (SgsChannelsSame(point, m_Pick.m_PickPosition) && SgsChannelsSame(origin, m_Pick.m_PickOrigin) &&
+        (m_Pick.m_Member.Get() || !m_Pick.m_Found))
     {
         SGS_Member* previous = m_Pick.m_Member.Get();
         if (!previous) return nullptr;
@@ -154,6 +157,7 @@ SGS_Member* SGS_Scene::Scene_PickMember(const MAT_Vector2& point, int32_t mode)
         picked = m_Pick.m_Visual.Get();
     }
     m_Pick.m_Member.Reference_Assign(picked);
+    m_Pick.m_Found = picked ? 1 : 0;
     return m_Pick.m_Member.Get();
 }
 

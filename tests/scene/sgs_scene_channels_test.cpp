@@ -361,6 +361,36 @@ TEST_F(ChannelsTest, AnUnchangedPointKeepsThePickUnlessTheMemberVanished)
     EXPECT_EQ(visual->m_Picks, 3);
 }
 
+// A window picked at a point is deleted and another made in its place while the point stays the same
+// (a pointer resting on a window that is made anew): each mode finds the new window there, once the
+// deleted one is gone; a point where nothing was found stays empty as before.
+TEST_F(ChannelsTest, AnUnchangedPointFindsTheWindowMadeWhereADeletedOneWasPicked)
+{
+    StartRenderer();
+    for (int32_t mode : {0, 1})
+    {
+        SCOPED_TRACE(mode);
+        SGS_Scene* scene = MakeScene(14, mode == 0 ? u"scene-1" : u"scene-2");
+        auto* old = Make<ChannelsWindow>(scene, u"TST_ChanWindow", u"old");
+        scene->Scene_SetRendered(old, 1);
+        old->m_Hit = true;
+        ASSERT_EQ(scene->Scene_PickMember({40, 40}, mode), old);
+        DeleteNode(old);
+        auto* made = Make<ChannelsWindow>(scene, u"TST_ChanWindow", u"made");
+        scene->Scene_SetRendered(made, 1);
+        made->m_Hit = true;
+        EXPECT_EQ(scene->Scene_PickMember({40, 40}, mode), made);
+        EXPECT_EQ(scene->Scene_GetPick().m_Member.Get(), made);
+
+        // Nothing found at a point: a window made there later is not looked for until the point moves.
+        made->m_Hit = false;
+        ASSERT_EQ(scene->Scene_PickMember({70, 70}, mode), nullptr);
+        made->m_Hit = true;
+        EXPECT_EQ(scene->Scene_PickMember({70, 70}, mode), nullptr);
+        EXPECT_EQ(scene->Scene_PickMember({71, 70}, mode), made);
+    }
+}
+
 TEST_F(ChannelsTest, WindowsKeepTheirOrderAndTheFrontOneIsFound)
 {
     StartRenderer();
