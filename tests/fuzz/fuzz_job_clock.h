@@ -1,7 +1,8 @@
 // Shared pieces of the fuzz targets that run a worker job on its own thread as the program runs it:
 // the application clock the harness sets (and counts the job's reads of, so that each step is
 // taken while the job waits), a line transport that keeps the transaction id of the last web-API
-// call sent, and the "api ?" placeholder of an input line that stands for "api" and that id.
+// call sent, and the "api ?" placeholder of an input line that stands for "api" and that id (such
+// a line waits, the clock running on, until the job has sent a call it can answer).
 #pragma once
 
 #include "fuzz_connection.h"
@@ -63,6 +64,19 @@ public:
         g_FuzzLastApiCall.store(id);
     }
 };
+
+// Whether the line may go now: a line with a leading "api ?" waits until the job has sent a call
+// since the last such line (the one it answers is then remembered).
+inline bool FuzzApiLineReady(const MOS_StringT<24, 1>& line, uint64_t& answered)
+{
+    if (line.StringMemory_GetLength() < 5 ||
+        !MOS_StringTemp(line.StringMemory_GetText(), 5).StringTemp_EqualsChars("api ?"))
+        return true;
+    const uint64_t last = g_FuzzLastApiCall.load();
+    if (last == answered) return false;
+    answered = last;
+    return true;
+}
 
 // The line with a leading "api ?" replaced by "api" and the last call's transaction id.
 inline MOS_StringT<24, 1> FuzzWithLastApiCall(const MOS_StringT<24, 1>& line)

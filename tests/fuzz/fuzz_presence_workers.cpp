@@ -5,9 +5,9 @@
 // and the pictures start logged in). For the login, the first line is the answer to the address
 // request ("host:port"; empty: the request failed). Each further line is a received message, handed
 // over while the job waits; "api ?" at its start stands for "api" and the transaction id of the
-// last web-API call the job sent. After the last line the application clock runs on, 10 seconds a
-// turn for 40 turns (every wait of the jobs ends within them); a job still running then is
-// cancelled.
+// last web-API call the job sent, and waits until the job has sent one. After the last line the
+// application clock runs on, 10 seconds a turn for 40 turns (every wait of the jobs ends within
+// them); a job still running then is cancelled.
 #include "fuzz_job_clock.h"
 #include "fuzz_presence_client.h"
 #include "platform/os_thread.h"
@@ -106,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t next = 0;
     bool answered = false;
     std::int64_t readsAtStep = world->time.ticks.jobReads.load();
+    uint64_t answeredCall = 0;
     int idle = 0;
     for (int turn = 0; turn < 4000 && idle < 40 && worker->Thread_GetJobState() == THT_Thread::JOB_RUNNING; ++turn)
     {
@@ -121,11 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 else
                     world->addressReceived.Event_Fire(address);
             }
-            else if (next < lines.size())
-            {
-                const Text line = FuzzWithLastApiCall(lines[next++]);
-                presence->ProcessMessage(line);
-            }
+            else if (next < lines.size() && FuzzApiLineReady(lines[next], answeredCall))
+                presence->ProcessMessage(FuzzWithLastApiCall(lines[next++]));
             else
             {
                 world->time.ticks.now.fetch_add(10000);

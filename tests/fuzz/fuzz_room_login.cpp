@@ -1,16 +1,16 @@
 // The room login job over its servers' answers and the user's answers to its windows, run on its
 // own thread as the program runs it: the token request on the presence connection (refusals,
 // password and entry-fee rounds, the access warning), then the room session's connection to the
-// reply's address, greeting, clock, login, seat restore and the room's data. The presence client
-// is the one of fuzz_presence_client.h; the room session is made from its template. The first byte
+// reply's address, greeting, clock, login, seat restore and the room's data. The presence client is
+// the one of fuzz_presence_client.h; the room session is made from its template. The first byte
 // holds the job's state: bit 0 a reconnect, bit 1 a seat to restore, bit 2 a door position for the
 // avatar. Each line after it is one step, taken while the job waits, by its first character: "p"
 // the rest is a presence message ("api ?" at its start stands for "api" and the transaction id of
-// the last call the job sent), "r" a room message, "w" the access warning's button (the digit after
-// it), "l" the login window's password (the rest), "$" its fee button (the digit), "c" its cancel;
-// other lines are skipped. A window that is not open ignores its answer. After the last line the
-// application clock runs on, 10 seconds a turn for 60 turns (every wait of the job ends within
-// them); a job still running then is cancelled.
+// the last call the job sent, and waits until the job has sent one), "r" a room message, "w" the
+// access warning's button (the digit after it), "l" the login window's password (the rest), "$" its
+// fee button (the digit), "c" its cancel; other lines are skipped. A window that is not open
+// ignores its answer. After the last line the application clock runs on, 10 seconds a turn for 60
+// turns (every wait of the job ends within them); a job still running then is cancelled.
 #include "chat/sgc_chat_services.h"
 #include "chat/sgd_chat_scene_controller.h"
 #include "chat/tht_chat_scene_login.h"
@@ -154,6 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // first once it has begun to wait).
     size_t next = 0;
     std::int64_t readsAtStep = world->time.ticks.jobReads.load();
+    uint64_t answeredCall = 0;
     int idle = 0;
     for (int turn = 0; turn < 4000 && idle < 60 && login->Thread_GetJobState() == THT_Thread::JOB_RUNNING;
          ++turn)
@@ -165,13 +166,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             // What the job queued goes out first: a reply may name the call it sent.
             presence->SendMessages();
             room->SendMessages();
-            if (next < lines.size())
+            const Text step = next < lines.size() ? lines[next] : Text();
+            const int32_t n = step.StringMemory_GetLength();
+            const char16_t kind = n > 0 ? step[0] : u' ';
+            const Text rest(MOS_StringTemp(step.StringMemory_GetText() + (n > 0 ? 1 : 0), n > 0 ? n - 1 : 0));
+            if (next < lines.size() && (kind != u'p' || FuzzApiLineReady(rest, answeredCall)))
             {
-                const Text& step = lines[next++];
-                const int32_t n = step.StringMemory_GetLength();
-                const char16_t kind = n > 0 ? step[0] : u' ';
-                const Text rest(
-                    MOS_StringTemp(step.StringMemory_GetText() + (n > 0 ? 1 : 0), n > 0 ? n - 1 : 0));
+                ++next;
                 const int32_t digit = n > 1 ? int32_t(step[1]) - int32_t(u'0') : 0;
                 switch (kind)
                 {
