@@ -26,6 +26,7 @@
 #include "scene/sgs_scene_events.h"
 #include "scene/sgs_scene_services.h"
 #include "scene/sgs_scene_window.h"
+#include "scene/sgs_web_application.h"
 #include "scene/sgs_web_pages.h"
 #include "window/vis_app_window.h"
 #include "window/vis_viewport.h"
@@ -70,8 +71,8 @@ SGS_Renderer* SgsSceneControllerRenderer()
 
 int32_t SgsSceneControllerArcMode()
 {
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    return services.arcState && services.arcState() != 0 ? 1 : 0;
+    SGS_WebApplication* web = SGS_WebApplication::Role_Get();
+    return web && web->WebApplication_GetArcState() != 0 ? 1 : 0;
 }
 
 

@@ -4,7 +4,8 @@
 // SGS_RoomPanels (the DJ and quiz panels); the tutorial hub's through SGS_TutorialReports; the
 // presence client's through SGS_PresenceView; the room session's edit answers through
 // SGS_RoomEditing; the web pages (off-screen pages, the web application's host, the DJ and quiz
-// room pages, the open panels' width) through SGS_WebPages.
+// room pages, the open panels' width) through SGS_WebPages; the web application's arc-mode
+// state and item context through SGS_WebApplication.
 // Event sources are the events themselves with their sender node; they must outlive the renderer
 // glue's start or be cleared before they die. Main thread.
 #pragma once
@@ -75,9 +76,6 @@ struct SGS_SceneServices
     // The web interface's "PetPartyRequestAutoAim" with the message's JSON text (its sender is
     // webInterface).
     EVS_EventT<MOS_StringT<24, 1>>* petPartyRequestAutoAim = nullptr;
-    // Sends the item context message: the item's node (null: none, "id" 0), the scene id and the
-    // action.
-    std::function<void(DAB_Node* item, int32_t sceneId, const MOS_StringT<24, 1>& action)> sendItemContext;
     EVS_EventT<float>* renderSuspend = nullptr;
     EVS_EventT<>* renderResume = nullptr;
     // The web interface's "InputSniperCancel" (its sender is webInterface).
@@ -88,8 +86,6 @@ struct SGS_SceneServices
     // The application controller's "ApplicationMinimized" with its sender.
     RTTI_Node* applicationController = nullptr;
     EVS_EventT<>* applicationMinimized = nullptr;
-    // The web application's arc-mode state (0 off).
-    std::function<int32_t()> arcState;
 
     // Scene windows sit above the scene layer: the class record of the scene windows (null: no
     // member is one). Room editing: SGS_RoomEditing.
