@@ -20,6 +20,7 @@
 #include "scene/embeds/emb_pet_handler.h"
 #include "scene/embeds/emb_poke_handler.h"
 #include "scene/sgs_camera.h"
+#include "scene/sgs_frame_reports.h"
 #include "scene/sgs_presence_view.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene.h"
@@ -460,8 +461,8 @@ void SGS_SceneController::SceneController_RenderScenes(float beatTime)
     rate.last = beatTime;
     if (rate.total >= 0.25f)
     {
-        SGS_SceneServices& services = SGS_GetSceneServices();
-        if (services.addFrameRateSample) services.addFrameRateSample(float(rate.count) / rate.total);
+        if (SGS_FrameReports* reports = SGS_FrameReports::Role_Get())
+            reports->FrameReports_AddFrameRateSample(float(rate.count) / rate.total);
         rate.count = 0;
         rate.total = 0.0f;
     }

@@ -5,7 +5,8 @@
 // presence client's through SGS_PresenceView; the room session's edit answers through
 // SGS_RoomEditing; the web pages (off-screen pages, the web application's host, the DJ and quiz
 // room pages, the open panels' width) through SGS_WebPages; the web application's arc-mode
-// state and item context through SGS_WebApplication.
+// state and item context through SGS_WebApplication. The application object's side is reached
+// through SGS_FrameReports (presented frames, frame-rate samples).
 // Event sources are the events themselves with their sender node; they must outlive the renderer
 // glue's start or be cleared before they die. Main thread.
 #pragma once
@@ -58,10 +59,6 @@ struct SGS_SceneServices
     std::function<SGS_SceneController*()> sceneController;
     std::function<DAB_Node*()> options;
     std::function<void(int32_t state)> setMinimized;
-
-    // Application object: run flag 4 (a frame was presented) and one frames-per-second sample.
-    std::function<void()> setFlag4;
-    std::function<void(float framesPerSecond)> addFrameRateSample;
 
     // Event sources of the renderer glue: the options' "SetRenderQuality" and "SetShadowQuality",
     // the named pipe's "ToggleFullscreen", the web interface's "RenderSuspend" and "RenderResume".
