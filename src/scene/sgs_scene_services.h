@@ -4,7 +4,9 @@
 // SGS_RoomPanels (the DJ and quiz panels); the tutorial hub's through SGS_TutorialReports; the
 // presence client's through SGS_PresenceView; the room session's edit answers through
 // SGS_RoomEditing; the web pages (off-screen pages, the web application's host, the DJ and quiz
-// room pages, the open panels' width) through SGS_WebPages.
+// room pages, the open panels' width) through SGS_WebPages; the web application's arc-mode
+// state and item context through SGS_WebApplication. The application object's side is reached
+// through SGS_FrameReports (presented frames, frame-rate samples).
 // Event sources are the events themselves with their sender node; they must outlive the renderer
 // glue's start or be cleared before they die. Main thread.
 #pragma once
@@ -58,10 +60,6 @@ struct SGS_SceneServices
     std::function<DAB_Node*()> options;
     std::function<void(int32_t state)> setMinimized;
 
-    // Application object: run flag 4 (a frame was presented) and one frames-per-second sample.
-    std::function<void()> setFlag4;
-    std::function<void(float framesPerSecond)> addFrameRateSample;
-
     // Event sources of the renderer glue: the options' "SetRenderQuality" and "SetShadowQuality",
     // the named pipe's "ToggleFullscreen", the web interface's "RenderSuspend" and "RenderResume".
     RTTI_Node* optionsSender = nullptr;
@@ -75,9 +73,6 @@ struct SGS_SceneServices
     // The web interface's "PetPartyRequestAutoAim" with the message's JSON text (its sender is
     // webInterface).
     EVS_EventT<MOS_StringT<24, 1>>* petPartyRequestAutoAim = nullptr;
-    // Sends the item context message: the item's node (null: none, "id" 0), the scene id and the
-    // action.
-    std::function<void(DAB_Node* item, int32_t sceneId, const MOS_StringT<24, 1>& action)> sendItemContext;
     EVS_EventT<float>* renderSuspend = nullptr;
     EVS_EventT<>* renderResume = nullptr;
     // The web interface's "InputSniperCancel" (its sender is webInterface).
@@ -88,8 +83,6 @@ struct SGS_SceneServices
     // The application controller's "ApplicationMinimized" with its sender.
     RTTI_Node* applicationController = nullptr;
     EVS_EventT<>* applicationMinimized = nullptr;
-    // The web application's arc-mode state (0 off).
-    std::function<int32_t()> arcState;
 
     // Scene windows sit above the scene layer: the class record of the scene windows (null: no
     // member is one). Room editing: SGS_RoomEditing.

@@ -3,17 +3,13 @@
 #pragma once
 
 #include "scene/sgs_room_editing.h"
+#include "support/role_stand_in.h"
 
 #include <functional>
 
-class TST_RoomEditing final : public SGS_RoomEditing
+class TST_RoomEditing final : public TST_RoleStandIn<SGS_RoomEditing>
 {
 public:
-    TST_RoomEditing() { Role_Install(this); }
-    TST_RoomEditing(const TST_RoomEditing&) = delete;
-    TST_RoomEditing& operator=(const TST_RoomEditing&) = delete;
-    ~TST_RoomEditing() override { Role_Remove(this); }
-
     std::function<int32_t(DAB_Node* roomController)> hasEditPermission;
     std::function<int32_t(DAB_Node* room, int32_t itemId)> mayEditItem;
     std::function<SGS_NavigationEdit*(DAB_Node* ownerApplet)> navigationEdit;

@@ -3,17 +3,13 @@
 #pragma once
 
 #include "scene/sgs_web_pages.h"
+#include "support/role_stand_in.h"
 
 #include <functional>
 
-class TST_WebPages final : public SGS_WebPages
+class TST_WebPages final : public TST_RoleStandIn<SGS_WebPages>
 {
 public:
-    TST_WebPages() { Role_Install(this); }
-    TST_WebPages(const TST_WebPages&) = delete;
-    TST_WebPages& operator=(const TST_WebPages&) = delete;
-    ~TST_WebPages() override { Role_Remove(this); }
-
     std::function<SGS_SceneWebView*()> createWebView;
     std::function<Text()> webApplicationHost;
     std::function<Text()> quizRoomAddress;

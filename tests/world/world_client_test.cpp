@@ -4,6 +4,7 @@
 // too, turned and zoomed by keys and right drags), and checks the client's inner state; everything
 // else, the resident's place too, comes from the world's servers.
 #include "world_run.h"
+#include "scene/sgs_web_application.h"
 #include "world_steps_snapshot.h"
 #include "world_steps_rightdrag.h"
 #include "world_steps_camera.h"
@@ -475,13 +476,17 @@ TEST_F(WorldClient, AliceSignsInOnTheWorldsLoginPageTypedIntoTheLargePanel)
     signedInView->RunScript("qxClient.w2c('w2c_render_suspend', '{\"auto_resume_interval\":5}')", "");
     EXPECT_TRUE(until([&] { return !resumed(); })) << LogText();
     EXPECT_EQ(glue->Renderer_GetSuspendInterval(), 5.0f);
-    const SGS_SceneServices& scenes = SGS_GetSceneServices();
+    const auto arcState = []
+    {
+        SGS_WebApplication* web = SGS_WebApplication::Role_Get();
+        return web ? web->WebApplication_GetArcState() : -1;
+    };
     signedInView->RunScript("qxClient.w2c('p2c_ar_state', '{\"state\":3}')", "");
-    EXPECT_TRUE(until([&] { return scenes.arcState && scenes.arcState() == 3; })) << LogText();
+    EXPECT_TRUE(until([&] { return arcState() == 3; })) << LogText();
     signedInView->RunScript("qxClient.w2c('p2c_ar_state', '{\"state\":0}');"
                             "qxClient.w2c('w2c_render_resume', '')",
                             "");
-    EXPECT_TRUE(until([&] { return resumed() && scenes.arcState() == 0; })) << LogText();
+    EXPECT_TRUE(until([&] { return resumed() && arcState() == 0; })) << LogText();
 
     probe.m_Handler.Handler_DisconnectAll();
     loggedIn.m_Handler.Handler_DisconnectAll();

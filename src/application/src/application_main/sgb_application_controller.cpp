@@ -51,6 +51,7 @@
 #include "scene/sgs_room_editing.h"
 #include "scene/sgs_scene_controller.h"
 #include "scene/sgs_scene_services.h"
+#include "scene/sgs_web_application.h"
 #include "scene/sgs_web_pages.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
@@ -264,6 +265,55 @@ private:
     SGB_ApplicationController& m_Owner;
 };
 
+// The camera bridge's state and the web interface's item context as the scene layer reaches them.
+class SGB_ApplicationController::AppWebApplication final : public SGS_WebApplication
+{
+public:
+    explicit AppWebApplication(SGB_ApplicationController& owner) : m_Owner(owner) {}
+
+    int32_t WebApplication_GetArcState() override
+    {
+        SPA_ArcInterface* arc = m_Owner.ApplicationController_GetArcInterface();
+        return arc ? arc->ArcInterface_GetState() : 0;
+    }
+    void WebApplication_SendItemContext(DAB_Node* item, int32_t sceneId, const Text& action) override
+    {
+        if (SPA_WebInterface* bridge = m_Owner.ApplicationController_GetWebInterface())
+            bridge->WebInterface_SendItemContext(item, sceneId, action);
+    }
+
+private:
+    SGB_ApplicationController& m_Owner;
+};
+
+// The web pages of the connection settings and the web layer as the scene layer opens them.
+class SGB_ApplicationController::AppWebPages final : public SGS_WebPages
+{
+public:
+    explicit AppWebPages(SGB_ApplicationController& owner) : m_Owner(owner) {}
+
+    SGS_SceneWebView* WebPages_CreateWebView() override { return NET_CreateWebBrowserCef(); }
+    Text WebPages_GetWebApplicationHost() override
+    {
+        DAB_Node* root = m_Owner.Node_GetRoot();
+        const auto* setting = root ? root->FindNode<DAB_String>(u"connection.webdomain") : nullptr;
+        return setting ? Text(setting->String_GetValue(0)) : Text();
+    }
+    Text WebPages_GetQuizRoomAddress() override { return m_Owner.ApplicationController_GetQuizRoomAddress(); }
+    Text WebPages_GetDjRoomAddress() override { return m_Owner.ApplicationController_GetDjRoomAddress(); }
+    int32_t WebPages_GetDjAutoShowOwner(int32_t unset) override
+    {
+        DAB_DataBase* dataBase = AppControllerDataBase(&m_Owner);
+        DAB_Node* root = dataBase ? dataBase->DataBase_GetRoot() : nullptr;
+        const auto* owner = root ? root->FindNode<DAB_S32>(u"connection.djautoshowowner") : nullptr;
+        return owner ? owner->S32_GetValue(0) : unset;
+    }
+    float WebPages_GetOpenPanelWidth() override { return SGS_MaxiBrowser::MaxiBrowser_GetCoveredWidth(); }
+
+private:
+    SGB_ApplicationController& m_Owner;
+};
+
 SGB_ApplicationController::SGB_ApplicationController()
 {
     if (MOS_CheckFlag && g_ApplicationController)
@@ -287,6 +337,7 @@ SGB_ApplicationController::~SGB_ApplicationController()
         ForgetPublishedServices();
         g_ApplicationController = nullptr;
     }
+    SGS_WebApplication::Role_Remove(m_WebApplication.get());
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
@@ -418,11 +469,6 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
         if (SGA_AssetController* asset = ApplicationController_GetAssetController())
             if (SGA_AssetLoader* loader = asset->AssetController_GetAssetLoader())
                 loader->AssetLoader_ListenToWebHosts(&web->AssetHostSet, web);
-        scenes.sendItemContext = [this](DAB_Node* item, int32_t sceneId, const Text& action)
-        {
-            if (SPA_WebInterface* bridge = ApplicationController_GetWebInterface())
-                bridge->WebInterface_SendItemContext(item, sceneId, action);
-        };
     }
     else
     {
@@ -433,11 +479,8 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
     else
         absent(u"base.arcinterface");
     // The camera state as the scene and chat layers read it: the stored state, and whether it is on.
-    scenes.arcState = [this]
-    {
-        SPA_ArcInterface* arc = ApplicationController_GetArcInterface();
-        return arc ? arc->ArcInterface_GetState() : 0;
-    };
+    if (!m_WebApplication) m_WebApplication = std::make_unique<AppWebApplication>(*this);
+    SGS_WebApplication::Role_Install(m_WebApplication.get());
     SGC_GetChatServices().cameraStateActive = [this]
     {
         SPA_ArcInterface* arc = ApplicationController_GetArcInterface();
@@ -553,11 +596,10 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
         if (SGA_AssetController* asset = ApplicationController_GetAssetController())
             if (SGA_AssetLoader* loader = asset->AssetController_GetAssetLoader())
                 loader->AssetLoader_ListenToWebHosts(nullptr, nullptr);
-        SGS_GetSceneServices().sendItemContext = nullptr;
         APP_GetServices().clientKey = nullptr;
     }
     if (SPA_ArcInterface* arc = ApplicationController_GetArcInterface()) arc->ArcInterface_Stop();
-    SGS_GetSceneServices().arcState = nullptr;
+    SGS_WebApplication::Role_Remove(m_WebApplication.get());
     SGC_GetChatServices().cameraStateActive = nullptr;
     if (SGA_AssetController* asset = ApplicationController_GetAssetController())
         asset->AssetController_Shutdown();
@@ -616,34 +658,6 @@ void SGB_ApplicationController::ForgetPublishedServices()
     m_PublishedHeartBeat = nullptr;
     m_PublishedDataBase = nullptr;
 }
-
-// The web pages of the connection settings and the web layer as the scene layer opens them.
-class SGB_ApplicationController::AppWebPages final : public SGS_WebPages
-{
-public:
-    explicit AppWebPages(SGB_ApplicationController& owner) : m_Owner(owner) {}
-
-    SGS_SceneWebView* WebPages_CreateWebView() override { return NET_CreateWebBrowserCef(); }
-    Text WebPages_GetWebApplicationHost() override
-    {
-        DAB_Node* root = m_Owner.Node_GetRoot();
-        const auto* setting = root ? root->FindNode<DAB_String>(u"connection.webdomain") : nullptr;
-        return setting ? Text(setting->String_GetValue(0)) : Text();
-    }
-    Text WebPages_GetQuizRoomAddress() override { return m_Owner.ApplicationController_GetQuizRoomAddress(); }
-    Text WebPages_GetDjRoomAddress() override { return m_Owner.ApplicationController_GetDjRoomAddress(); }
-    int32_t WebPages_GetDjAutoShowOwner(int32_t unset) override
-    {
-        DAB_DataBase* dataBase = AppControllerDataBase(&m_Owner);
-        DAB_Node* root = dataBase ? dataBase->DataBase_GetRoot() : nullptr;
-        const auto* owner = root ? root->FindNode<DAB_S32>(u"connection.djautoshowowner") : nullptr;
-        return owner ? owner->S32_GetValue(0) : unset;
-    }
-    float WebPages_GetOpenPanelWidth() override { return SGS_MaxiBrowser::MaxiBrowser_GetCoveredWidth(); }
-
-private:
-    SGB_ApplicationController& m_Owner;
-};
 
 void SGB_ApplicationController::PublishToSceneLayer(int publish)
 {
