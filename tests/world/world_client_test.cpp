@@ -24,6 +24,7 @@
 #include "world/world_browser_host.h"
 
 #include "applets/room/sgx_chat_scene.h"
+#include "applets/sgx_presence_chat.h"
 #include "applets/root/sgx_preview.h"
 #include "applets/root/sgx_tarvo.h"
 #include "applets/root/sgx_user.h"
@@ -2235,5 +2236,48 @@ TEST_F(WorldClient, KeysTypedAfterAPanelOpensOverTheChatFieldGoOnIntoTheField)
     EXPECT_TRUE(Until([&] { return WorldChatLines(roomChat) == said; }))
         << testing::PrintToString(WorldChatLines(roomChat)) << m_World.Log();
     WorldPanelPage(root).Close(frame);
+}
+// The friends page's chat link for Rowan, handed over as the page hands it on ("tarvo:" link through
+// a second start): his private chat opens with its tab in the main menu; a line typed into the
+// chat field and sent with Enter is answered by him.
+TEST_F(WorldClient, TheChatLinkOfAFriendOpensHisPrivateChatTabAndHeAnswersItsLine)
+{
+    ASSERT_EQ(APP_RunPhase(APP_PHASE_START), 0) << LogText();
+    ASSERT_NO_FATAL_FAILURE(WorldSignInThroughPage(SGB_ApplicationController::GetInstance(), m_World,
+                                                   [this] { return LogText(); }));
+    SGX_AppletController* applets = SGB_ApplicationController::GetInstance()->ApplicationController_GetAppletController();
+    SGX_Tarvo* root = applets->AppletController_GetTarvoApplet();
+    const auto menu = [root] { return static_cast<SGS_Tarvo*>(root->Tarvo_GetMainMenu()); };
+    ASSERT_TRUE(Until([&] { return menu() != nullptr; }));
+    const std::function<void()> frame = [] { worldsteps::MenuChat::Pump(1); };
+    ASSERT_NO_FATAL_FAILURE(WorldSecondStart("tarvo:StartChat(rowan)", m_Root + "/second-startchat.err", frame));
+    const auto chat = [&]
+    { return dynamic_cast<SGX_PresenceChat*>(applets->AppletController_GetApplet(u"SGX_PresenceChat", u"18")); };
+    const auto tabbed = [&]
+    {
+        for (const SGS_Tarvo::ChatTab& tab : menu()->Tarvo_GetChatTabs())
+            if (Narrow(tab.text) == "rowan") return true;
+        return false;
+    };
+    ASSERT_TRUE(Until([&] { return chat() && (chat()->PresenceChat_GetFlags() & SGX_PresenceChat::PC_SESSION_RUNNING) && tabbed(); }, 30))
+        << (chat() ? "the chat applet is there, its session " : "no chat applet, session ")
+        << (chat() && (chat()->PresenceChat_GetFlags() & SGX_PresenceChat::PC_SESSION_RUNNING) ? "runs" : "does not run")
+        << ", tab " << tabbed() << "\n" << m_World.Log() << LogText();
+
+    worldsteps::MenuChat input(root->Applet_GetScene(), menu());
+    USI_Node_Edit* edit = menu()->Tarvo_GetChatEdit();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NO_FATAL_FAILURE(input.ClickNode(u"ChatEdit"));
+    ASSERT_TRUE(Until([&] { return menu()->Menu_GetHandler().focusControl.Get() == edit; })) << "the chat field has no keyboard";
+    ASSERT_NO_FATAL_FAILURE(input.Type("hi Rowan", edit));
+    input.PressKey(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE);
+    EXPECT_TRUE(Until([&] { return edit->Text.StringMemory_IsEmpty(); })) << Narrow(edit->Text);
+    const auto lines = []
+    {
+        return WorldChatLines(SGC_ChatController::GetInstance()->ChatController_GetActiveChat(
+            MOS_StringTemp(SGC_ChatController::ChatController_MakeChatKey(SGC_ChatController::Participants{17, 18}))));
+    };
+    const std::vector<std::string> said{"hi Rowan", "hello Alice"};
+    EXPECT_TRUE(Until([&] { return lines() == said; })) << testing::PrintToString(lines()) << m_World.Log();
 }
 } // namespace
