@@ -465,8 +465,10 @@ TEST(WorldAlone, TheResidentsAreAlicesBuddiesAndAnswerWhispersAndPrivateChats)
     };
     // The private chat then asks for the buddy's look, which world.json gives.
     for (const Observe& row :
-         {Observe{"obss rowan", "obss name=rowan rc=ok"}, Observe{"obss nobody", "obss name=nobody rc=not_found"},
-          Observe{"visi 18", "visu id=18 atn=worldling slots= face=worldface-02;e;Head;b;0;cr;40;cg;200;cb;230;ca;255"}})
+         {Observe{"obss rowan", "obss name=rowan rc=ok"},
+          Observe{"obss nobody", "obss name=nobody rc=not_found"},
+          Observe{"visi 18",
+                  "visu id=18 atn=worldling slots= face=worldface-02;e;Head;b;0;cr;40;cg;200;cb;230;ca;255"}})
     {
         SCOPED_TRACE(row.line);
         ASSERT_TRUE(presence.SendLine(row.line));
