@@ -20,7 +20,6 @@ void SGS_ScenePick::ScenePick_ClearPickResult()
     m_Member.Reference_Assign(nullptr);
     m_Menu.Reference_Assign(nullptr);
     m_Visual.Reference_Assign(nullptr);
-    m_Found = 0;
     m_PickOrigin = {FLT_MAX, FLT_MAX};
     m_PickRelative = {FLT_MAX, FLT_MAX};
     m_PickPosition = {FLT_MAX, FLT_MAX};
@@ -34,7 +33,6 @@ void SGS_ScenePick::ScenePick_SetPickResult(const MAT_Vector2& position, const M
     m_Member.Reference_Assign(nullptr);
     m_Menu.Reference_Assign(nullptr);
     m_Visual.Reference_Assign(nullptr);
-    m_Found = 0;
     m_PickOrigin = origin;
     m_PickPosition = position;
     m_PickPoint = {SgsPickTruncate(position.x), SgsPickTruncate(position.y)};

@@ -39,9 +39,9 @@ struct SGS_ScenePick
     RTTI_Reference<SGS_Member> m_Member;
     RTTI_Reference<SGS_Member> m_Menu;
     RTTI_Reference<SGS_Visual> m_Visual;
-    // 1 when the result's member was found by the pick; it stays 1 when that member is deleted, so
-    // that a point left unchanged is picked again and finds what lies there now.
-    int32_t m_Found = 0;
+    // The version of the scene's render list that the result was picked from: a member added or
+    // removed since makes an unchanged point be picked again.
+    uint32_t m_RenderVersion = 0;
     MAT_Vector2 m_PickOrigin{FLT_MAX, FLT_MAX};
     MAT_Vector2 m_PickRelative{FLT_MAX, FLT_MAX};
     PIG_Point m_PickRelativePoint{INT32_MAX, INT32_MAX};

@@ -31,12 +31,13 @@
 #include "applets/service/sgx_system_tray.h"
 #include "applets/service/sgx_tutorial.h"
 #include "applets/sgx_applet_controller.h"
+#include "applets/sgx_presence_chat.h"
 #include "application/src/application_main/app_run_phase.h"
 #include "application/src/application_main/app_scene_graph.h"
 #include "application/src/application_main/app_tarvo.h"
 #include "application/src/application_main/sgb_application_controller.h"
-#include "application/src/application_main/sgb_named_pipe.h"
 #include "application/src/application_main/sgb_factory.h"
+#include "application/src/application_main/sgb_named_pipe.h"
 #include "asset/kinds/sga_visual.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_loader.h"
@@ -94,15 +95,15 @@
 #include "web/spa_web_interface.h"
 #include "window/vis_app_window_winos.h"
 #include "windows/mainmenu/sgs_tarvo.h"
-#include "windows/sgs_avatar_menu.h"
-#include "windows/sgs_chat_scene_buddy_menu.h"
-#include "windows/sgs_chat_scene_item_menu.h"
-#include "windows/sgs_message_box.h"
 #include "windows/notifications/sgs_notification.h"
 #include "windows/notifications/sgs_popup_events.h"
 #include "windows/notifications/tutorial/sgs_tutorial_handler.h"
 #include "windows/notifications/tutorial/sgs_tutorial_menu.h"
 #include "windows/notifications/tutorial/sgs_tutorial_step.h"
+#include "windows/sgs_avatar_menu.h"
+#include "windows/sgs_chat_scene_buddy_menu.h"
+#include "windows/sgs_chat_scene_item_menu.h"
+#include "windows/sgs_message_box.h"
 
 #include <SDL.h>
 #include <png.h>
@@ -2162,50 +2163,72 @@ TEST_F(WorldClient, AWorldThatStopsAndComesBackShowsTheLossThenLogsInAgain)
     completed.m_Handler.Handler_DisconnectAll();
 }
 
+// Alice signed in and in room 1, where she has said "hi" and the resident has answered.
+class WorldClientInRoom : public WorldClient
+{
+protected:
+    void SayHiInRoomOne()
+    {
+        ASSERT_EQ(APP_RunPhase(APP_PHASE_START), 0) << LogText();
+        SGB_ApplicationController* controller = SGB_ApplicationController::GetInstance();
+        ASSERT_NE(controller, nullptr);
+        SGP_PresenceController* presence = controller->ApplicationController_GetPresenceController();
+        ASSERT_NE(presence, nullptr);
+        EVS_Connect(presence->LoginCompleted, presence, &m_Completed, m_Completed.m_Handler, &EventCount::On);
+        ASSERT_NO_FATAL_FAILURE(WorldSignInThroughPage(controller, m_World, [this] { return LogText(); }));
+        ASSERT_TRUE(Until([&] { return m_Completed.m_Count == 1; })) << m_World.Log() << LogText();
+        m_Applets = controller->ApplicationController_GetAppletController();
+        m_Root = m_Applets->AppletController_GetTarvoApplet();
+        ASSERT_TRUE(Until([&] { return Menu() != nullptr; }));
+        ASSERT_NO_FATAL_FAILURE(worldsteps::EnterRoomFromTheStrip(m_Root->Applet_GetScene(), Menu(), 1));
+        ASSERT_TRUE(Until([&] { return Room() && Room()->ChatScene_IsOnline(); }, 30)) << m_World.Log();
+        {
+            worldsteps::MenuChat chat(m_Root->Applet_GetScene(), Menu());
+            ASSERT_NO_FATAL_FAILURE(chat.Say("hi", false));
+        }
+        ASSERT_TRUE(Until([&] { return WorldChatLines(RoomChat()) == m_Before; }))
+            << testing::PrintToString(WorldChatLines(RoomChat())) << m_World.Log();
+    }
+    void TearDown() override
+    {
+        m_Completed.m_Handler.Handler_DisconnectAll();
+        WorldClient::TearDown();
+    }
+    // The main menu of the login (the reset deletes it; the next login makes a new one).
+    SGS_Tarvo* Menu() const { return static_cast<SGS_Tarvo*>(m_Root->Tarvo_GetMainMenu()); }
+    SGX_ChatScene* Room() const
+    {
+        return dynamic_cast<SGX_ChatScene*>(m_Applets->AppletController_GetApplet(u"SGX_ChatScene", u"1"));
+    }
+    static SGC_Chat* RoomChat()
+    {
+        return SGC_ChatController::GetInstance()->ChatController_GetActiveChat(MOS_StringTemp(u"1"));
+    }
+
+    EventCount m_Completed;
+    SGX_AppletController* m_Applets = nullptr;
+    SGX_Tarvo* m_Root = nullptr;
+    const std::vector<std::string> m_Before{"hi", "hello Alice"};
+};
+
 // Alice says a line in room 1 and the resident answers; the world stops and comes back on the same
 // ports. The client logs in again by itself and enters room 1 again, whose chat shows both lines
 // again in its balloons.
-TEST_F(WorldClient, AWorldThatComesBackBringsTheUserBackIntoTheRoomWithItsChat)
+TEST_F(WorldClientInRoom, AWorldThatComesBackBringsTheUserBackIntoTheRoomWithItsChat)
 {
-    ASSERT_EQ(APP_RunPhase(APP_PHASE_START), 0) << LogText();
-    SGB_ApplicationController* controller = SGB_ApplicationController::GetInstance();
-    ASSERT_NE(controller, nullptr);
-    SGP_PresenceController* presence = controller->ApplicationController_GetPresenceController();
-    ASSERT_NE(presence, nullptr);
-    EventCount completed;
-    EVS_Connect(presence->LoginCompleted, presence, &completed, completed.m_Handler, &EventCount::On);
-    ASSERT_NO_FATAL_FAILURE(WorldSignInThroughPage(controller, m_World, [this] { return LogText(); }));
-    ASSERT_TRUE(Until([&] { return completed.m_Count == 1; })) << m_World.Log() << LogText();
-    SGX_AppletController* applets = controller->ApplicationController_GetAppletController();
-    SGX_Tarvo* root = applets->AppletController_GetTarvoApplet();
-    // The main menu of the login (the reset deletes it; the next login makes a new one).
-    const auto menu = [&] { return static_cast<SGS_Tarvo*>(root->Tarvo_GetMainMenu()); };
-    const auto room = [&]
-    { return dynamic_cast<SGX_ChatScene*>(applets->AppletController_GetApplet(u"SGX_ChatScene", u"1")); };
-    const auto roomChat = [] { return SGC_ChatController::GetInstance()->ChatController_GetActiveChat(MOS_StringTemp(u"1")); };
-    ASSERT_TRUE(Until([&] { return menu() != nullptr; }));
-    ASSERT_NO_FATAL_FAILURE(worldsteps::EnterRoomFromTheStrip(root->Applet_GetScene(), menu(), 1));
-    ASSERT_TRUE(Until([&] { return room() && room()->ChatScene_IsOnline(); }, 30)) << m_World.Log();
-    {
-        worldsteps::MenuChat chat(root->Applet_GetScene(), menu());
-        ASSERT_NO_FATAL_FAILURE(chat.Say("hi", false));
-    }
-    const std::vector<std::string> before{"hi", "hello Alice"};
-    ASSERT_TRUE(Until([&] { return WorldChatLines(roomChat()) == before; }))
-        << testing::PrintToString(WorldChatLines(roomChat())) << m_World.Log();
-
+    ASSERT_NO_FATAL_FAILURE(SayHiInRoomOne());
     const WorldAddresses had = m_World.Addresses();
     ASSERT_EQ(m_World.Stop(), 0);
     ASSERT_TRUE(WorldStartAgainOnItsPorts(m_World, had)) << m_World.Read("world.err");
     // The client logs in again and enters the room again, whose chat is the one before the loss (the
     // world started anew holds none of it), shown by the room's overlay.
-    ASSERT_TRUE(Until([&] { return completed.m_Count == 2 && room() && room()->ChatScene_IsOnline(); }, 60))
+    ASSERT_TRUE(Until([&] { return m_Completed.m_Count == 2 && Room() && Room()->ChatScene_IsOnline(); }, 60))
         << m_World.Log() << LogText();
-    EXPECT_EQ(WorldChatLines(roomChat()), before);
-    ASSERT_NE(room()->ChatScene_GetOverlay(), nullptr);
-    EXPECT_EQ(room()->ChatScene_GetOverlay()->ChatScene_GetChat(), roomChat());
+    EXPECT_EQ(WorldChatLines(RoomChat()), m_Before);
+    ASSERT_NE(Room()->ChatScene_GetOverlay(), nullptr);
+    EXPECT_EQ(Room()->ChatScene_GetOverlay()->ChatScene_GetChat(), RoomChat());
     // Both stand in the overlay's balloons again.
-    const AUI_ChatSceneObserver* observer = room()->ChatScene_GetOverlay()->ChatScene_GetObserver();
+    const AUI_ChatSceneObserver* observer = Room()->ChatScene_GetOverlay()->ChatScene_GetObserver();
     ASSERT_NE(observer, nullptr);
     std::vector<std::string> shown;
     for (const AUI_Balloon* balloon : observer->ChatSceneObserver_GetBalloons())
@@ -2213,8 +2236,8 @@ TEST_F(WorldClient, AWorldThatComesBackBringsTheUserBackIntoTheRoomWithItsChat)
             shown.push_back(Narrow(balloon->Balloon_GetText()));
     std::sort(shown.begin(), shown.end());
     EXPECT_EQ(shown, (std::vector<std::string>{"alice: hi", "rowan: hello Alice"}));
-    completed.m_Handler.Handler_DisconnectAll();
 }
+
 // Alice types into the room's chat field when the shop's large panel opens over it (a shop link
 // handed over by a second start): what she goes on typing stays in the field, not in the page, and
 // Enter sends it to the room, where the resident answers.
@@ -2265,5 +2288,84 @@ TEST_F(WorldClient, KeysTypedAfterAPanelOpensOverTheChatFieldGoOnIntoTheField)
     EXPECT_TRUE(Until([&] { return WorldChatLines(roomChat) == said; }))
         << testing::PrintToString(WorldChatLines(roomChat)) << m_World.Log();
     WorldPanelPage(root).Close(frame);
+}
+
+// Alice says a line in room 1 and the world stops and comes back on the same ports. The client logs
+// in again and makes a new main menu under the pointer, which rests where Alice clicked into the
+// chat field before the loss: her click there, unmoved, goes into the new field, and the line she
+// types and sends is answered in the room entered again.
+TEST_F(WorldClientInRoom, AfterTheWorldComesBackAClickWhereThePointerRestsGoesIntoTheNewChatField)
+{
+    ASSERT_NO_FATAL_FAILURE(SayHiInRoomOne());
+    const WorldAddresses had = m_World.Addresses();
+    ASSERT_EQ(m_World.Stop(), 0);
+    ASSERT_TRUE(WorldStartAgainOnItsPorts(m_World, had)) << m_World.Read("world.err");
+    ASSERT_TRUE(Until(
+        [&] { return m_Completed.m_Count == 2 && Menu() && Room() && Room()->ChatScene_IsOnline(); }, 60))
+        << m_World.Log() << LogText();
+    {
+        worldsteps::MenuChat chat(m_Root->Applet_GetScene(), Menu());
+        ASSERT_NO_FATAL_FAILURE(chat.Say("again", false));
+    }
+    const std::vector<std::string> said{"hi", "hello Alice", "again", "hello Alice"};
+    EXPECT_TRUE(Until([&] { return WorldChatLines(RoomChat()) == said; }))
+        << testing::PrintToString(WorldChatLines(RoomChat())) << m_World.Log();
+}
+
+// The friends page's chat link for Rowan, handed over as the page hands it on ("tarvo:" link through
+// a second start): his private chat opens with its tab in the main menu; a line typed into the
+// chat field and sent with Enter is answered by him.
+TEST_F(WorldClient, TheChatLinkOfAFriendOpensHisPrivateChatTabAndHeAnswersItsLine)
+{
+    ASSERT_EQ(APP_RunPhase(APP_PHASE_START), 0) << LogText();
+    ASSERT_NO_FATAL_FAILURE(WorldSignInThroughPage(SGB_ApplicationController::GetInstance(), m_World,
+                                                   [this] { return LogText(); }));
+    SGX_AppletController* applets =
+        SGB_ApplicationController::GetInstance()->ApplicationController_GetAppletController();
+    SGX_Tarvo* root = applets->AppletController_GetTarvoApplet();
+    const auto menu = [root] { return static_cast<SGS_Tarvo*>(root->Tarvo_GetMainMenu()); };
+    ASSERT_TRUE(Until([&] { return menu() != nullptr; }));
+    const std::function<void()> frame = [] { worldsteps::MenuChat::Pump(1); };
+    ASSERT_NO_FATAL_FAILURE(
+        WorldSecondStart("tarvo:StartChat(rowan)", m_Root + "/second-startchat.err", frame));
+    const auto chat = [&] {
+        return dynamic_cast<SGX_PresenceChat*>(
+            applets->AppletController_GetApplet(u"SGX_PresenceChat", u"18"));
+    };
+    const auto tabbed = [&]
+    {
+        for (const SGS_Tarvo::ChatTab& tab : menu()->Tarvo_GetChatTabs())
+            if (Narrow(tab.text) == "rowan") return true;
+        return false;
+    };
+    ASSERT_TRUE(Until(
+        [&] {
+            return chat() && (chat()->PresenceChat_GetFlags() & SGX_PresenceChat::PC_SESSION_RUNNING) &&
+                   tabbed();
+        },
+        30))
+        << (chat() ? "the chat applet is there, its session " : "no chat applet, session ")
+        << (chat() && (chat()->PresenceChat_GetFlags() & SGX_PresenceChat::PC_SESSION_RUNNING)
+                ? "runs"
+                : "does not run")
+        << ", tab " << tabbed() << "\n"
+        << m_World.Log() << LogText();
+
+    worldsteps::MenuChat input(root->Applet_GetScene(), menu());
+    USI_Node_Edit* edit = menu()->Tarvo_GetChatEdit();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NO_FATAL_FAILURE(input.ClickNode(u"ChatEdit"));
+    ASSERT_TRUE(Until([&] { return menu()->Menu_GetHandler().focusControl.Get() == edit; }))
+        << "the chat field has no keyboard";
+    ASSERT_NO_FATAL_FAILURE(input.Type("hi Rowan", edit));
+    input.PressKey(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE);
+    EXPECT_TRUE(Until([&] { return edit->Text.StringMemory_IsEmpty(); })) << Narrow(edit->Text);
+    const auto lines = []
+    {
+        return WorldChatLines(SGC_ChatController::GetInstance()->ChatController_GetActiveChat(MOS_StringTemp(
+            SGC_ChatController::ChatController_MakeChatKey(SGC_ChatController::Participants{17, 18}))));
+    };
+    const std::vector<std::string> said{"hi Rowan", "hello Alice"};
+    EXPECT_TRUE(Until([&] { return lines() == said; })) << testing::PrintToString(lines()) << m_World.Log();
 }
 } // namespace
