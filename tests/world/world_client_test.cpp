@@ -50,6 +50,7 @@
 #include "platform/os_screen.h"
 #include "platform/os_time.h"
 #include "platform/os_windows.h"
+#include "platform/tht_thread.h"
 #include "port/browser/browser_host.h"
 #include "port/desktop/desktop_messages.h"
 #include "port/desktop/desktop_window.h"
@@ -304,6 +305,9 @@ protected:
     void TearDown() override
     {
         RunningClient_Leave();
+        // Between phases the main thread holds no application lock: a left-over hold makes the next
+        // test's first job wait for it for ever.
+        EXPECT_EQ(OS_HoldsApplicationLock(), 0);
         EXPECT_EQ(m_World.Stop(), 0);
         RunningClientTest::TearDown();
     }
