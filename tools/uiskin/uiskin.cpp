@@ -753,6 +753,11 @@ constexpr Icon kIcons[] = {
     {"credits", "coin", 16}, {"points", "star", 16}, {"level", "trophy", 16}, {"quality", "sparkles", 16},
     // the snapshot's tools
     {"upload", "upload", 16}, {"folder", "folder-open", 16}, {"discard", "trash", 16},
+    // the face editor's, image editor's and asset viewer's tools
+    {"turn_left", "rotate", 16}, {"turn_right", "rotate-clockwise", 16}, {"reset", "restore", 16},
+    {"move", "arrows-move", 16}, {"crop", "crop", 16}, {"colours", "palette", 16},
+    {"mirror_h", "flip-vertical", 16}, {"mirror_v", "flip-horizontal", 16}, {"texture", "photo", 16},
+    {"copy", "copy", 16}, {"minus", "minus", 16}, {"plus", "plus", 16},
 };
 
 bool ReadText(const fs::path& path, std::string& text)
