@@ -859,7 +859,7 @@ bool Run(const fs::path& out, const fs::path& iconSet, std::string& error)
         {"slider_handle.tga", Box(10, 18, Rgb(70, 90, 120), Rgb(255, 170, 40))},
         {"drop_allowed.tga", DropSign(true)},
         {"drop_refused.tga", DropSign(false)},
-        {"tutorial_back.tga", Box(240, 96, Rgb(70, 90, 120), Rgb(255, 250, 225))},
+        {"tutorial_back.tga", Box(240, 112, Rgb(70, 90, 120), Rgb(255, 250, 225))},
         {"tutorial_arrow.tga", Box(12, 12, Rgb(230, 110, 20), Rgb(230, 110, 20))},
         {"tutorial_goal.tga", Box(120, 32, Rgb(30, 130, 60), Rgb(200, 240, 200))},
         {"room_nopicture.tga", RoomWithoutPicture()},
