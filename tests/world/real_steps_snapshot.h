@@ -86,7 +86,7 @@ inline void RealRunSnapshotStep(XScreen& screen, const RealRun& run, const Scree
                             [&](const ScreenBox& next)
                             {
                                 return std::abs(next.top - box.top) <= 1 && next.left > box.left &&
-                                       next.left - box.left <= 3 * box.width;
+                                       next.left - box.left <= 10 * box.width;
                             }))
                 starts.push_back(box);
         return starts.size() == 1 ? std::optional(starts[0]) : std::nullopt;
@@ -103,10 +103,11 @@ inline void RealRunSnapshotStep(XScreen& screen, const RealRun& run, const Scree
     ASSERT_TRUE(opened) << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-snapshot.ppm");
     const int rowY = format->centreY();
 
-    // Create: one new picture in the pictures folder.
+    // Create (on the tool row 26 px above the formats, 260 px right of the first): one new
+    // picture in the pictures folder.
     const std::string folder = run.Home() + "/Pictures/Tarvoland";
     const size_t before = realsnapshot::Shots(folder).size();
-    const bool created = RealRunClickUntil(screen, format->centreX() + 140, rowY,
+    const bool created = RealRunClickUntil(screen, format->centreX() + 260, rowY - 26,
                                            [&] { return realsnapshot::Shots(folder).size() > before; }, true);
     ASSERT_TRUE(created) << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-snapshot-create.ppm");
 
@@ -114,7 +115,7 @@ inline void RealRunSnapshotStep(XScreen& screen, const RealRun& run, const Scree
     const std::vector<ScreenBox> shownBefore = boxes();
     std::optional<ScreenBox> wall;
     previous.reset();
-    const bool asked = RealRunClickUntil(screen, format->centreX() + 234, rowY,
+    const bool asked = RealRunClickUntil(screen, format->centreX() + 388, rowY - 26,
                                          [&]
                                          {
                                              const auto added = realsnapshot::Added(shownBefore, boxes());
