@@ -115,7 +115,7 @@ inline void RealRunSnapshotStep(XScreen& screen, const RealRun& run, const Scree
     const std::vector<ScreenBox> shownBefore = boxes();
     std::optional<ScreenBox> wall;
     previous.reset();
-    const bool asked = RealRunClickUntil(screen, format->centreX() + 388, rowY - 26,
+    const bool asked = RealRunClickUntil(screen, format->centreX() + 354, rowY - 26,
                                          [&]
                                          {
                                              const auto added = realsnapshot::Added(shownBefore, boxes());
