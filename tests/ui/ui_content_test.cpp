@@ -322,6 +322,20 @@ private:
         m_Areas.push_back({name, cx - hw, cy - hh, cx + hw, cy + hh, window, m_Path});
     }
 
+    // The overlaps that a layout means: a control lying on another that takes its own clicks first.
+    static bool Intended(const std::string& a, const std::string& b)
+    {
+        static const std::pair<const char*, const char*> kIntended[] = {
+            // The notification balloons' close crosses lie on the balloon's face, which opens the
+            // event; the cross is drawn after the face and picked first.
+            {"/SystemEventBalloon/BalloonButton", "/SystemEventBalloon/CloseButton"},
+            {"/Notification/Noti/NotiButton", "/Notification/Noti/CloseButton"},
+        };
+        for (const auto& [first, second] : kIntended)
+            if ((a == first && b == second) || (a == second && b == first)) return true;
+        return false;
+    }
+
     // Two click areas of one window that can show together and share more than a pixel's edge.
     void FindOverlaps()
     {
@@ -333,9 +347,7 @@ private:
                 if (a.window != b.window || !ShowTogether(a.path, b.path)) continue;
                 const float w = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
                 const float h = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
-                // No layout means two click areas to overlap so far: a badge over a button would be
-                // the first entry of a table of intended overlaps here.
-                if (w > 1.0f && h > 1.0f)
+                if (w > 1.0f && h > 1.0f && !Intended(a.name, b.name))
                     m_Faults.push_back(a.name + " overlaps " + b.name);
             }
     }

@@ -46,8 +46,7 @@ inline std::vector<std::string> Shots(const std::string& folder)
     std::vector<std::string> out;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-        if (entry.path().extension() == ".jpg" &&
-            entry.path().filename().string().rfind("tarvo-snapshot-", 0) == 0)
+        if (entry.path().extension() == ".jpg" && entry.path().filename().string().rfind("tarvo-snapshot-", 0) == 0)
             out.push_back(entry.path().string());
     return out;
 }
@@ -91,16 +90,15 @@ inline void RealRunSnapshotStep(XScreen& screen, const RealRun& run, const Scree
                 starts.push_back(box);
         return starts.size() == 1 ? std::optional(starts[0]) : std::nullopt;
     };
-    const bool opened = RealRunClickUntil(
-        screen, reminder.centreX(), reminder.centreY(),
-        [&]
-        {
-            format = rowStart(screen.Read());
-            const bool still = format && previous && *format == *previous;
-            previous = format;
-            return still;
-        },
-        true);
+    const bool opened = RealRunClickUntil(screen, reminder.centreX(), reminder.centreY(),
+                                          [&]
+                                          {
+                                              format = rowStart(screen.Read());
+                                              const bool still = format && previous && *format == *previous;
+                                              previous = format;
+                                              return still;
+                                          },
+                                          true);
     ASSERT_TRUE(opened) << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-snapshot.ppm");
     const int rowY = format->centreY();
 
@@ -161,8 +159,7 @@ inline void RealRunSnapshotStep(XScreen& screen, const RealRun& run, const Scree
     EXPECT_FALSE(uploaded());
     const bool posted = RealRunClickUntil(screen, wall->centreX() + 20, wall->centreY() + 58, uploaded, true);
     ASSERT_TRUE(posted) << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-snapshot-upload.ppm")
-                        << "\n"
-                        << run.Log();
+                        << "\n" << run.Log();
     const std::vector<std::string> shots = realsnapshot::Shots(folder);
     ASSERT_EQ(shots.size(), before + 1);
     const std::string md5 = TstMd5Hex(RealRunRead(shots.back()));
