@@ -186,10 +186,11 @@ bool WaylandAwaitLine(WaylandChild& child, const std::string& begin, std::string
 }
 } // namespace
 
-// The client half: runs only in the process that the test below starts.
-TEST(DesktopWaylandClient, DrawsItsWindowUntilItsInputEnds)
+// The client half: disabled in the test program's own run, it runs only in the process that the
+// tests below start.
+TEST(DesktopWaylandClient, DISABLED_DrawsItsWindowUntilItsInputEnds)
 {
-    if (!std::getenv("TARVO_WAYLAND_CLIENT")) GTEST_SKIP() << "the client of DesktopWayland.*, run by it";
+    ASSERT_NE(std::getenv("TARVO_WAYLAND_CLIENT"), nullptr) << "the client of DesktopWayland.*, run by it";
     using namespace port::gpu;
     const port::desktop::WindowHandle window = port::desktop::CreateAppWindow(
         u"Wayland", 0, 0, kWaylandWidth, kWaylandHeight, WaylandClientProc, true);
@@ -254,8 +255,8 @@ class DesktopWayland : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (std::system("command -v weston >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "no weston (scripts/setup --test installs it)";
+        ASSERT_EQ(std::system("command -v weston >/dev/null 2>&1"), 0)
+            << "no weston (scripts/setup --test installs it)";
         const char* temporary = std::getenv("TMPDIR");
         std::string pattern =
             std::string(temporary && *temporary == '/' ? temporary : "/tmp") + "/tarvo_wayland_XXXXXX";
@@ -298,7 +299,7 @@ protected:
     // (empty: none named). Its first line names the driver that drew.
     bool StartClient(const std::string& driver)
     {
-        return client.Start({"/proc/self/exe", "--gtest_filter=DesktopWaylandClient.*", "--gtest_brief=1"},
+        return client.Start({"/proc/self/exe", "--gtest_filter=DesktopWaylandClient.*", "--gtest_also_run_disabled_tests", "--gtest_brief=1"},
                             {
                                 {"XDG_RUNTIME_DIR", runtime},
                                 {"WAYLAND_DISPLAY", socket},
@@ -326,7 +327,7 @@ TEST_F(DesktopWayland, TheWindowComesUpDrawsShowsItsCursorTakesClicksKeysAndText
     XScreen screen;
     ASSERT_TRUE(screen.Start(640, 480)) << "Xvfb cannot start (scripts/setup --test installs it)";
     if (!StartWeston({"--backend=x11-backend.so", "--use-pixman"}, screen.Name()))
-        GTEST_SKIP() << "weston cannot start here: " << WaylandRead(westonLog);
+        FAIL() << "weston cannot start: " << WaylandRead(westonLog);
     ASSERT_TRUE(StartClient("wayland"));
     std::string line;
     ASSERT_TRUE(WaylandAwaitLine(client, kClientLine, line, 60))
@@ -407,7 +408,7 @@ TEST_F(DesktopWayland, TheWindowComesUpDrawsShowsItsCursorTakesClicksKeysAndText
 TEST_F(DesktopWayland, ACompositorWithoutASeatLeavesTheWindowOffscreenWithANotice)
 {
     if (!StartWeston({"--backend=headless-backend.so"}, ""))
-        GTEST_SKIP() << "weston cannot start its headless backend here: " << WaylandRead(westonLog);
+        FAIL() << "weston cannot start its headless backend: " << WaylandRead(westonLog);
     for (const char* driver : {"", "wayland"})
     {
         SCOPED_TRACE(std::string("SDL_VIDEODRIVER=") + driver);
