@@ -196,6 +196,13 @@ TEST(WorldAlone, TheShopSellsItsTemplateToAKnownBuyerWithinHerBalance)
         {"id=1&curr=7&token=" + session, "illegal_template", "id=1 curr=7 by alice refused"},
         {"id=x1&curr=1&token=" + session, "illegal_template", "id=? curr=1 by alice refused"},
         {"id=1&curr=1&token=18-70a4ce11e5", "not_enough_credits", "id=1 curr=1 by rowan refused"},
+        // alice's 100 credits less the two floor items' 10 each pay for four hats of 20, not a fifth
+        // floor item.
+        {"id=30&curr=1&token=17-a1ce5ec7e7", "", "/api3/shop_buy_item id=30 curr=1 by alice"},
+        {"id=30&curr=1&token=17-a1ce5ec7e7", "", "/api3/shop_buy_item id=30 curr=1 by alice"},
+        {"id=30&curr=1&token=17-a1ce5ec7e7", "", "/api3/shop_buy_item id=30 curr=1 by alice"},
+        {"id=30&curr=1&token=17-a1ce5ec7e7", "", "/api3/shop_buy_item id=30 curr=1 by alice"},
+        {"id=1&curr=1&token=17-a1ce5ec7e7", "not_enough_credits", "id=1 curr=1 by alice refused"},
         {"id=1&curr=1&token=&psessionkey=guessed", "unknown_user", "by an unknown user refused"},
     };
     const uint16_t web = WorldPort(world.Addresses().web);
@@ -288,6 +295,15 @@ TEST(WorldAlone, ThePresenceServerDressesAliceChangesHerFaceAndHandsHerWhatSheBo
     EXPECT_EQ(HttpGet(WorldPort(world.Addresses().assets), "/visual/worldfloor_48.png").rfind("\x89PNG", 0), 0u);
     EXPECT_NE(id, "201");
     EXPECT_EQ(NextMessage(presence), "itmb trid=0 result=ok id=" + id);
+    // Her record follows with the floor item's 10 credits taken from her 100.
+    {
+        const std::vector<std::string> own = prototest::Words(NextMessage(presence));
+        ASSERT_FALSE(own.empty());
+        EXPECT_EQ(own[0], "usru");
+        EXPECT_EQ(prototest::Param(own, "id"), "17");
+        EXPECT_EQ(prototest::Param(own, "qx"), "90");
+        EXPECT_EQ(prototest::Param(own, "qz"), "0");
+    }
     ASSERT_TRUE(presence.SendLine("equip 10 Hand " + id));
     EXPECT_EQ(NextMessage(presence), std::string("visu id=17 atn=worldling slots=Hand=worldfloor,HandId=") + id +
                                          " face=" + face);
@@ -728,6 +744,8 @@ TEST(WorldAlone, AShopPurchaseThroughThePresenceConnectionIsSoldToItsUser)
     EXPECT_EQ(prototest::Param(item, "tn"), "World hat");
     EXPECT_EQ(prototest::Param(item, "oid"), "17");
     EXPECT_EQ(NextMessage(presence), "itmb trid=0 result=ok id=" + prototest::Param(item, "id"));
+    // Her record with the hat's 20 credits taken from her 100.
+    EXPECT_EQ(prototest::Param(prototest::Words(NextMessage(presence)), "qx"), "80");
     EXPECT_EQ(world.Stop(), 0);
     const std::string log = world.Log();
     EXPECT_NE(log.find("shop_buy_item id=30 curr=1 by alice\n"), std::string::npos) << log;

@@ -83,10 +83,30 @@ std::string ResidentAnswer(const std::string& text, const worldtest::User& sende
     return object ? nlohmann::json{{"t", words}}.dump() : words;
 }
 
-// The items bought while the world runs, by buyer: they join the buyer's inventory.
+// The items bought while the world runs, by buyer: they join the buyer's inventory; their prices
+// come off the buyer's balance.
 class WorldPurchases
 {
 public:
+    explicit WorldPurchases(const WorldDescription& world) : balances_(world.balances) {}
+
+    // Takes the price in the currency (1 the first, 0 the second) where the balance covers it.
+    bool spend(int32_t buyer, int32_t currency, int32_t price)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        const auto balance = balances_.find(buyer);
+        if (balance == balances_.end() || price < 0) return false;
+        int32_t& held = balance->second[currency == 1 ? 0 : 1];
+        if (held < price) return false;
+        held -= price;
+        return true;
+    }
+    std::array<int32_t, 2> balance(int32_t user)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        const auto balance = balances_.find(user);
+        return balance == balances_.end() ? std::array<int32_t, 2>{} : balance->second;
+    }
     worldtest::Item add(int32_t buyer, const WorldTemplate& bought)
     {
         std::lock_guard<std::mutex> lock(m_);
@@ -118,6 +138,7 @@ private:
     std::mutex m_;
     int32_t next_ = 1001; // past the ids of world.json
     std::map<int32_t, std::vector<worldtest::Item>> items_;
+    std::map<int32_t, std::array<int32_t, 2>> balances_;
 };
 
 // An item of the user's inventory: one of world.json or one bought since.
@@ -146,12 +167,20 @@ public:
             setChatUser(user.id, user.name, user.dname.empty() ? user.name : user.dname);
     }
 
-    // The bought item goes to the buyer's inventory, then the purchase's result line.
+    // The bought item goes to the buyer's inventory, then the purchase's result line and her record
+    // with the balance left.
     void sold(int32_t buyer, const WorldTemplate& bought)
     {
+        for (const std::string& line : saleLines(buyer, bought)) pushToUser(buyer, line);
+    }
+    std::vector<std::string> saleLines(int32_t buyer, const WorldTemplate& bought)
+    {
         const worldtest::Item item = purchases_.add(buyer, bought);
-        pushToUser(buyer, World_InventoryLine(item, bought.name));
-        pushToUser(buyer, "itmb trid=0 result=ok id=" + std::to_string(item.id));
+        std::vector<std::string> lines{World_InventoryLine(item, bought.name),
+                                       "itmb trid=0 result=ok id=" + std::to_string(item.id)};
+        if (const worldtest::User* user = world_.user(buyer))
+            lines.push_back(World_OwnUserLine(*user, purchases_.balance(buyer)));
+        return lines;
     }
     // Told the user's new visual line after an "equip" or a "face" (set before the world serves).
     void setVisualChanged(std::function<void(int32_t user, const std::string& line)> changed)
@@ -273,7 +302,7 @@ protected:
             // Then the look of the own avatar, which the own-avatar view shows once the login completes.
             if (const worldtest::User* user = world_.user(own))
             {
-                replies.push_back(World_OwnUserLine(world_, *user));
+                replies.push_back(World_OwnUserLine(*user, purchases_.balance(user->id)));
                 replies.push_back(VisualLine(*user));
             }
             // The buddies, friends both ways (relation 1). Their presence state is the web pages'
@@ -310,7 +339,9 @@ protected:
         const std::map<std::string, int32_t> buyer{{"connection", own}};
         const std::string form = "id=" + number("id") + "&curr=" + number("curr") + "&psessionkey=connection";
         std::string line;
-        const std::string reply = World_ShopBuy(world_, buyer, form, line);
+        const std::string reply = World_ShopBuy(world_, buyer, form, line,
+                                                [this](int32_t user, int32_t currency, int32_t price)
+                                                { return purchases_.spend(user, currency, price); });
         // The record names the call, not the web API's address.
         if (purchaseLog_) purchaseLog_("shop_buy_item" + line.substr(line.find(' ')));
         int32_t user = 0, bought = 0;
@@ -337,10 +368,8 @@ protected:
                 sale = it->second;
                 sales_.erase(it);
             }
-            const WorldTemplate& bought = *world_.itemTemplate(sale.second);
-            const worldtest::Item item = purchases_.add(sale.first, bought);
-            out.push_back(World_InventoryLine(item, bought.name));
-            out.push_back("itmb trid=0 result=ok id=" + std::to_string(item.id));
+            const std::vector<std::string> lines = saleLines(sale.first, *world_.itemTemplate(sale.second));
+            out.insert(out.end(), lines.begin(), lines.end());
         }
         if (call.name == "chat_presence_send" && call.body.is_object())
         {
@@ -780,7 +809,7 @@ int main(int argc, char** argv)
     };
     nettest::LoopbackHttpServer web(AF_INET, ports[0]);
     if (!web.ok()) return taken("web", ports[0]);
-    WorldPurchases purchases;
+    WorldPurchases purchases(description);
     WorldPresence presence(description, purchases, ports[1]);
     if (!presence.ok()) return taken("presence", ports[1]);
     // A presence server that takes the connection and never greets.
@@ -860,13 +889,15 @@ int main(int argc, char** argv)
                });
     // The shop's purchases, by the buyer's token or presence session.
     web.handle("/api3/shop_buy_item",
-               [&description, &worldLog, &presence](const nettest::HttpRequestRecord& request)
+               [&description, &worldLog, &presence, &purchases](const nettest::HttpRequestRecord& request)
                {
                    nettest::HttpReply reply;
                    reply.headers.emplace_back("Content-Type", "application/json");
                    std::string line;
                    const std::map<std::string, int32_t> sessions = presence.sessions();
-                   reply.body = World_ShopBuy(description, sessions, request.body, line);
+                   reply.body = World_ShopBuy(description, sessions, request.body, line,
+                                              [&purchases](int32_t user, int32_t currency, int32_t price)
+                                              { return purchases.spend(user, currency, price); });
                    worldLog.write("web", 0, '!', line);
                    int32_t buyer = 0, bought = 0;
                    if (World_SoldTo(description, sessions, request.body, reply.body, buyer, bought))

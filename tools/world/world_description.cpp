@@ -470,11 +470,8 @@ std::string World_MaskSecrets(std::string_view line)
     return out;
 }
 
-std::string World_OwnUserLine(const WorldDescription& world, const worldtest::User& user)
+std::string World_OwnUserLine(const worldtest::User& user, const std::array<int32_t, 2>& credits)
 {
-    const auto balance = world.balances.find(user.id);
-    const std::array<int32_t, 2> credits =
-        balance == world.balances.end() ? std::array<int32_t, 2>{} : balance->second;
     return "usru id=" + std::to_string(user.id) + " n=" + user.name + " qx=" + std::to_string(credits[0]) +
            " qz=" + std::to_string(credits[1]) + " acg=" + std::to_string(user.acg) +
            " acp=" + std::to_string(user.acp) +

@@ -292,7 +292,11 @@ WorldPage World_Page(const WorldDescription& world, const WorldPages& pages, std
                      std::to_string(t.priceQX) + " " + say("first") + "</td><td>" + std::to_string(t.priceQZ) + " " +
                      say("second") + "</td><td>" + buttons + "</td></tr>\n";
         }
-        body = Filled(pages.templates.at("shop"), {{"items", items}, {"buying", say("buying")}});
+        body = Filled(pages.templates.at("shop"), {{"items", items},
+                                                   {"buying", say("buying")},
+                                                   {"bought", say("bought")},
+                                                   {"poor", say("poor")},
+                                                   {"failed", say("failed")}});
     }
     else if (row->kind == PageKind::FRIENDS)
     {
