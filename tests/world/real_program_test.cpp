@@ -11,6 +11,7 @@
 #include "real_steps_floor.h"
 #include "real_steps_hint.h"
 #include "real_steps_logout.h"
+#include "real_steps_pages.h"
 #include "real_steps_snapshot.h"
 
 // A control is found by its own picture: its opaque pixels within two levels, its clear ones ignored.
@@ -453,11 +454,20 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
                                        });
         EXPECT_TRUE(worn) << "the screen is in " << (worn ? std::string() : shotOf(last, "tarvo-real-try.ppm"));
     }
+    // The items strip before the shop page covers it.
+    const int held = RealStepItemsInTheStrip(screen, *client);
+    EXPECT_GT(held, 0) << "the screen is in " << shotOf(screen.Read(), "tarvo-real-held.ppm");
     EXPECT_EQ(run.StartAgain("tarvo:ShowMenu(Items)"), 2) << RealRunRead(run.Run() + "/../again.err");
     EXPECT_TRUE(RealRunUntil(20, [&] { return RealRunLogHas(run, "< GET /market/shop?"); })) << run.Log();
+    // The floor bought through the page comes to the items strip.
+    RealStepBuyFromTheShopPage(screen, run, *client, held);
+    if (HasFatalFailure()) return;
 
     // The room's view turned by a right-button drag.
     RealStepDragTheFloor(screen, *client);
+    if (HasFatalFailure()) return;
+    // The friends page's chat link: a private chat with Rowan, who answers.
+    RealStepChatFromTheFriendsPage(screen, run, *client);
     if (HasFatalFailure()) return;
     // Log out through the option menu.
     RealStepLogOut(screen, run, *client);
