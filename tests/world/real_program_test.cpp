@@ -10,6 +10,7 @@
 #include "real_steps_face.h"
 #include "real_steps_floor.h"
 #include "real_steps_hint.h"
+#include "real_steps_list.h"
 #include "real_steps_logout.h"
 #include "real_steps_snapshot.h"
 
@@ -430,7 +431,7 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
     // A shop link handed over by a second start tries the world's hat on the preview avatar: the
     // hat's template asked for, its colour (lit from the side the avatar faces, the viewer's: within
     // 20 of the hat's own) just above that avatar's skin;
-    // a menu link opens the shop's page.
+    // a menu link opens the shop's page, whose category list is then chosen by the mouse and the keys.
     // Alice may wear the hat herself by now: only a hat that was not on screen before counts.
     const std::vector<ScreenBox> hatsBefore = screen.Read().regions(kWorldHatColour, 20, 10);
     EXPECT_EQ(run.StartAgain("tarvo:TryItem(" + std::to_string(kRealRunHatTemplate) + ")"), 2)
@@ -455,6 +456,9 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
     }
     EXPECT_EQ(run.StartAgain("tarvo:ShowMenu(Items)"), 2) << RealRunRead(run.Run() + "/../again.err");
     EXPECT_TRUE(RealRunUntil(20, [&] { return RealRunLogHas(run, "< GET /market/shop?"); })) << run.Log();
+    // The shop's category list: chosen by the mouse and by the keys.
+    RealStepChooseTheShopCategory(screen, run);
+    if (HasFatalFailure()) return;
 
     // The room's view turned by a right-button drag.
     RealStepDragTheFloor(screen, *client);
