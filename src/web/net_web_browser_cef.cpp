@@ -653,7 +653,9 @@ void NET_WebBrowserCef5414::OnListOpened(const pb::SelectList& list)
 
 void NET_WebBrowserCef5414::ShowList()
 {
+    // The list draws its top row first; a popup bitmap holds its rows bottom first, as frames do.
     m_List.Draw(m_PopupBitmaps[m_Popup]);
+    m_PopupBitmaps[m_Popup].Bitmap_FlipVertical();
     m_PopupX = m_List.Box().left;
     m_PopupY = m_List.Box().top;
     Compose();

@@ -10,6 +10,7 @@
 #include "real_steps_face.h"
 #include "real_steps_floor.h"
 #include "real_steps_hint.h"
+#include "real_steps_list.h"
 #include "real_steps_logout.h"
 #include "real_steps_pages.h"
 #include "real_steps_snapshot.h"
@@ -431,7 +432,7 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
     // A shop link handed over by a second start tries the world's hat on the preview avatar: the
     // hat's template asked for, its colour (lit from the side the avatar faces, the viewer's: within
     // 20 of the hat's own) just above that avatar's skin;
-    // a menu link opens the shop's page.
+    // a menu link opens the shop's page, whose category list is then chosen by the mouse and the keys.
     // Alice may wear the hat herself by now: only a hat that was not on screen before counts.
     const std::vector<ScreenBox> hatsBefore = screen.Read().regions(kWorldHatColour, 20, 10);
     EXPECT_EQ(run.StartAgain("tarvo:TryItem(" + std::to_string(kRealRunHatTemplate) + ")"), 2)
@@ -461,6 +462,11 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
     EXPECT_TRUE(RealRunUntil(20, [&] { return RealRunLogHas(run, "< GET /market/shop?"); })) << run.Log();
     // The floor bought through the page comes to the items strip.
     RealStepBuyFromTheShopPage(screen, run, *client, held);
+    if (HasFatalFailure()) return;
+    // The page again, as the same link brings it back, for its category list: chosen by the mouse
+    // and by the keys.
+    EXPECT_EQ(run.StartAgain("tarvo:ShowMenu(Items)"), 2) << RealRunRead(run.Run() + "/../again.err");
+    RealStepChooseTheShopCategory(screen, run);
     if (HasFatalFailure()) return;
 
     // The room's view turned by a right-button drag.

@@ -236,6 +236,9 @@ ScreenImage RealRunScreenWith(const ScreenPicture& picture, int left, int top, i
 
 // The back colour of the skin's menus and message boxes.
 constexpr std::array<uint8_t, 3> kRealRunMenuBack{235, 240, 248};
+// The world's pages draw their buttons and action links in this blue (the page's frames come as
+// JPEG pictures: its flat colours only within about 10 per channel).
+constexpr std::array<uint8_t, 3> kRealRunPageButton{45, 123, 224};
 
 // The world's hat in its shop (content/world/world.json).
 constexpr int kRealRunHatTemplate = 30;

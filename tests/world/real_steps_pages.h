@@ -11,10 +11,6 @@
 
 namespace
 {
-// The world's pages draw their buttons and action links in this blue (the page's picture comes
-// compressed: within 12 per channel).
-inline constexpr std::array<uint8_t, 3> kRealRunPageButton{45, 123, 224};
-
 // The page's buttons on the screen, top first, once two reads in a row agree.
 std::vector<ScreenBox> RealStepPageButtons(XScreen& screen, const ScreenBox& client)
 {

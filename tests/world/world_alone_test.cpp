@@ -625,6 +625,14 @@ TEST(WorldAlone, EveryPageTheClientOpensIsServedWithItsTitleAndOtherAddressesGet
     const std::string clothes = HttpGet(web, "/market/shop?cat=cloth");
     EXPECT_NE(clothes.find("World hat"), std::string::npos);
     EXPECT_EQ(clothes.find("worldfloor"), std::string::npos);
+    // The category list offers all, clothes and furniture, the one asked for chosen; its change asks
+    // for the shop in the chosen category.
+    EXPECT_NE(clothes.find("<option value=\"\">All</option>\n<option value=\"cloth\" selected>Clothes</option>\n"
+                           "<option value=\"furniture\">Furniture</option>"),
+              std::string::npos)
+        << clothes;
+    EXPECT_NE(shop.find("<option value=\"\" selected>All</option>"), std::string::npos) << shop;
+    EXPECT_NE(shop.find("onchange=\"showCategory(this.value)\""), std::string::npos) << shop;
     EXPECT_NE(HttpGet(web, "/de/market/shop/").find("Kaufen für 20 Credits"), std::string::npos);
     // The friends page: both residents online, each with the chat link of the client's scheme.
     const std::string friends = HttpGet(web, "/users/myfriends");

@@ -214,6 +214,8 @@ int32_t World_PageUser(const WorldDescription& world, const std::map<std::string
 
 // The sign-in button's flat colour: nothing else on the page shows it.
 inline constexpr std::array<uint8_t, 3> kWorldButtonColour{32, 168, 96};
+// The shop's category list's flat colour: nothing else on the page shows it.
+inline constexpr std::array<uint8_t, 3> kWorldChoiceColour{120, 210, 230};
 // Where the form's parts stand on the page, in CSS pixels from its top left corner.
 struct WorldBox
 {
