@@ -411,10 +411,9 @@ Text SGC_Chat::Chat_FormatChatMessage(SGC_ChatMessage* message)
     if (kind > SGC_ChatMessage::MT_PAIR_ANIM_REJECTED)
     {
         RTTI_Class* record = GetStaticClass();
-        if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
-            record->Class_Log(RTTI_Class::LOG_WARN, "SGC_Chat::Chat_FormatChatMessage",
-                              MOS_StringTemp(Text(u"unhandled message type: ") +=
-                                             Text(std::to_string(int32_t(kind)).c_str())));
+        record->Class_LogIfEnabled(
+            RTTI_Class::LOG_WARN, "SGC_Chat::Chat_FormatChatMessage",
+            MOS_StringTemp(Text(u"unhandled message type: ") += Text(std::to_string(int32_t(kind)).c_str())));
         return Text();
     }
     Text line;

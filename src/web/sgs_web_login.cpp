@@ -95,8 +95,7 @@ SGS_WebLogin::~SGS_WebLogin()
 
 void SGS_WebLogin::WebLogin_Log(int32_t level, const char* method, const MOS_StringTemp& text) const
 {
-    RTTI_Class* cls = GetClass();
-    if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, method, text);
+    GetClass()->Class_LogIfEnabled(level, method, text);
 }
 
 SGS_Update* SGS_WebLogin::WebLogin_GetUpdate() const

@@ -26,10 +26,7 @@ SGS_MessageBox::~SGS_MessageBox()
 
 void SGS_MessageBox::MessageBox_Warn(const char* text)
 {
-    RTTI_Class* record = GetStaticClass();
-    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
-        record->Class_Log(RTTI_Class::LOG_WARN, "SGS_MessageBox::OnAssetEventImplementation",
-                          MOS_StringTemp(Text(text)));
+    GetStaticClass()->Class_Warn("SGS_MessageBox::OnAssetEventImplementation", MOS_StringTemp(Text(text)));
 }
 
 void SGS_MessageBox::MessageBox_Start(const PIG_Point& point, int32_t viewportRelative, int32_t type,

@@ -360,9 +360,7 @@ Text DecimalText(const std::string& digits)
 
 void WebLog(const char* method, const char16_t* text)
 {
-    RTTI_Class* record = SGX_Tarvo::GetStaticClass();
-    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
-        record->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(text));
+    SGX_Tarvo::GetStaticClass()->Class_Warn(method, MOS_StringTemp(text));
 }
 } // namespace
 

@@ -59,9 +59,7 @@ int ANW_SetLoginAlphabets(std::u16string_view lookup, std::u16string_view login,
     if (!IsLoginAlphabet(lookup) || !IsLoginAlphabet(login) || !IsLoginAlphabet(other))
     {
         RTTI_Class* record = ANW_Connection_Presence::GetStaticClass();
-        if (record->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, nullptr))
-            record->Class_Log(RTTI_Class::LOG_ERROR, "ANW_SetLoginAlphabets",
-                              u"invalid login alphabet, kept the old ones");
+        record->Class_Error("ANW_SetLoginAlphabets", u"invalid login alphabet, kept the old ones");
         return 0;
     }
     LoginAlphabets& a = GetLoginAlphabets();
@@ -86,9 +84,7 @@ ANW_Connection_Presence::~ANW_Connection_Presence() = default;
 
 void ANW_Connection_Presence::Presence_Warn(const char* where, const char16_t* text)
 {
-    RTTI_Class* record = GetStaticClass();
-    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, GetClass()))
-        record->Class_Log(RTTI_Class::LOG_WARN, where, MOS_StringTemp(text));
+    GetStaticClass()->Class_Warn(where, MOS_StringTemp(text), GetClass());
 }
 
 // ---- login ----
@@ -180,9 +176,8 @@ int ANW_Connection_Presence::SendAutoLogin(const String& loginToken, const Strin
         machineKey.StringMemory_IsEmpty())
     {
         RTTI_Class* record = GetStaticClass();
-        if (record->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, GetClass()))
-            record->Class_Log(RTTI_Class::LOG_ERROR, where,
-                              u"ANW_Connection_Presence::SendAutoLogin() - empty parameter encountered!");
+        record->Class_Error(where, u"ANW_Connection_Presence::SendAutoLogin() - empty parameter encountered!",
+                            GetClass());
         return 0;
     }
     String json = fingerprint.StringMemory_IsEmpty() ? String(u"{}") : fingerprint;
@@ -782,8 +777,7 @@ void ANW_Connection_Presence::SendCache(int32_t kind, const String& text)
     if (kind < 0 || kind > 2)
     {
         RTTI_Class* record = GetStaticClass();
-        if (record->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, GetClass()))
-            record->Class_Log(RTTI_Class::LOG_ERROR, "ANW_Connection_Presence::SendCache", u"unhandled case");
+        record->Class_Error("ANW_Connection_Presence::SendCache", u"unhandled case", GetClass());
         return;
     }
     String line(lines[kind]);

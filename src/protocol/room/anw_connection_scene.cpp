@@ -67,9 +67,7 @@ int32_t ANW_Connection_Scene::PokeSize(int32_t size, int32_t index) const
 
 void ANW_Connection_Scene::Scene_Warn(const char* where, const char16_t* text)
 {
-    RTTI_Class* record = GetStaticClass();
-    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, GetClass()))
-        record->Class_Log(RTTI_Class::LOG_WARN, where, MOS_StringTemp(text));
+    GetStaticClass()->Class_Warn(where, MOS_StringTemp(text), GetClass());
 }
 
 const std::vector<String>* ANW_Connection_Scene::FeatureValues(const String& command) const

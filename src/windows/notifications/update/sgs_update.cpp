@@ -36,8 +36,7 @@ SGS_Update::VersionSource& UpdateVersionSource()
 
 void UpdateLog(int32_t level, const char* method, const MOS_StringTemp& text)
 {
-    RTTI_Class* record = SGS_Update::GetStaticClass();
-    if (record->Class_IsLogEnabled(level, record)) record->Class_Log(level, method, text);
+    SGS_Update::GetStaticClass()->Class_LogIfEnabled(level, method, text);
 }
 
 void UpdateWarn(const char* method, const char16_t* text)
