@@ -68,9 +68,7 @@ SGA_AssetLoader* AppletAssetLoader()
 
 void AppletWarn(const char* method, const char16_t* text)
 {
-    RTTI_Class* record = SGX_Applet::GetStaticClass();
-    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
-        record->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(text));
+    SGX_Applet::GetStaticClass()->Class_Warn(method, MOS_StringTemp(text));
 }
 
 bool AppletFinite(float v)

@@ -600,8 +600,7 @@ SGX_PresenceChat::Text SGX_PresenceChat::PresenceChat_TakeSetupData(int32_t user
 
 void SGX_PresenceChat::PresenceChat_Log(int32_t level, const char* method, const Text& text)
 {
-    RTTI_Class* record = GetStaticClass();
-    if (record->Class_IsLogEnabled(level, record)) record->Class_Log(level, method, MOS_StringTemp(text));
+    GetStaticClass()->Class_LogIfEnabled(level, method, MOS_StringTemp(text));
 }
 
 void SGX_PresenceChat::MainMenuApplet_GetEvents(SGS_MainMenuAppletEvents& out)

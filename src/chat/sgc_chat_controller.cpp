@@ -60,9 +60,7 @@ constexpr int32_t kKindPicture = 1;
 
 void ChatControllerWarn(const char* method, const char* text)
 {
-    RTTI_Class* record = SGC_ChatController::GetStaticClass();
-    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
-        record->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(MOS_StringT<24, 1>(text)));
+    SGC_ChatController::GetStaticClass()->Class_Warn(method, text);
 }
 } // namespace
 

@@ -112,9 +112,8 @@ void SGP_PresenceController::Presence_SendLanguage(const Text& text)
 void SGP_PresenceController::Presence_RequestCacheInventory(int32_t number)
 {
     RTTI_Class* cls = GetClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_TIME, cls))
-        cls->Class_Log(RTTI_Class::LOG_TIME, "SGP_PresenceController::Presence_RequestCacheInventory",
-                       MOS_StringTemp(u"reached"));
+    cls->Class_LogIfEnabled(RTTI_Class::LOG_TIME, "SGP_PresenceController::Presence_RequestCacheInventory",
+                            MOS_StringTemp(u"reached"));
     SendCache(0, Decimal(number));
 }
 

@@ -19,8 +19,7 @@ constexpr const char* kGridVoxelsMethod = "SGS_Grid::OnUserInputKeyboardImplemen
 void GridVoxelsAnnounce(const char16_t* line, const char16_t* note)
 {
     RTTI_Class* cls = SGS_Grid::GetStaticClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_INFO, cls))
-        cls->Class_Log(RTTI_Class::LOG_INFO, kGridVoxelsMethod, MOS_StringTemp(line));
+    cls->Class_LogIfEnabled(RTTI_Class::LOG_INFO, kGridVoxelsMethod, MOS_StringTemp(line));
     SGS_SceneServices& services = SGS_GetSceneServices();
     if (services.addLocalNotification)
         services.addLocalNotification(MOS_StringT<24, 1>(u"generic-info"), MOS_StringT<24, 1>(note),

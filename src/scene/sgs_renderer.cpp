@@ -319,11 +319,10 @@ void SGS_Renderer::OnRenderSuspendImplementation(const EVS_RecordT<float>& recor
     const float interval = record.Arg<0>();
     if (!std::isfinite(interval) || !(interval > 0.0f))
     {
-        if (GetClass()->Class_IsLogEnabled(RTTI_Class::LOG_WARN, GetClass()))
-            GetClass()->Class_Log(
-                RTTI_Class::LOG_WARN, "SGS_Renderer::OnRenderSuspendImplementation",
-                MOS_StringTemp(MOS_StringT<24, 1>(
-                    ("render suspend interval refused: " + std::to_string(interval)).c_str())));
+        GetClass()->Class_LogIfEnabled(
+            RTTI_Class::LOG_WARN, "SGS_Renderer::OnRenderSuspendImplementation",
+            MOS_StringTemp(MOS_StringT<24, 1>(
+                ("render suspend interval refused: " + std::to_string(interval)).c_str())));
         return;
     }
     m_State &= ~uint32_t(STATE_RESUMED);

@@ -57,8 +57,7 @@ bool SgsSceneStartsWithAscii(const DAB_Text& text, const char* prefix)
 
 void SgsSceneLog(int32_t level, const char* method, const MOS_StringT<24, 1>& text)
 {
-    RTTI_Class* cls = SGS_Scene::GetStaticClass();
-    if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, method, MOS_StringTemp(text));
+    SGS_Scene::GetStaticClass()->Class_LogIfEnabled(level, method, MOS_StringTemp(text));
 }
 } // namespace
 

@@ -34,8 +34,7 @@ enum : int32_t
 
 void KeysLog(int32_t level, const MOS_StringT<24, 1>& text)
 {
-    RTTI_Class* cls = SGS_Scene::GetStaticClass();
-    if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, kKeysMethod, MOS_StringTemp(text));
+    SGS_Scene::GetStaticClass()->Class_LogIfEnabled(level, kKeysMethod, MOS_StringTemp(text));
 }
 
 void KeysNotify(const MOS_StringT<24, 1>& text, int32_t id)

@@ -69,8 +69,7 @@ MAT_Vector3 SgsViewProject(const MAT_Matrix4& m, const MAT_Vector3& p)
 
 void SgsViewLog(int32_t level, const char* method, const MOS_StringT<24, 1>& text)
 {
-    RTTI_Class* cls = SGS_Scene::GetStaticClass();
-    if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, method, MOS_StringTemp(text));
+    SGS_Scene::GetStaticClass()->Class_LogIfEnabled(level, method, MOS_StringTemp(text));
 }
 
 bool SgsViewStartsWithPet(const MOS_StringT<24, 1>& text)

@@ -43,8 +43,7 @@ DjText DjNumber(uint64_t value)
 
 void DjLog(int32_t level, const char* method, const MOS_StringTemp& text)
 {
-    RTTI_Class* cls = SGS_DjBrowser::GetStaticClass();
-    if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, method, text);
+    SGS_DjBrowser::GetStaticClass()->Class_LogIfEnabled(level, method, text);
 }
 
 DjText DjFromU16(const std::u16string& text)

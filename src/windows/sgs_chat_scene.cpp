@@ -96,9 +96,7 @@ SGS_ChatScene::~SGS_ChatScene()
 
 void SGS_ChatScene::ChatScene_Warn(const char* method, const char* text)
 {
-    RTTI_Class* record = GetStaticClass();
-    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
-        record->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(Text(text)));
+    GetStaticClass()->Class_Warn(method, MOS_StringTemp(Text(text)));
 }
 
 int32_t SGS_ChatScene::SGS_ChatScene_GetUserIdOfNode()

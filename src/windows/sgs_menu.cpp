@@ -108,9 +108,7 @@ bool SgsMenuSameNoCase(const MOS_StringTemp& a, const char* b)
 
 void SgsMenuWarn(const char* method, const std::string& text)
 {
-    RTTI_Class* record = SGS_Menu::GetStaticClass();
-    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
-        record->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(SGS_Menu::Text(text.c_str())));
+    SGS_Menu::GetStaticClass()->Class_Warn(method, text.c_str());
 }
 
 [[noreturn]] void SgsMenuStop(const char* method, const char* message, const MOS_StringTemp& name)

@@ -31,9 +31,7 @@ constexpr float kOverlayCentreChange = 0.05f;
 
 void OverlayWarn(const char* method, const char* text)
 {
-    RTTI_Class* record = SGS_Overlay::GetStaticClass();
-    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
-        record->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(SGS_Overlay::Text(text)));
+    SGS_Overlay::GetStaticClass()->Class_Warn(method, text);
 }
 
 bool OverlayStartsWithPet(const MOS_StringT<24, 1>& text)

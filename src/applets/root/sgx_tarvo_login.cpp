@@ -47,8 +47,7 @@ uint32_t s_MainThread = 0;
 
 [[maybe_unused]] void LoginLog(int32_t level, const char* method, const char16_t* text)
 {
-    RTTI_Class* record = SGX_Tarvo::GetStaticClass();
-    if (record->Class_IsLogEnabled(level, record)) record->Class_Log(level, method, MOS_StringTemp(text));
+    SGX_Tarvo::GetStaticClass()->Class_LogIfEnabled(level, method, MOS_StringTemp(text));
 }
 
 int32_t HasSwitch(const char16_t* name)

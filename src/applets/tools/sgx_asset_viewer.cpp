@@ -47,8 +47,7 @@ const MAT_Vector3 kZero{0.0f, 0.0f, 0.0f};
 
 void ViewerLog(int32_t level, const char* where, const char16_t* text)
 {
-    RTTI_Class* record = SGX_AssetViewer::GetStaticClass();
-    if (record->Class_IsLogEnabled(level, record)) record->Class_Log(level, where, MOS_StringTemp(text));
+    SGX_AssetViewer::GetStaticClass()->Class_LogIfEnabled(level, where, MOS_StringTemp(text));
 }
 
 void DeleteNode(DAB_Node* node)

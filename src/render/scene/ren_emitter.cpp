@@ -29,8 +29,7 @@ constexpr float kEmitterColourLimit = 1.0633823e37f;
 
 void EmitterWarn(const char* method, const MOS_StringT<24, 1>& text)
 {
-    RTTI_Class* cls = REN_Emitter::GetStaticClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, cls)) cls->Class_Log(RTTI_Class::LOG_WARN, method, text);
+    REN_Emitter::GetStaticClass()->Class_Warn(method, text);
 }
 
 MOS_StringT<24, 1> EmitterText(const char* text)

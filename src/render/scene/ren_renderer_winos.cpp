@@ -15,7 +15,7 @@ namespace
 {
 void WinRendererLog(RTTI_Class* cls, int32_t level, const char* method, const char* text)
 {
-    if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, method, MOS_StringT<24, 1>(text));
+    cls->Class_LogIfEnabled(level, method, text);
 }
 
 int32_t WinRendererSuspended()

@@ -138,8 +138,8 @@ void SGS_User::User_StartLabel(int32_t labelIndex)
         // A member of another class is no label: it goes again.
         AvatarDeleteNode(label);
         RTTI_Class* cls = GetStaticClass();
-        if (cls->Class_IsLogEnabled(RTTI_Class::LOG_INFO, GetClass()))
-            cls->Class_Log(RTTI_Class::LOG_INFO, "SGS_User::User_Start", MOS_StringTemp(u"could not create user label"));
+        cls->Class_LogIfEnabled(RTTI_Class::LOG_INFO, "SGS_User::User_Start",
+                                MOS_StringTemp(u"could not create user label"), GetClass());
         return;
     }
     start->Label_Start(flags, this, m_UserData.Get());

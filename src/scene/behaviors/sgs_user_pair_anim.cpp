@@ -37,9 +37,7 @@ bool PairAnimIsSame(const EMB_AnimationRequest* record, const EMB_AnimationReque
 
 void PairAnimWarn(const SGS_UserPairAnim* behavior, const char* method, const char16_t* text)
 {
-    RTTI_Class* cls = SGS_UserPairAnim::GetStaticClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, behavior->GetClass()))
-        cls->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(text));
+    SGS_UserPairAnim::GetStaticClass()->Class_Warn(method, MOS_StringTemp(text), behavior->GetClass());
 }
 } // namespace
 

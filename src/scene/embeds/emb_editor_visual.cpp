@@ -107,9 +107,8 @@ void EMB_EditorVisual::OnMemberSelectedImplementation(
     if (!services.isSwitchOn || !services.isSwitchOn(SGS_SceneServices::SWITCH_CONTENT_CREATION))
     {
         RTTI_Class* cls = GetClass();
-        if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, cls))
-            cls->Class_Log(RTTI_Class::LOG_WARN, "EMB_EditorVisual::OnMemberSelectedImplementation",
-                           MOS_StringTemp(u"Content creation not allowed!"));
+        cls->Class_Warn("EMB_EditorVisual::OnMemberSelectedImplementation",
+                        MOS_StringTemp(u"Content creation not allowed!"));
         return;
     }
     if (EditorVisual_IsDialogOpen()) return;

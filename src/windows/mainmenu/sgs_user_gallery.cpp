@@ -123,8 +123,7 @@ SGS_UserGallery::~SGS_UserGallery()
 
 void SGS_UserGallery::UserGallery_Log(int32_t level, const char* method, const char16_t* text) const
 {
-    RTTI_Class* record = GetStaticClass();
-    if (record->Class_IsLogEnabled(level, record)) record->Class_Log(level, method, MOS_StringTemp(text));
+    GetStaticClass()->Class_LogIfEnabled(level, method, MOS_StringTemp(text));
 }
 
 SGS_UserGallery::Text SGS_UserGallery::UserGallery_GetText(const char16_t* name, int32_t row) const

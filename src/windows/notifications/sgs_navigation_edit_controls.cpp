@@ -41,9 +41,9 @@ SGS_NavigationEditControls::SGS_NavigationEditControls(SGS_NavigationEdit* editL
     if (!menu)
     {
         RTTI_Class* cls = GetClass();
-        if (cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, cls))
-            cls->Class_Log(RTTI_Class::LOG_ERROR, "SGS_NavigationEditControls::SGS_NavigationEditControls",
-                           MOS_StringTemp(u"tarvo menu not existing"));
+        cls->Class_LogIfEnabled(RTTI_Class::LOG_ERROR,
+                                "SGS_NavigationEditControls::SGS_NavigationEditControls",
+                                MOS_StringTemp(u"tarvo menu not existing"));
         return;
     }
     EVS_Connect(menu->SceneEditButtonClicked, menu, this, m_MenuHandler,

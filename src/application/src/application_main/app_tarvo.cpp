@@ -173,8 +173,7 @@ APP_Tarvo* APP_Tarvo::GetTarvo()
 
 void APP_Tarvo::Log(int32_t level, const char* method, const std::u16string& text)
 {
-    RTTI_Class* cls = GetClass();
-    if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, method, OS_ToTemp(text));
+    GetClass()->Class_LogIfEnabled(level, method, OS_ToTemp(text));
 }
 
 void APP_Tarvo::Stop(const std::u16string& message)

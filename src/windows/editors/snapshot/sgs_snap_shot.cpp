@@ -95,9 +95,7 @@ SGS_SceneController* SnapShotSceneController()
 
 void SnapShotWarn(const char* method, const char16_t* text)
 {
-    RTTI_Class* record = SGS_SnapShot::GetStaticClass();
-    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
-        record->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(text));
+    SGS_SnapShot::GetStaticClass()->Class_Warn(method, MOS_StringTemp(text));
 }
 } // namespace
 
