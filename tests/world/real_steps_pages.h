@@ -99,7 +99,8 @@ int RealStepItemsInTheStrip(XScreen& screen, const ScreenBox& client)
 
 // The shop's furniture page, open on the screen: its first button buys the floor in credits
 // through the client's bridge: the world records one purchase on the presence connection and hands
-// the item over, and once the page is closed by its close button the items strip shows it.
+// the item over, and once the page is closed by its close button the items strip shows it in a slot
+// of its own.
 void RealStepBuyFromTheShopPage(XScreen& screen, const RealRun& run, const ScreenBox& client,
                                 int held)
 {
@@ -133,9 +134,8 @@ void RealStepBuyFromTheShopPage(XScreen& screen, const RealRun& run, const Scree
     EXPECT_TRUE(RealRunClickUntil(screen, cross->centreX(), cross->centreY(),
                                   [&] { return RealStepPageButtons(screen, client).empty(); }, true))
         << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-shopclosed.ppm");
-    // The strip shows the items of one template in one slot, so the new floor joins the floor's
-    // slot: none of the held ones goes.
-    EXPECT_GE(RealStepItemsInTheStrip(screen, client), held)
+    // The floor bought before lies in the room, so the new one has a slot of its own.
+    EXPECT_EQ(RealStepItemsInTheStrip(screen, client), held + 1)
         << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-shopstrip.ppm");
 }
 

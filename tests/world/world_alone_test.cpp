@@ -362,6 +362,27 @@ void AliceEntersRoomOne(LineClient& presence, LineClient& room)
     ASSERT_NE(room.ReadUntil("auths").find("rc=ok"), std::string::npos);
 }
 
+// An item of alice's inventory that she puts into room 1 lies there: the presence server tells her
+// inventory so (the item's record with the room's id), and the items strip no longer offers it.
+TEST(WorldAlone, AnItemPutIntoTheRoomLiesThereInItsOwnersInventory)
+{
+    WorldRun world;
+    ASSERT_TRUE(world.Start());
+    ASSERT_TRUE(world.WaitReady()) << world.Read("world.err");
+    LineClient presence(WorldPort(world.Addresses().presence));
+    LineClient room(WorldPort(world.Addresses().room));
+    ASSERT_NO_FATAL_FAILURE(AliceEntersRoomOne(presence, room));
+    ASSERT_TRUE(room.SendLine("put 201 " + prototest::Quote(R"({"posH":[1000,2000,0],"rotH":[0,0,0]})")));
+    std::vector<std::string> item;
+    for (std::string line = presence.ReadUntil("itmu"); !line.empty(); line = presence.ReadUntil("itmu"))
+        if (prototest::Param(item = prototest::Words(line), "id") == "201") break;
+    ASSERT_FALSE(item.empty());
+    EXPECT_EQ(prototest::Param(item, "sid"), "1");
+    EXPECT_EQ(prototest::Param(item, "oid"), "17");
+    EXPECT_EQ(prototest::Param(item, "tn"), "World head");
+    EXPECT_EQ(world.Stop(), 0);
+}
+
 // The resident's next chat line as it comes to alice; null when none comes. Lines passed over go to
 // skipped when given.
 nlohmann::json ResidentSays(LineClient& room, std::vector<std::string>* skipped = nullptr)

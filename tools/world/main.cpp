@@ -475,13 +475,13 @@ class WorldRoomServer : public roomtest::RoomTestServer
 public:
     using Notify = std::function<void(int32_t user, const std::string& line)>;
 
-    // notify: a presence line to a user (the resident's notifications).
+    // notify: a presence line to a user (the resident's notifications, the inventory's placed items).
     // lineIds: the file that keeps the last line id given, so that a world started again numbers on.
     WorldRoomServer(worldtest::World& world, const WorldDescription& description, WorldPurchases& purchases,
                     int32_t roomId, uint16_t port, int32_t resident, Notify notify, std::string lineIds)
         : RoomTestServer(std::string(ANW_GetDefaultMessageKey()), world, roomId, port), world_(world),
-          description_(description), purchases_(purchases), resident_(resident), notify_(std::move(notify)),
-          lineIds_(std::move(lineIds))
+          description_(description), purchases_(purchases), roomId_(roomId), resident_(resident),
+          notify_(std::move(notify)), lineIds_(std::move(lineIds))
     {
         // A server never gives a line's id twice: after a restart its lines go on above the last.
         const std::string last = ReadFile(lineIds_);
@@ -569,10 +569,14 @@ protected:
             const bool placed =
                 std::any_of(room.begin(), room.end(), [&](const auto& i) { return i.id == id; });
             worldtest::Item item;
-            if (HeldItem(description_, purchases_, userOf(line.connection), id, item) && !placed)
+            const int32_t owner = userOf(line.connection);
+            if (HeldItem(description_, purchases_, owner, id, item) && !placed)
             {
                 item.data = prototest::Unquote(line.args[1]);
                 userPuts(item);
+                // Her inventory hears that the item lies in this room now.
+                const WorldTemplate* kind = description_.itemTemplate(item.tid);
+                if (notify_) notify_(owner, World_InventoryLine(item, kind ? kind->name : std::string(), roomId_));
                 return {};
             }
         }
@@ -611,6 +615,7 @@ private:
     worldtest::World& world_;
     const WorldDescription& description_;
     WorldPurchases& purchases_;
+    const int32_t roomId_;
     const int32_t resident_;
     const Notify notify_;
     std::set<int> greeted_;

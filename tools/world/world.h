@@ -109,10 +109,10 @@ inline constexpr std::array<uint8_t, 3> kWorldWelcomeColour{30, 210, 60};
 inline constexpr std::array<uint8_t, 3> kWorldItemPictureColour{250, 240, 10};
 
 // The presence server's lines for the logged-in user: the own user's record with her balance (first and
-// second currency), an inventory record (an item of no room, with its template's name), and the answer to a
-// template request ("itti <id>").
+// second currency), an inventory record (the item with its template's name, in the room it lies in, 0
+// for none), and the answer to a template request ("itti <id>").
 std::string World_OwnUserLine(const worldtest::User& user, const std::array<int32_t, 2>& credits);
-std::string World_InventoryLine(const worldtest::Item& item, std::string_view templateName);
+std::string World_InventoryLine(const worldtest::Item& item, std::string_view templateName, int32_t room = 0);
 std::string World_TemplateLine(const WorldTemplate& itemTemplate);
 
 // The presence server's "visu" line of the user's visual: avatar, worn slots (the attachment string,
