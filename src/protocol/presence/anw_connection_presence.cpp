@@ -89,6 +89,22 @@ void ANW_Connection_Presence::Presence_Warn(const char* where, const char16_t* t
 
 // ---- login ----
 
+namespace
+{
+// The parameters of an "auth" or "auths" reply: id, key, rc, name, dname and img in that order.
+void ReadLoginReply(ANW_Marshaler_Base& marshaler, const MOS_StringT<24, 1>& rest)
+{
+    ANW_ReadParameters(marshaler,
+                       {{"id", ANW_INT},
+                        {"key", ANW_TEXT},
+                        {"rc", ANW_TEXT},
+                        {"name", ANW_TEXT},
+                        {"dname", ANW_TEXT},
+                        {"img", ANW_TEXT}},
+                       rest);
+}
+} // namespace
+
 int ANW_Connection_Presence::IsLoginAccepted(const String& rc)
 {
     return ANW_EqualsExact(rc, "ok");
@@ -108,14 +124,7 @@ int ANW_Connection_Presence::DecodeLoginReply(const String& line, LoginReply& re
         int ProcessMessage(const String&) override { return 1; }
         void Marshaler_SendLogin() override {}
     } scratch;
-    ANW_ReadParameters(scratch,
-                       {{"id", ANW_INT},
-                        {"key", ANW_TEXT},
-                        {"rc", ANW_TEXT},
-                        {"name", ANW_TEXT},
-                        {"dname", ANW_TEXT},
-                        {"img", ANW_TEXT}},
-                       rest);
+    ReadLoginReply(scratch, rest);
     reply.id = scratch.m_Parameters[0].m_Int;
     reply.key = scratch.m_Parameters[1].m_Text;
     reply.rc = scratch.m_Parameters[2].m_Text;
@@ -127,14 +136,7 @@ int ANW_Connection_Presence::DecodeLoginReply(const String& line, LoginReply& re
 
 void ANW_Connection_Presence::HandleLoginReply(const String& rest)
 {
-    ANW_ReadParameters(*this,
-                       {{"id", ANW_INT},
-                        {"key", ANW_TEXT},
-                        {"rc", ANW_TEXT},
-                        {"name", ANW_TEXT},
-                        {"dname", ANW_TEXT},
-                        {"img", ANW_TEXT}},
-                       rest);
+    ReadLoginReply(*this, rest);
     m_LoggedIn = IsLoginAccepted(m_Parameters[2].m_Text);
     if (m_MoveToken.StringMemory_IsEmpty()) return; // the login thread reads the first reply itself
     if (m_LoggedIn)
