@@ -24,6 +24,9 @@ constexpr float kEngineSqrt3 = 1.7320508f;
 // The most cells whose byte sums stay below 2^32, and below 2^16.
 constexpr int64_t kEngineExactCells = 4294967295 / 255;
 constexpr int64_t kEngineLowCells = 65535 / 255;
+// The largest images kept for a later build to take cells from, or to store the next ones in: a
+// 1024 x 1024 layer (20 MB an image); larger layers free their images as they are dropped.
+constexpr int64_t kEngineRetainedCells = int64_t(1) << 20;
 // The table's tiles: 16 x 32 cells of 8 bytes are one 4 KB page.
 constexpr int32_t kEngineTileWidth = 16, kEngineTileHeight = 32;
 
@@ -165,17 +168,38 @@ void SGS_ImageEditor::Engine::Layer::Layer_Drop(uint32_t caches)
 {
     if (caches & kCacheMap) m_CoverageMap.reset();
     // The images dropped last are kept with their bases: a build after a move takes from them.
+    // Large ones are freed, with what was kept before them.
+    const auto small = [](const CON_Array2D<ImageCell>& image)
+    { return int64_t(image.Array2D_GetSizeX()) * image.Array2D_GetSizeY() <= kEngineRetainedCells; };
     if (caches & kCacheSampled && m_SampledImage)
     {
-        m_RetainedSampled = std::move(m_SampledImage);
-        m_RetainedSampledBasis = m_SampledBasis;
-        m_RetainedSampledCells.swap(m_SampledCells);
+        if (small(*m_SampledImage))
+        {
+            m_RetainedSampled = std::move(m_SampledImage);
+            m_RetainedSampledBasis = m_SampledBasis;
+            m_RetainedSampledCells.swap(m_SampledCells);
+        }
+        else
+        {
+            m_SampledImage.reset();
+            m_RetainedSampled.reset();
+            m_SpareSampled.reset();
+        }
     }
     if (caches & kCacheAdjusted && m_AdjustedImage)
     {
-        m_RetainedAdjusted = std::move(m_AdjustedImage);
-        m_RetainedAdjustedBasis = m_AdjustedBasis;
-        m_RetainedAdjustedCells.swap(m_AdjustedCells);
+        if (small(*m_AdjustedImage))
+        {
+            m_RetainedAdjusted = std::move(m_AdjustedImage);
+            m_RetainedAdjustedBasis = m_AdjustedBasis;
+            m_RetainedAdjustedCells.swap(m_AdjustedCells);
+        }
+        else
+        {
+            m_AdjustedImage.reset();
+            m_RetainedAdjusted.reset();
+            m_SpareAdjusted.reset();
+        }
     }
     if (caches & kCachePreview) m_Preview.reset();
     if (caches & kCacheOutput) m_Output.reset();

@@ -397,6 +397,13 @@ TEST(ImageEditorEngine, ADraggedPictureShowsWhatAFreshBuildShows)
          {move(0, 3, 1)},
          true,
          false},
+        // A texture of more than 1024 x 1024 cells keeps no images for the next build (the move is
+        // by whole cells of it).
+        {"texture above the kept size",
+         [](Engine& e) { e.Engine_SetSize(1, 1024, 1025); },
+         {move(0, 3, 0)},
+         true,
+         false},
         // Nothing of the last image stays in view.
         {"farther than the view", nullptr, {move(0, 300, 0)}, false, false},
     };
