@@ -494,7 +494,9 @@ public:
         {
             const std::u16string name = RoomName("item", i), asset = RoomName("item-", i % kItemKinds);
             SGS_Visual* v = MakeVisual(name.c_str());
-            v->Visual_SetData(MakeItem(name.c_str(), u"obstacle", asset.c_str(), 1000 + i), 1, 0);
+            // Plain items (an obstacle item is hidden outside the room's edit mode, and the peer draws
+            // every item).
+            v->Visual_SetData(MakeItem(name.c_str(), u"item", asset.c_str(), 1000 + i), 1, 0);
             v->Body_SetPosition(RoomItemAt(i), 0);
             if (i < kItemKinds && !LoadFor(v)) return false;
         }
