@@ -2316,6 +2316,36 @@ TEST_F(WorldClientInRoom, AfterTheWorldComesBackAClickWhereThePointerRestsGoesIn
         << testing::PrintToString(WorldChatLines(RoomChat())) << m_World.Log();
 }
 
+// Alice has typed a line into the room's chat field when the room server goes away while presence
+// stays: the room closes itself, and its field keeps the line. Once the room server is back she enters
+// the room again from the strip, finds the line in the field and sends it; the resident answers it.
+TEST_F(WorldClientInRoom, ALineTypedWhenTheRoomServerGoesAwayIsSentOnceTheRoomIsEnteredAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(SayHiInRoomOne());
+    SGS_Scene* scene = m_Root->Applet_GetScene();
+    worldsteps::MenuChat chat(scene, Menu());
+    ASSERT_NO_FATAL_FAILURE(chat.FocusRoomInput());
+    ASSERT_NO_FATAL_FAILURE(chat.Type("still there"));
+    // Set-up, no user step: the world's room server drops its connections and refuses new ones.
+    ASSERT_TRUE(m_World.SetRoomsRefusing(true));
+    ASSERT_TRUE(Until([&] { return Room() == nullptr; }, 10)) << m_World.Log();
+    EXPECT_EQ(Narrow(chat.RoomEdit()->Text), "still there");
+    ASSERT_TRUE(m_World.SetRoomsRefusing(false));
+    ASSERT_NO_FATAL_FAILURE(worldsteps::EnterRoomFromTheStrip(scene, Menu(), 1));
+    ASSERT_TRUE(Until([&] { return Room() && Room()->ChatScene_IsOnline(); }, 30)) << m_World.Log();
+    ASSERT_NO_FATAL_FAILURE(chat.FocusRoomInput());
+    EXPECT_EQ(Narrow(chat.RoomEdit()->Text), "still there");
+    chat.PressKey(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE);
+    EXPECT_TRUE(Until([&] { return chat.RoomEdit()->Text.StringMemory_IsEmpty(); }))
+        << Narrow(chat.RoomEdit()->Text);
+    const auto answered = [&]
+    {
+        const std::vector<std::string> lines = WorldChatLines(RoomChat());
+        return lines.size() >= 2 && lines[lines.size() - 2] == "still there" && lines.back() == "hello Alice";
+    };
+    EXPECT_TRUE(Until(answered)) << testing::PrintToString(WorldChatLines(RoomChat())) << m_World.Log();
+}
+
 // The friends page's chat link for Rowan, handed over as the page hands it on ("tarvo:" link through
 // a second start): his private chat opens with its tab in the main menu; a line typed into the
 // chat field and sent with Enter is answered by him.
