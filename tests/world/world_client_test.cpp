@@ -2242,10 +2242,15 @@ TEST_F(WorldClientInRoom, AWorldThatComesBackBringsTheUserBackIntoTheRoomWithIts
     EXPECT_EQ(shown, (std::vector<std::string>{"alice: hi", "rowan: hello Alice"}));
 }
 
-// Alice types into the room's chat field when the shop's large panel opens over it (a shop link
-// handed over by a second start): what she goes on typing stays in the field, not in the page, and
-// Enter sends it to the room, where the resident answers.
-TEST_F(WorldClient, KeysTypedAfterAPanelOpensOverTheChatFieldGoOnIntoTheField)
+// Alice types into the room's chat field when the shop's large panel opens over it, by a shop link
+// handed over by a second start ("link") or by her clicks on the main menu's Shop button and its
+// Shop entry ("menu"): what she goes on typing stays in the field, not in the page, and Enter sends
+// it to the room, where the resident answers.
+class WorldClientPanelOverTheField : public WorldClient, public testing::WithParamInterface<std::string>
+{
+};
+
+TEST_P(WorldClientPanelOverTheField, KeysTypedAfterThePanelOpensGoOnIntoTheField)
 {
     ASSERT_EQ(APP_RunPhase(APP_PHASE_START), 0) << LogText();
     SGB_ApplicationController* controller = SGB_ApplicationController::GetInstance();
@@ -2272,7 +2277,14 @@ TEST_F(WorldClient, KeysTypedAfterAPanelOpensOverTheChatFieldGoOnIntoTheField)
     worldsteps::MenuChat chat(scene, menu());
     ASSERT_NO_FATAL_FAILURE(chat.FocusRoomInput());
     ASSERT_NO_FATAL_FAILURE(chat.Type("still "));
-    ASSERT_NO_FATAL_FAILURE(WorldSecondStart("tarvo:ShowMenu(Items)", m_Root + "/second-showmenu.err", frame));
+    if (GetParam() == "link")
+        ASSERT_NO_FATAL_FAILURE(
+            WorldSecondStart("tarvo:ShowMenu(Items)", m_Root + "/second-showmenu.err", frame));
+    else
+    {
+        ASSERT_NO_FATAL_FAILURE(chat.ClickNode(u"ShopMenuButton"));
+        ASSERT_NO_FATAL_FAILURE(chat.ClickNode(u"ShopItem"));
+    }
     SGS_MaxiBrowser* panel = nullptr;
     ASSERT_TRUE(Until(
         [&]
@@ -2293,6 +2305,9 @@ TEST_F(WorldClient, KeysTypedAfterAPanelOpensOverTheChatFieldGoOnIntoTheField)
         << testing::PrintToString(WorldChatLines(roomChat)) << m_World.Log();
     WorldPanelPage(root).Close(frame);
 }
+
+INSTANTIATE_TEST_SUITE_P(Openers, WorldClientPanelOverTheField, testing::Values("link", "menu"),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // Alice says a line in room 1 and the world stops and comes back on the same ports. The client logs
 // in again and makes a new main menu under the pointer, which rests where Alice clicked into the
