@@ -4,7 +4,9 @@
 // server, a room server per room with the resident who answers every room line of another user, and
 // the asset host. Ports 0 (the default) are free ones; the ready file lists the addresses once all
 // listen. Every line received and sent goes to the log with its secrets masked. Ends with 0 on
-// SIGTERM or SIGINT, with 1 and a message when a port is taken or the world cannot be read.
+// SIGTERM or SIGINT, with 1 and a message when a port is taken or the world cannot be read. SIGUSR1
+// makes the room servers drop their connections and refuse new ones, SIGUSR2 lets them take clients
+// again (a room server that goes away while presence stays); --rooms-refusing starts them so.
 // With --pack it writes the client's data.big for a run against the world of the ready file.
 #include "world.h"
 
@@ -55,11 +57,19 @@ private:
 };
 
 int g_StopPipe[2] = {-1, -1};
+// 1 while the room servers are to refuse their clients (SIGUSR1), 0 again after SIGUSR2.
+std::atomic<int> g_RoomsRefusing{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void OnStopSignal(int)
 {
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_StopPipe[1], &byte, 1);
+}
+
+void OnRoomsSignal(int signal)
+{
+    g_RoomsRefusing.store(signal == SIGUSR1 ? 1 : 0);
 }
 
 std::string NewSessionKey()
@@ -728,6 +738,11 @@ int main(int argc, char** argv)
             silentPresence = true;
             continue;
         }
+        if (arg == "--rooms-refusing")
+        {
+            g_RoomsRefusing.store(1);
+            continue;
+        }
         if (i + 1 >= argc) return Usage();
         const std::string value = argv[++i];
         if (arg == "--world")
@@ -800,6 +815,13 @@ int main(int argc, char** argv)
     sigemptyset(&stop.sa_mask);
     sigaction(SIGTERM, &stop, nullptr);
     sigaction(SIGINT, &stop, nullptr);
+    struct sigaction roomsSignal
+    {
+    };
+    roomsSignal.sa_handler = OnRoomsSignal;
+    sigemptyset(&roomsSignal.sa_mask);
+    sigaction(SIGUSR1, &roomsSignal, nullptr);
+    sigaction(SIGUSR2, &roomsSignal, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
     worldtest::World world;
@@ -1063,8 +1085,19 @@ int main(int argc, char** argv)
 
     size_t webSeen = 0, assetsSeen = 0, presenceSeen = 0;
     std::vector<size_t> roomSeen(rooms.size(), 0);
+    int roomsRefusing = 0;
     for (;;)
     {
+        if (const int refusing = g_RoomsRefusing.load(); refusing != roomsRefusing)
+        {
+            roomsRefusing = refusing;
+            for (size_t i = 0; i < rooms.size(); ++i)
+            {
+                rooms[i]->setRefusing(refusing != 0);
+                worldLog.write("room" + std::to_string(description.rooms[i].room.id), 0, '!',
+                               refusing ? "refusing connections" : "taking connections");
+            }
+        }
         // The servers' clocks follow the wall clock.
         presence.setClock(NowMs());
         for (auto& room : rooms) room->setClock(NowMs());
