@@ -173,7 +173,7 @@ bool ThingOutline(const std::string& name, double u, double v)
 std::string World_ThingPng(int32_t size, const std::array<uint8_t, 3>& rgb, const std::string& name)
 {
     std::vector<png_byte> pixels(size_t(size) * size_t(size) * 4, 0);
-    const double half = size / 2.0, radius = size / 6.0, rim = std::max(1.0, size / 24.0);
+    const double half = size / 2.0, radius = size / 6.0;
     for (int32_t y = 0; y < size; ++y)
         for (int32_t x = 0; x < size; ++x)
         {
@@ -183,7 +183,9 @@ std::string World_ThingPng(int32_t size, const std::array<uint8_t, 3>& rgb, cons
             const double d =
                 std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) - radius;
             if (d > 0.0) continue;
-            const bool dark = d > -rim || ThingOutline(name, (x + 0.5) / size, (y + 0.5) / size);
+            // The outline at three quarters of the tile's size, about its middle.
+            const bool dark =
+                ThingOutline(name, 0.5 + ((x + 0.5) / size - 0.5) / 0.75, 0.5 + ((y + 0.5) / size - 0.5) / 0.75);
             png_byte* p = &pixels[(size_t(y) * size_t(size) + size_t(x)) * 4];
             for (int c = 0; c < 3; ++c) p[c] = png_byte(dark ? rgb[size_t(c)] * 2 / 5 : rgb[size_t(c)]);
             p[3] = 255;

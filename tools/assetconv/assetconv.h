@@ -21,10 +21,10 @@ inline constexpr std::array<uint8_t, 3> kWorldHeadTone{242, 217, 153};
 // A PNG of one colour; with rows given, only its first rows, the rest clear.
 std::string World_FlatPng(int32_t width, int32_t height, const std::array<uint8_t, 3>& rgb, int32_t rows = -1);
 
-// The small picture of a thing (size x size): a rounded tile in the colour with a darker rim and, in
-// the middle, a darker outline of what the thing is, chosen by a word in its name ("hat", "head",
-// "floor", "door", "seat", "welcome"; a parcel for any other). The colour covers more than half of
-// the picture in one piece, the outline lies inside it.
+// The small picture of a thing (size x size): a rounded tile in the colour with, in its middle, a
+// darker outline of what the thing is, chosen by a word in its name ("hat", "head", "floor", "door",
+// "seat", "welcome"; a parcel for any other). The colour covers some 85 % of the picture in one piece
+// (screens find the picture by it), the outline lies inside it.
 std::string World_ThingPng(int32_t size, const std::array<uint8_t, 3>& rgb, const std::string& name);
 
 // The asset host's files by path ("/avatar/dds/worldling.pakc"), built from assets in source form:
