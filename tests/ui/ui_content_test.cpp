@@ -188,9 +188,11 @@ public:
         m_Areas.clear();
         m_Extents.clear();
         m_WindowIndex.clear();
+        m_Backs.clear();
         CollectNames(root);
         Walk(root, {0.0f, 0.0f}, nullptr, "");
         FindOverlaps();
+        FindControlsOffTheirBack();
         return m_Faults;
     }
 
@@ -232,6 +234,12 @@ private:
             m_WindowIndex[node] = m_Extents.size();
             m_Extents.push_back({name, at, at, at});
         }
+        // A window's back of a fixed size (its "Back" or "Frame" of nine pieces): its controls lie on it.
+        if (auto* back = USI_Node_ScalableBitmap::DynamicCast(node);
+            back && window && m_Path.size() >= 2 && m_Path[m_Path.size() - 2] == window &&
+            (Narrow(node->m_Name.Get()) == "Back" || Narrow(node->m_Name.Get()) == "Frame"))
+            m_Backs[window] = {name, at.x - back->Size.x / 2, at.y - back->Size.y / 2, at.x + back->Size.x / 2,
+                               at.y + back->Size.y / 2, window, {}};
         if (auto* text = USI_Node_Text::DynamicCast(node)) CheckText(text, name, at);
         if (auto* bitmap = USI_Node_Bitmap::DynamicCast(node)) CheckPicture(bitmap, name, at);
         if (auto* control = USI_Node_Control::DynamicCast(node)) AddArea(control, at, window, name);
@@ -352,6 +360,18 @@ private:
             }
     }
 
+    // The click areas of a window with a back that lie (more than a pixel) beyond its edge.
+    void FindControlsOffTheirBack()
+    {
+        for (const Area& a : m_Areas)
+            if (auto back = m_Backs.find(a.window); back != m_Backs.end())
+            {
+                const Area& b = back->second;
+                if (a.x0 < b.x0 - 1.0f || a.y0 < b.y0 - 1.0f || a.x1 > b.x1 + 1.0f || a.y1 > b.y1 + 1.0f)
+                    m_Faults.push_back(a.name + " lies off its window's back " + b.name);
+            }
+    }
+
     // False where one holds the other (a close cross on its tab) or where a switch or a list lies
     // between them and their common group: such controls do not show at once.
     static bool ShowTogether(const std::vector<const USI_Node*>& a, const std::vector<const USI_Node*>& b)
@@ -377,6 +397,7 @@ private:
     std::vector<std::string> m_Faults;
     std::vector<Extent> m_Extents;
     std::map<const USI_Node*, size_t> m_WindowIndex;
+    std::map<const USI_Node*, Area> m_Backs;
 };
 
 } // namespace
@@ -387,7 +408,8 @@ class LayoutCheckTest : public LayoutTest
 
 // Every layout in every language with the real fonts and pictures of data.big: no text larger than
 // its area, no text that is a node's name, no missing picture, no two click areas over each other,
-// nothing larger than the application window at 1024 x 768 and 1280 x 800.
+// no control of a window off the window's back, nothing larger than the application window at
+// 1024 x 768 and 1280 x 800.
 TEST_F(LayoutCheckTest, EveryLayoutFitsItsTextsAndFindsItsPicturesInEveryLanguage)
 {
     const std::string big = std::string(TARVO_GENERATED_CONTENT) + "/../data.big";
