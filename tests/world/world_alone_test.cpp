@@ -1187,7 +1187,7 @@ TEST(WorldAssets, AThingsPictureIsATileOfItsColourWithTheThingsOutline)
     const std::array<uint8_t, 3> colour = kWorldItemPictureColour;
     std::map<std::string, std::vector<uint8_t>> seen;
     for (const char* name :
-         {"worldhat", "worldhead", "worldfloor", "worlddoor", "worldseat", "welcome", "crate"})
+         {"hair", "worldhat", "worldhead", "worldfloor", "worlddoor", "worldseat", "welcome", "crate"})
         for (const int size : {48, 120})
         {
             SCOPED_TRACE(std::string(name) + " at " + std::to_string(size));

@@ -151,6 +151,9 @@ bool ThingOutline(const std::string& name, double u, double v)
     { return u >= x0 && u <= x1 && v >= y0 && v <= y1; };
     const auto disc = [&](double cx, double cy, double rx, double ry)
     { return (u - cx) * (u - cx) / (rx * rx) + (v - cy) * (v - cy) / (ry * ry) <= 1.0; };
+    // Hair: a cap over the head's top with a lock down each side.
+    if (has("hair") && !has("chair"))
+        return (v <= 0.50 && disc(0.5, 0.50, 0.28, 0.26)) || box(0.22, 0.44, 0.32, 0.74) || box(0.68, 0.44, 0.78, 0.74);
     if (has("hat"))
         return disc(0.5, 0.66, 0.30, 0.07) || box(0.34, 0.34, 0.66, 0.64) || disc(0.5, 0.34, 0.16, 0.05);
     if (has("head"))
@@ -289,7 +292,7 @@ bool World_BuildAssets(const std::string& folder, const std::array<uint8_t, 3>& 
                 for (size_t i = 0; i < hair.size(); ++i)
                 {
                     files.push_back({"hair" + std::to_string(i) + ".png", World_FlatPng(256, 256, hair[i], 64)});
-                    files.push_back({"hair" + std::to_string(i) + "p.png", World_FlatPng(8, 8, hair[i])});
+                    files.push_back({"hair" + std::to_string(i) + "p.png", World_ThingPng(48, hair[i], "hair")});
                 }
                 // The client fetches a face's pictures one by one from the folder of its name below its
                 // own cache folder; the host answers every path ending in "/face/<name>/<file>".
