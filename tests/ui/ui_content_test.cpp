@@ -189,10 +189,13 @@ public:
         m_Extents.clear();
         m_WindowIndex.clear();
         m_Backs.clear();
+        m_Labels.clear();
+        m_Captions.clear();
         CollectNames(root);
         Walk(root, {0.0f, 0.0f}, nullptr, "");
         FindOverlaps();
         FindControlsOffTheirBack();
+        FitLabelsOnPlates();
         return m_Faults;
     }
 
@@ -258,7 +261,16 @@ private:
         // Texts that wrap grow with their owners, formats are filled in at run time, and the message
         // box's templates ("\\b0Yes\\mAre you sure?") are commands that the box lays out itself.
         // The message box's templates are parked off its window and laid out where they show.
-        if (shown.find("\\m") != std::string::npos) return;
+        if (shown.find("\\m") != std::string::npos)
+        {
+            CollectButtonLabels(text->Text.StringMemory_GetText());
+            return;
+        }
+        // A button's caption on the button's plate of nine pieces: the labels that the message
+        // templates put in there are measured in it.
+        if (auto* button = text->m_Parent ? USI_Node_Button::DynamicCast(text->m_Parent) : nullptr)
+            if (auto* plate = USI_Node_ScalableBitmap::DynamicCast(button->FindNodeByName(MOS_StringTemp(u"body"))))
+                m_Captions.push_back({text, name, plate->Size.x});
         MAT_Vector2 offset, size;
         text->CreateResources(1);
         if (text->GetExtent(offset, size)) Cover({at.x + offset.x, at.y + offset.y}, size);
@@ -360,6 +372,38 @@ private:
             }
     }
 
+    // The labels of a message template's buttons ("\\b0Yes\\b1No\\mAre you sure?"): each runs from
+    // its "\\b" and digit to the next command.
+    void CollectButtonLabels(std::u16string_view text)
+    {
+        for (size_t at = text.find(u"\\b"); at != std::u16string_view::npos; at = text.find(u"\\b", at + 1))
+        {
+            const size_t from = at + 3, to = text.find(u'\\', from);
+            if (from < text.size()) m_Labels.emplace_back(text.substr(from, to == std::u16string_view::npos ? to : to - from));
+        }
+    }
+
+    // Every template label measured in every caption of a button plate: it fits the caption's
+    // area and the plate inside its border of two pixels on each side.
+    void FitLabelsOnPlates()
+    {
+        for (const Caption& caption : m_Captions)
+        {
+            const MOS_StringT<24, 1> kept = caption.text->Text;
+            for (const std::u16string& label : m_Labels)
+            {
+                caption.text->Text = MOS_StringTemp(label.c_str());
+                caption.text->CreateResources(1);
+                const int32_t width = caption.text->GetTextWidth();
+                if (float(width) > caption.text->TextAreaSize.x || float(width) > caption.plate - 4.0f)
+                    m_Faults.push_back(caption.name + " clips the button label \"" + Narrow(label.c_str()) + "\": " +
+                                       std::to_string(width) + " on a plate of " + std::to_string(int(caption.plate)));
+            }
+            caption.text->Text = kept;
+            caption.text->CreateResources(1);
+        }
+    }
+
     // The click areas of a window with a back that lie (more than a pixel) beyond its edge.
     void FindControlsOffTheirBack()
     {
@@ -398,6 +442,14 @@ private:
     std::vector<Extent> m_Extents;
     std::map<const USI_Node*, size_t> m_WindowIndex;
     std::map<const USI_Node*, Area> m_Backs;
+    struct Caption
+    {
+        USI_Node_Text* text;
+        std::string name;
+        float plate;
+    };
+    std::vector<Caption> m_Captions;
+    std::vector<std::u16string> m_Labels;
 };
 
 } // namespace
