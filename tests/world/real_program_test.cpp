@@ -402,14 +402,7 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
         // Decorate: the bought item carried from the items strip onto the floor.
         RealStepDecorate(screen, run, *client);
         if (HasFatalFailure()) return;
-        const auto buttons = [&]
-        {
-            std::vector<ScreenBox> out;
-            for (const ScreenBox& box : screen.Read().regions(kRealRunMenuBack, 2, 200))
-                if (box.width >= 70 && box.width <= 84 && box.height >= 34 && box.height <= 44) out.push_back(box);
-            std::sort(out.begin(), out.end(), [](const ScreenBox& a, const ScreenBox& b) { return a.left < b.left; });
-            return out;
-        };
+        const auto buttons = [&] { return RealRunBoxButtons(screen.Read()); };
         std::vector<ScreenBox> asked;
         const bool reminded = RealRunClickUntil(screen, client->left + 181, client->top + client->height - 39,
                                                 [&]

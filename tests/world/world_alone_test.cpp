@@ -1225,6 +1225,79 @@ TEST(WorldAssets, TheHostServesEveryPathTheClientAsksAndTheAvatarDepotHoldsItsBu
     EXPECT_FALSE(avatar.count("worldling\\hat-tone.png"));
 }
 
+// The small pictures of the world's things (the strips' items, the welcome notice) show what the
+// thing is: a rounded tile of its colour, no square of one colour. The colour stays one region of more
+// than half the picture, as the screen probes find it; a darker outline of the thing lies inside it,
+// and different things differ.
+TEST(WorldAssets, AThingsPictureIsATileOfItsColourWithTheThingsOutline)
+{
+    const std::array<uint8_t, 3> colour = kWorldItemPictureColour;
+    std::map<std::string, std::vector<uint8_t>> seen;
+    for (const char* name :
+         {"hair", "worldhat", "worldhead", "worldfloor", "worlddoor", "worldseat", "welcome", "crate"})
+        for (const int size : {48, 120})
+        {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(size));
+            const std::string bytes = World_ThingPng(size, colour, name);
+            png_image image{};
+            image.version = PNG_IMAGE_VERSION;
+            ASSERT_TRUE(png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()));
+            ASSERT_EQ(image.width, png_uint_32(size));
+            ASSERT_EQ(image.height, png_uint_32(size));
+            image.format = PNG_FORMAT_RGBA;
+            std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+            ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+            const auto at = [&](int x, int y) { return &pixels[(size_t(y) * size_t(size) + size_t(x)) * 4]; };
+            const auto isColour = [&](int x, int y)
+            { return at(x, y)[3] == 255 && std::equal(colour.begin(), colour.end(), at(x, y)); };
+            // Rounded: the corners are clear, the middle of each edge is drawn.
+            EXPECT_EQ(at(0, 0)[3], 0);
+            EXPECT_EQ(at(size - 1, size - 1)[3], 0);
+            EXPECT_EQ(at(size / 2, 0)[3], 255);
+            // The largest region of the colour, grown from the first such pixel of the top row's
+            // inner part, covers more than half of the picture.
+            std::vector<bool> done(size_t(size) * size_t(size), false);
+            int largest = 0, inked = 0;
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
+                {
+                    if (at(x, y)[3] == 255 && !isColour(x, y) && x > size / 4 && x < size * 3 / 4 &&
+                        y > size / 4 && y < size * 3 / 4)
+                        ++inked;
+                    if (!isColour(x, y) || done[size_t(y) * size_t(size) + size_t(x)]) continue;
+                    int count = 0;
+                    std::vector<std::pair<int, int>> open{{x, y}};
+                    done[size_t(y) * size_t(size) + size_t(x)] = true;
+                    while (!open.empty())
+                    {
+                        const auto [px, py] = open.back();
+                        open.pop_back();
+                        ++count;
+                        for (const auto& [dx, dy] :
+                             {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}})
+                        {
+                            const int nx = px + dx, ny = py + dy;
+                            if (nx < 0 || ny < 0 || nx >= size || ny >= size || !isColour(nx, ny) ||
+                                done[size_t(ny) * size_t(size) + size_t(nx)])
+                                continue;
+                            done[size_t(ny) * size_t(size) + size_t(nx)] = true;
+                            open.push_back({nx, ny});
+                        }
+                    }
+                    largest = std::max(largest, count);
+                }
+            EXPECT_GT(largest, size * size / 2);
+            // The thing's outline: darker pixels in the middle of the tile, some of its area.
+            EXPECT_GT(inked, size * size / 50);
+            if (size == 48)
+            {
+                for (const auto& [other, picture] : seen)
+                    EXPECT_NE(picture, pixels) << "the same as " << other;
+                seen[name] = pixels;
+            }
+        }
+}
+
 // The running world serves the assets the client asks for at every start whatever the room (the
 // default avatars of both genders, their transformer animations, the shadow plane) and the large
 // previews of the items; a default avatar is the world's avatar under its own name. Crash reports

@@ -1051,8 +1051,8 @@ int main(int argc, char** argv)
     // The large previews (120 x 120) of the same, as the item information asks for them.
     const auto servePreviews = [&assets](const std::string& asset)
     {
-        assets.serveFile("/visual/" + asset + "_48.png", World_FlatPng(48, 48, kWorldItemPictureColour));
-        assets.serveFile("/visual/" + asset + "_120.png", World_FlatPng(120, 120, kWorldItemPictureColour));
+        assets.serveFile("/visual/" + asset + "_48.png", World_ThingPng(48, kWorldItemPictureColour, asset));
+        assets.serveFile("/visual/" + asset + "_120.png", World_ThingPng(120, kWorldItemPictureColour, asset));
     };
     for (const auto& [user, items] : description.inventories)
         for (const worldtest::Item& item : items) servePreviews(item.asset);
@@ -1061,7 +1061,7 @@ int main(int argc, char** argv)
         for (const worldtest::Item& item : room.room.items) servePreviews(item.asset);
 
     // The welcome notice: a generic server notice with an own-site page and its picture.
-    assets.serveFile("/welcome.png", World_FlatPng(48, 48, kWorldWelcomeColour));
+    assets.serveFile("/welcome.png", World_ThingPng(48, kWorldWelcomeColour, "welcome"));
     presence.setWelcome("noti hide=normal id=1 text=\"Welcome to the Meadow\" url=http://127.0.0.1:" +
                         std::to_string(web.port()) + "/welcome icon=http://127.0.0.1:" +
                         std::to_string(assets.port()) + "/welcome.png");
