@@ -16,6 +16,7 @@
 #include "render/material/dob_screen.h"
 #include "runtime/rtti_heart_beat.h"
 #include "scene/sgs_scene.h"
+#include "scene/sgs_scene_host.h"
 #include "scene/sgs_scene_services.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
@@ -533,8 +534,7 @@ void SGS_WebLogin::OnUpdateCanceledImplementation(const EVS_RecordT<>&)
 
 void SGS_WebLogin::OnDownloadCompletedImplementation(const EVS_RecordT<>&)
 {
-    const auto& options = SGS_GetSceneServices().options;
-    if (DAB_Node* node = options ? options() : nullptr)
+    if (DAB_Node* node = SGS_SceneHost::SceneHost_Options())
         if (auto* shutdown = node->FindNode<DAB_S32>(MOS_StringTemp(u"forceshutdown")))
             shutdown->S32_SetValue(1, 0);
     if (const auto& exitCode = SGI_GetUiServices().setExitCode) exitCode(1);
