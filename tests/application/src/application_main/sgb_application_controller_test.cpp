@@ -15,6 +15,7 @@
 #include "asset/sga_asset_loader.h"
 #include "asset/sga_asset_services.h"
 #include "chat/sgc_chat_controller.h"
+#include "chat/sgc_chat_events.h"
 #include "chat/sgc_chat_services.h"
 #include "data/dab_database.h"
 #include "data/dab_value.h"
@@ -276,7 +277,7 @@ TEST_F(AppController, TheInterfaceControllerIsResolvedPublishedAndTakenBackAtShu
                 shell.openWebsiteInBrowser && shell.stopAnimation);
     EXPECT_EQ(SGS_SceneEvents::Role_Get(), static_cast<SGS_SceneEvents*>(ui));
     EXPECT_EQ(SGS_RoomPanels::Role_Get(), static_cast<SGS_RoomPanels*>(ui));
-    EXPECT_TRUE(SGC_GetChatServices().fireEvent);
+    EXPECT_EQ(SGC_ChatEvents::Role_Get(), static_cast<SGC_ChatEvents*>(ui));
 
     m_Controller->ApplicationController_Shutdown();
     m_Graph->SceneGraph_GetFactory()->Factory_GarbageCollect();
@@ -288,8 +289,7 @@ TEST_F(AppController, TheInterfaceControllerIsResolvedPublishedAndTakenBackAtShu
     EXPECT_EQ(SGA_GetAssetServices().interfaceController, nullptr);
     EXPECT_FALSE(shell.fireEvent || shell.fireStringEvent || shell.sceneRequestReceived ||
                  shell.openWebsiteInBrowser || shell.stopAnimation);
-    EXPECT_FALSE(SGS_SceneEvents::Role_Get() || SGS_RoomPanels::Role_Get() ||
-                 SGC_GetChatServices().fireEvent);
+    EXPECT_FALSE(SGS_SceneEvents::Role_Get() || SGS_RoomPanels::Role_Get() || SGC_ChatEvents::Role_Get());
 }
 
 // The bridge's events reach their lower-layer receivers through the published entries, and the
@@ -359,7 +359,7 @@ TEST_F(AppController, WithoutAnInterfaceControllerTheShellHooksStayEmpty)
     EXPECT_EQ(SGI_GetInterfaceController(), nullptr);
     EXPECT_EQ(SGA_GetAssetServices().interfaceController, nullptr);
     EXPECT_FALSE(APP_GetServices().fireEvent || APP_GetServices().sceneRequestReceived);
-    EXPECT_FALSE(SGS_SceneEvents::Role_Get() || SGC_GetChatServices().fireEvent);
+    EXPECT_FALSE(SGS_SceneEvents::Role_Get() || SGC_ChatEvents::Role_Get());
 }
 
 TEST_F(AppController, ThePresenceClientStartsBeatsReadsTheClockAndLeavesWithTheControllers)
