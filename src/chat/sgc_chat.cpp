@@ -5,7 +5,7 @@
 #include "base/mos_string_tokenizer.h"
 #include "base/mos_unicode.h"
 #include "chat/chat_proxy.h"
-#include "chat/sgc_chat_services.h"
+#include "chat/sgc_chat_events.h"
 #include "data/dab_database.h"
 #include "data/dab_factory.h"
 #include "data/dab_value.h"
@@ -311,7 +311,6 @@ SGC_ChatMessage* SGC_Chat::Chat_UpdateMessage(uint64_t messageId, const Sender& 
     const bool accepted =
         stored == SGC_ChatMessage::MT_PAIR_ANIM_REQUEST && kind == SGC_ChatMessage::MT_PAIR_ANIM_ACCEPTED;
     const bool own = sender.id == ChatOwnUserId();
-    SGC_ChatServices& services = SGC_GetChatServices();
     const auto reinit = [&]
     {
         message->ChatMessage_Init(messageId, sender, receiverId, sceneId, kind, displayText, time, senderRole,
@@ -324,19 +323,19 @@ SGC_ChatMessage* SGC_Chat::Chat_UpdateMessage(uint64_t messageId, const Sender& 
                                              message->m_LinkPictureName, reason, nullptr);
         if (kind == SGC_ChatMessage::MT_PAIR_ANIM_ACCEPTED)
         {
-            if (services.pairAnimationAccepted) services.pairAnimationAccepted(payload);
+            if (SGC_ChatEvents* events = SGC_ChatEvents::Role_Get()) events->ChatEvents_PairAnimationAccepted(payload);
         }
         else if (kind == SGC_ChatMessage::MT_PAIR_ANIM_REJECTED &&
                  !ChatReasonIs(reason, {"timeout", "override", "targetleft", "changedmind"}))
         {
-            if (services.pairAnimationRejected) services.pairAnimationRejected(payload);
+            if (SGC_ChatEvents* events = SGC_ChatEvents::Role_Get()) events->ChatEvents_PairAnimationRejected(payload);
         }
     }
     else
     {
         if (!own && stored == SGC_ChatMessage::MT_PAIR_ANIM_REQUEST &&
-            kind != SGC_ChatMessage::MT_PAIR_ANIM_REQUEST && services.pairAnimationStatusChanged)
-            services.pairAnimationStatusChanged(messageId);
+            kind != SGC_ChatMessage::MT_PAIR_ANIM_REQUEST && SGC_ChatEvents::Role_Get())
+            SGC_ChatEvents::Role_Get()->ChatEvents_PairAnimationStatusChanged(messageId);
         reinit();
         if (kind == SGC_ChatMessage::MT_PAIR_ANIM_REJECTED)
         {
@@ -346,7 +345,8 @@ SGC_ChatMessage* SGC_Chat::Chat_UpdateMessage(uint64_t messageId, const Sender& 
             const bool canceled =
                 own ? ChatReasonIs(reason, {"timeout", "override", "targetleft", "changedmind"})
                     : ChatReasonIs(reason, {"override", "targetleft", "changedmind"});
-            if (canceled && services.pairAnimationCanceled) services.pairAnimationCanceled(payload);
+            SGC_ChatEvents* events = SGC_ChatEvents::Role_Get();
+            if (canceled && events) events->ChatEvents_PairAnimationCanceled(payload);
         }
     }
     message->m_StateFlags |= SGC_ChatMessage::FLAG_CHANGED;

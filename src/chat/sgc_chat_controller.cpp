@@ -2,8 +2,8 @@
 
 #include "base/mos_string_tokenizer.h"
 #include "chat/sgc_chat.h"
+#include "chat/sgc_chat_events.h"
 #include "chat/sgc_chat_message.h"
-#include "chat/sgc_chat_services.h"
 #include "data/dab_database.h"
 #include "data/dab_factory.h"
 #include "data/dab_value.h"
@@ -245,8 +245,8 @@ void SGC_ChatController::ChatController_PublishToPresenceLayer(int32_t publish)
     };
     presence.pairAnimationRequest = [](uint64_t messageId, int64_t senderId, const Text& senderName, int64_t receiverId)
     {
-        if (const auto& request = SGC_GetChatServices().pairAnimationRequest)
-            request(messageId, senderId, senderName, receiverId, 0);
+        if (SGC_ChatEvents* events = SGC_ChatEvents::Role_Get())
+            events->ChatEvents_PairAnimationRequest(messageId, senderId, senderName, receiverId, 0);
     };
 }
 

@@ -24,7 +24,9 @@
 #include "scene/sgs_presence_view.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene.h"
+#include "scene/sgs_scene_applets.h"
 #include "scene/sgs_scene_events.h"
+#include "scene/sgs_scene_host.h"
 #include "scene/sgs_scene_services.h"
 #include "scene/sgs_scene_window.h"
 #include "scene/sgs_web_application.h"
@@ -66,8 +68,7 @@ bool SgsSceneControllerIsDeleted(const DAB_Node* node)
 
 SGS_Renderer* SgsSceneControllerRenderer()
 {
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    return services.renderer ? services.renderer() : nullptr;
+    return SGS_SceneHost::SceneHost_Renderer();
 }
 
 int32_t SgsSceneControllerArcMode()
@@ -323,8 +324,7 @@ void SGS_SceneController::SceneController_UpdatePointerScene(const CON_Array1D<S
 void SGS_SceneController::SceneController_StepScenes(const CON_Array1D<SGS_Scene*>& order, uint32_t beatNumber,
                                                      int32_t beatRate, float beatTime)
 {
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    if (services.setRootSceneOffset)
+    if (SGS_SceneApplets* applets = SGS_SceneApplets::Role_Get())
     {
         SGS_WebPages* pages = SGS_WebPages::Role_Get();
         const float width = pages ? pages->WebPages_GetOpenPanelWidth() : 0.0f;
@@ -335,7 +335,7 @@ void SGS_SceneController::SceneController_StepScenes(const CON_Array1D<SGS_Scene
             const MAT_Vector2 b = screen->Screen_PixelToRelative({0.0f, 0.0f});
             offset = {a.x - b.x, a.y - b.y};
         }
-        services.setRootSceneOffset(offset);
+        applets->SceneApplets_SetRootSceneOffset(offset);
     }
     for (int32_t phase = 0; phase < 3; ++phase)
         for (int32_t i = 0; i < order.Array_GetCount(); ++i)
@@ -515,8 +515,7 @@ void SGS_SceneController::OnUserInputKeyboardImplementation(const EVS_RecordT<co
 {
     const OS_InputMessage* message = record.Arg<0>();
     if (!message || message->m_Type != OS_InputMessage::MT_KEYDOWN || message->m_Character != 0x78) return;
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    if (services.setMinimized) services.setMinimized(0);
+    SGS_SceneHost::SceneHost_RequestMinimized(0);
 }
 
 void SGS_SceneController::OnUserInputMouseImplementation(const EVS_RecordT<const OS_InputMessage*>& record)

@@ -15,6 +15,7 @@
 #include "presence/sgp_presence_controller.h"
 #include "runtime/rtti_heart_beat.h"
 #include "scene/sgs_scene.h"
+#include "scene/sgs_scene_host.h"
 #include "scene/sgs_scene_services.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
@@ -531,8 +532,7 @@ void SGS_WebLogin::OnUpdateCanceledImplementation(const EVS_RecordT<>&)
 
 void SGS_WebLogin::OnDownloadCompletedImplementation(const EVS_RecordT<>&)
 {
-    const auto& options = SGS_GetSceneServices().options;
-    if (DAB_Node* node = options ? options() : nullptr)
+    if (DAB_Node* node = SGS_SceneHost::SceneHost_Options())
         if (auto* shutdown = node->FindNode<DAB_S32>(MOS_StringTemp(u"forceshutdown")))
             shutdown->S32_SetValue(1, 0);
     if (const auto& exitCode = SGI_GetUiServices().setExitCode) exitCode(1);

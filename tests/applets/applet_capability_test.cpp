@@ -36,10 +36,10 @@
 #include "scene/sgs_scene.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene_controller.h"
-#include "scene/sgs_scene_services.h"
 #include "support/asset_depots.h"
 #include "support/narrow.h"
 #include "support/net_test_servers.h"
+#include "support/scene_host_stand_ins.h"
 #include "ui/usi_node_switch.h"
 #include "ui/usi_node_window.h"
 #include "web/spa_web_interface.h"
@@ -420,15 +420,14 @@ TEST_F(AppletCapability, APageSuspendsTheRoomsDrawingAndCancelsItsSniperZoom)
     {
         ~ClockHooks()
         {
-            SGS_GetSceneServices().clock = nullptr;
-            SGS_GetSceneServices().sleep = nullptr;
+            TST_GetSceneClock().clock = nullptr;
+            TST_GetSceneClock().sleep = nullptr;
         }
     } hooks;
     double now = 0.0;
     int sleeps = 0;
-    SGS_SceneServices& scenes = SGS_GetSceneServices();
-    scenes.clock = [&] { return now; };
-    scenes.sleep = [&](uint32_t ms)
+    TST_GetSceneClock().clock = [&] { return now; };
+    TST_GetSceneClock().sleep = [&](uint32_t ms)
     {
         now += ms / 1000.0;
         ++sleeps;

@@ -5,6 +5,7 @@
 #include "render/scene/ren_scene.h"
 #include "scene/sgs_scene_controller.h"
 #include "scene_world.h"
+#include "support/scene_host_stand_ins.h"
 #include "support/window_layouts.h"
 #include "windows/notifications/sgs_drag_label.h"
 #include "windows/sgs_menu.h"
@@ -138,7 +139,7 @@ protected:
         StartRenderer();
         m_Controller = static_cast<SGS_SceneController*>(
             m_Factory.Node_Create(u"sgs_scenecontroller", u"controller", 0));
-        SGS_GetSceneServices().sceneController = [this] { return m_Controller; };
+        TST_GetSceneHost().sceneController = [this] { return m_Controller; };
         SGS_Scene* scene = MakeScene(14);
         m_Controller->SceneController_SetPointerScene(scene);
         return scene;

@@ -12,6 +12,7 @@
 #include "support/frame_reports_stand_in.h"
 #include "support/presence_view_stand_in.h"
 #include "support/scene_events_log.h"
+#include "support/scene_host_stand_ins.h"
 
 #include <gtest/gtest.h>
 
@@ -163,7 +164,7 @@ TEST_F(ControllerWorld, F9DownMinimizesAndMouseInputIsForwarded)
     SGS_Scene* scene = Create(u"a");
     ASSERT_NE(scene, nullptr);
     std::vector<int32_t> minimized;
-    SGS_GetSceneServices().setMinimized = [&](int32_t state) { minimized.push_back(state); };
+    TST_GetSceneHost().setMinimized = [&](int32_t state) { minimized.push_back(state); };
     const struct
     {
         OS_InputMessage::MESSAGE_TYPE type;
@@ -420,7 +421,7 @@ protected:
         ControllerWorld::SetUp();
         m_Factory.Factory_RegisterClass<PointerVisual>();
         StartRenderer();
-        SGS_GetSceneServices().sceneController = [this] { return m_Controller; };
+        TST_GetSceneHost().sceneController = [this] { return m_Controller; };
         m_Controller->SceneController_Start();
         // Back to front: a, b, c.
         const char16_t* names[] = {u"a", u"b", u"c"};

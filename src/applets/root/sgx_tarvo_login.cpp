@@ -27,6 +27,7 @@
 #include "render/dre_device.h"
 #include "scene/sgs_member.h"
 #include "scene/sgs_scene.h"
+#include "scene/sgs_scene_host.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "ui/usi_device.h"
@@ -353,8 +354,7 @@ void SGX_Tarvo::Tarvo_StartClient()
     if (SGI_InterfaceController* ui = SGI_GetInterfaceController())
     {
         Connect(TH_BACK_GROUND_PICKED, ui, ui->BackGroundPicked, &SGX_Tarvo::OnBackGroundPickedImplementation);
-        const auto& options = SGS_GetSceneServices().options;
-        DAB_Node* node = options ? options() : nullptr;
+        DAB_Node* node = SGS_SceneHost::SceneHost_Options();
         const int32_t newUser =
             RTTI_IsKindOf(node, SGD_Options::GetStaticClass()) ? static_cast<SGD_Options*>(node)->Options_IsNewUser() : 0;
         if (!newUser && !LoginFlag(SGX_GetAppletServices().isNoWelcome) && s_WelcomePage)

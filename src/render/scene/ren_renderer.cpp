@@ -46,12 +46,6 @@ REN_WindowHost* REN_SetWindowHost(REN_WindowHost* host)
     return previous;
 }
 
-REN_UiHooks& REN_GetUiHooks()
-{
-    static REN_UiHooks hooks;
-    return hooks;
-}
-
 REN_Renderer::REN_Renderer()
 {
     GetStaticClass()->Class_IncreaseInstanceCount();

@@ -109,7 +109,7 @@ int32_t REN_Renderer_WinOS::Renderer_CreateWindowAndDevice()
 
 void REN_Renderer_WinOS::Renderer_ReleaseWindowAndDevice()
 {
-    if (REN_GetUiHooks().releaseDeviceResources) REN_GetUiHooks().releaseDeviceResources();
+    if (REN_UiDevice* ui = REN_UiDevice::Role_Get()) ui->UiDevice_ReleaseDeviceResources();
     m_DeviceHandler.Handler_DisconnectAll();
     delete DRE_Device::GetStaticDevice();
     m_PaintHandler.Handler_DisconnectAll();
@@ -145,7 +145,7 @@ int32_t REN_Renderer_WinOS::Renderer_CreateOrResizeDevice(int32_t create, int32_
     // samples per pixel cannot change: the back buffer is multisampled only when drawn into itself.
     const int32_t multisample = m_RenderQuality > 0 && !device->Device_GetFrameBuffer() ? 1 : 0;
     device->ResizeDevice(1, nativeWindow, m_ScreenSize.x, m_ScreenSize.y, multisample);
-    if (REN_GetUiHooks().setScreenSize) REN_GetUiHooks().setScreenSize(m_ScreenSize);
+    if (REN_UiDevice* ui = REN_UiDevice::Role_Get()) ui->UiDevice_SetScreenSize(m_ScreenSize);
     EVS_Connect(device->DeviceRestored, device, static_cast<REN_Renderer*>(this), m_DeviceHandler,
                 &REN_Renderer_WinOS::OnDeviceRestoredImplementation);
     return 1;

@@ -7,7 +7,7 @@
 #include "scene/sgs_presence_view.h"
 #include "scene/sgs_room_session.h"
 #include "scene/sgs_scene.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_clock.h"
 
 #include <limits>
 
@@ -81,8 +81,8 @@ int32_t SGS_StationMeta::StationMeta_GetInt(const JSN_Section* section, const ch
 
 float SGS_StationDepartures::Departures_Now()
 {
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    return static_cast<float>(services.clock ? services.clock() : OS_GetApplicationSeconds());
+    double seconds = 0.0;
+    return static_cast<float>(SGS_SceneClock::SceneClock_Read(seconds) ? seconds : OS_GetApplicationSeconds());
 }
 
 void SGS_StationDepartures::Departures_Prune(float now)

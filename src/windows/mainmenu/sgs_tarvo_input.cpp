@@ -20,7 +20,7 @@
 #include "presence/sgp_presence_services.h"
 #include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/sgs_scene.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_host.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "ui/usi_file.h"
@@ -548,7 +548,7 @@ int32_t SGS_Tarvo::Tarvo_RunStrip(USI_Node_Button* button, const MOS_StringTemp&
     }
     if (InIs(action, u"Minimize"))
     {
-        if (const auto& minimize = SGS_GetSceneServices().setMinimized) minimize(0);
+        SGS_SceneHost::SceneHost_RequestMinimized(0);
         return 0;
     }
     if (InIs(MOS_StringTemp(button->m_Name), u"MiniGalleryCloseButton"))

@@ -2,7 +2,7 @@
 
 #include "data/dab_value.h"
 #include "scene/navigation/sgs_navigation_edit.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_host.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "windows/mainmenu/sgs_tarvo.h"
 
@@ -21,8 +21,7 @@ constexpr int32_t kSourceMainMenu = 5;
 
 void EditControlsSetOption(const char16_t* name, int32_t on)
 {
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    DAB_Node* options = services.options ? services.options() : nullptr;
+    DAB_Node* options = SGS_SceneHost::SceneHost_Options();
     DAB_Node* child = options ? options->Node_GetChild(MOS_StringTemp(name), 0) : nullptr;
     if (!RTTI_IsKindOf(child, DAB_S32::GetStaticClass())) return;
     auto* option = static_cast<DAB_S32*>(child);

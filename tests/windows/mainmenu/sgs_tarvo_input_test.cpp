@@ -12,6 +12,7 @@
 #include "presence/sgp_list_records.h"
 #include "ui/usi_node_choice.h"
 #include "ui/usi_node_slider.h"
+#include "support/scene_host_stand_ins.h"
 
 #include <algorithm>
 
@@ -85,7 +86,7 @@ protected:
         { m_Calls.push_back("pipe " + Narrow(command) + " " + std::to_string(mode)); };
         services.openDocument = [this](const TarvoText& address) { m_Calls.push_back("open " + Narrow(address)); };
         services.presenceChatState = [this](int32_t userId) { return userId == 5 ? m_ChatState : 0; };
-        SGS_GetSceneServices().setMinimized = [this](int32_t state)
+        TST_GetSceneHost().setMinimized = [this](int32_t state)
         { m_Calls.push_back("minimize " + std::to_string(state)); };
         OS_GlobalEvents* global = OS_GlobalEvents::GetInstance();
         m_Trace.Watch(global->RequestSound, global, "sound");
@@ -111,7 +112,7 @@ protected:
         services.handleCommand = nullptr;
         services.openDocument = nullptr;
         services.presenceChatState = nullptr;
-        SGS_GetSceneServices().setMinimized = nullptr;
+        TST_GetSceneHost().setMinimized = nullptr;
         TarvoWorld::TearDown();
     }
 
