@@ -536,7 +536,6 @@ bool WriteEventBalloonPictures(const fs::path& out, const fs::path& iconSet, std
         {"generic-info", "info-circle"},
         {"generic-link", "link"},
         {"generic-ok", "check"},
-        {"generic-question", "help-circle"},
         {"invitation-accepted", "user-check"},
         {"invitation-received", "mail"},
         {"invitation-rejected", "user-x"},
@@ -561,6 +560,8 @@ bool WriteEventBalloonPictures(const fs::path& out, const fs::path& iconSet, std
         {"now-playing", "music"},
         {"ugt-item", "package"},
         {"xp-earned", "star"},
+        // Added last: a picture's colour follows its place in the list.
+        {"generic-question", "help-circle"},
     };
     int index = 0;
     for (const Event& event : kIcons)
@@ -609,7 +610,6 @@ bool WriteSystemEventBalloonPictures(const fs::path& out, const fs::path& iconSe
         {"shop-buy", "shopping-cart"},
         {"shop-sell", "cash"},
         {"generic-ok", "check"},
-        {"generic-question", "help-circle"},
         {"room-locked", "lock"},
         {"room-full", "users-group"},
         {"file-success", "file-check"},
@@ -622,6 +622,8 @@ bool WriteSystemEventBalloonPictures(const fs::path& out, const fs::path& iconSe
         {"dj-noti-icon", "disc"},
         {"xp-noti-icon", "trophy"},
         {"xp-plus", "star"},
+        // Added last: a picture's plate colour follows its place in the list.
+        {"generic-question", "help-circle"},
     };
     int index = 0;
     for (const Event& event : kPictures)
