@@ -6,6 +6,7 @@
 #include "base/mos_unicode.h"
 #include "chat/chat_proxy.h"
 #include "chat/sgc_chat_events.h"
+#include "chat/sgc_chat_services.h"
 #include "data/dab_database.h"
 #include "data/dab_factory.h"
 #include "data/dab_value.h"
