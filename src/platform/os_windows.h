@@ -230,7 +230,9 @@ public:
     int OS_IsWindowsVistaOrGreater() { return 1; }
     int OS_IsWindowsXPOrGreater() { return 1; }
     int OS_IsWindows2000OrGreater() { return 1; }
-    int OS_IsReducedPerformanceMode() override { return 0; }
+    // 1 where the rasteriser draws in software or the machine runs on battery; the reason is
+    // logged once. The battery state is read at most every ten seconds. Any thread.
+    int OS_IsReducedPerformanceMode() override;
     int OS_Is64BitBuild() { return sizeof(void*) == 8 ? 1 : 0; }
 
     // Reports.

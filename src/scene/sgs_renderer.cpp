@@ -7,6 +7,7 @@
 #include "platform/os_time.h"
 #include "platform/os_windows.h"
 #include "render/material/dob_screen.h"
+#include "render/scene/ren_frame_pacer.h"
 #include "render/scene/ren_renderer.h"
 #include "render/scene/ren_scene.h"
 #include "scene/sgs_scene.h"
@@ -261,22 +262,26 @@ void SGS_Renderer::OnDisplayModifiedImplementation(const EVS_RecordT<PIG_Point, 
 
 void SGS_Renderer::OnActivatedImplementation(const EVS_RecordT<>&)
 {
+    REN_FramePacer::GetInstance().Pacer_SetFocused(1);
     SgsRendererFireActivated(1);
 }
 
 void SGS_Renderer::OnDeactivatedImplementation(const EVS_RecordT<>&)
 {
+    REN_FramePacer::GetInstance().Pacer_SetFocused(0);
     SgsRendererFireActivated(0);
 }
 
 void SGS_Renderer::OnMinimizedImplementation(const EVS_RecordT<>&)
 {
+    REN_FramePacer::GetInstance().Pacer_SetMinimized(1);
     SGS_SceneServices& services = SGS_GetSceneServices();
     if (services.setMinimized) services.setMinimized(0);
 }
 
 void SGS_Renderer::OnRestoredImplementation(const EVS_RecordT<>&)
 {
+    REN_FramePacer::GetInstance().Pacer_SetMinimized(0);
     SGS_SceneServices& services = SGS_GetSceneServices();
     if (services.setMinimized) services.setMinimized(1);
 }

@@ -2,9 +2,14 @@
 // registration, scene order and its change event, F9, the frame-rate samples, deletion, duplicate
 // names, the choice of the coarsened scene, and the grow-in of a scene's visuals.
 #include "platform/app_memorys.h"
+#include "render/scene/ren_frame_pacer.h"
+#include "render/scene/ren_menu.h"
+#include "render/scene/ren_renderer.h"
+#include "render/scene/ren_scene.h"
 #include "runtime/rtti_heart_beat.h"
 #include "scene/ady_body.h"
 #include "scene/avatar/sgs_user.h"
+#include "scene/sgs_body.h"
 #include "scene/sgs_scene_controller.h"
 #include "scene/sgs_scene_timer.h"
 #include "scene/sgs_scene_window.h"
@@ -12,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -661,4 +667,110 @@ TEST(MemoryPressure, LevelsFollowTheAvailableMemoryAndTestsCanSetTheAnswer)
     APP_MemoryS::MemoryS_SetMemoryPressureAnswer(-1);
     const int32_t measured = APP_MemoryS::MemoryS_GetMemoryPressure();
     EXPECT_TRUE(measured >= 0 && measured <= 3);
+}
+
+namespace
+{
+// A scene window whose drawn geometry the test sets.
+class PacedMenuWindow : public REN_MenuWindow
+{
+public:
+    void MenuWindow_Render(int32_t, int32_t, MODE, std::vector<REN_WindowQuad>*) override {}
+    void MenuWindow_AddSignature(int32_t, int32_t, REN_Signature& signature) override
+    {
+        signature.Signature_Add(m_Corner);
+    }
+    MAT_Vector4 MenuWindow_GetColor() const override { return {1, 1, 1, 1}; }
+    void MenuWindow_SetColor(const MAT_Vector4&) override {}
+    MAT_Vector2 m_Corner{10.0f, 10.0f};
+};
+
+// The pacer is switched on as the program does at its start, and back off afterwards.
+struct PacerSwitchedOn
+{
+    PacerSwitchedOn()
+    {
+        REN_FramePacer::GetInstance().Pacer_Reset();
+        REN_FramePacer::GetInstance().Pacer_SetEnabled(1);
+    }
+    ~PacerSwitchedOn() { REN_FramePacer::GetInstance().Pacer_Reset(); }
+};
+} // namespace
+
+TEST_F(ControllerWorld, ABeatDrawsOnlyWhenItsFrameWouldDifferFromTheLastOne)
+{
+    StartRenderer();
+    m_Controller->SceneController_Start();
+    SGS_Scene* scene = Create(u"a");
+    ASSERT_NE(scene, nullptr);
+    auto* body = static_cast<SGS_Body*>(scene->Scene_CreateMember(u"SGS_Body", u"b", scene->Scene_GetMemberNode()));
+    ASSERT_NE(body, nullptr);
+    PacedMenuWindow window;
+    REN_Menu* menu = scene->Scene_GetRenderScene()->Scene_CreateMenu();
+    menu->Menu_SetWindow(&window);
+    menu->Menu_SetFlag(REN_Menu::FLAG_SHOWN, 1);
+    PacerSwitchedOn pacer;
+    uint32_t beat = 0;
+    // The scenes drawn over the beats at 60 a second, the action run before each.
+    const auto drawn = [&](int beats, const std::function<void(int)>& before)
+    {
+        const uint32_t start = scene->Scene_GetRenderCount();
+        for (int i = 0; i < beats; ++i)
+        {
+            before(i);
+            ++beat;
+            // Later than any beat before: the frame-rate count is process-wide.
+            m_Controller->RTTI_HeartBeatHandler(beat, beat, 60, 3000.0f + float(beat) / 60.0f, 1.0f / 60.0f);
+        }
+        return int(scene->Scene_GetRenderCount() - start);
+    };
+    const auto nothing = [](int) {};
+    EXPECT_GE(drawn(10, nothing), 3) << "the first frames";
+    m_Samples.clear();
+
+    EXPECT_EQ(drawn(60, nothing), 0) << "nothing changed";
+    EXPECT_EQ(drawn(60, [&](int i) { body->Body_SetPlacementXYZ({float(i + 1), 0.0f, 0.0f}); }), 60)
+        << "a member moves";
+    EXPECT_EQ(drawn(60, [&](int i) { body->Body_SetPlacementXYZ({float(i % 2 ? 8 : 7), 0.0f, 0.0f}); }), 60);
+    EXPECT_EQ(drawn(60, [&](int) { body->Body_SetPlacementXYZ({8.0f, 0.0f, 0.0f}); }), 0) << "placed where it is";
+    EXPECT_EQ(drawn(60, [&](int i) { window.m_Corner.x = float(i); }), 60) << "a window moves";
+    EXPECT_EQ(drawn(30, [&](int i) { menu->Menu_SetFlag(REN_Menu::FLAG_SHOWN, i % 2); }), 30) << "it shows and hides";
+    EXPECT_EQ(drawn(60, [](int) { REN_FramePacer::GetInstance().Pacer_MarkPoseAdvanced(); }), 15) << "an idle pose";
+    // The frame-rate samples stay the timer's rate, drawn or not.
+    ASSERT_FALSE(m_Samples.empty());
+    for (float sample : m_Samples) EXPECT_NEAR(sample, 60.0f, 0.5f);
+
+    VIS_AppWindow* app = VIS_AppWindow::AppWindow_GetInstance();
+    ASSERT_NE(app, nullptr);
+    app->Deactivated.Event_Fire();
+    EXPECT_EQ(drawn(60, [&](int i) { body->Body_SetPlacementXYZ({float(i), 1.0f, 0.0f}); }), 10) << "unfocused";
+    app->Minimized.Event_Fire();
+    EXPECT_EQ(drawn(60, [&](int i) { body->Body_SetPlacementXYZ({float(i), 2.0f, 0.0f}); }), 0) << "minimized";
+    app->Restored.Event_Fire();
+    app->Activated.Event_Fire();
+    EXPECT_EQ(drawn(1, nothing), 1) << "restored";
+    menu->Menu_SetWindow(nullptr);
+}
+
+TEST_F(ControllerWorld, WithoutAColourClearAFrameInWhichNoSceneDrawsIsNeitherDrawnNorShown)
+{
+    StartRenderer();
+    m_Controller->SceneController_Start();
+    REN_Renderer* renderer = REN_Renderer::GetStaticRenderer();
+    ASSERT_NE(renderer, nullptr);
+    uint32_t beat = 0;
+    const auto frames = [&](int beats)
+    {
+        const int32_t start = renderer->m_FrameCount;
+        for (int i = 0; i < beats; ++i, ++beat)
+            m_Controller->RTTI_HeartBeatHandler(beat, beat, 60, 4000.0f + float(beat) / 60.0f, 1.0f / 60.0f);
+        return renderer->m_FrameCount - start;
+    };
+    EXPECT_EQ(frames(5), 5) << "a cleared frame is the frame drawn, scenes or not";
+    // While a background applet draws the backdrop, frames are not cleared first.
+    renderer->m_FrameFlags &= ~uint32_t(REN_Renderer::FRAME_CLEAR_COLOR);
+    EXPECT_EQ(frames(5), 0) << "no scene to draw";
+    ASSERT_NE(Create(u"a"), nullptr);
+    EXPECT_EQ(frames(5), 5) << "a scene draws";
+    renderer->m_FrameFlags |= REN_Renderer::FRAME_CLEAR_COLOR;
 }

@@ -250,6 +250,15 @@ void REN_Renderer_WinOS::Renderer_PresentAndBeginFrame(int32_t hidden)
     Renderer_BeginNextFrame();
 }
 
+void REN_Renderer_WinOS::Renderer_PresentPendingFrame()
+{
+    if (!m_PresentPending || WinRendererSuspended()) return;
+    m_PresentPending = 0;
+    // The count a drawing beat would have reached: the same frames are held back.
+    if (DX11_Device::GetStaticDevice() && m_FrameCount + 1 >= 3 && !(m_FrameFlags & FRAME_HIDDEN))
+        Renderer_PresentDevice();
+}
+
 const uint8_t* REN_Renderer_WinOS::Renderer_ChooseClears(int32_t& clearDepth) const
 {
     const bool alternate = (m_FrameFlags & FRAME_USE_ALT_CLEARS) != 0;
