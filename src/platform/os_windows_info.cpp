@@ -6,6 +6,7 @@
 #include "port/kernel/kernel_files.h"
 #include "port/kernel/kernel_system.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -356,8 +357,19 @@ const char* OS_Windows::CpuInfo::CpuInfo_GetProcessorName() const
     return "Unknown processor";
 }
 
+namespace
+{
+std::atomic<int> g_reducedPerformanceOverride{-1};
+} // namespace
+
+void OS_Windows::OS_OverrideReducedPerformanceMode(int mode)
+{
+    g_reducedPerformanceOverride = mode < 0 ? -1 : mode ? 1 : 0;
+}
+
 int OS_Windows::OS_IsReducedPerformanceMode()
 {
+    if (const int mode = g_reducedPerformanceOverride; mode >= 0) return mode;
     static std::mutex lock;
     static int64_t batteryReadAt = -1;
     static bool battery = false;
