@@ -471,6 +471,11 @@ void SGS_SceneController::SceneController_RenderScenes(float beatTime)
     // from the window) and screenshots always are.
     REN_FramePacer& pacer = REN_FramePacer::GetInstance();
     REN_Renderer* drawing = REN_Renderer::GetStaticRenderer();
+    // Every beat but a screenshot's brings the members' render state up to date, drawn or not: a
+    // window sliding into place moves on, and the signature and the next pick see where it is now.
+    if (!shot)
+        for (int32_t i = 0; i < m_Order.Array_GetCount(); ++i)
+            if (!renderer->Renderer_IsSceneSkipped(m_Order[i])) m_Order[i]->Scene_PrepareRender();
     if (pacer.Pacer_IsEnabled())
     {
         pacer.Pacer_TakeSignature(SgsSceneControllerFrameSignature(m_Order));
@@ -496,7 +501,7 @@ void SGS_SceneController::SceneController_RenderScenes(float beatTime)
         if (!shot)
         {
             renderer->Renderer_SetRenderAcceptance(1, 1);
-            scene->Scene_Render(0);
+            scene->Scene_Render(0, 1);
         }
         else if (scene == shotScene)
             SceneController_RenderShotScene(scene);

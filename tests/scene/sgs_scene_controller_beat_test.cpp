@@ -10,6 +10,7 @@
 #include "scene/ady_body.h"
 #include "scene/avatar/sgs_user.h"
 #include "scene/sgs_body.h"
+#include "scene/sgs_camera.h"
 #include "scene/sgs_scene_controller.h"
 #include "scene/sgs_scene_timer.h"
 #include "scene/sgs_scene_window.h"
@@ -749,6 +750,70 @@ TEST_F(ControllerWorld, ABeatDrawsOnlyWhenItsFrameWouldDifferFromTheLastOne)
     app->Restored.Event_Fire();
     app->Activated.Event_Fire();
     EXPECT_EQ(drawn(1, nothing), 1) << "restored";
+    menu->Menu_SetWindow(nullptr);
+}
+
+namespace
+{
+// A member that, like a window sliding into place, moves its window on in its render step only.
+class SlidingMember : public SGS_Member
+{
+    RTTI_DECLARE_CLASS_INLINE(SlidingMember, "TST_SlidingMember", SGS_Member)
+
+public:
+    void Member_Render() override
+    {
+        ++m_Steps;
+        if (m_Window && m_Window->m_Corner.x < m_Target) m_Window->m_Corner.x += 1.0f;
+    }
+    PacedMenuWindow* m_Window = nullptr;
+    float m_Target = 0.0f;
+    int m_Steps = 0;
+};
+} // namespace
+
+// The frame the pacer leaves out still brings the members' render state up to the beat: a window
+// that moves on only there keeps moving, each of its steps is drawn, and it rests once in place.
+TEST_F(ControllerWorld, AWindowMovedOnlyByItsRenderStepKeepsMovingWhileNothingElseChanges)
+{
+    m_Factory.Factory_RegisterClass<SlidingMember>();
+    StartRenderer();
+    m_Controller->SceneController_Start();
+    SGS_Scene* scene = Create(u"a");
+    ASSERT_NE(scene, nullptr);
+    // A scene draws its members through its camera.
+    scene->Scene_SetCamera(scene->Scene_GetCamera(u"cam-main", 1));
+    ASSERT_TRUE(scene->Scene_HasCamera());
+    auto* sliding = scene->CreateMember<SlidingMember>(u"s", nullptr, 0);
+    ASSERT_NE(sliding, nullptr);
+    scene->Scene_SetRendered(sliding, 1);
+    PacedMenuWindow window;
+    REN_Menu* menu = scene->Scene_GetRenderScene()->Scene_CreateMenu();
+    menu->Menu_SetWindow(&window);
+    menu->Menu_SetFlag(REN_Menu::FLAG_SHOWN, 1);
+    PacerSwitchedOn pacer;
+    uint32_t beat = 0;
+    const auto drawn = [&](int beats)
+    {
+        const uint32_t start = scene->Scene_GetRenderCount();
+        for (int i = 0; i < beats; ++i, ++beat)
+            m_Controller->RTTI_HeartBeatHandler(beat, beat, 60, 5000.0f + float(beat) / 60.0f, 1.0f / 60.0f);
+        return int(scene->Scene_GetRenderCount() - start);
+    };
+    // The first frames, and the camera taking its place.
+    drawn(120);
+    ASSERT_EQ(drawn(30), 0) << "at rest";
+
+    sliding->m_Window = &window;
+    sliding->m_Target = window.m_Corner.x + 20.0f;
+    const int steps = sliding->m_Steps;
+    const int frames = drawn(40);
+    EXPECT_EQ(sliding->m_Steps - steps, 40) << "the render step runs every beat";
+    EXPECT_FLOAT_EQ(window.m_Corner.x, sliding->m_Target) << "the window reached its place";
+    // Each of the 20 steps is drawn, the first one beat after it was made.
+    EXPECT_GE(frames, 20);
+    EXPECT_LE(frames, 21);
+    EXPECT_EQ(drawn(30), 0) << "in place";
     menu->Menu_SetWindow(nullptr);
 }
 
