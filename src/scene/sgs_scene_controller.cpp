@@ -96,6 +96,21 @@ uint64_t SgsSceneControllerFrameSignature(const CON_Array1D<SGS_Scene*>& order)
     return signature.Signature_Get();
 }
 
+// Each shown scene's windows collect their screen areas anew, as a drawn frame does.
+void SgsSceneControllerUpdateHitAreas(const CON_Array1D<SGS_Scene*>& order)
+{
+    for (int32_t i = 0; i < order.Array_GetCount(); ++i)
+    {
+        SGS_Scene* scene = order[i];
+        if (scene->Scene_GetFlags() & SGS_Scene::FLAG_NOT_VISIBLE) continue;
+        REN_Scene* rendered = scene->Scene_GetRenderScene();
+        if (!rendered) continue;
+        CON_ListDLL<REN_Menu>::Iterator it;
+        for (REN_Menu* menu = it.Iterator_First(rendered->Scene_GetMenus()); menu; menu = it.Iterator_Next())
+            menu->Menu_UpdateRenderArea(1);
+    }
+}
+
 bool SgsSceneControllerIsLive(const DAB_Node* node)
 {
     return RTTI_IsKindOf(node, SGS_Scene::GetStaticClass()) && !(node->m_Flags & DAB_Node::FLAG_GARBAGE);
@@ -486,7 +501,10 @@ void SGS_SceneController::SceneController_RenderScenes(float beatTime)
             if (!renderer->Renderer_IsSceneSkipped(m_Order[i])) m_Order[i]->Scene_PrepareRender();
     if (pacer.Pacer_IsEnabled())
     {
-        pacer.Pacer_TakeSignature(SgsSceneControllerFrameSignature(m_Order));
+        // The windows' hit areas follow what the beat would draw, drawn or not: a click lands on the
+        // window as it stands, not as the last drawn frame showed it.
+        if (pacer.Pacer_TakeSignature(SgsSceneControllerFrameSignature(m_Order)))
+            SgsSceneControllerUpdateHitAreas(m_Order);
         if (shot || (drawing && drawing->m_FrameCount < 3)) pacer.Pacer_MarkChanged();
     }
     // Without a colour clear a frame in which no scene draws would show nothing: the last one stays.

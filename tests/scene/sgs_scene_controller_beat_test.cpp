@@ -824,6 +824,105 @@ TEST_F(ControllerWorld, AWindowMovedOnlyByItsRenderStepKeepsMovingWhileNothingEl
     menu->Menu_SetWindow(nullptr);
 }
 
+namespace
+{
+// A scene window drawn as one 10 by 10 pixel box at its corner, which takes clicks.
+class BoxMenuWindow : public PacedMenuWindow
+{
+public:
+    void MenuWindow_Render(int32_t, int32_t, MODE mode, std::vector<REN_WindowQuad>* quads) override
+    {
+        if (mode != MODE_COLLECT || !quads) return;
+        REN_WindowQuad quad;
+        quad.m_Flags = REN_RenderArea::QUAD_AREA_FLAG;
+        const MAT_Vector2 a = m_Corner, b{m_Corner.x + 10.0f, m_Corner.y + 10.0f};
+        quad.m_Corners[0] = a;
+        quad.m_Corners[1] = {b.x, a.y};
+        quad.m_Corners[2] = b;
+        quad.m_Corners[3] = {a.x, b.y};
+        quads->push_back(quad);
+    }
+};
+
+// A member that reads its window's screen areas in its render step, as a window kept on screen does.
+class AreaReadingMember : public SGS_Member
+{
+    RTTI_DECLARE_CLASS_INLINE(AreaReadingMember, "TST_AreaReadingMember", SGS_Member)
+
+public:
+    void Member_Render() override
+    {
+        if (m_Menu) m_Menu->Menu_UpdateRenderArea(0);
+    }
+    REN_Menu* m_Menu = nullptr;
+};
+} // namespace
+
+// The areas a click is tested against follow the window's drawn geometry at the beat it changed,
+// whether the pacer draws that beat (focused) or leaves it out (unfocused, just after a frame).
+TEST_F(ControllerWorld, AWindowsClickAreasFollowItsGeometryOnTheBeatItChangesDrawnOrNot)
+{
+    m_Factory.Factory_RegisterClass<AreaReadingMember>();
+    StartRenderer();
+    m_Controller->SceneController_Start();
+    SGS_Scene* scene = Create(u"a");
+    ASSERT_NE(scene, nullptr);
+    scene->Scene_SetCamera(scene->Scene_GetCamera(u"cam-main", 1));
+    auto* reader = scene->CreateMember<AreaReadingMember>(u"r", nullptr, 0);
+    ASSERT_NE(reader, nullptr);
+    scene->Scene_SetRendered(reader, 1);
+    BoxMenuWindow window;
+    REN_Menu* menu = scene->Scene_GetRenderScene()->Scene_CreateMenu();
+    menu->Menu_SetWindow(&window);
+    menu->Menu_SetFlag(REN_Menu::FLAG_SHOWN, 1);
+    reader->m_Menu = menu;
+    PacerSwitchedOn pacer;
+    VIS_AppWindow* app = VIS_AppWindow::AppWindow_GetInstance();
+    ASSERT_NE(app, nullptr);
+    uint32_t beat = 0;
+    const auto beats = [&](int count)
+    {
+        const uint32_t start = scene->Scene_GetRenderCount();
+        for (int i = 0; i < count; ++i, ++beat)
+            m_Controller->RTTI_HeartBeatHandler(beat, beat, 60, 6000.0f + float(beat) / 60.0f, 1.0f / 60.0f);
+        return int(scene->Scene_GetRenderCount() - start);
+    };
+    const struct
+    {
+        bool focused;
+        float x;
+        int drawn; // frames drawn in the beat of the change
+    } cases[] = {{true, 100.0f, 1}, {true, 200.0f, 1}, {false, 300.0f, 0}, {false, 50.0f, 0}};
+    beats(120);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << (c.focused ? "focused" : "unfocused") << ", box at " << c.x);
+        if (c.focused)
+            app->Activated.Event_Fire();
+        else
+            app->Deactivated.Event_Fire();
+        // At rest, and, unfocused, just after a frame.
+        window.m_Corner.x += 1.0f;
+        beats(30);
+        ASSERT_EQ(beats(30), 0) << "at rest";
+        if (!c.focused)
+        {
+            window.m_Corner.x += 1.0f;
+            ASSERT_EQ(beats(1), 1);
+        }
+        window.m_Corner = {c.x, 40.0f};
+        EXPECT_EQ(beats(1), c.drawn);
+        const float* box = menu->Menu_GetBounds().m_Rect;
+        EXPECT_FLOAT_EQ(box[0], c.x);
+        EXPECT_FLOAT_EQ(box[1], 40.0f);
+        EXPECT_FLOAT_EQ(box[2], c.x + 10.0f);
+        EXPECT_FLOAT_EQ(box[3], 50.0f);
+    }
+    app->Activated.Event_Fire();
+    reader->m_Menu = nullptr;
+    menu->Menu_SetWindow(nullptr);
+}
+
 TEST_F(ControllerWorld, WithoutAColourClearAFrameInWhichNoSceneDrawsIsNeitherDrawnNorShown)
 {
     StartRenderer();

@@ -14,11 +14,12 @@ void REN_FramePacer::Pacer_SetEnabled(int32_t on)
     Pacer_MarkChanged();
 }
 
-void REN_FramePacer::Pacer_TakeSignature(uint64_t signature)
+int32_t REN_FramePacer::Pacer_TakeSignature(uint64_t signature)
 {
-    if (signature == m_Signature) return;
+    if (signature == m_Signature) return 0;
     m_Signature = signature;
     Pacer_MarkChanged();
+    return 1;
 }
 
 void REN_FramePacer::Pacer_SetFocused(int32_t focused)

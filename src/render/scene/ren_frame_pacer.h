@@ -49,8 +49,8 @@ public:
     int32_t Pacer_IsEnabled() const { return m_Enabled; }
     void Pacer_MarkChanged() { m_Pending |= PENDING_CHANGE; }
     void Pacer_MarkPoseAdvanced() { m_Pending |= PENDING_POSE; }
-    // A frame signature differing from the last one given marks a change.
-    void Pacer_TakeSignature(uint64_t signature);
+    // A frame signature differing from the last one given marks a change; 1 then.
+    int32_t Pacer_TakeSignature(uint64_t signature);
     // Window states; leaving the minimized or covered state or gaining the focus marks a change.
     void Pacer_SetFocused(int32_t focused);
     void Pacer_SetMinimized(int32_t minimized);

@@ -98,11 +98,11 @@ TEST(FramePacer, OnlyADifferentSignatureMarksAChange)
 {
     REN_FramePacer pacer;
     pacer.Pacer_SetEnabled(1);
-    pacer.Pacer_TakeSignature(7);
+    EXPECT_EQ(pacer.Pacer_TakeSignature(7), 1);
     ASSERT_EQ(pacer.Pacer_TakeFrame(1.0f), 1);
-    pacer.Pacer_TakeSignature(7);
+    EXPECT_EQ(pacer.Pacer_TakeSignature(7), 0);
     EXPECT_EQ(pacer.Pacer_TakeFrame(1.1f), 0);
-    pacer.Pacer_TakeSignature(8);
+    EXPECT_EQ(pacer.Pacer_TakeSignature(8), 1);
     EXPECT_EQ(pacer.Pacer_TakeFrame(1.2f), 1);
 
     // The signature tells values apart by every byte, in order.
