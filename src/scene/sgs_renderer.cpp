@@ -7,6 +7,7 @@
 #include "platform/os_time.h"
 #include "platform/os_windows.h"
 #include "render/material/dob_screen.h"
+#include "render/scene/ren_frame_pacer.h"
 #include "render/scene/ren_renderer.h"
 #include "render/scene/ren_scene.h"
 #include "scene/sgs_frame_reports.h"
@@ -259,21 +260,25 @@ void SGS_Renderer::OnDisplayModifiedImplementation(const EVS_RecordT<PIG_Point, 
 
 void SGS_Renderer::OnActivatedImplementation(const EVS_RecordT<>&)
 {
+    REN_FramePacer::GetInstance().Pacer_SetFocused(1);
     SgsRendererFireActivated(1);
 }
 
 void SGS_Renderer::OnDeactivatedImplementation(const EVS_RecordT<>&)
 {
+    REN_FramePacer::GetInstance().Pacer_SetFocused(0);
     SgsRendererFireActivated(0);
 }
 
 void SGS_Renderer::OnMinimizedImplementation(const EVS_RecordT<>&)
 {
+    REN_FramePacer::GetInstance().Pacer_SetMinimized(1);
     SGS_SceneHost::SceneHost_RequestMinimized(0);
 }
 
 void SGS_Renderer::OnRestoredImplementation(const EVS_RecordT<>&)
 {
+    REN_FramePacer::GetInstance().Pacer_SetMinimized(0);
     SGS_SceneHost::SceneHost_RequestMinimized(1);
 }
 

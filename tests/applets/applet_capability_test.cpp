@@ -29,6 +29,7 @@
 #include "render/dx11_frame_buffer.h"
 #include "render/material/dob_screen.h"
 #include "render/mesh/mesh_builders.h"
+#include "render/scene/ren_frame_pacer.h"
 #include "render/scene/ren_renderer.h"
 #include "scene/ady_body.h"
 #include "scene/avatar/sgs_visual.h"
@@ -436,12 +437,20 @@ TEST_F(AppletCapability, APageSuspendsTheRoomsDrawingAndCancelsItsSniperZoom)
     {
         int presented, root, room, sleeps;
     };
-    // At least n presented frames; what was presented, drawn and slept in them.
+    // At least n presented frames; what was presented, drawn and slept in them. Set-up: a change is
+    // marked before each beat, so that every beat draws a frame (the frame pacer leaves out the
+    // frames of an unchanged screen) and the beats' frames count the room's drawing.
     const auto frames = [&](int n)
     {
         const Counts start{renderer->m_FrameCount, int(rootScene->Scene_GetRenderCount()),
                            int(roomScene->Scene_GetRenderCount()), sleeps};
-        EXPECT_TRUE(Until([&] { return renderer->m_FrameCount >= start.presented + n; })) << LogText();
+        EXPECT_TRUE(Until(
+            [&]
+            {
+                REN_FramePacer::GetInstance().Pacer_MarkChanged();
+                return renderer->m_FrameCount >= start.presented + n;
+            }))
+            << LogText();
         return Counts{renderer->m_FrameCount - start.presented,
                       int(rootScene->Scene_GetRenderCount()) - start.root,
                       int(roomScene->Scene_GetRenderCount()) - start.room, sleeps - start.sleeps};

@@ -124,23 +124,39 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
     auto signInClick = started;
     RealRunSignIn(screen, run, button, signInClick);
     if (HasFatalFailure()) return;
+    // From the click until the start scene shows, the window keeps a frame the program draws: no
+    // read of it is black all over (a frame presented before anything was drawn into it).
+    int blackReads = 0;
+    const auto black = [&](const ScreenImage& image)
+    {
+        size_t dark = 0, all = 0;
+        for (int y = client->top; y < client->top + client->height; y += 4)
+            for (int x = client->left; x < client->left + client->width; x += 4, ++all)
+            {
+                const auto& p = image.pixels[size_t(y) * size_t(image.width) + size_t(x)];
+                dark += p[0] < 8 && p[1] < 8 && p[2] < 8;
+            }
+        if (all && dark * 10 > all * 9) ++blackReads;
+        return image;
+    };
     ASSERT_TRUE(RealRunUntil(20, [&] { return RealRunLogHas(run, "id=17"); })) << run.Log();
     const std::string log = run.Log();
     EXPECT_NE(log.find("authsa ***"), std::string::npos) << log;
     EXPECT_EQ(log.find("a1ce5ec7e7"), std::string::npos);
     EXPECT_EQ(log.find("looking-glass"), std::string::npos);
     // Signed in, the form is gone from the screen.
-    EXPECT_TRUE(RealRunUntil(20, [&] { return !screen.Read().find(kWorldButtonColour).has_value(); }));
+    EXPECT_TRUE(RealRunUntil(20, [&] { return !black(screen.Read()).find(kWorldButtonColour).has_value(); }));
 
     // The main menu appears.
     ScreenImage last;
     const bool menu = RealRunUntil(20,
                                    [&]
                                    {
-                                       last = screen.Read();
+                                       last = black(screen.Read());
                                        return menuShown(last);
                                    });
     EXPECT_TRUE(menu) << "the screen is in " << (menu ? std::string() : shotOf(last, "tarvo-real-menu.ppm"));
+    EXPECT_EQ(blackReads, 0) << "the window went black between the sign-in and the start scene";
 
     // Enter a room through the rooms strip; both avatars' skin on screen.
     RealRunEnterFromTheStrip(screen, run, *client);

@@ -105,6 +105,8 @@ public:
 
     virtual int32_t Renderer_Initialize();
     virtual void Renderer_PresentAndBeginFrame(int32_t hidden);
+    // A beat that draws nothing still shows the frame finished last, once; nothing else changes.
+    virtual void Renderer_PresentPendingFrame() {}
     // colour: red, green, blue, alpha bytes, or null for no colour clear.
     virtual void Renderer_BeginFrame(const uint8_t* colour, int32_t clearDepth);
     virtual void Renderer_FinishFrame();

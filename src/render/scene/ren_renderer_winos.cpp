@@ -6,6 +6,7 @@
 #include "render/dx11_device.h"
 #include "render/dx11_frame_buffer.h"
 #include "render/dx11_shadow_buffer.h"
+#include "render/scene/ren_frame_pacer.h"
 #include "render/scene/ren_render_pass.h"
 #include "render/scene/ren_scene.h"
 
@@ -145,6 +146,11 @@ int32_t REN_Renderer_WinOS::Renderer_CreateOrResizeDevice(int32_t create, int32_
     // samples per pixel cannot change: the back buffer is multisampled only when drawn into itself.
     const int32_t multisample = m_RenderQuality > 0 && !device->Device_GetFrameBuffer() ? 1 : 0;
     device->ResizeDevice(1, nativeWindow, m_ScreenSize.x, m_ScreenSize.y, multisample);
+    // The buffers are new and hold nothing: the first frame into them clears them, whether or not
+    // the frames clear their colour, and a frame drawn into the old ones is not presented from them.
+    m_FrameFlags |= FRAME_CLEAR_ONCE;
+    m_PresentPending = 0;
+    REN_FramePacer::GetInstance().Pacer_MarkChanged();
     if (REN_UiDevice* ui = REN_UiDevice::Role_Get()) ui->UiDevice_SetScreenSize(m_ScreenSize);
     EVS_Connect(device->DeviceRestored, device, static_cast<REN_Renderer*>(this), m_DeviceHandler,
                 &REN_Renderer_WinOS::OnDeviceRestoredImplementation);
@@ -248,6 +254,15 @@ void REN_Renderer_WinOS::Renderer_PresentAndBeginFrame(int32_t hidden)
         if (device && m_FrameCount >= 3 && !(m_FrameFlags & FRAME_HIDDEN)) Renderer_PresentDevice();
     }
     Renderer_BeginNextFrame();
+}
+
+void REN_Renderer_WinOS::Renderer_PresentPendingFrame()
+{
+    if (!m_PresentPending || WinRendererSuspended()) return;
+    m_PresentPending = 0;
+    // The count a drawing beat would have reached: the same frames are held back.
+    if (DX11_Device::GetStaticDevice() && m_FrameCount + 1 >= 3 && !(m_FrameFlags & FRAME_HIDDEN))
+        Renderer_PresentDevice();
 }
 
 const uint8_t* REN_Renderer_WinOS::Renderer_ChooseClears(int32_t& clearDepth) const

@@ -34,6 +34,7 @@
 #include "presence/sgd_options.h"
 #include "protocol/anw_named_pipe.h"
 #include "render/dre_device.h"
+#include "render/scene/ren_frame_pacer.h"
 #include "render/scene/ren_renderer_winos.h"
 #include "runtime/rtti_heart_beat.h"
 #include "scene/sgs_frame_reports.h"
@@ -408,6 +409,9 @@ int32_t APP_Tarvo::App_Begin()
     new USI_Device();
     VIS_RenderHost::Install();
     new REN_Renderer_WinOS();
+    // The program draws a frame only when it shows something new.
+    REN_FramePacer::GetInstance().Pacer_Reset();
+    REN_FramePacer::GetInstance().Pacer_SetEnabled(1);
     if (!DRE_Device::GetStaticDevice())
     {
         APP_ExitCode = 3;
@@ -503,6 +507,7 @@ void APP_Tarvo::App_End()
     services.sound = nullptr;
     APP_DeleteLocale();
     delete REN_Renderer::GetStaticRenderer();
+    REN_FramePacer::GetInstance().Pacer_Reset();
     MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
 }
 

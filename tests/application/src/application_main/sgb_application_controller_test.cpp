@@ -20,6 +20,7 @@
 #include "data/dab_database.h"
 #include "data/dab_value.h"
 #include "net/net_url.h"
+#include "platform/os_windows.h"
 #include "presence/sgd_options.h"
 #include "presence/sgp_presence_controller.h"
 #include "runtime/rtti_heart_beat.h"
@@ -442,14 +443,25 @@ TEST_F(AppController, MinimizeRequestsFollowTheStateTable)
         {9, 3, ""},
         {2, 1, "window minimized 0, Maximized"}, // a toggle from state 3 restores
     };
-    for (const auto& s : steps)
+    // Set-up: the table runs in both performance modes, whatever the machine's rasteriser; only in
+    // the reduced one does a minimized window draw no frames.
+    struct ModeGuard
     {
-        SCOPED_TRACE(s.request);
-        m_Controller->ApplicationController_SetMinimized(s.request);
-        EXPECT_EQ(m_Controller->ApplicationController_GetWindowState(), s.state);
-        EXPECT_EQ(Calls(), s.calls);
-        EXPECT_EQ(Option(u"minimized"), s.state == 0 ? 1 : 0);
-        EXPECT_EQ(APP_IsFrameAllowed(), 1);
+        ~ModeGuard() { OS_Windows::OS_OverrideReducedPerformanceMode(-1); }
+    } guard;
+    for (const int reduced : {0, 1})
+    {
+        SCOPED_TRACE(reduced ? "reduced performance" : "full performance");
+        OS_Windows::OS_OverrideReducedPerformanceMode(reduced);
+        for (const auto& s : steps)
+        {
+            SCOPED_TRACE(s.request);
+            m_Controller->ApplicationController_SetMinimized(s.request);
+            EXPECT_EQ(m_Controller->ApplicationController_GetWindowState(), s.state);
+            EXPECT_EQ(Calls(), s.calls);
+            EXPECT_EQ(Option(u"minimized"), s.state == 0 ? 1 : 0);
+            EXPECT_EQ(APP_IsFrameAllowed(), reduced && s.state == 0 ? 0 : 1);
+        }
     }
 }
 
