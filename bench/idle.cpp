@@ -11,8 +11,8 @@
 // peer:idle_<state> (CPU seconds over the span) in the Google Benchmark JSON file of
 // --benchmark_out, so that scripts/bench prints `ratio idle_<state> <ours/peer>`; the walk check
 // (frames presented over a scripted 5 s walk against the frame timer's rate) and a table of cores
-// and frames per state go to standard output. The program linked with the C library's allocator
-// (bench_idle_system) measures nothing: the peer is a program of its own.
+// and frames per state go to standard output. It has no twin linked with the C library's allocator:
+// the peer is a program of its own, which scripts/bench runs as bench_room-frame_system.
 // Xlib's macros (None, Bool) must come after the test framework's headers.
 #include <gtest/gtest.h>
 
@@ -235,12 +235,9 @@ void IdleWriteResults(const std::map<std::string, std::pair<Span, Span>>& states
 
 TEST(Idle, TheIdleClientCostsLittleBesideAProgramDrawingItsRoom)
 {
-    if (::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
-    if (g_Program.ends_with("_system"))
-    {
-        IdleWriteResults({});
-        GTEST_SKIP() << "the peer is a program of its own: nothing to measure here";
-    }
+    // scripts/bench installs Xvfb (scripts/setup --test) before it runs this program.
+    ASSERT_EQ(::system("command -v Xvfb >/dev/null 2>&1"), 0)
+        << "Xvfb is not installed on this machine: scripts/setup --test installs it";
     if (const char* seconds = std::getenv("TARVO_IDLE_SECONDS"); seconds && std::atof(seconds) > 0.0)
         g_Seconds = std::atof(seconds);
     XScreen screen;
