@@ -89,6 +89,14 @@ TEST_F(TarvoOptionsTest, ALanguageIsStoredAndAnotherLanguageAsksForARestart)
     EXPECT_EQ(Locale(), "en");
     m_Menu->Tarvo_SetOption(16, 1);
     EXPECT_EQ(Locale(), "de");
+    // The choice is in the configuration that the restart loads before it picks the language.
+    {
+        DAB_Node* config = Root()->FindNode<DAB_Node>(u"config");
+        ASSERT_NE(config, nullptr);
+        auto* entry = dynamic_cast<DAB_String*>(config->Node_GetChild(MOS_StringTemp(u"base.locale"), 0));
+        ASSERT_NE(entry, nullptr) << "the language is not in the configuration";
+        EXPECT_EQ(Narrow(entry->String_GetValue(0)), "de");
+    }
     EXPECT_EQ(Checked(u"DE"), 1);
     EXPECT_EQ(Checked(u"EN"), 0);
     SGS_MessageBox* first = m_Menu->Tarvo_GetRestartMessageBox();
