@@ -156,7 +156,9 @@ protected:
         const std::filesystem::path file = m_Folder / "presence.big";
         std::ofstream(file, std::ios::binary)
             .write(reinterpret_cast<const char*>(depot.bytes.data()), std::streamsize(depot.bytes.size()));
-        auto* packed = new MOS_PackFile::Depot(OS_ToFileName(file.u16string()), 0x22);
+        // The depot that the last world opened, when its bytes are still the ones written here.
+        MOS_PackFile::Depot* packed = std::exchange(KeptDepot(), nullptr);
+        if (!packed) packed = new MOS_PackFile::Depot(OS_ToFileName(file.u16string()), 0x22);
         ASSERT_TRUE(packed->Depot_IsOpen());
         ASSERT_TRUE(MOS_PackFile::GetInstance().PackFile_AddDepot(packed));
 
@@ -171,9 +173,22 @@ protected:
         if (m_Holder) Factory()->Factory_DeleteNode(&m_Holder, 0, 1);
         Frame();
         m_Graph.SceneGraph_Create(u"gone");
-        MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
+        // The world's depot is held in memory and the same in every world of the process: it
+        // leaves the pack and serves the next world, which saves reading and checking it again.
+        // A test that deleted the pack's depots deleted it too; the next world opens a new one.
+        MOS_PackFile& pack = MOS_PackFile::GetInstance();
+        MOS_PackFile::Depot* depot = pack.PackFile_FindDepotByName(OS_ToFileName((m_Folder / "presence.big").u16string()));
+        if (depot && pack.PackFile_RemoveDepot(depot)) KeptDepot() = depot;
+        pack.PackFile_DeleteAllDepots();
         std::error_code ignored;
         std::filesystem::remove_all(m_Folder, ignored);
+    }
+
+    // Out of the pack between two worlds; reachable from here, so never a leak.
+    static MOS_PackFile::Depot*& KeptDepot()
+    {
+        static MOS_PackFile::Depot* kept = nullptr;
+        return kept;
     }
 
     DAB_Node* Root() const { return m_Graph.SceneGraph_GetRoot(); }
