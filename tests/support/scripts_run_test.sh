@@ -49,7 +49,11 @@ X
 }
 make_tree "$repo/build/release"
 chmod +x "$tmp/bin/cmake" "$tmp/bin/dpkg-query"
-run() { env RECORD="$tmp/rec" PATH="$tmp/bin:$PATH" DISPLAY=:9 "$@"; }
+# The scripts' settings of the caller's environment are left out: each case gives its own.
+run() {
+  env -u TARVO_JOBS -u TARVO_RUN_FOLDER -u TARVO_RUN_TREE -u TARVO_TESTS -u TARVO_WORLD -u TARVO_WORLD_ARGS \
+    -u TARVO_WORLD_PORT RECORD="$tmp/rec" PATH="$tmp/bin:$PATH" DISPLAY=:9 "$@"
+}
 no_test_tools() {
   for p in libgtest-dev libbenchmark-dev clang rapidjson-dev; do
     if grep -qx "$p" "$tmp/rec/packages"; then fail "installs the test tool $p"; fi
