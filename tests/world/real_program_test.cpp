@@ -10,6 +10,7 @@
 #include "real_steps_face.h"
 #include "real_steps_floor.h"
 #include "real_steps_hint.h"
+#include "real_steps_history.h"
 #include "real_steps_list.h"
 #include "real_steps_logout.h"
 #include "real_steps_pages.h"
@@ -483,6 +484,10 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
     if (HasFatalFailure()) return;
     // The friends page's chat link: a private chat with Rowan, who answers.
     RealStepChatFromTheFriendsPage(screen, run, *client);
+    if (HasFatalFailure()) return;
+    // The history survives a kill: a room change, SIGKILL, a new start; Rowan's chat shows the old
+    // lines again.
+    RealStepHistoryAfterAKill(screen, run, *client);
     if (HasFatalFailure()) return;
     // Log out through the option menu.
     RealStepLogOut(screen, run, *client);

@@ -164,6 +164,23 @@ public:
         return code_ = -1000;
     }
     bool Running() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+    // SIGKILL to the client of the run's group (the process named "tarvo"), as a crash or a kill by
+    // the user ends it; how many were killed.
+    int KillClient() const
+    {
+        int killed = 0;
+        if (pid_ <= 0) return 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc"))
+        {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            const pid_t pid = pid_t(std::atoi(name.c_str()));
+            std::string comm = RealRunRead(entry.path().string() + "/comm");
+            if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+            if (comm == "tarvo" && ::getpgid(pid) == pid_ && ::kill(pid, SIGKILL) == 0) ++killed;
+        }
+        return killed;
+    }
 
 private:
     std::string folder_, display_;
@@ -394,11 +411,12 @@ std::string RealRunShot(const ScreenImage& image, const char* name)
     return path;
 }
 
-// Entering a room as a user does before any is open: the main menu's rooms button (centred 100 px
-// above the window's bottom edge) opens the strip on alice's rooms; its first slot (120 px left of
-// the centre, 130 px above the edge) shows the house of a room without a picture, and a click on it
-// asks for room 1's token.
-void RealRunEnterFromTheStrip(XScreen& screen, const RealRun& run, const ScreenBox& client)
+// Entering a room as a user does: the main menu's rooms button (centred 100 px above the window's
+// bottom edge) opens the strip on alice's rooms, where a later entry may find it open already; its
+// first slot (120 px left of the centre, 130 px above the edge) shows the house of a room without a
+// picture, and a click on the room's slot asks for its token. Before any room is open (room 1, the
+// first entry) the strip is closed.
+void RealRunEnterFromTheStrip(XScreen& screen, const RealRun& run, const ScreenBox& client, int roomId = 1)
 {
     const ScreenPicture house = RealRunPicture(run.Run() + "/data.big", "gui\\default\\skin\\room_nopicture.tga");
     ASSERT_GT(house.width, 0);
@@ -416,15 +434,21 @@ void RealRunEnterFromTheStrip(XScreen& screen, const RealRun& run, const ScreenB
                                         std::abs(p[2] - wall[2]) <= 2;
                              }) >= 20;
     };
-    ASSERT_FALSE(houseShown());
-    ASSERT_TRUE(RealRunClickUntil(screen, centre, bottom - 100, houseShown))
-        << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-strip.ppm");
-    const auto asked = [&]
-    { return std::regex_search(run.Log(), std::regex(R"(scene_get_token \S*sceneid\\*":1\b)")); };
+    if (roomId == 1)
+    {
+        ASSERT_FALSE(houseShown());
+    }
+    if (!houseShown())
+    {
+        ASSERT_TRUE(RealRunClickUntil(screen, centre, bottom - 100, houseShown))
+            << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-strip.ppm");
+    }
+    const std::regex token(R"(scene_get_token \S*sceneid\\*":)" + std::to_string(roomId) + R"(\b)");
+    const auto asked = [&] { return std::regex_search(run.Log(), token); };
     EXPECT_FALSE(asked());
-    // The strip shows the rooms by falling id: Meadow (room 1) stands in the second slot, one house
-    // (32 pixels) to the right of Garden's.
-    EXPECT_TRUE(RealRunClickUntil(screen, slot.centreX() + 32, slot.centreY(), asked)) << run.Log();
+    // The strip shows the rooms by falling id: Garden (room 2) in the first slot, Meadow (room 1) one
+    // house (32 pixels) to the right.
+    EXPECT_TRUE(RealRunClickUntil(screen, slot.centreX() + 32 * (2 - roomId), slot.centreY(), asked)) << run.Log();
 }
 
 // The version with its last field one higher ("0.1.0.0" -> "0.1.0.1").

@@ -48,6 +48,9 @@ bool EndDesktopSession();
 bool ConnectSessionManager(void (*log)(int level, std::string_view line));
 void DisconnectSessionManager();
 
+// The window's title changed (desktop_tray.cpp): its tray icons show it again as their title.
+void TrayWindowTitleChanged(WindowHandle window);
+
 // Modifier keys as the key messages left them (desktop_messages.cpp); read by IsKeyDown.
 bool ModifierFromMessages(Key key);
 } // namespace port::desktop

@@ -1,4 +1,5 @@
 // Implements desktop_tray.h.
+#include "port/desktop/desktop_internal.h"
 #include "port/desktop/desktop_messages.h"
 #include "port/desktop/desktop_tray.h"
 #include "port/desktop/desktop_tray_bus.h"
@@ -160,6 +161,12 @@ bool ShellNotifyIcon(std::uint32_t operation, const NotifyIconData& data)
                                    int(s.balloonTimeout));
     }
     return true;
+}
+
+void TrayWindowTitleChanged(WindowHandle window)
+{
+    for (auto& [key, shown] : g_trayIcons)
+        if (key.first == window && shown.item) shown.item->Show(TrayLookOf(window, shown.state));
 }
 
 std::optional<TrayIconState> GetTrayIconState(WindowHandle window, std::uint32_t id)

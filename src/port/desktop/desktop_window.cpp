@@ -191,6 +191,7 @@ bool SetWindowText(WindowHandle window, std::u16string_view text)
     WindowRecord* rec = WindowFind(window);
     if (!rec) return false;
     SDL_SetWindowTitle(rec->sdl, kernel::Utf16ToUtf8(text).c_str());
+    TrayWindowTitleChanged(window);
     return true;
 }
 

@@ -11,8 +11,10 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace port::desktop;
@@ -158,6 +160,7 @@ protected:
     }
     void TearDown() override
     {
+        watcher.reset();
         SetTrayLog(nullptr);
         if (window)
         {
@@ -183,6 +186,25 @@ protected:
         ASSERT_TRUE(ShellNotifyIcon(kNimAdd, d));
     }
 
+    // A watcher on the bus, then icon 0 added as AddIcon does; waits until the watcher has its
+    // registration. The item's bus name, empty when none came.
+    std::string AddRegisteredIcon(std::u16string_view tip)
+    {
+        watcher = std::make_unique<StandIn>(bus.Address(),
+                                            [this](DBusConnection*, DBusMessage* m) { return TrayWatcher(seen, m); });
+        if (!watcher->Ok() || !watcher->Own("org.kde.StatusNotifierWatcher")) return {};
+        AddIcon(tip);
+        std::string item;
+        TstPumpUntil(
+            [&]
+            {
+                std::lock_guard<std::mutex> lock(seen.mutex);
+                item = seen.registered;
+                return !item.empty();
+            });
+        return item;
+    }
+
     NotifyIconData Modify(std::uint32_t flags)
     {
         NotifyIconData d;
@@ -195,22 +217,26 @@ protected:
     std::unique_ptr<ScopedVariable> address;
     WindowHandle window = 0;
     TraySeen seen;
+    std::unique_ptr<StandIn> watcher;
 };
+
+// The tooltip's title and text as a panel reads them.
+std::pair<std::string, std::string> TrayToolTip(StandIn& host, const std::string& item)
+{
+    TrayProperty p;
+    TrayGetProperty(host, item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "ToolTip", p);
+    DBusMessageIter tip;
+    dbus_message_iter_recurse(&p.value, &tip);
+    TrayStringAt(&tip);
+    dbus_message_iter_next(&tip);
+    std::string title = TrayStringAt(&tip);
+    return {title, TrayStringAt(&tip)};
+}
 
 TEST_F(TrayOnTheBus, RegistersAndAPanelReadsItsLookMenuAndClicks)
 {
-    StandIn watcher(bus.Address(), [this](DBusConnection*, DBusMessage* m) { return TrayWatcher(seen, m); });
-    ASSERT_TRUE(watcher.Ok());
-    ASSERT_TRUE(watcher.Own("org.kde.StatusNotifierWatcher"));
-    AddIcon(u"Tarvo_Land - online");
-    std::string item;
-    ASSERT_TRUE(TstPumpUntil(
-        [&]
-        {
-            std::lock_guard<std::mutex> lock(seen.mutex);
-            item = seen.registered;
-            return !item.empty();
-        }));
+    const std::string item = AddRegisteredIcon(u"Tarvo_Land - online");
+    ASSERT_FALSE(item.empty());
     EXPECT_EQ(item.rfind("org.kde.StatusNotifierItem-", 0), 0u) << item;
     EXPECT_TRUE(TstPumpUntil(
         [&] { return !g_trayLines.empty() && g_trayLines.back().find("registered") != std::string::npos; }));
@@ -241,16 +267,7 @@ TEST_F(TrayOnTheBus, RegistersAndAPanelReadsItsLookMenuAndClicks)
         EXPECT_EQ(std::vector<std::uint8_t>(data, data + n),
                   (std::vector<std::uint8_t>{40, 10, 20, 30, 80, 50, 60, 70}));
     }
-    {
-        TrayProperty p;
-        TrayGetProperty(host, item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "ToolTip", p);
-        DBusMessageIter tip;
-        dbus_message_iter_recurse(&p.value, &tip);
-        TrayStringAt(&tip);
-        dbus_message_iter_next(&tip);
-        EXPECT_EQ(TrayStringAt(&tip), "Tarvo Land");
-        EXPECT_EQ(TrayStringAt(&tip), "Tarvo_Land - online");
-    }
+    EXPECT_EQ(TrayToolTip(host, item), (std::pair<std::string, std::string>{"Tarvo Land", "Tarvo_Land - online"}));
     const struct
     {
         bool hidden;
@@ -361,6 +378,30 @@ TEST_F(TrayOnTheBus, RegistersAndAPanelReadsItsLookMenuAndClicks)
     EXPECT_STREQ(dbus_message_get_error_name(refused), DBUS_ERROR_INVALID_ARGS);
     dbus_message_unref(refused);
     EXPECT_TRUE(g_trayNotifications.empty());
+}
+
+// The panel's title and the tip's title are the window's title and follow each change of it, also
+// one that no change of the icon comes with (the signed-in title after the login page's).
+TEST_F(TrayOnTheBus, TitleAndTipTitleFollowTheWindowTitle)
+{
+    const std::string item = AddRegisteredIcon(u"Tarvo Land - online");
+    ASSERT_FALSE(item.empty());
+    StandIn host(bus.Address(), nullptr);
+    ASSERT_TRUE(host.Ok());
+    const struct
+    {
+        std::u16string_view title;
+        const char* shown;
+    } titles[] = {{u"Tarvo Land - log in", "Tarvo Land - log in"}, {u"Tarvo Land", "Tarvo Land"}};
+    for (const auto& t : titles)
+    {
+        SCOPED_TRACE(t.shown);
+        ASSERT_TRUE(SetWindowText(window, t.title));
+        TrayProperty title;
+        TrayGetProperty(host, item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Title", title);
+        EXPECT_EQ(TrayStringAt(&title.value), t.shown);
+        EXPECT_EQ(TrayToolTip(host, item), (std::pair<std::string, std::string>{t.shown, "Tarvo Land - online"}));
+    }
 }
 
 TEST_F(TrayOnTheBus, BalloonIsANotificationAndItsEndComesBack)
