@@ -243,12 +243,12 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(AutoScreenShot::SetUp());
-        // The client takes the asset services' presence over; the asset side keeps its own.
-        const SGA_AssetServices saved = SGA_GetAssetServices();
+        // The client takes the asset layer's presence side over; the asset side keeps its own.
+        SGA_PresenceEvents* kept = SGA_PresenceEvents::Role_Get();
         m_Client = std::make_unique<Queued<SGP_PresenceController>>(
             [](const MOS_StringT<24, 1>&, uint16_t)
             { return std::unique_ptr<NET_Transport_Client_IPW_Txt>(std::make_unique<FakeLineTransport>()); });
-        SGA_GetAssetServices() = saved;
+        SGA_PresenceEvents::Role_Install(kept);
         // The own user and its visual as the presence data tree holds them.
         m_User = MakeUserData(7);
         m_DataNodes.erase(std::find(m_DataNodes.begin(), m_DataNodes.end(), m_User));
