@@ -182,8 +182,7 @@ void SGP_PresenceController::Presence_SetupDataTree()
     Presence_CreateChild<SGP_Roster>(u"roster", u"presence.template.roster", nullptr);
     Presence_CreateChild<SGD_User>(u"user", u"data.template.user", nullptr);
 
-    SGP_PresenceServices& services = SGP_GetPresenceServices();
-    if (services.createChatStore) services.createChatStore();
+    if (SGP_ChatStore* store = SGP_ChatStore::Role_Get()) store->ChatStore_Create();
 
     Presence_CreateChild<SGP_Inventory>(u"inventory", u"presence.template.inventory", nullptr);
     Presence_CreateChild<SGP_AnimationList>(u"animationlist", u"presence.template.animationlist", nullptr);
@@ -195,6 +194,7 @@ void SGP_PresenceController::Presence_SetupDataTree()
         preview && created)
         preview->Shop_Set(0, Text(u"user"), Text(u"Cart"), 0, 0, 0, 0);
 
+    const SGP_PresenceServices& services = SGP_GetPresenceServices();
     if (RTTI_Node* requester = services.webRequester)
     {
         if (services.cacheAssetDataReceived &&

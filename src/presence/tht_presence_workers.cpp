@@ -158,10 +158,11 @@ int THT_PresenceLogin::Thread_RunCommands()
     }
     presence.Presence_SendLanguage(MOS_Locale::GetLanguageCode(SGA_AssetHost::AssetHost_LanguageIndex()));
     presence.Presence_SendStoredCrashInfo();
-    const SGP_PresenceServices& services = SGP_GetPresenceServices();
-    if (services.setChatStoreOwnUser)
-        services.setChatStoreOwnUser(reply.id, reply.name, reply.displayName, reply.image);
-    if (services.startChatStore) services.startChatStore(&presence);
+    if (SGP_ChatStore* store = SGP_ChatStore::Role_Get())
+    {
+        store->ChatStore_SetOwnUser(reply.id, reply.name, reply.displayName, reply.image);
+        store->ChatStore_Start(&presence);
+    }
     const SGA_AssetServices& assets = SGA_GetAssetServices();
     if (SGA_AssetLoader* loader = assets.assetController ? assets.assetController->AssetController_GetAssetLoader() : nullptr)
         loader->AssetLoader_RequestServerVersionsByPresence();
