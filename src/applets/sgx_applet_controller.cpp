@@ -154,28 +154,27 @@ void SGX_AppletController::AppletController_Start()
 
 void SGX_AppletController::AppletController_PublishToPresenceLayer(int32_t publish)
 {
-    SGP_PresenceServices& presence = SGP_GetPresenceServices();
-    if (!publish)
-    {
-        presence.screenShotApplet = nullptr;
-        return;
-    }
-    presence.screenShotApplet = [this]() -> SGP_ScreenShotApplet*
-    {
-        CON_Array1D<SGX_Applet*> applets;
-        AppletController_GetApplets(applets);
-        for (SGX_Applet* applet : applets)
-            if (applet && applet->GetClass() == SGX_AutoScreenShot::GetStaticClass())
-                return static_cast<SGX_AutoScreenShot*>(applet);
-        return nullptr;
-    };
+    if (publish)
+        SGP_ScreenShotApplets::Role_Install(this);
+    else
+        SGP_ScreenShotApplets::Role_Remove(this);
+}
+
+SGP_ScreenShotApplet* SGX_AppletController::ScreenShotApplets_GetFirst()
+{
+    CON_Array1D<SGX_Applet*> applets;
+    AppletController_GetApplets(applets);
+    for (SGX_Applet* applet : applets)
+        if (applet && applet->GetClass() == SGX_AutoScreenShot::GetStaticClass())
+            return static_cast<SGX_AutoScreenShot*>(applet);
+    return nullptr;
 }
 
 void SGX_AppletController::AppletController_ClearSceneServices()
 {
+    AppletController_PublishToPresenceLayer(0);
     if (!m_SceneApplets || SGS_SceneApplets::Role_Get() != m_SceneApplets.get()) return;
     SGS_SceneApplets::Role_Remove(m_SceneApplets.get());
-    AppletController_PublishToPresenceLayer(0);
 }
 
 void SGX_AppletController::AppletController_End()

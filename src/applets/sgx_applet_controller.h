@@ -5,6 +5,7 @@
 
 #include "base/con_array.h"
 #include "data/dab_node.h"
+#include "presence/sgp_presence_services.h"
 #include "runtime/evs_event.h"
 
 #include <cstdint>
@@ -35,7 +36,9 @@ struct AROnOff;
 struct ARTransformations;
 } // namespace EVS_Tag
 
-class SGX_AppletController : public DAB_Node
+// It is the presence layer's reach of the screenshot applets (SGP_ScreenShotApplets) while it is
+// published there.
+class SGX_AppletController : public DAB_Node, public SGP_ScreenShotApplets
 {
     RTTI_DECLARE_CLASS(SGX_AppletController)
 
@@ -50,9 +53,10 @@ public:
     void AppletController_End();
     // Removes the scene layer's reach of the applets where it is this controller's (and its presence hook).
     void AppletController_ClearSceneServices();
-    // Fills (1) or empties (0) the presence client's hook to the first automatic-screenshot applet.
-    // At the start.
+    // Installs (1) or removes (0) this controller as the presence client's reach of the first
+    // automatic-screenshot applet. At the start.
     void AppletController_PublishToPresenceLayer(int32_t publish);
+    SGP_ScreenShotApplet* ScreenShotApplets_GetFirst() override;
     // A new applet from its template, attached and relaying its focus, not started; null when the
     // template yields none. An applet that exists already is answered as it is.
     SGX_Applet* AppletController_AppletCreate(const MOS_StringTemp& className,

@@ -253,7 +253,7 @@ SGA_Asset* SGA_AssetController::AssetController_RequestAsset(int32_t kind, const
     if (SGA_HasSwitch(u"-reload")) flags |= SGA_Asset::REQUEST_RELOAD;
     int32_t quality = 0;
     const SGA_AssetServices& services = SGA_GetAssetServices();
-    const bool videoMode = services.isVideoMode && services.isVideoMode();
+    const bool videoMode = SGA_AssetHost::AssetHost_VideoMode();
     if (!videoMode && !(flags & (SGA_Asset::REQUEST_FULL_QUALITY | SGA_Asset::REQUEST_LOCAL_FILE)))
         quality = AssetController_IsLowBandwidth(services.options) ? 1 : 0;
     if (SGA_AssetLoader* loader = AssetController_GetAssetLoader())
@@ -505,8 +505,8 @@ namespace
 {
 SGA_AssetController::Text AssetControllerConnection()
 {
-    const SGA_AssetServices& services = SGA_GetAssetServices();
-    return services.connectionName ? services.connectionName() : SGA_AssetController::Text();
+    SGA_PresenceEvents* presence = SGA_PresenceEvents::Role_Get();
+    return presence ? presence->PresenceEvents_GetConnectionName() : SGA_AssetController::Text();
 }
 } // namespace
 

@@ -437,7 +437,8 @@ void SGA_AssetFileLoader::OnRemoteFileEventImplementation(
     FileLoader_DownloadFile(*file, id, &exhausted);
     if (!exhausted) return;
 
-    ANW_Marshaler_Base* presence = SGA_GetAssetServices().presence;
+    SGA_PresenceEvents* owner = SGA_PresenceEvents::Role_Get();
+    ANW_Marshaler_Base* presence = owner ? owner->PresenceEvents_GetConnection() : nullptr;
     const bool apiDownload = SGA_HasSwitch(u"-api_download") && SGA_HasSwitch(u"-donottell");
     if (!apiDownload || !presence || !presence->Marshaler_IsConnected())
     {

@@ -259,8 +259,7 @@ void SGA_AssetLoader::AssetLoader_SetUpFoldersAndHosts()
 {
     AssetLoader_SetUpFolders();
     AssetLoader_SetUpHosts();
-    const SGA_AssetServices& services = SGA_GetAssetServices();
-    if (SGA_PresenceEvents* presence = services.presenceController)
+    if (SGA_PresenceEvents* presence = SGA_PresenceEvents::Role_Get())
         EVS_Connect(presence->AssetHostSet, presence->PresenceEvents_GetSender(), this, m_Handlers[HANDLER_PRESENCE_HOST_SET],
                     &SGA_AssetLoader::OnAssetHostSetImplementation);
     // The web interface's AssetHostSet is connected once the web bridge exists.
@@ -348,12 +347,7 @@ void SGA_AssetLoader::AssetLoader_CreateExecutors()
     int32_t slot = SLOT_DATA_LOADERS_0;
     if (!SGA_HasSwitch(u"-disable_file_loader_threads"))
     {
-        const SGA_AssetServices& services = SGA_GetAssetServices();
-        int power = 0;
-        if (services.machinePowerClass)
-            power = services.machinePowerClass();
-        else if (OS_Windows* os = OS_GetInstance())
-            power = os->OS_GetMachinePowerClass();
+        const int power = SGA_AssetHost::AssetHost_MachinePowerClass();
         slot += power >= 2 ? 2 : power == 1 ? 1 : 0;
     }
     const int32_t count = AssetLoader_GetThreadCount(slot);
@@ -404,8 +398,7 @@ void SGA_AssetLoader::AssetLoader_Stop()
 void SGA_AssetLoader::AssetLoader_RequestServerVersions(bool overPresence)
 {
     m_LoaderFlags &= ~uint32_t(FLAG_VERSIONS_RECEIVED);
-    const SGA_AssetServices& services = SGA_GetAssetServices();
-    SGA_PresenceEvents* presence = services.presenceController;
+    SGA_PresenceEvents* presence = SGA_PresenceEvents::Role_Get();
     if (presence)
     {
         RTTI_Node* sender = presence->PresenceEvents_GetSender();
@@ -420,9 +413,9 @@ void SGA_AssetLoader::AssetLoader_RequestServerVersions(bool overPresence)
     {
         if (presence) presence->Presence_RequestCacheAssets(version);
     }
-    else if (services.requestConfigCache)
+    else if (SGA_WebRequests* web = SGA_WebRequests::Role_Get())
     {
-        services.requestConfigCache(version);
+        web->WebRequests_RequestConfigCache(version);
     }
 }
 
@@ -608,11 +601,11 @@ const SGA_AssetLoader::Text& SGA_AssetLoader::AssetLoader_ComputeAssetPath(Text&
     if (!path.StringMemory_IsEmpty()) return path;
     Text value;
     bool overridden = false;
-    const SGA_AssetServices& services = SGA_GetAssetServices();
-    if (services.connectionName && services.remotePathOverride)
+    if (SGA_PresenceEvents* presence = SGA_PresenceEvents::Role_Get())
     {
-        const Text connection = services.connectionName();
-        if (!connection.StringMemory_IsEmpty()) overridden = services.remotePathOverride(connection, value);
+        const Text connection = presence->PresenceEvents_GetConnectionName();
+        if (!connection.StringMemory_IsEmpty())
+            overridden = presence->PresenceEvents_GetRemotePathOverride(connection, value);
     }
     if (!overridden)
         if (const DAB_String* node = FindNode<DAB_String>(MOS_StringTemp(valueName))) value = node->String_GetValue(0);

@@ -488,7 +488,7 @@ void SGA_AssetLoader::OnFileStateImplementation(
 
 void SGA_AssetLoader::AssetLoader_ReportProblem(const char16_t* title, int32_t number, const NET_RemoteFile& file)
 {
-    SGA_PresenceEvents* presence = SGA_GetAssetServices().presenceController;
+    SGA_PresenceEvents* presence = SGA_PresenceEvents::Role_Get();
     if (!presence) return;
     Text text(file.httpStatus);
     text += " ";

@@ -40,3 +40,24 @@ bool SGA_GetSwitchString(const char16_t* name, MOS_StringT<24, 1>& out)
     const OS_CommandLine* line = ServicesCommandLine();
     return line && line->CommandLine_GetString(MOS_StringTemp(name), out) != 0;
 }
+
+int32_t SGA_AssetHost::AssetHost_LanguageIndex()
+{
+    SGA_AssetHost* host = Role_Get();
+    return host ? host->AssetHost_GetLanguageIndex() : 0;
+}
+
+bool SGA_AssetHost::AssetHost_VideoMode()
+{
+    SGA_AssetHost* host = Role_Get();
+    return host && host->AssetHost_IsVideoMode();
+}
+
+int SGA_AssetHost::AssetHost_MachinePowerClass()
+{
+    int power = 0;
+    SGA_AssetHost* host = Role_Get();
+    if (host && host->AssetHost_GetMachinePowerClass(power)) return power;
+    OS_Windows* os = OS_GetInstance();
+    return os ? os->OS_GetMachinePowerClass() : 0;
+}

@@ -153,23 +153,17 @@ void SGA_FileUploader::FileUploader_Start()
         beat->HeartBeat_AddNode(this, kUploaderBeatRate, RTTI_HeartBeat::MODE_LATEST);
     if (m_Started) return;
     m_Started = true;
-    SGA_UploadRequests& web = SGA_GetAssetServices().uploads;
-    if (!web.sender) return;
-    if (web.fileTransferDataReceived)
-        EVS_Connect(*web.fileTransferDataReceived, web.sender, this, m_Handlers[0],
-                    &SGA_FileUploader::OnFileTransferDataReceivedImplementation);
-    if (web.fileTransferSuccessReceived)
-        EVS_Connect(*web.fileTransferSuccessReceived, web.sender, this, m_Handlers[1],
-                    &SGA_FileUploader::OnFileTransferSuccessReceivedImplementation);
-    if (web.crashDumpUploadDataReceived)
-        EVS_Connect(*web.crashDumpUploadDataReceived, web.sender, this, m_Handlers[2],
-                    &SGA_FileUploader::OnCrashDumpUploadDataReceivedImplementation);
-    if (web.textureUploadVerifyReceived)
-        EVS_Connect(*web.textureUploadVerifyReceived, web.sender, this, m_Handlers[3],
-                    &SGA_FileUploader::OnTextureUploadVerifyReceivedImplementation);
-    if (web.textureUploadDataReceived)
-        EVS_Connect(*web.textureUploadDataReceived, web.sender, this, m_Handlers[4],
-                    &SGA_FileUploader::OnTextureUploadDataReceivedImplementation);
+    using Web = SGA_WebRequests;
+    Web::WebRequests_Connect(Web::REPLY_FILE_TRANSFER_DATA, this, m_Handlers[0],
+                             &SGA_FileUploader::OnFileTransferDataReceivedImplementation);
+    Web::WebRequests_Connect(Web::REPLY_FILE_TRANSFER_SUCCESS, this, m_Handlers[1],
+                             &SGA_FileUploader::OnFileTransferSuccessReceivedImplementation);
+    Web::WebRequests_Connect(Web::REPLY_CRASH_DUMP_UPLOAD_DATA, this, m_Handlers[2],
+                             &SGA_FileUploader::OnCrashDumpUploadDataReceivedImplementation);
+    Web::WebRequests_Connect(Web::REPLY_TEXTURE_UPLOAD_VERIFY, this, m_Handlers[3],
+                             &SGA_FileUploader::OnTextureUploadVerifyReceivedImplementation);
+    Web::WebRequests_Connect(Web::REPLY_TEXTURE_UPLOAD_DATA, this, m_Handlers[4],
+                             &SGA_FileUploader::OnTextureUploadDataReceivedImplementation);
 }
 
 void SGA_FileUploader::FileUploader_Stop()
@@ -264,18 +258,15 @@ void SGA_FileUploader::RequestSigned(const Text& address, const MOS_FileName& fi
     const uint64_t number = UploaderRequest(job);
     const Text name = UploaderBaseName(file);
     m_Pending.push_back(waiting);
-    SGA_UploadRequests& web = SGA_GetAssetServices().uploads;
+    SGA_WebRequests* web = SGA_WebRequests::Role_Get();
+    if (!web) return;
     if (kind == KIND_CRASH_DUMP)
-    {
-        if (web.requestCrashSignature)
-            web.requestCrashSignature(number, name, size, hash, FileUploader_GetCrashDumpVersion(file, OS_GetInstance()));
-    }
+        web->WebRequests_RequestCrashSignature(number, name, size, hash,
+                                               FileUploader_GetCrashDumpVersion(file, OS_GetInstance()));
     else if (kind == KIND_TEXTURE)
-    {
-        if (web.requestTextureSignature) web.requestTextureSignature(number, name, size);
-    }
-    else if (web.requestTransferSignature)
-        web.requestTransferSignature(number, name, size, hash);
+        web->WebRequests_RequestTextureSignature(number, name, size);
+    else
+        web->WebRequests_RequestTransferSignature(number, name, size, hash);
 }
 
 void SGA_FileUploader::FileUploader_UploadImage(const Text& address, const MOS_FileName& file, int32_t type,
@@ -287,7 +278,7 @@ void SGA_FileUploader::FileUploader_UploadImage(const Text& address, const MOS_F
     job.file = file;
     job.kind = uint32_t(type);
     // The session key goes only to an https address or an own page, and only for a signed-in user.
-    SGA_AssetServices& services = SGA_GetAssetServices();
+    SGA_PresenceEvents* presence = SGA_PresenceEvents::Role_Get();
     int32_t user = 0;
     if (!UploaderMayCarryKey(address))
     {
@@ -298,14 +289,14 @@ void SGA_FileUploader::FileUploader_UploadImage(const Text& address, const MOS_F
         FinishJob(job, false);
         return;
     }
-    if (!services.signedInUser || !services.signedInUser(user))
+    if (!presence || !presence->PresenceEvents_GetSignedInUser(user))
     {
         Warn("SGA_FileUploader::FileUploader_UploadImage", MOS_StringTemp(u"nobody signed in"));
         FinishJob(job, false);
         return;
     }
     job.formFields.emplace_back(Text(u"userID"), UploaderNumber(user));
-    job.formFields.emplace_back(Text(u"sessionID"), services.sessionKey ? services.sessionKey() : Text());
+    job.formFields.emplace_back(Text(u"sessionID"), presence->PresenceEvents_GetSessionKey());
     job.formFields.emplace_back(Text(u"type"), UploaderNumber(type));
     if (associationNumber > 0) job.formFields.emplace_back(Text(u"assocID"), UploaderNumber(associationNumber));
     if (publish)
@@ -447,9 +438,10 @@ void SGA_FileUploader::FileUploader_HandleTransferConfirmed(uint64_t requestNumb
         SceneFileUploadCompleted.Event_Fire(UploaderScene(job), UploaderUser(job), text);
     else if (UploaderUser(job) != 0)
     {
-        SGA_AssetServices& services = SGA_GetAssetServices();
-        const Text data = services.makeChatData ? services.makeChatData(Text(u"file"), text) : Text();
-        if (services.sendTextMessage) services.sendTextMessage(UploaderUser(job), data);
+        SGA_AssetHost* host = SGA_AssetHost::Role_Get();
+        const Text data = host ? host->AssetHost_MakeChatData(Text(u"file"), text) : Text();
+        if (SGA_PresenceEvents* presence = SGA_PresenceEvents::Role_Get())
+            presence->PresenceEvents_SendTextMessage(UploaderUser(job), data);
     }
 }
 
@@ -470,7 +462,6 @@ void SGA_FileUploader::OnTextureUploadVerifyReceivedImplementation(const EVS_Rec
 
 void SGA_FileUploader::FinishJob(const FileInfo& job, bool success)
 {
-    SGA_AssetServices& services = SGA_GetAssetServices();
     SGA_InterfaceEvents* ui = UploaderUi();
     const int32_t kind = UploaderKind(job);
     if (kind == KIND_PICTURE_AVATAR)
@@ -503,8 +494,13 @@ void SGA_FileUploader::FinishJob(const FileInfo& job, bool success)
         waiting.job = job;
         waiting.deadline = Deadline();
         m_Confirmations.push_back(waiting);
-        auto& request = kind == KIND_TRANSFER ? services.uploads.sendTransferSuccess : services.uploads.verifyTransferSuccess;
-        if (request) request(UploaderRequest(job), UploaderTransaction(job), job.userText);
+        if (SGA_WebRequests* web = SGA_WebRequests::Role_Get())
+        {
+            if (kind == KIND_TRANSFER)
+                web->WebRequests_SendTransferSuccess(UploaderRequest(job), UploaderTransaction(job), job.userText);
+            else
+                web->WebRequests_VerifyTransferSuccess(UploaderRequest(job), UploaderTransaction(job), job.userText);
+        }
         break;
     }
     case KIND_CRASH_DUMP:

@@ -291,30 +291,43 @@ void ChatProxy::ChatProxy_OnApiReply(ANW_Marshaler_Base* connection, const Text&
     if (g_ChatProxy) g_ChatProxy->ProcesssChatMessages(connection, apiName, body);
 }
 
+namespace
+{
+// The store's side that the presence layer reaches: the process's one store, made on demand.
+class ChatProxyStore final : public SGP_ChatStore
+{
+public:
+    void ChatStore_Create() override { ChatProxy::ChatProxy_CreateInstance(); }
+    void ChatStore_SetOwnUser(int64_t userId, const Text& name, const Text& displayName, const Text& imageURL) override
+    {
+        if (g_ChatProxy) g_ChatProxy->ChatProxy_SetOwnUser({userId, name, displayName, imageURL});
+    }
+    void ChatStore_Start(ANW_Marshaler_Base* connection) override
+    {
+        if (g_ChatProxy) g_ChatProxy->ChatProxy_Start(connection);
+    }
+    int32_t ChatStore_HasUnread(int64_t partnerId) override
+    {
+        return g_ChatProxy ? g_ChatProxy->ChatProxy_HasUnread(static_cast<uint64_t>(partnerId)) : 0;
+    }
+};
+
+ChatProxyStore& ChatProxyTheStore()
+{
+    static ChatProxyStore store;
+    return store;
+}
+} // namespace
+
 void ChatProxy::ChatProxy_PublishToPresenceLayer(int32_t publish)
 {
-    SGP_PresenceServices& presence = SGP_GetPresenceServices();
     if (!publish)
     {
-        presence.createChatStore = nullptr;
-        presence.setChatStoreOwnUser = nullptr;
-        presence.startChatStore = nullptr;
-        presence.chatStoreHasUnread = nullptr;
+        SGP_ChatStore::Role_Remove(&ChatProxyTheStore());
         ANW_SetChatProxyHook(nullptr);
         return;
     }
-    presence.createChatStore = &ChatProxy::ChatProxy_CreateInstance;
-    presence.setChatStoreOwnUser =
-        [](int64_t userId, const Text& name, const Text& displayName, const Text& imageURL)
-    {
-        if (g_ChatProxy) g_ChatProxy->ChatProxy_SetOwnUser({userId, name, displayName, imageURL});
-    };
-    presence.startChatStore = [](ANW_Marshaler_Base* connection)
-    {
-        if (g_ChatProxy) g_ChatProxy->ChatProxy_Start(connection);
-    };
-    presence.chatStoreHasUnread = [](int64_t partnerId)
-    { return g_ChatProxy ? g_ChatProxy->ChatProxy_HasUnread(static_cast<uint64_t>(partnerId)) : 0; };
+    SGP_ChatStore::Role_Install(&ChatProxyTheStore());
     ANW_SetChatProxyHook(&ChatProxy::ChatProxy_OnApiReply);
 }
 

@@ -109,8 +109,8 @@ public:
     // Makes the one store when none exists.
     static void ChatProxy_CreateInstance();
     static void ChatProxy_DeleteInstance();
-    // Fills the presence layer's store hooks and the marshaller's chat entry (publish 1) or clears
-    // them (0).
+    // Installs the presence layer's chat store and the marshaller's chat entry (publish 1) or
+    // removes them (0).
     static void ChatProxy_PublishToPresenceLayer(int32_t publish);
     // The application's configuration save (its event and sender; nulls: none): a started store
     // saves with it, so that a crash loses at most what arrived since the last one.

@@ -205,23 +205,21 @@ const SGC_ChatController::Text& SGC_ChatController::ChatController_GetText(const
     return text && text->Value_GetCount() > 0 ? text->String_GetValue(0) : kEmpty;
 }
 
-void SGC_ChatController::ChatController_PublishToPresenceLayer(int32_t publish)
+namespace
 {
-    SGP_PresenceServices& presence = SGP_GetPresenceServices();
-    if (!publish)
+// The private sessions that the presence layer files its lines into.
+class ChatControllerPrivateChats final : public SGP_PrivateChats
+{
+public:
+    int32_t PrivateChats_DecodeData(Text& text, const Text& data, int32_t receiverId) override
     {
-        presence.decodeChatData = nullptr;
-        presence.filePrivateLine = nullptr;
-        presence.pairAnimationRequest = nullptr;
-        return;
+        return static_cast<int32_t>(SGC_ChatMessage::ChatMessage_ReadData(text, data, 0, receiverId));
     }
-    presence.decodeChatData = [](Text& text, const Text& data, int32_t receiverId)
-    { return static_cast<int32_t>(SGC_ChatMessage::ChatMessage_ReadData(text, data, 0, receiverId)); };
-    presence.filePrivateLine = [](const std::vector<int64_t>& ids, const SGP_PresenceServices::PrivateLine& line)
+    int32_t PrivateChats_FileLine(const std::vector<int64_t>& ids, const PrivateLine& line) override
     {
-        SGC_ChatController* chats = GetInstance();
+        SGC_ChatController* chats = SGC_ChatController::GetInstance();
         if (!chats || !line.sender) return 0;
-        Participants participants;
+        SGC_ChatController::Participants participants;
         for (const int64_t id : ids) participants.push_back(static_cast<uint64_t>(id));
         SGC_Chat* chat = chats->ChatController_FindChat(participants, 1);
         if (!chat) chat = chats->ChatController_CreateChat(participants);
@@ -242,12 +240,28 @@ void SGC_ChatController::ChatController_PublishToPresenceLayer(int32_t publish)
         if (!message) return 0;
         chat->ChatMessageAppended.Event_Fire(message, line.notify);
         return filed;
-    };
-    presence.pairAnimationRequest = [](uint64_t messageId, int64_t senderId, const Text& senderName, int64_t receiverId)
+    }
+    void PrivateChats_PairAnimationRequest(uint64_t messageId, int64_t senderId, const Text& senderName,
+                                           int64_t receiverId) override
     {
         if (SGC_ChatEvents* events = SGC_ChatEvents::Role_Get())
             events->ChatEvents_PairAnimationRequest(messageId, senderId, senderName, receiverId, 0);
-    };
+    }
+};
+
+ChatControllerPrivateChats& ChatControllerThePrivateChats()
+{
+    static ChatControllerPrivateChats chats;
+    return chats;
+}
+} // namespace
+
+void SGC_ChatController::ChatController_PublishToPresenceLayer(int32_t publish)
+{
+    if (publish)
+        SGP_PrivateChats::Role_Install(&ChatControllerThePrivateChats());
+    else
+        SGP_PrivateChats::Role_Remove(&ChatControllerThePrivateChats());
 }
 
 // ---- file checks ----

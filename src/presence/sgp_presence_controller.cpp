@@ -66,31 +66,16 @@ SGP_PresenceController::SGP_PresenceController(NET_TransportFactory transportFac
 {
     GetStaticClass()->Class_IncreaseInstanceCount();
     g_PresenceController = this;
-    SGA_GetAssetServices().presence = this;
-    SGA_GetAssetServices().presenceController = this;
+    SGA_PresenceEvents::Role_Install(this);
 
     EVS_Connect(Disconnected, this, this, m_DisconnectedHandler,
                 &SGP_PresenceController::OnDisconnectedImplementation);
-
-    // Uploads: the signed-in user, the session key and private messages.
-    SGA_AssetServices& uploads = SGA_GetAssetServices();
-    uploads.signedInUser = [this](int32_t& out) { return Presence_GetUserNumber(out); };
-    uploads.sessionKey = [this] { return m_SessionKey; };
-    uploads.sendTextMessage = [this](int32_t user, const Text& data) { Presence_SendTextMessage(user, data); };
 }
 
 SGP_PresenceController::~SGP_PresenceController()
 {
     if (m_HeartBeat) m_HeartBeat->HeartBeat_RemoveNode(this);
-    SGA_AssetServices& services = SGA_GetAssetServices();
-    if (services.presence == this)
-    {
-        services.presence = nullptr;
-        services.signedInUser = nullptr;
-        services.sessionKey = nullptr;
-        services.sendTextMessage = nullptr;
-    }
-    if (services.presenceController == this) services.presenceController = nullptr;
+    SGA_PresenceEvents::Role_Remove(this);
     if (g_PresenceController == this) g_PresenceController = nullptr;
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
@@ -197,8 +182,7 @@ void SGP_PresenceController::Presence_SetupDataTree()
     Presence_CreateChild<SGP_Roster>(u"roster", u"presence.template.roster", nullptr);
     Presence_CreateChild<SGD_User>(u"user", u"data.template.user", nullptr);
 
-    SGP_PresenceServices& services = SGP_GetPresenceServices();
-    if (services.createChatStore) services.createChatStore();
+    if (SGP_ChatStore* store = SGP_ChatStore::Role_Get()) store->ChatStore_Create();
 
     Presence_CreateChild<SGP_Inventory>(u"inventory", u"presence.template.inventory", nullptr);
     Presence_CreateChild<SGP_AnimationList>(u"animationlist", u"presence.template.animationlist", nullptr);
@@ -210,6 +194,7 @@ void SGP_PresenceController::Presence_SetupDataTree()
         preview && created)
         preview->Shop_Set(0, Text(u"user"), Text(u"Cart"), 0, 0, 0, 0);
 
+    const SGP_PresenceServices& services = SGP_GetPresenceServices();
     if (RTTI_Node* requester = services.webRequester)
     {
         if (services.cacheAssetDataReceived &&

@@ -170,6 +170,19 @@ public:
     static SGP_PresenceController* GetInstance();
 
     RTTI_Node* PresenceEvents_GetSender() override { return this; }
+    ANW_Marshaler_Base* PresenceEvents_GetConnection() override { return this; }
+    Text PresenceEvents_GetConnectionName() override { return m_ConnectionName; }
+    // The override of this client's own connection, whichever name is asked for.
+    bool PresenceEvents_GetRemotePathOverride(const Text&, Text& path) override
+    {
+        return Presence_GetRemotePathOverride(path);
+    }
+    bool PresenceEvents_GetSignedInUser(int32_t& userNumber) override { return Presence_GetUserNumber(userNumber); }
+    Text PresenceEvents_GetSessionKey() override { return m_SessionKey; }
+    void PresenceEvents_SendTextMessage(int32_t userNumber, const Text& data) override
+    {
+        Presence_SendTextMessage(userNumber, data);
+    }
 
     // The web requester's answers to the asset-cache request.
     void OnCacheAssetDataReceivedImplementation(const EVS_RecordT<uint32_t, const JSN_Array*>& record);

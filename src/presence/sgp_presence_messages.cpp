@@ -486,8 +486,8 @@ void SGP_PresenceController::OnEventObserveStart(int32_t id, const String& rc)
     static const char* const kMethod = "SGP_PresenceController::OnEventObserveStart";
     if (!ANW_EqualsExact(rc, "ok"))
     {
-        const SGP_PresenceServices& services = SGP_GetPresenceServices();
-        const bool unread = services.chatStoreHasUnread && services.chatStoreHasUnread(id) != 0;
+        SGP_ChatStore* store = SGP_ChatStore::Role_Get();
+        const bool unread = store && store->ChatStore_HasUnread(id) != 0;
         Text line(unread ? u"can not observe user, but we have chat entries, so allow presence chat: "
                          : u"an error occurred while starting to observe user: ");
         line += SGD_Decimal(id);

@@ -1,11 +1,13 @@
-// What the presence layer needs of the layers above it (the application controller and its web
-// requester, the chat layer's private-chat store): each member is filled by its owner at start-up
-// and answers nothing while it is empty. Event sources are the events themselves with their sender
+// What the presence layer needs of the layers above it. The chat layer's private-chat store, the chat
+// controller's private sessions and the applet controller's screenshot applet are roles; the block
+// holds the application controller's and its web requester's entries: each member is filled at
+// start-up and answers nothing while it is empty. Event sources are the events themselves with their sender
 // node; they must outlive the presence client's set-up or be cleared before they die. Main thread.
 #pragma once
 
 #include "base/mos_string.h"
 #include "runtime/evs_event.h"
+#include "runtime/rtti_role.h"
 
 #include <cstdint>
 #include <functional>
@@ -17,6 +19,82 @@ class JSN_Array;
 class RTTI_Node;
 class SGD_Options;
 class SGP_ScreenShotApplet;
+
+// The process-wide private-chat store of the chat layer: made and registered once when none exists;
+// its own user (id, name, display name, image address) and its start on the presence connection
+// after a login (on the login thread, under the application lock); whether its thread with the
+// partner holds unread entries. The chat proxy is the one owner: it installs itself while it is
+// published to the presence layer. Without an owner there is no store and nothing is unread.
+class SGP_ChatStore : public RTTI_Role<SGP_ChatStore>
+{
+public:
+    using Text = MOS_StringT<24, 1>;
+
+    virtual ~SGP_ChatStore() = default;
+    virtual void ChatStore_Create() {}
+    virtual void ChatStore_SetOwnUser(int64_t userId, const Text& name, const Text& displayName, const Text& imageURL)
+    {
+        (void)userId, (void)name, (void)displayName, (void)imageURL;
+    }
+    virtual void ChatStore_Start(ANW_Marshaler_Base* connection) { (void)connection; }
+    virtual int32_t ChatStore_HasUnread(int64_t partnerId)
+    {
+        (void)partnerId;
+        return 0;
+    }
+};
+
+// The chat controller's private sessions. The decoder reads a line's chat data into its display text
+// and answers the message kind (receiver id as the whisper argument, outside a room). The filing
+// finds the active session of the participants (opened when none), applies the line to a stored one
+// of its id or appends it, and fires the session's ChatMessageAppended (line, notify): 1 updated,
+// 2 appended, 0 nothing stored. The pair-animation request of a private line goes to the interface
+// controller (message id, sender id, sender name, receiver id). The chat controller is the one
+// owner: it installs its sessions while it is published to the presence layer. Without an owner
+// no line is decoded or filed.
+class SGP_PrivateChats : public RTTI_Role<SGP_PrivateChats>
+{
+public:
+    using Text = MOS_StringT<24, 1>;
+    struct PrivateLine
+    {
+        uint64_t messageId = 0;
+        const ANW_ChatSender* sender = nullptr;
+        int32_t receiverId = 0;
+        Text otherName;
+        int32_t kind = 0;
+        Text text;
+        uint64_t time = 0;
+        int32_t acg = 0;
+        int32_t acpIsOne = 0;
+        // The own connection for the local echo, else null.
+        ANW_Marshaler_Base* connection = nullptr;
+        int32_t notify = 0;
+    };
+
+    virtual ~SGP_PrivateChats() = default;
+    virtual int32_t PrivateChats_DecodeData(Text& text, const Text& data, int32_t receiverId) = 0;
+    virtual int32_t PrivateChats_FileLine(const std::vector<int64_t>& participants, const PrivateLine& line) = 0;
+    virtual void PrivateChats_PairAnimationRequest(uint64_t messageId, int64_t senderId, const Text& senderName,
+                                                   int64_t receiverId) = 0;
+};
+
+// The applet controller's first automatic-screenshot applet (null when none); asked by the presence
+// workers under the application lock. The applet controller is the one owner: it installs itself
+// while it is published to the presence layer.
+class SGP_ScreenShotApplets : public RTTI_Role<SGP_ScreenShotApplets>
+{
+public:
+    virtual ~SGP_ScreenShotApplets() = default;
+    virtual SGP_ScreenShotApplet* ScreenShotApplets_GetFirst() = 0;
+
+    // The installed owner's applet; null without one.
+    static SGP_ScreenShotApplet* ScreenShotApplets_First()
+    {
+        SGP_ScreenShotApplets* applets = Role_Get();
+        return applets ? applets->ScreenShotApplets_GetFirst() : nullptr;
+    }
+};
 
 struct SGP_PresenceServices
 {
@@ -45,48 +123,6 @@ struct SGP_PresenceServices
     EVS_EventT<MOS_StringT<24, 1>>* presenceServerAddressReceived = nullptr;
     EVS_EventT<MOS_StringT<24, 1>>* presenceServerAddressFailed = nullptr;
 
-    // The process-wide private-chat store of the chat layer: made and registered once when none
-    // exists; its own user (id, name, display name, image address) and its start on the presence
-    // connection after a login; whether its thread with the partner holds unread entries (0
-    // without a store).
-    std::function<void()> createChatStore;
-    std::function<void(int64_t userId, const MOS_StringT<24, 1>& name, const MOS_StringT<24, 1>& displayName,
-                       const MOS_StringT<24, 1>& imageURL)>
-        setChatStoreOwnUser;
-    std::function<void(ANW_Marshaler_Base* connection)> startChatStore;
-    std::function<int32_t(int64_t partnerId)> chatStoreHasUnread;
-
-    // The chat controller's private sessions. The decoder reads a line's chat data into its display
-    // text and answers the message kind (receiver id as the whisper argument, outside a room).
-    // The filing finds the active session of the participants (opened when none), applies the line
-    // to a stored one of its id or appends it, and fires the session's ChatMessageAppended (line,
-    // notify): 1 updated, 2 appended, 0 nothing stored.
-    struct PrivateLine
-    {
-        uint64_t messageId = 0;
-        const ANW_ChatSender* sender = nullptr;
-        int32_t receiverId = 0;
-        MOS_StringT<24, 1> otherName;
-        int32_t kind = 0;
-        MOS_StringT<24, 1> text;
-        uint64_t time = 0;
-        int32_t acg = 0;
-        int32_t acpIsOne = 0;
-        // The own connection for the local echo, else null.
-        ANW_Marshaler_Base* connection = nullptr;
-        int32_t notify = 0;
-    };
-    std::function<int32_t(MOS_StringT<24, 1>& text, const MOS_StringT<24, 1>& data, int32_t receiverId)>
-        decodeChatData;
-    std::function<int32_t(const std::vector<int64_t>& participants, const PrivateLine& line)> filePrivateLine;
-    // The interface controller's pair-animation request of a private line (message id, sender id,
-    // sender name, receiver id).
-    std::function<void(uint64_t messageId, int64_t senderId, const MOS_StringT<24, 1>& senderName,
-                       int64_t receiverId)>
-        pairAnimationRequest;
-
-    // The applet controller: its first automatic-screenshot applet (null when none).
-    std::function<SGP_ScreenShotApplet*()> screenShotApplet;
     // The application: a room asked for as the named pipe asks for it, the interface controller's
     // SceneRequestReceived (text, room id, no position).
     std::function<void(const MOS_StringT<24, 1>& text, int32_t roomId)> sceneRequestReceived;

@@ -35,7 +35,7 @@ void SGP_PresenceController::OnEventTextReceive(uint64_t messageId, uint64_t tim
 {
     static const ANW_ChatSender kNobody;
     if (!sender) sender = &kNobody;
-    const SGP_PresenceServices& services = SGP_GetPresenceServices();
+    SGP_PrivateChats* chats = SGP_PrivateChats::Role_Get();
     SGD_User* ownUser = Presence_GetUser();
     int32_t ownId = 0;
     const bool signedIn = Presence_GetUserNumber(ownId);
@@ -52,7 +52,7 @@ void SGP_PresenceController::OnEventTextReceive(uint64_t messageId, uint64_t tim
     }
 
     Text text;
-    const int32_t kind = services.decodeChatData ? services.decodeChatData(text, data, receiverId) : kNone;
+    const int32_t kind = chats ? chats->PrivateChats_DecodeData(text, data, receiverId) : kNone;
     if (kind == kNone)
     {
         SGD_LogWarning(GetClass(), kTextReceive, MOS_StringTemp(u"unhandled message type"));
@@ -93,7 +93,7 @@ void SGP_PresenceController::OnEventTextReceive(uint64_t messageId, uint64_t tim
         return;
     }
 
-    SGP_PresenceServices::PrivateLine line;
+    SGP_PrivateChats::PrivateLine line;
     line.messageId = messageId;
     line.sender = sender;
     line.receiverId = receiverId;
@@ -107,7 +107,7 @@ void SGP_PresenceController::OnEventTextReceive(uint64_t messageId, uint64_t tim
     line.acpIsOne = node->m_Acp == 1 ? 1 : 0;
     line.connection = local ? this : nullptr;
     line.notify = notify;
-    const int32_t filed = services.filePrivateLine ? services.filePrivateLine(participants, line) : 0;
+    const int32_t filed = chats ? chats->PrivateChats_FileLine(participants, line) : 0;
     if (filed == 0) return;
     if (filed == 2 && (local || (!read && notify)))
         OS_GlobalEvents::GetInstance()->RequestSound.Event_Fire(Text(u"ChatMessageAppended"));
@@ -116,8 +116,8 @@ void SGP_PresenceController::OnEventTextReceive(uint64_t messageId, uint64_t tim
     node->ChatMessageReceived.Event_Fire();
     if (kind == kPairAnimRequest)
     {
-        if (!fromOwn && !read && services.pairAnimationRequest)
-            services.pairAnimationRequest(messageId, sender->m_Id, sender->m_Name, int64_t(receiverId));
+        if (!fromOwn && !read && chats)
+            chats->PrivateChats_PairAnimationRequest(messageId, sender->m_Id, sender->m_Name, int64_t(receiverId));
     }
     else if (!read)
         ChatMessageReceived.Event_Fire(senderId);

@@ -254,8 +254,7 @@ int THC_ChangeClothing::ChangeClothing_Run(SGP_PresenceController& presence, int
     body += u"}";
     presence.Marshaler_CallApi(Text(u"itemtemplateequip"), body);
     m_Result = 0;
-    const SGP_PresenceServices& services = SGP_GetPresenceServices();
-    SGP_ScreenShotApplet* applet = services.screenShotApplet ? services.screenShotApplet() : nullptr;
+    SGP_ScreenShotApplet* applet = SGP_ScreenShotApplets::ScreenShotApplets_First();
     SGS_Scene* scene = applet ? applet->ScreenShotApplet_GetScene() : nullptr;
     int32_t ownId = 0;
     SGS_User* avatar =

@@ -180,8 +180,7 @@ int THT_ItemProcessing::Thread_RunCommands()
         clothing.ChangeClothing_Run(*m_Presence, id, kClothingWait);
         if (Thread_GetJobState() != JOB_RUNNING) return 0;
         if (clothing.m_Result != 1) continue;
-        const SGP_PresenceServices& services = SGP_GetPresenceServices();
-        SGP_ScreenShotApplet* applet = services.screenShotApplet ? services.screenShotApplet() : nullptr;
+        SGP_ScreenShotApplet* applet = SGP_ScreenShotApplets::ScreenShotApplets_First();
         if (!applet) continue;
         // The applet's event comes from the main thread, which waits for the lock this job holds
         // until the wait below: the request may go out before the wait subscribes.

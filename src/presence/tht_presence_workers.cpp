@@ -156,13 +156,14 @@ int THT_PresenceLogin::Thread_RunCommands()
         user->m_DisplayName = reply.displayName;
         user->User_SetImageURL(reply.image);
     }
-    const SGA_AssetServices& assets = SGA_GetAssetServices();
-    presence.Presence_SendLanguage(MOS_Locale::GetLanguageCode(assets.languageIndex ? assets.languageIndex() : 0));
+    presence.Presence_SendLanguage(MOS_Locale::GetLanguageCode(SGA_AssetHost::AssetHost_LanguageIndex()));
     presence.Presence_SendStoredCrashInfo();
-    const SGP_PresenceServices& services = SGP_GetPresenceServices();
-    if (services.setChatStoreOwnUser)
-        services.setChatStoreOwnUser(reply.id, reply.name, reply.displayName, reply.image);
-    if (services.startChatStore) services.startChatStore(&presence);
+    if (SGP_ChatStore* store = SGP_ChatStore::Role_Get())
+    {
+        store->ChatStore_SetOwnUser(reply.id, reply.name, reply.displayName, reply.image);
+        store->ChatStore_Start(&presence);
+    }
+    const SGA_AssetServices& assets = SGA_GetAssetServices();
     if (SGA_AssetLoader* loader = assets.assetController ? assets.assetController->AssetController_GetAssetLoader() : nullptr)
         loader->AssetLoader_RequestServerVersionsByPresence();
 

@@ -20,6 +20,7 @@
 #include "render/scene/ren_frame.h"
 #include "scene/embeds/emb_animation.h"
 #include "scene/sgs_scene_controller.h"
+#include "support/presence_roles_stand_ins.h"
 #include "support/presence_view_stand_in.h"
 #include "support/protocol_test_server.h"
 #include "support/scene_host_stand_ins.h"
@@ -243,12 +244,12 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(AutoScreenShot::SetUp());
-        // The client takes the asset services' presence over; the asset side keeps its own.
-        const SGA_AssetServices saved = SGA_GetAssetServices();
+        // The client takes the asset layer's presence side over; the asset side keeps its own.
+        SGA_PresenceEvents* kept = SGA_PresenceEvents::Role_Get();
         m_Client = std::make_unique<Queued<SGP_PresenceController>>(
             [](const MOS_StringT<24, 1>&, uint16_t)
             { return std::unique_ptr<NET_Transport_Client_IPW_Txt>(std::make_unique<FakeLineTransport>()); });
-        SGA_GetAssetServices() = saved;
+        SGA_PresenceEvents::Role_Install(kept);
         // The own user and its visual as the presence data tree holds them.
         m_User = MakeUserData(7);
         m_DataNodes.erase(std::find(m_DataNodes.begin(), m_DataNodes.end(), m_User));
@@ -261,7 +262,7 @@ protected:
         m_Visuals->Node_ChildAttach(m_Visual);
         EVS_Connect(m_Visual->AttachmentAdded, m_Visual, &m_Items, m_Items.m_Handlers[0], &TST_ItemTrace::OnAdded);
         EVS_Connect(m_Applet->ScreenShotEvent, m_Applet.get(), &m_Items, m_Items.m_Handlers[1], &TST_ItemTrace::OnShot);
-        SGP_GetPresenceServices().screenShotApplet = [this]() -> SGP_ScreenShotApplet* { return m_Applet.get(); };
+        m_ScreenShotApplets.applet = m_Applet.get();
         m_Client->Marshaler_Connect(MOS_StringT<24, 1>(u"presence.test"), MOS_StringT<24, 1>(u"1864"), 0);
         m_Client->m_LoggedIn = 1;
         OS_EnterApplicationLock();
@@ -316,6 +317,7 @@ protected:
     DAB_Node* m_Visuals = nullptr;
     SGD_Visual* m_Visual = nullptr;
     TST_ItemTrace m_Items;
+    TST_ScreenShotApplets m_ScreenShotApplets;
     bool m_Locked = false;
 };
 

@@ -5,16 +5,26 @@
 
 #include "asset/asset_test_world.h"
 #include "platform/mos_file_threaded.h"
+#include "support/asset_host_stand_in.h"
 
 #include <cfloat>
 #include <chrono>
 #include <string>
 #include <thread>
 
-// The presence controller's side; the test ends the wait for the server's versions with CacheEnd.
+// The presence controller's side, installed by AssetRoadPrepare until it ends; the test ends the
+// wait for the server's versions with CacheEnd. Its host stand-in gives the machine's power class 0
+// while it lives.
 class AssetRoadPresence : public RTTI_Node, public SGA_PresenceEvents
 {
 public:
+    AssetRoadPresence() { host.machinePowerClass = [] { return 0; }; }
+    ~AssetRoadPresence() override { Role_Remove(this); }
+    AssetRoadPresence(const AssetRoadPresence&) = delete;
+    AssetRoadPresence& operator=(const AssetRoadPresence&) = delete;
+
+    TST_AssetHost host;
+
     RTTI_Node* PresenceEvents_GetSender() override { return this; }
     void Presence_RequestCacheAssets(int32_t) override {}
     void Presence_SendCrashInfo(const MOS_StringT<24, 1>&, int32_t, const MOS_StringT<24, 1>&,
@@ -28,9 +38,7 @@ public:
 inline void AssetRoadPrepare(const std::string& internalPath, AssetRoadPresence& presence)
 {
     SGA_AssetLoader::GetStaticAssetPathInternal() = MOS_StringT<24, 1>(internalPath.c_str());
-    SGA_AssetServices& services = SGA_GetAssetServices();
-    services.machinePowerClass = [] { return 0; };
-    services.presenceController = &presence;
+    SGA_PresenceEvents::Role_Install(&presence);
 }
 
 // A frame: the clock moves on, the file loaders and the loader's beats run.

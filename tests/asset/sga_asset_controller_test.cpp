@@ -1,6 +1,7 @@
 #include "asset_test_world.h"
 
 #include "application/src/application_main/app_scene_graph.h"
+#include "support/asset_host_stand_in.h"
 #include "support/test_paths.h"
 
 #include <algorithm>
@@ -255,7 +256,8 @@ TEST_F(AssetController, RequestFlagsAndQuality)
 
     // The low-bandwidth decision becomes the quality level of the request.
     bool videoMode = false;
-    SGA_GetAssetServices().isVideoMode = [&] { return videoMode; };
+    TST_AssetHost host;
+    host.videoMode = [&] { return videoMode; };
     const struct
     {
         const char16_t* option; // type of "lowbandwidth" (null: none)

@@ -526,7 +526,8 @@ TEST_F(AssetFileLoading, TheWebApiFetchesWhatNoHostHas)
     MakeLoader(0);
     m_PresenceController =
         std::make_unique<SGP_PresenceController>(&NET_Transport_Client_IPW_Txt::Transport_Create);
-    EXPECT_EQ(SGA_GetAssetServices().presence, m_PresenceController.get());
+    ASSERT_EQ(SGA_PresenceEvents::Role_Get(), m_PresenceController.get());
+    EXPECT_EQ(m_PresenceController->PresenceEvents_GetConnection(), m_PresenceController.get());
     m_PresenceController->Marshaler_Connect(FileLoaderText("127.0.0.1"),
                                             FileLoaderText(std::to_string(line.port()).c_str()), 0);
     ASSERT_TRUE(Pump([&] { return m_PresenceController->Marshaler_IsConnected() != 0; }));

@@ -9,7 +9,10 @@
 #include "net/net_transport_client_ipw_txt.h"
 #include "platform/mos_file_threaded.h"
 #include "presence/sgp_presence_controller.h"
+#include "support/asset_host_stand_in.h"
 #include "support/net_test_servers.h"
+#include "support/role_stand_in.h"
+#include "support/web_requests_stand_in.h"
 
 #include <chrono>
 #include <map>
@@ -34,7 +37,8 @@ public:
 };
 
 // The presence controller's side: records the problem reports and cache requests.
-class StatesPresence : public RTTI_Node, public SGA_PresenceEvents
+// Installed while it lives.
+class StatesPresence : public RTTI_Node, public TST_RoleStandIn<SGA_PresenceEvents>
 {
 public:
     RTTI_Node* PresenceEvents_GetSender() override { return this; }
@@ -58,9 +62,7 @@ protected:
     {
         ASSERT_TRUE(m_Server.ok());
         SGA_AssetLoader::GetStaticAssetPathInternal() = StatesText(m_Server.url("/int/").c_str());
-        SGA_AssetServices& services = SGA_GetAssetServices();
-        services.machinePowerClass = [] { return 0; };
-        services.presenceController = &m_Presence;
+        m_Host.machinePowerClass = [] { return 0; };
         AssetWorld::SetUp();
         ASSERT_NE(Loader(), nullptr);
         Loader()->AssetLoader_SetRemoteFolder(SGA_Asset::KIND_TEXTURE,
@@ -131,6 +133,7 @@ protected:
 
     nettest::LoopbackHttpServer m_Server;
     StatesPresence m_Presence;
+    TST_AssetHost m_Host;
 };
 
 TEST_F(AssetLoaderStates, RoadsEndInTheirAnnouncements)
@@ -404,7 +407,7 @@ TEST_F(AssetLoaderStates, SetUpBuildsExecutorsByPowerClassAndSwitches)
         }
         SGA_GetAssetServices().commandLine = &line;
         const int power = c.power;
-        SGA_GetAssetServices().machinePowerClass = [power] { return power; };
+        m_Host.machinePowerClass = [power] { return power; };
         loader->AssetLoader_CreateExecutors();
         ASSERT_EQ(loader->AssetLoader_GetDataLoaders().size(), c.dataLoaders);
         for (SGA_AssetDataLoader* data : loader->AssetLoader_GetDataLoaders())
@@ -606,7 +609,8 @@ TEST_F(AssetLoaderStates, FilesBustCachesByTimeAndFlagFourTurnsItOff)
 TEST_F(AssetLoaderStates, ServerVersionsAreAskedAboveTheHighestKnownAndEndTheWait)
 {
     std::vector<int32_t> webRequests;
-    SGA_GetAssetServices().requestConfigCache = [&](int32_t version) { webRequests.push_back(version); };
+    TST_WebRequests web;
+    web.requestConfigCache = [&](int32_t version) { webRequests.push_back(version); };
     Loader()->OnAssetCacheDataImplementation(StatesText("a.png"), 0, 0, 3);
     Loader()->OnAssetCacheDataImplementation(StatesText("b.png"), 0, 0, 9);
     Loader()->m_LoaderFlags |= SGA_AssetLoader::FLAG_VERSIONS_RECEIVED;

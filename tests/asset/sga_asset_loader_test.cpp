@@ -8,6 +8,7 @@
 #include "data/dab_value.h"
 #include "files/mos_shuffle.h"
 #include "port/kernel/kernel_files.h"
+#include "support/asset_presence_stand_in.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -321,7 +322,7 @@ TEST(AssetLoader, AssetPaths)
 {
     SGA_AssetLoader::GetStaticAssetPathExternal() = LoaderText();
     SGA_AssetLoader::GetStaticAssetPathInternal() = LoaderText();
-    SGA_AssetServices& services = SGA_GetAssetServices();
+    TST_AssetPresence presence;
     SGA_AssetLoader loader;
 
     // An empty configuration gives "/", computed once.
@@ -338,8 +339,8 @@ TEST(AssetLoader, AssetPaths)
 
     // The connection's override wins for both paths; a later connection changes nothing.
     LoaderText connection("live");
-    services.connectionName = [&connection] { return connection; };
-    services.remotePathOverride = [](const LoaderText& name, LoaderText& path)
+    presence.connectionName = [&connection] { return connection; };
+    presence.remotePathOverride = [](const LoaderText& name, LoaderText& path)
     {
         if (LoaderNarrow(name) != "live") return false;
         path = "https://cdn.test/live";
@@ -356,8 +357,8 @@ TEST(AssetLoader, AssetPaths)
     SGA_AssetLoader::GetStaticAssetPathExternal() = LoaderText();
     EXPECT_EQ(LoaderNarrow(loader.AssetLoader_GetAssetPathExternal()), "https://ext.test/");
 
-    services.connectionName = nullptr;
-    services.remotePathOverride = nullptr;
+    presence.connectionName = nullptr;
+    presence.remotePathOverride = nullptr;
     SGA_AssetLoader::GetStaticAssetPathExternal() = LoaderText();
     SGA_AssetLoader::GetStaticAssetPathInternal() = LoaderText();
     for (DAB_String* value : values)

@@ -12,6 +12,7 @@
 #include "port/kernel/kernel_files.h"
 #include "presence/sgd_user.h"
 #include "presence/sgp_presence_controller.h"
+#include "support/asset_host_stand_in.h"
 #include "support/interface_event_log.h"
 #include "support/net_test_servers.h"
 #include "ui/observers/sgi_interface_controller.h"
@@ -126,10 +127,10 @@ protected:
         m_Requester = new SGB_WebRequester();
         m_WebRoot.Node_ChildAttach(m_Requester);
         m_Requester->WebRequester_Start();
-        SGA_AssetServices& services = SGA_GetAssetServices();
-        SGB_PublishUploadRequests(services.uploads, m_Requester);
-        services.interfaceController = &m_Ui;
-        services.makeChatData = &SGC_ChatMessage_MakeData;
+        // Set-up: as the application controller installs the started requester.
+        SGA_WebRequests::Role_Install(m_Requester);
+        SGA_GetAssetServices().interfaceController = &m_Ui;
+        m_Host.makeChatData = &SGC_ChatMessage_MakeData;
         m_Presence = std::make_unique<EchoPresence>();
         m_OwnUser = new SGD_User();
         m_OwnUser->Node_SetName(u"user");
@@ -141,6 +142,8 @@ protected:
         m_Web.route("/api3/xfer_success", nettest::HttpReply{200, "OK", {}, R"({"msg":{"url":"https://f/1"}})"});
 
         AssetWorld::SetUp();
+        // The loader's start asks the web API for the configuration cache first.
+        ASSERT_TRUE(m_Web.waitForRequests(1));
         m_Uploader = m_Controller->AssetController_GetFileUploader();
         ASSERT_NE(m_Uploader, nullptr);
         // The thread is made again to trust the test's authority.
@@ -197,6 +200,12 @@ protected:
         m_Uploader->RTTI_HeartBeatHandler(0, 0, 10, 0.0f, 0.0f);
     }
     // Beats until done holds (bounded).
+    // The web API's requests of the uploads: the loader's start asked the requester for the
+    // configuration cache too.
+    std::vector<nettest::HttpRequestRecord> UploadRequests()
+    {
+        return nettest::RequestsWithout(m_Web, "/api3/config_cache");
+    }
     bool Pump(const std::function<bool()>& done)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -246,6 +255,7 @@ protected:
     DAB_Node* m_Connection = nullptr;
     SGB_WebRequester* m_Requester = nullptr;
     SGI_InterfaceController m_Ui;
+    TST_AssetHost m_Host;
     // The GUI events but the texture upload failure, which the listener records.
     InterfaceEventLog m_UiLog;
     UploadListener m_Listener;
@@ -268,7 +278,7 @@ TEST_F(FileUploader, PathsWithAndWithoutConnection)
     EXPECT_EQ(Narrow(m_Controller->AssetController_GetTexturePath()), "http://t.example.org/tex/");
     EXPECT_EQ(Narrow(m_Controller->AssetController_GetWebsitePath()), "https://www.example.org/");
 
-    SGA_GetAssetServices().connectionName = [] { return Text(u"test"); };
+    m_Presence->m_ConnectionName = Text(u"test");
     const std::string internal = Narrow(m_Controller->AssetController_GetAssetLoader()->AssetLoader_GetAssetPathInternal());
     EXPECT_EQ(Narrow(m_Controller->AssetController_GetUploadPath()), internal + "upload/");
     EXPECT_EQ(Narrow(m_Controller->AssetController_GetTexturePath()), "https://tex.example.org/");
@@ -392,8 +402,8 @@ TEST_F(FileUploader, SignedRequestsCarryKindSizeAndHash)
                                                     c.owner);
         EXPECT_EQ(m_Uploader->FileUploader_GetPending().back().job.kind, c.kind);
     }
-    ASSERT_TRUE(m_Web.waitForRequests(4));
-    EXPECT_NE(m_Web.requests()[0].body.find("filename=f.bin&filesize=14&filehash=" + hash), std::string::npos);
+    ASSERT_TRUE(m_Web.waitForRequests(1 + 4)); // after the configuration cache's
+    EXPECT_NE(UploadRequests()[0].body.find("filename=f.bin&filesize=14&filehash=" + hash), std::string::npos);
     // Request numbers count from 1.
     EXPECT_EQ(m_Uploader->FileUploader_GetPending()[0].job.userValues[0], 1u);
     EXPECT_EQ(m_Uploader->FileUploader_GetPending()[3].job.userValues[0], 4u);
@@ -494,7 +504,7 @@ TEST_F(FileUploader, EachKindReachesTheStorageWithItsEvent)
     ASSERT_FALSE(parts.empty());
     EXPECT_EQ(parts.back().fileName, "tarvo(1-2-3-4).mdmp");
     EXPECT_EQ(parts.back().data, "DUMP");
-    EXPECT_NE(m_Web.requests()[0].body.find("&version=1.2.3.4"), std::string::npos);
+    EXPECT_NE(UploadRequests()[0].body.find("&version=1.2.3.4"), std::string::npos);
 
     // A texture: its typed success with owner, transaction and policy.
     m_UiLog.m_Fired.clear();
@@ -507,8 +517,8 @@ TEST_F(FileUploader, EachKindReachesTheStorageWithItsEvent)
     m_Controller->AssetController_UploadTransferFile(MakeFile("doc.txt", "DOC"), 5, 0, 0);
     ASSERT_TRUE(Pump([&] { return !m_Presence->m_Echoes.empty(); }));
     EXPECT_EQ(Gui(), (std::vector<std::string>{"FileUploadStart"}));
-    EXPECT_NE(m_Web.requests().back().body.find("txid=12&policy=POL"), std::string::npos);
-    EXPECT_EQ(m_Web.requests().back().target.substr(0, 18), "/api3/xfer_success");
+    EXPECT_NE(UploadRequests().back().body.find("txid=12&policy=POL"), std::string::npos);
+    EXPECT_EQ(UploadRequests().back().target.substr(0, 18), "/api3/xfer_success");
     const auto& message = m_Presence->m_Echoes[0];
     EXPECT_EQ(message.first, 5);
     JSN_Json data;
@@ -542,9 +552,9 @@ TEST_F(FileUploader, TransferConfirmations)
         SCOPED_TRACE(c.scene);
         m_Listener.m_Events.clear();
         const size_t messages = m_Presence->m_Echoes.size();
-        const size_t confirmations = m_Web.requests().size() + 2;
+        const size_t confirmations = UploadRequests().size() + 2;
         m_Controller->AssetController_UploadTransferFile(MakeFile("a.txt", "A"), c.user, c.scene, 0);
-        ASSERT_TRUE(Pump([&] { return m_Web.requests().size() >= confirmations && Idle(); }));
+        ASSERT_TRUE(Pump([&] { return UploadRequests().size() >= confirmations && Idle(); }));
         ASSERT_TRUE(Pump([&] { return m_Uploader->FileUploader_GetConfirmations().empty(); }));
         EXPECT_EQ(m_Listener.m_Events,
                   c.scenEvent ? std::vector<std::string>{c.scenEvent} : std::vector<std::string>{});
@@ -573,7 +583,7 @@ TEST_F(FileUploader, TextureTransferCheck)
         m_Requester->TextureUploadVerifyReceived.Event_Fire(number, Text(c.answer));
         EXPECT_EQ(m_Listener.m_Events, (std::vector<std::string>{c.event}));
         // The 404 reply of the check may still come: it answers the job only once.
-        ASSERT_TRUE(Pump([&] { return m_Web.requests().size() >= 2 * (size_t(&c - cases) + 1); }));
+        ASSERT_TRUE(Pump([&] { return UploadRequests().size() >= 2 * (size_t(&c - cases) + 1); }));
         Beat();
         EXPECT_EQ(m_Listener.m_Events.size(), 1u);
     }
@@ -752,7 +762,7 @@ TEST_F(FileUploader, RefusedJobsAndSilentRepliesEndInFailure)
     m_Web.route("/api3/xfer_success", nettest::HttpReply{200, "OK", {}, "not json"});
     m_Controller->AssetController_UploadCrashDump(MakeFile("c.txt", "C"));
     m_Controller->AssetController_UploadTransferFile(MakeFile("t.txt", "T"), 5, 0, 0);
-    ASSERT_TRUE(Pump([&] { return m_Uploader->FileUploader_GetConfirmations().size() == 1 && m_Web.requests().size() >= 3; }));
+    ASSERT_TRUE(Pump([&] { return m_Uploader->FileUploader_GetConfirmations().size() == 1 && UploadRequests().size() >= 3; }));
     for (int i = 0; i < 10; ++i) Beat(); // the undecodable replies are handled
     EXPECT_EQ(m_Uploader->FileUploader_GetPending().size(), 1u);
     m_UiLog.m_Fired.clear();

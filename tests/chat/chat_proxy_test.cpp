@@ -448,17 +448,19 @@ TEST_F(ChatStore, TheMarshallerHandsApiRepliesToTheStore)
     ChatProxy::ChatProxy_CreateInstance();
     ChatProxy* store = ChatProxy::GetInstance();
     ChatProxy::ChatProxy_PublishToPresenceLayer(1);
-    SGP_PresenceServices& services = SGP_GetPresenceServices();
-    services.setChatStoreOwnUser(7, ChatText(u"ann"), ChatText(), ChatText());
-    services.startChatStore(&m_Connection);
+    SGP_ChatStore* role = SGP_ChatStore::Role_Get();
+    ASSERT_NE(role, nullptr);
+    role->ChatStore_SetOwnUser(7, ChatText(u"ann"), ChatText(), ChatText());
+    role->ChatStore_Start(&m_Connection);
     EXPECT_EQ(Calls(), std::vector<std::string>{R"(chat_presence_get_history {"max_entries_per_thread":1} e)"});
     FeedLine(ApiLine(0, "chat_presence_send", Line(70, 12, 7, 170, "{}"), ""));
     EXPECT_EQ(store->ChatProxy_GetEntryCount(12), 1);
-    EXPECT_EQ(services.chatStoreHasUnread(12), 1);
+    EXPECT_EQ(role->ChatStore_HasUnread(12), 1);
     // A reply to a call without the reply flag goes to the connection only.
     FeedLine(ApiLine(1000000009, "chat_presence_send", Line(71, 12, 7, 171, "{}"), "n"));
     EXPECT_EQ(store->ChatProxy_GetEntryCount(12), 1);
     ChatProxy::ChatProxy_PublishToPresenceLayer(0);
+    EXPECT_EQ(SGP_ChatStore::Role_Get(), nullptr);
     ChatProxy::ChatProxy_DeleteInstance();
     SGP_GetPresenceServices() = SGP_PresenceServices();
 }

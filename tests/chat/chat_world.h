@@ -127,7 +127,7 @@ protected:
         services.assetController = m_Assets;
         services.commandLine = &m_AssetParts->commandLine;
         services.memory = &m_AssetParts->memory;
-        services.machinePowerClass = [] { return 0; };
+        // The power class is 0: the road's presence side holds the host stand-in.
         m_Assets->AssetController_Start();
         SGA_AssetLoader* loader = m_Assets->AssetController_GetAssetLoader();
         ASSERT_NE(loader, nullptr);

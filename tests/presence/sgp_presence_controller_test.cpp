@@ -18,6 +18,7 @@
 
 #include "application/src/application_main/sgb_web_requester.h"
 #include "data/dab_value.h"
+#include "support/presence_roles_stand_ins.h"
 
 namespace
 {
@@ -286,10 +287,11 @@ TEST_F(PresenceTree, WebRequesterHandlersAreConnectedOnceThroughTheHooks)
     EXPECT_EQ(m_Trace.Take(), (std::vector<std::string>{"CacheEnd 3 0"}));
 }
 
-TEST_F(PresenceTree, TheChatStoreIsMadeThroughItsHookAtTheSetup)
+TEST_F(PresenceTree, TheChatStoreIsMadeThroughItsRoleAtTheSetup)
 {
     int made = 0;
-    SGP_GetPresenceServices().createChatStore = [&] { ++made; };
+    TST_ChatStore store;
+    store.create = [&] { ++made; };
     m_Presence->Presence_SetupDataTree();
     EXPECT_EQ(made, 1);
 }

@@ -27,6 +27,7 @@
 #include "asset/sga_skeleton_modifier.h"
 #include "data/dab_value.h"
 #include "protocol/connection_test_support.h"
+#include "support/presence_roles_stand_ins.h"
 
 #include <functional>
 
@@ -689,7 +690,8 @@ TEST_F(PresenceMessages, ObservingByIdFollowsTheReplyAndTheUnreadPrivateLines)
 {
     SGD_User* bob = AddBuddy(8, u"bob");
     int32_t unread = 0;
-    SGP_GetPresenceServices().chatStoreHasUnread = [&](int64_t partner) { return partner == 8 ? unread : 0; };
+    TST_ChatStore store;
+    store.hasUnread = [&](int64_t partner) { return partner == 8 ? unread : 0; };
     Run({{"obss2 id=8 rc=error", {}, {}, "an error occurred while starting to observe user: 8 result = error"}});
     EXPECT_EQ(bob->m_UserFlags & SGD_User::UF_OBSERVED, 0u);
     unread = 1;

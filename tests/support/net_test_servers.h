@@ -469,6 +469,15 @@ private:
     bool released_ = false;
 };
 
+// The server's requests but those whose target starts with prefix, in their order.
+inline std::vector<HttpRequestRecord> RequestsWithout(LoopbackHttpServer& server, const std::string& prefix)
+{
+    std::vector<HttpRequestRecord> out;
+    for (HttpRequestRecord& request : server.requests())
+        if (request.target.rfind(prefix, 0) != 0) out.push_back(std::move(request));
+    return out;
+}
+
 // ---- TCP lines ----
 
 // Accepts clients one after another; records the lines each sends (split at "\n").

@@ -96,7 +96,8 @@ protected:
         ASSERT_NE(m_Requester, nullptr);
         m_Holder->Node_ChildAttach(m_Requester);
         m_Requester->WebRequester_Start();
-        SGB_PublishUploadRequests(SGA_GetAssetServices().uploads, m_Requester);
+        // Set-up: as the application controller installs the started requester.
+        SGA_WebRequests::Role_Install(m_Requester);
         ASSERT_NO_FATAL_FAILURE(StartAssets());
         // The bucket "127.0.0" and this domain make the storage's address.
         auto* domain = static_cast<DAB_String*>(Factory()->Node_Create(u"dab_string", u"storagedomain", 0));
@@ -116,7 +117,7 @@ protected:
         m_Modifier.reset();
         if (m_Requester)
         {
-            SGA_GetAssetServices().uploads = SGA_UploadRequests();
+            SGA_WebRequests::Role_Remove(m_Requester);
             m_Requester->WebRequester_Stop();
             DAB_Node* node = m_Requester;
             Factory()->Factory_DeleteNode(&node, 0, 1);
@@ -359,7 +360,8 @@ TEST_F(RoomOverlay, TheOverlayOfAnEnteredRoomShowsHighlightsAnswersAndWalksTheRo
               1);
     EXPECT_EQ(stored.Bitmap_GetWidth(), 800);
     EXPECT_EQ(stored.Bitmap_GetHeight(), 600);
-    const std::vector<nettest::HttpRequestRecord> api = m_Web.requests();
+    // The upload's requests: the loader's start asked the web API for the configuration cache too.
+    const std::vector<nettest::HttpRequestRecord> api = nettest::RequestsWithout(m_Web, "/api3/config_cache");
     ASSERT_GE(api.size(), 2u);
     EXPECT_EQ(api[0].target.substr(0, 20), "/api3/xfer_signature");
     EXPECT_NE(api[0].body.find("filename=photo.png&filesize=" + std::to_string(parts.back().data.size()) + "&"),

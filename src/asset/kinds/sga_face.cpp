@@ -445,7 +445,7 @@ SGA_Asset::LoadData* SGA_Face::Asset_CreateLoadData()
             folder = loader->AssetLoader_GetLocalFolder(KIND_FACE);
     folder += m_RequestedName;
     folder += u"/";
-    const int32_t language = services.languageIndex ? services.languageIndex() : 0;
+    const int32_t language = SGA_AssetHost::AssetHost_LanguageIndex();
     return new Data(folder, MOS_Locale::GetLanguageCode(language), m_RequestedName);
 }
 

@@ -127,8 +127,7 @@ SGA_Smiley::~SGA_Smiley()
 
 SGA_Asset::LoadData* SGA_Smiley::Asset_CreateLoadData()
 {
-    const SGA_AssetServices& services = SGA_GetAssetServices();
-    const int32_t language = services.languageIndex ? services.languageIndex() : 0;
+    const int32_t language = SGA_AssetHost::AssetHost_LanguageIndex();
     return new Data(MOS_Locale::GetLanguageCode(language));
 }
 

@@ -25,8 +25,7 @@ int32_t FaceUserAppletType(const SGS_User& user)
 
 bool FaceUserVideoMode()
 {
-    const SGA_AssetServices& services = SGA_GetAssetServices();
-    return services.isVideoMode && services.isVideoMode();
+    return SGA_AssetHost::AssetHost_VideoMode();
 }
 
 // "face-" + id + "-o-" + size (personal) or "face-m-o" + size (generic); 'c' for the closed face.

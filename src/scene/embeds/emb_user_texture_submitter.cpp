@@ -289,10 +289,8 @@ void EMB_UserTextureSubmitter::OnTextureVerifySuccessImplementation(const EVS_Re
         EVS_Connect(ui->TextureUploadFailure, sender, this, m_UploadFailureHandler,
                     &EMB_UserTextureSubmitter::OnTextureUploadFailureImplementation);
     }
-    SGA_UploadRequests& web = SGA_GetAssetServices().uploads;
-    if (web.textureUploadFinishReceived)
-        EVS_Connect(*web.textureUploadFinishReceived, web.sender, this, m_FinishHandler,
-                    &EMB_UserTextureSubmitter::OnTextureUploadFinishReceivedImplementation);
+    SGA_WebRequests::WebRequests_Connect(SGA_WebRequests::REPLY_TEXTURE_UPLOAD_FINISH, this, m_FinishHandler,
+                                         &EMB_UserTextureSubmitter::OnTextureUploadFinishReceivedImplementation);
     MOS_FileName next;
     UserTextureSubmitter_TakePending(next);
     if (SGA_AssetController* controller = SGA_GetAssetServices().assetController)
@@ -325,9 +323,8 @@ void EMB_UserTextureSubmitter::OnTextureUploadSuccessImplementation(
     SGS_VisualItem* item = UserTextureSubmitter_GetItem();
     EVS_Connect(item->VisualItem_GetMetaTextChanged(), item->VisualItem_GetNode(), this, m_MetaChangedHandler,
                 &EMB_UserTextureSubmitter::OnObjectMetaTextChangedImplementation);
-    const SGA_UploadRequests& web = SGA_GetAssetServices().uploads;
-    if (web.sendTextureSuccess)
-        web.sendTextureSuccess(uint64_t(uint32_t(id)), record.Arg<1>(), record.Arg<2>(), m_MetaText);
+    if (SGA_WebRequests* web = SGA_WebRequests::Role_Get())
+        web->WebRequests_SendTextureSuccess(uint64_t(uint32_t(id)), record.Arg<1>(), record.Arg<2>(), m_MetaText);
 }
 
 void EMB_UserTextureSubmitter::OnTextureUploadFinishReceivedImplementation(

@@ -911,7 +911,8 @@ protected:
         ASSERT_NE(m_Requester, nullptr);
         m_Holder->Node_ChildAttach(m_Requester);
         m_Requester->WebRequester_Start();
-        SGB_PublishUploadRequests(SGA_GetAssetServices().uploads, m_Requester);
+        // Set-up: as the application controller installs the started requester.
+        SGA_WebRequests::Role_Install(m_Requester);
         m_AssetServer = &m_AssetHost;
         ASSERT_NO_FATAL_FAILURE(StartAssets());
         // The bucket "127.0.0" and this domain make the storage's address.
@@ -932,7 +933,7 @@ protected:
     {
         if (m_Requester)
         {
-            SGA_GetAssetServices().uploads = SGA_UploadRequests();
+            SGA_WebRequests::Role_Remove(m_Requester);
             m_Requester->WebRequester_Stop();
             DAB_Node* node = m_Requester;
             Factory()->Factory_DeleteNode(&node, 0, 1);

@@ -6,6 +6,7 @@
 #include "base/os_string_conversion.h"
 #include "platform/mos_file_threaded.h"
 #include "render/mesh/kin_tree_data_by_index.h"
+#include "support/asset_host_stand_in.h"
 #include "support/net_test_servers.h"
 #include "support/rar_writer.h"
 
@@ -447,7 +448,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_Server.ok());
-        SGA_GetAssetServices().machinePowerClass = [] { return 0; };
+        m_Host.machinePowerClass = [] { return 0; };
         AssetWorld::SetUp();
         DAB_Node* templates = Root()->Node_GetChildByPath(u"asset.template", 0);
         DAB_Node* animation = templates->Node_GetChild(u"animation", 0);
@@ -483,6 +484,7 @@ protected:
     }
 
     nettest::LoopbackHttpServer m_Server;
+    TST_AssetHost m_Host;
 };
 
 TEST_F(AnimationRequests, PairArchiveFromTheHostGivesEachPartnerItsVariant)

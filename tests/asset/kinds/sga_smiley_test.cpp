@@ -2,6 +2,7 @@
 
 #include "asset/kinds/sga_sound_world.h"
 #include "data/des_file.h"
+#include "support/asset_host_stand_in.h"
 
 #include <gtest/gtest.h>
 
@@ -152,7 +153,8 @@ class SmileyRequests : public SoundAssetWorld
 
 TEST_F(SmileyRequests, PackFromTheHostAnswersItsTriggers)
 {
-    SGA_GetAssetServices().languageIndex = [] { return 1; };
+    TST_AssetHost host;
+    host.languageIndex = [] { return 1; };
     ServeRar("/smiley/pack1.rar",
              {{"pack.des", "[bitmap]\n{\nb0 = \"happy.png\"\nb1 = \"sad.png\"\n}\n[trigger]\n{\ntrig0 = \":)\"\n}\n"
                            "[loca-de]\n{\ntext0 = \"Froh\"\ntrig1 = \"traurig\"\n}\n"},

@@ -6,6 +6,7 @@
 #include "presence/sgd_visual.h"
 #include "scene/avatar/sgs_user.h"
 #include "scene/avatar/avatar_world.h"
+#include "support/asset_host_stand_in.h"
 #include "asset/kinds/sga_vis_file.h"
 #include "render/dre_substitution.h"
 #include "render/dre_texture.h"
@@ -38,7 +39,6 @@ class FaceNames : public SceneWorld
 protected:
     void TearDown() override
     {
-        SGA_GetAssetServices().isVideoMode = nullptr;
         std::vector<DAB_Node*> owners;
         for (const auto& owner : m_Owners) owners.push_back(owner->m_Node);
         SceneWorld::TearDown();
@@ -87,7 +87,8 @@ TEST_F(FaceNames, PersonalFacesAreNamedByIdSizeAndEyes)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.applet) + (c.activated ? " activated" : "") + (c.video ? " video" : ""));
-        SGA_GetAssetServices().isVideoMode = [video = c.video] { return video; };
+        TST_AssetHost host;
+        host.videoMode = [video = c.video] { return video; };
         SGS_User* user = MakeAvatar(c.applet);
         user->User_SetUserFlags(user->User_GetUserFlags() | SGS_User::UF_FACES_ANNOUNCED |
                                 (c.activated ? uint32_t(SGS_User::UF_ACTIVATED) : 0u));

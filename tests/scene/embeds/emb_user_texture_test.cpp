@@ -19,6 +19,7 @@
 #include "scene/sgs_scene_services.h"
 #include "support/dds_header.h"
 #include "support/presence_view_stand_in.h"
+#include "support/web_requests_stand_in.h"
 #include "ui/observers/sgi_interface_controller.h"
 
 #include <filesystem>
@@ -105,18 +106,18 @@ protected:
         ASSERT_NE(controller->AssetController_GetFileUploader(), nullptr);
         SGA_AssetServices& services = SGA_GetAssetServices();
         services.interfaceController = &m_Ui;
-        services.uploads.sender = &m_Ui;
-        services.uploads.textureUploadFinishReceived = &m_Finish;
-        services.uploads.sendTextureSuccess =
+        m_WebRequests.sender = &m_Ui;
+        m_WebRequests.replies[SGA_WebRequests::REPLY_TEXTURE_UPLOAD_FINISH] = &m_Finish;
+        m_WebRequests.sendTextureSuccess =
             [this](uint64_t id, int32_t tx, const UgtText& policy, const UgtText& meta)
         {
             m_Web.push_back(std::to_string(id) + " " + std::to_string(tx) + " " + U8(policy));
             m_WebMeta = U8(meta);
         };
-        services.uploads.requestTransferSignature =
+        m_WebRequests.requestTransferSignature =
             [this](uint64_t, const UgtText& name, int32_t, const UgtText&)
         { m_Uploads.push_back("xfer " + U8(name)); };
-        services.uploads.requestTextureSignature = [this](uint64_t, const UgtText& name, int32_t)
+        m_WebRequests.requestTextureSignature = [this](uint64_t, const UgtText& name, int32_t)
         { m_Uploads.push_back("texture " + U8(name)); };
         TST_GetPresenceView().sendPresenceVisu = [this] { ++m_Visu; };
         m_Events.Watch(m_Ui);
@@ -137,7 +138,6 @@ protected:
         m_Factory.Factory_GarbageCollect();
         SGA_AssetServices& services = SGA_GetAssetServices();
         services.interfaceController = nullptr;
-        services.uploads = SGA_UploadRequests();
         VisualWorld::TearDown();
         std::error_code ignored;
         std::filesystem::remove_all(m_Pictures, ignored);
@@ -232,6 +232,7 @@ protected:
     SGI_InterfaceController m_Ui;
     TST_UgtUploadEvents m_Events;
     EVS_EventT<uint64_t, UgtText> m_Finish;
+    TST_WebRequests m_WebRequests;
     DAB_Node* m_Submissions = nullptr;
     std::filesystem::path m_Pictures;
     std::vector<std::string> m_Web;

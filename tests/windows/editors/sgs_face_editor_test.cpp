@@ -204,13 +204,12 @@ protected:
     }
 
     // The presence client logged in on the presence test server; the asset road keeps its own
-    // presence services.
+    // presence side.
     void ConnectPresence()
     {
-        const SGA_AssetServices kept = SGA_GetAssetServices();
+        SGA_PresenceEvents* kept = SGA_PresenceEvents::Role_Get();
         m_Presence = std::make_unique<SGP_PresenceController>();
-        SGA_GetAssetServices().presence = kept.presence;
-        SGA_GetAssetServices().presenceController = kept.presenceController;
+        SGA_PresenceEvents::Role_Install(kept);
         ASSERT_NO_FATAL_FAILURE(LogInPresence(m_PresenceServer));
     }
     std::vector<std::string> ServerLines(const std::string& command)

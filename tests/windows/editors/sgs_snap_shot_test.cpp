@@ -4,6 +4,7 @@
 // to the real file uploader, the file digest, and hostile pictures and rooms.
 #include "windows/media_window_world.h"
 
+#include "support/asset_presence_stand_in.h"
 #include "support/log_capture.h"
 #include "support/scene_host_stand_ins.h"
 
@@ -141,13 +142,13 @@ protected:
             assets->Node_ChildAttach(path);
         }
         path->String_SetValue(MOS_StringTemp(u"https://127.0.0.1:9/upload/"), 0);
-        SGA_AssetServices& services = SGA_GetAssetServices();
-        services.signedInUser = [](int32_t& user)
+        m_UploadPresence = std::make_unique<TST_AssetPresence>();
+        m_UploadPresence->signedInUser = [](int32_t& user)
         {
             user = 7;
             return true;
         };
-        services.sessionKey = [] { return Text(u"KEY"); };
+        m_UploadPresence->sessionKey = [] { return Text(u"KEY"); };
         m_Pictures = std::filesystem::temp_directory_path() / ("tarvo_snapshot_" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_Pictures);
         m_MenuScene = MakeMediaScene(5);
@@ -302,6 +303,8 @@ protected:
 
     std::unique_ptr<RecordingOs> m_Os;
     std::unique_ptr<PIG_PictureModifier> m_Modifier;
+    // The signed-in user 7 with the session key "KEY", for the uploads.
+    std::unique_ptr<TST_AssetPresence> m_UploadPresence;
     std::unique_ptr<SGS_SceneController> m_Controller;
     std::filesystem::path m_Pictures;
     SGS_Scene* m_MenuScene = nullptr;

@@ -650,9 +650,8 @@ TEST_F(UserGalleryTest, CreditsPageCarriesTheLoginProofOnlyToTheOwnSite)
     ASSERT_TRUE(m_Os && OS_GetInstance() == m_Os.get());
     m_Presence->Marshaler_SetSessionKey(GalleryText(u"key"));
     // The website path comes from the options without a named connection.
-    SGA_AssetServices& services = SGA_GetAssetServices();
-    const auto connection = services.connectionName;
-    services.connectionName = nullptr;
+    const SGP_PresenceController::Text connection = m_Presence->m_ConnectionName;
+    m_Presence->m_ConnectionName = SGP_PresenceController::Text();
     DAB_Node* websitePath = m_Assets->Node_GetChild(u"websitepath", 0);
     ASSERT_TRUE(RTTI_IsKindOf(websitePath, DAB_String::GetStaticClass()));
     struct Row
@@ -684,7 +683,7 @@ TEST_F(UserGalleryTest, CreditsPageCarriesTheLoginProofOnlyToTheOwnSite)
         EXPECT_EQ(LogLine("login proof withheld").empty(), row.proof);
         for (const std::string& line : Log().m_Lines) EXPECT_EQ(line.find("lm="), std::string::npos) << line;
     }
-    services.connectionName = connection;
+    m_Presence->m_ConnectionName = connection;
 }
 
 TEST_F(UserGalleryTest, HostileInventoryStaysWithinItsLimits)

@@ -313,8 +313,7 @@ protected:
     void SetWebsite(const char* domain, const char* path)
     {
         NET_URL_SetOwnDomain(MOS_StringTemp(Text(W(domain))));
-        SGA_AssetServices& services = SGA_GetAssetServices();
-        services.connectionName = nullptr;
+        m_Presence->m_ConnectionName = SGP_PresenceController::Text();
         DAB_Node* websitePath = m_Assets->Node_GetChild(u"websitepath", 0);
         ASSERT_TRUE(RTTI_IsKindOf(websitePath, DAB_String::GetStaticClass()));
         static_cast<DAB_String*>(websitePath)->String_SetValue(MOS_StringTemp(Text(W(path))), 0);

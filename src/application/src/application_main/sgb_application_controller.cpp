@@ -202,6 +202,23 @@ AppSceneSwitches& AppControllerSceneSwitches()
     return switches;
 }
 
+// The asset layer's questions: the interface language and the chat data of a file message.
+class AppAssetHost final : public SGA_AssetHost
+{
+public:
+    int32_t AssetHost_GetLanguageIndex() override { return APP_Locale ? APP_Locale->Locale_GetIndex() : 0; }
+    Text AssetHost_MakeChatData(const Text& key, const Text& text) override
+    {
+        return SGC_ChatMessage_MakeData(key, text);
+    }
+};
+
+AppAssetHost& AppControllerAssetHost()
+{
+    static AppAssetHost host;
+    return host;
+}
+
 // The room session's and the room applet's answers while editing a room or dropping on its floor.
 class AppRoomEditing final : public SGS_RoomEditing
 {
@@ -491,8 +508,7 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
     SGA_AssetServices& assets = SGA_GetAssetServices();
     assets.options = services.options;
     assets.assetController = ApplicationController_GetAssetController();
-    assets.languageIndex = [] { return APP_Locale ? APP_Locale->Locale_GetIndex() : 0; };
-    assets.makeChatData = &SGC_ChatMessage_MakeData;
+    SGA_AssetHost::Role_Install(&AppControllerAssetHost());
     SGS_SceneServices& scenes = SGS_GetSceneServices();
     m_PublishedHeartBeat = services.heartBeat;
     m_PublishedDataBase = dataBase;
@@ -532,9 +548,7 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
     if (SGB_WebRequester* requester = ApplicationController_GetWebRequester())
     {
         requester->WebRequester_Start();
-        assets.requestConfigCache = [requester](int32_t version)
-        { requester->WebRequester_RequestConfigCache(version); };
-        SGB_PublishUploadRequests(assets.uploads, requester);
+        SGA_WebRequests::Role_Install(requester);
     }
     else
     {
@@ -712,10 +726,8 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
     if (assets.options == ApplicationController_GetOptions()) assets.options = nullptr;
     if (assets.assetController == ApplicationController_GetAssetController())
         assets.assetController = nullptr;
-    assets.requestConfigCache = nullptr;
-    assets.languageIndex = nullptr;
-    if (assets.uploads.sender == ApplicationController_GetWebRequester())
-        SGB_PublishUploadRequests(assets.uploads, nullptr);
+    SGA_WebRequests::Role_Remove(ApplicationController_GetWebRequester());
+    SGA_AssetHost::Role_Remove(&AppControllerAssetHost());
     ForgetPublishedServices();
 
     PublishInterfaceController(0);
@@ -1183,9 +1195,6 @@ void SGB_ApplicationController::PublishToPresenceLayer(int publish)
     shell.autoLoginString = nullptr;
     shell.sendInvite = nullptr;
     shell.hardwareFingerprint = nullptr;
-    SGA_AssetServices& assets = SGA_GetAssetServices();
-    assets.connectionName = nullptr;
-    assets.remotePathOverride = nullptr;
     if (!publish) return;
     services.machineId = []
     { return APP_Tarvo::GetTarvo() ? APP_Tarvo::GetTarvo()->App_GetMachineId() : Text(); };
@@ -1219,10 +1228,6 @@ void SGB_ApplicationController::PublishToPresenceLayer(int publish)
     };
     shell.hardwareFingerprint = [this]
     { return Presence() ? Presence()->Presence_GetHardwareFingerprint() : Text(); };
-    assets.connectionName = [this] { return Presence() ? Presence()->m_ConnectionName : Text(); };
-    // The loader asks with the presence client's own connection name.
-    assets.remotePathOverride = [this](const Text&, Text& path)
-    { return Presence() && Presence()->Presence_GetRemotePathOverride(path); };
 }
 
 const SGB_ApplicationController::Text&

@@ -125,6 +125,8 @@ SGB_WebRequester::SGB_WebRequester()
 
 SGB_WebRequester::~SGB_WebRequester()
 {
+    // Installed by the application controller; a requester that ends first takes itself out.
+    SGA_WebRequests::Role_Remove(this);
     if (m_RequestThread)
     {
         m_RequestThread->WebRequestThread_Stop();
@@ -678,30 +680,27 @@ int SGB_WebRequester::WebRequester_HandleResult(const WebRequest& result)
     }
 }
 
-void SGB_PublishUploadRequests(SGA_UploadRequests& out, SGB_WebRequester* requester)
+RTTI_Node* SGB_WebRequester::WebRequests_GetSender()
 {
-    out = SGA_UploadRequests();
-    if (!requester) return;
-    out.sender = requester;
-    out.fileTransferDataReceived = &requester->FileTransferDataReceived;
-    out.fileTransferSuccessReceived = &requester->FileTransferSuccessReceived;
-    out.crashDumpUploadDataReceived = &requester->CrashDumpUploadDataReceived;
-    out.textureUploadVerifyReceived = &requester->TextureUploadVerifyReceived;
-    out.textureUploadDataReceived = &requester->TextureUploadDataReceived;
-    out.textureUploadFinishReceived = &requester->TextureUploadFinishReceived;
-    out.requestCrashSignature =
-        [requester](uint64_t number, const Text& name, int32_t size, const Text& hash, const Text& version)
-    { requester->WebRequester_RequestCrashSignature(number, name, size, hash, version); };
-    out.requestTransferSignature =
-        [requester](uint64_t number, const Text& name, int32_t size, const Text& hash)
-    { requester->WebRequester_RequestTransferSignature(number, name, size, hash); };
-    out.requestTextureSignature = [requester](uint64_t number, const Text& name, int32_t size)
-    { requester->WebRequester_RequestTextureSignature(number, name, size); };
-    out.sendTransferSuccess = [requester](uint64_t number, int32_t transaction, const Text& policy)
-    { requester->WebRequester_SendTransferSuccess(number, transaction, policy); };
-    out.verifyTransferSuccess = [requester](uint64_t number, int32_t transaction, const Text& policy)
-    { requester->WebRequester_VerifyTransferSuccess(number, transaction, policy); };
-    out.sendTextureSuccess =
-        [requester](uint64_t number, int32_t transaction, const Text& policy, const Text& meta)
-    { requester->WebRequester_SendTextureSuccess(number, transaction, policy, meta); };
+    return this;
+}
+
+SGA_WebRequests::ReplyEvent* SGB_WebRequester::WebRequests_GetReply(Reply which)
+{
+    switch (which)
+    {
+    case REPLY_FILE_TRANSFER_DATA:
+        return &FileTransferDataReceived;
+    case REPLY_FILE_TRANSFER_SUCCESS:
+        return &FileTransferSuccessReceived;
+    case REPLY_CRASH_DUMP_UPLOAD_DATA:
+        return &CrashDumpUploadDataReceived;
+    case REPLY_TEXTURE_UPLOAD_VERIFY:
+        return &TextureUploadVerifyReceived;
+    case REPLY_TEXTURE_UPLOAD_DATA:
+        return &TextureUploadDataReceived;
+    case REPLY_TEXTURE_UPLOAD_FINISH:
+        return &TextureUploadFinishReceived;
+    }
+    return nullptr;
 }

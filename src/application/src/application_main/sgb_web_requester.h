@@ -4,6 +4,7 @@
 // application lock).
 #pragma once
 
+#include "asset/sga_asset_services.h"
 #include "data/dab_node.h"
 #include "net/net_web_request_thread.h"
 
@@ -12,7 +13,6 @@
 
 class JSN_Array;
 class JSN_Json;
-struct SGA_UploadRequests;
 
 namespace EVS_Tag
 {
@@ -33,7 +33,9 @@ struct TextureUploadDataReceived;
 struct TextureUploadFinishReceived;
 } // namespace EVS_Tag
 
-class SGB_WebRequester : public DAB_Node
+// It is the asset layer's web requests (SGA_WebRequests), which the application controller
+// installs once it is started.
+class SGB_WebRequester : public DAB_Node, public SGA_WebRequests
 {
     RTTI_DECLARE_CLASS(SGB_WebRequester)
 
@@ -100,6 +102,38 @@ public:
     void WebRequester_SendTextureSuccess(uint64_t value, int32_t transactionId, const Text& policy,
                                          const Text& meta);
 
+    // ---- the asset layer's web requests: the endpoints above ----
+    RTTI_Node* WebRequests_GetSender() override;
+    ReplyEvent* WebRequests_GetReply(Reply which) override;
+    void WebRequests_RequestConfigCache(int32_t version) override { WebRequester_RequestConfigCache(version); }
+    void WebRequests_RequestCrashSignature(uint64_t value, const Text& fileName, int32_t fileSize,
+                                           const Text& fileHash, const Text& version) override
+    {
+        WebRequester_RequestCrashSignature(value, fileName, fileSize, fileHash, version);
+    }
+    void WebRequests_RequestTransferSignature(uint64_t value, const Text& fileName, int32_t fileSize,
+                                              const Text& fileHash) override
+    {
+        WebRequester_RequestTransferSignature(value, fileName, fileSize, fileHash);
+    }
+    void WebRequests_RequestTextureSignature(uint64_t value, const Text& fileName, int32_t fileSize) override
+    {
+        WebRequester_RequestTextureSignature(value, fileName, fileSize);
+    }
+    void WebRequests_SendTransferSuccess(uint64_t value, int32_t transactionId, const Text& policy) override
+    {
+        WebRequester_SendTransferSuccess(value, transactionId, policy);
+    }
+    void WebRequests_VerifyTransferSuccess(uint64_t value, int32_t transactionId, const Text& policy) override
+    {
+        WebRequester_VerifyTransferSuccess(value, transactionId, policy);
+    }
+    void WebRequests_SendTextureSuccess(uint64_t value, int32_t transactionId, const Text& policy,
+                                        const Text& meta) override
+    {
+        WebRequester_SendTextureSuccess(value, transactionId, policy, meta);
+    }
+
     // Handles one finished request (the heart-beat's step); 1 when the beat goes on.
     int WebRequester_HandleResult(const WebRequest& result);
     // The text with every key and token that the requester knows replaced by "****".
@@ -150,7 +184,3 @@ private:
     // before the default host.
     Text m_LastPresenceAddress;
 };
-
-// Points the asset pipeline's upload hooks at the requester's endpoints and reply events; null
-// empties them.
-void SGB_PublishUploadRequests(SGA_UploadRequests& out, SGB_WebRequester* requester);

@@ -210,6 +210,9 @@ TEST_F(AppController, AccessorsResolveAfterCreationAndNeverAnswerAForeignClass)
     SGA_AssetController* asset = m_Controller->ApplicationController_GetAssetController();
     EXPECT_EQ(asset, root->FindNode<SGA_AssetController>(u"asset.assetcontroller"));
     EXPECT_EQ(SGA_GetAssetServices().assetController, asset);
+    // The asset layer's questions go to the controller; without a requester no web requests.
+    EXPECT_NE(SGA_AssetHost::Role_Get(), nullptr);
+    EXPECT_EQ(SGA_WebRequests::Role_Get(), nullptr);
     SGD_Options* options = m_Controller->ApplicationController_GetOptions();
     ASSERT_NE(options, nullptr);
     EXPECT_EQ(options->Node_GetParent(), m_Controller);
@@ -611,6 +614,7 @@ TEST_F(AppController, ShutdownEndsTheControllersAndQueuesThemForDeletion)
     EXPECT_EQ(APP_GetServices().options, nullptr);
     EXPECT_EQ(SGA_GetAssetServices().assetController, nullptr);
     EXPECT_EQ(SGS_SceneHost::Role_Get(), nullptr);
+    EXPECT_EQ(SGA_AssetHost::Role_Get(), nullptr);
     // The heart-beat and the database it handed on die with the application's end.
     EXPECT_EQ(SGS_GetSceneServices().heartBeat, nullptr);
     EXPECT_EQ(SGA_GetAssetServices().dataBase, nullptr);

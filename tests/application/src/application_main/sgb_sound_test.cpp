@@ -13,7 +13,9 @@
 #include "platform/os_global_events.h"
 #include "platform/thread_test_util.h"
 #include "runtime/rtti_heart_beat.h"
+#include "support/asset_host_stand_in.h"
 #include "support/net_test_servers.h"
+#include "support/role_stand_in.h"
 #include "support/test_paths.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "web/spa_web_interface.h"
@@ -300,8 +302,9 @@ TEST_F(NamedSounds, TheSoundAssetsSamplesPlayFromTheirStartStampAndStop)
     }
 }
 
-// The presence controller's side of the asset loader; the test ends the wait for the server's versions.
-class SoundWebPresence : public RTTI_Node, public SGA_PresenceEvents
+// The presence controller's side of the asset loader, installed while it lives; the test ends the
+// wait for the server's versions.
+class SoundWebPresence : public RTTI_Node, public TST_RoleStandIn<SGA_PresenceEvents>
 {
 public:
     RTTI_Node* PresenceEvents_GetSender() override { return this; }
@@ -321,9 +324,7 @@ protected:
         m_WithLoader = true;
         m_WebAddress = m_Server.url("/snd/x.wav");
         SGA_AssetLoader::GetStaticAssetPathInternal() = Text(m_Server.url("/int/").c_str());
-        SGA_AssetServices& a = SGA_GetAssetServices();
-        a.machinePowerClass = [] { return 0; };
-        a.presenceController = &m_Presence;
+        m_Host.machinePowerClass = [] { return 0; };
         NamedSounds::SetUp();
     }
     void TearDown() override
@@ -334,6 +335,7 @@ protected:
 
     nettest::LoopbackHttpServer m_Server;
     SoundWebPresence m_Presence;
+    TST_AssetHost m_Host;
 };
 
 TEST_F(WebNamedSounds, AWebSamplePlaysThroughTheFileAsset)

@@ -249,16 +249,16 @@ TEST_F(WebRequester, EndpointsSendTheirMethodPathAndParameters)
     options.Node_ChildDetach(&testServer);
 }
 
-TEST_F(WebRequester, TheUploadBlocksTextureSuccessCarriesTheMetaTextWhole)
+TEST_F(WebRequester, TheUploadRequestsTextureSuccessCarriesTheMetaTextWhole)
 {
     nettest::LoopbackHttpServer server;
     Start(server);
-    SGA_UploadRequests block;
-    SGB_PublishUploadRequests(block, m_Requester);
-    ASSERT_TRUE(block.sendTextureSuccess);
-    EXPECT_EQ(block.textureUploadFinishReceived, &m_Requester->TextureUploadFinishReceived);
+    SGA_WebRequests& web = *m_Requester;
+    EXPECT_EQ(web.WebRequests_GetSender(), m_Requester);
+    EXPECT_EQ(web.WebRequests_GetReply(SGA_WebRequests::REPLY_TEXTURE_UPLOAD_FINISH),
+              &m_Requester->TextureUploadFinishReceived);
     const Text meta(u"{\"ugt\":{\"prev\":\"5,3\",\"n\":\"a&b=c#d%41 \u00e4\u20ac\"}}");
-    block.sendTextureSuccess(5123, 12, u"pol", meta);
+    web.WebRequests_SendTextureSuccess(5123, 12, u"pol", meta);
     ASSERT_TRUE(server.waitForRequests(1));
     const nettest::HttpRequestRecord request = server.requests().back();
     EXPECT_EQ(request.target, "/api3/texture_success");

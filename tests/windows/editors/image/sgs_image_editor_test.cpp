@@ -17,6 +17,7 @@
 #include "render/scene/ren_frame.h"
 #include "support/net_test_servers.h"
 #include "support/scene_host_stand_ins.h"
+#include "support/web_requests_stand_in.h"
 #include "support/web_root.h"
 #include "window/vis_render_host.h"
 
@@ -141,9 +142,7 @@ protected:
         controller->Node_ChildAttach(m_Factory.Node_Create(u"SGA_FileUploader", u"fileuploader", 0));
         SGA_AssetServices& services = SGA_GetAssetServices();
         services.interfaceController = &m_Ui;
-        services.uploads.sender = &m_Ui;
-        services.uploads.requestTransferSignature = [](uint64_t, const Text&, int32_t, const Text&) {};
-        services.uploads.requestTextureSignature = [](uint64_t, const Text&, int32_t) {};
+        m_WebRequests.sender = &m_Ui;
         EVS_Connect(m_Ui.UGTItemUploadStart, &m_Ui, &m_Closed, m_Closed.uploadHandler, &ClosedWatch::OnUpload);
         std::string folder = U8(OS_GetInstance()->OS_GetDataStorageLocation(1).FileName_GetFullName());
         std::replace(folder.begin(), folder.end(), '\\', '/');
@@ -159,7 +158,6 @@ protected:
         m_EditorSwitches.reset();
         m_Factory.Factory_GarbageCollect();
         SGA_GetAssetServices().interfaceController = nullptr;
-        SGA_GetAssetServices().uploads = SGA_UploadRequests();
         port::desktop::SetFileDialogFunction(nullptr);
         SGI_GetUiServices().interfaceController = nullptr;
         SGI_GetUiServices().backgroundHandlePick = nullptr;
@@ -445,8 +443,8 @@ protected:
         m_Requester = new SGB_WebRequester();
         m_WebRoot.Node_ChildAttach(m_Requester);
         m_Requester->WebRequester_Start();
-        SGA_AssetServices& services = SGA_GetAssetServices();
-        SGB_PublishUploadRequests(services.uploads, m_Requester);
+        // Set-up: as the application controller installs the started requester.
+        SGA_WebRequests::Role_Install(m_Requester);
 
         // The bucket "127.0.0" in the storage domain "1:<port>" is the storage host.
         SGA_AssetController* controller = m_Assets->Controller();
@@ -487,6 +485,8 @@ protected:
     bool m_Drawing = false;
 
     SGI_InterfaceController m_Ui;
+    // The web requester's side: its upload requests go nowhere, until a fixture installs a real one.
+    TST_WebRequests m_WebRequests;
     DAB_Node* m_Submissions = nullptr;
     std::unique_ptr<SwitchTable> m_EditorSwitches;
     std::filesystem::path m_Pictures;
