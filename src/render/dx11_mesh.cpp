@@ -101,6 +101,11 @@ int32_t DX11_Mesh::Mesh_LoadShaders()
                 // Reads and reflects the programs now: the draws upload before they draw.
                 shader->Resource_Prepare();
             }
+        // The colour pass draws each fragment with a build of the pixel program holding only the
+        // features its material and lights switch on.
+        if (DRE_Shader* colour = table[vertexKind][0].Get();
+            colour && RTTI_IsKindOf(colour, DX11_Shader::GetStaticClass()))
+            static_cast<DX11_Shader*>(colour)->Shader_UseMeshFeatureBuilds();
     }
     return 1;
 }

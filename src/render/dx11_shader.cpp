@@ -10,7 +10,9 @@
 #include "render/dx11_vertex_declaration.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 RTTI_DEFINE_CLASS(DX11_Shader, "DX11_Shader", DRE_Shader)
@@ -43,6 +45,16 @@ ProgramLoader& ShaderStaticLoader()
 void ShaderLog(int32_t level, const char* method, const std::string& text)
 {
     DX11_Shader::GetStaticClass()->Class_LogIfEnabled(level, method, text.c_str());
+}
+
+// Puts the lines after the program's first line (its version line).
+void ShaderInsertLines(std::vector<std::byte>& code, const std::string& lines)
+{
+    const auto* text = reinterpret_cast<const char*>(code.data());
+    const auto end = std::find(text, text + code.size(), '\n');
+    const size_t at = end == text + code.size() ? code.size() : size_t(end - text) + 1;
+    const auto* bytes = reinterpret_cast<const std::byte*>(lines.data());
+    code.insert(code.begin() + std::ptrdiff_t(at), bytes, bytes + lines.size());
 }
 
 std::string ShaderNarrow(const MOS_StringT<24, 1>& text)
@@ -117,14 +129,7 @@ int32_t DX11_Shader::Shader_Load()
         }
     if (!m_Defines.empty())
         for (std::vector<std::byte>& code : m_Code)
-        {
-            if (code.empty()) continue;
-            const auto* text = reinterpret_cast<const char*>(code.data());
-            const auto end = std::find(text, text + code.size(), '\n');
-            const size_t at = end == text + code.size() ? code.size() : size_t(end - text) + 1;
-            const auto* lines = reinterpret_cast<const std::byte*>(m_Defines.data());
-            code.insert(code.begin() + std::ptrdiff_t(at), lines, lines + m_Defines.size());
-        }
+            if (!code.empty()) ShaderInsertLines(code, m_Defines);
     return 1;
 }
 
@@ -153,8 +158,102 @@ int32_t DX11_Shader::Resource_Prepare()
     return 1;
 }
 
+std::string DX11_Shader::GetStaticMeshFeatureDefines(uint32_t features)
+{
+    static const char* const kNames[] = {"DIFFUSE_TEXTURE",  "ALPHA_TEST", "SHADOW",
+                                         "NORMAL_MAP",       "OCCLUSION",  "SPECULAR",
+                                         "SPHERICAL_LIGHTS", "EMISSIVE",   "REFLECTION"};
+    static_assert(std::size(kNames) == 9 && MESH_ALL_FEATURES == (1u << std::size(kNames)) - 1);
+    std::string lines = "#define MESH_VARIANT 1\n";
+    for (size_t i = 0; i < std::size(kNames); ++i)
+        if (features & (1u << i)) lines += std::string("#define MESH_") + kNames[i] + " 1\n";
+    return lines;
+}
+
+uint32_t DX11_Shader::Shader_GetMeshFeatures() const
+{
+    const std::vector<Register>& shadow = m_Shadow[1];
+    const auto at = [&](int32_t uniform, int32_t offset = 0) -> const Register*
+    {
+        const int32_t r = m_Registers[1][uniform];
+        return r < 0 || size_t(r + offset) >= shadow.size() ? nullptr : &shadow[size_t(r + offset)];
+    };
+    // Each test is the program's own test for running the feature's code, so that a build without
+    // it shades alike.
+    const auto on = [&](int32_t uniform, bool (*test)(const Register&))
+    { return !at(uniform) || test(*at(uniform)); };
+    uint32_t features = 0;
+    if (on(UNIFORM_SAMPLER_DIFFUSE_TEXTURE_MODE, [](const Register& r) { return r.x > 0.5f; }))
+        features |= MESH_DIFFUSE_TEXTURE;
+    if (on(UNIFORM_SAMPLER_DIFFUSE_ALPHA_THRESHOLD_ALPHA_OFFSET,
+           [](const Register& r) { return r.z > 0.5f; }))
+        features |= MESH_ALPHA_TEST;
+    if (on(UNIFORM_USE_SHADOW_MAP, [](const Register& r) { return r.x > 0.0f || r.y > 0.5f; }))
+        features |= MESH_SHADOW;
+    if (on(UNIFORM_SAMPLER_NORMAL_MAP_AMOUNT, [](const Register& r) { return r.x > 0.0f; }))
+        features |= MESH_NORMAL_MAP;
+    if (on(UNIFORM_SAMPLER_LIGHT_OCCLUSION_AMOUNT, [](const Register& r) { return r.x > 0.0f; }))
+        features |= MESH_OCCLUSION;
+    if (on(UNIFORM_SPECULAR_LEVEL_GLOSSINESS_TEXTURE_ON_OFF, [](const Register& r) { return r.x > 0.0f; }))
+        features |= MESH_SPECULAR;
+    if (on(UNIFORM_SAMPLER_SELF_ILLUMINATION_ON_OFF, [](const Register& r) { return r.w != 0.0f; }))
+        features |= MESH_EMISSIVE;
+    if (on(UNIFORM_REFLECTIVE_ON_MASK_GLASS, [](const Register& r) { return r.x > 0.5f; }))
+        features |= MESH_REFLECTION;
+    // The four spherical lights: colours in registers 0 to 3, intensities in register 10. A light
+    // adds nothing only when its colour or its intensity is zero.
+    const Register* intensities = at(UNIFORM_ILLUMINATION_PS, 10);
+    for (int32_t i = 0; i < 4 && !(features & MESH_SPHERICAL_LIGHTS); ++i)
+    {
+        const Register* colour = at(UNIFORM_ILLUMINATION_PS, i);
+        const float intensity = intensities ? std::array{intensities->x, intensities->y, intensities->z,
+                                                         intensities->w}[size_t(i)]
+                                            : 1.0f;
+        if (!colour || (intensity != 0.0f && (colour->x != 0.0f || colour->y != 0.0f || colour->z != 0.0f)))
+            features |= MESH_SPHERICAL_LIGHTS;
+    }
+    return features;
+}
+
+void DX11_Shader::Shader_BindMeshFeatureBuild(DeviceContext& context, uint32_t features)
+{
+    auto it = std::find_if(m_FeatureBuilds.begin(), m_FeatureBuilds.end(),
+                           [&](const FeatureBuild& b) { return b.features == features; });
+    if (it == m_FeatureBuilds.end())
+    {
+        FeatureBuild build{features, {}, {}};
+        Device* device = nullptr;
+        DeviceContext* unused = nullptr;
+        if (features != MESH_ALL_FEATURES && Shader_GetDevice(&device, &unused) && !m_Code[0].empty() &&
+            !m_Code[1].empty())
+        {
+            const std::string lines = GetStaticMeshFeatureDefines(features);
+            std::vector<std::byte> code[2];
+            for (int32_t stage = 0; stage < 2; ++stage)
+            {
+                code[stage] = m_Code[stage];
+                ShaderInsertLines(code[stage], lines);
+            }
+            if (Failed(device->CreateVertexShader(code[0], build.vertex.put())) ||
+                Failed(device->CreatePixelShader(code[1], build.pixel.put())))
+            {
+                build.vertex.reset();
+                build.pixel.reset();
+                ShaderLog(RTTI_Class::LOG_ERROR, "DX11_Shader::Shader_BindMeshFeatureBuild",
+                          "shader creation failed for features " + std::to_string(features) +
+                              "; the full programs draw");
+            }
+        }
+        it = m_FeatureBuilds.insert(m_FeatureBuilds.end(), std::move(build));
+    }
+    const bool built = it->vertex && it->pixel;
+    context.VSSetShader(built ? it->vertex.get() : m_VertexShader.get());
+    context.PSSetShader(built ? it->pixel.get() : m_PixelShader.get());
+}
+
 int32_t DX11_Shader::Resource_ReleaseDeviceObjects()
 {
+    m_FeatureBuilds.clear();
     m_VertexShader.reset();
     m_PixelShader.reset();
     m_ConstantBuffer[0].reset();
@@ -419,8 +518,13 @@ void DX11_Shader::Shader_Draw(DRE_VertexBuffer* vertexBuffer, DRE_TriangleBuffer
     context->IASetVertexBuffers(0, 1, streams, &stride, &offset);
     context->IASetIndexBuffer(triangles->TriangleBuffer_GetBufferD3D(), Format::R32_UINT, 0);
     context->IASetPrimitiveTopology(PrimitiveTopology::TriangleList);
-    context->VSSetShader(m_VertexShader.get());
-    context->PSSetShader(m_PixelShader.get());
+    if (m_MeshFeatureBuilds)
+        Shader_BindMeshFeatureBuild(*context, Shader_GetMeshFeatures());
+    else
+    {
+        context->VSSetShader(m_VertexShader.get());
+        context->PSSetShader(m_PixelShader.get());
+    }
     for (int32_t stage = 0; stage < 2; ++stage)
     {
         Buffer* buffer = m_ConstantBuffer[stage].get();

@@ -53,6 +53,29 @@ public:
     void Shader_SetDefines(const std::string& lines);
     const std::string& Shader_GetDefines() const { return m_Defines; }
 
+    // The features of the mesh colour program, each built into a pixel program only when a draw's
+    // constants switch it on (the program's MESH_<feature> lines).
+    enum MESH_FEATURE : uint32_t
+    {
+        MESH_DIFFUSE_TEXTURE = 1u << 0,
+        MESH_ALPHA_TEST = 1u << 1,
+        MESH_SHADOW = 1u << 2,
+        MESH_NORMAL_MAP = 1u << 3,
+        MESH_OCCLUSION = 1u << 4,
+        MESH_SPECULAR = 1u << 5,
+        MESH_SPHERICAL_LIGHTS = 1u << 6,
+        MESH_EMISSIVE = 1u << 7,
+        MESH_REFLECTION = 1u << 8,
+        MESH_ALL_FEATURES = (1u << 9) - 1
+    };
+    // The lines that build the programs with only the features given.
+    static std::string GetStaticMeshFeatureDefines(uint32_t features);
+    // From here on every draw uses builds of both programs with the features the pixel constants
+    // switch on (built at their first draw); the programs must be the mesh colour pair.
+    void Shader_UseMeshFeatureBuilds() { m_MeshFeatureBuilds = true; }
+    // The features the pixel constants switch on now; a constant the program lacks counts as on.
+    uint32_t Shader_GetMeshFeatures() const;
+
     // Reflects one stage's program (stage 0 vertex, 1 pixel).
     void CreateParameterOffsetArray(int32_t stage, const std::vector<std::byte>& code);
     // Creates one stage's shader; 1 done or nothing to create, 0 failed (logged).
@@ -81,6 +104,9 @@ public:
 
 private:
     int32_t Shader_GetDevice(port::gpu::Device** device, port::gpu::DeviceContext** context);
+    // Binds both programs built with the features (built on first use), or the full programs
+    // where a build failed (logged once).
+    void Shader_BindMeshFeatureBuild(port::gpu::DeviceContext& context, uint32_t features);
 
     std::vector<std::byte> m_Code[2];
     std::string m_Defines;
@@ -93,4 +119,13 @@ private:
     int32_t m_Registers[2][UNIFORM_COUNT];
     int32_t m_TextureSlots[14];
     port::gpu::Ref<port::gpu::InputLayout> m_InputLayouts[kInputLayouts];
+    bool m_MeshFeatureBuilds = false;
+    // The pairs built so far, by their features (a failed build holds none).
+    struct FeatureBuild
+    {
+        uint32_t features;
+        port::gpu::Ref<port::gpu::VertexShader> vertex;
+        port::gpu::Ref<port::gpu::PixelShader> pixel;
+    };
+    std::vector<FeatureBuild> m_FeatureBuilds;
 };

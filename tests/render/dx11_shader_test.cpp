@@ -591,3 +591,119 @@ void main() { result = NumOfPSLights.x == 1 ? vec4(0.0, 0.0, 1.0, 1.0) : Specula
     EXPECT_TRUE(shader->Shader_HasShaders());
     EXPECT_EQ(At(Picture(), 32, 24), (Pixel{0, 255, 0, 255}));
 }
+
+TEST_F(Shaders, MeshFeaturesFollowThePixelConstants)
+{
+    // The mesh colour program's switches, each read by the program.
+    m_Programs.Add("switches", "", R"(#version 450
+layout(std140, binding = 0) uniform ConstantBuffer
+{
+    vec4 IlluminationPS[11];
+    vec4 UseShadowMap;
+    vec4 SamplerDiffuseTextureMode;
+    vec4 SamplerDiffuseAlphaThresholdAlphaOffset;
+    vec4 SamplerLightOcclusionAmount;
+    vec4 SamplerSelfIlluminationOnOff;
+    vec4 SamplerNormalMapAmount;
+    vec4 SpecularLevelGlossinessTextureOnOff;
+    vec4 ReflectiveOnMaskGlass;
+};
+layout(location = 0) out vec4 result;
+void main()
+{
+    result = IlluminationPS[int(gl_FragCoord.x) % 11] + UseShadowMap + SamplerDiffuseTextureMode +
+             SamplerDiffuseAlphaThresholdAlphaOffset + SamplerLightOcclusionAmount +
+             SamplerSelfIlluminationOnOff + SamplerNormalMapAmount + SpecularLevelGlossinessTextureOnOff +
+             ReflectiveOnMaskGlass;
+}
+)");
+    DX11_Shader* shader = Get("quad|switches");
+    ASSERT_EQ(shader->Resource_Prepare(), 1);
+    using F = DX11_Shader::MESH_FEATURE;
+    struct Case
+    {
+        const char* what;
+        int32_t uniform;
+        int32_t registerOffset;
+        S::Register value;
+        uint32_t features; // beside the textured diffuse colour that every case keeps on
+    };
+    const Case cases[] = {
+        {"everything off", S::UNIFORM_SAMPLER_DIFFUSE_TEXTURE_MODE, 0, {0, 0, 0, 0}, 0},
+        {"alpha only from the texture", S::UNIFORM_SAMPLER_DIFFUSE_TEXTURE_MODE, 0, {1, 0, 0, 0}, 0},
+        {"alpha test on",
+         S::UNIFORM_SAMPLER_DIFFUSE_ALPHA_THRESHOLD_ALPHA_OFFSET,
+         0,
+         {0.5f, 0.1f, 1, 0},
+         F::MESH_ALPHA_TEST},
+        {"alpha test off keeps its threshold",
+         S::UNIFORM_SAMPLER_DIFFUSE_ALPHA_THRESHOLD_ALPHA_OFFSET,
+         0,
+         {0.5f, 0.1f, 0, 0},
+         0},
+        {"shadow of some strength", S::UNIFORM_USE_SHADOW_MAP, 0, {0.4f, 0, 0.01f, 0}, F::MESH_SHADOW},
+        {"sole shadow receiver without strength",
+         S::UNIFORM_USE_SHADOW_MAP,
+         0,
+         {0, 1, 0.01f, 0},
+         F::MESH_SHADOW},
+        {"normal map", S::UNIFORM_SAMPLER_NORMAL_MAP_AMOUNT, 0, {0.5f, 0, 0, 0}, F::MESH_NORMAL_MAP},
+        {"occlusion", S::UNIFORM_SAMPLER_LIGHT_OCCLUSION_AMOUNT, 0, {2, 0, 0, 0}, F::MESH_OCCLUSION},
+        {"specular",
+         S::UNIFORM_SPECULAR_LEVEL_GLOSSINESS_TEXTURE_ON_OFF,
+         0,
+         {0.3f, 0.5f, 0, 0},
+         F::MESH_SPECULAR},
+        {"glow from the texture",
+         S::UNIFORM_SAMPLER_SELF_ILLUMINATION_ON_OFF,
+         0,
+         {1, 1, 1, -0.5f},
+         F::MESH_EMISSIVE},
+        {"reflection", S::UNIFORM_REFLECTIVE_ON_MASK_GLASS, 0, {1, 0, 0, 0}, F::MESH_REFLECTION},
+        {"third spherical light, colour and intensity",
+         S::UNIFORM_ILLUMINATION_PS,
+         2,
+         {0, 0, 0.5f, 1},
+         F::MESH_SPHERICAL_LIGHTS},
+        {"intensities without colours", S::UNIFORM_ILLUMINATION_PS, 10, {1, 1, 1, 1}, 0},
+    };
+    const S::Register off{0, 0, 0, 0}, textured{2, 0, 0, 0};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (int32_t u :
+             {S::UNIFORM_USE_SHADOW_MAP, S::UNIFORM_SAMPLER_DIFFUSE_ALPHA_THRESHOLD_ALPHA_OFFSET,
+              S::UNIFORM_SAMPLER_LIGHT_OCCLUSION_AMOUNT, S::UNIFORM_SAMPLER_SELF_ILLUMINATION_ON_OFF,
+              S::UNIFORM_SAMPLER_NORMAL_MAP_AMOUNT, S::UNIFORM_SPECULAR_LEVEL_GLOSSINESS_TEXTURE_ON_OFF,
+              S::UNIFORM_REFLECTIVE_ON_MASK_GLASS})
+            shader->Shader_SetUniform(u, &off, 1);
+        shader->Shader_SetUniform(S::UNIFORM_SAMPLER_DIFFUSE_TEXTURE_MODE, &textured, 1);
+        // Lights: every colour zero, the intensities one (register 10).
+        std::vector<S::Register> lights(11, off);
+        lights[10] = {1, 1, 1, 1};
+        if (c.uniform == S::UNIFORM_ILLUMINATION_PS)
+        {
+            lights[size_t(c.registerOffset)] = c.value;
+            if (c.registerOffset != 10) lights[10] = {0, 0, 1, 0}; // only the third one is on
+        }
+        shader->Shader_SetUniform(S::UNIFORM_ILLUMINATION_PS, lights.data(), 11);
+        if (c.uniform != S::UNIFORM_ILLUMINATION_PS) shader->Shader_SetUniform(c.uniform, &c.value, 1);
+        const bool untextured = c.uniform == S::UNIFORM_SAMPLER_DIFFUSE_TEXTURE_MODE && c.value.x < 1;
+        EXPECT_EQ(shader->Shader_GetMeshFeatures(),
+                  c.features | (untextured ? 0u : uint32_t(F::MESH_DIFFUSE_TEXTURE)));
+    }
+    // A light whose colour is on but whose intensity is zero adds nothing.
+    std::vector<S::Register> lights(11, off);
+    lights[1] = {1, 1, 1, 1};
+    lights[10] = {1, 0, 1, 1};
+    shader->Shader_SetUniform(S::UNIFORM_ILLUMINATION_PS, lights.data(), 11);
+    EXPECT_EQ(shader->Shader_GetMeshFeatures() & F::MESH_SPHERICAL_LIGHTS, 0u);
+    lights[10] = {1, 0.25f, 1, 1};
+    shader->Shader_SetUniform(S::UNIFORM_ILLUMINATION_PS, lights.data(), 11);
+    EXPECT_NE(shader->Shader_GetMeshFeatures() & F::MESH_SPHERICAL_LIGHTS, 0u);
+
+    // A program that lacks the switches runs every feature.
+    DX11_Shader* texture = Get("quad|texture");
+    ASSERT_EQ(texture->Resource_Prepare(), 1);
+    EXPECT_EQ(texture->Shader_GetMeshFeatures(), uint32_t(F::MESH_ALL_FEATURES));
+}

@@ -3,11 +3,13 @@
 #include "files/files_test_util.h"
 #include "files/mos_pack_file.h"
 #include "port/gpu/gpu_device.h"
+#include "render/dx11_shader.h"
 #include "support/test_paths.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -145,15 +147,22 @@ protected:
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
-    // Compiles the pair from data.big; fails the test when a program is missing or does not compile.
-    Program* Load(const std::string& vertex, const std::string& pixel)
+    // Compiles the pair from data.big, the lines put after each program's version line; fails the
+    // test when a program is missing or does not compile.
+    Program* Load(const std::string& vertex, const std::string& pixel, const std::string& lines = "")
     {
-        auto& p = programs[vertex + "|" + pixel];
+        auto& p = programs[vertex + "|" + pixel + "|" + lines];
         if (p) return p.get();
         p = std::make_unique<Program>();
         p->animated = vertex.find("animated") != std::string::npos;
-        const std::vector<std::byte> vcode = ReadPacked(ProgramFileName(ShaderStage::Vertex, vertex));
-        const std::vector<std::byte> pcode = ReadPacked(ProgramFileName(ShaderStage::Pixel, pixel));
+        std::vector<std::byte> vcode = ReadPacked(ProgramFileName(ShaderStage::Vertex, vertex));
+        std::vector<std::byte> pcode = ReadPacked(ProgramFileName(ShaderStage::Pixel, pixel));
+        for (std::vector<std::byte>* code : {&vcode, &pcode})
+        {
+            const auto end = std::find(code->begin(), code->end(), std::byte{'\n'});
+            const auto* bytes = reinterpret_cast<const std::byte*>(lines.data());
+            code->insert(end == code->end() ? end : end + 1, bytes, bytes + lines.size());
+        }
         EXPECT_FALSE(vcode.empty()) << vertex;
         EXPECT_FALSE(pcode.empty()) << pixel;
         EXPECT_EQ(device->CreateVertexShader(vcode, p->vs.put()), Result::Ok)
@@ -751,4 +760,113 @@ TEST_F(MeshPrograms, PbrLoopLightsFollowTheirCount)
         // Outside the cone (the corners lie about 29 degrees off its axis) no light arrives.
         ExpectPixel(At(picture, 0.02f, 0.02f), {0, 0, 0, 255}, 0, "corner");
     }
+}
+
+TEST_F(MeshPrograms, FeatureBuildsShadeLikeTheFullProgram)
+{
+    using F = DX11_Shader::MESH_FEATURE;
+    auto texture =
+        MakeTexture(2, 2, {200, 100, 50, 255, 20, 220, 120, 255, 90, 90, 240, 0, 250, 250, 250, 255});
+    auto normals = MakeTexture(1, 1, {220, 128, 200, 255});
+    const float identityRows[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    struct Case
+    {
+        const char* what;
+        uint32_t features; // what the constants below switch on
+        void (*set)(Program&);
+    };
+    // Every case: a textured colour, ambient, front and back light from a slant, a white spherical
+    // light off (intensity zero) and every other switch off, then the case's own constants.
+    const Case cases[] = {
+        {"textured and lit", F::MESH_DIFFUSE_TEXTURE, [](Program&) {}},
+        {"material colour only", 0,
+         [](Program& p) {
+             p.Set("SamplerDiffuseTextureMode", {0, 0, 0, 0});
+         }},
+        {"alpha test", F::MESH_DIFFUSE_TEXTURE | F::MESH_ALPHA_TEST,
+         [](Program& p) {
+             p.Set("SamplerDiffuseAlphaThresholdAlphaOffset", {148 / 255.0f, 96 / 255.0f, 1, 0});
+         }},
+        {"shadowed", F::MESH_DIFFUSE_TEXTURE | F::MESH_SHADOW,
+         [](Program& p) {
+             p.Set("UseShadowMap", {0.7f, 0, 1.0f / kSize, 0});
+         }},
+        {"normal map", F::MESH_DIFFUSE_TEXTURE | F::MESH_NORMAL_MAP,
+         [](Program& p) {
+             p.Set("SamplerNormalMapAmount", {0.8f, 0, 0, 0});
+         }},
+        {"occlusion from the texture", F::MESH_DIFFUSE_TEXTURE | F::MESH_OCCLUSION,
+         [](Program& p) {
+             p.Set("SamplerLightOcclusionAmount", {1.5f, 0, 0, 0});
+         }},
+        {"specular", F::MESH_DIFFUSE_TEXTURE | F::MESH_SPECULAR,
+         [](Program& p)
+         {
+             p.Set("SpecularColor", {1, 0.9f, 0.8f, 1});
+             p.Set("SpecularLevelGlossinessTextureOnOff", {0.6f, 0.4f, 0, 0});
+         }},
+        {"spherical light with specular",
+         F::MESH_DIFFUSE_TEXTURE | F::MESH_SPHERICAL_LIGHTS | F::MESH_SPECULAR,
+         [](Program& p)
+         {
+             p.Set("SpecularColor", {1, 1, 1, 1});
+             p.Set("SpecularLevelGlossinessTextureOnOff", {0.5f, 0.7f, 0, 0});
+             std::vector<float> lights(11 * 4, 0.0f);
+             lights[0] = lights[1] = lights[2] = 1, lights[18] = -1.5f, lights[32] = 1, lights[36] = -0.2f;
+             lights[40] = 1;
+             p.SetRaw("IlluminationPS", lights.data(), lights.size());
+         }},
+        {"glow", F::MESH_DIFFUSE_TEXTURE | F::MESH_EMISSIVE,
+         [](Program& p) {
+             p.Set("SamplerSelfIlluminationOnOff", {0.2f, 0.1f, 0.3f, 0.5f});
+         }},
+    };
+    for (const char* vertex : {"mesh_rigid", "mesh_animated"})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(vertex) + ": " + c.what);
+            Program* full = Load(vertex, "mesh");
+            Program* built = Load(vertex, "mesh", DX11_Shader::GetStaticMeshFeatureDefines(c.features));
+            Program* caster = Load("mesh_rigid_shadow", "mesh_shadow");
+            ASSERT_TRUE(full && built && caster);
+            // The left half of the shadow map holds a caster in front of the quad.
+            caster->SetRaw("TransformationML", identityRows, 12);
+            BeginShadow();
+            Draw(*caster, Quad(-1, -1, 0, 1, 0.25f));
+            context->OMSetRenderTargets(0, nullptr, nullptr);
+            std::vector<Pixel> pictures[2];
+            for (int i = 0; i < 2; ++i)
+            {
+                Program& p = *(i == 0 ? full : built);
+                std::fill(p.stages[1].constants.begin(), p.stages[1].constants.end(), 0.0f);
+                SetIdentityView(p);
+                p.SetRaw("TransformationML", identityRows, 12);
+                p.SetRaw("TransformationSK", identityRows, 12);
+                p.Set("SamplerDiffuseMaterialColor", {0.9f, 0.8f, 0.7f, 1});
+                p.Set("SamplerDiffuseTextureMode", {2, 0, 0, 0});
+                p.Set("SamplerDiffuseAlphaThresholdAlphaOffset", {1 / 255.0f, 0, 0, 0});
+                p.Set("IlluminationVS", {0.2f, 0.25f, 0.3f, 0, 0.9f, 0.8f, 0.7f, 0, 0.1f, 0.1f, 0.2f, 0});
+                p.Set("LightDirectionParallelW", {0.3f, -0.4f, 0.8f, 0});
+                std::vector<float> lights(11 * 4, 0.0f);
+                lights[0] = lights[1] = lights[2] = 1, lights[18] = -1.5f, lights[32] = 1; // intensity zero
+                p.SetRaw("IlluminationPS", lights.data(), lights.size());
+                c.set(p);
+                BeginColour(0.1f, 0.2f, 0.3f);
+                // At the full program's slots, as the renderer binds them for every build.
+                BindTexture(*full, "DiffuseTexture", "SamplerDiffuse", texture.get(), pointSampler.get());
+                BindTexture(*full, "LightOcclusionTexture", "SamplerLightOcclusion", texture.get(),
+                            pointSampler.get());
+                BindTexture(*full, "NormalMapTexture", "SamplerNormalMap", normals.get(), pointSampler.get());
+                BindTexture(*full, "DepthMapTexture", "SamplerShadow", shadowView.get(), shadowSampler.get());
+                std::vector<MeshVertex> quad = Quad(-1, -1, 1, 1, 0.5f);
+                // Normals that differ per corner, so that the lights vary across the quad.
+                for (size_t v = 0; v < quad.size(); ++v)
+                    quad[v].normal[0] = v & 1 ? 0.4f : -0.3f, quad[v].normal[1] = v & 2 ? 0.2f : -0.5f;
+                Draw(p, quad);
+                pictures[i] = ReadBack();
+            }
+            size_t differing = 0;
+            for (size_t i = 0; i < pictures[0].size(); ++i) differing += pictures[0][i] != pictures[1][i];
+            EXPECT_EQ(differing, 0u) << "of " << pictures[0].size() << " pixels";
+        }
 }

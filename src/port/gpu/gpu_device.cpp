@@ -592,11 +592,15 @@ void Internal::Introspect(ProgramInfo& p)
     }
 
     // Pixel stage: combined samplers "<Texture>_<Sampler>" become texture and sampler bindings.
+    struct Combined
+    {
+        std::string name;
+        GLint location = -1, declared = 0;
+    };
+    std::vector<Combined> combined;
     GLint uniforms = 0;
     gl::GetProgramInterfaceiv(prog, GL_UNIFORM, GL_ACTIVE_RESOURCES, &uniforms);
-    std::vector<std::string> samplerNames;
-    uint32_t unit = 0;
-    for (GLint u = 0; u < uniforms && unit < kTextureSlots; ++u)
+    for (GLint u = 0; u < uniforms && combined.size() < kTextureSlots; ++u)
     {
         const GLenum props[] = {GL_TYPE, GL_BLOCK_INDEX, GL_LOCATION};
         GLint v[3] = {};
@@ -605,25 +609,47 @@ void Internal::Introspect(ProgramInfo& p)
         bool isSampler = type == GL_SAMPLER_2D || type == GL_SAMPLER_CUBE || type == GL_SAMPLER_2D_SHADOW ||
                          type == GL_SAMPLER_2D_MULTISAMPLE;
         if (!isSampler || v[1] != -1) continue;
-        std::string name = ResourceName(prog, GL_UNIFORM, GLuint(u));
-        gl::ProgramUniform1i(prog, v[2], GLint(unit));
+        Combined c{ResourceName(prog, GL_UNIFORM, GLuint(u)), v[2], 0};
+        gl::GetUniformiv(prog, c.location, &c.declared);
+        combined.push_back(std::move(c));
+    }
+    // Declared bindings that are distinct and in range are kept, with each sampler name's slot that
+    // of its first texture, so that builds of one program that leave different samplers out bind
+    // alike; otherwise the active samplers are numbered in order.
+    bool declared = !combined.empty();
+    std::vector<bool> taken(kTextureSlots, false);
+    for (const Combined& c : combined)
+    {
+        if (c.declared < 0 || uint32_t(c.declared) >= kTextureSlots || taken[size_t(c.declared)])
+            declared = false;
+        if (!declared) break;
+        taken[size_t(c.declared)] = true;
+    }
+    std::vector<std::pair<std::string, uint32_t>> samplerSlots;
+    for (size_t i = 0; i < combined.size(); ++i)
+    {
+        const Combined& c = combined[i];
+        const uint32_t unit = declared ? uint32_t(c.declared) : uint32_t(i);
+        gl::ProgramUniform1i(prog, c.location, GLint(unit));
         uint32_t samplerSlot = unit;
-        size_t bar = name.find('_');
-        std::string textureName = name.substr(0, bar);
+        size_t bar = c.name.find('_');
+        std::string textureName = c.name.substr(0, bar);
         if (bar != std::string::npos)
         {
-            std::string samplerName = name.substr(bar + 1);
-            auto it = std::find(samplerNames.begin(), samplerNames.end(), samplerName);
-            samplerSlot = uint32_t(it - samplerNames.begin());
-            if (it == samplerNames.end())
+            std::string samplerName = c.name.substr(bar + 1);
+            auto it = std::find_if(samplerSlots.begin(), samplerSlots.end(),
+                                   [&](const auto& s) { return s.first == samplerName; });
+            if (it != samplerSlots.end())
+                samplerSlot = it->second;
+            else
             {
-                samplerNames.push_back(samplerName);
+                samplerSlot = declared ? unit : uint32_t(samplerSlots.size());
+                samplerSlots.emplace_back(samplerName, samplerSlot);
                 r.bindings_.push_back({samplerName, ShaderInputType::Sampler, samplerSlot, 1});
             }
         }
         r.bindings_.push_back({textureName, ShaderInputType::Texture, unit, 1});
         p.units.emplace_back(unit, std::min(samplerSlot, kSamplerSlots - 1));
-        ++unit;
     }
 }
 

@@ -33,8 +33,10 @@
 // - Pixel textures are combined samplers named "<Texture>_<Sampler>", for example
 //   "DiffuseTexture_SamplerDiffuse": reflection reports a texture binding "<Texture>" and a
 //   sampler binding "<Sampler>". Texture slots are given in declaration order of the program's
-//   active samplers, sampler slots in order of first appearance of each sampler name. A
-//   combined sampler without "_" is a texture whose sampler slot equals its texture slot.
+//   active samplers, sampler slots in order of first appearance of each sampler name; a program
+//   whose active samplers declare distinct bindings (layout(binding = N), below 16) keeps them as
+//   texture slots, and each sampler name takes the slot of its first texture. A combined sampler
+//   without "_" is a texture whose sampler slot equals its texture slot.
 //
 // The render engine's programs (content/shader/) add to these rules, and each program repeats
 // them in a short comment at its top:

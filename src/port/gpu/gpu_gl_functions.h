@@ -30,7 +30,7 @@
                                     X(GetProgramInfoLog) X(GenProgramPipelines) X(DeleteProgramPipelines) X( \
                                         BindProgramPipeline) X(UseProgramStages) X(GetProgramInterfaceiv)    \
                                         X(GetProgramResourceiv) X(GetProgramResourceName)                    \
-                                            X(UniformBlockBinding) X(ProgramUniform1i) X(CreateVertexArrays) \
+                                            X(UniformBlockBinding) X(ProgramUniform1i) X(GetUniformiv) X(CreateVertexArrays) \
                                                 X(DeleteVertexArrays) X(BindVertexArray)                     \
                                                     X(EnableVertexArrayAttrib) X(VertexArrayAttribFormat)    \
                                                         X(VertexArrayAttribIFormat)                          \

@@ -789,6 +789,76 @@ void main()
     EXPECT_FALSE(device->ShaderLog().empty());
 }
 
+TEST_F(Gpu, DeclaredSamplerBindingsAreKeptWhateverTheBuildLeavesOut)
+{
+    // One program in two builds: the second leaves the normal map out.
+    const std::string program = R"(
+layout(binding = 4) uniform sampler2D DiffuseTexture_SamplerDiffuse;
+layout(binding = 1) uniform sampler2D NormalMapTexture_SamplerNormalMap;
+layout(binding = 6) uniform sampler2D SpecularMapTexture_SamplerDiffuse;
+layout(location = 0) out vec4 result;
+void main()
+{
+    result = texture(DiffuseTexture_SamplerDiffuse, vec2(0.5)) +
+             texture(SpecularMapTexture_SamplerDiffuse, vec2(0.5));
+#ifndef LEAN
+    result += texture(NormalMapTexture_SamplerNormalMap, vec2(0.5));
+#endif
+}
+)";
+    struct Binding
+    {
+        const char* name;
+        ShaderInputType type;
+        uint32_t point;
+    };
+    // A sampler named twice takes the slot of its first texture.
+    const Binding bindings[] = {{"DiffuseTexture", ShaderInputType::Texture, 4},
+                                {"SpecularMapTexture", ShaderInputType::Texture, 6},
+                                {"SamplerDiffuse", ShaderInputType::Sampler, 4},
+                                {"NormalMapTexture", ShaderInputType::Texture, 1},
+                                {"SamplerNormalMap", ShaderInputType::Sampler, 1}};
+    for (const char* head : {"#version 450\n", "#version 450\n#define LEAN 1\n"})
+    {
+        SCOPED_TRACE(head);
+        std::unique_ptr<ShaderReflection> r;
+        ASSERT_EQ(device->Reflect(ShaderStage::Pixel, Code((head + program).c_str()), &r), Result::Ok)
+            << device->ShaderLog();
+        const bool lean = std::string(head).find("LEAN") != std::string::npos;
+        for (const Binding& b : bindings)
+        {
+            SCOPED_TRACE(b.name);
+            ShaderInputBindDesc desc;
+            const bool normal = std::string(b.name).find("NormalMap") != std::string::npos;
+            if (lean && normal)
+            {
+                EXPECT_TRUE(Failed(r->GetResourceBindingDescByName(b.name, &desc)));
+                continue;
+            }
+            ASSERT_EQ(r->GetResourceBindingDescByName(b.name, &desc), Result::Ok);
+            EXPECT_EQ(desc.type, b.type);
+            EXPECT_EQ(desc.bindPoint, b.point);
+        }
+    }
+    // Bindings that clash are numbered in order, as without any.
+    std::unique_ptr<ShaderReflection> r;
+    ASSERT_EQ(device->Reflect(ShaderStage::Pixel, Code(R"(#version 450
+layout(binding = 3) uniform sampler2D DiffuseTexture_SamplerDiffuse;
+layout(binding = 3) uniform sampler2D NormalMapTexture_SamplerNormalMap;
+layout(location = 0) out vec4 result;
+void main()
+{
+    result = texture(DiffuseTexture_SamplerDiffuse, vec2(0.5)) + texture(NormalMapTexture_SamplerNormalMap, vec2(0.5));
+}
+)"),
+                              &r),
+              Result::Ok);
+    ShaderInputBindDesc first, second;
+    ASSERT_EQ(r->GetResourceBindingDescByName("DiffuseTexture", &first), Result::Ok);
+    ASSERT_EQ(r->GetResourceBindingDescByName("NormalMapTexture", &second), Result::Ok);
+    EXPECT_EQ(first.bindPoint + second.bindPoint, 1u);
+}
+
 TEST_F(Gpu, TheLargestUniformBlockIsTheLimitProgramsMeet)
 {
     const uint32_t limit = device->MaxUniformBlockSize();
