@@ -15,6 +15,11 @@ namespace
 {
 const char* const kLanguages[] = {"en", "de", "fr", "es", "pt", "tr"};
 
+bool IsLanguage(const std::string& segment)
+{
+    return std::find(std::begin(kLanguages), std::end(kLanguages), segment) != std::end(kLanguages);
+}
+
 std::string Escaped(std::string_view text)
 {
     return World_HtmlEscaped(text);
@@ -213,6 +218,14 @@ bool World_ReadPages(const std::string& folder, WorldPages& out, std::string& er
     return true;
 }
 
+std::string World_PageLanguage(const WorldPages& pages, std::string_view target)
+{
+    const std::vector<std::string> path = Segments(target.substr(0, target.find('?')));
+    std::string language = QueryValue(target, "lang");
+    if (!path.empty() && IsLanguage(path.front())) language = path.front();
+    return pages.texts.count(language) ? language : "en";
+}
+
 int32_t World_PageUser(const WorldDescription& world, const std::map<std::string, int32_t>& sessions,
                        std::string_view salt, std::string_view target)
 {
@@ -233,13 +246,8 @@ WorldPage World_Page(const WorldDescription& world, const WorldPages& pages, std
                      const WorldPageContext& context)
 {
     std::vector<std::string> path = Segments(target.substr(0, target.find('?')));
-    std::string language = QueryValue(target, "lang");
-    if (!path.empty() && std::find(std::begin(kLanguages), std::end(kLanguages), path.front()) != std::end(kLanguages))
-    {
-        language = path.front();
-        path.erase(path.begin());
-    }
-    if (!pages.texts.count(language)) language = "en";
+    const std::string language = World_PageLanguage(pages, target);
+    if (!path.empty() && IsLanguage(path.front())) path.erase(path.begin());
     const std::map<std::string, std::string>& text = pages.texts.at(language);
     const auto say = [&text](const char* key) { return Escaped(text.at(key)); };
 
