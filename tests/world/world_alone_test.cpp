@@ -635,6 +635,10 @@ TEST(WorldAlone, EveryPageTheClientOpensIsServedWithItsTitleAndOtherAddressesGet
                       std::string::npos)
                 << page.substr(0, 200);
         }
+    // The site's address that names no language ("/www/", where the client puts the language's code)
+    // serves the pages in English.
+    EXPECT_EQ(PageTitle(HttpGet(web, "/www/users/view/rowan")), "Rowan");
+    EXPECT_NE(HttpGet(web, "/www/client/start").find("<html lang=\"en\""), std::string::npos);
     // The shop lists the templates on sale with both prices, each bought through the client's bridge
     // in the currency it costs; a category shows its own kind.
     const std::string shop = HttpGet(web, "/market/shop/");
@@ -1018,10 +1022,10 @@ TEST(WorldAlone, TheSignInFormHandsBackTheTokenOfAMatchingPairOnlyAndTheLogNames
     const Form forms[] = {
         {"/login?lang=en&nocache=1767000000", "en", "Sign in", "User name"},
         {"/logout?lang=de&nocache=5", "de", "Anmelden", "Benutzername"},
-        {"/login?lang=fr&nocache=5", "fr", "Se connecter", "Nom d&#39;utilisateur"},
+        {"/fr/login?lang=fr&nocache=5", "fr", "Se connecter", "Nom d&#39;utilisateur"},
         {"/login?lang=es&nocache=5", "es", "Iniciar sesión", "Nombre de usuario"},
         {"/logout?lang=pt&nocache=5", "pt", "Entrar", "Nome de usuário"},
-        {"/login?lang=tr&nocache=5", "tr", "Giriş yap", "Kullanıcı adı"},
+        {"/tr/login?lang=tr&nocache=5", "tr", "Giriş yap", "Kullanıcı adı"},
         {"/login?lang=xx&nocache=5", "en", "Sign in", "User name"},
     };
     for (const Form& row : forms)
@@ -1056,6 +1060,11 @@ TEST(WorldAlone, TheSignInFormHandsBackTheTokenOfAMatchingPairOnlyAndTheLogNames
 
     EXPECT_FALSE(HttpGet(web, "/client/problem/disconnect?error=MCBY").empty());
     EXPECT_FALSE(HttpGet(web, "/client/problem/banned").empty());
+    EXPECT_NE(HttpGet(web, "/pt/client/problem/banned").find("<h1>Esta conta está banida</h1>"),
+              std::string::npos);
+    EXPECT_NE(HttpGet(web, "/de/client/problem/disconnect?error=MCBY")
+                  .find("<h1>Die Verbindung wurde unterbrochen</h1>"),
+              std::string::npos);
 
     EXPECT_EQ(world.Stop(), 0);
     const std::string log = world.Log();
@@ -1133,7 +1142,7 @@ TEST(WorldAlone, TheRunPackPointsTheClientAtTheWorldAndLeavesTheWorldOut)
     const std::string text(settings.begin(), settings.end());
     EXPECT_NE(text.find(Utf16("http://" + world.Addresses().web)), std::string::npos);
     EXPECT_NE(text.find(Utf16("http://" + world.Addresses().assets + "/avatar/")), std::string::npos);
-    EXPECT_NE(text.find(Utf16("http://" + world.Addresses().web + "/")), std::string::npos);
+    EXPECT_NE(text.find(Utf16("http://" + world.Addresses().web + "/www/")), std::string::npos);
     EXPECT_NE(text.find(Utf16("http://" + world.Addresses().web + "/upload/")), std::string::npos);
     EXPECT_EQ(text.find(Utf16("api.tarvo.example.org")), std::string::npos);
     MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();

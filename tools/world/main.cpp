@@ -905,29 +905,37 @@ int main(int argc, char** argv)
     nettest::HttpReply html;
     html.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
     html.headers.emplace_back("Cache-Control", "no-store");
-    web.handle("/logout",
-               [&pages, html](const nettest::HttpRequestRecord& request)
-               {
-                   nettest::HttpReply reply = html;
-                   reply.body = World_SignInPage(pages, request.target, "");
-                   return reply;
-               });
-    web.handle("/login",
-               [&description, &worldLog, &pages, html](const nettest::HttpRequestRecord& request)
-               {
-                   nettest::HttpReply reply = html;
-                   reply.body = World_SignInPage(pages, request.target, "");
-                   if (request.method != "POST") return reply;
-                   int32_t user = 0;
-                   bool signedIn = false;
-                   reply.body =
-                       World_SignIn(description, pages, request.target, request.body, user, signedIn);
-                   const worldtest::User* known = description.user(user);
-                   worldLog.write("web", 0, '!',
-                                  std::string("sign-in of ") + (known ? known->name : "an unknown user") +
-                                      (signedIn ? " accepted" : " refused"));
-                   return reply;
-               });
+    // The client opens them below its language's folder of the site ("/de/login?lang=de").
+    const auto sitePage =
+        [&web, &pages](const std::string& path,
+                       const std::function<nettest::HttpReply(const nettest::HttpRequestRecord&)>& handler)
+    {
+        web.handle(path, handler);
+        web.handle("/www" + path, handler);
+        for (const auto& [language, texts] : pages.texts) web.handle("/" + language + path, handler);
+    };
+    sitePage("/logout",
+             [&pages, html](const nettest::HttpRequestRecord& request)
+             {
+                 nettest::HttpReply reply = html;
+                 reply.body = World_SignInPage(pages, request.target, "");
+                 return reply;
+             });
+    sitePage("/login",
+             [&description, &worldLog, &pages, html](const nettest::HttpRequestRecord& request)
+             {
+                 nettest::HttpReply reply = html;
+                 reply.body = World_SignInPage(pages, request.target, "");
+                 if (request.method != "POST") return reply;
+                 int32_t user = 0;
+                 bool signedIn = false;
+                 reply.body = World_SignIn(description, pages, request.target, request.body, user, signedIn);
+                 const worldtest::User* known = description.user(user);
+                 worldLog.write("web", 0, '!',
+                                std::string("sign-in of ") + (known ? known->name : "an unknown user") +
+                                    (signedIn ? " accepted" : " refused"));
+                 return reply;
+             });
     // The shop's purchases, by the buyer's token or presence session.
     web.handle("/api3/shop_buy_item",
                [&description, &worldLog, &presence, &purchases](const nettest::HttpRequestRecord& request)
@@ -993,20 +1001,20 @@ int main(int argc, char** argv)
                        worldLog.write("web", 0, '!', line);
                        return reply;
                    });
-    web.handle("/client/problem/disconnect",
-               [&pages, html](const nettest::HttpRequestRecord& request)
-               {
-                   nettest::HttpReply reply = html;
-                   reply.body = World_DisconnectPage(pages, request.target);
-                   return reply;
-               });
-    web.handle("/client/problem/banned",
-               [&pages, html](const nettest::HttpRequestRecord& request)
-               {
-                   nettest::HttpReply reply = html;
-                   reply.body = World_ProblemPage(pages, request.target, "banned");
-                   return reply;
-               });
+    sitePage("/client/problem/disconnect",
+             [&pages, html](const nettest::HttpRequestRecord& request)
+             {
+                 nettest::HttpReply reply = html;
+                 reply.body = World_DisconnectPage(pages, request.target);
+                 return reply;
+             });
+    sitePage("/client/problem/banned",
+             [&pages, html](const nettest::HttpRequestRecord& request)
+             {
+                 nettest::HttpReply reply = html;
+                 reply.body = World_ProblemPage(pages, request.target, "banned");
+                 return reply;
+             });
     // Every other page of the site, from the world's page templates; the signed-in user is the one
     // the address's login proof names.
     const std::string salt = DesValue(ReadFile(content + "/dab-tarvo.des"), "autologinsalt");

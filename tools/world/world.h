@@ -191,8 +191,8 @@ struct WorldPages
 // Reads the folder's templates and texts.json; false with the error when one is missing or a
 // language lacks a text that English has.
 bool World_ReadPages(const std::string& folder, WorldPages& out, std::string& error);
-// The language of a page's target: its first segment where that is a language's code ("/de/..."),
-// else its query's "lang", where the pages have texts for it; "en" otherwise.
+// The language of a page's target: its first segment where that is a language's code ("/de/...";
+// "/www/..." names none), else its query's "lang", where the pages have texts for it; "en" otherwise.
 std::string World_PageLanguage(const WorldPages& pages, std::string_view target);
 
 // What a page shows of the running world.

@@ -247,7 +247,7 @@ WorldPage World_Page(const WorldDescription& world, const WorldPages& pages, std
 {
     std::vector<std::string> path = Segments(target.substr(0, target.find('?')));
     const std::string language = World_PageLanguage(pages, target);
-    if (!path.empty() && IsLanguage(path.front())) path.erase(path.begin());
+    if (!path.empty() && (IsLanguage(path.front()) || path.front() == "www")) path.erase(path.begin());
     const std::map<std::string, std::string>& text = pages.texts.at(language);
     const auto say = [&text](const char* key) { return Escaped(text.at(key)); };
 
