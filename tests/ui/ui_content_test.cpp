@@ -28,6 +28,7 @@
 #include <map>
 #include <set>
 #include <typeinfo>
+#include <vector>
 
 using namespace ui_test;
 
@@ -505,6 +506,14 @@ TEST_F(LayoutCheckTest, EveryLayoutFitsItsTextsAndFindsItsPicturesInEveryLanguag
 namespace
 {
 
+// The bytes of a stored string (the DES reader keeps one byte a unit): the file's UTF-8.
+std::string StoredBytes(const char16_t* text)
+{
+    std::string bytes;
+    for (const char16_t* c = text; *c; ++c) bytes += char(*c & 0xFF);
+    return bytes;
+}
+
 // The texts of one table ("content/gui/fr/mainmenu.loc"): key to text, as UTF-8. Empty where the
 // file is missing or does not read.
 std::map<std::string, std::string> TextTable(const std::filesystem::path& path)
@@ -523,11 +532,47 @@ std::map<std::string, std::string> TextTable(const std::filesystem::path& path)
     {
         const std::string key = Narrow(data->name);
         if (data->type != DES_Data::DT_STRING || !key.ends_with("_text")) continue;
-        std::string text;
-        for (const char16_t* c = data->value.string; *c; ++c) text += char(*c & 0xFF);
-        texts[key] = text;
+        texts[key] = StoredBytes(data->value.string);
     }
     return texts;
+}
+
+// The strings of a settings tree (its "dab_string" nodes, values d0, d1 ...) by their dotted names.
+void SettingStrings(const DES_Data::SectionNode* node, const std::string& prefix,
+                    std::map<std::string, std::vector<std::string>>& out)
+{
+    for (const DES_Data::SectionNode* child = node->firstChild; child; child = child->nextSibling)
+    {
+        std::string type, name;
+        std::vector<std::string> values;
+        for (const DES_Data::DataNode* data = child->firstData; data; data = data->next)
+        {
+            if (data->type != DES_Data::DT_STRING) continue;
+            const std::string key = Narrow(data->name);
+            if (key == "t")
+                type = StoredBytes(data->value.string);
+            else if (key == "n")
+                name = StoredBytes(data->value.string);
+            else if (key.size() > 1 && key[0] == 'd' && std::isdigit(static_cast<unsigned char>(key[1])))
+                values.push_back(StoredBytes(data->value.string));
+        }
+        const std::string path = prefix.empty() ? name : prefix + "." + name;
+        if (type == "dab_string") out[path] = values;
+        SettingStrings(child, path, out);
+    }
+}
+
+std::map<std::string, std::vector<std::string>> SettingStrings(const std::filesystem::path& path)
+{
+    std::map<std::string, std::vector<std::string>> strings;
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    DES_File file;
+    DES_Section root;
+    if (!bytes.empty() && file.Load(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                    Wide(path.string()).c_str(), &root, 0))
+        SettingStrings(root.section, "", strings);
+    return strings;
 }
 
 // Texts that a language writes as English does, and the languages that do.
@@ -539,6 +584,7 @@ struct KeptText
 constexpr const char* kEvery = "de fr es pt tr";
 constexpr KeptText kKeptTexts[] = {
     // Names, marks and addresses.
+    {"Tarvo Land", kEvery},
     {"OK", kEvery},
     {"DJ", kEvery},
     {"HD", kEvery},
@@ -588,6 +634,9 @@ constexpr KeptText kKeptTexts[] = {
     {"Item", "pt"},
     {"Tutorial", "es pt"},
     {"No", "es"},
+    {"Portugal", "de fr es pt"},
+    {"France", "fr"},
+    {"Austria", "es"},
     // Captions of buttons too narrow for the language's word ("Enregistrer", "Guardar", "Éditer",
     // "Editar", "Düzenle", "Objets", "Objetos", "Cacher", "Ocultar", "Aufheben", "Zurückgeben", "Leiste"):
     // they
@@ -656,5 +705,53 @@ TEST(TextTableTest, EveryLanguageHasEveryEnglishTextInItsOwnWords)
             }
         }
     }
+    EXPECT_EQ(faults, std::vector<std::string>{});
+}
+
+// The program's messages (the settings' strings that each language's table replaces): every
+// language replaces the same strings, each a string of the English settings, in its own words.
+TEST(TextTableTest, EveryLanguageHasEveryMessageOfTheOthersInItsOwnWords)
+{
+    const std::filesystem::path content =
+        std::filesystem::path(TARVO_TEST_FIXTURES) / ".." / ".." / "content";
+    const auto english = SettingStrings(content / "dab-tarvo.des");
+    ASSERT_FALSE(english.empty());
+    std::map<std::string, std::map<std::string, std::vector<std::string>>> languages;
+    std::set<std::string> names;
+    for (int32_t language = 1; language < MOS_Locale::LANGUAGE_COUNT; ++language)
+    {
+        const std::string code = Narrow(MOS_Locale::GetLanguageCode(language));
+        for (const auto& [name, values] :
+             SettingStrings(content / "gui" / code / ("dab-loca-" + code + ".des")))
+            if (name.rfind(code + ".", 0) == 0)
+            {
+                languages[code][name.substr(code.size() + 1)] = values;
+                names.insert(name.substr(code.size() + 1));
+            }
+    }
+    ASSERT_GE(names.size(), 50u);
+    std::vector<std::string> faults;
+    for (const auto& [code, strings] : languages)
+        for (const std::string& name : names)
+        {
+            const auto own = strings.find(name);
+            const auto base = english.find(name);
+            if (own == strings.end())
+                faults.push_back(code + " lacks " + name);
+            else if (base == english.end())
+                faults.push_back(code + " names " + name + ", which the English settings lack");
+            else
+                for (size_t i = 0; i < own->second.size() && i < base->second.size(); ++i)
+                {
+                    const std::string& text = own->second[i];
+                    const bool words = std::count_if(text.begin(), text.end(),
+                                                     [](char c) {
+                                                         return std::isalpha(static_cast<unsigned char>(c));
+                                                     }) >= 2;
+                    if (words && text == base->second[i] && !Kept(text, code))
+                        faults.push_back(code + " " + name + " d" + std::to_string(i) + " is the English \"" +
+                                         text + "\"");
+                }
+        }
     EXPECT_EQ(faults, std::vector<std::string>{});
 }
