@@ -630,11 +630,38 @@ TEST(WorldAlone, EveryPageTheClientOpensIsServedWithItsTitleAndOtherAddressesGet
             int status = 0;
             const std::string page = HttpAsk(web, target, nullptr, "", &status);
             EXPECT_EQ(status, row.status);
-            EXPECT_EQ(PageTitle(page), row.title) << page;
+            // The titles in English; in the other languages below.
+            if (!*language)
+            {
+                EXPECT_EQ(PageTitle(page), row.title) << page;
+            }
             EXPECT_NE(page.find("<html lang=\"" + std::string(*language ? language + 1 : "en") + "\""),
                       std::string::npos)
                 << page.substr(0, 200);
         }
+    // A page's title and its texts in each language.
+    struct Titled
+    {
+        const char* target;
+        const char* title;
+        const char* text;
+    };
+    const Titled titled[] = {
+        {"/en/users/myfriends", "Friends", ">Chat</a>"},
+        {"/de/users/myfriends", "Freunde", ">Chatten</a>"},
+        {"/fr/users/myfriends", "Amis", ">Discuter</a>"},
+        {"/es/market/shop/", "Tienda", "Comprar por 20 créditos"},
+        {"/pt/no/such/page", "Página não encontrada", "Não existe página neste endereço."},
+        {"/tr/client/start", "Başlangıç", "Bir odaya git:"},
+        {"/de/users/view/rowan", "Rowan", "online"},
+    };
+    for (const Titled& row : titled)
+    {
+        SCOPED_TRACE(row.target);
+        const std::string page = HttpGet(web, row.target);
+        EXPECT_EQ(PageTitle(page), row.title) << page;
+        EXPECT_NE(page.find(row.text), std::string::npos) << page;
+    }
     // The site's address that names no language ("/www/", where the client puts the language's code)
     // serves the pages in English.
     EXPECT_EQ(PageTitle(HttpGet(web, "/www/users/view/rowan")), "Rowan");

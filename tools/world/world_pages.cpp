@@ -259,7 +259,13 @@ WorldPage World_Page(const WorldDescription& world, const WorldPages& pages, std
             row = &candidate;
             break;
         }
-    std::string title = row ? row->title : "Page not found";
+    // The page's title in the language, by its English title.
+    const auto titled = [&text](const std::string& english)
+    {
+        const auto found = text.find("title " + english);
+        return found == text.end() ? english : found->second;
+    };
+    std::string title = titled(row ? row->title : "Page not found");
     std::string body = Filled(pages.templates.at("plain"), {{"text", say(row ? "page" : "missing")}});
     const std::string argument = row && path.size() == Segments(row->path).size() ? World_UrlDecoded(path.back()) : "";
     const worldtest::User* own = world.user(context.user);
@@ -337,7 +343,7 @@ WorldPage World_Page(const WorldDescription& world, const WorldPages& pages, std
         if (user == world.users.end())
         {
             page.status = 404;
-            title = "Page not found";
+            title = titled("Page not found");
             body = Filled(pages.templates.at("plain"), {{"text", say("missing")}});
         }
         else
@@ -353,7 +359,7 @@ WorldPage World_Page(const WorldDescription& world, const WorldPages& pages, std
         if (room == world.rooms.end())
         {
             page.status = 404;
-            title = "Page not found";
+            title = titled("Page not found");
             body = Filled(pages.templates.at("plain"), {{"text", say("missing")}});
         }
         else
