@@ -258,7 +258,7 @@ TEST(Idle, TheIdleClientCostsLittleBesideAProgramDrawingItsRoom)
     ::setenv("TARVO_SWAP_COUNT", counter.c_str(), 1);
     ASSERT_TRUE(run.Start());
     ::unsetenv("LD_PRELOAD");
-    ASSERT_TRUE(RealRunUntil(120, [&] { return RealRunLogHas(run, "< GET /login"); })) << run.Errors();
+    ASSERT_TRUE(RealRunUntil(120, [&] { return RealRunLogHas(run, "< GET /en/login"); })) << run.Errors();
     std::optional<ScreenBox> button;
     ASSERT_TRUE(RealRunFindButton(screen, button)) << run.Log();
     const pid_t program = IdleProgram(run);

@@ -1,6 +1,7 @@
 // The program's own layouts: every layout under content/gui loads from data.big in each of the six
 // languages and passes its checks.
 #include "base/mos_locale.h"
+#include "data/des_file.h"
 #include "files/mos_pack_file.h"
 #include "support/test_paths.h"
 #include "ui/layout_test_support.h"
@@ -22,8 +23,12 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <set>
 #include <typeinfo>
+#include <vector>
 
 using namespace ui_test;
 
@@ -496,4 +501,257 @@ TEST_F(LayoutCheckTest, EveryLayoutFitsItsTextsAndFindsItsPicturesInEveryLanguag
             USI_File::DeleteLoadedFiles();
             m_Device->GarbageCollect();
         }
+}
+
+namespace
+{
+
+// The bytes of a stored string (the DES reader keeps one byte a unit): the file's UTF-8.
+std::string StoredBytes(const char16_t* text)
+{
+    std::string bytes;
+    for (const char16_t* c = text; *c; ++c) bytes += char(*c & 0xFF);
+    return bytes;
+}
+
+// The texts of one table ("content/gui/fr/mainmenu.loc"): key to text, as UTF-8. Empty where the
+// file is missing or does not read.
+std::map<std::string, std::string> TextTable(const std::filesystem::path& path)
+{
+    std::map<std::string, std::string> texts;
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    DES_File file;
+    DES_Section root, resource;
+    if (bytes.empty() ||
+        !file.Load(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), Wide(path.string()).c_str(),
+                   &root, 0) ||
+        !root.Section_FindSection(u"TextResource", resource, 0))
+        return texts;
+    for (const DES_Data::DataNode* data = resource.section->firstData; data; data = data->next)
+    {
+        const std::string key = Narrow(data->name);
+        if (data->type != DES_Data::DT_STRING || !key.ends_with("_text")) continue;
+        texts[key] = StoredBytes(data->value.string);
+    }
+    return texts;
+}
+
+// The strings of a settings tree (its "dab_string" nodes, values d0, d1 ...) by their dotted names.
+void SettingStrings(const DES_Data::SectionNode* node, const std::string& prefix,
+                    std::map<std::string, std::vector<std::string>>& out)
+{
+    for (const DES_Data::SectionNode* child = node->firstChild; child; child = child->nextSibling)
+    {
+        std::string type, name;
+        std::vector<std::string> values;
+        for (const DES_Data::DataNode* data = child->firstData; data; data = data->next)
+        {
+            if (data->type != DES_Data::DT_STRING) continue;
+            const std::string key = Narrow(data->name);
+            if (key == "t")
+                type = StoredBytes(data->value.string);
+            else if (key == "n")
+                name = StoredBytes(data->value.string);
+            else if (key.size() > 1 && key[0] == 'd' && std::isdigit(static_cast<unsigned char>(key[1])))
+                values.push_back(StoredBytes(data->value.string));
+        }
+        const std::string path = prefix.empty() ? name : prefix + "." + name;
+        if (type == "dab_string") out[path] = values;
+        SettingStrings(child, path, out);
+    }
+}
+
+std::map<std::string, std::vector<std::string>> SettingStrings(const std::filesystem::path& path)
+{
+    std::map<std::string, std::vector<std::string>> strings;
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    DES_File file;
+    DES_Section root;
+    if (!bytes.empty() && file.Load(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                    Wide(path.string()).c_str(), &root, 0))
+        SettingStrings(root.section, "", strings);
+    return strings;
+}
+
+// Texts that a language writes as English does, and the languages that do.
+struct KeptText
+{
+    const char* text;
+    const char* languages;
+};
+constexpr const char* kEvery = "de fr es pt tr";
+constexpr KeptText kKeptTexts[] = {
+    // Names, marks and addresses.
+    {"Tarvo Land", kEvery},
+    {"OK", kEvery},
+    {"DJ", kEvery},
+    {"HD", kEvery},
+    {"Radar", kEvery},
+    {"English", kEvery},
+    {"Deutsch", kEvery},
+    {"Français", kEvery},
+    {"Español", kEvery},
+    {"Português", kEvery},
+    {"Türkçe", kEvery},
+    {"https://tarvo.example.org/help/snapshot", kEvery},
+    // Words the language shares with English.
+    {"Info", "de fr es pt"},
+    {"Credits", "de"},
+    {"Browser", "de"},
+    {"Status", "de"},
+    {"Link", "de"},
+    {"Magnet", "de"},
+    {"Video", "de tr"},
+    {"Admin", "de"},
+    {"Version %1", "de fr"},
+    {"Outfits", "de"},
+    {"Smileys", "de fr"},
+    {"Details", "de"},
+    {"Outfit", "de"},
+    {"Code", "de fr"},
+    {"Filter", "de"},
+    {"Pause", "de fr"},
+    {"Position", "de fr"},
+    {"Volume", "fr pt"},
+    {"Options", "fr"},
+    {"Points", "fr"},
+    {"Photo", "fr"},
+    {"Message", "fr"},
+    {"Animations", "fr"},
+    {"Visible", "fr es"},
+    {"Invisible", "fr es"},
+    {"Saturation", "fr"},
+    {"Texture 1", "fr"},
+    {"Texture 2", "fr"},
+    {"Texture 3", "fr"},
+    {"Texture 4", "fr"},
+    {"Rare", "fr"},
+    {"Unique", "fr"},
+    {"Portrait", "fr"},
+    {"Menu", "fr pt"},
+    {"Item", "pt"},
+    {"Tutorial", "es pt"},
+    {"No", "es"},
+    {"Portugal", "de fr es pt"},
+    {"France", "fr"},
+    {"Austria", "es"},
+    // Captions of buttons too narrow for the language's word ("Enregistrer", "Guardar", "Éditer",
+    // "Editar", "Düzenle", "Objets", "Objetos", "Cacher", "Ocultar", "Aufheben", "Zurückgeben", "Leiste"):
+    // they
+    // stay short until their buttons widen.
+    {"Save", "de fr es pt"},
+    {"Edit", kEvery},
+    {"Items", "fr es"},
+    {"Hide", "de fr es pt"},
+    {"Pick up", "de"},
+    {"Return", "de"},
+    {"Strip", "de"},
+};
+
+bool Kept(const std::string& text, const std::string& language)
+{
+    for (const KeptText& kept : kKeptTexts)
+        if (text == kept.text &&
+            (" " + std::string(kept.languages) + " ").find(" " + language + " ") != std::string::npos)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// Every text table of the English texts has its twin in every other language, with every key of
+// the English table, each text in the language's own words: a text that reads as the English one
+// is a text left untranslated, unless the language writes it so. Texts without words (numbers,
+// arrows, empty) are the same everywhere.
+TEST(TextTableTest, EveryLanguageHasEveryEnglishTextInItsOwnWords)
+{
+    const std::filesystem::path gui =
+        std::filesystem::path(TARVO_TEST_FIXTURES) / ".." / ".." / "content" / "gui";
+    std::vector<std::filesystem::path> english;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(gui))
+        if (entry.is_regular_file() && entry.path().extension() == ".loc" &&
+            entry.path().parent_path().filename() == "en")
+            english.push_back(entry.path());
+    std::sort(english.begin(), english.end());
+    ASSERT_GE(english.size(), 40u);
+    std::vector<std::string> faults;
+    for (const std::filesystem::path& path : english)
+    {
+        const std::map<std::string, std::string> texts = TextTable(path);
+        ASSERT_FALSE(texts.empty()) << path;
+        for (int32_t language = 1; language < MOS_Locale::LANGUAGE_COUNT; ++language)
+        {
+            const std::string code = Narrow(MOS_Locale::GetLanguageCode(language));
+            const std::filesystem::path twin = path.parent_path().parent_path() / code / path.filename();
+            const std::string name = twin.lexically_relative(gui).generic_string();
+            const std::map<std::string, std::string> own = TextTable(twin);
+            if (own.empty())
+            {
+                faults.push_back(name + " is missing");
+                continue;
+            }
+            for (const auto& [key, text] : texts)
+            {
+                const auto found = own.find(key);
+                const bool words =
+                    std::count_if(text.begin(), text.end(),
+                                  [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }) >= 2;
+                if (found == own.end())
+                    faults.push_back(name + " lacks " + key);
+                else if (words && found->second == text && !Kept(text, code))
+                    faults.push_back(name + " " + key + " is the English \"" + text + "\"");
+            }
+        }
+    }
+    EXPECT_EQ(faults, std::vector<std::string>{});
+}
+
+// The program's messages (the settings' strings that each language's table replaces): every
+// language replaces the same strings, each a string of the English settings, in its own words.
+TEST(TextTableTest, EveryLanguageHasEveryMessageOfTheOthersInItsOwnWords)
+{
+    const std::filesystem::path content =
+        std::filesystem::path(TARVO_TEST_FIXTURES) / ".." / ".." / "content";
+    const auto english = SettingStrings(content / "dab-tarvo.des");
+    ASSERT_FALSE(english.empty());
+    std::map<std::string, std::map<std::string, std::vector<std::string>>> languages;
+    std::set<std::string> names;
+    for (int32_t language = 1; language < MOS_Locale::LANGUAGE_COUNT; ++language)
+    {
+        const std::string code = Narrow(MOS_Locale::GetLanguageCode(language));
+        for (const auto& [name, values] :
+             SettingStrings(content / "gui" / code / ("dab-loca-" + code + ".des")))
+            if (name.rfind(code + ".", 0) == 0)
+            {
+                languages[code][name.substr(code.size() + 1)] = values;
+                names.insert(name.substr(code.size() + 1));
+            }
+    }
+    ASSERT_GE(names.size(), 50u);
+    std::vector<std::string> faults;
+    for (const auto& [code, strings] : languages)
+        for (const std::string& name : names)
+        {
+            const auto own = strings.find(name);
+            const auto base = english.find(name);
+            if (own == strings.end())
+                faults.push_back(code + " lacks " + name);
+            else if (base == english.end())
+                faults.push_back(code + " names " + name + ", which the English settings lack");
+            else
+                for (size_t i = 0; i < own->second.size() && i < base->second.size(); ++i)
+                {
+                    const std::string& text = own->second[i];
+                    const bool words = std::count_if(text.begin(), text.end(),
+                                                     [](char c) {
+                                                         return std::isalpha(static_cast<unsigned char>(c));
+                                                     }) >= 2;
+                    if (words && text == base->second[i] && !Kept(text, code))
+                        faults.push_back(code + " " + name + " d" + std::to_string(i) + " is the English \"" +
+                                         text + "\"");
+                }
+        }
+    EXPECT_EQ(faults, std::vector<std::string>{});
 }

@@ -102,7 +102,7 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
     // The program starts (under the sanitizers, with its browser): the version check, then the page.
     ASSERT_TRUE(RealRunUntil(120, [&] { return RealRunLogHas(run, "files/version.des.sig"); })) << run.Errors();
     EXPECT_TRUE(RealRunLogHas(run, "/files/version.des"));
-    ASSERT_TRUE(RealRunUntil(60, [&] { return RealRunLogHas(run, "< GET /login"); })) << run.Log();
+    ASSERT_TRUE(RealRunUntil(60, [&] { return RealRunLogHas(run, "< GET /en/login"); })) << run.Log();
 
     // The form's button in the world's colour, at rest; the fields stand at their offsets from it.
     std::optional<ScreenBox> button;
@@ -469,7 +469,7 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
     const int held = RealStepItemsInTheStrip(screen, *client);
     EXPECT_GT(held, 0) << "the screen is in " << shotOf(screen.Read(), "tarvo-real-held.ppm");
     EXPECT_EQ(run.StartAgain("tarvo:ShowMenu(Items)"), 2) << RealRunRead(run.Run() + "/../again.err");
-    EXPECT_TRUE(RealRunUntil(20, [&] { return RealRunLogHas(run, "< GET /market/shop?"); })) << run.Log();
+    EXPECT_TRUE(RealRunUntil(20, [&] { return RealRunLogHas(run, "< GET /en/market/shop?"); })) << run.Log();
     // The floor bought through the page comes to the items strip.
     RealStepBuyFromTheShopPage(screen, run, *client, held);
     if (HasFatalFailure()) return;
@@ -526,7 +526,7 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
     {
         const std::string log = run.Log();
         const size_t check = log.rfind("files/version.des.sig");
-        return check != std::string::npos && log.find("< GET /login", check) != std::string::npos;
+        return check != std::string::npos && log.find("< GET /en/login", check) != std::string::npos;
     };
     ASSERT_TRUE(RealRunUntil(60, loginAfterLastCheck)) << run.Log();
     {

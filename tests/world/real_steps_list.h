@@ -87,7 +87,8 @@ void RealStepChooseTheShopCategory(XScreen& screen, const RealRun& run)
                                      return still;
                                  });
     };
-    const auto asked = [&](const std::string& query) { return RealRunCount(run.Log(), "GET /market/shop?" + query); };
+    const auto asked = [&](const std::string& query)
+    { return RealRunCount(run.Log(), "GET /en/market/shop?" + query); };
 
     // By the mouse: "All", two rows above the lit "Furniture".
     std::optional<ScreenBox> row;
@@ -137,7 +138,7 @@ void RealStepChooseTheShopCategory(XScreen& screen, const RealRun& run)
     screen.Key("Escape");
     EXPECT_TRUE(RealRunUntil(5, [&] { return !litRow().has_value(); }))
         << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-escape.ppm");
-    EXPECT_EQ(RealRunCount(run.Log(), "GET /market/shop?"), RealRunCount(log, "GET /market/shop?"));
+    EXPECT_EQ(RealRunCount(run.Log(), "GET /en/market/shop?"), RealRunCount(log, "GET /en/market/shop?"));
     EXPECT_EQ(buttons(), clothes);
 }
 } // namespace

@@ -36,12 +36,12 @@ void RealStepLogOut(XScreen& screen, const RealRun& run, const ScreenBox& client
 
     const auto closed = [&] { return RealRunLines(run.Log(), {"presence ", " - closed by the client"}); };
     const size_t before = closed();
-    ASSERT_EQ(RealRunCount(run.Log(), "< GET /logout"), 0u);
+    ASSERT_EQ(RealRunCount(run.Log(), "< GET /en/logout"), 0u);
     // "Log out", the last but one entry (24 px each), its middle 41 px above the menu's bottom.
     EXPECT_TRUE(RealRunClickUntil(screen, menu->centreX(), menu->top + menu->height - 41,
                                   [&] { return closed() > before; }, true))
         << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-logout.ppm") << "\n" << run.Log();
-    EXPECT_TRUE(RealRunUntil(20, [&] { return RealRunLogHas(run, "< GET /logout"); })) << run.Log();
+    EXPECT_TRUE(RealRunUntil(20, [&] { return RealRunLogHas(run, "< GET /en/logout"); })) << run.Log();
     // The sign-in form again.
     std::optional<ScreenBox> button;
     EXPECT_TRUE(RealRunFindButton(screen, button))

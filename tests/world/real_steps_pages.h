@@ -144,9 +144,10 @@ void RealStepBuyFromTheShopPage(XScreen& screen, const RealRun& run, const Scree
 // answers it.
 void RealStepChatFromTheFriendsPage(XScreen& screen, const RealRun& run, const ScreenBox& client)
 {
-    const size_t pages = RealRunCount(run.Log(), "< GET /users/myfriends");
+    const size_t pages = RealRunCount(run.Log(), "< GET /en/users/myfriends");
     ASSERT_NO_FATAL_FAILURE(RealStepBarMenuEntry(screen, client, -320, 0));
-    ASSERT_TRUE(RealRunUntil(20, [&] { return RealRunCount(run.Log(), "< GET /users/myfriends") > pages; }))
+    ASSERT_TRUE(
+        RealRunUntil(20, [&] { return RealRunCount(run.Log(), "< GET /en/users/myfriends") > pages; }))
         << run.Log();
     const std::vector<ScreenBox> links = RealStepPageButtons(screen, client);
     ASSERT_FALSE(links.empty()) << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-friendspage.ppm");

@@ -630,11 +630,42 @@ TEST(WorldAlone, EveryPageTheClientOpensIsServedWithItsTitleAndOtherAddressesGet
             int status = 0;
             const std::string page = HttpAsk(web, target, nullptr, "", &status);
             EXPECT_EQ(status, row.status);
-            EXPECT_EQ(PageTitle(page), row.title) << page;
+            // The titles in English; in the other languages below.
+            if (!*language)
+            {
+                EXPECT_EQ(PageTitle(page), row.title) << page;
+            }
             EXPECT_NE(page.find("<html lang=\"" + std::string(*language ? language + 1 : "en") + "\""),
                       std::string::npos)
                 << page.substr(0, 200);
         }
+    // A page's title and its texts in each language.
+    struct Titled
+    {
+        const char* target;
+        const char* title;
+        const char* text;
+    };
+    const Titled titled[] = {
+        {"/en/users/myfriends", "Friends", ">Chat</a>"},
+        {"/de/users/myfriends", "Freunde", ">Chatten</a>"},
+        {"/fr/users/myfriends", "Amis", ">Discuter</a>"},
+        {"/es/market/shop/", "Tienda", "Comprar por 20 créditos"},
+        {"/pt/no/such/page", "Página não encontrada", "Não existe página neste endereço."},
+        {"/tr/client/start", "Başlangıç", "Bir odaya git:"},
+        {"/de/users/view/rowan", "Rowan", "online"},
+    };
+    for (const Titled& row : titled)
+    {
+        SCOPED_TRACE(row.target);
+        const std::string page = HttpGet(web, row.target);
+        EXPECT_EQ(PageTitle(page), row.title) << page;
+        EXPECT_NE(page.find(row.text), std::string::npos) << page;
+    }
+    // The site's address that names no language ("/www/", where the client puts the language's code)
+    // serves the pages in English.
+    EXPECT_EQ(PageTitle(HttpGet(web, "/www/users/view/rowan")), "Rowan");
+    EXPECT_NE(HttpGet(web, "/www/client/start").find("<html lang=\"en\""), std::string::npos);
     // The shop lists the templates on sale with both prices, each bought through the client's bridge
     // in the currency it costs; a category shows its own kind.
     const std::string shop = HttpGet(web, "/market/shop/");
@@ -1006,14 +1037,35 @@ TEST(WorldAlone, TheSignInFormHandsBackTheTokenOfAMatchingPairOnlyAndTheLogNames
     const uint16_t web = WorldPort(world.Addresses().web);
     const std::string alice = "17-a1ce5ec7e7";
 
-    // The form as the client opens it, and after signing out: the fields and the button, no token.
-    for (const char* target : {"/login?lang=en&nocache=1767000000", "/logout?lang=de&nocache=5"})
+    // The form as the client opens it, and after signing out, in the language the address names:
+    // the fields and the button, no token; it posts back in its language.
+    struct Form
     {
-        SCOPED_TRACE(target);
-        const std::string form = HttpGet(web, target);
+        const char* target;
+        const char* language;
+        const char* button;
+        const char* user;
+    };
+    const Form forms[] = {
+        {"/login?lang=en&nocache=1767000000", "en", "Sign in", "User name"},
+        {"/logout?lang=de&nocache=5", "de", "Anmelden", "Benutzername"},
+        {"/fr/login?lang=fr&nocache=5", "fr", "Se connecter", "Nom d&#39;utilisateur"},
+        {"/login?lang=es&nocache=5", "es", "Iniciar sesión", "Nombre de usuario"},
+        {"/logout?lang=pt&nocache=5", "pt", "Entrar", "Nome de usuário"},
+        {"/tr/login?lang=tr&nocache=5", "tr", "Giriş yap", "Kullanıcı adı"},
+        {"/login?lang=xx&nocache=5", "en", "Sign in", "User name"},
+    };
+    for (const Form& row : forms)
+    {
+        SCOPED_TRACE(row.target);
+        const std::string form = HttpGet(web, row.target);
         EXPECT_NE(form.find("name=\"user\""), std::string::npos) << form;
         EXPECT_NE(form.find("type=\"password\""), std::string::npos) << form;
-        EXPECT_NE(form.find(">Sign in</button>"), std::string::npos) << form;
+        EXPECT_NE(form.find(std::string(">") + row.button + "</button>"), std::string::npos) << form;
+        EXPECT_NE(form.find(std::string("placeholder=\"") + row.user + "\""), std::string::npos) << form;
+        EXPECT_NE(form.find(std::string("<html lang=\"") + row.language + "\""), std::string::npos) << form;
+        EXPECT_NE(form.find(std::string("action=\"/login?lang=") + row.language + "\""), std::string::npos)
+            << form;
         EXPECT_NE(form.find("background:#20a860"), std::string::npos) << form;
         EXPECT_EQ(form.find("w2c"), std::string::npos) << form;
         EXPECT_EQ(form.find(alice), std::string::npos) << form;
@@ -1029,9 +1081,17 @@ TEST(WorldAlone, TheSignInFormHandsBackTheTokenOfAMatchingPairOnlyAndTheLogNames
               std::string::npos)
         << right;
     EXPECT_EQ(right.find("wrong user name or password"), std::string::npos) << right;
+    const std::string wrongHere = HttpPost(web, "/login?lang=es", "user=alice&password=looking-glas");
+    EXPECT_NE(wrongHere.find("nombre de usuario o contraseña incorrectos"), std::string::npos) << wrongHere;
+    EXPECT_NE(wrongHere.find(">Iniciar sesión</button>"), std::string::npos) << wrongHere;
 
     EXPECT_FALSE(HttpGet(web, "/client/problem/disconnect?error=MCBY").empty());
     EXPECT_FALSE(HttpGet(web, "/client/problem/banned").empty());
+    EXPECT_NE(HttpGet(web, "/pt/client/problem/banned").find("<h1>Esta conta está banida</h1>"),
+              std::string::npos);
+    EXPECT_NE(HttpGet(web, "/de/client/problem/disconnect?error=MCBY")
+                  .find("<h1>Die Verbindung wurde unterbrochen</h1>"),
+              std::string::npos);
 
     EXPECT_EQ(world.Stop(), 0);
     const std::string log = world.Log();
@@ -1048,6 +1108,8 @@ TEST(WorldAlone, TheSignInFormChecksTheDecodedPairOfOneUser)
     std::string error;
     ASSERT_TRUE(World_ReadDescription(WorldRun::ReadSource("content/world/world.json"), description, error))
         << error;
+    WorldPages pages;
+    ASSERT_TRUE(World_ReadPages(WorldRun::SourcePath("content/world/web"), pages, error)) << error;
     struct Row
     {
         const char* form;
@@ -1073,7 +1135,7 @@ TEST(WorldAlone, TheSignInFormChecksTheDecodedPairOfOneUser)
         SCOPED_TRACE(row.form);
         int32_t user = -1;
         bool signedIn = !row.signedIn;
-        const std::string page = World_SignIn(description, row.form, user, signedIn);
+        const std::string page = World_SignIn(description, pages, "/login", row.form, user, signedIn);
         EXPECT_EQ(user, row.user);
         EXPECT_EQ(signedIn, row.signedIn);
         EXPECT_EQ(page.find("wrong user name or password") == std::string::npos, row.signedIn) << page;
@@ -1084,7 +1146,7 @@ TEST(WorldAlone, TheSignInFormChecksTheDecodedPairOfOneUser)
     description.passwords.erase(18);
     int32_t user = 0;
     bool signedIn = true;
-    World_SignIn(description, "user=rowan&password=", user, signedIn);
+    World_SignIn(description, pages, "/login", "user=rowan&password=", user, signedIn);
     EXPECT_FALSE(signedIn);
     EXPECT_FALSE(World_ReadDescription(R"({"users": [{"id": 3, "name": "x", "password": 7}], "rooms": []})",
                                        description, error));
@@ -1107,7 +1169,7 @@ TEST(WorldAlone, TheRunPackPointsTheClientAtTheWorldAndLeavesTheWorldOut)
     const std::string text(settings.begin(), settings.end());
     EXPECT_NE(text.find(Utf16("http://" + world.Addresses().web)), std::string::npos);
     EXPECT_NE(text.find(Utf16("http://" + world.Addresses().assets + "/avatar/")), std::string::npos);
-    EXPECT_NE(text.find(Utf16("http://" + world.Addresses().web + "/")), std::string::npos);
+    EXPECT_NE(text.find(Utf16("http://" + world.Addresses().web + "/www/")), std::string::npos);
     EXPECT_NE(text.find(Utf16("http://" + world.Addresses().web + "/upload/")), std::string::npos);
     EXPECT_EQ(text.find(Utf16("api.tarvo.example.org")), std::string::npos);
     MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();

@@ -365,11 +365,11 @@ TEST_F(WorldClient, AliceSignsInOnTheWorldsLoginPageTypedIntoTheLargePanel)
     // set-up that no user step stands for: the applet is activated by a call.
     applets->AppletController_GetTarvoApplet()->Applet_Activate(0, SGX_Applet::ALU_DEFAULT, 0);
 
-    // The run's web site is the world's web host.
+    // The run's web site is the world's web host, "www" standing where the client puts the language.
     SGA_AssetController* assets = SGA_GetAssetServices().assetController;
     ASSERT_NE(assets, nullptr);
     const Text website = assets->AssetController_GetWebsitePath();
-    ASSERT_EQ(Narrow(website), "http://" + m_World.Addresses().web + "/");
+    ASSERT_EQ(Narrow(website), "http://" + m_World.Addresses().web + "/www/");
     // The root applet's start began the login through the tray applet: the version check, then the
     // world's sign-in page in the root applet's large panel.
     SGX_Tarvo* root = applets->AppletController_GetTarvoApplet();
@@ -418,8 +418,8 @@ TEST_F(WorldClient, AliceSignsInOnTheWorldsLoginPageTypedIntoTheLargePanel)
     {
         const std::string log = m_World.Log();
         size_t count = 0;
-        for (size_t at = log.find("GET /login?"); at != std::string::npos;
-             at = log.find("GET /login?", at + 1))
+        for (size_t at = log.find("GET /en/login?"); at != std::string::npos;
+             at = log.find("GET /en/login?", at + 1))
             ++count;
         return count;
     };
@@ -2050,7 +2050,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(completed.m_Count, 2) << m_World.Log() << LogText();
-    EXPECT_EQ(m_World.Log().find("GET /login?"), std::string::npos) << m_World.Log();
+    EXPECT_EQ(m_World.Log().find("GET /en/login?"), std::string::npos) << m_World.Log();
     // The reset closed the room; the new login's start enters the history's last room again (the
     // link of the command line ran once per run, not again).
     EXPECT_TRUE(Until([&] { return applets->AppletController_GetApplet(u"SGX_ChatScene", u"1") != nullptr; }, 30))

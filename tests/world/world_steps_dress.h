@@ -217,7 +217,7 @@ inline void WorldShopMenuStep(SGB_ApplicationController* controller, WorldRun& w
         << logText();
     NET_WebBrowserCef* browser = panel->WebBrowser_GetBrowser();
     ASSERT_NE(browser, nullptr) << logText();
-    const std::string request = "GET /market/shop?cat=furniture&lu=***&lt=***&ls=***&lm=***";
+    const std::string request = "GET /en/market/shop?cat=furniture&lu=***&lt=***&ls=***&lm=***";
     ASSERT_TRUE(until([&] { return world.Log().find(request) != std::string::npos; }, 60))
         << Narrow(browser->GetCurrentURL()) << "\n"
         << world.Log() << "\n"

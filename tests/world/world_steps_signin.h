@@ -71,7 +71,8 @@ public:
                 m_Canvas->GetWorldTransform(placed);
                 if (placed.origin.x != m_At.x || placed.origin.y != m_At.y) since = scene->Scene_GetTime();
                 m_At = {placed.origin.x, placed.origin.y};
-                return scene->Scene_GetTime() - since > 0.5f && m_World.Log().find("GET /login?") != std::string::npos;
+                return scene->Scene_GetTime() - since > 0.5f &&
+                       m_World.Log().find("GET /en/login?") != std::string::npos;
             },
             // The browser's first paint of the page can take long on a loaded machine.
             90))

@@ -894,26 +894,48 @@ int main(int argc, char** argv)
                        {"msg", {{"type", "asset"}, {"version", "1"}, {"assets", nlohmann::json::array()}}}}
             .dump();
     web.route("/api3/config_cache2", config);
-    // The web site's pages: the sign-in form (also after signing out) and the problem pages.
+    // The web site's pages, from the world's page templates and texts: the sign-in form (also after
+    // signing out) and the problem pages, each in the language its address names.
+    WorldPages pages;
+    if (!World_ReadPages(worldFolder + "/web", pages, error))
+    {
+        std::fprintf(stderr, "world: %s\n", error.c_str());
+        return 1;
+    }
     nettest::HttpReply html;
     html.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
     html.headers.emplace_back("Cache-Control", "no-store");
-    html.body = World_SignInPage("");
-    web.route("/logout", html);
-    web.handle("/login",
-               [&description, &worldLog, html](const nettest::HttpRequestRecord& request)
-               {
-                   nettest::HttpReply reply = html;
-                   if (request.method != "POST") return reply;
-                   int32_t user = 0;
-                   bool signedIn = false;
-                   reply.body = World_SignIn(description, request.body, user, signedIn);
-                   const worldtest::User* known = description.user(user);
-                   worldLog.write("web", 0, '!',
-                                  std::string("sign-in of ") + (known ? known->name : "an unknown user") +
-                                      (signedIn ? " accepted" : " refused"));
-                   return reply;
-               });
+    // The client opens them below its language's folder of the site ("/de/login?lang=de").
+    const auto sitePage =
+        [&web, &pages](const std::string& path,
+                       const std::function<nettest::HttpReply(const nettest::HttpRequestRecord&)>& handler)
+    {
+        web.handle(path, handler);
+        web.handle("/www" + path, handler);
+        for (const auto& [language, texts] : pages.texts) web.handle("/" + language + path, handler);
+    };
+    sitePage("/logout",
+             [&pages, html](const nettest::HttpRequestRecord& request)
+             {
+                 nettest::HttpReply reply = html;
+                 reply.body = World_SignInPage(pages, request.target, "");
+                 return reply;
+             });
+    sitePage("/login",
+             [&description, &worldLog, &pages, html](const nettest::HttpRequestRecord& request)
+             {
+                 nettest::HttpReply reply = html;
+                 reply.body = World_SignInPage(pages, request.target, "");
+                 if (request.method != "POST") return reply;
+                 int32_t user = 0;
+                 bool signedIn = false;
+                 reply.body = World_SignIn(description, pages, request.target, request.body, user, signedIn);
+                 const worldtest::User* known = description.user(user);
+                 worldLog.write("web", 0, '!',
+                                std::string("sign-in of ") + (known ? known->name : "an unknown user") +
+                                    (signedIn ? " accepted" : " refused"));
+                 return reply;
+             });
     // The shop's purchases, by the buyer's token or presence session.
     web.handle("/api3/shop_buy_item",
                [&description, &worldLog, &presence, &purchases](const nettest::HttpRequestRecord& request)
@@ -979,23 +1001,22 @@ int main(int argc, char** argv)
                        worldLog.write("web", 0, '!', line);
                        return reply;
                    });
-    web.handle("/client/problem/disconnect",
-               [html](const nettest::HttpRequestRecord& request)
-               {
-                   nettest::HttpReply reply = html;
-                   reply.body = World_DisconnectPage(request.target);
-                   return reply;
-               });
-    html.body = World_ProblemPage("This account is banned");
-    web.route("/client/problem/banned", html);
+    sitePage("/client/problem/disconnect",
+             [&pages, html](const nettest::HttpRequestRecord& request)
+             {
+                 nettest::HttpReply reply = html;
+                 reply.body = World_DisconnectPage(pages, request.target);
+                 return reply;
+             });
+    sitePage("/client/problem/banned",
+             [&pages, html](const nettest::HttpRequestRecord& request)
+             {
+                 nettest::HttpReply reply = html;
+                 reply.body = World_ProblemPage(pages, request.target, "banned");
+                 return reply;
+             });
     // Every other page of the site, from the world's page templates; the signed-in user is the one
     // the address's login proof names.
-    WorldPages pages;
-    if (!World_ReadPages(worldFolder + "/web", pages, error))
-    {
-        std::fprintf(stderr, "world: %s\n", error.c_str());
-        return 1;
-    }
     const std::string salt = DesValue(ReadFile(content + "/dab-tarvo.des"), "autologinsalt");
     web.handleOthers(
         [&description, &pages, &presence, &salt, html](const nettest::HttpRequestRecord& request)

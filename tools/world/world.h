@@ -157,19 +157,22 @@ std::string World_TutorialStep(const WorldDescription& world, std::string_view f
 bool World_UploadLine(std::string_view target, const std::string& body, const std::string& contentType,
                       std::string& line);
 
-// The web host's pages. The sign-in form: a user-name field, a password field and a button "Sign in"
-// at fixed places (kWorldSignInLayout), posting to "/login"; line (text, empty: none) stands above it.
-// It never signs in on load.
-std::string World_SignInPage(std::string_view line);
+struct WorldPages;
+// The web host's pages, each in the language that the target names (see World_PageLanguage). The
+// sign-in form: a user-name field, a password field and a button "Sign in" at fixed places
+// (kWorldSignInLayout), posting to "/login" with the language; line (text, empty: none) stands
+// above it. It never signs in on load.
+std::string World_SignInPage(const WorldPages& pages, std::string_view target, std::string_view line);
 // The answer to a posted form ("user=...&password=...", URL-encoded): on a pair of the world the page
 // that hands the user's token to the client by qxClient.w2c("auth.autologin", ...), else the form
 // with "wrong user name or password". user: the world's user whose name was given (0: none).
-std::string World_SignIn(const WorldDescription& world, std::string_view form, int32_t& user, bool& signedIn);
-// A short page with the title as its heading.
-std::string World_ProblemPage(std::string_view title);
+std::string World_SignIn(const WorldDescription& world, const WorldPages& pages, std::string_view target,
+                         std::string_view form, int32_t& user, bool& signedIn);
+// A short page with the text of the key as its title and heading.
+std::string World_ProblemPage(const WorldPages& pages, std::string_view target, const char* key);
 // The page of a lost or failed connection for the page's target: the heading, then the client's
 // reason (the Base64 "error" of the query) as a line of its own when it has one.
-std::string World_DisconnectPage(std::string_view target);
+std::string World_DisconnectPage(const WorldPages& pages, std::string_view target);
 
 // The text with the characters that HTML gives a meaning (<>&"') written as references.
 std::string World_HtmlEscaped(std::string_view text);
@@ -188,6 +191,9 @@ struct WorldPages
 // Reads the folder's templates and texts.json; false with the error when one is missing or a
 // language lacks a text that English has.
 bool World_ReadPages(const std::string& folder, WorldPages& out, std::string& error);
+// The language of a page's target: its first segment where that is a language's code ("/de/...";
+// "/www/..." names none), else its query's "lang", where the pages have texts for it; "en" otherwise.
+std::string World_PageLanguage(const WorldPages& pages, std::string_view target);
 
 // What a page shows of the running world.
 struct WorldPageContext

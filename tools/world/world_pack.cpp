@@ -103,10 +103,11 @@ bool World_WritePack(const WorldAddresses& a, const std::string& content, const 
         {"connection.webdomain", {host}},
         {"connection.presencehost", {a.presence.substr(0, a.presence.rfind(':'))}},
         {"assetloader.assetpathexternal", {assets}},
-        {"assetcontroller.websitepath", {"http://" + a.web + "/"}},
+        // The site's "www" is where the client puts the language's code (the site of each language).
+        {"assetcontroller.websitepath", {"http://" + a.web + "/www/"}},
         {"assetcontroller.uploadpath", {"http://" + a.web + "/upload/"}},
         {"assetloader.assetpathinternal", {assets}},
-        {"connection.quizroomurl", {"http://" + a.web + "/quiz/room/"}},
+        {"connection.quizroomurl", {"http://" + a.web + "/www/quiz/room/"}},
         {"feedbackaddress", {"http://" + a.web + "/feedback"}},
     };
     // Every kind's hosts: the world's asset host alone.

@@ -15,6 +15,11 @@ namespace
 {
 const char* const kLanguages[] = {"en", "de", "fr", "es", "pt", "tr"};
 
+bool IsLanguage(const std::string& segment)
+{
+    return std::find(std::begin(kLanguages), std::end(kLanguages), segment) != std::end(kLanguages);
+}
+
 std::string Escaped(std::string_view text)
 {
     return World_HtmlEscaped(text);
@@ -213,6 +218,14 @@ bool World_ReadPages(const std::string& folder, WorldPages& out, std::string& er
     return true;
 }
 
+std::string World_PageLanguage(const WorldPages& pages, std::string_view target)
+{
+    const std::vector<std::string> path = Segments(target.substr(0, target.find('?')));
+    std::string language = QueryValue(target, "lang");
+    if (!path.empty() && IsLanguage(path.front())) language = path.front();
+    return pages.texts.count(language) ? language : "en";
+}
+
 int32_t World_PageUser(const WorldDescription& world, const std::map<std::string, int32_t>& sessions,
                        std::string_view salt, std::string_view target)
 {
@@ -233,13 +246,8 @@ WorldPage World_Page(const WorldDescription& world, const WorldPages& pages, std
                      const WorldPageContext& context)
 {
     std::vector<std::string> path = Segments(target.substr(0, target.find('?')));
-    std::string language = QueryValue(target, "lang");
-    if (!path.empty() && std::find(std::begin(kLanguages), std::end(kLanguages), path.front()) != std::end(kLanguages))
-    {
-        language = path.front();
-        path.erase(path.begin());
-    }
-    if (!pages.texts.count(language)) language = "en";
+    const std::string language = World_PageLanguage(pages, target);
+    if (!path.empty() && (IsLanguage(path.front()) || path.front() == "www")) path.erase(path.begin());
     const std::map<std::string, std::string>& text = pages.texts.at(language);
     const auto say = [&text](const char* key) { return Escaped(text.at(key)); };
 
@@ -251,7 +259,13 @@ WorldPage World_Page(const WorldDescription& world, const WorldPages& pages, std
             row = &candidate;
             break;
         }
-    std::string title = row ? row->title : "Page not found";
+    // The page's title in the language, by its English title.
+    const auto titled = [&text](const std::string& english)
+    {
+        const auto found = text.find("title " + english);
+        return found == text.end() ? english : found->second;
+    };
+    std::string title = titled(row ? row->title : "Page not found");
     std::string body = Filled(pages.templates.at("plain"), {{"text", say(row ? "page" : "missing")}});
     const std::string argument = row && path.size() == Segments(row->path).size() ? World_UrlDecoded(path.back()) : "";
     const worldtest::User* own = world.user(context.user);
@@ -329,7 +343,7 @@ WorldPage World_Page(const WorldDescription& world, const WorldPages& pages, std
         if (user == world.users.end())
         {
             page.status = 404;
-            title = "Page not found";
+            title = titled("Page not found");
             body = Filled(pages.templates.at("plain"), {{"text", say("missing")}});
         }
         else
@@ -345,7 +359,7 @@ WorldPage World_Page(const WorldDescription& world, const WorldPages& pages, std
         if (room == world.rooms.end())
         {
             page.status = 404;
-            title = "Page not found";
+            title = titled("Page not found");
             body = Filled(pages.templates.at("plain"), {{"text", say("missing")}});
         }
         else

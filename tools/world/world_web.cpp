@@ -113,16 +113,33 @@ std::string World_Md5Hex(const std::string& bytes)
 
 namespace
 {
-std::string Page(std::string_view title, const std::string& body)
+std::string Page(std::string_view language, std::string_view title, const std::string& body)
 {
-    return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + World_HtmlEscaped(title) +
+    return "<!DOCTYPE html>\n<html lang=\"" + World_HtmlEscaped(language) +
+           "\"><head><meta charset=\"utf-8\"><title>" + World_HtmlEscaped(title) +
            "</title></head>\n<body style=\"margin:0;font:16px sans-serif;background:#fff;color:#000\">\n" +
            body + "</body></html>\n";
 }
+
+// The page texts of one language, English where the language lacks a key.
+struct PageTexts
+{
+    const WorldPages& pages;
+    std::string language;
+    std::string operator()(const char* key) const
+    {
+        for (const std::string& code : {language, std::string("en")})
+            if (const auto table = pages.texts.find(code); table != pages.texts.end())
+                if (const auto text = table->second.find(key); text != table->second.end())
+                    return text->second;
+        return key;
+    }
+};
 } // namespace
 
-std::string World_SignInPage(std::string_view line)
+std::string World_SignInPage(const WorldPages& pages, std::string_view target, std::string_view line)
 {
+    const PageTexts say{pages, World_PageLanguage(pages, target)};
     char colour[8];
     std::snprintf(colour, sizeof colour, "#%02x%02x%02x", kWorldButtonColour[0], kWorldButtonColour[1],
                   kWorldButtonColour[2]);
@@ -131,24 +148,27 @@ std::string World_SignInPage(std::string_view line)
     if (!line.empty())
         body += "<p id=\"line\" style=\"position:absolute;margin:0;left:20px;top:20px\">" +
                 World_HtmlEscaped(line) + "</p>\n";
-    body += "<form method=\"post\" action=\"/login\">\n"
-            "<input id=\"user\" name=\"user\" type=\"text\" autocomplete=\"off\" placeholder=\"User name\" "
-            "style=\"" +
-            Css(l.user) +
+    body += "<form method=\"post\" action=\"/login?lang=" + World_HtmlEscaped(say.language) +
+            "\">\n"
+            "<input id=\"user\" name=\"user\" type=\"text\" autocomplete=\"off\" placeholder=\"" +
+            World_HtmlEscaped(say("user")) + "\" style=\"" + Css(l.user) +
             "\">\n"
             "<input id=\"password\" name=\"password\" type=\"password\" autocomplete=\"off\" "
-            "placeholder=\"Password\" style=\"" +
-            Css(l.password) +
+            "placeholder=\"" +
+            World_HtmlEscaped(say("password")) + "\" style=\"" + Css(l.password) +
             "\">\n"
             "<button id=\"signin\" type=\"submit\" style=\"" +
-            Css(l.button) + "border:none;background:" + colour +
-            ";color:#fff\">Sign in</button>\n"
+            Css(l.button) + "border:none;background:" + colour + ";color:#fff\">" +
+            World_HtmlEscaped(say("signin")) +
+            "</button>\n"
             "</form>\n";
-    return Page("Sign in", body);
+    return Page(say.language, say("signin"), body);
 }
 
-std::string World_SignIn(const WorldDescription& world, std::string_view form, int32_t& user, bool& signedIn)
+std::string World_SignIn(const WorldDescription& world, const WorldPages& pages, std::string_view target,
+                         std::string_view form, int32_t& user, bool& signedIn)
 {
+    const PageTexts say{pages, World_PageLanguage(pages, target)};
     user = 0;
     signedIn = false;
     const std::string name = FormField(form, "user");
@@ -160,26 +180,29 @@ std::string World_SignIn(const WorldDescription& world, std::string_view form, i
     for (const auto& [t, id] : world.tokens)
         if (id == user) token = t;
     if (user == 0 || known == world.passwords.end() || known->second != password || token.empty())
-        return World_SignInPage("wrong user name or password");
+        return World_SignInPage(pages, target, say("wrong"));
     signedIn = true;
     // The token as a script string that cannot end the script.
     std::string literal = nlohmann::json(token).dump();
     for (size_t at = literal.find('<'); at != std::string::npos; at = literal.find('<', at))
         literal.replace(at, 1, "\\u003c");
-    return Page("Signed in",
-                "<p>Signed in.</p>\n<script>if (window.qxClient) qxClient.w2c(\"auth.autologin\", "
-                "JSON.stringify({\"token\": " +
+    return Page(say.language, say("signed_in"),
+                "<p>" + World_HtmlEscaped(say("signed_in")) +
+                    "</p>\n<script>if (window.qxClient) qxClient.w2c(\"auth.autologin\", "
+                    "JSON.stringify({\"token\": " +
                     literal + "}));</script>\n");
 }
 
-std::string World_ProblemPage(std::string_view title)
+std::string World_ProblemPage(const WorldPages& pages, std::string_view target, const char* key)
 {
-    return Page(title, "<h1>" + World_HtmlEscaped(title) + "</h1>\n");
+    const PageTexts say{pages, World_PageLanguage(pages, target)};
+    return Page(say.language, say(key), "<h1>" + World_HtmlEscaped(say(key)) + "</h1>\n");
 }
 
-std::string World_DisconnectPage(std::string_view target)
+std::string World_DisconnectPage(const WorldPages& pages, std::string_view target)
 {
-    const std::string_view title = "The connection was lost";
+    const PageTexts say{pages, World_PageLanguage(pages, target)};
+    const std::string title = say("lost");
     std::string body = "<h1>" + World_HtmlEscaped(title) + "</h1>\n";
     const size_t query = target.find('?');
     std::string_view coded;
@@ -202,7 +225,7 @@ std::string World_DisconnectPage(std::string_view target)
             body += "<p id=\"reason\">" + World_HtmlEscaped(reason) + "</p>\n";
         }
     }
-    return Page(title, body);
+    return Page(say.language, title, body);
 }
 
 std::string World_ShopBuy(const WorldDescription& world, const std::map<std::string, int32_t>& sessions,
