@@ -191,9 +191,11 @@ public:
         m_Backs.clear();
         m_Labels.clear();
         m_Captions.clear();
+        m_TextAreas.clear();
         CollectNames(root);
         Walk(root, {0.0f, 0.0f}, nullptr, "");
         FindOverlaps();
+        FindButtonsOnTexts();
         FindControlsOffTheirBack();
         FitLabelsOnPlates();
         return m_Faults;
@@ -254,6 +256,7 @@ private:
 
     void CheckText(USI_Node_Text* text, const std::string& name, MAT_Vector2 at)
     {
+        AddTextArea(text, name, at);
         const std::string shown = Narrow(text->Text);
         if (shown.empty()) return;
         if (m_Names.count(shown) && IsIdentifier(shown))
@@ -340,6 +343,39 @@ private:
         const float cx = at.x + area->m_Position.x, cy = at.y + area->m_Position.y;
         const float hw = std::fabs(area->m_Scale.x) * 0.5f, hh = std::fabs(area->m_Scale.y) * 0.5f;
         m_Areas.push_back({name, cx - hw, cy - hh, cx + hw, cy + hh, window, m_Path});
+    }
+
+    // A text's area as the layout gives it (not what the text draws: names and captions set at run
+    // time fill it), placed by its alignment and centred on its line.
+    void AddTextArea(USI_Node_Text* text, const std::string& name, MAT_Vector2 at)
+    {
+        const float w = text->TextAreaSize.x, h = text->TextAreaSize.y;
+        if (w <= 0.0f || h <= 0.0f) return;
+        const float x0 = text->Alignment == 0 ? at.x : text->Alignment == 1 ? at.x - w : at.x - w / 2;
+        m_TextAreas.push_back({name, x0, at.y - h / 2, x0 + w, at.y + h / 2, m_Path.empty() ? nullptr : m_Path.front(), m_Path});
+    }
+
+    // Buttons lying on a text of the control that holds both, such as a tab's close cross on the tab's
+    // name ("row×n"). A button's own caption is its own, and a text that shows where the button does
+    // not is no fault.
+    void FindButtonsOnTexts()
+    {
+        for (const Area& button : m_Areas)
+            for (const Area& text : m_TextAreas)
+            {
+                size_t common = 0;
+                while (common < button.path.size() && common < text.path.size() &&
+                       button.path[common] == text.path[common])
+                    ++common;
+                if (common == button.path.size() || !ShowTogether(button.path, text.path) ||
+                    std::none_of(button.path.begin(), button.path.begin() + long(common), [](const USI_Node* node)
+                                 { return USI_Node_Control::DynamicCast(const_cast<USI_Node*>(node)) != nullptr; }))
+                    continue;
+                const float w = std::min(button.x1, text.x1) - std::max(button.x0, text.x0);
+                const float h = std::min(button.y1, text.y1) - std::max(button.y0, text.y0);
+                if (w > 1.0f && h > 1.0f && !Intended(button.name, text.name))
+                    m_Faults.push_back(button.name + " lies on the text " + text.name);
+            }
     }
 
     // The overlaps that a layout means: a control lying on another that takes its own clicks first.
@@ -437,6 +473,7 @@ private:
     MOS_PackFile::Depot* m_Big;
     std::set<std::string> m_Names;
     std::vector<Area> m_Areas;
+    std::vector<Area> m_TextAreas;
     std::vector<const USI_Node*> m_Path;
     std::vector<std::string> m_Faults;
     std::vector<Extent> m_Extents;
