@@ -192,6 +192,7 @@ public:
         m_Labels.clear();
         m_Captions.clear();
         m_TextAreas.clear();
+        m_Outer = USI_Node_Window::DynamicCast(root) ? root : nullptr;
         CollectNames(root);
         Walk(root, {0.0f, 0.0f}, nullptr, "");
         FindOverlaps();
@@ -209,6 +210,8 @@ public:
         MAT_Vector2 origin, low, high;
     };
     const std::vector<Extent>& Extents() const { return m_Extents; }
+    // 1 when the last tree's outer window has a back (its "Back" or "Frame" of nine pieces).
+    bool OuterWindowHasBack() const { return m_Outer && m_Backs.count(m_Outer) > 0; }
 
 private:
     // A control's click area in the tree's coordinates, with the path it was reached by.
@@ -471,6 +474,7 @@ private:
     }
 
     MOS_PackFile::Depot* m_Big;
+    const USI_Node* m_Outer = nullptr;
     std::set<std::string> m_Names;
     std::vector<Area> m_Areas;
     std::vector<Area> m_TextAreas;
@@ -493,6 +497,20 @@ private:
 
 class LayoutCheckTest : public LayoutTest
 {
+protected:
+    // The build's data.big, added to the pack files: the real fonts and pictures.
+    MOS_PackFile::Depot* AddDataBig()
+    {
+        const std::string big = std::string(TARVO_GENERATED_CONTENT) + "/../data.big";
+        auto* depot = new MOS_PackFile::Depot(MOS_FileName(big.c_str()), 0x22);
+        if (!depot->Depot_IsOpen() || !MOS_PackFile::GetInstance().PackFile_AddDepot(depot))
+        {
+            ADD_FAILURE() << "cannot open " << big;
+            return nullptr;
+        }
+        m_Device->m_CreateCallback = nullptr;
+        return depot;
+    }
 };
 
 // Every layout in every language with the real fonts and pictures of data.big: no text larger than
@@ -501,11 +519,8 @@ class LayoutCheckTest : public LayoutTest
 // 1024 x 768 and 1280 x 800.
 TEST_F(LayoutCheckTest, EveryLayoutFitsItsTextsAndFindsItsPicturesInEveryLanguage)
 {
-    const std::string big = std::string(TARVO_GENERATED_CONTENT) + "/../data.big";
-    auto* depot = new MOS_PackFile::Depot(MOS_FileName(big.c_str()), 0x22);
-    ASSERT_TRUE(depot->Depot_IsOpen()) << big;
-    ASSERT_TRUE(MOS_PackFile::GetInstance().PackFile_AddDepot(depot));
-    m_Device->m_CreateCallback = nullptr;
+    MOS_PackFile::Depot* depot = AddDataBig();
+    ASSERT_NE(depot, nullptr);
     USI_File::LanguageIndex = [] { return g_Language; };
     // The smallest and the common window sizes the program is used at.
     static const std::pair<int, int> kApplicationWindows[] = {{1024, 768}, {1280, 800}};
@@ -533,4 +548,26 @@ TEST_F(LayoutCheckTest, EveryLayoutFitsItsTextsAndFindsItsPicturesInEveryLanguag
             USI_File::DeleteLoadedFiles();
             m_Device->GarbageCollect();
         }
+}
+
+// The tool and message windows stand on a back of their own like every framed window, so that
+// their controls do not float over the room.
+TEST_F(LayoutCheckTest, TheToolWindowsStandOnABack)
+{
+    MOS_PackFile::Depot* depot = AddDataBig();
+    ASSERT_NE(depot, nullptr);
+    LayoutCheck check(depot);
+    for (const char* layout : {"gui/assetviewer.usi", "gui/faceeditor.usi", "gui/imageeditor.usi",
+                               "gui/imageviewer.usi", "gui/iteminfo.usi", "gui/messagebox.usi",
+                               "gui/roomlogin.usi", "gui/videocontrols.usi"})
+    {
+        SCOPED_TRACE(layout);
+        auto root = Own(Load(layout, 0));
+        ASSERT_NE(root, nullptr);
+        check.Run(root.get());
+        EXPECT_TRUE(check.OuterWindowHasBack());
+        root.reset();
+        USI_File::DeleteLoadedFiles();
+        m_Device->GarbageCollect();
+    }
 }
