@@ -237,6 +237,26 @@ void USI_Node_Text::CenterVertically()
     }
 }
 
+int32_t USI_Node_Text::FitToArea(const MOS_StringT<24, 1>& text)
+{
+    Text = text;
+    CreateResources(0);
+    if (WrapText || GetTextWidth() <= int32_t(TextAreaSize.x)) return 0;
+    // The longest beginning that fits with the ellipsis, found by halving: widths grow with length.
+    const std::u16string_view whole(text.StringMemory_GetText(), size_t(text.StringMemory_GetLength()));
+    size_t fits = 0, over = whole.size();
+    while (over - fits > 1)
+    {
+        const size_t mid = (fits + over) / 2;
+        Text = MOS_StringTemp((std::u16string(whole.substr(0, mid)) + u"\u2026").c_str());
+        CreateResources(0);
+        (GetTextWidth() <= int32_t(TextAreaSize.x) ? fits : over) = mid;
+    }
+    Text = MOS_StringTemp((std::u16string(whole.substr(0, fits)) + u"\u2026").c_str());
+    CreateResources(0);
+    return 1;
+}
+
 int32_t USI_Node_Text::IsLinkAt(int32_t index)
 {
     UpdateLayout();

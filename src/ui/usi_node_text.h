@@ -50,6 +50,9 @@ public:
     MAT_Vector2 GetCharacterPosition(int32_t index);
     // Lays out; a single text lower than the area is then centred by VerticalOffset and laid out again.
     void CenterVertically();
+    // Sets the text and lays it out; a single line wider than the area is cut at its end, with an
+    // ellipsis after what is kept, so that it fits. Answers 1 when the text was cut.
+    int32_t FitToArea(const MOS_StringT<24, 1>& text);
     // 1 when the character index lies inside a link, whose characters HoveredLink then holds.
     int32_t IsLinkAt(int32_t index);
 

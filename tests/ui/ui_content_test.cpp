@@ -196,9 +196,12 @@ public:
         m_Backs.clear();
         m_Labels.clear();
         m_Captions.clear();
+        m_TextAreas.clear();
+        m_Outer = USI_Node_Window::DynamicCast(root) ? root : nullptr;
         CollectNames(root);
         Walk(root, {0.0f, 0.0f}, nullptr, "");
         FindOverlaps();
+        FindButtonsOnTexts();
         FindControlsOffTheirBack();
         FitLabelsOnPlates();
         return m_Faults;
@@ -212,6 +215,8 @@ public:
         MAT_Vector2 origin, low, high;
     };
     const std::vector<Extent>& Extents() const { return m_Extents; }
+    // 1 when the last tree's outer window has a back (its "Back" or "Frame" of nine pieces).
+    bool OuterWindowHasBack() const { return m_Outer && m_Backs.count(m_Outer) > 0; }
 
 private:
     // A control's click area in the tree's coordinates, with the path it was reached by.
@@ -259,6 +264,7 @@ private:
 
     void CheckText(USI_Node_Text* text, const std::string& name, MAT_Vector2 at)
     {
+        AddTextArea(text, name, at);
         const std::string shown = Narrow(text->Text);
         if (shown.empty()) return;
         if (m_Names.count(shown) && IsIdentifier(shown))
@@ -345,6 +351,39 @@ private:
         const float cx = at.x + area->m_Position.x, cy = at.y + area->m_Position.y;
         const float hw = std::fabs(area->m_Scale.x) * 0.5f, hh = std::fabs(area->m_Scale.y) * 0.5f;
         m_Areas.push_back({name, cx - hw, cy - hh, cx + hw, cy + hh, window, m_Path});
+    }
+
+    // A text's area as the layout gives it (not what the text draws: names and captions set at run
+    // time fill it), placed by its alignment and centred on its line.
+    void AddTextArea(USI_Node_Text* text, const std::string& name, MAT_Vector2 at)
+    {
+        const float w = text->TextAreaSize.x, h = text->TextAreaSize.y;
+        if (w <= 0.0f || h <= 0.0f) return;
+        const float x0 = text->Alignment == 0 ? at.x : text->Alignment == 1 ? at.x - w : at.x - w / 2;
+        m_TextAreas.push_back({name, x0, at.y - h / 2, x0 + w, at.y + h / 2, m_Path.empty() ? nullptr : m_Path.front(), m_Path});
+    }
+
+    // Buttons lying on a text of the control that holds both, such as a tab's close cross on the tab's
+    // name ("row×n"). A button's own caption is its own, and a text that shows where the button does
+    // not is no fault.
+    void FindButtonsOnTexts()
+    {
+        for (const Area& button : m_Areas)
+            for (const Area& text : m_TextAreas)
+            {
+                size_t common = 0;
+                while (common < button.path.size() && common < text.path.size() &&
+                       button.path[common] == text.path[common])
+                    ++common;
+                if (common == button.path.size() || !ShowTogether(button.path, text.path) ||
+                    std::none_of(button.path.begin(), button.path.begin() + long(common), [](const USI_Node* node)
+                                 { return USI_Node_Control::DynamicCast(const_cast<USI_Node*>(node)) != nullptr; }))
+                    continue;
+                const float w = std::min(button.x1, text.x1) - std::max(button.x0, text.x0);
+                const float h = std::min(button.y1, text.y1) - std::max(button.y0, text.y0);
+                if (w > 1.0f && h > 1.0f && !Intended(button.name, text.name))
+                    m_Faults.push_back(button.name + " lies on the text " + text.name);
+            }
     }
 
     // The overlaps that a layout means: a control lying on another that takes its own clicks first.
@@ -440,8 +479,10 @@ private:
     }
 
     MOS_PackFile::Depot* m_Big;
+    const USI_Node* m_Outer = nullptr;
     std::set<std::string> m_Names;
     std::vector<Area> m_Areas;
+    std::vector<Area> m_TextAreas;
     std::vector<const USI_Node*> m_Path;
     std::vector<std::string> m_Faults;
     std::vector<Extent> m_Extents;
@@ -461,6 +502,20 @@ private:
 
 class LayoutCheckTest : public LayoutTest
 {
+protected:
+    // The build's data.big, added to the pack files: the real fonts and pictures.
+    MOS_PackFile::Depot* AddDataBig()
+    {
+        const std::string big = std::string(TARVO_GENERATED_CONTENT) + "/../data.big";
+        auto* depot = new MOS_PackFile::Depot(MOS_FileName(big.c_str()), 0x22);
+        if (!depot->Depot_IsOpen() || !MOS_PackFile::GetInstance().PackFile_AddDepot(depot))
+        {
+            ADD_FAILURE() << "cannot open " << big;
+            return nullptr;
+        }
+        m_Device->m_CreateCallback = nullptr;
+        return depot;
+    }
 };
 
 // Every layout in every language with the real fonts and pictures of data.big: no text larger than
@@ -469,11 +524,8 @@ class LayoutCheckTest : public LayoutTest
 // 1024 x 768 and 1280 x 800.
 TEST_F(LayoutCheckTest, EveryLayoutFitsItsTextsAndFindsItsPicturesInEveryLanguage)
 {
-    const std::string big = std::string(TARVO_GENERATED_CONTENT) + "/../data.big";
-    auto* depot = new MOS_PackFile::Depot(MOS_FileName(big.c_str()), 0x22);
-    ASSERT_TRUE(depot->Depot_IsOpen()) << big;
-    ASSERT_TRUE(MOS_PackFile::GetInstance().PackFile_AddDepot(depot));
-    m_Device->m_CreateCallback = nullptr;
+    MOS_PackFile::Depot* depot = AddDataBig();
+    ASSERT_NE(depot, nullptr);
     USI_File::LanguageIndex = [] { return g_Language; };
     // The smallest and the common window sizes the program is used at.
     static const std::pair<int, int> kApplicationWindows[] = {{1024, 768}, {1280, 800}};
@@ -754,4 +806,26 @@ TEST(TextTableTest, EveryLanguageHasEveryMessageOfTheOthersInItsOwnWords)
                 }
         }
     EXPECT_EQ(faults, std::vector<std::string>{});
+}
+
+// The tool and message windows stand on a back of their own like every framed window, so that
+// their controls do not float over the room.
+TEST_F(LayoutCheckTest, TheToolWindowsStandOnABack)
+{
+    MOS_PackFile::Depot* depot = AddDataBig();
+    ASSERT_NE(depot, nullptr);
+    LayoutCheck check(depot);
+    for (const char* layout : {"gui/assetviewer.usi", "gui/faceeditor.usi", "gui/imageeditor.usi",
+                               "gui/imageviewer.usi", "gui/iteminfo.usi", "gui/messagebox.usi",
+                               "gui/roomlogin.usi", "gui/videocontrols.usi"})
+    {
+        SCOPED_TRACE(layout);
+        auto root = Own(Load(layout, 0));
+        ASSERT_NE(root, nullptr);
+        check.Run(root.get());
+        EXPECT_TRUE(check.OuterWindowHasBack());
+        root.reset();
+        USI_File::DeleteLoadedFiles();
+        m_Device->GarbageCollect();
+    }
 }

@@ -257,6 +257,47 @@ TEST_F(TextTest, SizesOutlinesAndAreas)
     EXPECT_EQ(missing->GetBitmapSize().x, 300);
 }
 
+// A line wider than its area is cut to the longest beginning that fits with an ellipsis after it;
+// a line that fits, and a text that wraps, stay whole.
+TEST_F(TextTest, FitToAreaCutsALongLineWithAnEllipsis)
+{
+    auto owner = Own(NewText("t", u"", 40.0f, 18.0f));
+    auto* t = static_cast<USI_Node_Text*>(owner.get());
+    const auto width = [&](const std::u16string& text)
+    {
+        t->Text = MOS_StringTemp(text.c_str());
+        t->CreateResources(1);
+        return t->GetTextWidth();
+    };
+    const std::u16string longName = u"Bartholomew the Third";
+    ASSERT_GT(width(longName), 40);
+    struct Row
+    {
+        std::u16string text;
+        int32_t wrap, cut;
+    };
+    const Row rows[] = {{u"ab", 0, 0}, {longName, 0, 1}, {longName, 1, 0}, {u"WWWWWWWWWW", 0, 1}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(Narrow(row.text.c_str()));
+        t->WrapText = row.wrap;
+        EXPECT_EQ(t->FitToArea(MOS_StringTemp(row.text.c_str())), row.cut);
+        const std::u16string shown(t->Text.StringMemory_GetText());
+        if (!row.cut)
+        {
+            EXPECT_EQ(shown, row.text);
+            continue;
+        }
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back(), u'\u2026');
+        const std::u16string kept = shown.substr(0, shown.size() - 1);
+        EXPECT_EQ(row.text.compare(0, kept.size(), kept), 0);
+        EXPECT_LE(t->GetTextWidth(), 40);
+        // One more character would not fit.
+        EXPECT_GT(width(row.text.substr(0, kept.size() + 1) + u"\u2026"), 40);
+    }
+}
+
 // A layout runs once, when a result is first read, and shows the settings of the CreateResources
 // that asked for it: settings changed afterwards have no effect until CreateResources runs again.
 TEST_F(TextTest, ResultsAreThoseOfTheLastCreateResources)

@@ -367,6 +367,9 @@ void SGX_Tarvo::Tarvo_StartClient()
         }
     }
     Tarvo_FinishStart();
+    // The own user's windows that the finish shows come after the welcome page: it stays in front.
+    if (SGS_MaxiBrowser* panel = m_MaxiBrowser.Get())
+        if (panel->MaxiBrowser_IsOpen()) panel->Menu_BringToFront(0, 0);
 }
 
 void SGX_Tarvo::OnMaxiBrowserShownHiddenImplementation(const EVS_RecordT<int32_t>& record)

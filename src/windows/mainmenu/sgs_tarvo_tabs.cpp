@@ -360,7 +360,8 @@ void SGS_Tarvo::Tarvo_RefreshTabs()
             }
         }
         item->Text = tab.text;
-        if (USI_Node_Text* label = USI_Node_Text::DynamicCast(item->FindNodeByName(u"ChatTabText")))
+        USI_Node_Text* label = USI_Node_Text::DynamicCast(item->FindNodeByName(u"ChatTabText"));
+        if (label)
         {
             label->Text = tab.text;
             label->CreateResources(1);
@@ -368,6 +369,9 @@ void SGS_Tarvo::Tarvo_RefreshTabs()
         item->ToolTipText = tab.text;
         item->Action = tab.name;
         item->CreateResources(1);
+        // The item's rebuild gives its texts the whole name; beside the close cross a long one is cut
+        // with an ellipsis, and the tool tip shows it whole.
+        if (label) label->FitToArea(tab.text);
         if (USI_Node_Switch* images = USI_Node_Switch::DynamicCast(item->FindNodeByName(u"ChatImageSwitch")))
             images->SetActiveChild(tab.pictureKind);
         Tarvo_SetStateOf(item, Text(u"FlashingState"), tab.flashing ? 1 : 0);

@@ -97,6 +97,34 @@ TEST_F(TarvoTabsTest, TheTabTemplateDrawsNothingUnderTheNewChatButton)
     EXPECT_EQ(look(Box()->GetVisibleListBoxItem(0)), "EmptyItem");
 }
 
+// A tab's name stands beside its close cross: a name too long for it is cut with an ellipsis,
+// and the tab's tool tip keeps it whole.
+TEST_F(TarvoTabsTest, ALongNameIsCutBesideTheCloseCross)
+{
+    m_Menu->Tarvo_AddChatTab(9, TarvoText(u"rowan"), TarvoText(), -1);
+    m_Menu->Tarvo_AddChatTab(11, TarvoText(u"Maximiliana Longfellow"), TarvoText(), -1);
+    const auto label = [&](int32_t k)
+    { return USI_Node_Text::DynamicCast(Box()->GetVisibleListBoxItem(k)->FindNodeByName(u"ChatTabText")); };
+    ASSERT_NE(label(0), nullptr);
+    EXPECT_EQ(Narrow(label(0)->Text), "rowan");
+    EXPECT_EQ(Narrow(label(1)->Text).substr(0, 3), "Max");
+    EXPECT_EQ(label(1)->Text[label(1)->Text.StringMemory_GetLength() - 1], u'\u2026');
+    EXPECT_EQ(Narrow(Box()->GetVisibleListBoxItem(1)->ToolTipText), "Maximiliana Longfellow");
+    for (int32_t k = 0; k < 2; ++k)
+    {
+        USI_Node_Text* text = label(k);
+        EXPECT_LE(text->GetTextWidth(), int32_t(text->TextAreaSize.x)) << k;
+        // The name's area ends where the close cross begins.
+        USI_Node* cross = Box()->GetVisibleListBoxItem(k)->FindNodeByName(u"CloseTabButton");
+        ASSERT_NE(cross, nullptr);
+        USI_Node* area = cross->FindNodeByName(u"ClickArea");
+        ASSERT_NE(area, nullptr);
+        EXPECT_LE(text->m_Position.x + text->TextAreaSize.x,
+                  cross->m_Position.x + area->m_Position.x - std::fabs(area->m_Scale.x) / 2 + 1.0f)
+            << k;
+    }
+}
+
 TEST_F(TarvoTabsTest, TheHistoryHoldsEachTabOnceAndARoomFallsBackToTheRoom)
 {
     m_Presence->Presence_GetRoomInfoList()->RoomList_UpdateRoom(31, 2, 9, u"bob", u"Lounge", u"", u"", u"", 0,
@@ -172,7 +200,11 @@ TEST_F(TarvoTabsTest, NamesOfOtherUsersAreShownAsTheyAreAndChangeNoOtherText)
     EXPECT_EQ(Narrow(item->ToolTipText), "<b>%0%1</b>");
     auto* text = USI_Node_Text::DynamicCast(item->FindNodeByName(u"ChatTabText"));
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(Narrow(text->Text), "<b>%0%1</b>");
+    // The name as it is; the tab shows its beginning, cut with an ellipsis where it is long.
+    EXPECT_EQ(Narrow(item->Text), "<b>%0%1</b>");
+    const std::u16string shown(text->Text.StringMemory_GetText());
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(std::u16string(u"<b>%0%1</b>").compare(0, shown.size() - 1, shown, 0, shown.size() - 1), 0);
     EXPECT_EQ(text->RenderURI, 0);
     // The whisper bar: the name fills the template once, its own "%1" stays.
     m_Menu->Tarvo_SetWhisperTarget(1, TarvoText(u"%1x"));
@@ -252,7 +284,11 @@ TEST_F(TarvoTabsTest, HostileNamesManyTabsAndExtremeNumbersAreTakenAsData)
     EXPECT_EQ(Narrow(item->Action), "ChatTab-" + std::to_string(INT32_MIN));
     auto* text = USI_Node_Text::DynamicCast(item->FindNodeByName(u"ChatTabText"));
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(MOS_StringTemp(text->Text).m_Length, int32_t(big.size()));
+    EXPECT_EQ(MOS_StringTemp(item->Text).m_Length, int32_t(big.size()));
+    EXPECT_EQ(MOS_StringTemp(item->ToolTipText).m_Length, int32_t(big.size()));
+    // The tab shows its beginning with an ellipsis.
+    EXPECT_EQ(std::u16string(text->Text.StringMemory_GetText()).back(), u'\u2026');
+    EXPECT_LE(text->GetTextWidth(), int32_t(text->TextAreaSize.x));
     EXPECT_EQ(text->RenderURI, 0);
     // A room id of 2^31 - 1 with a room name of 10 KB.
     m_Presence->Presence_GetRoomInfoList()->RoomList_UpdateRoom(
