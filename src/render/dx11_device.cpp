@@ -347,6 +347,29 @@ int32_t DX11_Device::Device_Present()
     return r == Result::Ok ? 1 : 0;
 }
 
+int32_t DX11_Device::Device_CanDrawRect() const
+{
+    if (!m_Context || !m_BackBuffer || m_SwapChainDesc.sampleDesc.count > 1) return 0;
+    return !m_FrameBuffer || m_FrameBuffer->FrameBuffer_CanDrawRect() ? 1 : 0;
+}
+
+int32_t DX11_Device::Device_SetDrawRect(const port::gpu::Rect* rect)
+{
+    if (!m_Context) return 0;
+    m_Context->SetDrawRect(nullptr, port::gpu::Rect{});
+    if (!rect || !m_BackBuffer) return 0;
+    Texture2DDesc desc;
+    m_BackBuffer->GetDesc(&desc);
+    const PIG_Point screen{int32_t(desc.width), int32_t(desc.height)};
+    if ((m_FrameBuffer && !m_FrameBuffer->FrameBuffer_SetDrawRect(*rect, screen)) ||
+        !m_Context->SetDrawRect(m_BackBuffer.get(), *rect))
+    {
+        m_Context->SetDrawRect(nullptr, port::gpu::Rect{});
+        return 0;
+    }
+    return 1;
+}
+
 void DX11_Device::Device_SetFrameBuffer(DRE_FrameBuffer* frameBuffer)
 {
     m_FrameBuffer = frameBuffer;

@@ -36,6 +36,12 @@ public:
     void ClearBuffers(const uint8_t* colour, int32_t clearDepth);
     // 1 when the frame was handed to the window (not while occluded or lost).
     int32_t Device_Present();
+    // 1 when a frame may redraw a rectangle of the last one: single-sample buffers, and a frame
+    // buffer (when there is one) whose picture the last frame drew.
+    int32_t Device_CanDrawRect() const;
+    // Keeps the frame's draws and clears inside the rectangle of the screen: in the back buffer and
+    // in the frame buffer's picture (the part under it); null lifts it. 1 when set.
+    int32_t Device_SetDrawRect(const port::gpu::Rect* rect);
     // After a loss: lets go of every object of the lost device (the resources' device objects, the
     // shared states, the swap chain and its buffers), makes a new device with the swap chain and
     // buffers the old one had, and marks the device restored (Device_SetRestored). 1 when usable;

@@ -8,6 +8,7 @@
 #include "render/material/dob_transformation.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 using namespace port::gpu;
@@ -322,7 +323,30 @@ int32_t DX11_FrameBuffer::FrameBuffer_FinishRendering(const uint8_t* colour, int
         Warn(method, "native bitmap rendering failed!");
         return 0;
     }
+    m_FinishedPicture = texture ? texture->m_Texture.get() : nullptr;
     return 1;
+}
+
+int32_t DX11_FrameBuffer::FrameBuffer_CanDrawRect() const
+{
+    const DX11_Texture* texture = ColourTexture();
+    return m_SampleCount == 1 && texture && texture->m_Texture &&
+                   texture->m_Texture.get() == m_FinishedPicture && m_RenderTargetView
+               ? 1
+               : 0;
+}
+
+int32_t DX11_FrameBuffer::FrameBuffer_SetDrawRect(const port::gpu::Rect& screenRect, PIG_Point screen)
+{
+    DX11_Device* owner = DX11_Device::GetStaticDevice();
+    DeviceContext* context = owner ? owner->GetContextD3D() : nullptr;
+    DX11_Texture* texture = ColourTexture();
+    if (!context || !texture || !texture->m_Texture || screen.x <= 0 || screen.y <= 0) return 0;
+    const float sx = float(m_RenderSize.x) / float(screen.x), sy = float(m_RenderSize.y) / float(screen.y);
+    const port::gpu::Rect rect{
+        int32_t(std::floor(float(screenRect.left) * sx)), int32_t(std::floor(float(screenRect.top) * sy)),
+        int32_t(std::ceil(float(screenRect.right) * sx)), int32_t(std::ceil(float(screenRect.bottom) * sy))};
+    return context->SetDrawRect(texture->m_Texture.get(), rect) ? 1 : 0;
 }
 
 int32_t DX11_FrameBuffer::FrameBuffer_ReadRect(PIG_Point first, PIG_Point last, PIG_Bitmap32* bitmap)

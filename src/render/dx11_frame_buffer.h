@@ -45,6 +45,12 @@ public:
     DRE_Bitmap* FrameBuffer_GetRenderBitmap() const;
     DRE_Bitmap* FrameBuffer_GetResolveBitmap() const;
     uint32_t FrameBuffer_GetSampleCount() const { return m_SampleCount; }
+    // 1 when the next frame may redraw a part of the picture and keep the rest: a single-sample
+    // picture that the last finish drew, not made again since.
+    int32_t FrameBuffer_CanDrawRect() const;
+    // Keeps the picture's draws and clears inside the part under a rectangle of the screen (pixels
+    // of a screen of that size), rounded outward. 1 when set.
+    int32_t FrameBuffer_SetDrawRect(const port::gpu::Rect& screenRect, PIG_Point screen);
 
 private:
     void ReleaseTargets();
@@ -53,6 +59,7 @@ private:
 
     PIG_Point m_RenderSize{0, 0};
     uint32_t m_SampleCount = 1;
+    const port::gpu::Texture2D* m_FinishedPicture = nullptr; // compared only
     RTTI_Reference<DRE_Bitmap> m_RenderBitmap;
     RTTI_Reference<DRE_Bitmap> m_ResolveBitmap;
     port::gpu::Ref<port::gpu::Texture2D> m_DepthStencil;

@@ -19,7 +19,9 @@
 #include "render/scene/ren_menu.h"
 #include "render/scene/ren_renderer.h"
 #include "render/scene/ren_scene.h"
+#include "render/scene/ren_visual.h"
 #include "runtime/rtti_heart_beat.h"
+#include "scene/avatar/sgs_visual.h"
 #include "scene/embeds/emb_pet_handler.h"
 #include "scene/embeds/emb_poke_handler.h"
 #include "scene/sgs_body.h"
@@ -40,7 +42,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string_view>
+#include <vector>
 
 RTTI_DEFINE_CLASS(SGS_SceneController, "SGS_SceneController", DAB_Node)
 
@@ -96,6 +100,42 @@ uint64_t SgsSceneControllerFrameSignature(const CON_Array1D<SGS_Scene*>& order)
         }
     }
     return signature.Signature_Get();
+}
+
+// The screen area each pose covers now: the union over the drawn scenes' visuals shown with it.
+// False when one cannot be told (a pose that no visual of them shows, a shown visual without the
+// collision parts that bound it), which draws the frame whole.
+bool SgsSceneControllerPoseAreas(const CON_Array1D<SGS_Scene*>& order, SGS_Renderer* renderer,
+                                 std::span<const void* const> poses, std::vector<REN_RenderArea>& areas)
+{
+    areas.assign(poses.size(), REN_RenderArea());
+    std::vector<uint8_t> found(poses.size(), 0);
+    for (int32_t s = 0; s < order.Array_GetCount(); ++s)
+    {
+        SGS_Scene* scene = order[s];
+        if (renderer->Renderer_IsSceneSkipped(scene)) continue;
+        RTTI_List* visuals = scene->Scene_GetGraphList(SGS_Scene::SCENE_LIST::SL_VISUAL, 0);
+        if (!visuals) continue;
+        RTTI_List::Iterator walk;
+        for (RTTI_Node* node = walk.Iterator_First(*visuals); node; node = walk.Iterator_Next())
+        {
+            if (!RTTI_IsKindOf(node, SGS_Visual::GetStaticClass())) continue;
+            auto* visual = static_cast<SGS_Visual*>(node);
+            REN_Visual* render = visual->Visual_GetRenderVisual();
+            const void* pose = render ? render->m_Instance.m_Pose : nullptr;
+            const auto at = pose ? std::find(poses.begin(), poses.end(), pose) : poses.end();
+            if (at == poses.end()) continue;
+            const size_t i = size_t(at - poses.begin());
+            found[i] = 1;
+            if (!render->Visual_IsVisible()) continue;
+            SGA_Visual* asset = visual->Visual_GetCurrentAsset();
+            if (!asset || !asset->Visual_GetCollisionMesh()) return false;
+            REN_RenderArea area;
+            visual->Visual_GetRenderArea(area, 0, 1);
+            areas[i].RenderArea_Include(area);
+        }
+    }
+    return std::find(found.begin(), found.end(), 0) == found.end();
 }
 
 // Each shown scene's windows collect their screen areas anew, as a drawn frame does.
@@ -518,6 +558,26 @@ void SGS_SceneController::SceneController_RenderScenes(float beatTime)
         SceneController_CountBeat(beatTime);
         return;
     }
+    // A frame in which only known poses advanced redraws just the screen areas they cover (and
+    // covered when last drawn); the rest of the last frame stays.
+    REN_RenderArea drawArea;
+    int32_t partial = 0;
+    if (pacer.Pacer_IsEnabled() && drawing && !shot)
+    {
+        int32_t usable = drawing->Renderer_CanDrawArea();
+        if (!SgsSceneControllerPoseAreas(m_Order, renderer, pacer.Pacer_GetTakenPoses(), m_PoseAreas))
+        {
+            m_PoseAreas.clear();
+            usable = 0;
+        }
+        // Shadows (cast in arc mode) fall outside the poses' areas.
+        for (int32_t i = 0; usable && i < m_Order.Array_GetCount(); ++i)
+            if (m_Order[i]->Scene_GetIllumination().m_State & DOB_Illumination::STATE_SHADOW) usable = 0;
+        if (SgsSceneControllerArcMode()) usable = 0;
+        partial = pacer.Pacer_TakeDrawArea(m_PoseAreas, drawing->m_ScreenSize, usable, drawArea);
+        // Where the area cannot be kept to, the frame is drawn whole.
+        if (partial && !drawing->Renderer_SetDrawArea(&drawArea)) partial = 0;
+    }
     renderer->Renderer_PresentAndBeginFrame(shot && !SgsSceneControllerArcMode() ? 1 : 0);
     SGS_Scene* shotScene = shot ? m_ScreenShot.m_Scene.Get() : nullptr;
     for (int32_t i = 0; i < m_Order.Array_GetCount(); ++i)
@@ -539,6 +599,7 @@ void SGS_SceneController::SceneController_RenderScenes(float beatTime)
         }
     }
     renderer->Renderer_FinishFrame();
+    if (partial) drawing->Renderer_SetDrawArea(nullptr);
     SceneController_CountBeat(beatTime);
 }
 

@@ -12,6 +12,7 @@
 #include "picture/pig_bitmap.h"
 #include "platform/os_input_message.h"
 #include "render/scene/ren_coarsener.h"
+#include "render/scene/ren_render_area.h"
 #include "runtime/evs_event.h"
 #include "scene/sgs_member.h"
 #include "scene/sgs_scene_pick.h"
@@ -167,6 +168,7 @@ private:
     int32_t m_PreviousCount = 0;
     std::vector<SGA_Asset*> m_Assets;
     std::vector<DRE_Texture*> m_Textures;
+    std::vector<REN_RenderArea> m_PoseAreas;
     ScreenShot m_ScreenShot;
     REN_Coarsener m_Coarsener{0};
     int32_t m_BeatRate = 0;

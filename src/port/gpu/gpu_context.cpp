@@ -61,7 +61,7 @@ struct GlState
 {
     GLint cull = -1, cullFace = -1, frontFace = -1, polygonMode = -1, depthClamp = -1, polygonOffset = -1;
     GLint depthTest = -1, depthMask = -1, depthFunc = -1, stencilTest = -1, stencilMask = -1;
-    GLint blend = -1, blendFuncs = -1, colorMask = -1, sampleMaskOn = -1, alphaToCoverage = -1;
+    GLint blend = -1, blendFuncs = -1, colorMask = -1, sampleMaskOn = -1, alphaToCoverage = -1, scissor = -1;
     float blendColor[4] = {-1, -1, -1, -1};
 };
 
@@ -109,6 +109,15 @@ struct DeviceContext::State
     uint32_t viewportCount = 0;
     Ref<RenderTargetView> target;
     Ref<DepthStencilView> depth;
+    // The draw rectangles and their textures, by their OpenGL names (0: none), and the one that
+    // OpenGL's scissor box holds now (-1: none).
+    struct Cut
+    {
+        uint32_t texture = 0;
+        Rect rect;
+    };
+    Cut cuts[kDrawRects];
+    int cutApplied = -1;
 
     // What OpenGL has now.
     bool framebufferDirty = true, viewportDirty = true, inputDirty = true, constantsDirty = true;
@@ -315,8 +324,44 @@ void DeviceContext::ClearRenderTargetView(RenderTargetView* view, const float co
     Change(state_->gl.colorMask, GLint(ColorWrite::All),
            [](GLint) { gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE); });
     state_->blendDirty = true;
+    CutTo(view->texture_);
     gl::ClearNamedFramebufferfv(ClearFramebuffer(state_->target.get() == view, view->framebuffer_), GL_COLOR,
                                 0, color);
+}
+
+bool DeviceContext::SetDrawRect(Texture2D* texture, const Rect& rect)
+{
+    if (!state_) return false;
+    State& s = *state_;
+    s.cutApplied = -1;
+    if (!texture)
+    {
+        for (State::Cut& cut : s.cuts) cut = State::Cut{};
+        return true;
+    }
+    if (!texture->name_) return false;
+    for (State::Cut& cut : s.cuts)
+        if (cut.texture == texture->name_ || !cut.texture)
+        {
+            cut = State::Cut{texture->name_, rect};
+            return true;
+        }
+    return false;
+}
+
+void DeviceContext::CutTo(const Texture2D* texture)
+{
+    State& s = *state_;
+    int at = -1;
+    for (int i = 0; texture && texture->name_ && i < kDrawRects; ++i)
+        if (s.cuts[i].texture == texture->name_) at = i;
+    if (at >= 0 && at != s.cutApplied)
+    {
+        const Rect& r = s.cuts[at].rect;
+        gl::Scissor(r.left, r.top, std::max(r.right - r.left, 0), std::max(r.bottom - r.top, 0));
+        s.cutApplied = at;
+    }
+    Toggle(s.gl.scissor, GL_SCISSOR_TEST, at >= 0);
 }
 
 void DeviceContext::ClearDepthStencilView(DepthStencilView* view, uint32_t clearFlags, float depth,
@@ -337,7 +382,9 @@ void DeviceContext::ClearDepthStencilView(DepthStencilView* view, uint32_t clear
         st = true;
         stencil = uint8_t(texture->stencil_);
     }
-    const GLuint fbo = ClearFramebuffer(state_->depth.get() == view, view->framebuffer_);
+    const bool bound = state_->depth.get() == view;
+    CutTo(bound && state_->target ? state_->target->texture_ : nullptr);
+    const GLuint fbo = ClearFramebuffer(bound, view->framebuffer_);
     if (d && st)
         gl::ClearNamedFramebufferfi(fbo, GL_DEPTH_STENCIL, 0, depth, stencil);
     else if (d)
@@ -412,6 +459,7 @@ void DeviceContext::Apply()
 {
     State& s = *state_;
     BindFramebuffer();
+    CutTo(s.target ? s.target->texture_ : nullptr);
     if (s.viewportDirty)
     {
         const Viewport& v = s.viewport;
@@ -628,6 +676,7 @@ void DeviceContext::CopyResource(Resource* destination, Resource* source)
             // Stored in two byte orders (a back buffer, level 0 of one slice): OpenGL copies no image
             // between them, a blit converts.
             if (!src->readFramebuffer_) src->readFramebuffer_ = ReadFramebuffer(src->name_);
+            CutTo(nullptr);
             gl::BlitNamedFramebuffer(src->readFramebuffer_, device_->Framebuffer(dst, nullptr), 0, 0,
                                      GLint(w), GLint(h), 0, 0, GLint(w), GLint(h), GL_COLOR_BUFFER_BIT,
                                      GL_NEAREST);
@@ -654,6 +703,7 @@ void DeviceContext::ResolveSubresource(Resource* destination, uint32_t dstSubres
     if (!src->readFramebuffer_) src->readFramebuffer_ = ReadFramebuffer(src->name_);
     GLuint drawFbo = device_->Framebuffer(dst, nullptr);
     GLint w = GLint(src->desc_.width), h = GLint(src->desc_.height);
+    CutTo(nullptr);
     gl::BlitNamedFramebuffer(src->readFramebuffer_, drawFbo, 0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
                              GL_NEAREST);
 }
@@ -663,6 +713,7 @@ void DeviceContext::PresentBlit(Texture2D* source, int width, int height)
     if (!source->readFramebuffer_) source->readFramebuffer_ = ReadFramebuffer(source->name_);
     GLint w = GLint(source->desc_.width), h = GLint(source->desc_.height);
     // The window's rows run bottom to top; our images run top to bottom.
+    CutTo(nullptr);
     gl::BlitNamedFramebuffer(source->readFramebuffer_, 0, 0, 0, w, h, 0, height, width, 0,
                              GL_COLOR_BUFFER_BIT, (w == width && h == height) ? GL_NEAREST : GL_LINEAR);
 }
@@ -720,6 +771,8 @@ void DeviceContext::ForgetTexture(uint32_t name)
 {
     if (!state_) return;
     state_->framebufferDirty = true;
+    for (State::Cut& cut : state_->cuts)
+        if (cut.texture == name) cut = State::Cut{};
     for (uint32_t u = 0; u < kTextureSlots; ++u)
         if (state_->glTexture[u] == name) state_->glTexture[u] = ~0u;
 }

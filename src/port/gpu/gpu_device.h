@@ -433,6 +433,15 @@ struct InputElementDesc
     uint32_t instanceDataStepRate = 0;
 };
 
+// A rectangle of pixels: left and top inclusive, right and bottom exclusive, rows top first.
+struct Rect
+{
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+};
+
 struct Viewport
 {
     float topLeftX = 0.0f;
@@ -870,7 +879,16 @@ public:
     void OMSetDepthStencilState(DepthStencilState* state, uint32_t stencilRef);
     // blendFactor null: (1, 1, 1, 1).
     void OMSetBlendState(BlendState* state, const float blendFactor[4], uint32_t sampleMask);
-    // Clears ignore the bound states (masks, viewport).
+    // Keeps the draws and clears into a texture inside a rectangle, so that a frame redraws only
+    // what changed in it: while set, a draw whose colour target is the texture, a clear of a view of
+    // it, and a clear of the depth view bound beside it change only the rectangle's pixels. Copies,
+    // resolves and presents are never cut, nor is any other target. Up to kDrawRects textures at
+    // once (false for one more, or a texture without storage); a second call for a texture
+    // replaces its rectangle. A null texture lifts them all; a texture's release lifts its own (it
+    // is not referenced).
+    static constexpr int kDrawRects = 2;
+    bool SetDrawRect(Texture2D* texture, const Rect& rect);
+    // Clears ignore the bound states (masks, viewport) but for the draw rectangle.
     void ClearRenderTargetView(RenderTargetView* view, const float color[4]);
     void ClearDepthStencilView(DepthStencilView* view, uint32_t clearFlags, float depth, uint8_t stencil);
     // Replaces the whole subresource (buffers: the whole buffer). rowPitch is the source's
@@ -901,6 +919,9 @@ private:
     // The framebuffer a clear of a view goes through: while the view is bound, the bound one (so
     // that the clear changes no binding, which would end the rasteriser's batch), else its own.
     uint32_t ClearFramebuffer(bool bound, uint32_t own);
+    // Turns OpenGL's scissor test on for the draw rectangle where the texture is the one it cuts,
+    // off elsewhere.
+    void CutTo(const Texture2D* texture);
     void ForgetTexture(uint32_t name);
     void DropState(); // lets go of every bound object
     void ForgetBuffers();

@@ -13,7 +13,7 @@
     X(Disable)                                                                                               \
     X(Finish) X(Flush) X(ClipControl) X(FrontFace) X(CullFace) X(PolygonMode) X(PolygonOffset) X(            \
         DepthFunc) X(DepthMask) X(ColorMask) X(BlendFuncSeparate) X(BlendEquationSeparate) X(BlendColor)     \
-        X(StencilFuncSeparate) X(StencilOpSeparate) X(StencilMask) X(SampleMaski) X(ViewportIndexedf) X(     \
+        X(StencilFuncSeparate) X(StencilOpSeparate) X(StencilMask) X(SampleMaski) X(ViewportIndexedf) X(Scissor) X(     \
             DepthRangeIndexed) X(PixelStorei) X(CreateTextures) X(GenTextures) X(DeleteTextures)             \
             X(TextureStorage2D) X(TextureStorage2DMultisample) X(TextureSubImage2D) X(TextureSubImage3D) X(  \
                 CompressedTextureSubImage2D) X(CompressedTextureSubImage3D) X(GetTextureImage)               \

@@ -3,12 +3,18 @@
 // frame signature of the scenes); an animation that only advanced a visible pose is drawn at the
 // pose rate; an unfocused window draws at most at the unfocused rate, a minimized or covered one
 // not at all. The beats themselves run on; only the drawing is left out. Off until the program
-// switches it on, so that a caller that drives beats itself draws every beat. Main thread only.
+// switches it on, so that a caller that drives beats itself draws every beat. A frame in which only
+// known poses advanced may redraw just their screen areas (Pacer_TakeDrawArea). Main thread only.
 #pragma once
+
+#include "render/scene/ren_render_area.h"
 
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 // A running hash of the values a frame shows (FNV-1a over their bytes).
 class REN_Signature
@@ -48,7 +54,9 @@ public:
     void Pacer_SetEnabled(int32_t on);
     int32_t Pacer_IsEnabled() const { return m_Enabled; }
     void Pacer_MarkChanged() { m_Pending |= PENDING_CHANGE; }
-    void Pacer_MarkPoseAdvanced() { m_Pending |= PENDING_POSE; }
+    // The pose (a skeleton, compared by its address only) that advanced; null when not known,
+    // which draws the frame whole.
+    void Pacer_MarkPoseAdvanced(const void* pose = nullptr);
     // A frame signature differing from the last one given marks a change; 1 then.
     int32_t Pacer_TakeSignature(uint64_t signature);
     // Window states; leaving the minimized or covered state or gaining the focus marks a change.
@@ -65,12 +73,40 @@ public:
     // Back to the state of a new pacer (switched off, focused, shown, a change pending).
     void Pacer_Reset();
 
+    // The poses marked for the frame just taken; empty when one was not known (or none advanced).
+    std::span<const void* const> Pacer_GetTakenPoses() const { return m_TakenPoses; }
+    // For the frame just taken, given the screen area each of its poses covers now (one per taken
+    // pose, in their order; an empty area where nothing of it is in view): 1 with the rectangle
+    // that frame must redraw in out, the union of those areas and of the areas each pose covered
+    // when last drawn, grown by a margin and clipped to the screen. 0 (draw whole) when anything but
+    // known poses changed, when a pose was not drawn before at a known area, when usable is 0 (the
+    // renderer cannot keep the last frame), or when the rectangle would cover most of the screen.
+    // A whole frame forgets the areas of the poses it did not get.
+    int32_t Pacer_TakeDrawArea(std::span<const REN_RenderArea> areas, PIG_Point screen, int32_t usable,
+                               REN_RenderArea& out);
+    // A rectangle covering more than this share of the screen is drawn as a whole frame.
+    static constexpr float kWholeShare = 0.5f;
+    // The margin a pose's area is grown by: this share of its larger side and a few pixels.
+    static constexpr float kAreaMarginShare = 0.125f;
+    static constexpr float kAreaMarginPixels = 4.0f;
+    // More poses than this in one frame draw it whole.
+    static constexpr size_t kMaxPoses = 64;
+
 private:
+    // Takes the marks for the frame drawn now.
+    void PacerTake();
+
     int32_t m_Enabled = 0;
     int32_t m_Focused = 1;
     int32_t m_Minimized = 0;
     int32_t m_Covered = 0;
     uint32_t m_Pending = PENDING_CHANGE;
+    uint32_t m_TakenPending = 0;
+    int32_t m_PoseUnknown = 0;
+    std::vector<const void*> m_Poses;
+    std::vector<const void*> m_TakenPoses;
+    // Each pose's area as last drawn.
+    std::vector<std::pair<const void*, REN_RenderArea>> m_DrawnAreas;
     uint64_t m_Signature = 0;
     float m_LastFrame = -1.0f;
     uint64_t m_Frames = 0;

@@ -7,6 +7,7 @@
 #include "render/dre_bitmap.h"
 #include "render/dre_texture.h"
 #include "render/material/dob_transformation.h"
+#include "render/scene/ren_render_area.h"
 #include "render/scene/ren_render_queue.h"
 #include "runtime/evs_event.h"
 #include "runtime/rtti_node.h"
@@ -110,6 +111,17 @@ public:
     // colour: red, green, blue, alpha bytes, or null for no colour clear.
     virtual void Renderer_BeginFrame(const uint8_t* colour, int32_t clearDepth);
     virtual void Renderer_FinishFrame();
+    // 1 when the next frame may redraw a part of the last one and keep the rest: the last frame
+    // was drawn and shown from a buffer that persists, and the frame is drawn straight into it in
+    // one pass (no image pass after it, no shadows that a change may cast elsewhere).
+    virtual int32_t Renderer_CanDrawArea() const { return 0; }
+    // Keeps the frame's draws and clears inside the area (pixels, rows top first); null draws the
+    // whole frame again. 1 when the area is kept to (0: the frame is drawn whole).
+    virtual int32_t Renderer_SetDrawArea(const REN_RenderArea* area)
+    {
+        (void)area;
+        return 0;
+    }
     virtual void Renderer_SetRenderQuality(RENDER_QUALITY quality);
     RENDER_QUALITY Renderer_GetRenderQuality() const { return m_RenderQuality; }
     virtual void Renderer_SetShadowQuality(RENDER_QUALITY quality);

@@ -10,6 +10,8 @@
 #include "render/scene/ren_render_pass.h"
 #include "render/scene/ren_scene.h"
 
+#include <cmath>
+
 RTTI_DEFINE_CLASS(REN_Renderer_WinOS, "REN_Renderer_WinOS", REN_Renderer)
 
 namespace
@@ -37,6 +39,9 @@ void WinRendererGiveBack(DRE_FrameBuffer* buffer)
     if (DRE_ResourceManager* manager = buffer->Resource_GetResourceManager())
         manager->ResourceManager_ReleaseResource(buffer);
 }
+
+// A draw area that holds no pixel: nothing is redrawn.
+const port::gpu::Rect kNoPixels{};
 } // namespace
 
 std::u16string REN_Renderer_WinOS::Renderer_GetFailureText(std::u16string_view localeCode)
@@ -150,6 +155,7 @@ int32_t REN_Renderer_WinOS::Renderer_CreateOrResizeDevice(int32_t create, int32_
     // the frames clear their colour, and a frame drawn into the old ones is not presented from them.
     m_FrameFlags |= FRAME_CLEAR_ONCE;
     m_PresentPending = 0;
+    m_BackBufferKept = 0;
     REN_FramePacer::GetInstance().Pacer_MarkChanged();
     if (REN_UiDevice* ui = REN_UiDevice::Role_Get()) ui->UiDevice_SetScreenSize(m_ScreenSize);
     EVS_Connect(device->DeviceRestored, device, static_cast<REN_Renderer*>(this), m_DeviceHandler,
@@ -243,6 +249,7 @@ void REN_Renderer_WinOS::Renderer_PresentAndBeginFrame(int32_t hidden)
     if (WinRendererSuspended() && DX11_Device::GetStaticDevice()->Device_Restore())
     {
         m_PresentPending = 0;
+        m_BackBufferKept = 0;
         m_FrameCount = 0;
     }
     REN_Renderer::Renderer_PresentAndBeginFrame(hidden);
@@ -316,7 +323,26 @@ void REN_Renderer_WinOS::Renderer_FinishFrame()
         static_cast<DX11_FrameBuffer*>(buffer)->FrameBuffer_FinishRendering(colour, clearDepth);
     }
     m_PresentPending = (m_FrameFlags & FRAME_HIDDEN) ? 0 : 1;
+    // A hidden frame (a screenshot's) leaves its picture in the back buffer, not the window's.
+    m_BackBufferKept = m_PresentPending && device && !WinRendererSuspended();
     REN_Renderer::Renderer_FinishFrame();
+}
+
+int32_t REN_Renderer_WinOS::Renderer_CanDrawArea() const
+{
+    DX11_Device* device = DX11_Device::GetStaticDevice();
+    if (!m_BackBufferKept || !device || WinRendererSuspended() || (m_FrameFlags & FRAME_CLEAR_ONCE)) return 0;
+    return device->Device_CanDrawRect();
+}
+
+int32_t REN_Renderer_WinOS::Renderer_SetDrawArea(const REN_RenderArea* area)
+{
+    DX11_Device* device = DX11_Device::GetStaticDevice();
+    if (!device) return 0;
+    if (!area || area->RenderArea_IsEmpty()) return device->Device_SetDrawRect(area ? &kNoPixels : nullptr);
+    const port::gpu::Rect rect{int32_t(std::floor(area->m_Rect[0])), int32_t(std::floor(area->m_Rect[1])),
+                               int32_t(std::ceil(area->m_Rect[2])), int32_t(std::ceil(area->m_Rect[3]))};
+    return device->Device_SetDrawRect(&rect);
 }
 
 void REN_Renderer_WinOS::OnPaintEventImplementation(const EVS_RecordT<>&)

@@ -29,6 +29,8 @@ public:
     void Renderer_PresentPendingFrame() override;
     void Renderer_BeginFrame(const uint8_t* colour, int32_t clearDepth) override;
     void Renderer_FinishFrame() override;
+    int32_t Renderer_CanDrawArea() const override;
+    int32_t Renderer_SetDrawArea(const REN_RenderArea* area) override;
     void Renderer_SetRenderQuality(RENDER_QUALITY quality) override;
     void Renderer_SetShadowQuality(RENDER_QUALITY quality) override;
     // The shadow pass first when the device has a shadow buffer and the light set asks for shadows.
@@ -47,6 +49,8 @@ public:
     int32_t Renderer_GetBufferLevel(BUFFER_KIND kind) const;
 
     int32_t m_PresentPending = 0;
+    // The back buffer holds the last frame drawn for the window (none since the buffers were made).
+    int32_t m_BackBufferKept = 0;
 
 protected:
     // Shows the last finished frame on the device; 1 when it was handed to the window.

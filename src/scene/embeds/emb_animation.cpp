@@ -399,7 +399,7 @@ int32_t EMB_Animation::Embed_Handle()
     if (!(m_AnimationFlags & FLAG_FROZEN) && !hidden)
     {
         skeleton->Tree_Update(m_Blender);
-        REN_FramePacer::GetInstance().Pacer_MarkPoseAdvanced();
+        REN_FramePacer::GetInstance().Pacer_MarkPoseAdvanced(skeleton);
     }
     else
         // The sources and the blend go on, so that records and events do; the bones stay.

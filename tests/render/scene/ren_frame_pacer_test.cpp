@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 enum Mark
@@ -123,4 +125,102 @@ TEST(FramePacer, SwitchedOffEveryBeatDraws)
     pacer.Pacer_SetMinimized(1);
     for (int beat = 0; beat < 5; ++beat) EXPECT_EQ(pacer.Pacer_TakeFrame(float(beat) / 60.0f), 1);
     EXPECT_EQ(pacer.Pacer_GetFramesTaken(), 5u);
+}
+
+namespace
+{
+REN_RenderArea Area(float x0, float y0, float x1, float y1)
+{
+    REN_RenderArea area;
+    area.m_Rect[0] = x0, area.m_Rect[1] = y0, area.m_Rect[2] = x1, area.m_Rect[3] = y1;
+    return area;
+}
+
+int kPoseA = 0, kPoseB = 0; // two skeletons, told apart by their addresses
+} // namespace
+
+// Which frames may redraw only the poses' screen areas, and which rectangle they redraw: the union
+// of each pose's area now and when last drawn, grown by an eighth of the larger side and 4 pixels,
+// inside the screen (1000 x 800).
+TEST(FramePacer, AFrameOfKnownPosesRedrawsOnlyTheirAreasNowAndWhenLastDrawn)
+{
+    const REN_RenderArea a = Area(100, 100, 200, 300), b = Area(600, 100, 700, 300);
+    const struct
+    {
+        const char* what;
+        bool change;        // a change besides the poses in the second frame
+        bool poseB;         // pose B advanced too (A always does)
+        bool unknown;       // a pose advanced that was not told
+        bool firstHadB;     // the first frame drew pose B
+        REN_RenderArea now; // pose A's area in the second frame (B's stays b)
+        int32_t usable;
+        int32_t partial;
+        REN_RenderArea drawn; // the second frame's rectangle when partial
+    } cases[] = {
+        // A side of 200 grows by 29 on every side.
+        {"the same pose area", false, false, false, true, a, 1, 1, Area(71, 71, 229, 329)},
+        {"an area that moved", false, false, false, true, Area(150, 100, 250, 300), 1, 1,
+         Area(71, 71, 279, 329)},
+        {"two poses", false, true, false, true, a, 1, 1, Area(71, 71, 729, 329)},
+        {"clipped by the screen's edges", false, false, false, true, Area(-50, 700, 100, 900), 1, 1,
+         Area(0, 71, 229, 800)},
+        {"nothing of it in view now", false, false, false, true, REN_RenderArea{}, 1, 1,
+         Area(71, 71, 229, 329)},
+        {"a change besides", true, false, false, true, a, 1, 0, {}},
+        {"a pose that was not told", false, false, true, true, a, 1, 0, {}},
+        {"a pose not drawn at a known area", false, true, false, false, a, 1, 0, {}},
+        {"the renderer cannot keep the frame", false, false, false, true, a, 0, 0, {}},
+        {"most of the screen", false, false, false, true, Area(0, 0, 900, 700), 1, 0, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        REN_FramePacer pacer;
+        pacer.Pacer_SetEnabled(1);
+        REN_RenderArea out;
+        // The first frame is whole (a new pacer has a change pending) and tells where the poses are.
+        pacer.Pacer_MarkPoseAdvanced(&kPoseA);
+        if (c.firstHadB) pacer.Pacer_MarkPoseAdvanced(&kPoseB);
+        ASSERT_EQ(pacer.Pacer_TakeFrame(1.0f), 1);
+        std::vector<REN_RenderArea> first{a};
+        if (c.firstHadB) first.push_back(b);
+        EXPECT_EQ(pacer.Pacer_TakeDrawArea(first, {1000, 800}, 1, out), 0);
+
+        pacer.Pacer_MarkPoseAdvanced(&kPoseA);
+        if (c.poseB) pacer.Pacer_MarkPoseAdvanced(&kPoseB);
+        if (c.unknown) pacer.Pacer_MarkPoseAdvanced(nullptr);
+        if (c.change) pacer.Pacer_MarkChanged();
+        ASSERT_EQ(pacer.Pacer_TakeFrame(2.0f), 1);
+        std::vector<REN_RenderArea> second{c.now};
+        if (c.poseB) second.push_back(b);
+        second.resize(pacer.Pacer_GetTakenPoses().size());
+        ASSERT_EQ(pacer.Pacer_TakeDrawArea(second, {1000, 800}, c.usable, out), c.partial);
+        if (!c.partial) continue;
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(out.m_Rect[i], c.drawn.m_Rect[i]) << "side " << i;
+    }
+}
+
+TEST(FramePacer, AWholeFrameForgetsTheAreasOfPosesItDidNotGet)
+{
+    REN_FramePacer pacer;
+    pacer.Pacer_SetEnabled(1);
+    REN_RenderArea out;
+    const REN_RenderArea a = Area(100, 100, 200, 300), b = Area(600, 100, 700, 300);
+    pacer.Pacer_MarkPoseAdvanced(&kPoseA);
+    pacer.Pacer_MarkPoseAdvanced(&kPoseB);
+    ASSERT_EQ(pacer.Pacer_TakeFrame(1.0f), 1);
+    const REN_RenderArea both[] = {a, b};
+    EXPECT_EQ(pacer.Pacer_TakeDrawArea(both, {1000, 800}, 1, out), 0);
+    // A whole frame in which only A advanced: B may have been drawn anywhere in it.
+    pacer.Pacer_MarkChanged();
+    pacer.Pacer_MarkPoseAdvanced(&kPoseA);
+    ASSERT_EQ(pacer.Pacer_TakeFrame(2.0f), 1);
+    EXPECT_EQ(pacer.Pacer_TakeDrawArea(std::span(both, 1), {1000, 800}, 1, out), 0);
+    pacer.Pacer_MarkPoseAdvanced(&kPoseB);
+    ASSERT_EQ(pacer.Pacer_TakeFrame(3.0f), 1);
+    EXPECT_EQ(pacer.Pacer_TakeDrawArea(std::span(both + 1, 1), {1000, 800}, 1, out), 0);
+    // A's area is still known: a frame of A alone is partial.
+    pacer.Pacer_MarkPoseAdvanced(&kPoseA);
+    ASSERT_EQ(pacer.Pacer_TakeFrame(4.0f), 1);
+    EXPECT_EQ(pacer.Pacer_TakeDrawArea(std::span(both, 1), {1000, 800}, 1, out), 1);
 }

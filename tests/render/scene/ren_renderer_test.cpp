@@ -325,6 +325,84 @@ TEST_F(RendererTest, NewBuffersAreClearedOnceBeforeTheirFirstFrameShows)
     }
 }
 
+// A frame may redraw a part of the last one only where the buffers still hold the last frame shown
+// and a single-sample back buffer (or a frame buffer's picture) is drawn into; a frame kept to an
+// area changes only its pixels, with or without a frame buffer.
+TEST_F(RendererTest, AFrameRedrawsAnAreaOnlyOverTheLastFrameShown)
+{
+    Make();
+    m_Renderer->Flags() = REN_Renderer::FRAME_CLEAR_COLOR | REN_Renderer::FRAME_CLEAR_DEPTH;
+    EXPECT_EQ(m_Renderer->Renderer_CanDrawArea(), 0) << "new buffers";
+    for (int i = 0; i < 4; ++i) Beat(0);
+    EXPECT_EQ(m_Renderer->Renderer_CanDrawArea(), 1);
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+        int32_t canAfterFrames;
+    } cases[] = {
+        {"a hidden frame (a screenshot's)", [&] { Beat(1); }, 1},
+        {"the screen resized",
+         [&]
+         {
+             SetScreen(400, 300);
+             m_Renderer->Renderer_UpdateScreenSize();
+         },
+         1},
+        {"a frame buffer made", [&] { m_Renderer->Renderer_SetRenderQuality(REN_Renderer::RQ_MEDIUM); }, 1},
+        {"a multisampled back buffer", [&] { m_Renderer->Renderer_SetRenderQuality(REN_Renderer::RQ_LOW); },
+         0},
+        {"back to a plain back buffer", [&] { m_Renderer->Renderer_SetRenderQuality(REN_Renderer::RQ_OFF); },
+         1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.change();
+        EXPECT_EQ(m_Renderer->Renderer_CanDrawArea(), 0);
+        Beat(0);
+        Beat(0);
+        EXPECT_EQ(m_Renderer->Renderer_CanDrawArea(), c.canAfterFrames) << "after whole frames shown";
+    }
+
+    for (const auto quality : {REN_Renderer::RQ_OFF, REN_Renderer::RQ_MEDIUM})
+    {
+        SCOPED_TRACE(quality);
+        m_Renderer->Renderer_SetRenderQuality(quality);
+        const uint8_t blue[4] = {206, 234, 255, 0}, red[4] = {255, 0, 0, 255};
+        std::memcpy(m_Renderer->m_ClearColor, blue, 4);
+        Beat(0);
+        Beat(0);
+        ASSERT_EQ(m_Renderer->Renderer_CanDrawArea(), 1);
+        // The frame clears to red inside the area only.
+        REN_RenderArea area;
+        area.m_Rect[0] = 10, area.m_Rect[1] = 20, area.m_Rect[2] = 30, area.m_Rect[3] = 40;
+        ASSERT_EQ(m_Renderer->Renderer_SetDrawArea(&area), 1);
+        std::memcpy(m_Renderer->m_ClearColor, red, 4);
+        Beat(0);
+        m_Renderer->Renderer_SetDrawArea(nullptr);
+        std::memcpy(m_Renderer->m_ClearColor, blue, 4);
+        // The back buffer, which the window shows once the frame is presented (rows bottom first).
+        const PIG_Point size = m_Renderer->m_ScreenSize;
+        PIG_Bitmap32 screen;
+        ASSERT_EQ(Device()->Device_ReadTextureRows(Device()->GetBackBufferD3D(), 0, size.y - 1, size.x,
+                                                   size.y, 1, &screen),
+                  1);
+        auto at = [&](int x, int y)
+        {
+            const PIG_Color::BGRA_U8 p = screen.Bitmap_At(x, size.y - 1 - y);
+            return std::vector<int>{p.r, p.g, p.b};
+        };
+        // Inside, away from the edges (the frame buffer's picture is drawn scaled and filtered).
+        EXPECT_EQ(at(15, 25), (std::vector<int>{255, 0, 0}));
+        EXPECT_EQ(at(25, 35), (std::vector<int>{255, 0, 0}));
+        for (const auto& outside :
+             {std::array<int, 2>{30, 39}, {9, 20}, {20, 40}, {20, 19}, {size.x - 1, size.y - 1}})
+            EXPECT_EQ(at(outside[0], outside[1]), (std::vector<int>{206, 234, 255}))
+                << outside[0] << "," << outside[1];
+    }
+}
+
 TEST_F(RendererTest, QualitiesAndTheirBuffers)
 {
     const char* names[] = {"off", "low", "medium", "high", "ultra", "off", "off", "off"};
