@@ -188,8 +188,5 @@ void SGX_AppletPlacement::OnMemberPickedImplementation(
         return;
     SGS_Scene* scene = menu->Member_GetScene();
     if (scene && scene->Scene_GetFrontMenuOfLayer(menu) == static_cast<SGS_Member*>(menu)) return;
-    // The menu takes its scene's focus, but the keyboard stays with the view that was clicked: the
-    // press gave it to the placed scene, and a pick that ends late (after a room was entered from
-    // the menu) must not hand it back to the menu's view.
-    menu->Menu_BringToFront(1, 0);
+    menu->Menu_BringToFront(1, 1);
 }

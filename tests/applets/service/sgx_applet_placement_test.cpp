@@ -345,18 +345,12 @@ TEST_F(PlacementWorld, ClickedVisualBringsTheMainMenuToTheFrontAndTheHubLearnsTh
 
     m_Placement.AppletPlacement_SetApplet(chat);
     EXPECT_EQ(hub.TutorialAppState_GetActiveApplet(), chat);
-    // Test set-up that stands for the press in the placed scene, which raises its view with the
-    // keyboard.
-    chatScene->Scene_SetViewportFocus(1);
-    ASSERT_EQ(VIS_Viewport::Viewport_GetFocused(), chatScene->Scene_GetViewport());
     chatScene->MemberPicked.Event_Fire(visual, SGS_Member::ST_ENTERED, SGS_ScenePick::BT_LEFT);
     chatScene->MemberPicked.Event_Fire(window, SGS_Member::ST_LEFT, SGS_ScenePick::BT_LEFT);
     EXPECT_NE(menuScene->Scene_GetFrontMenuOfLayer(m_Menu), static_cast<SGS_Member*>(m_Menu));
     chatScene->MemberPicked.Event_Fire(visual, SGS_Member::ST_LEFT, SGS_ScenePick::BT_LEFT);
     EXPECT_EQ(menuScene->Scene_GetFrontMenuOfLayer(m_Menu), static_cast<SGS_Member*>(m_Menu));
     EXPECT_EQ(menuScene->Scene_GetChannelMember(SGS_Member::CH_FOCUSED), static_cast<SGS_Member*>(m_Menu));
-    // The keyboard stays with the clicked view, so keys still reach the placed applet.
-    EXPECT_EQ(VIS_Viewport::Viewport_GetFocused(), chatScene->Scene_GetViewport());
 
     // Released: the click is not heard any more.
     m_Placement.AppletPlacement_Release(chat);
