@@ -87,7 +87,7 @@ touch "$tmp/marker"
 client=$!
 reached=0
 for _ in $(seq 2400); do
-  if grep -q "^web [0-9]* < GET /login" "$tmp/run/world.log" 2>/dev/null; then reached=1; break; fi
+  if grep -q "^web [0-9]* < GET /[a-z][a-z]/login" "$tmp/run/world.log" 2>/dev/null; then reached=1; break; fi
   kill -0 "$client" 2>/dev/null || fail "the installed program ended before the sign-in form"
   sleep 0.1
 done
