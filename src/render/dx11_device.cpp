@@ -349,7 +349,7 @@ int32_t DX11_Device::Device_Present()
 
 int32_t DX11_Device::Device_CanDrawRect() const
 {
-    if (!m_Context || !m_BackBuffer || m_SwapChainDesc.sampleDesc.count > 1) return 0;
+    if (!m_Context || !m_BackBuffer) return 0;
     return !m_FrameBuffer || m_FrameBuffer->FrameBuffer_CanDrawRect() ? 1 : 0;
 }
 

@@ -36,8 +36,8 @@ public:
     void ClearBuffers(const uint8_t* colour, int32_t clearDepth);
     // 1 when the frame was handed to the window (not while occluded or lost).
     int32_t Device_Present();
-    // 1 when a frame may redraw a rectangle of the last one: single-sample buffers, and a frame
-    // buffer (when there is one) whose picture the last frame drew.
+    // 1 when a frame may redraw a rectangle of the last one: no frame buffer, or one whose
+    // single-sample picture the last frame drew.
     int32_t Device_CanDrawRect() const;
     // Keeps the frame's draws and clears inside the rectangle of the screen: in the back buffer and
     // in the frame buffer's picture (the part under it); null lifts it. 1 when set.

@@ -132,6 +132,9 @@ bool SgsSceneControllerPoseAreas(const CON_Array1D<SGS_Scene*>& order, SGS_Rende
             if (!asset || !asset->Visual_GetCollisionMesh()) return false;
             REN_RenderArea area;
             visual->Visual_GetRenderArea(area, 0, 1);
+            // The area is relative to the scene's origin on the screen.
+            const MAT_Vector2 origin = scene->Scene_GetOrigin();
+            area.RenderArea_Move(origin.x, origin.y);
             areas[i].RenderArea_Include(area);
         }
     }

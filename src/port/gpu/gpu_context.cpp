@@ -115,6 +115,8 @@ struct DeviceContext::State
     {
         uint32_t texture = 0;
         Rect rect;
+        Texture2D* target = nullptr; // not referenced; valid while texture names it
+        Ref<Texture2D> border;       // a multisampled target's pixels around the rectangle
     };
     Cut cuts[kDrawRects];
     int cutApplied = -1;
@@ -329,6 +331,53 @@ void DeviceContext::ClearRenderTargetView(RenderTargetView* view, const float co
                                 0, color);
 }
 
+namespace
+{
+// The strips of kDrawRectBorder pixels around a rectangle, inside a w x h texture.
+constexpr int32_t kDrawRectBorder = 2;
+template <class F> void ForEachBorderStrip(const Rect& r, int32_t w, int32_t h, F copy)
+{
+    const int32_t b = kDrawRectBorder;
+    const Rect strips[4] = {{r.left - b, r.top - b, r.right + b, r.top},
+                            {r.left - b, r.bottom, r.right + b, r.bottom + b},
+                            {r.left - b, r.top, r.left, r.bottom},
+                            {r.right, r.top, r.right + b, r.bottom}};
+    for (const Rect& s : strips)
+    {
+        const int32_t x0 = std::max(s.left, 0), y0 = std::max(s.top, 0);
+        const int32_t x1 = std::min(s.right, w), y1 = std::min(s.bottom, h);
+        if (x1 > x0 && y1 > y0) copy(x0, y0, x1 - x0, y1 - y0);
+    }
+}
+} // namespace
+
+void DeviceContext::KeepBorder(int index, bool restore)
+{
+    State::Cut& cut = state_->cuts[index];
+    Texture2D* t = cut.target;
+    if (!t || t->desc_.sampleDesc.count <= 1 || !device_->Live()) return;
+    if (!restore)
+    {
+        const Texture2DDesc& d = t->desc_;
+        Texture2DDesc have{};
+        if (cut.border) cut.border->GetDesc(&have);
+        if (!cut.border || have.width != d.width || have.height != d.height || have.format != d.format ||
+            have.sampleDesc.count != d.sampleDesc.count || cut.border->windowOrder_ != t->windowOrder_)
+        {
+            if (Failed(device_->MakeTexture2D(d, cut.border.put(), t->windowOrder_))) return;
+        }
+    }
+    if (!cut.border) return;
+    Texture2D* from = restore ? cut.border.get() : t;
+    Texture2D* to = restore ? t : cut.border.get();
+    ForEachBorderStrip(cut.rect, int32_t(t->desc_.width), int32_t(t->desc_.height),
+                       [&](int32_t x, int32_t y, int32_t w, int32_t h)
+                       {
+                           gl::CopyImageSubData(from->name_, from->target_, 0, x, y, 0, to->name_,
+                                                to->target_, 0, x, y, 0, w, h, 1);
+                       });
+}
+
 bool DeviceContext::SetDrawRect(Texture2D* texture, const Rect& rect)
 {
     if (!state_) return false;
@@ -336,17 +385,30 @@ bool DeviceContext::SetDrawRect(Texture2D* texture, const Rect& rect)
     s.cutApplied = -1;
     if (!texture)
     {
-        for (State::Cut& cut : s.cuts) cut = State::Cut{};
+        for (int i = 0; i < kDrawRects; ++i)
+            if (s.cuts[i].texture)
+            {
+                KeepBorder(i, true);
+                s.cuts[i].texture = 0;
+                s.cuts[i].target = nullptr;
+            }
         return true;
     }
     if (!texture->name_) return false;
-    for (State::Cut& cut : s.cuts)
-        if (cut.texture == texture->name_ || !cut.texture)
-        {
-            cut = State::Cut{texture->name_, rect};
-            return true;
-        }
-    return false;
+    // The texture's own rectangle, else a free one.
+    int at = -1;
+    for (int i = 0; i < kDrawRects && at < 0; ++i)
+        if (s.cuts[i].texture == texture->name_) at = i;
+    for (int i = 0; i < kDrawRects && at < 0; ++i)
+        if (!s.cuts[i].texture) at = i;
+    if (at < 0) return false;
+    State::Cut& cut = s.cuts[at];
+    if (cut.texture) KeepBorder(at, true);
+    cut.texture = texture->name_;
+    cut.target = texture;
+    cut.rect = rect;
+    KeepBorder(at, false);
+    return true;
 }
 
 void DeviceContext::CutTo(const Texture2D* texture)
@@ -771,8 +833,18 @@ void DeviceContext::ForgetTexture(uint32_t name)
 {
     if (!state_) return;
     state_->framebufferDirty = true;
-    for (State::Cut& cut : state_->cuts)
-        if (cut.texture == name) cut = State::Cut{};
+    // A border texture that goes with it comes back here: it is let go of after the walk.
+    Ref<Texture2D> gone[kDrawRects];
+    for (int i = 0; i < kDrawRects; ++i)
+    {
+        State::Cut& cut = state_->cuts[i];
+        if (cut.texture == name)
+        {
+            cut.texture = 0;
+            cut.target = nullptr;
+        }
+        if (cut.border && cut.border->name_ == name) std::swap(gone[i], cut.border);
+    }
     for (uint32_t u = 0; u < kTextureSlots; ++u)
         if (state_->glTexture[u] == name) state_->glTexture[u] = ~0u;
 }

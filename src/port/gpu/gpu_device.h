@@ -885,7 +885,8 @@ public:
     // resolves and presents are never cut, nor is any other target. Up to kDrawRects textures at
     // once (false for one more, or a texture without storage); a second call for a texture
     // replaces its rectangle. A null texture lifts them all; a texture's release lifts its own (it
-    // is not referenced).
+    // is not referenced). A multisampled texture's pixels beside the rectangle are exact once it
+    // is lifted (see KeepBorder).
     static constexpr int kDrawRects = 2;
     bool SetDrawRect(Texture2D* texture, const Rect& rect);
     // Clears ignore the bound states (masks, viewport) but for the draw rectangle.
@@ -922,6 +923,10 @@ private:
     // Turns OpenGL's scissor test on for the draw rectangle where the texture is the one it cuts,
     // off elsewhere.
     void CutTo(const Texture2D* texture);
+    // Copies the pixels around a multisampled texture's draw rectangle aside (restore false) or
+    // back (restore true): Mesa's software rasteriser lets a cut draw reach samples of the row
+    // beside the rectangle, which are put back when the rectangle is lifted.
+    void KeepBorder(int cut, bool restore);
     void ForgetTexture(uint32_t name);
     void DropState(); // lets go of every bound object
     void ForgetBuffers();

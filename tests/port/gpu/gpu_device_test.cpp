@@ -1342,9 +1342,7 @@ TEST_F(Gpu, TheLastDevicesRasteriserIsKnownAndMesasSoftwareOnesAreTold)
 // A frame redrawn inside a draw rectangle over a kept back buffer: the rectangle's clears and draws
 // change only its pixels, a second texture keeps to its own rectangle and one without is drawn
 // whole, presenting is not cut, and where the rectangle covers what changed the window shows the
-// same pixels as the whole frame. (Single-sample targets: on Mesa's software rasteriser a cut
-// multisampled target takes samples of the row above the rectangle, so the renderer cuts only
-// single-sample ones.)
+// same pixels as the whole frame; for a multisampled back buffer too.
 TEST_F(Gpu, ADrawRectangleRedrawsOnlyItsPixelsAndMatchesTheWholeFrame)
 {
     Ref<ShaderResourceView> patternView, whiteView;
@@ -1362,76 +1360,97 @@ TEST_F(Gpu, ADrawRectangleRedrawsOnlyItsPixelsAndMatchesTheWholeFrame)
     ASSERT_EQ(device->CreateTexture2D(od, other.put()), Result::Ok);
     ASSERT_EQ(device->CreateRenderTargetView(other.get(), nullptr, otherView.put()), Result::Ok);
 
-    // The frame with the moving quad's left edge at x (it is half the screen wide and tall).
-    auto frame = [&](float x)
+    for (const uint32_t samples : {1u, 4u})
     {
-        Bind(otherView.get(), nullptr, kW, kH);
-        context->OMSetBlendState(nullptr, nullptr, 0xFFFFFFFF);
-        context->OMSetDepthStencilState(nullptr, 0);
-        Clear(otherView.get(), {0, 255, 0, 255});
-        const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
-        Draw(Quad(-1, -1, 0, 1, 0.5f), whiteView.get(), grey);
-        Bind(backView.get(), depthView.get(), kW, kH);
-        Clear(backView.get(), {0, 0, 64, 255});
-        context->ClearDepthStencilView(depthView.get(), ClearFlags::Depth, 1.0f, 0);
-        context->OMSetDepthStencilState(depthState.get(), 0);
-        context->RSSetState(cullBack.get());
-        const float opaque[4] = {1, 1, 1, 1}, yellow[4] = {1, 1, 0, 1}, halfBlack[4] = {0, 0, 0, 0.5f};
-        Draw(Quad(-0.75f, -0.75f, 0.75f, 0.75f, 0.75f), patternView.get(), opaque);
-        Draw(Quad(x, -0.5f, x + 0.5f, 0.5f, 0.5f), whiteView.get(), yellow);
-        context->OMSetBlendState(blend.get(), nullptr, 0xFFFFFFFF);
-        Draw(Quad(0, -1, 1, 1, 0.25f), whiteView.get(), halfBlack);
-    };
-    auto window = [&]
-    {
-        std::vector<uint8_t> rgba;
-        uint32_t w = 0, h = 0;
-        EXPECT_EQ(swapChain->Present(0, 0), Result::Ok);
-        EXPECT_EQ(swapChain->ReadWindow(rgba, w, h), Result::Ok);
-        return rgba;
-    };
-    // The other target: grey left of column split, green right of it, black where it kept the clear.
-    auto expectOther = [&](uint32_t split, uint32_t keptFrom, const char* what)
-    {
-        const std::vector<Pixel> pixels = ReadBack(other.get());
-        for (uint32_t y = 0; y < kH; ++y)
-            for (uint32_t x = 0; x < kW; ++x)
-            {
-                SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
-                const Pixel want = x >= keptFrom ? Pixel{0, 0, 0, 255}
-                                   : x < split   ? Pixel{128, 128, 128, 255}
-                                                 : Pixel{0, 255, 0, 255};
-                ExpectNear(pixels[y * kW + x], want, 1, what);
-            }
-    };
-    frame(-0.5f);
-    const std::vector<uint8_t> before = window();
-    frame(-0.25f);
-    const std::vector<uint8_t> after = window();
-    ASSERT_NE(before, after);
+        SCOPED_TRACE(samples);
+        Ref<SwapChain> chain;
+        Ref<Texture2D> buffer, depthBuffer;
+        Ref<RenderTargetView> view;
+        Ref<DepthStencilView> depthBufferView;
+        if (samples == 1)
+            chain = swapChain, buffer = backBuffer, depthBuffer = depth, view = backView,
+            depthBufferView = depthView;
+        else
+        {
+            SwapChainDesc desc;
+            swapChain->GetDesc(&desc);
+            desc.sampleDesc.count = samples;
+            ASSERT_EQ(device->CreateSwapChain(desc, chain.put()), Result::Ok);
+            ASSERT_EQ(chain->GetBuffer(0, buffer.put()), Result::Ok);
+            ASSERT_EQ(device->CreateRenderTargetView(buffer.get(), nullptr, view.put()), Result::Ok);
+            MakeDepth(kW, kH, samples, depthBuffer, depthBufferView);
+        }
+        // The frame with the moving quad's left edge at x (it is half the screen wide and tall).
+        auto frame = [&](float x)
+        {
+            Bind(otherView.get(), nullptr, kW, kH);
+            context->OMSetBlendState(nullptr, nullptr, 0xFFFFFFFF);
+            context->OMSetDepthStencilState(nullptr, 0);
+            Clear(otherView.get(), {0, 255, 0, 255});
+            const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
+            Draw(Quad(-1, -1, 0, 1, 0.5f), whiteView.get(), grey);
+            Bind(view.get(), depthBufferView.get(), kW, kH);
+            Clear(view.get(), {0, 0, 64, 255});
+            context->ClearDepthStencilView(depthBufferView.get(), ClearFlags::Depth, 1.0f, 0);
+            context->OMSetDepthStencilState(depthState.get(), 0);
+            context->RSSetState(cullBack.get());
+            const float opaque[4] = {1, 1, 1, 1}, yellow[4] = {1, 1, 0, 1}, halfBlack[4] = {0, 0, 0, 0.5f};
+            Draw(Quad(-0.75f, -0.75f, 0.75f, 0.75f, 0.75f), patternView.get(), opaque);
+            Draw(Quad(x, -0.5f, x + 0.5f, 0.5f, 0.5f), whiteView.get(), yellow);
+            context->OMSetBlendState(blend.get(), nullptr, 0xFFFFFFFF);
+            Draw(Quad(0, -1, 1, 1, 0.25f), whiteView.get(), halfBlack);
+        };
+        auto window = [&]
+        {
+            std::vector<uint8_t> rgba;
+            uint32_t w = 0, h = 0;
+            EXPECT_EQ(chain->Present(0, 0), Result::Ok);
+            EXPECT_EQ(chain->ReadWindow(rgba, w, h), Result::Ok);
+            return rgba;
+        };
+        // The other target: grey left of column split, green right of it, black where it kept the clear.
+        auto expectOther = [&](uint32_t split, uint32_t keptFrom, const char* what)
+        {
+            const std::vector<Pixel> pixels = ReadBack(other.get());
+            for (uint32_t y = 0; y < kH; ++y)
+                for (uint32_t x = 0; x < kW; ++x)
+                {
+                    SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
+                    const Pixel want = x >= keptFrom ? Pixel{0, 0, 0, 255}
+                                       : x < split   ? Pixel{128, 128, 128, 255}
+                                                     : Pixel{0, 255, 0, 255};
+                    ExpectNear(pixels[y * kW + x], want, 1, what);
+                }
+        };
+        frame(-0.5f);
+        const std::vector<uint8_t> before = window();
+        frame(-0.25f);
+        const std::vector<uint8_t> after = window();
+        ASSERT_NE(before, after);
 
-    // The moving quad covers columns 16 to 32 before and 24 to 40 after, rows 12 to 36; the other
-    // target is redrawn up to column 48 only.
-    frame(-0.5f);
-    Clear(otherView.get(), {0, 0, 0, 255});
-    ASSERT_TRUE(context->SetDrawRect(backBuffer.get(), Rect{16, 12, 40, 36}));
-    ASSERT_TRUE(context->SetDrawRect(other.get(), Rect{0, 0, 48, int32_t(kH)}));
-    frame(-0.25f);
-    expectOther(kW / 2, 48, "a second texture keeps to its rectangle");
-    EXPECT_EQ(window(), after) << "the rectangle holds all that changed";
-    Texture2D* third = depth.get();
-    EXPECT_FALSE(context->SetDrawRect(third, Rect{})) << "one texture more than kept";
+        // The moving quad covers columns 16 to 32 before and 24 to 40 after, rows 12 to 36; the other
+        // target is redrawn up to column 48 only.
+        frame(-0.5f);
+        Clear(otherView.get(), {0, 0, 0, 255});
+        ASSERT_TRUE(context->SetDrawRect(buffer.get(), Rect{16, 12, 40, 36}));
+        ASSERT_TRUE(context->SetDrawRect(other.get(), Rect{0, 0, 48, int32_t(kH)}));
+        frame(-0.25f);
+        expectOther(kW / 2, 48, "a second texture keeps to its rectangle");
+        Texture2D* third = depth.get();
+        EXPECT_FALSE(context->SetDrawRect(third, Rect{})) << "one texture more than kept";
+        context->SetDrawRect(nullptr, Rect{});
+        EXPECT_EQ(window(), after) << "the rectangle holds all that changed";
 
-    // A rectangle away from the change keeps the last frame, clears included; a texture without
-    // one is drawn whole.
-    context->SetDrawRect(nullptr, Rect{});
-    Clear(otherView.get(), {0, 0, 0, 255});
-    ASSERT_TRUE(context->SetDrawRect(backBuffer.get(), Rect{0, 0, 8, 8}));
-    frame(-0.5f);
-    expectOther(kW / 2, kW, "a texture without a rectangle");
-    EXPECT_EQ(window(), after);
-    // Lifted, the frame is whole again.
-    context->SetDrawRect(nullptr, Rect{});
-    frame(-0.5f);
-    EXPECT_EQ(window(), before);
+        // A rectangle away from the change keeps the last frame, clears included; a texture without
+        // one is drawn whole.
+        Clear(otherView.get(), {0, 0, 0, 255});
+        ASSERT_TRUE(context->SetDrawRect(buffer.get(), Rect{0, 0, 8, 8}));
+        frame(-0.5f);
+        expectOther(kW / 2, kW, "a texture without a rectangle");
+        context->SetDrawRect(nullptr, Rect{});
+        EXPECT_EQ(window(), after);
+        // Lifted, the frame is whole again.
+        frame(-0.5f);
+        EXPECT_EQ(window(), before);
+    }
 }

@@ -325,9 +325,9 @@ TEST_F(RendererTest, NewBuffersAreClearedOnceBeforeTheirFirstFrameShows)
     }
 }
 
-// A frame may redraw a part of the last one only where the buffers still hold the last frame shown
-// and a single-sample back buffer (or a frame buffer's picture) is drawn into; a frame kept to an
-// area changes only its pixels, with or without a frame buffer.
+// A frame may redraw a part of the last one only where the buffers still hold the last frame shown;
+// a frame kept to an area changes only its pixels, into a plain or a multisampled back buffer or
+// through a frame buffer.
 TEST_F(RendererTest, AFrameRedrawsAnAreaOnlyOverTheLastFrameShown)
 {
     Make();
@@ -351,7 +351,7 @@ TEST_F(RendererTest, AFrameRedrawsAnAreaOnlyOverTheLastFrameShown)
          1},
         {"a frame buffer made", [&] { m_Renderer->Renderer_SetRenderQuality(REN_Renderer::RQ_MEDIUM); }, 1},
         {"a multisampled back buffer", [&] { m_Renderer->Renderer_SetRenderQuality(REN_Renderer::RQ_LOW); },
-         0},
+         1},
         {"back to a plain back buffer", [&] { m_Renderer->Renderer_SetRenderQuality(REN_Renderer::RQ_OFF); },
          1},
     };
@@ -365,7 +365,7 @@ TEST_F(RendererTest, AFrameRedrawsAnAreaOnlyOverTheLastFrameShown)
         EXPECT_EQ(m_Renderer->Renderer_CanDrawArea(), c.canAfterFrames) << "after whole frames shown";
     }
 
-    for (const auto quality : {REN_Renderer::RQ_OFF, REN_Renderer::RQ_MEDIUM})
+    for (const auto quality : {REN_Renderer::RQ_OFF, REN_Renderer::RQ_LOW, REN_Renderer::RQ_MEDIUM})
     {
         SCOPED_TRACE(quality);
         m_Renderer->Renderer_SetRenderQuality(quality);
