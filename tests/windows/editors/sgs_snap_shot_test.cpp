@@ -405,6 +405,18 @@ TEST_F(SnapShotWorld, TheWindowOpensClearOfTheMainMenu)
         m_Menu->Menu_GetScreenPosition(centre, 0, 1);
         EXPECT_EQ(Size(centre), Size({row.cx, row.cy}));
     }
+    // A frame of 640 x 480 leaves no room above the menu: it stays below the tab bar, on the screen.
+    Menu* large = m_MenuScene->CreateMember<Menu>(MOS_StringTemp(u"large"), nullptr, 1);
+    large->FindNode<DAB_Vector3>(u"framesize")->Vector3_SetValue(640.0, 480.0, 0.0, 0);
+    large->SnapShot_Start();
+    large->SnapShot_SetScene(nullptr);
+    SGS_SceneInput::GetStaticLastPointerPosition() = MAT_Vector2{400.0f, 600.0f};
+    ASSERT_EQ(large->SnapShot_Open(0, 0), 1);
+    Step(1.0f);
+    EXPECT_EQ(Size(large->SnapShot_GetFrameSize()), "640x480");
+    PIG_Point centre;
+    large->Menu_GetScreenPosition(centre, 0, 1);
+    EXPECT_EQ(Size(centre), Size({96 + 336, 36 + 264}));
 }
 
 TEST_F(SnapShotWorld, OddAndMissingFrameSizes)

@@ -388,8 +388,10 @@ MAT_Vector2 SGS_SnapShot::SnapShot_KeepClearOfTheMenu(MAT_Vector2 at) const
     const float zoom = m_Zooms[format] >= kZoomMin ? std::min(m_Zooms[format], kZoomMax) : kZoomMin;
     const float w = format == kWholeView ? 0.0f : std::floor(float(m_FrameSizes[format].x) * zoom);
     const float h = format == kWholeView ? 0.0f : std::floor(float(m_FrameSizes[format].y) * zoom);
+    // Where there is no room for both, the frame stays below the tab bar and right of the button:
+    // the picture it takes stays on the screen.
     const auto keep = [](float value, float low, float high)
-    { return low <= high ? std::clamp(value, low, high) : (low + high) * 0.5f; };
+    { return low <= high ? std::clamp(value, low, high) : low; };
     at.x = keep(at.x, kLeft + (w + 32.0f) * 0.5f, float(size.x) - kRight - (w + 32.0f) * 0.5f);
     at.y = keep(at.y, kTop + (h + 48.0f) * 0.5f, float(size.y) - kBottom - h * 0.5f - kBelow);
     return at;
