@@ -369,56 +369,6 @@ TEST_F(SnapShotWorld, FormatsZoomStepsAndTheFrameLayout)
     EXPECT_EQ(m_Menu->Member_IsMarked(), 0);
 }
 
-// Opened at its point, the frame and its controls stay clear of the main menu's bars:
-// the tab bar (36 px at the top), the browser button (96 px at the left) and the menu (140 px at the
-// bottom, the check boxes reaching 72 px below the frame); an origin that leaves them clear is kept.
-TEST_F(SnapShotWorld, TheWindowOpensClearOfTheMainMenu)
-{
-    // A landscape frame of 320 x 200 on the world's screen of 800 x 600: room for both.
-    auto* sizes = m_Menu->FindNode<DAB_Vector3>(u"framesize");
-    ASSERT_NE(sizes, nullptr);
-    sizes->Vector3_SetValue(320.0, 200.0, 0.0, 0);
-    m_Options->FindNode<DAB_S32>(u"snapshotformat")->S32_SetValue(0, 0);
-    ASSERT_NO_FATAL_FAILURE(Start());
-    m_Menu->SnapShot_SetScene(nullptr);
-    const PIG_Point size = DOB_Screen::Screen_GetInstance()->Screen_GetSize();
-    ASSERT_EQ(Size(size), "800x600");
-    struct Row
-    {
-        float x, y;     // the pointer on the screen, where a window without a scene opens
-        int32_t cx, cy; // where the frame's centre comes
-    };
-    // Frame and border 352 x 248; the check boxes end 172 px below the centre.
-    const Row rows[] = {
-        {0.0f, 0.0f, 96 + 176, 36 + 124},   {800.0f, 600.0f, 800 - 8 - 176, 600 - 140 - 172},
-        {800.0f, 0.0f, 800 - 8 - 176, 160}, {0.0f, 600.0f, 272, 288},
-        {400.0f, 250.0f, 400, 250}, // clear of the bars: kept
-    };
-    for (const Row& row : rows)
-    {
-        SCOPED_TRACE(std::to_string(row.x) + "," + std::to_string(row.y));
-        // Set-up: the pointer's last position, as the scene input keeps it.
-        SGS_SceneInput::GetStaticLastPointerPosition() = MAT_Vector2{row.x, row.y};
-        Open();
-        EXPECT_EQ(Size(m_Menu->SnapShot_GetFrameSize()), "320x200");
-        PIG_Point centre;
-        m_Menu->Menu_GetScreenPosition(centre, 0, 1);
-        EXPECT_EQ(Size(centre), Size({row.cx, row.cy}));
-    }
-    // A frame of 640 x 480 leaves no room above the menu: it stays below the tab bar, on the screen.
-    Menu* large = m_MenuScene->CreateMember<Menu>(MOS_StringTemp(u"large"), nullptr, 1);
-    large->FindNode<DAB_Vector3>(u"framesize")->Vector3_SetValue(640.0, 480.0, 0.0, 0);
-    large->SnapShot_Start();
-    large->SnapShot_SetScene(nullptr);
-    SGS_SceneInput::GetStaticLastPointerPosition() = MAT_Vector2{400.0f, 600.0f};
-    ASSERT_EQ(large->SnapShot_Open(0, 0), 1);
-    Step(1.0f);
-    EXPECT_EQ(Size(large->SnapShot_GetFrameSize()), "640x480");
-    PIG_Point centre;
-    large->Menu_GetScreenPosition(centre, 0, 1);
-    EXPECT_EQ(Size(centre), Size({96 + 336, 36 + 264}));
-}
-
 TEST_F(SnapShotWorld, OddAndMissingFrameSizes)
 {
     auto* sizes = m_Menu->FindNode<DAB_Vector3>(u"framesize");

@@ -235,7 +235,7 @@ int32_t SGS_SnapShot::SnapShot_Open(int32_t bringToFront, int32_t argument)
         at = scene->Scene_GetScreenOffset();
         if (DOB_Screen* screen = DOB_Screen::Screen_GetInstance()) at = screen->Screen_RelativeToPixel(at);
     }
-    Menu_SetPosition(SnapShot_KeepClearOfTheMenu(at), 0, 0.0f, MAT_Vector2{0.0f, 0.0f});
+    Menu_SetPosition(at, 0, 0.0f, MAT_Vector2{0.0f, 0.0f});
     SnapShot_Reset();
     SnapShot_SetMenuChoice(0);
     SnapShot_SetBackgroundChoice(1);
@@ -374,27 +374,6 @@ void SGS_SnapShot::SnapShot_PlaceControls()
     const int32_t height = SnapShotTrunc(m_Height.Channel_GetValue());
     controls->m_Position = MAT_Vector3{frame->m_Position.x, frame->m_Position.y + float(height / 2 + 10),
                                        frame->m_Position.z};
-}
-
-MAT_Vector2 SGS_SnapShot::SnapShot_KeepClearOfTheMenu(MAT_Vector2 at) const
-{
-    // The main menu's bars, in pixels from the screen's edges, and the controls' rows below the
-    // frame (the button bar 10 px below it, the check boxes to 72 px).
-    constexpr float kTop = 36.0f, kLeft = 96.0f, kRight = 8.0f, kBottom = 140.0f, kBelow = 72.0f;
-    DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
-    const int32_t format = SGS_GetSnapshotFormat();
-    if (!screen || format < 0 || format >= kFormatCount) return at;
-    const PIG_Point size = screen->Screen_GetSize();
-    const float zoom = m_Zooms[format] >= kZoomMin ? std::min(m_Zooms[format], kZoomMax) : kZoomMin;
-    const float w = format == kWholeView ? 0.0f : std::floor(float(m_FrameSizes[format].x) * zoom);
-    const float h = format == kWholeView ? 0.0f : std::floor(float(m_FrameSizes[format].y) * zoom);
-    // Where there is no room for both, the frame stays below the tab bar and right of the button:
-    // the picture it takes stays on the screen.
-    const auto keep = [](float value, float low, float high)
-    { return low <= high ? std::clamp(value, low, high) : low; };
-    at.x = keep(at.x, kLeft + (w + 32.0f) * 0.5f, float(size.x) - kRight - (w + 32.0f) * 0.5f);
-    at.y = keep(at.y, kTop + (h + 48.0f) * 0.5f, float(size.y) - kBottom - h * 0.5f - kBelow);
-    return at;
 }
 
 PIG_Point SGS_SnapShot::SnapShot_GetBaseFrameSize(int32_t format) const

@@ -68,11 +68,6 @@ public:
     void SnapShot_SetMenuChoice(int32_t state);
     void SnapShot_SetBackgroundChoice(int32_t state);
     void SnapShot_PlaceControls();
-    // The point at which the window, opened there with the current format and zoom, keeps its frame
-    // and its controls clear of the main menu's bars (the tab bar at the top, the browser button at
-    // the left, the menu at the bottom); where the screen has no room for all, the frame keeps clear
-    // of the tab bar and the button.
-    MAT_Vector2 SnapShot_KeepClearOfTheMenu(MAT_Vector2 at) const;
 
     // ---- capture and upload ----
     void SnapShot_RequestPicture(const MOS_FileName& file);
