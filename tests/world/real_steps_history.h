@@ -26,7 +26,7 @@ void RealStepHistoryAfterAKill(XScreen& screen, RealRun& run, const ScreenBox& c
     EXPECT_EQ(run.End(30), 128 + SIGKILL) << run.Errors();
 
     ASSERT_TRUE(run.Start());
-    ASSERT_TRUE(RealRunUntil(120, [&] { return RealRunLogHas(run, "< GET /login"); })) << run.Errors();
+    ASSERT_TRUE(RealRunUntil(120, [&] { return RealRunLogHas(run, "< GET /en/login"); })) << run.Errors();
     std::optional<ScreenBox> button;
     ASSERT_TRUE(RealRunFindButton(screen, button)) << run.Log();
     auto clicked = std::chrono::steady_clock::now();
