@@ -879,14 +879,17 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         << "flags " << std::hex << avatars[0]->User_GetUserFlags() << " " << avatars[1]->User_GetUserFlags()
         << std::dec << "\n"
         << m_World.Log() << LogText();
+    // Alice wears the world's female figure, Rowan its male one.
+    std::vector<std::string> loaded;
     for (SGS_User* avatar : avatars)
     {
         ASSERT_NE(avatar->Visual_GetCurrentAsset(), nullptr);
-        EXPECT_EQ(Narrow(std::u16string(
-                      avatar->Visual_GetCurrentAsset()->m_RequestedName.StringMemory_GetText(),
-                      size_t(avatar->Visual_GetCurrentAsset()->m_RequestedName.StringMemory_GetLength()))),
-                  "worldling");
+        loaded.push_back(Narrow(std::u16string(
+            avatar->Visual_GetCurrentAsset()->m_RequestedName.StringMemory_GetText(),
+            size_t(avatar->Visual_GetCurrentAsset()->m_RequestedName.StringMemory_GetLength()))));
     }
+    std::sort(loaded.begin(), loaded.end());
+    EXPECT_EQ(loaded, (std::vector<std::string>{"am0001-00-male-00", "worldling"}));
     for (int i = 0; i < 10; ++i) APP_RunPhase(APP_PHASE_FRAME);
 
     // Item 102's meta makes it a labelled door once its asset has loaded; the floor has neither.

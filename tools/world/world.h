@@ -97,8 +97,9 @@ bool World_SetDesValues(std::string& text, std::string_view path, const std::vec
 bool World_WritePack(const WorldAddresses& addresses, const std::string& content, const std::string& generated,
                      const std::string& folder, std::string& error);
 
-// The avatar's skin colour: nothing else in the world shows it.
-inline constexpr std::array<uint8_t, 3> kWorldSkinColour{230, 40, 200};
+// The avatars' skin tone (their skin texture and the colour of their faces): nothing else in the world
+// shows it.
+inline constexpr std::array<uint8_t, 3> kWorldSkinColour{224, 172, 138};
 // The try-on hat's flat colour: nothing else in the world shows it.
 inline constexpr std::array<uint8_t, 3> kWorldHatColour{200, 20, 40};
 // The face's two hair items, one flat colour each (picture and preview).
