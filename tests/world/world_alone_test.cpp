@@ -1389,7 +1389,10 @@ TEST(WorldAssets, TheGeneratedPeopleShareASkeletonAndMoveTheirLimbs)
         ASSERT_TRUE(files.count(depot));
         const std::string name(figure);
         std::map<std::string, std::string> inside =
-            DepotFiles(files[depot], scratch.Folder(), nullptr, {name + "\\m.brb", name + "\\m.msh"});
+            DepotFiles(files[depot], scratch.Folder(), nullptr, {name + "\\m.brb", name + "\\m.msh", name + "\\m.vis"});
+        // The figure stands and walks in the world's animations, which the host serves.
+        for (const char* animation : {"default = \"worldling-idle\"", "walk = \"worldling-walk\""})
+            EXPECT_NE(inside[name + "\\m.vis"].find(animation), std::string::npos) << animation;
         const std::string& bones = inside[name + "\\m.brb"];
         ASSERT_TRUE(skeleton.ReadFromBytes(reinterpret_cast<const uint8_t*>(bones.data()), bones.size()));
         // Each limb's chain up to the trunk, as the bones' parents give it.
@@ -1411,8 +1414,20 @@ TEST(WorldAssets, TheGeneratedPeopleShareASkeletonAndMoveTheirLimbs)
         for (const char* part : {"\"skin-tone.png\"", "\"shirt\"", "\"trousers\"", "\"shoes\"", "\"hand_l\"",
                                  "\"foot_r\""})
             EXPECT_NE(text.find(part), std::string::npos) << part;
+        // Its clothes are in the flat colours that the screen tests know the figures by.
+        int tones = 0;
+        for (size_t at = text.find("\"tone-"); at != std::string::npos; at = text.find("\"tone-", at + 1), ++tones)
+        {
+            const unsigned rgb = unsigned(std::stoul(text.substr(at + 6, 6), nullptr, 16));
+            const std::array<uint8_t, 3> colour{uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)};
+            EXPECT_NE(std::find(kWorldClothesColours.begin(), kWorldClothesColours.end(), colour),
+                      kWorldClothesColours.end())
+                << text.substr(at + 1, 15);
+        }
+        EXPECT_EQ(tones, 3);
     }
 
+    ASSERT_TRUE(files.count("/animation/worldling-idle.rar") && files.count("/animation/worldling-walk.rar"));
     // The animations, read as the client reads them and bound to that skeleton.
     const auto turn = [&](const char* animation, const char16_t* bone, float phase)
     {

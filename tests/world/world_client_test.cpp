@@ -185,15 +185,19 @@ bool ReadShot(const std::string& path, ShotPicture& out)
 
 // The 4-connected regions of the pixels whose channels each lie within the tolerance of the colour:
 // one region number per pixel (-1 outside every region); the number of regions.
-int32_t ColourRegions(const ShotPicture& picture, const std::array<uint8_t, 3>& colour, int32_t tolerance,
-                      std::vector<int32_t>& region)
+int32_t ColourRegions(const ShotPicture& picture, const std::vector<std::array<uint8_t, 3>>& colours,
+                      int32_t tolerance, std::vector<int32_t>& region)
 {
     const auto matches = [&](int32_t x, int32_t y)
     {
         const uint8_t* p = picture.At(x, y);
-        for (size_t c = 0; c < 3; ++c)
-            if (std::abs(int32_t(p[c]) - int32_t(colour[c])) > tolerance) return false;
-        return true;
+        for (const auto& colour : colours)
+        {
+            bool near = true;
+            for (size_t c = 0; c < 3 && near; ++c) near = std::abs(int32_t(p[c]) - int32_t(colour[c])) <= tolerance;
+            if (near) return true;
+        }
+        return false;
     };
     region.assign(size_t(picture.width) * size_t(picture.height), -1);
     int32_t count = 0;
@@ -222,6 +226,11 @@ int32_t ColourRegions(const ShotPicture& picture, const std::array<uint8_t, 3>& 
             ++count;
         }
     return count;
+}
+int32_t ColourRegions(const ShotPicture& picture, const std::array<uint8_t, 3>& colour, int32_t tolerance,
+                      std::vector<int32_t>& region)
+{
+    return ColourRegions(picture, std::vector<std::array<uint8_t, 3>>{colour}, tolerance, region);
 }
 
 // The files announced by "FileSaveSuccess".
@@ -830,7 +839,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
             if (item->m_ObjectId == 102) head = visual;
             if (item->m_ObjectId == 103) aliceItem = visual;
         }
-    ASSERT_EQ(items.size(), 5u);
+    ASSERT_EQ(items.size(), 10u);
     ASSERT_NE(aliceItem, nullptr);
     ASSERT_NE(floor, nullptr);
     ASSERT_NE(head, nullptr);
@@ -980,7 +989,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
                            (at.y + origin.y) * float(full.y) / float(window.Height())};
     };
     std::vector<int32_t> region;
-    const int32_t regions = ColourRegions(shot, kWorldSkinColour, kSkinTolerance, region);
+    const int32_t regions = ColourRegions(shot, kWorldFigureColours, kSkinTolerance, region);
     ASSERT_EQ(regions, 2);
     // Where the cut-out lies in the full picture: the avatars' middle point less the regions' one.
     std::vector<MAT_Vector2> bodies;
@@ -1094,8 +1103,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         ASSERT_EQ(still.width, lifted.width);
         ASSERT_EQ(still.height, lifted.height);
         std::vector<int32_t> stillRegion, liftedRegion;
-        EXPECT_EQ(ColourRegions(still, kWorldSkinColour, kSkinTolerance, stillRegion), 2);
-        EXPECT_EQ(ColourRegions(lifted, kWorldSkinColour, kSkinTolerance, liftedRegion), 2);
+        EXPECT_EQ(ColourRegions(still, kWorldFigureColours, kSkinTolerance, stillRegion), 2);
+        EXPECT_EQ(ColourRegions(lifted, kWorldFigureColours, kSkinTolerance, liftedRegion), 2);
         // The resident's screen rectangle: its skin region in the still shot, a few pixels wider.
         const MAT_Vector3& feet = resident->Body_GetWorld().origin;
         const auto [mx, my] = pixelOf({feet.x, feet.y, feet.z + kBodyMiddle});
@@ -1338,7 +1347,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         ShotPicture picture;
         ASSERT_TRUE(ReadShot(path, picture)) << path;
         std::vector<int32_t> labels;
-        EXPECT_EQ(ColourRegions(picture, kWorldSkinColour, kSkinTolerance, labels), 2) << name;
+        EXPECT_EQ(ColourRegions(picture, kWorldFigureColours, kSkinTolerance, labels), 2) << name;
         const MAT_Vector2 at0 = scene->Scene_GetOrigin();
         const float sx = float(picture.width) / float(window.Width());
         const float sy = float(picture.height) / float(window.Height());

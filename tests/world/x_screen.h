@@ -113,13 +113,22 @@ struct ScreenImage
     // count pixels, as boxes in the order of their first pixel.
     std::vector<ScreenBox> regions(const std::array<uint8_t, 3>& rgb, int tolerance = 2, int count = 20) const
     {
+        return regions(std::vector<std::array<uint8_t, 3>>{rgb}, tolerance, count);
+    }
+    // The same for pixels within tolerance of any of the colours.
+    std::vector<ScreenBox> regions(const std::vector<std::array<uint8_t, 3>>& colours, int tolerance = 2,
+                                   int count = 20) const
+    {
         std::vector<ScreenBox> out;
         std::vector<uint8_t> seen(pixels.size(), 0);
         const auto near = [&](size_t i)
         {
             const auto& p = pixels[i];
-            return std::abs(p[0] - rgb[0]) <= tolerance && std::abs(p[1] - rgb[1]) <= tolerance &&
-                   std::abs(p[2] - rgb[2]) <= tolerance;
+            for (const auto& rgb : colours)
+                if (std::abs(p[0] - rgb[0]) <= tolerance && std::abs(p[1] - rgb[1]) <= tolerance &&
+                    std::abs(p[2] - rgb[2]) <= tolerance)
+                    return true;
+            return false;
         };
         std::vector<size_t> stack;
         for (size_t start = 0; start < pixels.size(); ++start)

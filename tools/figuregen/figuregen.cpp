@@ -282,7 +282,8 @@ private:
 
 // The body below the head: bare neck, shoulders, arms and hands in the skin texture, the shirt over
 // the chest, trousers over hips and legs, shoes.
-FigureFolder Body(const Item& item, std::string& error, const FigureOptions& options)
+FigureFolder Body(const Item& item, std::string& error, const FigureOptions& options, const std::string& idle,
+                  const std::string& walk)
 {
     Settings s(item, error);
     const float shoulders = s.number("shoulders", 0.40f), waist = s.number("waist", 0.30f),
@@ -296,19 +297,22 @@ FigureFolder Body(const Item& item, std::string& error, const FigureOptions& opt
     MeshText mesh;
     // The skin texture comes first: the visual's skin variations replace it by the face's skin tone.
     const int skin = mesh.material({"skin", "skin-tone.png", {255, 255, 255}, true});
-    const int top = mesh.material({"shirt", "", shirt, false});
-    const int trouser = mesh.material({"trousers", "", trousers, false});
-    const int shoe = mesh.material({"shoes", "", shoes, false});
+    // Flat colours, as the skin: the figure shows its parts by their colours, the same from every side.
+    const int top = mesh.material({"shirt", "", shirt, true});
+    const int trouser = mesh.material({"trousers", "", trousers, true});
+    const int shoe = mesh.material({"shoes", "", shoes, true});
     const Vec3 pelvis = BindPosition(PELVIS), head = BindPosition(HEAD);
     const float shoulderZ = BindPosition(UPPERARM_L).z;
     // Trunk: hips in the trousers, the shirt from the waist up to below the shoulders, a bare yoke.
     mesh.prism({0.0f, 0.0f, pelvis.z - 0.10f}, pelvis.z + 0.06f, {hips / 2, chest * 0.45f},
                {waist / 2, chest * 0.45f}, 8, PELVIS, trouser);
-    mesh.prism({0.0f, 0.0f, pelvis.z + 0.06f}, shoulderZ - 0.05f, {waist / 2, chest * 0.45f},
+    // The bare yoke joins the neck to both arms: seen from afar, head, neck, arms and hands are one
+    // patch of skin.
+    mesh.prism({0.0f, 0.0f, pelvis.z + 0.06f}, shoulderZ - 0.09f, {waist / 2, chest * 0.45f},
                {shoulders / 2, chest / 2}, 8, SPINE, top);
-    mesh.prism({0.0f, 0.0f, shoulderZ - 0.05f}, shoulderZ + 0.03f, {shoulders / 2, chest / 2},
+    mesh.prism({0.0f, 0.0f, shoulderZ - 0.09f}, shoulderZ + 0.04f, {shoulders / 2, chest / 2},
                {shoulders * 0.40f, chest * 0.42f}, 8, SPINE, skin);
-    mesh.prism({0.0f, 0.0f, shoulderZ + 0.02f}, head.z + 0.02f, {0.05f, 0.05f}, {0.045f, 0.045f}, 6, NECK, skin);
+    mesh.prism({0.0f, 0.0f, shoulderZ + 0.02f}, head.z + 0.05f, {0.07f, 0.07f}, {0.065f, 0.065f}, 6, NECK, skin);
     // Arms from the shoulder down, hands a little flatter.
     for (const auto& [upper, fore, hand] : {std::array<int, 3>{UPPERARM_L, FOREARM_L, HAND_L},
                                             std::array<int, 3>{UPPERARM_R, FOREARM_R, HAND_R}})
@@ -345,36 +349,33 @@ FigureFolder Body(const Item& item, std::string& error, const FigureOptions& opt
         ", 0.10\nbone = \"head\"\n}\n"
         "[slot2]\n{\ntype = \"head\"\ntext = \"head\"\nlink = \"rc\"\ntrans = 0, 0, 0\nbone = \"head\"\n"
         "asset = \"worldhead\"\n}\n"
-        "[slot3]\n{\ntype = \"hat\"\ntext = \"hat\"\nlink = \"rc\"\ntrans = 0, 0, 0.17\nbone = \"head\"\n}\n";
+        "[slot3]\n{\ntype = \"hat\"\ntext = \"hat\"\nlink = \"rc\"\ntrans = 0, 0, 0.19\nbone = \"head\"\n}\n";
     folder.files = {{"m.msh", mesh.text(true)},
                     {"skeleton.txt", skeleton},
                     {"m.slt", slots},
                     {"m.vis", "[face]\n{\ndefault = \"" + options.face + "\"\n}\n"
                               "[specialtexture]\n{\nskin = \"skin-tone.png\"\n}\n[texturevariation]\n{\n"
-                              "skin0 = \"skin-tone.png\"\n}\n" +
-                                  mesh.visual()}};
+                              "skin0 = \"skin-tone.png\"\n}\n[animation]\n{\ndefault = \"" + idle +
+                                  "\"\nwalk = \"" + walk + "\"\n}\n" + mesh.visual()}};
     return folder;
 }
 
-// The head: eight sides in the face picture, its upper part and the back of it where the picture's
-// hair lies, eyes and a mouth in front.
+// The head: eight sides in the composed face picture, its upper part and the back of it where the
+// picture's hair lies. Nothing stands on the face: seen from afar, the head stays one patch of skin.
 FigureFolder Head(const Item& item, std::string& error, const std::string& faceTexture)
 {
     Settings s(item, error);
     const float width = s.number("width", 0.20f), depth = s.number("depth", 0.23f), height = s.number("height", 0.26f);
-    const Colour eyes = s.colour("eyes", {40, 30, 30});
     FigureFolder folder{"visual", item.name, {}};
     if (!s.done()) return folder;
     MeshText mesh;
     const int face = mesh.material({"head", faceTexture, {255, 255, 255}, true});
-    const int eye = mesh.material({"eyes", "", eyes, true});
-    const int mouth = mesh.material({"mouth", "", {170, 70, 70}, true});
     // The picture's top quarter is hair: the front shows it above the brow, the back down to the nape.
     const auto uv = [](float angle, int end)
     {
         const float front = 0.5f - 0.5f * std::sin(angle) * kFront; // 1 at the face, 0 at the back
         const float u = angle / (2.0f * kPi);
-        return std::array<float, 2>{u, end ? 0.02f : 0.06f + 0.94f * front};
+        return std::array<float, 2>{u, end ? 0.02f : 0.06f + 0.84f * front};
     };
     const float chin = 0.0f, brow = height * 0.62f;
     mesh.prism({0.0f, 0.0f, chin}, brow, {width * 0.40f, depth * 0.42f}, {width / 2, depth / 2}, 8, 0, face,
@@ -385,14 +386,6 @@ FigureFolder Head(const Item& item, std::string& error, const std::string& faceT
                    const float front = 0.5f - 0.5f * std::sin(a) * kFront;
                    return std::array<float, 2>{uv(a, 0)[0], end ? 0.02f : 0.30f * front};
                });
-    // Eyes and mouth stand a little in front of the face's front sides.
-    const float y = depth / 2 * std::sin(kPi * 0.5f) * 0.93f * kFront + 0.004f * kFront;
-    for (float x : {-width * 0.2f, width * 0.2f})
-        mesh.box({x - 0.018f, std::min(y, y + 0.01f * kFront), brow - 0.045f},
-                 {x + 0.018f, std::max(y, y + 0.01f * kFront), brow - 0.015f}, 0, eye);
-    const float ym = depth * 0.42f * 0.93f * kFront + 0.004f * kFront;
-    mesh.box({-0.03f, std::min(ym, ym + 0.01f * kFront), height * 0.2f},
-             {0.03f, std::max(ym, ym + 0.01f * kFront), height * 0.2f + 0.014f}, 0, mouth);
     folder.files = {{"m.msh", mesh.text(false)},
                     {"m.vis", "[specialtexture]\n{\nface = \"" + faceTexture + "\"\n}\n" + mesh.visual()}};
     return folder;
@@ -421,7 +414,7 @@ FigureFolder Floor(const Item& item, std::string& error, const std::string& text
     FigureFolder folder{"visual", item.name, {}};
     if (!s.done()) return folder;
     MeshText mesh;
-    const int floor = mesh.material({"floor", texture, {255, 255, 255}, false});
+    const int floor = mesh.material({"planks", texture, {255, 255, 255}, false});
     const float h = size / 2;
     mesh.face({{-h, -h, 0.0f}, {h, -h, 0.0f}, {h, h, 0.0f}, {-h, h, 0.0f}},
               {{0.0f, size}, {size, size}, {size, 0.0f}, {0.0f, 0.0f}}, 0, floor);
@@ -523,7 +516,7 @@ FigureFolder Idle(const Item& item, std::string& error)
     const float seconds = s.number("seconds", 3.0f), sway = s.number("sway", 0.03f), arms = s.number("arms", 0.06f);
     FigureFolder folder{"animation", item.name, {}};
     if (!s.done() || seconds <= 0.0f) return folder;
-    const int keys = std::max(2, int(seconds * 15.0f));
+    const int keys = std::max(2, int(seconds * 6.0f));
     folder.files = {{item.name + ".boa", AnimationText(seconds, keys,
                                                        [&](float t)
                                                        {
@@ -549,7 +542,7 @@ FigureFolder Walk(const Item& item, std::string& error)
                 arms = s.number("arms", 0.5f), bob = s.number("bob", 0.03f);
     FigureFolder folder{"animation", item.name, {}};
     if (!s.done() || seconds <= 0.0f) return folder;
-    const int keys = std::max(2, int(seconds * 30.0f));
+    const int keys = std::max(2, int(seconds * 16.0f));
     // A turn about x by a positive angle swings a hanging limb backwards.
     const float back = -kFront;
     folder.files = {
@@ -611,12 +604,19 @@ bool Figure_Generate(const std::string& description, const FigureOptions& option
         }
         items.push_back(item);
     }
+    // The figures stand in the idle animation and walk in the walk animation.
+    std::string idle, walk;
+    for (const Item& item : items)
+    {
+        if (item.kind == "idle") idle = item.name;
+        if (item.kind == "walk") walk = item.name;
+    }
     std::map<std::string, int> seen;
     for (const Item& item : items)
     {
         FigureFolder folder;
         if (item.kind == "figure")
-            folder = Body(item, error, options);
+            folder = Body(item, error, options, idle, walk);
         else if (item.kind == "head")
             folder = Head(item, error, options.faceTexture);
         else if (item.kind == "hat")

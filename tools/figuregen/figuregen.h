@@ -5,7 +5,7 @@
 //
 // The description, one item a line ('#' starts a comment), lengths in metres, colours "r,g,b" 0-255:
 //   figure <avatar folder> shoulders= waist= hips= chest= arms= legs= shirt= trousers= shoes=
-//   head <visual folder> width= depth= height= eyes=
+//   head <visual folder> width= depth= height=
 //   hat <visual folder> brim= crown= height=
 //   floor <visual folder> size=          (the floor picture repeated once a metre)
 //   wall <visual folder> length= height= thickness= colour= skirting=
