@@ -1,18 +1,13 @@
 #include "applets/sgx_applet.h"
 
-#include "applets/room/sgx_chat_scene.h"
-#include "applets/root/sgx_preview.h"
-#include "applets/root/sgx_user.h"
 #include "applets/sgx_animation_interface.h"
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_applet_services.h"
 #include "applets/sgx_marker_interface.h"
-#include "applets/sgx_presence_chat.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_loader.h"
 #include "asset/sga_asset_services.h"
 #include "base/mat_rng_uniform.h"
-#include "chat/sgd_chat_scene_controller.h"
 #include "data/dab_factory.h"
 #include "data/dab_value.h"
 #include "platform/os_input_message.h"
@@ -122,16 +117,6 @@ SGX_Applet::~SGX_Applet()
     AppletShown.Event_DisconnectAll();
     AppletLoading.Event_DisconnectAll();
     GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
-SGS_MainMenuApplet::KIND SGX_Applet::MainMenuApplet_GetKind() const
-{
-    // The class test: an applet of a class derived from one of the four is of its kind.
-    if (RTTI_IsKindOf(this, SGX_User::GetStaticClass())) return KIND_USER;
-    if (RTTI_IsKindOf(this, SGX_Preview::GetStaticClass())) return KIND_PREVIEW;
-    if (RTTI_IsKindOf(this, SGX_PresenceChat::GetStaticClass())) return KIND_PRESENCE_CHAT;
-    if (RTTI_IsKindOf(this, SGX_ChatScene::GetStaticClass())) return KIND_CHAT_SCENE;
-    return KIND_OTHER;
 }
 
 const MOS_StringT<24, 1>& SGX_Applet::Applet_GetCameraName(int32_t index)
@@ -407,23 +392,9 @@ void SGX_Applet::Applet_StepLoading()
         m_LoadingTarget = 1.0f;
     else if (scene && Applet_IsReady())
     {
-        float share = scene->Scene_GetVisualsLoadedFraction((m_AppletFlags & FLAG_AVATAR_STAGES) ? 0 : 1);
-        if (RTTI_IsKindOf(this, SGX_ChatScene::GetStaticClass()))
-        {
-            if (share > 0.0f)
-                share = 0.75f * share + 0.25f;
-            else
-            {
-                DAB_Node* room = scene->Scene_GetRoomController();
-                int64_t bytes =
-                    RTTI_IsKindOf(room, SGD_ChatSceneController::GetStaticClass())
-                        ? static_cast<SGD_ChatSceneController*>(room)->Marshaler_GetBytesReceived()
-                        : 0;
-                // Nothing received yet gives 0, not the logarithm of 0.
-                share = 0.02f * float(std::log(double(bytes > 1 ? bytes : 1)));
-            }
-        }
-        m_LoadingTarget = share;
+        const float share =
+            scene->Scene_GetVisualsLoadedFraction((m_AppletFlags & FLAG_AVATAR_STAGES) ? 0 : 1);
+        m_LoadingTarget = Applet_GetLoadingShare(share);
     }
     if (m_LoadingTarget >= 1.0f)
     {

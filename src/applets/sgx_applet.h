@@ -131,6 +131,9 @@ public:
     void Applet_StartLoading(APPLET_LOADING_USAGE usage);
     // One tick of the loading progress.
     void Applet_StepLoading();
+    // The loading target of the share of the scene's visuals loaded (0 to 1); the share itself
+    // unless the applet's kind counts more.
+    virtual float Applet_GetLoadingShare(float visualsLoaded) { return visualsLoaded; }
     float Applet_GetLoadingProgress() const { return m_LoadingProgress; }
     float Applet_GetLoadingTarget() const { return m_LoadingTarget; }
     uint32_t Applet_GetFlags() const { return m_AppletFlags; }
@@ -148,7 +151,8 @@ public:
     DAB_Node* SceneOwner_GetNode() override { return this; }
 
     // ---- the main menu's view ----
-    KIND MainMenuApplet_GetKind() const override;
+    // Each kind's class answers its own (derived classes keep it); other applets KIND_OTHER.
+    KIND MainMenuApplet_GetKind() const override { return KIND_OTHER; }
     DAB_Node* MainMenuApplet_GetNode() override { return this; }
     SGS_Scene* MainMenuApplet_GetScene() const override { return Applet_GetScene(); }
     void MainMenuApplet_SetSceneFocus(int32_t focus) override { Applet_SetInputFocus(focus); }

@@ -211,6 +211,11 @@ SGX_Applet* SGX_AppletController::AppletController_GetApplet(const MOS_StringTem
     return RTTI_IsKindOf(node, SGX_Applet::GetStaticClass()) ? static_cast<SGX_Applet*>(node) : nullptr;
 }
 
+SGX_RootView* SGX_AppletController::AppletController_GetRootView()
+{
+    return AppletController_GetTarvoApplet();
+}
+
 SGX_Tarvo* SGX_AppletController::AppletController_GetTarvoApplet()
 {
     CON_Array1D<SGX_Applet*> applets;

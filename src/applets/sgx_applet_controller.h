@@ -13,6 +13,7 @@ class SGS_Scene;
 class SGX_Applet;
 class SGX_ChatScene;
 class SGX_PresenceChat;
+class SGX_RootView;
 class SGX_Tarvo;
 class SGX_ToolTip;
 struct MAT_CoordinateSystem;
@@ -59,6 +60,8 @@ public:
     SGX_Applet* AppletController_GetApplet(const MOS_StringTemp& className,
                                            const MOS_StringTemp& instanceName);
     SGX_Tarvo* AppletController_GetTarvoApplet();
+    // The same as the applets beside it see it.
+    SGX_RootView* AppletController_GetRootView();
     // The first applet (attach order) whose scene it is; null otherwise.
     SGX_Applet* AppletController_GetAppletByScene(SGS_Scene* scene);
     // Nothing for null, a garbage node or an applet whose deletion has begun; else the applet

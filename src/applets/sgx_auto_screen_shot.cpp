@@ -1,6 +1,7 @@
 #include "applets/sgx_auto_screen_shot.h"
 
 #include "scene/avatar/sgs_user.h"
+#include "scene/sgs_presence_view.h"
 #include "scene/sgs_scene_controller.h"
 #include "scene/sgs_scene_services.h"
 
@@ -13,9 +14,9 @@ namespace
 // The own user's avatar in the scene; null when nobody is signed in or the scene has none.
 SGS_User* AutoScreenShotOwnAvatar(SGS_Scene* scene)
 {
-    const auto& ownUserId = SGS_GetSceneServices().ownUserId;
+    SGS_PresenceView* view = SGS_PresenceView::Role_Get();
     int32_t ownId = 0;
-    if (!scene || !ownUserId || !ownUserId(ownId)) return nullptr;
+    if (!scene || !view || !view->PresenceView_GetOwnUserId(ownId)) return nullptr;
     return scene->Scene_FindUserById(ownId);
 }
 

@@ -1,7 +1,7 @@
 #include "applets/sgx_presence_chat.h"
 
 #include "applets/sgx_applet_controller.h"
-#include "applets/root/sgx_tarvo.h"
+#include "applets/sgx_root_view.h"
 #include "base/mos_static.h"
 #include "chat/chat_proxy.h"
 #include "chat/sgc_chat.h"
@@ -258,8 +258,8 @@ void SGX_PresenceChat::PresenceChat_StartChatSession()
     EVS_Connect(overlay->BrowseImages, overlay, this, m_Handlers[H_BROWSE_IMAGES],
                 &SGX_PresenceChat::OnBrowseImagesImplementation);
     SGX_AppletController* applets = Applet_GetController();
-    if (SGX_Tarvo* root = applets ? applets->AppletController_GetTarvoApplet() : nullptr)
-        root->Tarvo_ConnectScrollButtons(overlay);
+    if (SGX_RootView* root = applets ? applets->AppletController_GetRootView() : nullptr)
+        root->RootView_ConnectScrollButtons(overlay);
 
     PresenceChat_SetParticipantState(PS_ACTIVE);
     m_PresenceChatFlags |= PC_SESSION_RUNNING;
@@ -290,8 +290,8 @@ void SGX_PresenceChat::DisconnectOverlayHandlers()
     m_Handlers[H_BALLOON_MENU_ROOT].Handler_DisconnectAll();
     m_Handlers[H_BROWSE_IMAGES].Handler_DisconnectAll();
     SGX_AppletController* applets = Applet_GetController();
-    if (SGX_Tarvo* root = applets ? applets->AppletController_GetTarvoApplet() : nullptr)
-        root->Tarvo_DisconnectScrollButtons(m_ChatOverlay.Get());
+    if (SGX_RootView* root = applets ? applets->AppletController_GetRootView() : nullptr)
+        root->RootView_DisconnectScrollButtons(m_ChatOverlay.Get());
     m_Handlers[H_FOCUS_SET].Handler_DisconnectAll();
 }
 

@@ -107,7 +107,7 @@ public:
     static Placement PresenceChat_GetClosedPlacement();
 
     // ---- commands (the main menu, the galleries and the root applet) ----
-    void PresenceChat_HandleOverlayCommand(const Text& command, const Text& argument);
+    void PresenceChat_HandleOverlayCommand(SGS_MenuCommand command, const Text& argument);
     void PresenceChat_SendChatMessage(const Text& text);
     // The current smiley pack's code ("<pack name> <index>") of a single trigger word; empty when
     // the text is none.
@@ -149,9 +149,9 @@ public:
     int32_t PresenceChat_GetPartnerId() const { return PresenceChat_GetBuddyId(); }
 
     // ---- the main menu's view ----
-    void MainMenuApplet_HandleCommand(const Text& name, const Text& argument) override
+    void MainMenuApplet_HandleCommand(SGS_MenuCommand command, const Text& argument) override
     {
-        PresenceChat_HandleOverlayCommand(name, argument);
+        PresenceChat_HandleOverlayCommand(command, argument);
     }
     void MainMenuApplet_GetEvents(SGS_MainMenuAppletEvents& out) override;
     int32_t MainMenuApplet_HasLogLines() const override { return PresenceChat_HasMessages(); }
@@ -168,6 +168,7 @@ public:
 
     // ---- applet base ----
     int32_t Applet_GetType() const override { return kTypePresenceChat; }
+    KIND MainMenuApplet_GetKind() const override { return KIND_PRESENCE_CHAT; }
     // 1 while the own avatar is in the chat and its chat state is 0 or 1.
     int32_t Applet_IsChat() override;
     SGS_Visual* Applet_GetMainVisual() override;

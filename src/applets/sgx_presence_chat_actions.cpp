@@ -4,7 +4,7 @@
 #include "applets/sgx_animation_interface.h"
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_presence_chat_setup.h"
-#include "applets/root/sgx_tarvo.h"
+#include "applets/sgx_root_view.h"
 #include "asset/kinds/sga_poke.h"
 #include "asset/kinds/sga_smiley.h"
 #include "asset/sga_asset_controller.h"
@@ -65,17 +65,17 @@ int32_t OwnUserId()
 }
 
 // The root applet, which owns the shared context menus and the image viewer.
-SGX_Tarvo* RootApplet(const SGX_PresenceChat* applet)
+SGX_RootView* RootApplet(const SGX_PresenceChat* applet)
 {
     SGX_AppletController* controller = applet->Applet_GetController();
-    return controller ? controller->AppletController_GetTarvoApplet() : nullptr;
+    return controller ? controller->AppletController_GetRootView() : nullptr;
 }
 
 // The root applet's shared context menu of the kind.
 template <class T> T* ContextMenu(const SGX_PresenceChat* applet, int32_t kind)
 {
-    SGX_Tarvo* root = RootApplet(applet);
-    SGS_Menu* menu = root ? root->Tarvo_CreateContextMenu(kind) : nullptr;
+    SGX_RootView* root = RootApplet(applet);
+    SGS_Menu* menu = root ? root->RootView_CreateContextMenu(kind) : nullptr;
     return RTTI_IsKindOf(menu, T::GetStaticClass()) ? static_cast<T*>(menu) : nullptr;
 }
 
@@ -155,33 +155,29 @@ void PresenceChatActionsShowMenuAt(SGS_Menu* menu, const MAT_Vector2& point)
 
 // ---- commands ----
 
-void SGX_PresenceChat::PresenceChat_HandleOverlayCommand(const Text& command, const Text& argument)
+void SGX_PresenceChat::PresenceChat_HandleOverlayCommand(SGS_MenuCommand command, const Text& argument)
 {
-    const MOS_StringTemp name(command.StringMemory_GetText(), command.StringMemory_GetLength());
     SGS_ChatScene* overlay = m_ChatOverlay.Get();
     SGD_User* buddy = m_Buddy.Get();
     SGI_InterfaceController* ui = Interface();
-    if (name.StringTemp_EqualsChars("ChatInfo"))
+    switch (command)
     {
+    case SGS_MenuCommand::CHAT_INFO:
         if (buddy && ui) ui->FireStringEvent(MOS_StringTemp(u"ShowNickPage"), MOS_StringTemp(buddy->m_Name));
-    }
-    else if (name.StringTemp_EqualsChars("ChatScrollUp"))
-    {
+        break;
+    case SGS_MenuCommand::CHAT_SCROLL_UP:
         if (overlay) overlay->ChatScene_Scroll(0);
-    }
-    else if (name.StringTemp_EqualsChars("ChatScrollDown"))
-    {
+        break;
+    case SGS_MenuCommand::CHAT_SCROLL_DOWN:
         if (overlay) overlay->ChatScene_Scroll(1);
-    }
-    else if (name.StringTemp_EqualsChars("ChatScrollEnd"))
-    {
+        break;
+    case SGS_MenuCommand::CHAT_SCROLL_END:
         if (overlay) overlay->ChatScene_Scroll(2);
-    }
-    else if (name.StringTemp_EqualsChars("SaveChatLog"))
-    {
+        break;
+    case SGS_MenuCommand::SAVE_CHAT_LOG:
         if (overlay) overlay->ChatScene_SaveChatLog();
-    }
-    else if (name.StringTemp_EqualsChars("SendPM"))
+        break;
+    case SGS_MenuCommand::SEND_PM:
     {
         const Text segment = buddy ? NET_NetCode_EncodePathSegment(buddy->m_Name) : Text();
         if (ui && !segment.StringMemory_IsEmpty())
@@ -190,22 +186,21 @@ void SGX_PresenceChat::PresenceChat_HandleOverlayCommand(const Text& command, co
             path += segment;
             ui->OpenTarvoWebsiteInWebBrowser.Event_Fire(path, 0);
         }
+        break;
     }
-    else if (name.StringTemp_EqualsChars("ChatMessage"))
-    {
+    case SGS_MenuCommand::CHAT_MESSAGE:
         if (IsOverlayEnabled(overlay)) PresenceChat_SendChatMessage(argument);
-    }
-    else if (name.StringTemp_EqualsChars("SendSmiley"))
-    {
+        break;
+    case SGS_MenuCommand::SEND_SMILEY:
         if (IsOverlayEnabled(overlay) && buddy)
             if (SGP_PresenceController* presence = Presence())
                 presence->Presence_SendTextMessage(buddy->m_UserId, SGC_ChatMessage_MakeSmileyData(argument));
-    }
-    else if (name.StringTemp_EqualsChars("SendCamera") || name.StringTemp_EqualsChars("SendFile"))
-    {
+        break;
+    case SGS_MenuCommand::SEND_CAMERA:
+    case SGS_MenuCommand::SEND_FILE:
         if (IsOverlayEnabled(overlay) && buddy) overlay->ChatScene_SendFile(buddy->m_UserId, 0);
-    }
-    else if (name.StringTemp_EqualsChars("SendPairAnim"))
+        break;
+    case SGS_MenuCommand::SEND_PAIR_ANIM:
     {
         if (!IsOverlayEnabled(overlay) || !buddy) return;
         SGP_PresenceController* presence = Presence();
@@ -215,13 +210,12 @@ void SGX_PresenceChat::PresenceChat_HandleOverlayCommand(const Text& command, co
         if (animation)
             presence->Presence_SendTextMessage(buddy->m_UserId,
                                                SGC_ChatMessage_MakePairAnimationData(animation->m_TemplateId));
+        break;
     }
-    else if (name.StringTemp_EqualsChars("TypingNotification"))
-    {
+    case SGS_MenuCommand::TYPING_NOTIFICATION:
         if (IsOverlayEnabled(overlay)) PresenceChat_SendTypingNotification();
-    }
-    else if (name.StringTemp_EqualsChars("QuitChat"))
-    {
+        break;
+    case SGS_MenuCommand::QUIT_CHAT:
         if (m_PresenceChatFlags & PC_CLOSE_ON_QUIT)
         {
             Applet_Close();
@@ -229,6 +223,27 @@ void SGX_PresenceChat::PresenceChat_HandleOverlayCommand(const Text& command, co
         }
         PresenceChat_StopChatSession();
         Applet_Show(0.0f);
+        break;
+    case SGS_MenuCommand::NONE: // the room's commands are not the private chat's
+    case SGS_MenuCommand::ROOM_SCROLL_UP:
+    case SGS_MenuCommand::ROOM_SCROLL_DOWN:
+    case SGS_MenuCommand::ROOM_SCROLL_END:
+    case SGS_MenuCommand::SAVE_ROOM_CHAT_LOG:
+    case SGS_MenuCommand::PICK_OWN_ITEMS:
+    case SGS_MenuCommand::REMOVE_FOREIGN_ITEMS:
+    case SGS_MenuCommand::BEGIN_ROOM_EDIT:
+    case SGS_MenuCommand::END_ROOM_EDIT:
+    case SGS_MenuCommand::EDIT_PICK:
+    case SGS_MenuCommand::EDIT_LINK:
+    case SGS_MenuCommand::TALK_MESSAGE:
+    case SGS_MenuCommand::SHOUT_MESSAGE:
+    case SGS_MenuCommand::START_DISCUSSION:
+    case SGS_MenuCommand::SHOW_ALL_ITEMS:
+    case SGS_MenuCommand::SHOW_OWN_ITEMS:
+    case SGS_MenuCommand::SHOW_FOREIGN_ITEMS:
+    case SGS_MenuCommand::SHOW_DECO_ITEMS:
+    case SGS_MenuCommand::USER_NAME_AUTO_COMPLETE:
+        break;
     }
 }
 
@@ -411,8 +426,8 @@ void SGX_PresenceChat::OnBrowseImagesImplementation(const EVS_RecordT<SGC_ChatMe
         return;
     }
     SGS_ChatScene* overlay = m_ChatOverlay.Get();
-    SGX_Tarvo* root = RootApplet(this);
-    SGS_Scene* rootScene = root ? root->Applet_GetScene() : nullptr;
+    SGX_RootView* root = RootApplet(this);
+    SGS_Scene* rootScene = root ? root->RootView_GetScene() : nullptr;
     SGS_ImageViewer* viewer = rootScene ? rootScene->CreateMember<SGS_ImageViewer>(MOS_StringTemp(u"0"), nullptr, 1) : nullptr;
     if (!viewer) return;
     m_ImageViewer.Reference_Assign(viewer);

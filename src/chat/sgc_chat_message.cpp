@@ -17,6 +17,7 @@
 #include "presence/sgp_presence_controller.h"
 #include "presence/sgp_room_list.h"
 #include "protocol/anw_marshaler_base.h"
+#include "scene/avatar/sgs_visual_data.h"
 
 #include <string>
 
@@ -34,10 +35,9 @@ constexpr int32_t kThumbAnimation = 0;
 constexpr int32_t kThumbVisual = 1;
 constexpr int32_t kThumbSmiley = 5;
 constexpr int32_t kThumbTexture = 7;
-// Template types and the object kind of smileys.
+// Template types.
 constexpr int32_t kTemplateAnimation = 0;
 constexpr int32_t kTemplateItem = 1;
-constexpr int32_t kObjectKindSmiley = 4;
 // Thumbnail file name size "_large".
 constexpr int32_t kThumbSizeLarge = 3;
 
@@ -391,7 +391,7 @@ bool SGC_ChatMessage::RequestTemplateThumbnail(const SGD_ObjectTemplate* objectT
     }
     else if (objectTemplate->m_TemplateType == kTemplateItem)
     {
-        if (objectTemplate->m_ObjectKind == kObjectKindSmiley)
+        if (objectTemplate->m_ObjectKind == SGS_VisualItem::TYPE_SMILEY)
         {
             kind = kThumbSmiley;
         }

@@ -44,7 +44,17 @@ void OS_AcquireApplicationLock()
 void OS_EnterApplicationLock()
 {
     OS_AcquireApplicationLock();
-    OS_ExecutionBuffer::GetInstance().ExecutionBuffer_ExecuteAll();
+    try
+    {
+        OS_ExecutionBuffer::GetInstance().ExecutionBuffer_ExecuteAll();
+    }
+    catch (...)
+    {
+        // A posted command that ends in a fatal stop: the caller never got the lock, so it must not
+        // stay held (the next entry would wait at the turnstile behind a job that waits for it).
+        OS_LeaveApplicationLock();
+        throw;
+    }
 }
 
 int OS_GetApplicationLockWaiters()

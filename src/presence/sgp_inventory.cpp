@@ -4,6 +4,7 @@
 #include "presence/sgd_nodes.h"
 #include "presence/sgd_object.h"
 #include "presence/sgp_roster.h"
+#include "scene/avatar/sgs_visual_data.h"
 #include "scene/embeds/emb_back_ground.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/embeds/emb_user_texture.h"
@@ -17,8 +18,6 @@ RTTI_DEFINE_CLASS(SGP_Inventory, "SGP_Inventory", DAB_Node)
 
 namespace
 {
-constexpr int32_t kKindWear = 1;
-constexpr int32_t kKindSmiley = 4;
 
 int32_t InventoryKind(const SGD_Object& item)
 {
@@ -209,7 +208,8 @@ void SGP_Inventory::Inventory_UpdateItem(int32_t itemId, int32_t templateId, con
         list->Node_ChildAttach(created);
     }
     ++m_Changes;
-    if (SGD_Object::Object_GetTypeFromString(MOS_StringTemp(kindWord)) == kKindWear) ItemEquipped.Event_Fire(itemId, aid);
+    if (SGD_Object::Object_GetTypeFromString(MOS_StringTemp(kindWord)) == SGS_VisualItem::TYPE_WEAR)
+        ItemEquipped.Event_Fire(itemId, aid);
     InventoryChanged.Event_Fire();
 }
 
@@ -217,7 +217,7 @@ void SGP_Inventory::Inventory_RemoveItem(int32_t itemId)
 {
     SGD_Object* item = Inventory_FindItem(itemId);
     if (!item) return;
-    const bool smileyPack = InventoryKind(*item) == kKindSmiley;
+    const bool smileyPack = InventoryKind(*item) == SGS_VisualItem::TYPE_SMILEY;
     const int32_t argument = smileyPack ? item->m_TemplateId : itemId;
     SGD_DeleteNode(item);
     ++m_Changes;
@@ -319,7 +319,7 @@ void SGP_Inventory::Inventory_GetFilteredItems(std::vector<SGD_Object*>& out, co
 void SGP_Inventory::Inventory_GetWearablesBySlots(std::vector<SGD_Object*>& out, const std::vector<Text>& slotNames,
                                                   const Keep& keep)
 {
-    const InventoryKindTest isWearable(kKindWear, m_EntryTexts);
+    const InventoryKindTest isWearable(SGS_VisualItem::TYPE_WEAR, m_EntryTexts);
     const auto take = [&](const ListEntry& entry)
     {
         if (entry.roomId != 0 || !isWearable(entry)) return false;

@@ -21,6 +21,7 @@
 #include "presence/sgp_room_list.h"
 #include "presence/sgp_roster.h"
 #include "protocol/anw_message_params.h"
+#include "scene/avatar/sgs_visual_data.h"
 #include "scene/embeds/emb_embeds.h"
 
 namespace
@@ -287,10 +288,8 @@ void SGP_PresenceController::OnEventObjectTemplate(TEMPLATE_TYPE type, const Obj
         SGD_LogWarning(GetClass(), kMethod, MOS_StringTemp(u"illegal shop id"));
         return;
     }
-    constexpr int32_t kPoke = 5;
-    constexpr int32_t kAnimation = 7;
     const int32_t objectKind = SGD_Object::Object_GetTypeFromString(MOS_StringTemp(t.type));
-    if (objectKind == kPoke || objectKind == kAnimation)
+    if (objectKind == SGS_VisualItem::TYPE_POKE || objectKind == SGS_VisualItem::TYPE_ANIMATION)
     {
         if (!(m_Flags & FLAG_POKESHOP_COMPLETE))
             if (SGD_Shop* shop = Presence_GetPokeShop())
@@ -298,7 +297,7 @@ void SGP_PresenceController::OnEventObjectTemplate(TEMPLATE_TYPE type, const Obj
                                              t.qz, t.qxo, t.qzo, t.dimx, t.dimy, t.atid, t.acg, t.acp, t.ts, t.te,
                                              t.de, t.sp, t.mi, t.ugt, t.ownerid, t.meta, t.der, t.atype, t.cat,
                                              t.catsub, t.image);
-        if (objectKind == kPoke) return;
+        if (objectKind == SGS_VisualItem::TYPE_POKE) return;
     }
     static const char16_t* const kPrefixes[] = {u"anim", u"item", u"room"};
     SGD_ObjectTemplate* node = Presence_GetObjectTemplate(type, t.id);
@@ -337,10 +336,10 @@ void SGP_PresenceController::OnEventItemBuy(int32_t, int32_t id, int32_t success
         return;
     }
     PurchaseSuccess.Event_Fire(TEMPLATE_ITEM, id);
-    constexpr int32_t kSmiley = 4;
     const SGP_Inventory* inventory = Presence_GetInventory();
     const SGD_Object* item = inventory ? inventory->Inventory_FindItem(id) : nullptr;
-    if (item && SGD_Object::Object_GetTypeFromString(MOS_StringTemp(item->m_Type)) == kSmiley)
+    if (item &&
+        SGD_Object::Object_GetTypeFromString(MOS_StringTemp(item->m_Type)) == SGS_VisualItem::TYPE_SMILEY)
         PresenceFireIntegerEvent(u"SelectSmileyPack", id);
 }
 

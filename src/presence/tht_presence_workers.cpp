@@ -15,6 +15,7 @@
 #include "presence/sgp_presence_services.h"
 #include "presence/thc_command.h"
 #include "protocol/anw_message_params.h"
+#include "scene/avatar/sgs_visual_data.h"
 
 #include <cstring>
 #include <atomic>
@@ -34,7 +35,6 @@ constexpr float kCacheWait = 30.0f;
 constexpr float kTimeWait = 3.0f;
 constexpr float kSyncWait = 30.0f;
 constexpr float kInventoryWait = 300.0f;
-constexpr int32_t kSmileyKind = 4;
 
 // Every wait of the login, times this factor (1 as shipped).
 std::atomic<float> g_WaitScale{1.0f};
@@ -291,7 +291,7 @@ int THT_PresenceLogin::PresenceLogin_AfterLogin()
     // The smiley pack: kept when held, else the first held one, else none (-1).
     std::vector<SGD_Object*> smileys;
     if (SGP_Inventory* inventory = presence.Presence_GetInventory())
-        inventory->Inventory_GetFilteredItems(smileys, Text(), -1, kSmileyKind, 0, 1, 0);
+        inventory->Inventory_GetFilteredItems(smileys, Text(), -1, SGS_VisualItem::TYPE_SMILEY, 0, 1, 0);
     int32_t pack = options ? options->Options_GetSmileyPackId() : 0;
     if (smileys.empty())
         pack = -1;

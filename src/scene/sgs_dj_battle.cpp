@@ -2,9 +2,12 @@
 
 #include "asset/sga_asset_controller.h"
 #include "data/dab_value.h"
+#include "scene/sgs_presence_view.h"
+#include "scene/sgs_room_panels.h"
 #include "scene/sgs_room_session.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
+#include "scene/sgs_tutorial_reports.h"
 
 #include <string>
 
@@ -71,13 +74,16 @@ void SGS_DJBattle::DJBattle_Start(RTTI_Node* panelScene)
                                       : nullptr);
     m_LoadRequested = 0;
     EVS_Connect(NodeGetsDeleted, this, this, m_DeletedHandler, &SGS_DJBattle::OnNodeGetsDeletedImplementation);
-    SGS_SceneServices& services = SGS_GetSceneServices();
     if (DJLowBandwidth())
     {
         RTTI_Node* sender = nullptr;
-        if (EVS_EventT<>* load = services.loadDjBrowser ? services.loadDjBrowser(sender) : nullptr)
-            EVS_Connect(*load, sender, this, m_LoadHandler, &SGS_DJBattle::OnLoadDjBrowserImplementation, 1);
-        if (services.showHideDjBrowserButton) services.showHideDjBrowserButton(1);
+        if (SGS_RoomPanels* panels = SGS_RoomPanels::Role_Get())
+        {
+            if (EVS_EventT<>* load = panels->RoomPanels_GetLoadDjBrowser(sender))
+                EVS_Connect(*load, sender, this, m_LoadHandler, &SGS_DJBattle::OnLoadDjBrowserImplementation,
+                            1);
+            panels->RoomPanels_ShowHideDjBrowserButton(1);
+        }
     }
     if (SGS_Scene* scene = Member_GetScene())
     {
@@ -88,7 +94,7 @@ void SGS_DJBattle::DJBattle_Start(RTTI_Node* panelScene)
         EVS_Connect(scene->SceneCallsPerSecond1, scene, this, m_SecondHandler,
                     &SGS_DJBattle::OnSceneCallsPerSecondImplementation);
     }
-    if (services.tutorialRefresh) services.tutorialRefresh();
+    if (SGS_TutorialReports* tutorial = SGS_TutorialReports::Role_Get()) tutorial->TutorialReports_Refresh();
 }
 
 int32_t SGS_DJBattle::DJBattle_GetRoomValue(const char16_t* name) const
@@ -104,10 +110,11 @@ DJText SGS_DJBattle::DJBattle_MakeAddress() const
     SGS_SceneServices& services = SGS_GetSceneServices();
     SGS_Scene* scene = Member_GetScene();
     SGS_RoomSession* session = scene ? SGS_RoomSession::RoomSession_Of(scene->Scene_GetRoomController()) : nullptr;
-    const DJText presenceKey = services.presenceSessionKey ? services.presenceSessionKey() : DJText();
+    SGS_PresenceView* view = SGS_PresenceView::Role_Get();
+    const DJText presenceKey = view ? view->PresenceView_GetSessionKey() : DJText();
     DJText address = services.djRoomAddress ? services.djRoomAddress() : DJText();
     address += std::to_string(DJBattle_GetRoomValue(u"sceneid")).c_str();
-    if (services.autoLoginString) address += services.autoLoginString(1);
+    if (view) address += view->PresenceView_GetAutoLoginString(1);
     address += u"&sskey=";
     if (session) address += session->RoomSession_GetSessionId();
     address += u"&pskey=";
@@ -121,7 +128,8 @@ int32_t SGS_DJBattle::DJBattle_OpenDJRoom()
 {
     if (DJBattle_GetPanelView()) return 1;
     SGS_SceneServices& services = SGS_GetSceneServices();
-    if (services.showWebBrowser)
+    SGS_RoomPanels* panels = SGS_RoomPanels::Role_Get();
+    if (panels)
     {
         SGS_BrowserParams parameters;
         parameters.address = DJBattle_MakeAddress();
@@ -130,7 +138,7 @@ int32_t SGS_DJBattle::DJBattle_OpenDJRoom()
         parameters.kind = 2;
         parameters.placement = 1;
         parameters.window = kPanelNumber;
-        services.showWebBrowser(parameters);
+        panels->RoomPanels_ShowWebBrowser(parameters);
     }
     SGS_Scene* panelScene = m_PanelScene.Get();
     SGS_Member* member =
@@ -141,12 +149,10 @@ int32_t SGS_DJBattle::DJBattle_OpenDJRoom()
     if (!panel) return 0;
     panel->DJPanel_PlaceAndShow({-500.0f, 0.0f});
     const int32_t owner = services.djAutoShowOwner ? services.djAutoShowOwner() : kDefaultAutoShowOwner;
-    if (DJBattle_GetRoomValue(u"ownerid") == owner || m_LoadRequested)
-    {
-        if (services.showDjBrowser) services.showDjBrowser();
-    }
-    else if (services.hideDjBrowser)
-        services.hideDjBrowser();
+    if (panels && (DJBattle_GetRoomValue(u"ownerid") == owner || m_LoadRequested))
+        panels->RoomPanels_ShowDjBrowser();
+    else if (panels)
+        panels->RoomPanels_HideDjBrowser();
     if (EVS_EventT<Picture*>* video = panel->DJPanel_GetVideoUpdated())
         EVS_Connect(*video, member, this, m_VideoHandler, &SGS_DJBattle::OnPanelVideoUpdatedImplementation);
     if (EVS_EventT<Picture*>* title = panel->DJPanel_GetTitleUpdated())
@@ -188,16 +194,10 @@ void SGS_DJBattle::OnLoadDjBrowserImplementation(const EVS_RecordT<>&)
 
 void SGS_DJBattle::OnNodeGetsDeletedImplementation(const EVS_RecordT<>&)
 {
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    if (services.deleteWebBrowser)
-    {
-        SGS_BrowserParams parameters;
-        parameters.kind = 2;
-        parameters.placement = 3;
-        parameters.window = kPanelNumber;
-        services.deleteWebBrowser(parameters);
-    }
-    if (services.showHideDjBrowserButton) services.showHideDjBrowserButton(0);
+    SGS_RoomPanels* panels = SGS_RoomPanels::Role_Get();
+    if (!panels) return;
+    panels->RoomPanels_DeletePanel(2, kPanelNumber);
+    panels->RoomPanels_ShowHideDjBrowserButton(0);
 }
 
 void SGS_DJBattle::OnPanelVideoUpdatedImplementation(const EVS_RecordT<Picture*>& record)

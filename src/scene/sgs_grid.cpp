@@ -6,6 +6,7 @@
 #include "scene/ady_body.h"
 #include "scene/avatar/sgs_user.h"
 #include "scene/avatar/sgs_visual.h"
+#include "scene/sgs_presence_view.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
 #include "scene/sgs_scene_window.h"
@@ -471,7 +472,8 @@ int32_t SGS_Grid::Grid_HandleDrop(SGS_SceneDragLabel* label, SGS_Member* member,
     if (kind == 1)
     {
         int32_t state = -1;
-        if (!services.findBuddy || !services.findBuddy(id, state) || state < 1 || state == 3) return 2;
+        SGS_PresenceView* view = SGS_PresenceView::Role_Get();
+        if (!view || !view->PresenceView_FindBuddy(id, state) || state < 1 || state == 3) return 2;
         if (testOnly) return 1;
         BuddyDropped.Event_Fire(id);
         return 1;
@@ -483,7 +485,8 @@ int32_t SGS_Grid::Grid_HandleDrop(SGS_SceneDragLabel* label, SGS_Member* member,
     if (!(room.permissions & 0x2)) return 2;
     if (!room.ownRoom && room.putMax > 0 && room.itemCount >= room.putMax) return 2;
     int32_t type = 0;
-    if (!services.findInventoryItem || !services.findInventoryItem(id, type)) return 2;
+    SGS_PresenceView* view = SGS_PresenceView::Role_Get();
+    if (!view || !view->PresenceView_FindInventoryItem(id, type)) return 2;
     if (type == 2 && (!room.ownRoom || room.hasFloorItem)) return 2;
     if (type == 8 && room.hasBackgroundItem) return 2;
     if (testOnly) return 1;

@@ -1,6 +1,8 @@
 #include "scene/sgs_quiz_show.h"
 
 #include "data/dab_value.h"
+#include "scene/sgs_presence_view.h"
+#include "scene/sgs_room_panels.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
 
@@ -67,10 +69,11 @@ QuizText SGS_QuizShow::QuizShow_MakeAddress() const
     SGS_Scene* scene = m_Scene.Get();
     SGS_RoomSession* session =
         scene ? SGS_RoomSession::RoomSession_Of(scene->Scene_GetRoomController()) : nullptr;
-    const QuizText presenceKey = services.presenceSessionKey ? services.presenceSessionKey() : QuizText();
+    SGS_PresenceView* view = SGS_PresenceView::Role_Get();
+    const QuizText presenceKey = view ? view->PresenceView_GetSessionKey() : QuizText();
     QuizText address = services.quizRoomAddress ? services.quizRoomAddress() : QuizText();
     address += std::to_string(QuizShow_GetSceneId()).c_str();
-    if (services.autoLoginString) address += services.autoLoginString(1);
+    if (view) address += view->PresenceView_GetAutoLoginString(1);
     address += u"&sessionID=";
     address += presenceKey;
     address += u"&pskey=";
@@ -83,8 +86,8 @@ QuizText SGS_QuizShow::QuizShow_MakeAddress() const
 int32_t SGS_QuizShow::QuizShow_OpenBrowser()
 {
     if (QuizShow_GetBrowser()) return 1;
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    if (services.showWebBrowser)
+    SGS_RoomPanels* panels = SGS_RoomPanels::Role_Get();
+    if (panels)
     {
         SGS_BrowserParams parameters;
         parameters.address = QuizShow_MakeAddress();
@@ -93,7 +96,7 @@ int32_t SGS_QuizShow::QuizShow_OpenBrowser()
         parameters.kind = 3;
         parameters.placement = 1;
         parameters.window = kBrowserNumber;
-        services.showWebBrowser(parameters);
+        panels->RoomPanels_ShowWebBrowser(parameters);
     }
     SGS_Scene* scene = m_Scene.Get();
     SGS_Member* member =
@@ -103,7 +106,7 @@ int32_t SGS_QuizShow::QuizShow_OpenBrowser()
     m_Browser = browser ? member : nullptr;
     if (!browser) return 0;
     browser->QuizPanel_ArrangeAndShow(1, 0, 0.0f);
-    if (services.showQuizBrowser) services.showQuizBrowser();
+    if (panels) panels->RoomPanels_ShowQuizBrowser();
     EVS_Connect(browser->QuizPanel_GetVideoUpdated(), member, this, m_VideoHandler,
                 &SGS_QuizShow::OnVideoUpdatedImplementation);
     EVS_Connect(browser->QuizPanel_GetTitleUpdated(), member, this, m_TitleHandler,
@@ -150,11 +153,7 @@ void SGS_QuizShow::OnSceneCallsPerSecond1Implementation(const EVS_RecordT<>&)
 
 void SGS_QuizShow::OnNodeGetsDeletedImplementation(const EVS_RecordT<>&)
 {
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    if (!services.deleteWebBrowser) return;
-    SGS_BrowserParams parameters;
-    parameters.kind = 3;
-    parameters.placement = 3;
-    parameters.window = kBrowserNumber;
-    services.deleteWebBrowser(parameters);
+    SGS_RoomPanels* panels = SGS_RoomPanels::Role_Get();
+    if (!panels) return;
+    panels->RoomPanels_DeletePanel(3, kBrowserNumber);
 }

@@ -13,6 +13,7 @@
 #include "scene/embeds/emb_animation.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/sgs_renderer.h"
+#include "scene/sgs_scene_events.h"
 #include "scene/sgs_scene_services.h"
 #include "scene/sgs_scene_timer.h"
 #include "window/aio_input.h"
@@ -388,8 +389,7 @@ void SGS_Scene::OnViewportHiddenImplementation(const EVS_RecordT<>&)
 
 void SGS_Scene::OnViewportFocusSetImplementation(const EVS_RecordT<>&)
 {
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    if (services.hideToolTip) services.hideToolTip();
+    if (SGS_SceneEvents* events = SGS_SceneEvents::Role_Get()) events->SceneEvents_HideToolTip();
     SGS_Scene* parent = m_ParentScene.Get();
     Scene_MarkUserActivity();
     if (parent) parent->Scene_MarkUserActivity();

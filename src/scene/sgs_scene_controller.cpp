@@ -20,8 +20,10 @@
 #include "scene/embeds/emb_pet_handler.h"
 #include "scene/embeds/emb_poke_handler.h"
 #include "scene/sgs_camera.h"
+#include "scene/sgs_presence_view.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene.h"
+#include "scene/sgs_scene_events.h"
 #include "scene/sgs_scene_services.h"
 #include "scene/sgs_scene_window.h"
 #include "window/vis_app_window.h"
@@ -229,8 +231,10 @@ void SGS_SceneController::SceneController_SetPointerScene(SGS_Scene* scene)
 
 void SGS_SceneController::RTTI_HeartBeatHandler(uint32_t, uint32_t beatNumber, int32_t rate, float beatTime, float)
 {
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    if (services.serverTimeMs) OS_SetServerTime(int64_t(services.serverTimeMs()));
+    uint64_t serverTime = 0;
+    if (SGS_PresenceView* view = SGS_PresenceView::Role_Get();
+        view && view->PresenceView_GetServerTimeMs(serverTime))
+        OS_SetServerTime(int64_t(serverTime));
     if (VIS_AppWindow* window = VIS_AppWindow::AppWindow_GetInstance()) window->AppWindow_UpdateInput();
     if (DRE_Device* device = DRE_Device::GetStaticDevice()) device->Device_NextFrame();
 
@@ -529,11 +533,12 @@ void SGS_SceneController::OnMouseReleasedImplementation(
     // A release that ends a drag (the camera's turn) is no click on the background.
     if (pick.ScenePick_TakeDragEnded(SGS_ScenePick::BT_RIGHT, 0) || pick.ScenePick_IsDragging(SGS_ScenePick::BT_RIGHT))
         return;
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    if (!services.isPresenceConnected || !services.isPresenceConnected()) return;
+    SGS_PresenceView* view = SGS_PresenceView::Role_Get();
+    if (!view || !view->PresenceView_IsConnected()) return;
     if (m_State & STATE_BACKGROUND_PICKED) return;
     m_State |= STATE_BACKGROUND_PICKED;
-    if ((m_State & STATE_BACKGROUND) && services.backGroundPicked) services.backGroundPicked(record.Arg<0>());
+    SGS_SceneEvents* events = SGS_SceneEvents::Role_Get();
+    if ((m_State & STATE_BACKGROUND) && events) events->SceneEvents_BackGroundPicked(record.Arg<0>());
 }
 
 void SGS_SceneController::OnFileCacheMemoryGetsAdjustedImplementation(const EVS_RecordT<>&)

@@ -9,6 +9,7 @@
 #include "platform/os_windows.h"
 #include "render/dre_device.h"
 #include "scene/sgs_scene.h"
+#include "scene/sgs_scene_events.h"
 #include "scene/sgs_scene_services.h"
 
 #include <memory>
@@ -113,9 +114,9 @@ void SGS_SceneController::SceneController_ScreenShotCreate()
             if (saved)
             {
                 announced = true;
-                SGS_SceneServices& services = SGS_GetSceneServices();
-                if (services.fireStringEvent)
-                    services.fireStringEvent(u"FileSaveSuccess", MOS_StringTemp(png.FileName_GetFullName()));
+                if (SGS_SceneEvents* events = SGS_SceneEvents::Role_Get())
+                    events->SceneEvents_FireStringEvent(u"FileSaveSuccess",
+                                                        MOS_StringTemp(png.FileName_GetFullName()));
             }
         }
     }

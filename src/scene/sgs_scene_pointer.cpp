@@ -3,6 +3,7 @@
 #include "scene/sgs_scene.h"
 
 #include "platform/os_input_message.h"
+#include "scene/sgs_scene_events.h"
 #include "scene/sgs_scene_services.h"
 #include "scene/sgs_scene_timer.h"
 #include "window/aio_input.h"
@@ -55,8 +56,7 @@ bool PointerTouchInput()
 
 void PointerHideToolTip()
 {
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    if (services.hideToolTip) services.hideToolTip();
+    if (SGS_SceneEvents* events = SGS_SceneEvents::Role_Get()) events->SceneEvents_HideToolTip();
 }
 } // namespace
 

@@ -1,5 +1,8 @@
 // What the scene layer needs of the application controller and the application object, which sit
 // above it: each member is filled by its owner at start-up and answers nothing while it is empty.
+// The interface controller's side is reached through its roles: SGS_SceneEvents (GUI events) and
+// SGS_RoomPanels (the DJ and quiz panels); the tutorial hub's through SGS_TutorialReports; the
+// presence client's through SGS_PresenceView.
 // Event sources are the events themselves with their sender node; they must outlive the renderer
 // glue's start or be cleared before they die. Main thread.
 #pragma once
@@ -87,10 +90,6 @@ struct SGS_SceneServices
     // The application object's "ConfigFileGetsSaved" with its sender.
     RTTI_Node* applicationObject = nullptr;
     EVS_EventT<>* configFileGetsSaved = nullptr;
-    // The tutorial hub's reports: an applet's camera rotated by the amount or zoomed, the user walked.
-    std::function<void(const MAT_Vector2& amount)> tutorialAppletRotated;
-    std::function<void()> tutorialAppletZoomed;
-    std::function<void()> tutorialUserWalked;
     // The application controller's "ApplicationMinimized" with its sender.
     RTTI_Node* applicationController = nullptr;
     EVS_EventT<>* applicationMinimized = nullptr;
@@ -108,19 +107,6 @@ struct SGS_SceneServices
     // The room edit controls the windows layer makes for the edit logic (empty or null: the
     // logic makes the controls base); the logic owns what it gets.
     std::function<SGS_NavigationEditControlsBase*(SGS_NavigationEdit* editLogic)> makeEditControls;
-    // The interface controller's "ShowLinkEdit" of an item and its GUI events with a node
-    // ("ShowImageEditor").
-    std::function<void(DAB_Node* node)> showLinkEdit;
-    std::function<void(const MOS_StringTemp& name, DAB_Node* node)> fireNodeEvent;
-    // The interface controller's "HideToolTip".
-    std::function<void()> hideToolTip;
-    // Embeds: the interface controller's room request through a door (scene name, door id), its
-    // secure opening of a web link (link, 0), and its music list's entries (item id, link) and
-    // their removal (item id).
-    std::function<void(const MOS_StringT<24, 1>& sceneName, int32_t doorId)> sceneRequestReceived;
-    std::function<void(const MOS_StringT<24, 1>& link, int32_t flag)> openInWebBrowserSecure;
-    std::function<void(int32_t itemId, const MOS_StringT<24, 1>& link)> musicItemAdded;
-    std::function<void(int32_t itemId)> musicItemRemoved;
     // The background applet's one instance as the background embeds reach it (empty or null: none).
     std::function<SGS_SceneBackgroundApplet*()> backgroundApplet;
     // The presence controller's local notification: kind, text, second text, id, short display.
@@ -130,8 +116,7 @@ struct SGS_SceneServices
     // Drops on a room's floor. The room session's answers for the room controller node (false
     // without a room session): its permission bits (0x2 may put items), item count, item limit
     // "putmax" (0 or less: none), whether it is the user's own room and whether it already holds
-    // a floor item and a background item. The roster's buddy of the user id with its presence
-    // state, and the type of the owned inventory item of the id (false when not there).
+    // a floor item and a background item.
     struct RoomDropAnswers
     {
         int32_t permissions = 0;
@@ -142,27 +127,6 @@ struct SGS_SceneServices
         int32_t hasBackgroundItem = 0;
     };
     std::function<bool(DAB_Node* room, RoomDropAnswers& out)> roomDropAnswers;
-    std::function<bool(int32_t userId, int32_t& presenceState)> findBuddy;
-    // Seats: the tutorial state's DJPartyUserLockedStation (1 a DJ station's lock was granted, 0
-    // left).
-    std::function<void(int32_t locked)> djStationLocked;
-    std::function<bool(int32_t itemId, int32_t& itemType)> findInventoryItem;
-    // Drops on avatars. The presence controller's own user (null while there is none), its buddy
-    // status of a user id (1 buddy), the owned inventory item of an id (null when not owned), the
-    // owned animation of an id with its template and avatar model numbers (false when not owned)
-    // and its room invitation of a user to a room.
-    std::function<SGS_UserData*()> ownUser;
-    std::function<int32_t(int32_t userId)> buddyStatus;
-    std::function<SGS_VisualItem*(int32_t itemId)> findOwnedItem;
-    std::function<bool(int32_t animationId, int32_t& templateId, int32_t& modelNumber)> findOwnedAnimation;
-    std::function<void(int32_t userId, int32_t roomId)> sendRoomInvitation;
-    // The interface controller's gifts: an owned item (kind 1) or animation (kind 0) of the id, and
-    // a shop template bought for the receiver; and its argument-less GUI events by name.
-    std::function<void(int32_t kind, int32_t id, SGS_UserData* receiver)> giveExisting;
-    std::function<void(SGS_ShopTemplate* shopTemplate, SGS_UserData* receiver)> giveNew;
-    std::function<void(const MOS_StringTemp& name)> fireEvent;
-    // Its GUI events with a number.
-    std::function<void(const MOS_StringTemp& name, int32_t value)> fireIntegerEvent;
     // The application's video-mode level 0 -> 1 -> 2 -> 0.
     std::function<void()> cycleVideoModeLevel;
     // The command-line switches that the scenes and their windows read (empty: all off).
@@ -188,51 +152,21 @@ struct SGS_SceneServices
     // The text given with the switch; empty while it is unset or has none.
     std::function<MOS_StringT<24, 1>(int32_t which)> switchText;
 
-    // Scene controller: the presence controller's server time in milliseconds and whether its
-    // connection is up; the interface controller's "BackGroundPicked" (button) and its string GUI
-    // events; the root applet's scene offset (canvas units) and the width in pixels of the open
-    // large browser panels.
-    std::function<uint64_t()> serverTimeMs;
-    std::function<int32_t()> isPresenceConnected;
-    // The presence controller's own user id; 0 while nobody is signed in.
-    std::function<int32_t(int32_t& id)> ownUserId;
-    // The presence controller's ignore answer for a user id, and its BuddyIgnoreStateChanged
-    // (user id, ignored) with its sender (null without presence controller).
-    std::function<int32_t(int32_t userId)> isIgnored;
-    std::function<EVS_EventT<int32_t, int32_t>*(RTTI_Node*& sender)> buddyIgnoreStateChanged;
+    // Scene controller: the root applet's scene offset (canvas units) and the width in pixels of
+    // the open large browser panels.
     // Behaviour messages: the private chat applet that owns the scene (the applet controller's
-    // look-up) with its partner's user id, 0 when the scene has none; the presence controller's
-    // behaviour text to a user.
+    // look-up) with its partner's user id, 0 when the scene has none.
     std::function<int32_t(SGS_Scene* scene, int32_t& partnerId)> presenceChatPartner;
-    std::function<void(int32_t userId, const MOS_StringT<24, 1>& text)> sendPresenceBehavior;
-    // The presence controller's "visu" request (the own avatar's look changed).
-    std::function<void()> sendPresenceVisu;
-    std::function<void(int32_t button)> backGroundPicked;
-    std::function<void(const MOS_StringTemp& name, const MOS_StringTemp& text)> fireStringEvent;
     std::function<void(const MAT_Vector2& offset)> setRootSceneOffset;
     std::function<float()> openPanelWidth;
 
     // Quiz rooms: the quiz room page address of the connection settings in the current language
-    // (empty when it is not configured); the presence session key and auto-login query (first
-    // flag); the interface controller's "ShowWebBrowser", "DeleteWebBrowser" and
-    // "ShowQuizBrowser". These carry session keys: never log them.
+    // (empty when it is not configured). Their panels: SGS_RoomPanels.
     std::function<MOS_StringT<24, 1>()> quizRoomAddress;
-    std::function<MOS_StringT<24, 1>()> presenceSessionKey;
-    std::function<MOS_StringT<24, 1>(int32_t first)> autoLoginString;
-    std::function<void(const SGS_BrowserParams& parameters)> showWebBrowser;
-    std::function<void(const SGS_BrowserParams& parameters)> deleteWebBrowser;
-    std::function<void()> showQuizBrowser;
     // DJ rooms: the DJ room page address in the current language; the owner whose rooms open the
-    // DJ panel slid in (the connection setting); the interface controller's "LoadDjBrowser" with
-    // its sender (null: none), "ShowDjBrowser", "HideDjBrowser" and "ShowHideDjBrowserButton"; the
-    // tutorial hub's re-evaluation of the room situation.
+    // DJ panel slid in (the connection setting).
     std::function<MOS_StringT<24, 1>()> djRoomAddress;
     std::function<int32_t()> djAutoShowOwner;
-    std::function<EVS_EventT<>*(RTTI_Node*& sender)> loadDjBrowser;
-    std::function<void()> showDjBrowser;
-    std::function<void()> hideDjBrowser;
-    std::function<void(int32_t show)> showHideDjBrowserButton;
-    std::function<void()> tutorialRefresh;
 
     // The applet controller's deletion of an applet, as the scene of the deleted applet (null for
     // an applet without one), with its sender.

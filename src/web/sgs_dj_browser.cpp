@@ -6,6 +6,7 @@
 #include "data/jsn_text.h"
 #include "net/net_url.h"
 #include "render/material/dob_screen.h"
+#include "scene/sgs_presence_view.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
@@ -153,7 +154,8 @@ void SGS_DjBrowser::DjBrowser_SendAudioAndAuthTo(NET_WebBrowserCef* browser, con
     audio.Section_SetInteger(JSN_View(u"music"), int64_t(music * master * 100.0f));
     audio.Section_SetInteger(JSN_View(u"effects"), int64_t(effects * master * 100.0f));
     browser->CallClientToWeb(Text(u"audio.volume"), audio.Json_WriteToString(1));
-    const Text presenceKey = services.presenceSessionKey ? services.presenceSessionKey() : Text();
+    SGS_PresenceView* view = SGS_PresenceView::Role_Get();
+    const Text presenceKey = view ? view->PresenceView_GetSessionKey() : Text();
     JSN_Json auth;
     auth.Section_SetString(JSN_View(u"sessionID"), JSN_ToView(presenceKey));
     auth.Section_SetString(JSN_View(u"pskey"), JSN_ToView(presenceKey));

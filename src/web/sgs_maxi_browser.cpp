@@ -11,6 +11,7 @@
 #include "scene/sgs_scene_services.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
+#include "ui/usi_node_edit.h"
 #include "web/net_web_browser_cef.h"
 #include "web/spa_web_interface.h"
 #include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
@@ -168,7 +169,7 @@ void SGS_MaxiBrowser::MaxiBrowser_Open(const Text& url)
 
 void SGS_MaxiBrowser::OnMaxiShownImplementation(const EVS_RecordT<>&)
 {
-    Menu_BringToFront(1, 0);
+    Menu_BringToFront(MaxiBrowser_FieldKeepsKeys() ? 0 : 1, 0);
     MaxiBrowserShownHidden.Event_Fire(1);
 }
 
@@ -197,6 +198,14 @@ void SGS_MaxiBrowser::MaxiBrowser_Tell(int32_t open)
         hub->TutorialAppState_SetBrowserState(WebBrowser_GetContentType(), open);
 }
 
+int32_t SGS_MaxiBrowser::MaxiBrowser_FieldKeepsKeys()
+{
+    SGS_Scene* scene = Member_GetScene();
+    SGS_Member* focused = scene ? scene->Scene_GetChannelMember(CH_FOCUSED) : nullptr;
+    if (!focused || focused == this || !RTTI_IsKindOf(focused, SGS_Menu::GetStaticClass())) return 0;
+    return USI_Node_Edit::DynamicCast(static_cast<SGS_Menu*>(focused)->Menu_GetHandler().focusControl.Get()) ? 1 : 0;
+}
+
 int32_t SGS_MaxiBrowser::Menu_Show(int32_t, int32_t, float)
 {
     Geometry g;
@@ -211,7 +220,9 @@ int32_t SGS_MaxiBrowser::Menu_Show(int32_t, int32_t, float)
     WebBrowser_SetCanvasSize({g.width, screen.y + g.heightOffset}, 0);
     m_Open = 1;
     if (!wasOpen) MaxiBrowser_Tell(1);
-    const int32_t answer = SGS_WebBrowserCef::Menu_Show(1, 1, 0.0f);
+    // A text field that has the keyboard (the chat's) keeps it: what the user goes on typing reaches
+    // it, not a page without a field in focus. A click into the page gives the panel the keyboard.
+    const int32_t answer = SGS_WebBrowserCef::Menu_Show(1, MaxiBrowser_FieldKeepsKeys() ? 0 : 1, 0.0f);
     UpdateBrowserControls.Event_Fire(m_Reload, m_CanGoBack, m_CanGoForward);
     return answer;
 }

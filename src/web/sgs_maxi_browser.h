@@ -81,6 +81,9 @@ public:
 
     // Slide in over 0.35 s and slide out over 0.25 s; the fade and delay are not used.
     int32_t Menu_Show(int32_t bringToFront, int32_t takeInputFocus, float duration) override;
+    // 1 when another menu of the scene has the keyboard in a text field: the panel shown leaves it
+    // there.
+    int32_t MaxiBrowser_FieldKeepsKeys();
     int32_t Menu_Hide(float duration, float delay) override;
     int32_t Menu_ClosesWhenHidden() override { return WebBrowser_GetContentType() == 0 ? 1 : 0; }
     void OnIsNowLoadingImplementation(const EVS_RecordT<int32_t>& record) override;

@@ -617,7 +617,10 @@ void SGS_WebBrowserCef::WebBrowser_SetCanvasSize(const PIG_Point& size, int32_t 
 void SGS_WebBrowserCef::Menu_Update(float time, float tickLength)
 {
     if (m_Browser) m_Browser->DeliverPaint(0);
+    RTTI_Reference<SGS_Member> alive(this);
     SGS_Menu::Menu_Update(time, tickLength);
+    // The step empties the queue, delivered or not.
+    if (alive) m_KeysSent = 0;
 }
 
 void SGS_WebBrowserCef::Menu_ApplyFocus(STATE_TRANSITION transition)
@@ -629,7 +632,26 @@ void SGS_WebBrowserCef::Menu_ApplyFocus(STATE_TRANSITION transition)
 
 void SGS_WebBrowserCef::Menu_OnRawKey(const OS_InputMessage& message)
 {
+    if (m_KeysSent > 0)
+    {
+        --m_KeysSent;
+        return;
+    }
     if (m_Browser) m_Browser->InjectKeyboardEvent(message);
+}
+
+void SGS_WebBrowserCef::WebBrowser_SendQueuedKeys()
+{
+    const InputMessages* queue = Member_GetInputMessages();
+    if (!queue || !m_Browser) return;
+    int32_t raw = 0;
+    for (int32_t i = 0; i < queue->m_Count; ++i)
+    {
+        const OS_InputMessage& message = queue->m_Messages[i];
+        if (message.m_Type != OS_InputMessage::MT_KEYRAW) continue;
+        if (raw++ >= m_KeysSent) m_Browser->InjectKeyboardEvent(message);
+    }
+    m_KeysSent = raw;
 }
 
 int32_t SGS_WebBrowserCef::Member_GetCursor(const MAT_Vector2& point)
@@ -772,6 +794,7 @@ void SGS_WebBrowserCef::WebBrowser_InjectMouse(OS_InputMessage::MESSAGE_TYPE typ
                                                uint32_t buttons, int32_t wheel)
 {
     if (!m_Browser) return;
+    WebBrowser_SendQueuedKeys();
     OS_InputMessage message(MAT_Vector2{float(page.x), float(page.y)}, type);
     message.m_Flags = buttons;
     message.m_WheelDelta = wheel;

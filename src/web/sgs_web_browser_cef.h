@@ -196,6 +196,11 @@ private:
     void WebBrowser_ShowPanel();
     void WebBrowser_InjectMouse(OS_InputMessage::MESSAGE_TYPE type, const PIG_Point& page, uint32_t buttons,
                                 int32_t wheel);
+    // Keys reach the page from the window's input queue at its step, pointer events from the scene's
+    // input at once: before a pointer event the keys queued ahead of it are sent, so that the page
+    // takes both in the order they were typed and clicked (a click into another field between two
+    // keys). The step then skips the keys already sent.
+    void WebBrowser_SendQueuedKeys();
     bool WebBrowser_MousePage(PIG_Point& page) const;
     void WebBrowser_DisconnectScene();
 
@@ -229,6 +234,8 @@ private:
     int32_t m_Flags = 2;
     Text m_Tooltip;
     int32_t m_Cursor = 1;
+    // Raw keys at the head of the input queue that were sent before the step.
+    int32_t m_KeysSent = 0;
     int32_t m_ContentType = BCT_NONE;
     PIG_Point m_CanvasSize{-1, -1};
     // Node names already reported missing.

@@ -123,6 +123,11 @@ AIO_Keyboard::~AIO_Keyboard()
 
 int AIO_Keyboard::Keyboard_PostMessage(const OS_InputMessage& message)
 {
+    // Keys go out at once, the pointer's messages at the frame's flush: what the pointer queued
+    // before this key goes first, so that a click that moves the focus (or a field's caret) comes
+    // before the keys typed after it, also when both came in one frame.
+    if (AIO_Input* input = AIO_Input::GetStatic())
+        if (AIO_Mouse* mouse = input->Input_GetMouse()) mouse->Mouse_GetQueue().Viewport_Flush();
     AIO_Viewport delivery(AIO_Viewport::MODE_IMMEDIATE);
     delivery.Viewport_QueueMessage(message, AIO_Viewport::TARGET_FOCUS);
     return 1;

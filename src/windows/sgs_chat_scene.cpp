@@ -253,7 +253,7 @@ void SGS_ChatScene::ChatScene_Stop()
     DisconnectAll();
     DAB_Node* chat = m_Chat.Get();
     m_Chat.Reference_Assign(nullptr);
-    DeleteNode(chat);
+    if (!m_KeepChat) DeleteNode(chat);
     m_Observer->ChatSceneObserver_Release();
 }
 

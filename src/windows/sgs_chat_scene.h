@@ -94,6 +94,9 @@ public:
     void ChatScene_Start(ANW_Marshaler_Base* connection, int32_t isPrivate, const Text& chatName, int32_t id,
                          const Text& peerName);
     void ChatScene_Stop();
+    // The stop leaves the chat session in the chat controller, where the overlay of the same room
+    // finds it again (a room left by a lost connection comes back with its lines).
+    void ChatScene_KeepChat() { m_KeepChat = 1; }
     // 0 up, 1 down, 2 to the end.
     void ChatScene_Scroll(int32_t direction);
     Text ChatScene_GetOwnMessageText(int32_t previous);
@@ -179,6 +182,7 @@ public:
     int32_t m_RoomId = -1;
 
 private:
+    int32_t m_KeepChat = 0;
     enum : int32_t
     {
         CH_WHISPER,

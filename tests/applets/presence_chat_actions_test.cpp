@@ -3,6 +3,7 @@
 // queue), the chat controller and private-chat store, the chat overlay, a scene with both avatars
 // and the root applet's scene for the shared windows. The 3-second rules run on the scene's clock.
 #include "chat/chat_world.h"
+#include "support/presence_view_stand_in.h"
 #include "windows/chat_scene_avatar.h"
 
 #include "applets/sgx_animation_interface.h"
@@ -213,6 +214,7 @@ protected:
         SGC_GetChatServices().translationReceived = nullptr;
         SGC_GetChatServices().requestTranslation = nullptr;
         SGS_GetSceneServices() = SGS_SceneServices();
+        TST_ClearPresenceView();
         ChatWorld::TearDown();
     }
 
@@ -240,7 +242,7 @@ protected:
     void WireBehaviours()
     {
         SGS_SceneServices& services = SGS_GetSceneServices();
-        services.ownUserId = [](int32_t& id)
+        TST_GetPresenceView().ownUserId = [](int32_t& id)
         {
             id = 7;
             return 1;
@@ -250,7 +252,7 @@ protected:
             partner = 9;
             return 1;
         };
-        services.sendPresenceBehavior = [this](int32_t userId, const Text& text)
+        TST_GetPresenceView().sendPresenceBehavior = [this](int32_t userId, const Text& text)
         {
             m_Behaviours.push_back(std::to_string(userId) + " " + Str(text));
             m_BehaviourTexts.push_back(text);
@@ -389,7 +391,8 @@ TEST_F(PresenceChatActions, CommandsTable)
         Sent();
         Fired();
         m_Recorder.Take();
-        m_Chat->PresenceChat_HandleOverlayCommand(Text(c.command), Text(c.argument));
+        m_Chat->PresenceChat_HandleOverlayCommand(SGS_MenuCommand_FromName(MOS_StringTemp(c.command)),
+                                                  Text(c.argument));
         const std::vector<std::string> lines = Lines();
         ASSERT_EQ(lines.size(), c.sent.empty() ? 0u : 1u) << Join(lines);
         for (const std::string& part : c.sent) EXPECT_NE(lines[0].find(part), std::string::npos) << lines[0];
@@ -405,12 +408,12 @@ TEST_F(PresenceChatActions, CommandsTable)
 TEST_F(PresenceChatActions, QuitChatStopsOrClosesByTheFlag)
 {
     StartSession();
-    m_Chat->PresenceChat_HandleOverlayCommand(Text(u"QuitChat"), Text());
+    m_Chat->PresenceChat_HandleOverlayCommand(SGS_MenuCommand::QUIT_CHAT, Text());
     EXPECT_EQ(m_Chat->PresenceChat_GetChatOverlay(), nullptr);
     EXPECT_EQ(m_Chat->PresenceChat_GetFlags() & SGX_PresenceChat::PC_SESSION_RUNNING, 0u);
     EXPECT_FALSE(m_Chat->Applet_IsBeingDeleted());
     m_Chat->m_PresenceChatFlags |= SGX_PresenceChat::PC_CLOSE_ON_QUIT;
-    m_Chat->PresenceChat_HandleOverlayCommand(Text(u"QuitChat"), Text());
+    m_Chat->PresenceChat_HandleOverlayCommand(SGS_MenuCommand::QUIT_CHAT, Text());
     EXPECT_TRUE(m_Chat->Applet_IsBeingDeleted());
 }
 
@@ -436,16 +439,16 @@ TEST_F(PresenceChatActions, SmileyCodesKeepTheirThreeSecondRule)
     EXPECT_TRUE(Str(m_Chat->PresenceChat_GetSmileyCode(Text(u":) hi"))).empty());
 
     StartSession();
-    m_Chat->PresenceChat_HandleOverlayCommand(Text(u"ChatMessage"), Text(u":)"));
+    m_Chat->PresenceChat_HandleOverlayCommand(SGS_MenuCommand::CHAT_MESSAGE, Text(u":)"));
     EXPECT_TRUE(Holds(Lines(), "\"smiley\":\"P 3\""));
     Step(2.9f);
-    m_Chat->PresenceChat_HandleOverlayCommand(Text(u"ChatMessage"), Text(u":)"));
+    m_Chat->PresenceChat_HandleOverlayCommand(SGS_MenuCommand::CHAT_MESSAGE, Text(u":)"));
     EXPECT_TRUE(Lines().empty());
     EXPECT_EQ(m_Recorder.Take(), (std::vector<std::string>{"sound NotAllowed"}));
-    m_Chat->PresenceChat_HandleOverlayCommand(Text(u"ChatMessage"), Text(u":) hi"));
+    m_Chat->PresenceChat_HandleOverlayCommand(SGS_MenuCommand::CHAT_MESSAGE, Text(u":) hi"));
     EXPECT_TRUE(Holds(Lines(), "\"t\":\":) hi\""));
     Step(0.2f);
-    m_Chat->PresenceChat_HandleOverlayCommand(Text(u"ChatMessage"), Text(u":)"));
+    m_Chat->PresenceChat_HandleOverlayCommand(SGS_MenuCommand::CHAT_MESSAGE, Text(u":)"));
     EXPECT_TRUE(Holds(Lines(), "\"smiley\":\"P 3\""));
 
     assets->m_SelectedSmileyPack.Reference_Assign(nullptr);
@@ -464,7 +467,7 @@ TEST_F(PresenceChatActions, AnimationShortcutsStartAndStopThroughTheInterface)
     // a chat line; the own avatar plays it when its copy comes back.
     int32_t looping = -1;
     EXPECT_EQ(m_Ui->InterfaceController_CheckAnimation(99, looping), 0);
-    m_Chat->PresenceChat_HandleOverlayCommand(Text(u"ChatMessage"), Text(u"/wav"));
+    m_Chat->PresenceChat_HandleOverlayCommand(SGS_MenuCommand::CHAT_MESSAGE, Text(u"/wav"));
     EXPECT_TRUE(Lines().empty());
     ASSERT_EQ(m_Behaviours.size(), 2u);
     EXPECT_EQ(m_Behaviours[0].rfind("7 ", 0), 0u) << m_Behaviours[0];
@@ -482,7 +485,7 @@ TEST_F(PresenceChatActions, AnimationShortcutsStartAndStopThroughTheInterface)
     EXPECT_EQ(Str(latest->m_Name), "wave");
     EXPECT_EQ(latest->m_Mode, EMB_Animation::Animation::MODE_LOOP);
     // A word that no animation holds goes as text.
-    m_Chat->PresenceChat_HandleOverlayCommand(Text(u"ChatMessage"), Text(u"/zzz"));
+    m_Chat->PresenceChat_HandleOverlayCommand(SGS_MenuCommand::CHAT_MESSAGE, Text(u"/zzz"));
     EXPECT_TRUE(Holds(Lines(), "\"t\":\"/zzz\""));
 }
 
@@ -508,7 +511,7 @@ TEST_F(PresenceChatActions, SendPmAndPokeLinksEncodeTheNameAsOnePathSegment)
     {
         SCOPED_TRACE(c.website);
         m_Buddy->m_Name = Text(c.name);
-        m_Chat->PresenceChat_HandleOverlayCommand(Text(u"SendPM"), Text());
+        m_Chat->PresenceChat_HandleOverlayCommand(SGS_MenuCommand::SEND_PM, Text());
         const std::vector<std::string> events = m_Recorder.Take();
         if (*c.website)
             EXPECT_EQ(events, std::vector<std::string>{c.website});

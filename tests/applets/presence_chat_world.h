@@ -7,10 +7,10 @@
 
 #include "chat/chat_world.h"
 
-#include "applets/sgx_applet_controller.h"
-#include "applets/sgx_presence_chat.h"
 #include "applets/root/sgx_tarvo.h"
 #include "applets/root/sgx_user.h"
+#include "applets/sgx_applet_controller.h"
+#include "applets/sgx_presence_chat.h"
 #include "applets/tools/sgx_asset_viewer.h"
 #include "platform/os_global_events.h"
 #include "presence/sgd_visual.h"
@@ -23,6 +23,7 @@
 #include "scene/sgs_scene_controller.h"
 #include "scene/sgs_scene_services.h"
 #include "support/presence_test_server.h"
+#include "support/presence_view_stand_in.h"
 #include "windows/sgs_chat_scene.h"
 
 #include <cmath>
@@ -97,6 +98,7 @@ protected:
         if (m_Locked) OS_LeaveApplicationLock();
         m_Presence->Marshaler_Disconnect(1);
         SGS_GetSceneServices() = SGS_SceneServices();
+        TST_ClearPresenceView();
         m_Server.reset();
         ChatWorld::TearDown();
     }

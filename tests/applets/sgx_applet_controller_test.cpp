@@ -1,15 +1,16 @@
 // The applet controller over a small template tree: creation by class and instance name, look-up,
 // the root applet's start, and deletion in delete order with the applet count after each step.
+#include "applets/root/sgx_tarvo.h"
 #include "applets/sgx_applet.h"
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_presence_chat.h"
-#include "applets/root/sgx_tarvo.h"
 #include "application/src/application_main/sgb_factory.h"
 #include "chat/sgc_chat_services.h"
 #include "data/dab_database.h"
 #include "presence/sgd_user.h"
 #include "scene/sgs_scene_services.h"
 #include "support/narrow.h"
+#include "support/presence_view_stand_in.h"
 #include "window/vis_app_window.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,7 @@ protected:
     {
         for (auto& h : m_Recorder.m_Handlers) h.Handler_DisconnectAll();
         SGS_GetSceneServices() = SGS_SceneServices{};
+        TST_ClearPresenceView();
     }
     DAB_Node* Attach(DAB_Node* parent, const char16_t* type, const char16_t* name)
     {

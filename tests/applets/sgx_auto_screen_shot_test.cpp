@@ -12,7 +12,6 @@
 #include "presence/sgp_presence_services.h"
 #include "presence/tht_presence_workers.h"
 #include "protocol/connection_test_support.h"
-#include "support/protocol_test_server.h"
 #include "render/material/dob_illumination.h"
 #include "render/material/dob_light.h"
 #include "render/material/dob_screen.h"
@@ -21,6 +20,8 @@
 #include "render/scene/ren_frame.h"
 #include "scene/embeds/emb_animation.h"
 #include "scene/sgs_scene_controller.h"
+#include "support/presence_view_stand_in.h"
+#include "support/protocol_test_server.h"
 #include "window/vis_render_host.h"
 
 namespace
@@ -81,7 +82,7 @@ protected:
         m_Watch.m_Handler.Handler_DisconnectAll();
         m_Applet.reset();
         SGS_GetSceneServices().sceneController = nullptr;
-        SGS_GetSceneServices().ownUserId = nullptr;
+        TST_GetPresenceView().ownUserId = nullptr;
         m_Controller.reset();
         OS_SetServerTime(std::numeric_limits<int64_t>::max());
         AvatarWorld::TearDown();

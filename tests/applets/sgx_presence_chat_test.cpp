@@ -363,7 +363,7 @@ TEST_F(PresenceChat, CapabilityOpenTalkAnswerAndQuit)
     EXPECT_EQ(NameOf(session), "5-17");
 
     // "hello" typed leaves as "chat_presence_send" and shows at once.
-    chat->PresenceChat_HandleOverlayCommand(Text(u"ChatMessage"), Text(u"hello"));
+    chat->PresenceChat_HandleOverlayCommand(SGS_MenuCommand::CHAT_MESSAGE, Text(u"hello"));
     ASSERT_EQ(session->Chat_GetMessageCount(), 1);
     EXPECT_EQ(Narrow(session->Chat_GetMessage(0)->m_DisplayText), "hello");
     EXPECT_EQ(chat->PresenceChat_HasMessages(), 1);
@@ -396,11 +396,11 @@ TEST_F(PresenceChat, CapabilityOpenTalkAnswerAndQuit)
     EXPECT_NE(std::find(events.begin(), events.end(), "appended"), events.end());
 
     // A smiley and a pair animation the user owns leave as their chat data.
-    chat->PresenceChat_HandleOverlayCommand(Text(u"SendSmiley"), Text(u"pack1 2"));
+    chat->PresenceChat_HandleOverlayCommand(SGS_MenuCommand::SEND_SMILEY, Text(u"pack1 2"));
     EXPECT_TRUE(SentToBuddy(R"("smiley":"pack1 2")"));
     Server({"itmu id=42 tid=4242 tt=anim ta=pair-hug tn=Hug atid=300 atype=1"});
     ASSERT_TRUE(Until([&] { return m_Presence->Presence_GetAnimationList()->AnimationList_FindAnimation(42); }));
-    chat->PresenceChat_HandleOverlayCommand(Text(u"SendPairAnim"), Text(u" 42"));
+    chat->PresenceChat_HandleOverlayCommand(SGS_MenuCommand::SEND_PAIR_ANIM, Text(u" 42"));
     EXPECT_TRUE(SentToBuddy("pairanim", "4242"));
 
     // A link dropped on the own avatar once the scene's clock is past 3 s; a second within 3 s is
@@ -461,7 +461,7 @@ TEST_F(PresenceChat, CapabilityOpenTalkAnswerAndQuit)
     // The root applet opened the chat to close on quit: "QuitChat" stops the session and closes it.
     m_Trace.Watch(chat->ChatSessionStopped, chat, "stopped");
     m_Trace.Take();
-    chat->PresenceChat_HandleOverlayCommand(Text(u"QuitChat"), Text());
+    chat->PresenceChat_HandleOverlayCommand(SGS_MenuCommand::QUIT_CHAT, Text());
     EXPECT_TRUE(chat->Applet_IsBeingDeleted());
     ASSERT_TRUE(Until([&] { return Chat(5) == nullptr; }));
     events = m_Trace.Take();
@@ -480,7 +480,7 @@ TEST_F(PresenceChat, QuitChatOfAChatKeptOpenLeavesTheBuddyAloneInTheCentre)
     Step(chat, 1.0f);
     EXPECT_NEAR(buddy->Body_GetCoordinateSystem(0).origin.x, -0.45f, kTolerance);
 
-    chat->PresenceChat_HandleOverlayCommand(Text(u"QuitChat"), Text());
+    chat->PresenceChat_HandleOverlayCommand(SGS_MenuCommand::QUIT_CHAT, Text());
     EXPECT_EQ(chat->PresenceChat_GetChatOverlay(), nullptr);
     EXPECT_EQ(chat->PresenceChat_GetFlags() & SGX_PresenceChat::PC_SESSION_RUNNING, 0u);
     EXPECT_FALSE(chat->Applet_IsBeingDeleted());

@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr float kPi = 3.14159265f;
+constexpr float kHalfCircle = 3.14159265f;
 constexpr float kTol = 1e-6f;
 
 void ExpectMatrixNear(const MAT_Matrix3& a, const MAT_Matrix3& b, float tol)
@@ -22,7 +22,7 @@ void ExpectMatrixNear(const MAT_Matrix3& a, const MAT_Matrix3& b, float tol)
     }
 }
 
-MAT_Angle Angle(float radians)
+MAT_Angle AngleOf(float radians)
 {
     MAT_Angle a;
     a.Angle_Set(radians);
@@ -49,11 +49,15 @@ TEST(MatVector, HeadingAndPitchRules)
         float x, y, z, heading, pitch;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, 0},         {-1, 0, 0, kPi / 2, 0},
-        {1, 0, 0, -kPi / 2, 0},  {0, -1, 0, -kPi, 0},
-        {0, 1, 0, 0, 0},         {-1, 1, 0, kPi / 4, 0},
-        {0, 0, -2, 0, -kPi / 2}, {3, 4, 0, -std::atan2(3.f, 4.f), 0},
-        {0, 1, 1, 0, kPi / 4},
+        {0, 0, 0, 0, 0},
+        {-1, 0, 0, kHalfCircle / 2, 0},
+        {1, 0, 0, -kHalfCircle / 2, 0},
+        {0, -1, 0, -kHalfCircle, 0},
+        {0, 1, 0, 0, 0},
+        {-1, 1, 0, kHalfCircle / 4, 0},
+        {0, 0, -2, 0, -kHalfCircle / 2},
+        {3, 4, 0, -std::atan2(3.f, 4.f), 0},
+        {0, 1, 1, 0, kHalfCircle / 4},
     };
     for (const Case& c : cases)
     {
@@ -73,45 +77,45 @@ TEST(MatVector, WrapAngleAndAngleSet)
 {
     EXPECT_EQ(MAT_WrapAngle(3.0f), 3.0f);
     EXPECT_EQ(MAT_WrapAngle(-3.0f), -3.0f);
-    EXPECT_NEAR(MAT_WrapAngle(4.0f), 4.0f - 2 * kPi, 1e-6f);
-    EXPECT_NEAR(MAT_WrapAngle(-4.0f), -4.0f + 2 * kPi, 1e-6f);
-    EXPECT_NEAR(MAT_WrapAngle(13.0f), 13.0f - 4 * kPi, 2e-6f);
-    for (float a : {-100.0f, -7.0f, kPi, 50.0f})
+    EXPECT_NEAR(MAT_WrapAngle(4.0f), 4.0f - 2 * kHalfCircle, 1e-6f);
+    EXPECT_NEAR(MAT_WrapAngle(-4.0f), -4.0f + 2 * kHalfCircle, 1e-6f);
+    EXPECT_NEAR(MAT_WrapAngle(13.0f), 13.0f - 4 * kHalfCircle, 2e-6f);
+    for (float a : {-100.0f, -7.0f, kHalfCircle, 50.0f})
     {
         const float w = MAT_WrapAngle(a);
-        EXPECT_GE(w, -kPi - 1e-6f);
-        EXPECT_LT(w, kPi);
+        EXPECT_GE(w, -kHalfCircle - 1e-6f);
+        EXPECT_LT(w, kHalfCircle);
     }
 
-    const MAT_Angle tiny = Angle(0x1p-21f);
+    const MAT_Angle tiny = AngleOf(0x1p-21f);
     EXPECT_EQ(tiny.isZero, 1);
     EXPECT_EQ(tiny.angle, 0.0f);
     EXPECT_EQ(tiny.sine, 0.0f);
     EXPECT_EQ(tiny.cosine, 1.0f);
 
-    const MAT_Angle four = Angle(4.0f);
+    const MAT_Angle four = AngleOf(4.0f);
     EXPECT_EQ(four.isZero, 0);
-    EXPECT_NEAR(four.angle, 4.0f - 2 * kPi, 1e-6f);
+    EXPECT_NEAR(four.angle, 4.0f - 2 * kHalfCircle, 1e-6f);
     EXPECT_EQ(four.sine, std::sin(four.angle));
     EXPECT_EQ(four.cosine, std::cos(four.angle));
 
-    MAT_Angle sum = Angle(3.0f);
+    MAT_Angle sum = AngleOf(3.0f);
     sum.Angle_Add(0.5f);
-    EXPECT_NEAR(sum.angle, 3.5f - 2 * kPi, 1e-6f);
-    sum.Angle_Add(-(3.5f - 2 * kPi));
+    EXPECT_NEAR(sum.angle, 3.5f - 2 * kHalfCircle, 1e-6f);
+    sum.Angle_Add(-(3.5f - 2 * kHalfCircle));
     EXPECT_EQ(sum.isZero, 1);
 
     MAT_Angle fromDirection;
     fromDirection.Angle_SetFromDirection({-1.0f, 0.0f});
-    EXPECT_NEAR(fromDirection.angle, kPi / 2, kTol);
+    EXPECT_NEAR(fromDirection.angle, kHalfCircle / 2, kTol);
 }
 
 TEST(MatVector, AngleDifference)
 {
     EXPECT_FLOAT_EQ(MAT_GetAngleDifference(0.5f, 1.5f), 1.0f);
-    EXPECT_NEAR(MAT_GetAngleDifference(3.0f, -3.0f), 2 * kPi - 6.0f, 1e-6f);
-    EXPECT_NEAR(MAT_GetAngleDifference(-3.0f, 3.0f), 6.0f - 2 * kPi, 1e-6f);
-    EXPECT_NEAR(MAT_GetAngleDifference(7.0f, 3.1f), 3.1f - 7.0f + 2 * kPi, 1e-5f);
+    EXPECT_NEAR(MAT_GetAngleDifference(3.0f, -3.0f), 2 * kHalfCircle - 6.0f, 1e-6f);
+    EXPECT_NEAR(MAT_GetAngleDifference(-3.0f, 3.0f), 6.0f - 2 * kHalfCircle, 1e-6f);
+    EXPECT_NEAR(MAT_GetAngleDifference(7.0f, 3.1f), 3.1f - 7.0f + 2 * kHalfCircle, 1e-5f);
 }
 
 TEST(MatVector, NormalizeKeepsNearZeroVectors)
@@ -170,16 +174,16 @@ TEST(MatMatrix3, EulerAnglesMatchRotationOrder)
     {
         float h, p, r;
     };
-    const Case cases[] = {{0.3f, -0.7f, 1.1f}, {kPi / 2, 0, 0}, {0, 0.5f, 0}, {0, 0, -2.0f},
-                          {-2.5f, 1.2f, 0},    {1.0f, 0, 3.0f}, {0, 0, 0}};
+    const Case cases[] = {{0.3f, -0.7f, 1.1f}, {kHalfCircle / 2, 0, 0}, {0, 0.5f, 0}, {0, 0, -2.0f},
+                          {-2.5f, 1.2f, 0},    {1.0f, 0, 3.0f},         {0, 0, 0}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.h << " " << c.p << " " << c.r);
-        const MAT_Matrix3 m = MAT_Matrix3::Matrix3_SetEulerAngles(Angle(c.h), Angle(c.p), Angle(c.r));
+        const MAT_Matrix3 m = MAT_Matrix3::Matrix3_SetEulerAngles(AngleOf(c.h), AngleOf(c.p), AngleOf(c.r));
         ExpectMatrixNear(m, ReferenceEuler(c.h, c.p, c.r), 1e-6f);
 
         // Row y is the forward direction.
-        const MAT_Vector3 forward = MAT_Vector3::Vector3_SetFromAngles(Angle(c.h), Angle(c.p));
+        const MAT_Vector3 forward = MAT_Vector3::Vector3_SetFromAngles(AngleOf(c.h), AngleOf(c.p));
         EXPECT_NEAR(forward.x, m.row[1].x, 1e-6f);
         EXPECT_NEAR(forward.y, m.row[1].y, 1e-6f);
         EXPECT_NEAR(forward.z, m.row[1].z, 1e-6f);
@@ -191,15 +195,17 @@ TEST(MatMatrix3, EulerAnglesMatchRotationOrder)
         EXPECT_NEAR(r.angle, MAT_WrapAngle(c.r), 2e-6f);
     }
     // Heading pi/2 turns forward to -x.
-    const MAT_Matrix3 m = MAT_Matrix3::Matrix3_SetEulerAngles(Angle(kPi / 2), MAT_Angle(), MAT_Angle());
+    const MAT_Matrix3 m =
+        MAT_Matrix3::Matrix3_SetEulerAngles(AngleOf(kHalfCircle / 2), MAT_Angle(), MAT_Angle());
     EXPECT_NEAR(m.row[1].x, -1.0f, kTol);
     EXPECT_NEAR(m.row[1].y, 0.0f, kTol);
     // Full formula and the product of the non-zero factors agree.
-    const MAT_Matrix3 full = MAT_Matrix3::Matrix3_SetEulerAngles(Angle(0.4f), Angle(0.2f), Angle(-0.9f));
+    const MAT_Matrix3 full =
+        MAT_Matrix3::Matrix3_SetEulerAngles(AngleOf(0.4f), AngleOf(0.2f), AngleOf(-0.9f));
     MAT_Matrix3 stepped = MAT_Matrix3::GetStaticIdentity();
-    stepped.Matrix3_RotateZ(Angle(0.4f));
-    stepped.Matrix3_RotateX(Angle(0.2f));
-    stepped.Matrix3_RotateY(Angle(-0.9f));
+    stepped.Matrix3_RotateZ(AngleOf(0.4f));
+    stepped.Matrix3_RotateX(AngleOf(0.2f));
+    stepped.Matrix3_RotateY(AngleOf(-0.9f));
     ExpectMatrixNear(full, stepped, 0.0f);
 }
 
@@ -208,12 +214,12 @@ TEST(MatMatrix3, RollDecomposition)
     MAT_Angle h, p, r;
     const MAT_Matrix3 roll90{{{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}};
     roll90.Matrix3_GetEulerAngles(&h, &p, &r);
-    EXPECT_NEAR(r.angle, kPi / 2, kTol);
+    EXPECT_NEAR(r.angle, kHalfCircle / 2, kTol);
     EXPECT_EQ(h.isZero, 1);
     const MAT_Matrix3 noRoll{{{1, 0, 0}, {0, 0, 1}, {0, -1, 0}}}; // m02 = m22 = 0
     noRoll.Matrix3_GetEulerAngles(&h, &p, &r);
     EXPECT_EQ(r.isZero, 1);
-    EXPECT_NEAR(p.angle, kPi / 2, kTol);
+    EXPECT_NEAR(p.angle, kHalfCircle / 2, kTol);
 }
 
 TEST(MatMatrix3, AngleVectorAndDirection)
@@ -234,7 +240,7 @@ TEST(MatMatrix3, AngleVectorAndDirection)
 
 TEST(MatMatrix3, AxisAngle)
 {
-    const MAT_Angle a = Angle(0.8f);
+    const MAT_Angle a = AngleOf(0.8f);
     const MAT_Matrix3 z2 = MAT_Matrix3::Matrix3_SetAxisAngle(a, {0, 0, 2});
     const MAT_Matrix3 rz = MAT_Matrix3::Matrix3_SetEulerAngles(a, MAT_Angle(), MAT_Angle());
     ExpectMatrixNear(z2, rz, 1e-6f);
@@ -267,7 +273,7 @@ TEST(MatMatrix3, BasisFromVector)
 
 TEST(MatMatrix3, InvertAndRotations)
 {
-    MAT_Matrix3 m = MAT_Matrix3::Matrix3_SetEulerAngles(Angle(0.3f), Angle(0.2f), Angle(0.1f));
+    MAT_Matrix3 m = MAT_Matrix3::Matrix3_SetEulerAngles(AngleOf(0.3f), AngleOf(0.2f), AngleOf(0.1f));
     m.Matrix3_ScaleRows({2, 3, 0.5f});
     MAT_Matrix3 inv = m;
     ASSERT_TRUE(inv.Matrix3_Invert());
@@ -279,7 +285,7 @@ TEST(MatMatrix3, InvertAndRotations)
     ExpectMatrixNear(copy, nearlySingular, 0.0f);
 
     // Rotate operations apply the turn before the matrix; the inverse z turn after it.
-    const MAT_Angle a = Angle(0.6f);
+    const MAT_Angle a = AngleOf(0.6f);
     MAT_Matrix3 r = m;
     r.Matrix3_RotateZ(a);
     ExpectMatrixNear(r, m.Matrix3_Multiply(MAT_Matrix3::Matrix3_SetAxisAngle(a, {0, 0, 1})), 1e-6f);
@@ -291,7 +297,7 @@ TEST(MatMatrix3, InvertAndRotations)
     ExpectMatrixNear(r, m.Matrix3_Multiply(MAT_Matrix3::Matrix3_SetAxisAngle(a, {0, 1, 0})), 1e-6f);
     r = m;
     r.Matrix3_ApplyInverseRotationZ(a);
-    ExpectMatrixNear(r, MAT_Matrix3::Matrix3_SetAxisAngle(Angle(-0.6f), {0, 0, 1}).Matrix3_Multiply(m),
+    ExpectMatrixNear(r, MAT_Matrix3::Matrix3_SetAxisAngle(AngleOf(-0.6f), {0, 0, 1}).Matrix3_Multiply(m),
                      1e-6f);
     r = m;
     r.Matrix3_RotateZ(MAT_Angle());

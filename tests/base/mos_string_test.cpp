@@ -12,7 +12,7 @@ namespace
 
 using Str = MOS_StringT<24, 1>;
 
-std::u16string Text(const MOS_StringTemp& v)
+std::u16string TempText16(const MOS_StringTemp& v)
 {
     return std::u16string(v.m_Text, size_t(v.m_Length));
 }
@@ -68,11 +68,11 @@ TEST(StringOps, FindText)
 
 TEST(StringOps, TrimAndRange)
 {
-    EXPECT_EQ(Text(Str(u"\t a b\r\n").StringMemory_GetTrimmed()), u"a b");
-    EXPECT_EQ(Text(Str(u"   ").StringMemory_GetTrimmed()), u"");
-    EXPECT_EQ(Text(Str(u"abcdef").StringMemory_GetRange(1, 4)), u"bcd");
-    EXPECT_EQ(Text(Str(u"abcdef").StringMemory_GetRange(4, 99)), u"ef");
-    EXPECT_EQ(Text(Str(u"abcdef").StringMemory_GetRange(4, 2)), u"");
+    EXPECT_EQ(TempText16(Str(u"\t a b\r\n").StringMemory_GetTrimmed()), u"a b");
+    EXPECT_EQ(TempText16(Str(u"   ").StringMemory_GetTrimmed()), u"");
+    EXPECT_EQ(TempText16(Str(u"abcdef").StringMemory_GetRange(1, 4)), u"bcd");
+    EXPECT_EQ(TempText16(Str(u"abcdef").StringMemory_GetRange(4, 99)), u"ef");
+    EXPECT_EQ(TempText16(Str(u"abcdef").StringMemory_GetRange(4, 2)), u"");
 }
 
 TEST(StringOps, AppendCharGrowth)
@@ -92,7 +92,7 @@ TEST(StringOps, AppendCharGrowth)
         while (s.StringMemory_GetLength() < st.length) s.StringT_AppendChar(u'z');
         EXPECT_EQ(s.StringMemory_GetCapacity(), st.capacity) << st.length;
     }
-    EXPECT_EQ(Text(s), std::u16string(23, u'x') + u"y" + std::u16string(65 - 24, u'z'));
+    EXPECT_EQ(TempText16(s), std::u16string(23, u'x') + u"y" + std::u16string(65 - 24, u'z'));
 }
 
 TEST(StringOps, Delete)
@@ -111,7 +111,7 @@ TEST(StringOps, Delete)
     {
         Str s(k.text);
         s.StringT_Delete(k.position, k.count);
-        EXPECT_EQ(Text(s), k.result) << k.position << "," << k.count;
+        EXPECT_EQ(TempText16(s), k.result) << k.position << "," << k.count;
     }
     // A heap text cut below the inline size returns inline; above it the block stays.
     Str h(MOS_StringTemp(std::u16string(100, u'h').c_str()));
@@ -119,7 +119,7 @@ TEST(StringOps, Delete)
     EXPECT_EQ(h.StringMemory_GetCapacity(), 100);
     h.StringT_Delete(10, 60);
     EXPECT_EQ(h.StringMemory_IsOnHeap(), 0);
-    EXPECT_EQ(Text(h), std::u16string(10, u'h'));
+    EXPECT_EQ(TempText16(h), std::u16string(10, u'h'));
 }
 
 TEST(StringOps, Replace)
@@ -155,11 +155,11 @@ TEST(StringOps, Replace)
         SCOPED_TRACE(Narrow(k.text.substr(0, 10)) + " " + std::to_string(k.max));
         Str s(MOS_StringTemp(k.text.c_str()));
         EXPECT_EQ(s.Replace(k.search, k.with, k.max), k.count);
-        EXPECT_EQ(Text(s), k.result);
+        EXPECT_EQ(TempText16(s), k.result);
     }
     Str self(u"abab");
     EXPECT_EQ(self.Replace(self, u"x", 1), 1);
-    EXPECT_EQ(Text(self), u"x");
+    EXPECT_EQ(TempText16(self), u"x");
 }
 
 TEST(StringOps, ReplaceEmptySearchIsAConsistencyFailure)
@@ -170,7 +170,7 @@ TEST(StringOps, ReplaceEmptySearchIsAConsistencyFailure)
     EXPECT_THROW(s.Replace(u"", u"x", 1), MOS_TerminateException);
     EXPECT_EQ(std::u16string(MOS_TerminateMessageText), u"Empty string replacement not allowed");
     EXPECT_EQ(s.Replace(u"", u"x", 1), 0);
-    EXPECT_EQ(Text(s), u"abc");
+    EXPECT_EQ(TempText16(s), u"abc");
     MOS_RecoveryPoint_Clear();
     MOS_CheckFlag = 1;
 }
@@ -215,8 +215,8 @@ TEST(StringOps, FloatText)
     };
     const Case cases[] = {{0.25, u"0.25"}, {3, u"3.0"},    {-1.5, u"-1.5"},          {1.5, u"1.5"},
                           {2, u"2.0"},     {1e-7, u"0.0"}, {123456.75, u"123456.75"}};
-    for (const Case& k : cases) EXPECT_EQ(Text(Str().StringT_SetFloat(k.value)), k.text) << k.value;
-    EXPECT_EQ(Text(Str(2.5f)), u"2.5");
+    for (const Case& k : cases) EXPECT_EQ(TempText16(Str().StringT_SetFloat(k.value)), k.text) << k.value;
+    EXPECT_EQ(TempText16(Str(2.5f)), u"2.5");
 }
 
 TEST(StringOps, FormatTexts)
@@ -243,7 +243,7 @@ TEST(StringOps, FormatTexts)
     };
     for (const Case& k : cases)
     {
-        EXPECT_EQ(Text(k.s), k.text);
+        EXPECT_EQ(TempText16(k.s), k.text);
         EXPECT_EQ(k.s.StringMemory_GetText()[k.text.size()], 0);
     }
     // Inline up to 22 units, otherwise a block of length + 1 units of capacity.
@@ -253,21 +253,21 @@ TEST(StringOps, FormatTexts)
     a.StringT_Format("%s", std::u16string(23, u'a').c_str());
     EXPECT_EQ(a.StringMemory_GetCapacity(), 24);
     a.StringT_Format("%s+%s", a.StringMemory_GetText(), a.StringMemory_GetText());
-    EXPECT_EQ(Text(a), std::u16string(23, u'a') + u"+" + std::u16string(23, u'a'));
+    EXPECT_EQ(TempText16(a), std::u16string(23, u'a') + u"+" + std::u16string(23, u'a'));
     const std::u16string big(3000, u'q');
     a.StringT_Format("<%s>", big.c_str());
-    EXPECT_EQ(Text(a), u"<" + big + u">");
+    EXPECT_EQ(TempText16(a), u"<" + big + u">");
 }
 
 TEST(StringOps, FailedFormatLeavesEmptyString)
 {
     Str s(u"previous");
     s.StringT_Format("bad %n", nullptr);
-    EXPECT_EQ(Text(s), u"");
+    EXPECT_EQ(TempText16(s), u"");
     EXPECT_EQ(s.StringMemory_GetLength(), 0);
     Str t(u"previous");
     t.StringT_Format("cut %", 1);
-    EXPECT_EQ(Text(t), u"");
+    EXPECT_EQ(TempText16(t), u"");
 }
 
 TEST(StringOps, FormatToBuffer)

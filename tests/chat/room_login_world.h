@@ -18,6 +18,7 @@
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
 #include "support/presence_test_server.h"
+#include "support/presence_view_stand_in.h"
 #include "support/room_test_server.h"
 #include "ui/usi_node_edit.h"
 #include "windows/sgs_message_box.h"
@@ -198,6 +199,7 @@ protected:
         }
         MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
         SGS_GetSceneServices() = SGS_SceneServices();
+        TST_ClearPresenceView();
         m_Room.reset();
         m_Presence2.reset();
         ChatWorld::TearDown();

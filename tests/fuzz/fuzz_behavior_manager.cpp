@@ -12,6 +12,7 @@
 #include "scene/behaviors/sgs_behavior.h"
 #include "scene/behaviors/sgs_behavior_manager.h"
 #include "scene/navigation/sgs_navigation_user.h"
+#include "support/presence_view_stand_in.h"
 
 #include <cstdlib>
 #include <string>
@@ -27,7 +28,7 @@ struct FuzzManagerWorld : FuzzSceneWorld
     {
         DAB_Node* templates = base.DataBase_GetRoot()->Node_GetChildByPath(u"scene.template", 0);
         templates->Node_ChildAttach(factory.Node_Create(u"sgs_behaviormanager", u"behaviormanager", 0));
-        SGS_GetSceneServices().ownUserId = [](int32_t& id) -> int32_t
+        TST_GetPresenceView().ownUserId = [](int32_t& id) -> int32_t
         {
             id = 17;
             return 1;

@@ -3,7 +3,9 @@
 // its balloon on a small layout with the small font of the UI targets, composes its text from the
 // manager's rows and starts it; then the balloon lays out the data text itself and asks for it as
 // a picture name; the text also goes through the link rule and the wish-list and pair-animation
-// answers' readers, and all go.
+// answers' readers and, as a room's text event, through the root applet's keyed text balloons
+// (the key's fourth bit makes it negative; a root without a popup manager shows none), and all go.
+#include "applets/root/sgx_tarvo.h"
 #include "base/mos_unicode.h"
 #include "data/dab_value.h"
 #include "fuzz_glyph_font.h"
@@ -51,6 +53,8 @@ struct FuzzNotiWorld
 {
     FuzzSceneWorld scene;
     SGS_PopupEvents* manager = nullptr;
+    SGX_Tarvo* root = new SGX_Tarvo();
+    SGX_Tarvo* bare = new SGX_Tarvo(); // without a popup manager
 
     FuzzNotiWorld()
     {
@@ -64,6 +68,7 @@ struct FuzzNotiWorld
         manager = static_cast<SGS_PopupEvents*>(
             scene.scene->Scene_CreateMember(u"SGS_PopupEvents", u"0", scene.scene->Scene_GetMemberNode()));
         if (!manager) std::abort();
+        root->m_PopupEvents.Reference_Assign(manager);
         for (const char16_t* key : {u"newchatmessage", u"pairanimationrequest", u"pairanimationcanceled",
                                     u"filesavesuccess", u"roomfull", u"givesuccess", u"salesuccess"})
         {
@@ -110,6 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     manager->PopupEvents_Wishlist(text);
     manager->PopupEvents_PairAnimationResult(SGS_PopupEvents::SE_PAIRANIMATIONACCEPTED, text,
                                              "SGS_PopupEvents::OnPairAnimationAcceptedImplementation");
+    const int32_t key = (data[1] & 8) ? -1 - id : id;
+    if (world->root->Tarvo_ShowTextEvent(text, key) != key ||
+        world->bare->Tarvo_ShowTextEvent(text, key) != key)
+        std::abort();
     world->scene.Step();
     manager->m_SystemEvents.clear();
     world->scene.factory.Factory_GarbageCollect();

@@ -16,6 +16,7 @@
 #include "scene/avatar/sgs_user.h"
 #include "scene/behaviors/sgs_user_pair_anim_queues.h"
 #include "scene/navigation/sgs_navigation_user.h"
+#include "support/presence_view_stand_in.h"
 
 #include <cfloat>
 #include <cstdlib>
@@ -62,7 +63,7 @@ struct FuzzPairWorld : FuzzSceneWorld
     {
         DAB_Node* templates = base.DataBase_GetRoot()->Node_GetChildByPath(u"scene.template", 0);
         templates->Node_ChildAttach(factory.Node_Create(u"sgs_behaviormanager", u"behaviormanager", 0));
-        SGS_GetSceneServices().ownUserId = [](int32_t& id) -> int32_t
+        TST_GetPresenceView().ownUserId = [](int32_t& id) -> int32_t
         {
             id = kOwnId;
             return 1;

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         while (tab < i && lines[tab] != u'\t') ++tab;
         const Text command = Slice(lines, start, tab);
         const Text argument = tab < i ? Slice(lines, tab + 1, i) : Text();
-        chat->PresenceChat_HandleOverlayCommand(command, argument);
+        chat->PresenceChat_HandleOverlayCommand(SGS_MenuCommand_FromName(MOS_StringTemp(command)), argument);
         chat->PresenceChat_GetSmileyCode(argument);
         chat->PresenceChat_SendChatMessage(argument);
         start = i + 1;

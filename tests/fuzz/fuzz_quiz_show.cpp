@@ -5,6 +5,7 @@
 #include "fuzz_room_session.h"
 #include "fuzz_scene_world.h"
 #include "scene/sgs_quiz_show.h"
+#include "scene/sgs_room_panels.h"
 
 #include <cstdlib>
 
@@ -16,13 +17,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         auto* made = new FuzzSceneWorld();
         made->scene->Scene_SetRoomController(rooms->room);
-        SGS_GetSceneServices().showWebBrowser = [made](const SGS_BrowserParams&)
+        // The panels open the quiz browser member in the scene, as the interface does.
+        struct Panels final : SGS_RoomPanels
         {
-            SGS_Scene* scene = made->scene;
-            if (!scene->Scene_FindMember(MOS_StringTemp(SGS_QuizShow::kBrowserClass), MOS_StringTemp(u"1"),
-                                         nullptr))
-                scene->Scene_CreateMember(SGS_QuizShow::kBrowserClass, u"1", scene->Scene_GetMemberNode());
+            SGS_Scene* scene = nullptr;
+            void RoomPanels_ShowWebBrowser(const SGS_BrowserParams&) override
+            {
+                if (!scene->Scene_FindMember(MOS_StringTemp(SGS_QuizShow::kBrowserClass),
+                                             MOS_StringTemp(u"1"), nullptr))
+                    scene->Scene_CreateMember(SGS_QuizShow::kBrowserClass, u"1",
+                                              scene->Scene_GetMemberNode());
+            }
+            void RoomPanels_DeleteWebBrowser(const SGS_BrowserParams&) override {}
+            void RoomPanels_ShowQuizBrowser() override {}
+            EVS_EventT<>* RoomPanels_GetLoadDjBrowser(RTTI_Node*&) override { return nullptr; }
+            void RoomPanels_ShowDjBrowser() override {}
+            void RoomPanels_HideDjBrowser() override {}
+            void RoomPanels_ShowHideDjBrowserButton(int32_t) override {}
         };
+        static Panels panels;
+        panels.scene = made->scene;
+        SGS_RoomPanels::Role_Install(&panels);
         return made;
     }();
     SGS_Scene* scene = world->scene;

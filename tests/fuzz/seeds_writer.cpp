@@ -449,21 +449,25 @@ void UiLayouts()
     std::filesystem::remove_all(scratch, ec);
 }
 
+// Writes the message (taken over) in the bus's wire form as a seed of the target.
+void PutBusMessage(const std::string& target, const std::string& name, DBusMessage* m)
+{
+    dbus_message_set_serial(m, 1);
+    char* wire = nullptr;
+    int length = 0;
+    if (dbus_message_marshal(m, &wire, &length))
+    {
+        Put(target, name, Bytes(wire, wire + length));
+        std::free(wire);
+    }
+    dbus_message_unref(m);
+}
+
 // Calls of a panel and signals of the bus and a notification server, in the bus's wire form, for
 // the tray icon.
 void TrayBusMessages()
 {
-    auto put = [](const std::string& name, DBusMessage* m) {
-        dbus_message_set_serial(m, 1);
-        char* wire = nullptr;
-        int length = 0;
-        if (dbus_message_marshal(m, &wire, &length))
-        {
-            Put("fuzz_tray_bus", name, Bytes(wire, wire + length));
-            std::free(wire);
-        }
-        dbus_message_unref(m);
-    };
+    auto put = [](const std::string& name, DBusMessage* m) { PutBusMessage("fuzz_tray_bus", name, m); };
     auto call = [](const char* path, const char* interface, const char* member) {
         DBusMessage* m = dbus_message_new_method_call("org.kde.StatusNotifierItem-1-1", path, interface, member);
         dbus_message_set_sender(m, ":1.7");
@@ -583,16 +587,42 @@ void PortalResponses()
             dbus_message_iter_close_container(&results, &entry);
         }
         dbus_message_iter_close_container(&it, &results);
-        dbus_message_set_serial(m, 1);
-        char* wire = nullptr;
-        int length = 0;
-        if (dbus_message_marshal(m, &wire, &length))
-        {
-            Put("fuzz_portal_response", a.name, Bytes(wire, wire + length));
-            std::free(wire);
-        }
-        dbus_message_unref(m);
+        PutBusMessage("fuzz_portal_response", a.name, m);
     }
+}
+
+// The login manager's signals of a suspend, a wake-up and a shutdown.
+void LoginSignals()
+{
+    const struct
+    {
+        const char* name;
+        const char* member;
+        dbus_bool_t start;
+    } signals[] = {{"sleep", "PrepareForSleep", TRUE}, {"wake", "PrepareForSleep", FALSE},
+                   {"shutdown", "PrepareForShutdown", TRUE}};
+    for (const auto& s : signals)
+    {
+        DBusMessage* m = dbus_message_new_signal("/org/freedesktop/login1", "org.freedesktop.login1.Manager", s.member);
+        dbus_message_set_sender(m, ":1.2");
+        dbus_message_append_args(m, DBUS_TYPE_BOOLEAN, &s.start, DBUS_TYPE_INVALID);
+        PutBusMessage("fuzz_session_signal", s.name, m);
+    }
+}
+
+// The session screen saver's answers to GetSessionIdleTime: the time, and an error.
+void SessionIdleAnswers()
+{
+    DBusMessage* call = dbus_message_new_method_call("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                                                     "org.freedesktop.ScreenSaver", "GetSessionIdleTime");
+    dbus_message_set_serial(call, 3);
+    DBusMessage* answer = dbus_message_new_method_return(call);
+    const dbus_uint32_t ms = 654321;
+    dbus_message_append_args(answer, DBUS_TYPE_UINT32, &ms, DBUS_TYPE_INVALID);
+    PutBusMessage("fuzz_session_idle_answer", "idle", answer);
+    PutBusMessage("fuzz_session_idle_answer", "refused",
+                  dbus_message_new_error(call, "org.freedesktop.DBus.Error.NotSupported", "not supported"));
+    dbus_message_unref(call);
 }
 
 int main(int argc, char** argv)
@@ -618,5 +648,7 @@ int main(int argc, char** argv)
     UiLayouts();
     TrayBusMessages();
     PortalResponses();
+    LoginSignals();
+    SessionIdleAnswers();
     return 0;
 }

@@ -8,7 +8,7 @@
 
 namespace
 {
-class Listener : public RTTI_Node
+class GlobalEventsListener : public RTTI_Node
 {
 public:
     void OnNetworkTypeChangedImplementation(const EVS_RecordT<const OS_NetworkConnection::NETWORK_TYPE,
@@ -29,16 +29,16 @@ public:
     std::vector<std::pair<int, int>> changes;
     std::vector<RTTI_Node*> done, canceled;
     MOS_StringT<24, 1> file;
-    EVS_HandlerTemplate<Listener> OnNetworkTypeChanged, OnFileDialogDone, OnFileDialogCanceled;
+    EVS_HandlerTemplate<GlobalEventsListener> OnNetworkTypeChanged, OnFileDialogDone, OnFileDialogCanceled;
 };
 } // namespace
 
 TEST(OS_NetworkConnection, TypeChangesAndCount)
 {
     OS_NetworkConnection net;
-    Listener listener;
+    GlobalEventsListener listener;
     ASSERT_EQ(EVS_Connect(net.NetworkTypeChanged, &net, &listener, listener.OnNetworkTypeChanged,
-                          &Listener::OnNetworkTypeChangedImplementation, 0),
+                          &GlobalEventsListener::OnNetworkTypeChangedImplementation, 0),
               1);
     EXPECT_EQ(net.NetworkConnection_GetType(), OS_NetworkConnection::OTHER);
     net.NetworkConnection_SetType(OS_NetworkConnection::NetworkConnection_GetTypeFromText(u"wifi"));

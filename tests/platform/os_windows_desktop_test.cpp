@@ -55,7 +55,7 @@ protected:
     LogCapture* log = nullptr;
 };
 
-MOS_StringT<24, 1> Text(const std::u16string& s)
+MOS_StringT<24, 1> DesktopText(const std::u16string& s)
 {
     return OS_ToString(s);
 }
@@ -63,7 +63,7 @@ MOS_StringT<24, 1> Text(const std::u16string& s)
 TEST_F(DesktopFixture, RegistryRoundTripsValuesOfEveryStorableLength)
 {
     const std::u16string key = u"Software\\Tarvoland\\Client";
-    MOS_StringT<24, 1> out(Text(u"stale"));
+    MOS_StringT<24, 1> out(DesktopText(u"stale"));
     EXPECT_EQ(os->OS_GetRegistryValue(OS_HKEY_CURRENT_USER, OS_ToTemp(key), u"Language", out), 0);
     EXPECT_EQ(out.StringMemory_GetLength(), 0);
 

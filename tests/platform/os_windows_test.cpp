@@ -82,14 +82,14 @@ MOS_DateTime Stamp(int year, int month, int day, int hour, int minute, int secon
     return v;
 }
 
-MOS_FileName Name(const std::string& native)
+MOS_FileName NativeName(const std::string& native)
 {
     MOS_FileName name;
     name.FileName_Set(OS_ToTemp(ProgramPath(native)));
     return name;
 }
 
-std::u16string Std(MOS_StringTemp text)
+std::u16string TempStd(MOS_StringTemp text)
 {
     return OS_ToStd(text);
 }
@@ -117,8 +117,8 @@ TEST_F(PlatformFixture, InstanceLifetimeAndConstantQueries)
     MOS_StringT<24, 1> where, message, version;
     std::int32_t kind = -1;
     ASSERT_EQ(w.OS_ReadCrashInfo(0, where, kind, message, version), 1);
-    EXPECT_EQ(Std(where), u"OS_Windows::OS_Windows()");
-    EXPECT_EQ(Std(message), u"singleton already created");
+    EXPECT_EQ(TempStd(where), u"OS_Windows::OS_Windows()");
+    EXPECT_EQ(TempStd(message), u"singleton already created");
     delete os;
     os = nullptr;
     EXPECT_EQ(OS_GetInstance(), nullptr);
@@ -197,7 +197,7 @@ TEST_F(PlatformFixture, ListingTempFilesAndFileTimes)
     EXPECT_EQ(size_t(entries.Array_GetCount()), 4u);
 
     CON_Array1D<MOS_FileName> dumps;
-    dumps.Array_Append(Name("/old"));
+    dumps.Array_Append(NativeName("/old"));
     w.OS_ListCrashDumps(dumps);
     EXPECT_EQ(dumps.Array_GetCount(), 0);
     std::ofstream(LocalFolder() + "CrashData-1.mdmp") << "d";
@@ -211,7 +211,7 @@ TEST_F(PlatformFixture, ListingTempFilesAndFileTimes)
     EXPECT_TRUE(fs::exists(port::kernel::NativePath(OS_FullName(temp))));
     ::unsetenv("TMPDIR");
 
-    const MOS_FileName file = Name(root + "/list/a.txt");
+    const MOS_FileName file = NativeName(root + "/list/a.txt");
     const MOS_DateTime accessed = Stamp(2023, 7, 1, 10, 20, 30, 400),
                        written = Stamp(2024, 2, 29, 23, 59, 58, 7);
     ASSERT_EQ(w.OS_SetFileDateTimes(file, nullptr, &accessed, &written), 1);
@@ -220,7 +220,7 @@ TEST_F(PlatformFixture, ListingTempFilesAndFileTimes)
     EXPECT_EQ(a.m_Value, accessed.m_Value | 1);
     EXPECT_EQ(wr.m_Value, written.m_Value);
     EXPECT_EQ(w.OS_SetFileDateTimes(file, nullptr, nullptr, nullptr), 1);
-    EXPECT_EQ(w.OS_GetFileDateTimes(Name(root + "/none"), nullptr, &a, nullptr), 0);
+    EXPECT_EQ(w.OS_GetFileDateTimes(NativeName(root + "/none"), nullptr, &a, nullptr), 0);
 
     MOS_DateTime t(1);
     EXPECT_EQ(w.OS_FileTimeToDateTime(0, t), 1);
@@ -236,7 +236,7 @@ TEST_F(PlatformFixture, LogHeaderLinesAndRotation)
     fs::create_directories(LocalFolder());
     std::ofstream(log) << "previous run\r\n";
     const MOS_DateTime written = Stamp(2024, 5, 17, 13, 45, 10, 123);
-    ASSERT_EQ(w.OS_SetFileDateTimes(Name(log), nullptr, nullptr, &written), 1);
+    ASSERT_EQ(w.OS_SetFileDateTimes(NativeName(log), nullptr, nullptr, &written), 1);
 
     w.OS_Resource_StartupInit(1);
     EXPECT_EQ(OS_FullName(w.OS_GetLogFileName()), ProgramPath(log));
@@ -269,7 +269,7 @@ TEST_F(PlatformFixture, LogIsKeptWhenItsCopyFails)
     fs::create_directories(LocalFolder());
     std::ofstream(log) << "keep me\r\n";
     const MOS_DateTime written = Stamp(2024, 1, 2, 3, 4, 5, 6);
-    ASSERT_EQ(w.OS_SetFileDateTimes(Name(log), nullptr, nullptr, &written), 1);
+    ASSERT_EQ(w.OS_SetFileDateTimes(NativeName(log), nullptr, nullptr, &written), 1);
     // A folder where the copy should go makes the copy fail.
     fs::create_directories(LocalFolder() + "Log_2024-01-02-03-04-05-0006.txt");
     w.OS_Resource_StartupInit(1);
@@ -322,11 +322,11 @@ TEST_F(PlatformFixture, CrashInfoRoundTripAndCorruptFiles)
     MOS_StringT<24, 1> where, message, version;
     std::int32_t kind = -1;
     ASSERT_EQ(w.OS_ReadCrashInfo(0, where, kind, message, version), 1);
-    EXPECT_EQ(Std(where), u"CON_Array1::Resize()");
-    EXPECT_EQ(Std(message), u"Negative size not allowed");
+    EXPECT_EQ(TempStd(where), u"CON_Array1::Resize()");
+    EXPECT_EQ(TempStd(message), u"Negative size not allowed");
     EXPECT_EQ(kind, 0);
-    EXPECT_EQ(Std(version).rfind(Std(w.OS_GetVersionText(1)) + u" running time ", 0), 0u);
-    EXPECT_EQ(Std(version).find(u"64bit"), Std(version).find(u" running") - 5);
+    EXPECT_EQ(TempStd(version).rfind(TempStd(w.OS_GetVersionText(1)) + u" running time ", 0), 0u);
+    EXPECT_EQ(TempStd(version).find(u"64bit"), TempStd(version).find(u" running") - 5);
     MOS_FileName fileName;
     w.OS_GetCrashInfoFileName(fileName, 0);
     std::u16string name = OS_FullName(fileName);
@@ -338,8 +338,8 @@ TEST_F(PlatformFixture, CrashInfoRoundTripAndCorruptFiles)
                                   MOS_StringT<24, 1>(u"report")),
               1);
     ASSERT_EQ(w.OS_ReadCrashInfo(1, where, kind, message, version), 1);
-    EXPECT_EQ(Std(where), u"APP_Memory::Memory_HandleOutOfMemory() no memory");
-    EXPECT_EQ(Std(message), u"report");
+    EXPECT_EQ(TempStd(where), u"APP_Memory::Memory_HandleOutOfMemory() no memory");
+    EXPECT_EQ(TempStd(message), u"report");
     EXPECT_EQ(kind, 1);
     ASSERT_EQ(w.OS_WriteCrashInfo(1, nullptr, nullptr, 2, MOS_StringT<24, 1>()), 1);
     ASSERT_EQ(w.OS_ReadCrashInfo(1, where, kind, message, version), 1);
@@ -356,7 +356,7 @@ TEST_F(PlatformFixture, CrashInfoRoundTripAndCorruptFiles)
     ASSERT_TRUE(port::kernel::WriteWholeFile(name, bytes.data(), bytes.size()));
     where = u"untouched";
     EXPECT_EQ(w.OS_ReadCrashInfo(1, where, kind, message, version), 0);
-    EXPECT_EQ(Std(where), u"untouched");
+    EXPECT_EQ(TempStd(where), u"untouched");
     EXPECT_TRUE(port::kernel::Exists(name));
     bytes = full;
     bytes[0] = 0xFF, bytes[1] = 0xFF, bytes[2] = 0xFF, bytes[3] = 0x7F;
@@ -455,9 +455,9 @@ TEST_F(PlatformFixture, ReportsRecordValues)
     w.OS_Info_LogCpu();
     EXPECT_GT(w.OS_GetNumberOfProcessors(), 0);
     EXPECT_GT(w.OS_GetTotalPhysicalMemory(), 0u);
-    const std::u16string os_text = Std(w.OS_GetOSDescription());
+    const std::u16string os_text = TempStd(w.OS_GetOSDescription());
     EXPECT_EQ(os_text.substr(os_text.size() - 4), u" x64");
-    const std::u16string cpu = Std(w.OS_GetCpuDescription());
+    const std::u16string cpu = TempStd(w.OS_GetCpuDescription());
     if (!cpu.empty())
     {
         EXPECT_NE(cpu.front(), u' ');
@@ -467,9 +467,9 @@ TEST_F(PlatformFixture, ReportsRecordValues)
     EXPECT_NE(log.find("[INFO]  OS_Windows::OS_Info_LogOS() - Operating System:\r\n"), std::string::npos);
     EXPECT_NE(log.find("[INFO]  OS_Windows::OS_Info_LogSysMem() - TotalPhys : "), std::string::npos);
     EXPECT_NE(log.find("[INFO]  OS_Windows::OS_Info_LogCpu() - Speed   : "), std::string::npos);
-    EXPECT_EQ(Std(w.OS_GetVersionText(0)), u"0.1.0.0"); // the build's version
-    EXPECT_EQ(Std(w.OS_GetVersionText(0)).find(u" 64bit"), std::u16string::npos);
-    EXPECT_EQ(Std(w.OS_GetVersionText(1)), Std(w.OS_GetVersionText(0)) + u" 64bit");
+    EXPECT_EQ(TempStd(w.OS_GetVersionText(0)), u"0.1.0.0"); // the build's version
+    EXPECT_EQ(TempStd(w.OS_GetVersionText(0)).find(u" 64bit"), std::u16string::npos);
+    EXPECT_EQ(TempStd(w.OS_GetVersionText(1)), TempStd(w.OS_GetVersionText(0)) + u" 64bit");
     w.OS_Info_LogTypes();
     EXPECT_NE(ReadAll(LocalFolder() + "Log.txt").find("\r\nb32 : 32 ok.\r\nu8   : 8 ok.\r\n"),
               std::string::npos);
@@ -542,7 +542,7 @@ TEST_F(PlatformFixture, PowerClassAndIdentity)
     const int n = w.OS_GetNumberOfProcessors();
     EXPECT_EQ(w.OS_GetMachinePowerClass(), n < 2 ? 0 : n < 4 ? 1 : 2);
 
-    const std::u16string macs = Std(w.OS_GetMacAddress());
+    const std::u16string macs = TempStd(w.OS_GetMacAddress());
     if (!macs.empty())
     {
         EXPECT_EQ(macs.back(), u';');
@@ -551,10 +551,10 @@ TEST_F(PlatformFixture, PowerClassAndIdentity)
     ::setenv("LANG", "de_DE.UTF-8", 1);
     ::unsetenv("LC_ALL");
     ::unsetenv("LC_MESSAGES");
-    EXPECT_EQ(Std(w.OS_GetSystemLocaleCode()), u"de_DE");
-    EXPECT_EQ(Std(w.OS_GetSystemLanguageName()), u"Deutsch (German)");
+    EXPECT_EQ(TempStd(w.OS_GetSystemLocaleCode()), u"de_DE");
+    EXPECT_EQ(TempStd(w.OS_GetSystemLanguageName()), u"Deutsch (German)");
     ::setenv("LANG", "en_US.UTF-8", 1);
-    EXPECT_EQ(Std(w.OS_GetSystemLanguageName()), u"English");
+    EXPECT_EQ(TempStd(w.OS_GetSystemLanguageName()), u"English");
     EXPECT_FALSE(w.OS_GetUserName().StringMemory_IsEmpty());
     EXPECT_FALSE(w.OS_GetComputerName().StringMemory_IsEmpty());
     EXPECT_EQ(w.OS_FormatDateTime(0).StringMemory_GetLength(), 16);
@@ -562,8 +562,8 @@ TEST_F(PlatformFixture, PowerClassAndIdentity)
     w.OS_GetLocalTimeAndZone(nullptr, nullptr, &zone, &minutes);
     ::setenv("TZ", "UTC", 1);
     w.OS_GetLocalTimeAndZone(nullptr, nullptr, &zone, &minutes);
-    EXPECT_EQ(Std(minutes), u"0");
-    EXPECT_EQ(Std(zone), u"+0000");
+    EXPECT_EQ(TempStd(minutes), u"0");
+    EXPECT_EQ(TempStd(zone), u"+0000");
     ::unsetenv("TZ");
 }
 
@@ -592,8 +592,9 @@ TEST_F(PlatformFixture, SecondsAndDateTimes)
         EXPECT_EQ(t.DateTime_GetDaylightSaving(), 0u);
         MOS_StringT<24, 1> zone, minutes;
         w.OS_GetLocalTimeAndZone(nullptr, nullptr, &zone, &minutes);
-        const std::u16string z = Std(zone), m = Std(minutes);
-        EXPECT_TRUE((z == u"+0100" && m == u"-60") || (z == u"+0200" && m == u"-120")) << Std(zone).size();
+        const std::u16string z = TempStd(zone), m = TempStd(minutes);
+        EXPECT_TRUE((z == u"+0100" && m == u"-60") || (z == u"+0200" && m == u"-120"))
+            << TempStd(zone).size();
     }
     ::unsetenv("TZ");
     ::tzset();

@@ -1,4 +1,5 @@
 #include "base/mos_terminate.h"
+#include "platform/os_execution_buffer.h"
 #include "platform/os_global_events.h"
 #include "platform/tht_thread.h"
 #include "port/kernel/kernel_thread.h"
@@ -74,6 +75,32 @@ TEST_F(JobTest, TurnstileLetsTheWaitingJobIn)
     mainBack = 1;
     EXPECT_EQ(ranBeforeMainCameBack.load(), 1);
     EXPECT_EQ(job.Thread_GetJobState(), THT_Thread::JOB_SUCCEEDED);
+}
+
+// A command posted for the main thread that ends in a fatal stop while the main thread enters the
+// lock: the entry fails and leaves the lock free, so that a job waiting for it runs, and the next
+// entry does not wait behind that job for ever.
+TEST_F(JobTest, AFatalStopInAPostedCommandLeavesTheLockFree)
+{
+    class Stop : public OS_ExecutionBuffer::Command
+    {
+    public:
+        void Command_Execute() override { throw MOS_TerminateException{0}; }
+    };
+    OS_LeaveApplicationLock();
+    OS_ExecutionBuffer::GetInstance().ExecutionBuffer_Post(new Stop);
+    EXPECT_THROW(OS_EnterApplicationLock(), MOS_TerminateException);
+    std::atomic<int> ran{0};
+    Job job(
+        [&](Job&)
+        {
+            ran = 1;
+            return 1;
+        });
+    ASSERT_EQ(job.Thread_StartJob("AfterStopJob"), 1);
+    EXPECT_TRUE(WaitUntil([&] { return job.Thread_GetJobState() == THT_Thread::JOB_SUCCEEDED; }));
+    EXPECT_EQ(ran.load(), 1);
+    OS_EnterApplicationLock();
 }
 
 TEST_F(JobTest, EndStatesOfAJob)

@@ -6,6 +6,7 @@
 #include "presence/sgd_object_template.h"
 #include "presence/sgp_inventory.h"
 #include "scene/sgs_scene_services.h"
+#include "support/presence_view_stand_in.h"
 
 namespace
 {
@@ -295,7 +296,7 @@ TEST_F(InventoryNode, UserPictureNamesComeFromTheObjectsMeta)
 {
     Update({.id = 1, .tid = 5, .meta = uR"({"ugt":{"prev":"5123,3","tex":["5123,0,-1,png"]}})"});
     Update({.id = 2, .tid = 5});
-    SGS_GetSceneServices().findOwnedItem = [this](int32_t id) -> SGS_VisualItem*
+    TST_GetPresenceView().findOwnedItem = [this](int32_t id) -> SGS_VisualItem*
     { return m_Inventory->Inventory_FindItem(id); };
     int32_t flag = -1;
     Text name(u"x");
@@ -318,7 +319,7 @@ TEST_F(InventoryNode, UserPictureNamesComeFromTheObjectsMeta)
     EXPECT_EQ(UGT_GetTemplateTextureName(&shopTemplate, flag, name), 1);
     EXPECT_EQ(Narrow(name), "9-1.png");
     EXPECT_EQ(UGT_GetTemplateTextureName(nullptr, flag, name), 0);
-    SGS_GetSceneServices().findOwnedItem = nullptr;
+    TST_GetPresenceView().findOwnedItem = nullptr;
 }
 
 // The listings keep what they test of each item side by side; every way an item changes shows in

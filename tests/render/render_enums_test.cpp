@@ -9,7 +9,7 @@
 namespace
 {
 
-std::string Text(const MOS_StringT<24, 1>& s)
+std::string EnumText(const MOS_StringT<24, 1>& s)
 {
     std::string out;
     for (int32_t i = 0; i < s.StringMemory_GetLength(); ++i) out += char(s.StringMemory_GetText()[i]);
@@ -19,7 +19,8 @@ std::string Text(const MOS_StringT<24, 1>& s)
 template <class W> std::vector<std::string> Texts(int n)
 {
     std::vector<std::string> out;
-    for (int i = 0; i < n; ++i) out.push_back(Text(W::GetStaticEnumByString()->EnumByString_GetString(uint32_t(i))));
+    for (int i = 0; i < n; ++i)
+        out.push_back(EnumText(W::GetStaticEnumByString()->EnumByString_GetString(uint32_t(i))));
     return out;
 }
 
@@ -36,7 +37,8 @@ TEST(RenderEnums, TheFourTables)
                                         "MetalnessMapTexture", "IrradianceIBLMapTexture", "SpecularIBLMapTexture",
                                         "BrdfLUTTexture", "SkyBoxTexture"}));
     EXPECT_EQ(DRE_Alpha::GetStaticDefault()->m_State.StaticEnumBase_GetValue(), 0);
-    EXPECT_EQ(Text(DRE_Alpha::ALPHA_STATE::GetStaticEnumByString()->GetClass()->Class_GetName()), "CON_EnumByString");
+    EXPECT_EQ(EnumText(DRE_Alpha::ALPHA_STATE::GetStaticEnumByString()->GetClass()->Class_GetName()),
+              "CON_EnumByString");
 }
 
 TEST(RenderEnums, WrappersReadExactTextsAndKeepTheirRange)
@@ -54,7 +56,7 @@ TEST(RenderEnums, WrappersReadExactTextsAndKeepTheirRange)
 
     DRE_Shader::TEXTURE_RESOURCE_TYPE type;
     EXPECT_TRUE(type.StaticEnumBase_SetValue(13));
-    EXPECT_EQ(Text(type.StaticEnumBase_ToString()), "SkyBoxTexture");
+    EXPECT_EQ(EnumText(type.StaticEnumBase_ToString()), "SkyBoxTexture");
     EXPECT_FALSE(type.StaticEnumBase_SetValue(14));
 }
 

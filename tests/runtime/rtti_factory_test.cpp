@@ -30,7 +30,7 @@ public:
     int m_First, m_Second;
 };
 
-MOS_StringT<24, 1> Text(const char16_t* text)
+MOS_StringT<24, 1> FactoryText(const char16_t* text)
 {
     MOS_StringT<24, 1> s;
     s += MOS_StringTemp(text);
@@ -61,7 +61,7 @@ TEST(RttiFactory, CreatesByNameWhateverTheAsciiCase)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.label);
-        std::unique_ptr<RTTI_Node> node(factory.Factory_CreateNode(Text(c.name), c.exact));
+        std::unique_ptr<RTTI_Node> node(factory.Factory_CreateNode(FactoryText(c.name), c.exact));
         EXPECT_EQ(c.found, node != nullptr);
         if (node)
         {
@@ -74,10 +74,10 @@ TEST(RttiFactory, CreatesByNameWhateverTheAsciiCase)
 TEST(RttiFactory, NonAsciiLettersKeepTheirCase)
 {
     TestFactory factory;
-    std::unique_ptr<RTTI_Node> same(factory.Factory_CreateNode(Text(u"T_FAC\u00C4RGER"), 0));
+    std::unique_ptr<RTTI_Node> same(factory.Factory_CreateNode(FactoryText(u"T_FAC\u00C4RGER"), 0));
     ASSERT_NE(nullptr, same);
     EXPECT_EQ(Umlaut::GetStaticClass(), same->GetClass());
-    EXPECT_EQ(nullptr, factory.Factory_CreateNode(Text(u"t_fac\u00E4rger"), 0));
+    EXPECT_EQ(nullptr, factory.Factory_CreateNode(FactoryText(u"t_fac\u00E4rger"), 0));
 }
 
 TEST(RttiFactory, DestructionFreesEveryAllocatorAndKeepsTheClassRecords)
@@ -91,7 +91,7 @@ TEST(RttiFactory, DestructionFreesEveryAllocatorAndKeepsTheClassRecords)
     EXPECT_EQ(0,
               MOS_StringTemp(Lamp::GetStaticClass()->Class_GetLowerName()).StringTemp_Compare(u"t_faclamp"));
     TestFactory again;
-    std::unique_ptr<RTTI_Node> node(again.Factory_CreateNode(Text(u"T_FacLamp"), 0));
+    std::unique_ptr<RTTI_Node> node(again.Factory_CreateNode(FactoryText(u"T_FacLamp"), 0));
     EXPECT_NE(nullptr, node);
 }
 } // namespace

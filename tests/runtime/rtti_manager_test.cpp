@@ -7,8 +7,8 @@
 
 namespace
 {
-using State = RTTI_Manager::NODE_STATE;
-using Event = RTTI_Manager::NODE_EVENT;
+using ManagerState = RTTI_Manager::NODE_STATE;
+using ManagerEvent = RTTI_Manager::NODE_EVENT;
 
 class Resource : public RTTI_Node
 {
@@ -46,7 +46,7 @@ MOS_StringT<24, 1> Name(const char* text)
 class Listener : public RTTI_Node
 {
 public:
-    using Record = EVS_RecordT<RTTI_Node*, Event::ITEM const>;
+    using Record = EVS_RecordT<RTTI_Node*, ManagerEvent::ITEM const>;
 
     void Watch(RTTI_Manager& manager)
     {
@@ -103,7 +103,7 @@ TEST(RttiManager, InsertRefusesNullAndManagedNodesWithoutEvents)
     EXPECT_EQ(&manager, a->Node_GetManager());
     EXPECT_EQ(0, MOS_StringTemp(a->Node_GetManagedName(Name("none"))).StringTemp_Compare(u"a"));
     EXPECT_EQ((Log{"0:a"}), listener.m_Log);
-    EXPECT_EQ(0, MOS_StringTemp(State::GetStaticEnumByString()->EnumByString_GetString(2))
+    EXPECT_EQ(0, MOS_StringTemp(ManagerState::GetStaticEnumByString()->EnumByString_GetString(2))
                      .StringTemp_Compare(u"NS_DEREFERENCED"));
 }
 
@@ -115,20 +115,20 @@ TEST(RttiManager, ReferencesMoveTheStateAndNameLookup)
     auto* a = new Texture("a");
     manager.Manager_InsertNode(a, Name("a"), 0);
     const RTTI_Class* base = Resource::GetStaticClass();
-    EXPECT_EQ(State::NS_INSERTED, manager.Manager_GetNodeState(a));
+    EXPECT_EQ(ManagerState::NS_INSERTED, manager.Manager_GetNodeState(a));
     EXPECT_EQ(a, manager.Manager_FindNode(base, Name("a"))); // a base class finds the derived node
     EXPECT_EQ(nullptr, manager.Manager_FindNode(base, Name("A")));
 
     RTTI_Reference<RTTI_Node> first(a), second(a);
-    EXPECT_EQ(State::NS_REFERENCED, manager.Manager_GetNodeState(a));
+    EXPECT_EQ(ManagerState::NS_REFERENCED, manager.Manager_GetNodeState(a));
     EXPECT_EQ(a, manager.Manager_FindNode(base, Name("a")));
     first.Reference_Release();
-    EXPECT_EQ(State::NS_REFERENCED, manager.Manager_GetNodeState(a));
+    EXPECT_EQ(ManagerState::NS_REFERENCED, manager.Manager_GetNodeState(a));
     second.Reference_Release();
-    EXPECT_EQ(State::NS_DEREFERENCED, manager.Manager_GetNodeState(a));
+    EXPECT_EQ(ManagerState::NS_DEREFERENCED, manager.Manager_GetNodeState(a));
     EXPECT_EQ(nullptr, manager.Manager_FindNode(base, Name("a")));
     first = a;
-    EXPECT_EQ(State::NS_REFERENCED, manager.Manager_GetNodeState(a));
+    EXPECT_EQ(ManagerState::NS_REFERENCED, manager.Manager_GetNodeState(a));
     EXPECT_EQ(a, manager.Manager_FindNode(RTTI_Node::GetStaticClass(), Name("a")));
     EXPECT_EQ((Log{"0:a", "1:a", "2:a", "1:a"}), listener.m_Log);
 
@@ -157,14 +157,14 @@ TEST(RttiManager, DeleteUnreferencedKeepsReferencedNodesAndFiresInOrder)
     }
     watchD.Reference_Release();
     watchD.Reference_Retarget(dereferenced, 0, 0); // a silent watcher: no state change
-    EXPECT_EQ(State::NS_DEREFERENCED, manager.Manager_GetNodeState(dereferenced));
+    EXPECT_EQ(ManagerState::NS_DEREFERENCED, manager.Manager_GetNodeState(dereferenced));
     listener.m_Log.clear();
 
     manager.Manager_DeleteUnreferenced();
     EXPECT_EQ((Log{"3:i", "3:d", "4:d", "deleted:d", "4:i", "deleted:i"}), listener.m_Log);
     EXPECT_EQ(referenced, keep.Get());
     EXPECT_EQ(nullptr, watchD.Get());
-    EXPECT_EQ(State::NS_REFERENCED, manager.Manager_GetNodeState(referenced));
+    EXPECT_EQ(ManagerState::NS_REFERENCED, manager.Manager_GetNodeState(referenced));
 
     listener.m_Log.clear();
     manager.Manager_DeleteAll();
@@ -182,7 +182,7 @@ TEST(RttiManager, SecondNodeOfATakenNameIsManagedButNotFound)
     EXPECT_EQ(first, manager.Manager_FindNode(Resource::GetStaticClass(), Name("same")));
     manager.Manager_GarbageNode(first);
     manager.Manager_CollectGarbage();
-    EXPECT_EQ(State::NS_INSERTED, manager.Manager_GetNodeState(second));
+    EXPECT_EQ(ManagerState::NS_INSERTED, manager.Manager_GetNodeState(second));
     RTTI_Reference<RTTI_Node> ref(second); // its next state change puts it into the name tree
     EXPECT_EQ(second, manager.Manager_FindNode(Resource::GetStaticClass(), Name("same")));
 }
@@ -220,7 +220,7 @@ TEST(RttiManager, ImportNodeChecks)
     inSource.m_Log.clear();
     EXPECT_EQ(R::IR_SUCCEEDED, target.Manager_ImportNode(&source, a, 0));
     EXPECT_EQ(&target, a->Node_GetManager());
-    EXPECT_EQ(State::NS_REFERENCED, target.Manager_GetNodeState(a));
+    EXPECT_EQ(ManagerState::NS_REFERENCED, target.Manager_GetNodeState(a));
     EXPECT_EQ(a, target.Manager_FindNode(Resource::GetStaticClass(), Name("a")));
     EXPECT_EQ(nullptr, source.Manager_FindNode(Resource::GetStaticClass(), Name("a")));
     EXPECT_EQ((Log{}), inSource.m_Log);

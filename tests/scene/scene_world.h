@@ -16,6 +16,7 @@
 #include "scene/sgs_scene_services.h"
 #include "support/log_capture.h"
 #include "support/narrow.h"
+#include "support/presence_view_stand_in.h"
 #include "support/window_layouts.h"
 #include "window/vis_app_window.h"
 #include "window/vis_viewport.h"
@@ -163,6 +164,7 @@ protected:
         m_Owners.clear();
         m_Factory.Factory_GarbageCollect();
         SGS_GetSceneServices() = SGS_SceneServices{};
+        TST_ClearPresenceView();
         if (m_Glue) DeleteNode(m_Glue);
         m_Renderer.reset();
         delete m_Manager;

@@ -9,6 +9,8 @@
 #include "presence/sgd_user.h"
 #include "presence/sgp_presence_controller.h"
 #include "scene_world.h"
+#include "support/presence_view_stand_in.h"
+#include "support/tutorial_reports_log.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "web/sgs_dj_browser.h"
 
@@ -104,10 +106,10 @@ protected:
         SGS_SceneServices& services = SGS_GetSceneServices();
         services.djRoomAddress = [] { return DjText(u"https://en.tarvo.example.org/dj/room2/"); };
         services.djAutoShowOwner = [] { return 669312; };
-        services.presenceSessionKey = [this] { return m_Presence.Presence_GetSessionKey(); };
-        services.autoLoginString = [this](int32_t first) { return m_Presence.Presence_GetAutoLoginString(first); };
+        TST_GetPresenceView().presenceSessionKey = [this] { return m_Presence.Presence_GetSessionKey(); };
+        TST_GetPresenceView().autoLoginString = [this](int32_t first)
+        { return m_Presence.Presence_GetAutoLoginString(first); };
         services.options = [this] { return m_Options; };
-        services.tutorialRefresh = [this] { m_Side.m_Events.push_back("tutorial refresh"); };
         m_Ui.InterfaceController_PublishToSceneLayer(1);
         m_Side.Watch(m_Ui);
         m_PanelScene = MakeScene(0, u"root");
@@ -160,6 +162,7 @@ protected:
     SGP_PresenceController m_Presence;
     SGI_InterfaceController m_Ui;
     DjInterfaceSide m_Side;
+    TST_TutorialReportsLog m_Tutorial{&m_Side.m_Events};
     DAB_Node* m_Options = nullptr;
     SGS_Scene* m_PanelScene = nullptr;
     SGS_Scene* m_Scene = nullptr;

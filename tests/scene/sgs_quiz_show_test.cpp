@@ -9,6 +9,7 @@
 #include "presence/sgd_user.h"
 #include "presence/sgp_presence_controller.h"
 #include "scene_world.h"
+#include "support/presence_view_stand_in.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "web/sgs_quiz_browser.h"
 
@@ -120,8 +121,8 @@ protected:
         m_Presence.Presence_SetAutoLoginSalt(QuizText(u"0123456789ABCDEF"));
         SGS_SceneServices& services = SGS_GetSceneServices();
         services.quizRoomAddress = [this] { return m_PageAddress; };
-        services.presenceSessionKey = [this] { return m_Presence.Presence_GetSessionKey(); };
-        services.autoLoginString = [this](int32_t first)
+        TST_GetPresenceView().presenceSessionKey = [this] { return m_Presence.Presence_GetSessionKey(); };
+        TST_GetPresenceView().autoLoginString = [this](int32_t first)
         { return m_Presence.Presence_GetAutoLoginString(first); };
         m_Ui.InterfaceController_PublishToSceneLayer(1);
         m_Side.Watch(m_Ui);

@@ -13,6 +13,7 @@
 #include "scene/sgs_scene_services.h"
 #include "support/log_capture.h"
 #include "support/narrow.h"
+#include "support/presence_view_stand_in.h"
 #include "window/vis_app_window.h"
 #include "window/vis_viewport.h"
 
@@ -133,6 +134,7 @@ protected:
     void TearDown() override
     {
         SGS_GetSceneServices() = SGS_SceneServices{};
+        TST_ClearPresenceView();
         for (EVS_HandlerTemplate<GlueRecorder>& h : m_Recorder.m_Handlers) h.Handler_DisconnectAll();
         DeleteNode(m_Glue);
         DeleteNode(m_Options);

@@ -9,6 +9,8 @@
 #include "scene/sgs_scene_timer.h"
 #include "scene/sgs_scene_window.h"
 #include "scene_world.h"
+#include "support/presence_view_stand_in.h"
+#include "support/scene_events_log.h"
 
 #include <gtest/gtest.h>
 
@@ -493,40 +495,40 @@ TEST_F(PointerWorld, ThePointerSceneIsTheFrontMostWithAPositionAndDecidesTheBack
 TEST_F(PointerWorld, TheBackgroundPickNeedsTheRightButtonAConnectionAndComesOncePerBeat)
 {
     int connected = 1;
-    std::vector<int32_t> picked;
-    SGS_GetSceneServices().isPresenceConnected = [&] { return connected; };
-    SGS_GetSceneServices().backGroundPicked = [&](int32_t button) { picked.push_back(button); };
+    TST_SceneEventsLog interface;
+    TST_GetPresenceView().isPresenceConnected = [&] { return connected; };
     Move(m_Scene[2], 5.0f, 5.0f);
     Beat(m_Beat++);
     ASSERT_TRUE(m_Controller->SceneController_GetState() & SGS_SceneController::STATE_BACKGROUND);
     const MAT_Vector2 at{5.0f, 5.0f};
     m_Scene[2]->MouseReleased.Event_Fire(SGS_ScenePick::BT_LEFT, at);
-    EXPECT_TRUE(picked.empty()) << "left button";
+    EXPECT_TRUE(interface.Starting("picked").empty()) << "left button";
     connected = 0;
     m_Scene[2]->MouseReleased.Event_Fire(SGS_ScenePick::BT_RIGHT, at);
-    EXPECT_TRUE(picked.empty()) << "not connected";
+    EXPECT_TRUE(interface.Starting("picked").empty()) << "not connected";
     connected = 1;
     m_Scene[2]->MouseReleased.Event_Fire(SGS_ScenePick::BT_RIGHT, at);
     m_Scene[2]->MouseReleased.Event_Fire(SGS_ScenePick::BT_RIGHT, at);
-    EXPECT_EQ(picked, std::vector<int32_t>{SGS_ScenePick::BT_RIGHT}) << "once per beat";
+    EXPECT_EQ(interface.Starting("picked"),
+              std::vector<std::string>{"picked " + std::to_string(SGS_ScenePick::BT_RIGHT)})
+        << "once per beat";
     Move(m_Scene[2], 6.0f, 5.0f);
     Beat(m_Beat++);
     m_Scene[2]->MouseReleased.Event_Fire(SGS_ScenePick::BT_RIGHT, at);
-    EXPECT_EQ(picked.size(), 2u) << "the next beat allows one more";
+    EXPECT_EQ(interface.Starting("picked").size(), 2u) << "the next beat allows one more";
 
     // A release over a member that is not background: the member took the button.
     m_Visual[2]->m_Hit = 1;
     Move(m_Scene[2], 7.0f, 5.0f);
     Beat(m_Beat++);
     m_Scene[2]->MouseReleased.Event_Fire(SGS_ScenePick::BT_RIGHT, at);
-    EXPECT_EQ(picked.size(), 2u);
+    EXPECT_EQ(interface.Starting("picked").size(), 2u);
 }
 
 TEST_F(PointerWorld, ARightDragOverTheBackgroundIsNoBackgroundPickButARightClickIs)
 {
-    std::vector<int32_t> picked;
-    SGS_GetSceneServices().isPresenceConnected = [] { return 1; };
-    SGS_GetSceneServices().backGroundPicked = [&](int32_t button) { picked.push_back(button); };
+    TST_SceneEventsLog interface;
+    TST_GetPresenceView().isPresenceConnected = [] { return 1; };
     const auto send = [&](OS_InputMessage::MESSAGE_TYPE type, float x)
     {
         OS_InputMessage message(MAT_Vector2{x, 5.0f}, type);
@@ -549,15 +551,18 @@ TEST_F(PointerWorld, ARightDragOverTheBackgroundIsNoBackgroundPickButARightClick
     for (const auto& k : cases)
     {
         SCOPED_TRACE(k.what);
-        picked.clear();
+        interface.Clear();
         send(OS_InputMessage::MT_MOUSEMOVE, 5.0f);
         send(OS_InputMessage::MT_MOUSERBUTTONDOWN, 5.0f);
         for (float x = 5.0f; x < k.to; x += 25.0f) send(OS_InputMessage::MT_MOUSEMOVE, x);
         send(OS_InputMessage::MT_MOUSEMOVE, k.to);
         send(OS_InputMessage::MT_MOUSERBUTTONUP, k.to);
         Beat(m_Beat++);
-        EXPECT_EQ(picked.size(), k.picks);
-        if (k.picks) { EXPECT_EQ(picked[0], SGS_ScenePick::BT_RIGHT); }
+        EXPECT_EQ(interface.Starting("picked").size(), k.picks);
+        if (k.picks)
+        {
+            EXPECT_EQ(interface.Starting("picked")[0], "picked " + std::to_string(SGS_ScenePick::BT_RIGHT));
+        }
     }
 }
 

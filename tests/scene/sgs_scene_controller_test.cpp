@@ -285,8 +285,7 @@ protected:
         // Something to draw: the start sky's faces.
         m_Scene->Scene_SetSkyBox(MOS_FileName(MOS_StringT<24, 1>(u"gui\\default\\background\\start_sky.png")));
         EVS_Connect(m_Scene->SceneScreenShotEvent, m_Scene, &m_Receiver, m_Receiver.handler, &ShotReceiver::On);
-        SGS_GetSceneServices().fireStringEvent = [this](const MOS_StringTemp& name, const MOS_StringTemp& text)
-        { m_Fired.push_back(Narrow(MOS_StringT<24, 1>(name)) + " " + Narrow(MOS_StringT<24, 1>(text))); };
+        m_SceneEvents.emplace(&m_Fired, TST_SceneEventsLog::NAMED_EVENTS);
         Beats(3);
     }
     void TearDown() override
@@ -327,6 +326,7 @@ protected:
     SGS_Scene* m_Scene = nullptr;
     ShotReceiver m_Receiver;
     std::vector<std::string> m_Fired;
+    std::optional<TST_SceneEventsLog> m_SceneEvents;
     int m_Beat = 0;
 };
 } // namespace

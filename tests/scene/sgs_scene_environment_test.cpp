@@ -19,6 +19,7 @@
 #include "scene/sgs_scene_services.h"
 #include "support/log_capture.h"
 #include "support/narrow.h"
+#include "support/presence_view_stand_in.h"
 #include "window/vis_app_window_winos.h"
 #include "window/vis_render_host.h"
 #include "window/vis_viewport.h"
@@ -92,6 +93,7 @@ protected:
     void TearDown() override
     {
         SGS_GetSceneServices() = SGS_SceneServices{};
+        TST_ClearPresenceView();
         m_Graph.SceneGraph_Create(u"gone");
         delete m_Renderer;
         m_Pack.reset();

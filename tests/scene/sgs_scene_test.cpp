@@ -4,6 +4,7 @@
 #include "scene/embeds/emb_animation.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene_world.h"
+#include "support/scene_events_log.h"
 
 namespace
 {
@@ -249,8 +250,7 @@ TEST_F(SceneStateTest, VisibilityFollowsTheViewportAndTheActiveFlag)
 TEST_F(SceneStateTest, TheInputFocusFollowsTheViewportAndSparesTheLinkedScene)
 {
     StartRenderer();
-    int toolTips = 0;
-    SGS_GetSceneServices().hideToolTip = [&] { ++toolTips; };
+    TST_SceneEventsLog interface;
     SGS_Scene* a = MakeScene(14, u"a");
     SGS_Scene* b = MakeScene(14, u"b");
     SGS_Scene* c = MakeScene(14, u"c");
@@ -279,7 +279,7 @@ TEST_F(SceneStateTest, TheInputFocusFollowsTheViewportAndSparesTheLinkedScene)
 
     a->Scene_GetViewport()->Viewport_Raise(1); // the linked scene shares the focus
     EXPECT_EQ(log, (std::vector<std::string>{"a set", "b set"}));
-    EXPECT_EQ(toolTips, 1);
+    EXPECT_EQ(interface.Starting("hide tooltip").size(), 1u);
     log.clear();
     b->Scene_GetViewport()->Viewport_Raise(1); // passing it within the pair changes nothing
     EXPECT_TRUE(log.empty());

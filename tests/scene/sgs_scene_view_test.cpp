@@ -5,6 +5,7 @@
 #include "render/scene/ren_scene.h"
 #include "scene/sgs_camera.h"
 #include "scene_world.h"
+#include "support/presence_view_stand_in.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,7 @@ protected:
     {
         for (DAB_Node* node : m_Nodes) DeleteNode(node);
         SGS_GetSceneServices() = SGS_SceneServices{};
+        TST_ClearPresenceView();
         DeleteNode(m_Glue);
         m_Renderer.reset();
         delete m_Manager;

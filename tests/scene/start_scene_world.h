@@ -5,10 +5,10 @@
 
 #include "applets/sgx_applet_controller.h"
 #include "application/src/application_main/app_scene_graph.h"
+#include "picture/pig_bitmap.h"
 #include "platform/os_windows.h"
 #include "port/desktop/desktop_messages.h"
 #include "port/desktop/desktop_window.h"
-#include "picture/pig_bitmap.h"
 #include "render/dre_device.h"
 #include "render/material/dob_screen.h"
 #include "render/render_drawing.h"
@@ -17,6 +17,7 @@
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene_controller.h"
 #include "scene/sgs_scene_services.h"
+#include "support/presence_view_stand_in.h"
 #include "window/vis_app_window_winos.h"
 #include "window/vis_render_host.h"
 
@@ -106,6 +107,7 @@ protected:
     void TearDown() override
     {
         SGS_GetSceneServices() = SGS_SceneServices{};
+        TST_ClearPresenceView();
         m_Graph.SceneGraph_Create(u"gone");
         delete m_Renderer;
         m_Pack.reset();

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
@@ -45,7 +46,9 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        // What the daemon says on its standard error is the reason where it prints no address.
+        const std::string errors = config + ".err";
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const std::string configArg = "--config-file=" + config;
         char* argv[] = {const_cast<char*>("dbus-daemon"),       const_cast<char*>(configArg.c_str()),
                         const_cast<char*>("--nofork"),          const_cast<char*>("--nopidfile"),
@@ -64,7 +67,12 @@ public:
         char c;
         while (::read(out[0], &c, 1) == 1 && c != '\n') address_ += c;
         ::close(out[0]);
-        if (address_.empty()) error_ = "dbus-daemon printed no address";
+        if (address_.empty())
+        {
+            std::ifstream said(errors);
+            std::string text((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
+            error_ = "dbus-daemon printed no address: " + text;
+        }
     }
     ~PrivateBus()
     {
@@ -123,6 +131,17 @@ public:
     }
     bool Ok() const { return connection_ != nullptr; }
 
+    // For a handler that must have its answer on the way before it records the call (a test that
+    // waits for the record and then sends more on this connection knows the answer goes first):
+    // sends the answer (taken over) at once; the handler returns what this returns.
+    static DBusMessage* AnswerNow(DBusConnection* c, DBusMessage* answer)
+    {
+        dbus_connection_send(c, answer, nullptr);
+        dbus_connection_flush(c);
+        dbus_message_unref(answer);
+        return Answered();
+    }
+
     bool Own(const char* name)
     {
         return dbus_bus_request_name(connection_, name, DBUS_NAME_FLAG_DO_NOT_QUEUE, nullptr) ==
@@ -152,11 +171,17 @@ public:
     }
 
 private:
+    static DBusMessage* Answered()
+    {
+        static char marker;
+        return reinterpret_cast<DBusMessage*>(&marker);
+    }
     static DBusHandlerResult Filter(DBusConnection* c, DBusMessage* m, void* data)
     {
         auto* self = static_cast<StandIn*>(data);
         DBusMessage* answer = self->handler_ ? self->handler_(c, m) : nullptr;
         if (!answer) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+        if (answer == Answered()) return DBUS_HANDLER_RESULT_HANDLED;
         dbus_connection_send(c, answer, nullptr);
         dbus_message_unref(answer);
         return DBUS_HANDLER_RESULT_HANDLED;

@@ -159,6 +159,14 @@ public:
     }
 
 protected:
+    // The id the next chat line gets (the first is 1), and the hook told of each id given.
+    void setNextChatId(int32_t next)
+    {
+        std::lock_guard<std::mutex> lock(room_m_);
+        chatCounter_ = next - 1;
+    }
+    virtual void chatNumbered(int32_t) {}
+
     std::vector<std::string> defaultReplies(const prototest::ClientLine& line) override
     {
         const std::vector<std::string>& a = line.args;
@@ -341,6 +349,7 @@ private:
             for (const auto& [connection, user] : sessions_)
                 if (connection != senderConnection && (to == 0 || user == to)) receivers.push_back(connection);
         }
+        chatNumbered(id);
         const std::string line = apiLine(0, "chat_scene_send", entry, "e");
         for (int connection : receivers) sendToClient(connection, line);
         return id;

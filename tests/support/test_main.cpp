@@ -49,6 +49,8 @@ std::string TestMainMakeHome()
     if (::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + home + "/run/no-session-bus").c_str(), 1) != 0 ||
         ::setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + home + "/run/no-system-bus").c_str(), 1) != 0)
         return {};
+    // Nor the desktop's session manager.
+    ::unsetenv("SESSION_MANAGER");
     return home;
 }
 } // namespace

@@ -20,19 +20,20 @@ using Animation = USI_Node_Animation;
 using Sequence = USI_Node_Animation::Sequence;
 using KeyValue = USI_Node_Animation::KeyValue;
 
-struct Key
+struct PositionKey
 {
     float time;
     float x; // the position's x; every other float keeps the keyframe default
 };
 
-Sequence* MakeSequence(const char* from, const char* to, const std::vector<Key>& keys, int32_t interpolation = 0)
+Sequence* MakeSequence(const char* from, const char* to, const std::vector<PositionKey>& keys,
+                       int32_t interpolation = 0)
 {
     auto* s = new Sequence();
     s->StateStart = from;
     s->StateEnd = to;
     s->InterpolationType = interpolation;
-    for (const Key& k : keys)
+    for (const PositionKey& k : keys)
     {
         Animation::Keyframe frame;
         frame.Time = k.time;
@@ -200,8 +201,9 @@ TEST_F(AnimationTest, AConstantLoopIsFadedIntoAndAppliedAtEveryUpdate)
         SCOPED_TRACE(twoKeys);
         auto owner = Own(MakeAnimation());
         auto* node = static_cast<Animation*>(owner.get());
-        node->AddSequence(MakeSequence(
-            "Normal", "Normal", twoKeys ? std::vector<Key>{{0, 5}, {1, 5}} : std::vector<Key>{{0, 5}}));
+        node->AddSequence(MakeSequence("Normal", "Normal",
+                                       twoKeys ? std::vector<PositionKey>{{0, 5}, {1, 5}}
+                                               : std::vector<PositionKey>{{0, 5}}));
         node->CreateResources(1);
         node->TransitionLength = 0.25f;
         node->m_Position.x = 100;

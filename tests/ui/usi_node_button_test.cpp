@@ -26,7 +26,7 @@ public:
     EVS_HandlerTemplate<ClickSink> m_Handler;
 };
 
-class NotificationObserver : public TraceObserver
+class ButtonNotificationObserver : public TraceObserver
 {
 public:
     using TraceObserver::TraceObserver;
@@ -65,7 +65,7 @@ protected:
         Take();
     }
 
-    NotificationObserver m_Observer{"root"};
+    ButtonNotificationObserver m_Observer{"root"};
     ClickSink m_Clicked{"clicked"};
     ClickSink m_Right{"right"};
     SoundRequests m_Sounds;

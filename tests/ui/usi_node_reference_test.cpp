@@ -38,7 +38,7 @@ protected:
 };
 
 // Counts the nodes a load visitor reaches.
-class CountingVisitor : public USI_File::LoadVisitor
+class LoadCountingVisitor : public USI_File::LoadVisitor
 {
 public:
     int32_t VisitNode(USI_Node*) override
@@ -89,7 +89,7 @@ TEST_F(ReferenceTest, TheLoadVisitorLoadsReferencesWithoutEnteringThem)
     reference->InsertChild(Make<TestLabel>("TestLabel", "stale"), -1);
     AsGroup(root.get())->InsertChild(reference, -1);
     AsGroup(root.get())->InsertChild(Make<TestLabel>("TestLabel", "sibling"), -1);
-    CountingVisitor visitor;
+    LoadCountingVisitor visitor;
     root->VisitSubtree(visitor, 0);
     // The root and the sibling; neither the reference nor anything below it.
     EXPECT_EQ(visitor.m_Count, 2);

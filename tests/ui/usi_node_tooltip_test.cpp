@@ -25,7 +25,7 @@ public:
     EVS_HandlerTemplate<TipSink> m_Hide;
 };
 
-class NotificationObserver : public TraceObserver
+class TooltipNotificationObserver : public TraceObserver
 {
 public:
     using TraceObserver::TraceObserver;
@@ -89,7 +89,7 @@ protected:
     TraceControl* m_A = nullptr;
     TraceControl* m_B = nullptr;
     TraceControl* m_C = nullptr;
-    NotificationObserver m_Observer{"root"};
+    TooltipNotificationObserver m_Observer{"root"};
     TipSink m_Sink;
 };
 

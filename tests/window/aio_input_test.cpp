@@ -167,7 +167,26 @@ TEST_F(AioInputTest, KeysGoToTheFocusedViewportAtOnce)
     EXPECT_EQ((std::vector<int32_t>{M::MT_KEYDOWN, M::MT_CHARACTER, M::MT_KEYRAW, M::MT_KEYUP}),
               m_World.Recorder(1).Types());
     EXPECT_EQ(0x1E0001u, m_World.Recorder(1).m_Messages[2].m_KeyData[2]);
-    EXPECT_TRUE(m_World.Recorder(0).m_Messages.empty());
+    // The viewport under the pointer has the move queued before the keys, and no key.
+    EXPECT_EQ(std::vector<int32_t>{M::MT_MOUSEMOVE}, m_World.Recorder(0).Types());
+}
+
+// A click and the keys typed after it within one frame: the click goes first and raises its
+// viewport, which then takes the keys; the pointer's next frame delivers nothing twice.
+TEST_F(AioInputTest, KeysAfterAClickOfTheSameFrameFollowItToItsViewport)
+{
+    m_B->Viewport_Raise(1);
+    Mouse().Mouse_Move(m_AtA, 0);
+    Mouse().Mouse_ButtonDown(4, m_AtA, 1, 0);
+    Mouse().Mouse_ButtonUp(4, m_AtA, 0, 0);
+    AIO_Keyboard* keyboard = AIO_Input::GetStatic()->Input_GetKeyboard();
+    keyboard->Keyboard_Raw(0x102, 'a', 0);
+    Frame();
+    using M = OS_InputMessage;
+    EXPECT_EQ((std::vector<int32_t>{M::MT_MOUSEMOVE, M::MT_MOUSELBUTTONDOWN, M::MT_MOUSELBUTTONUP, M::MT_KEYRAW}),
+              m_World.Recorder(0).Types());
+    EXPECT_TRUE(m_World.Recorder(1).m_Messages.empty());
+    EXPECT_EQ(m_A, VIS_Viewport::Viewport_GetFocused());
 }
 
 TEST_F(AioInputTest, TouchEmulationPutsTheSecondFingerAboveThePoint)

@@ -3,6 +3,7 @@
 // pair-animation answers and plays, the wheel, the pass-through and debug queries, the visited
 // rooms, saved logs and files (hostile names stay in the data folder), pokes and file sending.
 #include "chat/chat_world.h"
+#include "support/presence_view_stand_in.h"
 #include "windows/applet_scenes.h"
 #include "windows/chat_scene_avatar.h"
 
@@ -532,7 +533,7 @@ TEST_F(ChatSceneWorld, PairAnimationPlaysGoToTheSendersBehaviourAsFlashbackWhenE
     SGI_GetUiServices().makeAnimationInterface = [](SGS_Scene* scene, int32_t userId)
     { return std::unique_ptr<SGI_AnimationInterface>(new SGX_AnimationInterface(scene, userId)); };
     // The hooks the application fills: ann (7) is the own user, bob (12) the private chat's partner.
-    SGS_GetSceneServices().ownUserId = [](int32_t& id)
+    TST_GetPresenceView().ownUserId = [](int32_t& id)
     {
         id = 7;
         return 1;

@@ -236,7 +236,7 @@ protected:
         ASSERT_NE(control, nullptr);
         PIG_Rectangle rect;
         ASSERT_EQ(SGS_Menu::Menu_GetNodeScreenRect(control->FindNodeByName(u"ClickArea"), rect), 1)
-            << Narrow(control->m_Name);
+            << ::Narrow(control->m_Name);
         const PIG_Point at{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
         ASSERT_TRUE(at.x >= 0 && at.y >= 0 && at.x < kScreenWidth && at.y < kScreenHeight)
             << at.x << "," << at.y;

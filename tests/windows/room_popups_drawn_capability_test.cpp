@@ -258,7 +258,7 @@ TEST_F(RoomPopupsDrawn, TheRoomsNoticesStackAboveTheAnchorGoWithAnotherAppletAnd
         Pointer(desk::SystemEvent::ButtonUp, x, y);
     };
     ASSERT_NO_FATAL_FAILURE(WorldClickMenuAction(m_Menu, "UserTab", click));
-    ASSERT_TRUE(Until([&] { return m_Root->Tarvo_GetCurrentApplet() == m_Root->_UserApplet.Get(); }));
+    ASSERT_TRUE(Until([&] { return m_Root->Tarvo_GetCurrentApplet() == m_Root->m_UserApplet.Get(); }));
     EXPECT_EQ(popups->RoomPopups_IsVisible(), 0);
     Frames(6);
     const PIG_Bitmap32 away = Capture();

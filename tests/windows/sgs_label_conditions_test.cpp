@@ -43,7 +43,7 @@ public:
     explicit LabelNotificationTrace(std::string source) : m_Source(std::move(source)) {}
     int32_t ProcessNotificationEvent(USI_NotificationEvent& event) override
     {
-        if (event.source && Narrow(event.source->m_Name) == m_Source)
+        if (event.source && ::Narrow(event.source->m_Name) == m_Source)
             m_Lines.push_back(m_Source + " " + Narrow(event.name));
         return 1;
     }

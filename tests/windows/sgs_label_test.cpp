@@ -164,7 +164,7 @@ TEST_F(LabelWindow, TypeWindowsAndClassAnswers)
         SCOPED_TRACE(type);
         USI_Node_Window* window = label->Label_GetTypeWindow(type);
         ASSERT_NE(window, nullptr);
-        EXPECT_EQ(Narrow(window->m_Name), names[type]);
+        EXPECT_EQ(::Narrow(window->m_Name), names[type]);
     }
     EXPECT_EQ(label->Label_GetTypeWindow(13), label->Label_GetTypeWindow(9));
     EXPECT_EQ(label->Label_GetTypeWindow(14), nullptr);

@@ -462,6 +462,8 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
     // Log out through the option menu.
     RealStepLogOut(screen, run, *client);
     if (HasFatalFailure()) return;
+    RealStepSignInAtOnce(screen, run);
+    if (HasFatalFailure()) return;
 
     // Still no secret of alice in the world's log.
     EXPECT_EQ(run.Log().find("a1ce5ec7e7"), std::string::npos);

@@ -302,19 +302,23 @@ bool RealRunFindButton(XScreen& screen, std::optional<ScreenBox>& button)
                         });
 }
 
+// A box of the sign-in form on the screen, from where its button shows.
+ScreenBox RealRunFormBox(const ScreenBox& button, const WorldBox& box)
+{
+    const WorldSignInLayout& form = kWorldSignInLayout;
+    const double scale = double(button.width) / form.button.width;
+    return ScreenBox{button.left + int((box.left - form.button.left) * scale),
+                     button.top + int((box.top - form.button.top) * scale), int(box.width * scale),
+                     int(box.height * scale)};
+}
+
 // Alice's name and password typed into the sign-in form's fields (at their offsets from its button)
 // and the form posted by a click on the button; the time of that click.
 void RealRunSignIn(XScreen& screen, const RealRun& run, std::optional<ScreenBox> button,
                    std::chrono::steady_clock::time_point& clicked)
 {
     const WorldSignInLayout& form = kWorldSignInLayout;
-    const auto on = [&](const WorldBox& box)
-    {
-        const double scale = double(button->width) / form.button.width;
-        return ScreenBox{button->left + int((box.left - form.button.left) * scale),
-                         button->top + int((box.top - form.button.top) * scale), int(box.width * scale),
-                         int(box.height * scale)};
-    };
+    const auto on = [&](const WorldBox& box) { return RealRunFormBox(*button, box); };
     // The page may take input a moment after it shows: the fields are filled anew until it is posted.
     // A click into a field shows its focus, the typed text shows in it: each is waited for.
     const auto fill = [&](const WorldBox& field, const std::string& text)

@@ -1,6 +1,6 @@
 // The real program's log-out step: the main menu's option menu, opened at its button, ends with
 // "Log out" and "Quit"; a click on "Log out" closes the client's presence connection, asks the web
-// host for the log-out page, and the sign-in form shows again.
+// host for the log-out page, and the sign-in form shows again. Then alice signs in again at once.
 #pragma once
 
 #include "real_run.h"
@@ -46,5 +46,47 @@ void RealStepLogOut(XScreen& screen, const RealRun& run, const ScreenBox& client
     std::optional<ScreenBox> button;
     EXPECT_TRUE(RealRunFindButton(screen, button))
         << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-signin-again.ppm") << "\n" << run.Log();
+}
+
+// Signing in again as soon as the form shows, typed at once as a quick user or a typing tool gives
+// it: a click into the name field, the name, a click into the password field, the password and
+// Enter, with no pause between them; the world accepts alice.
+void RealStepSignInAtOnce(XScreen& screen, const RealRun& run)
+{
+    std::optional<ScreenBox> button;
+    ASSERT_TRUE(RealRunFindButton(screen, button)) << run.Log();
+    // The large panel slides in, and a busy client may show one frame to two reads while it moves:
+    // the form is at rest once its button stays in place for a second.
+    auto still = std::chrono::steady_clock::now();
+    ASSERT_TRUE(RealRunUntil(30,
+                             [&]
+                             {
+                                 const std::optional<ScreenBox> now = screen.Read().find(kWorldButtonColour);
+                                 if (now && *now == *button)
+                                     return std::chrono::steady_clock::now() - still >= std::chrono::seconds(1);
+                                 if (now) button = now;
+                                 still = std::chrono::steady_clock::now();
+                                 return false;
+                             }))
+        << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-signin-moving.ppm");
+    const size_t accepted = RealRunCount(run.Log(), "sign-in of alice accepted");
+    const ScreenBox user = RealRunFormBox(*button, kWorldSignInLayout.user),
+                    password = RealRunFormBox(*button, kWorldSignInLayout.password);
+    screen.Click(user.centreX(), user.centreY(), 1, 0);
+    screen.Type("alice", 0);
+    screen.Click(password.centreX(), password.centreY(), 1, 0);
+    screen.Type("looking-glass", 0);
+    screen.Key("Return");
+    const auto signIns = [&]
+    {
+        std::string out;
+        std::istringstream in(run.Log());
+        for (std::string line; std::getline(in, line);)
+            if (line.find("sign-in of") != std::string::npos) out += line + "\n";
+        return out;
+    };
+    EXPECT_TRUE(RealRunUntil(20, [&] { return RealRunCount(run.Log(), "sign-in of alice accepted") > accepted; }))
+        << signIns() << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-signin-at-once.ppm");
+    EXPECT_EQ(RealRunLines(run.Log(), {"sign-in of", " refused"}), 0u) << signIns();
 }
 } // namespace

@@ -373,6 +373,32 @@ bool SayInTheRoom(LineClient& room, int id, const std::string& text)
                          prototest::Quote(nlohmann::json{{"toid", 0}, {"data", text}}.dump()) + " e");
 }
 
+// A world started again in its folder numbers its room lines on above those of its run before, as a
+// server does: a client that kept the lines never takes a new one for an edit of an old one.
+TEST(WorldAlone, TheLinesOfAWorldStartedAgainTakeIdsAboveTheLinesBefore)
+{
+    WorldRun world;
+    std::vector<int> ids;
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE(run);
+        std::filesystem::remove(world.Path("world.ready"));
+        ASSERT_TRUE(world.Start());
+        ASSERT_TRUE(world.WaitReady()) << world.Read("world.err");
+        {
+            LineClient presence(WorldPort(world.Addresses().presence));
+            LineClient room(WorldPort(world.Addresses().room));
+            ASSERT_NO_FATAL_FAILURE(AliceEntersRoomOne(presence, room));
+            ASSERT_TRUE(SayInTheRoom(room, 1, "hi"));
+            const nlohmann::json answer = ResidentSays(room);
+            ASSERT_TRUE(answer.is_object());
+            ids.push_back(answer.value("id", 0));
+        }
+        ASSERT_EQ(world.Stop(), 0);
+    }
+    EXPECT_GT(ids[1], ids[0]);
+}
+
 TEST(WorldAlone, TheResidentAnswersStressWithAHardLineAndANotificationWithAFileLink)
 {
     const std::string stress = World_StressLine();

@@ -376,7 +376,7 @@ TEST_F(WorldClient, AliceSignsInOnTheWorldsLoginPageTypedIntoTheLargePanel)
     // The root applet's start began the login through the tray applet: the version check, then the
     // world's sign-in page in the root applet's large panel.
     SGX_Tarvo* root = applets->AppletController_GetTarvoApplet();
-    SGX_SystemTray* tray = root->_SystemTrayApplet.Get();
+    SGX_SystemTray* tray = root->m_SystemTrayApplet.Get();
     ASSERT_NE(tray, nullptr);
     ASSERT_NE(tray->SystemTray_GetWebLogin(), nullptr);
     EventCount loggedIn;
@@ -409,7 +409,7 @@ TEST_F(WorldClient, AliceSignsInOnTheWorldsLoginPageTypedIntoTheLargePanel)
 
     // The login completion locks the panel, slides it out and deletes it; the post-login start then
     // shows the own avatar.
-    ASSERT_TRUE(until([&] { return root->_MaxiBrowser.Get() == nullptr && root->Tarvo_GetMainMenu(); }))
+    ASSERT_TRUE(until([&] { return root->m_MaxiBrowser.Get() == nullptr && root->Tarvo_GetMainMenu(); }))
         << m_World.Log() << LogText();
     EXPECT_EQ(loggedIn.m_Count, 1);
 
@@ -430,11 +430,11 @@ TEST_F(WorldClient, AliceSignsInOnTheWorldsLoginPageTypedIntoTheLargePanel)
     // Test set-up that no user step stands for: the sign-in page is opened in the large panel through
     // the interface controller's event.
     ui->OpenTarvoWebsiteInWebBrowser.Event_Fire(Text(u"login?lang=en"), 1);
-    ASSERT_TRUE(until([&] { return root->_MaxiBrowser.Get() != nullptr && pageLoads() > loadsBefore; }))
+    ASSERT_TRUE(until([&] { return root->m_MaxiBrowser.Get() != nullptr && pageLoads() > loadsBefore; }))
         << m_World.Log() << LogText();
     SPA_WebInterface* bridge = controller->ApplicationController_GetWebInterface();
     ASSERT_NE(bridge, nullptr);
-    SGS_MaxiBrowser* signedInPanel = root->_MaxiBrowser.Get();
+    SGS_MaxiBrowser* signedInPanel = root->m_MaxiBrowser.Get();
     ASSERT_NE(signedInPanel, nullptr);
     ASSERT_NE(signedInPanel->WebBrowser_GetBrowser(), nullptr);
     EVS_Connect(signedInPanel->WebBrowser_GetBrowser()->CallbackWebToClient,
@@ -494,7 +494,7 @@ TEST_F(WorldClient, AliceSignsInOnTheWorldsLoginPageTypedIntoTheLargePanel)
 
     probe.m_Handler.Handler_DisconnectAll();
     loggedIn.m_Handler.Handler_DisconnectAll();
-    if (SGS_MaxiBrowser* open = root->_MaxiBrowser.Get())
+    if (SGS_MaxiBrowser* open = root->m_MaxiBrowser.Get())
     {
         DAB_Node* node = open;
         if (auto* factory = static_cast<DAB_Factory*>(open->Node_GetListOwner()))
@@ -783,8 +783,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         for (size_t at = log.find(request); at != std::string::npos; at = log.find(request, at + 1)) ++tokens;
         EXPECT_EQ(tokens, 1u) << log;
         SGX_Tarvo* tarvo = applets->AppletController_GetTarvoApplet();
-        ASSERT_NE(tarvo->_UserApplet.Get(), nullptr);
-        EXPECT_NE(tarvo->_UserApplet.Get()->Applet_IsHidden(), 0);
+        ASSERT_NE(tarvo->m_UserApplet.Get(), nullptr);
+        EXPECT_NE(tarvo->m_UserApplet.Get()->Applet_IsHidden(), 0);
     }
     // The room's chat, made by its overlay.
     SGC_Chat* chat = chats->ChatController_GetActiveChat(MOS_StringTemp(u"1"));
@@ -1846,9 +1846,16 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
                 SDL_Event e =
                     TstSdlPointerEvent(SDL_MOUSEMOTION, 0, int32_t(at.x + at0.x), int32_t(at.y + at0.y), 0);
                 if (SDL_PushEvent(&e) != 1) return false;
-                pump(4);
-                const SGS_ScenePick& pick = scene->Scene_GetPick();
-                return pick.m_Visual.Get() != nullptr && std::hypot(pick.m_HitPoint.x - tile.x, pick.m_HitPoint.y - tile.y) < 0.25f;
+                // The pick follows the pointer in a later frame: a loaded machine may take more than a few.
+                for (int frame = 0; frame < 16; ++frame)
+                {
+                    pump(1);
+                    const SGS_ScenePick& pick = scene->Scene_GetPick();
+                    if (frame >= 3 && pick.m_Visual.Get() != nullptr &&
+                        std::hypot(pick.m_HitPoint.x - tile.x, pick.m_HitPoint.y - tile.y) < 0.25f)
+                        return true;
+                }
+                return false;
             };
             ASSERT_TRUE(hand.TurnUntil(picksTheTile, 10));
         }
@@ -2135,5 +2142,110 @@ TEST_F(WorldClient, AWorldThatStopsAndComesBackShowsTheLossThenLogsInAgain)
     EXPECT_TRUE(Until([&] { return completed.m_Count == 2; }, 30)) << m_World.Log() << LogText();
     EXPECT_TRUE(Until([&] { return !lostBox() && title() == "Tarvo Land"; }, 10)) << title();
     completed.m_Handler.Handler_DisconnectAll();
+}
+
+// Alice says a line in room 1 and the resident answers; the world stops and comes back on the same
+// ports. The client logs in again by itself and enters room 1 again, whose chat shows both lines
+// again in its balloons.
+TEST_F(WorldClient, AWorldThatComesBackBringsTheUserBackIntoTheRoomWithItsChat)
+{
+    ASSERT_EQ(APP_RunPhase(APP_PHASE_START), 0) << LogText();
+    SGB_ApplicationController* controller = SGB_ApplicationController::GetInstance();
+    ASSERT_NE(controller, nullptr);
+    SGP_PresenceController* presence = controller->ApplicationController_GetPresenceController();
+    ASSERT_NE(presence, nullptr);
+    EventCount completed;
+    EVS_Connect(presence->LoginCompleted, presence, &completed, completed.m_Handler, &EventCount::On);
+    ASSERT_NO_FATAL_FAILURE(WorldSignInThroughPage(controller, m_World, [this] { return LogText(); }));
+    ASSERT_TRUE(Until([&] { return completed.m_Count == 1; })) << m_World.Log() << LogText();
+    SGX_AppletController* applets = controller->ApplicationController_GetAppletController();
+    SGX_Tarvo* root = applets->AppletController_GetTarvoApplet();
+    // The main menu of the login (the reset deletes it; the next login makes a new one).
+    const auto menu = [&] { return static_cast<SGS_Tarvo*>(root->Tarvo_GetMainMenu()); };
+    const auto room = [&]
+    { return dynamic_cast<SGX_ChatScene*>(applets->AppletController_GetApplet(u"SGX_ChatScene", u"1")); };
+    const auto roomChat = [] { return SGC_ChatController::GetInstance()->ChatController_GetActiveChat(MOS_StringTemp(u"1")); };
+    ASSERT_TRUE(Until([&] { return menu() != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(worldsteps::EnterRoomFromTheStrip(root->Applet_GetScene(), menu(), 1));
+    ASSERT_TRUE(Until([&] { return room() && room()->ChatScene_IsOnline(); }, 30)) << m_World.Log();
+    {
+        worldsteps::MenuChat chat(root->Applet_GetScene(), menu());
+        ASSERT_NO_FATAL_FAILURE(chat.Say("hi", false));
+    }
+    const std::vector<std::string> before{"hi", "hello Alice"};
+    ASSERT_TRUE(Until([&] { return WorldChatLines(roomChat()) == before; }))
+        << testing::PrintToString(WorldChatLines(roomChat())) << m_World.Log();
+
+    const WorldAddresses had = m_World.Addresses();
+    ASSERT_EQ(m_World.Stop(), 0);
+    ASSERT_TRUE(WorldStartAgainOnItsPorts(m_World, had)) << m_World.Read("world.err");
+    // The client logs in again and enters the room again, whose chat is the one before the loss (the
+    // world started anew holds none of it), shown by the room's overlay.
+    ASSERT_TRUE(Until([&] { return completed.m_Count == 2 && room() && room()->ChatScene_IsOnline(); }, 60))
+        << m_World.Log() << LogText();
+    EXPECT_EQ(WorldChatLines(roomChat()), before);
+    ASSERT_NE(room()->ChatScene_GetOverlay(), nullptr);
+    EXPECT_EQ(room()->ChatScene_GetOverlay()->ChatScene_GetChat(), roomChat());
+    // Both stand in the overlay's balloons again.
+    const AUI_ChatSceneObserver* observer = room()->ChatScene_GetOverlay()->ChatScene_GetObserver();
+    ASSERT_NE(observer, nullptr);
+    std::vector<std::string> shown;
+    for (const AUI_Balloon* balloon : observer->ChatSceneObserver_GetBalloons())
+        if (balloon->Balloon_GetWindow() && balloon->Balloon_GetWindow()->state != USI_Node_Window::STATE_HIDDEN)
+            shown.push_back(Narrow(balloon->Balloon_GetText()));
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<std::string>{"alice: hi", "rowan: hello Alice"}));
+    completed.m_Handler.Handler_DisconnectAll();
+}
+// Alice types into the room's chat field when the shop's large panel opens over it (a shop link
+// handed over by a second start): what she goes on typing stays in the field, not in the page, and
+// Enter sends it to the room, where the resident answers.
+TEST_F(WorldClient, KeysTypedAfterAPanelOpensOverTheChatFieldGoOnIntoTheField)
+{
+    ASSERT_EQ(APP_RunPhase(APP_PHASE_START), 0) << LogText();
+    SGB_ApplicationController* controller = SGB_ApplicationController::GetInstance();
+    ASSERT_NO_FATAL_FAILURE(WorldSignInThroughPage(controller, m_World, [this] { return LogText(); }));
+    SGX_AppletController* applets = controller->ApplicationController_GetAppletController();
+    SGX_Tarvo* root = applets->AppletController_GetTarvoApplet();
+    const auto menu = [&] { return static_cast<SGS_Tarvo*>(root->Tarvo_GetMainMenu()); };
+    const auto room = [&]
+    { return dynamic_cast<SGX_ChatScene*>(applets->AppletController_GetApplet(u"SGX_ChatScene", u"1")); };
+    ASSERT_TRUE(Until([&] { return menu() != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(worldsteps::EnterRoomFromTheStrip(root->Applet_GetScene(), menu(), 1));
+    ASSERT_TRUE(Until([&] { return room() && room()->ChatScene_IsOnline(); }, 30)) << m_World.Log();
+    SGS_Scene* scene = root->Applet_GetScene();
+    // Set-up, no user step: the welcome page's panel, opened while this process ran no browser host,
+    // has no browser.
+    scene->Scene_DeleteMembersOfClass<SGS_MaxiBrowser>();
+    WorldBrowserHost browserHost;
+    ASSERT_TRUE(browserHost.Start()) << LogText();
+    const auto frame = []
+    {
+        worldsteps::MenuChat::Pump(1);
+        NET_DoBrowserMessageLoopWork();
+    };
+    worldsteps::MenuChat chat(scene, menu());
+    ASSERT_NO_FATAL_FAILURE(chat.FocusRoomInput());
+    ASSERT_NO_FATAL_FAILURE(chat.Type("still "));
+    ASSERT_NO_FATAL_FAILURE(WorldSecondStart("tarvo:ShowMenu(Items)", m_Root + "/second-showmenu.err", frame));
+    SGS_MaxiBrowser* panel = nullptr;
+    ASSERT_TRUE(Until(
+        [&]
+        {
+            frame();
+            panel = scene->FindMember<SGS_MaxiBrowser>(MOS_StringTemp(u"1"));
+            return panel && panel->Menu_IsShown() && panel->WebBrowser_GetBrowser() &&
+                   Narrow(panel->WebBrowser_GetBrowser()->GetCurrentURL()).find("/market/shop") != std::string::npos;
+        },
+        60))
+        << m_World.Log();
+    ASSERT_NO_FATAL_FAILURE(chat.Type("here"));
+    chat.PressKey(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE);
+    EXPECT_TRUE(Until([&] { return chat.RoomEdit()->Text.StringMemory_IsEmpty(); })) << Narrow(chat.RoomEdit()->Text);
+    SGC_Chat* roomChat = SGC_ChatController::GetInstance()->ChatController_GetActiveChat(MOS_StringTemp(u"1"));
+    const std::vector<std::string> said{"still here", "hello Alice"};
+    EXPECT_TRUE(Until([&] { return WorldChatLines(roomChat) == said; }))
+        << testing::PrintToString(WorldChatLines(roomChat)) << m_World.Log();
+    WorldPanelPage(root).Close(frame);
 }
 } // namespace

@@ -6,11 +6,14 @@
 #include "web/net_web_browser_cef.h"
 #include "web/net_web_browser_cef_instance.h"
 #include "web/sgs_maxi_browser.h"
+#include "chat/sgc_chat.h"
+#include "chat/sgc_chat_message.h"
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 // A text of the page in the root applet's large panel (a script expression), asked of the page each
 // call; empty while no panel shows a page that answered.
@@ -22,7 +25,7 @@ public:
 
     std::string Ask(const std::string& expression, const std::function<void()>& frame)
     {
-        SGS_MaxiBrowser* panel = m_Root->_MaxiBrowser.Get();
+        SGS_MaxiBrowser* panel = m_Root->m_MaxiBrowser.Get();
         NET_WebBrowserCef* browser = panel ? panel->WebBrowser_GetBrowser() : nullptr;
         if (!browser) return {};
         if (browser != m_Browser)
@@ -51,7 +54,7 @@ public:
     void Close(const std::function<void()>& frame)
     {
         m_Probe.m_Handler.Handler_DisconnectAll();
-        if (SGS_MaxiBrowser* open = m_Root->_MaxiBrowser.Get())
+        if (SGS_MaxiBrowser* open = m_Root->m_MaxiBrowser.Get())
         {
             DAB_Node* node = open;
             if (auto* factory = static_cast<DAB_Factory*>(open->Node_GetListOwner()))
@@ -67,3 +70,26 @@ private:
     WorldPageProbe m_Probe;
     int m_Asked = 0;
 };
+
+// Starts the stopped world again on the ports it had; false when it does not get ready.
+inline bool WorldStartAgainOnItsPorts(WorldRun& world, const WorldAddresses& had,
+                                      const std::vector<std::string>& more = {})
+{
+    std::filesystem::remove(world.Path("world.ready"));
+    const std::string ports = std::to_string(WorldPort(had.web)) + "," + std::to_string(WorldPort(had.presence)) + "," +
+                              std::to_string(WorldPort(had.room)) + "," + std::to_string(WorldPort(had.assets));
+    std::vector<std::string> arguments{"--ports", ports};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return world.Start(arguments) && world.WaitReady();
+}
+
+// The display texts of a chat's messages in their order.
+inline std::vector<std::string> WorldChatLines(SGC_Chat* chat)
+{
+    std::vector<std::string> lines;
+    for (int32_t i = 0; chat && i < chat->Chat_GetMessageCount(); ++i)
+        if (SGC_ChatMessage* message = chat->Chat_GetMessage(i))
+            lines.push_back(Narrow(message->m_DisplayText));
+    return lines;
+}
+

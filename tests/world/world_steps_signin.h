@@ -54,9 +54,9 @@ public:
     // moved for half a second of the scene's time and the page was asked for.
     void Open(const std::function<std::string()>& logText)
     {
-        ASSERT_TRUE(Until([&] { return m_Root->_MaxiBrowser.Get() != nullptr; }, 60)) << m_World.Log() << logText();
+        ASSERT_TRUE(Until([&] { return m_Root->m_MaxiBrowser.Get() != nullptr; }, 60)) << m_World.Log() << logText();
         EXPECT_NE(m_World.Log().find("files/version.des"), std::string::npos) << m_World.Log();
-        SGS_MaxiBrowser* panel = m_Root->_MaxiBrowser.Get();
+        SGS_MaxiBrowser* panel = m_Root->m_MaxiBrowser.Get();
         ASSERT_NE(panel->Menu_GetWindow(), nullptr);
         m_Canvas = USI_Node_Bitmap::DynamicCast(panel->Menu_GetWindow()->FindNodeByName(MOS_StringTemp(u"Canvas")));
         ASSERT_NE(m_Canvas, nullptr);
@@ -190,7 +190,7 @@ inline void WorldSignInThroughPage(SGB_ApplicationController* controller, WorldR
 
     // The login completion slides the panel out and deletes it; the host ends after it.
     probe.m_Handler.Handler_DisconnectAll();
-    EXPECT_TRUE(page.Until([&] { return root->_MaxiBrowser.Get() == nullptr && root->Tarvo_GetMainMenu(); }))
+    EXPECT_TRUE(page.Until([&] { return root->m_MaxiBrowser.Get() == nullptr && root->Tarvo_GetMainMenu(); }))
         << logText();
     loggedIn.m_Handler.Handler_DisconnectAll();
     page.Until([] { return NET_WebBrowserCef_OpenBrowserCount == 0; }, 10);

@@ -66,7 +66,7 @@ inline void WorldSnapshotMenuStep(SGX_Tarvo* tarvo, SGS_Scene* room, const std::
                                   const std::function<std::string()>& clientLog)
 {
     ASSERT_NE(tarvo, nullptr);
-    SGX_SnapShot* applet = tarvo->_SnapShotApplet.Get();
+    SGX_SnapShot* applet = tarvo->m_SnapShotApplet.Get();
     ASSERT_NE(applet, nullptr);
     SGS_SnapShot* menu = applet->SnapShot_GetMenu();
     ASSERT_NE(menu, nullptr);

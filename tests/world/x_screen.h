@@ -266,11 +266,13 @@ public:
         XTestFakeMotionEvent(display_, -1, x, y, 0);
         XSync(display_, False);
     }
-    void Click(int x, int y, unsigned button = 1)
+    // delay: the milliseconds before the press (the release follows 20 later); 0 with a Type of
+    // delay 0 sends clicks and keys as one burst, as a quick user or a typing tool gives them.
+    void Click(int x, int y, unsigned button = 1, unsigned long delay = 30)
     {
         XTestFakeMotionEvent(display_, -1, x, y, 0);
-        XTestFakeButtonEvent(display_, button, True, 30);
-        XTestFakeButtonEvent(display_, button, False, 50);
+        XTestFakeButtonEvent(display_, button, True, delay);
+        XTestFakeButtonEvent(display_, button, False, delay ? delay + 20 : 0);
         XSync(display_, False);
     }
     // A button pressed at the point and held, or released where the pointer is (a drag between).
@@ -317,16 +319,16 @@ public:
         if (children) XFree(children);
         return shown;
     }
-    // Letters, digits, blanks and '-' as key strokes.
-    void Type(const std::string& text)
+    // Letters, digits, blanks and '-' as key strokes, each event the milliseconds after the last.
+    void Type(const std::string& text, unsigned long delay = 30)
     {
         for (char c : text)
         {
             const std::string name = c == '-' ? "minus" : c == ' ' ? "space" : std::string(1, c);
             const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(name.c_str()));
             if (code == 0) continue;
-            XTestFakeKeyEvent(display_, code, True, 30);
-            XTestFakeKeyEvent(display_, code, False, 30);
+            XTestFakeKeyEvent(display_, code, True, delay);
+            XTestFakeKeyEvent(display_, code, False, delay);
         }
         XFlush(display_);
     }

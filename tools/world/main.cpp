@@ -425,6 +425,8 @@ private:
     std::function<void(int32_t, const std::string&)> visualChanged_;
 };
 
+std::string ReadFile(const std::string& path);
+
 // A room with its resident, who answers each room line of another user once ("hello <display name>"),
 // or puts the items that the line asks for.
 class WorldRoomServer : public roomtest::RoomTestServer
@@ -433,11 +435,18 @@ public:
     using Notify = std::function<void(int32_t user, const std::string& line)>;
 
     // notify: a presence line to a user (the resident's notifications).
+    // lineIds: the file that keeps the last line id given, so that a world started again numbers on.
     WorldRoomServer(worldtest::World& world, const WorldDescription& description, WorldPurchases& purchases,
-                    int32_t roomId, uint16_t port, int32_t resident, Notify notify)
+                    int32_t roomId, uint16_t port, int32_t resident, Notify notify, std::string lineIds)
         : RoomTestServer(std::string(ANW_GetDefaultMessageKey()), world, roomId, port), world_(world),
-          description_(description), purchases_(purchases), resident_(resident), notify_(std::move(notify))
+          description_(description), purchases_(purchases), resident_(resident), notify_(std::move(notify)),
+          lineIds_(std::move(lineIds))
     {
+        // A server never gives a line's id twice: after a restart its lines go on above the last.
+        const std::string last = ReadFile(lineIds_);
+        char* end = nullptr;
+        const long value = std::strtol(last.c_str(), &end, 10);
+        if (end != last.c_str() && value > 0 && value < INT32_MAX) setNextChatId(int32_t(value) + 1);
         for (const WorldRoom& room : description.rooms)
             if (room.room.id == roomId)
             {
@@ -447,6 +456,12 @@ public:
             }
     }
     ~WorldRoomServer() override { shutdownServer(); }
+
+    void chatNumbered(int32_t id) override
+    {
+        std::lock_guard<std::mutex> lock(lineIds_m_);
+        std::ofstream(lineIds_, std::ios::trunc) << id << "\n";
+    }
 
     // A user's changed visual goes to everyone in the room when she is in it.
     void userChangedVisual(int32_t user, const std::string& line)
@@ -561,6 +576,8 @@ private:
     std::set<int32_t> songLimitStations_;
     std::map<std::string, std::vector<worldtest::Item>> putWhenSaid_;
     std::array<float, 3> residentSpot_{};
+    const std::string lineIds_;
+    std::mutex lineIds_m_;
 
     // Whether the lock name "i.<item>.<seat>" is a seat of a station at its song limit.
     bool AtSongLimit(const std::string& name) const
@@ -768,7 +785,8 @@ int main(int argc, char** argv)
         const uint16_t port = i == 0 ? ports[2] : 0;
         rooms.push_back(std::make_unique<WorldRoomServer>(
             world, description, purchases, id, port, description.rooms[i].resident,
-            [&presence](int32_t user, const std::string& line) { presence.pushToUser(user, line); }));
+            [&presence](int32_t user, const std::string& line) { presence.pushToUser(user, line); },
+            (std::filesystem::path(log).parent_path() / ("room" + std::to_string(id) + ".lineid")).string()));
         if (!rooms.back()->ok()) return taken("room", port);
         world.setRoomServer(id, rooms.back()->address());
     }

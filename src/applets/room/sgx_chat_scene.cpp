@@ -2,7 +2,7 @@
 
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_applet_services.h"
-#include "applets/root/sgx_tarvo.h"
+#include "applets/sgx_root_view.h"
 #include "base/mat_rng_uniform.h"
 #include "chat/sgc_chat.h"
 #include "chat/sgd_chat_scene_controller.h"
@@ -193,8 +193,8 @@ void SGX_ChatScene::ChatScene_CloseMenus()
 void SGX_ChatScene::ChatScene_ShowGenericMenu(const Text& json, const MAT_Vector2& position)
 {
     SGX_AppletController* controller = ChatScene_GetController();
-    SGX_Tarvo* root = controller ? controller->AppletController_GetTarvoApplet() : nullptr;
-    SGS_Menu* made = root ? root->Tarvo_CreateContextMenu(5) : nullptr;
+    SGX_RootView* root = controller ? controller->AppletController_GetRootView() : nullptr;
+    SGS_Menu* made = root ? root->RootView_CreateContextMenu(5) : nullptr;
     if (!RTTI_IsKindOf(made, SGS_GenericMenu::GetStaticClass())) return;
     auto* menu = static_cast<SGS_GenericMenu*>(made);
     m_Menus[MENU_GENERIC].Reference_Assign(menu);
@@ -339,6 +339,18 @@ void SGX_ChatScene::Applet_Stop()
     SGX_Applet::Applet_Stop();
 }
 
+float SGX_ChatScene::Applet_GetLoadingShare(float visualsLoaded)
+{
+    if (visualsLoaded > 0.0f) return 0.75f * visualsLoaded + 0.25f;
+    SGS_Scene* scene = Applet_GetScene();
+    DAB_Node* room = scene ? scene->Scene_GetRoomController() : nullptr;
+    const int64_t bytes = RTTI_IsKindOf(room, SGD_ChatSceneController::GetStaticClass())
+                              ? static_cast<SGD_ChatSceneController*>(room)->Marshaler_GetBytesReceived()
+                              : 0;
+    // Nothing received yet gives 0, not the logarithm of 0.
+    return 0.02f * float(std::log(double(bytes > 1 ? bytes : 1)));
+}
+
 int32_t SGX_ChatScene::Applet_IsArcNavigationEnabled()
 {
     const auto& arcInterface = SGX_GetAppletServices().arcInterface;
@@ -411,8 +423,8 @@ void SGX_ChatScene::RoomApplet_Delete()
 SGS_Scene* SGX_ChatScene::ChatScene_GetRootScene() const
 {
     SGX_AppletController* controller = ChatScene_GetController();
-    SGX_Tarvo* root = controller ? controller->AppletController_GetTarvoApplet() : nullptr;
-    return root ? root->Applet_GetScene() : nullptr;
+    SGX_RootView* root = controller ? controller->AppletController_GetRootView() : nullptr;
+    return root ? root->RootView_GetScene() : nullptr;
 }
 
 bool SGX_ChatScene::RoomApplet_OpenRoomLogin(int32_t mode, int32_t priceFirst, int32_t priceSecond,

@@ -142,6 +142,10 @@ public:
     int32_t Applet_IsReady() override { return (m_Flags & CS_SYNCHRONISED) ? 1 : 0; }
     void Applet_Deactivate() override;
     int32_t Applet_GetType() const override { return kTypeChatRoom; }
+    KIND MainMenuApplet_GetKind() const override { return KIND_CHAT_SCENE; }
+    // Three quarters for the visuals after a quarter for the room's entry; before any visual, the
+    // logarithm of the bytes the room connection received.
+    float Applet_GetLoadingShare(float visualsLoaded) override;
     int32_t Applet_AllowsPrintScreen() override { return 1; }
     void Applet_UpdateVisual(SGS_Visual* visual) override;
     void Applet_Close() override;
@@ -224,13 +228,17 @@ public:
 
     // ---- input commands and chat ----
     // Runs the named command of the main menu (exact names) once the room is synchronised.
-    void ChatScene_HandleInput(const Text& name, const Text& argument);
+    void ChatScene_HandleInput(SGS_MenuCommand command, const Text& argument);
     // 0 shows every item but the floors, 1 only the own ones, 2 only the others'.
     void ChatScene_FilterItems(int32_t kind);
     void ChatScene_AutoCompleteUserName(const Text& typed);
     // A typed line: an own animation's shortcut, a smiley, a whisper or a room line; shout 1 always
     // goes to the room.
     void ChatScene_SendChatMessage(const Text& line, int32_t shout);
+    // 1 when the room is synchronised and its session connected and logged in: a typed line can go.
+    int32_t ChatScene_IsOnline();
+    // The room ends by a lost connection: its chat stays in the chat controller for the room's return.
+    void ChatScene_KeepChatForReturn();
     // 1 when the line is a smiley word (sent, or refused within 3 s of the last), else 0.
     int32_t ChatScene_SendSmileyText(const std::vector<Text>& recipients, const Text& line);
     void ChatScene_WhisperModeStart(int32_t userId);
@@ -247,9 +255,9 @@ public:
     void OnRoomImageNotSetSelectedImplementation(const EVS_RecordT<int32_t>& record);
     void OnOverlaySnapshotCreatedImplementation(const EVS_RecordT<MOS_FileName>& record);
     // ---- the main menu's view ----
-    void MainMenuApplet_HandleCommand(const Text& name, const Text& argument) override
+    void MainMenuApplet_HandleCommand(SGS_MenuCommand command, const Text& argument) override
     {
-        ChatScene_HandleInput(name, argument);
+        ChatScene_HandleInput(command, argument);
     }
     void MainMenuApplet_GetEvents(SGS_MainMenuAppletEvents& out) override;
     int32_t MainMenuApplet_HasLogLines() const override { return ChatScene_HasChatMessages(); }

@@ -4,7 +4,7 @@
 #include "applets/room/sgx_chat_scene.h"
 
 #include "applets/sgx_applet_controller.h"
-#include "applets/root/sgx_tarvo.h"
+#include "applets/sgx_root_view.h"
 #include "chat/sgc_chat.h"
 #include "chat/sgc_chat_controller.h"
 #include "chat/sgc_chat_message.h"
@@ -90,7 +90,7 @@ void SGX_ChatScene::OnMemberSelectedImplementation(
     SGD_Object* object =
         RTTI_IsKindOf(parent, SGD_Object::GetStaticClass()) ? static_cast<SGD_Object*>(parent) : nullptr;
     SGX_AppletController* controller = Applet_GetController();
-    SGX_Tarvo* root = controller ? controller->AppletController_GetTarvoApplet() : nullptr;
+    SGX_RootView* root = controller ? controller->AppletController_GetRootView() : nullptr;
     SGD_ChatSceneController* session = m_Session.Get();
     using Self = SGX_ChatScene;
     auto& h = m_MenuHandlers;
@@ -106,7 +106,8 @@ void SGX_ChatScene::OnMemberSelectedImplementation(
         }
         if (user->UserData_GetId() == ChatScene_GetOwnUserId())
         {
-            auto* menu = ChatSceneMenuOf<SGS_AvatarMenu>(root ? root->Tarvo_CreateContextMenu(0) : nullptr);
+            auto* menu =
+                ChatSceneMenuOf<SGS_AvatarMenu>(root ? root->RootView_CreateContextMenu(0) : nullptr);
             if (m_Menus[MENU_AVATAR].Get() != menu) m_Menus[MENU_AVATAR].Reference_Assign(menu);
             if (!menu) return;
             menu->AvatarMenu_Start(2);
@@ -133,7 +134,7 @@ void SGX_ChatScene::OnMemberSelectedImplementation(
                         uint64_t(uint32_t(user->UserData_GetId())), position))
                     lastTime = last->m_Time;
             auto* menu =
-                ChatSceneMenuOf<SGS_ChatSceneBuddyMenu>(root ? root->Tarvo_CreateContextMenu(2) : nullptr);
+                ChatSceneMenuOf<SGS_ChatSceneBuddyMenu>(root ? root->RootView_CreateContextMenu(2) : nullptr);
             if (m_Menus[MENU_BUDDY].Get() != menu) m_Menus[MENU_BUDDY].Reference_Assign(menu);
             if (!menu) return;
             const int32_t ignorable = role != 1 && role != 2 && role != 3 && role != 7 ? 1 : 0;
@@ -175,7 +176,7 @@ void SGX_ChatScene::OnMemberSelectedImplementation(
         ChatScene_ShowItemPopup(item, mouse);
         return;
     }
-    auto* menu = ChatSceneMenuOf<SGS_ChatSceneItemMenu>(root ? root->Tarvo_CreateContextMenu(3) : nullptr);
+    auto* menu = ChatSceneMenuOf<SGS_ChatSceneItemMenu>(root ? root->RootView_CreateContextMenu(3) : nullptr);
     if (m_Menus[MENU_ITEM].Get() != menu) m_Menus[MENU_ITEM].Reference_Assign(menu);
     if (!menu) return;
     menu->ChatSceneItemMenu_Start(session, item, scene);

@@ -85,25 +85,39 @@ uint64_t SGX_GetParticipantId(DAB_Node* node, int32_t row)
     return participants ? participants->U64_GetValue(row) : 0;
 }
 
-void SGX_ChatScene::ChatScene_HandleInput(const Text& name, const Text& argument)
+int32_t SGX_ChatScene::ChatScene_IsOnline()
+{
+    SGD_ChatSceneController* session = m_Session.Get();
+    return (m_Flags & CS_SYNCHRONISED) && session && session->Marshaler_IsConnected() &&
+                   session->Marshaler_IsLoggedIn()
+               ? 1
+               : 0;
+}
+
+void SGX_ChatScene::ChatScene_HandleInput(SGS_MenuCommand command, const Text& argument)
 {
     if (!(m_Flags & CS_SYNCHRONISED))
     {
         ChatScene_Log(RTTI_Class::LOG_WARN, kHandleInput, Text(u"scene sync not completed!"));
         return;
     }
-    const MOS_StringTemp command(name);
-    const auto is = [&](const char* text) { return command.StringTemp_EqualsChars(text) != 0; };
     SGS_ChatScene* overlay = m_Overlay.Get();
     SGD_ChatSceneController* session = m_Session.Get();
     SGS_NavigationEdit* edit = m_EditNavigation.Get();
     SGS_Scene* scene = Applet_GetScene();
     const auto editing = [&] { return scene && (scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE); };
-    if (is("RoomScrollUp") || is("RoomScrollDown") || is("RoomScrollEnd"))
+    switch (command)
     {
-        if (overlay) overlay->ChatScene_Scroll(is("RoomScrollUp") ? 0 : is("RoomScrollDown") ? 1 : 2);
-    }
-    else if (is("PickOwnItems"))
+    case SGS_MenuCommand::ROOM_SCROLL_UP:
+        if (overlay) overlay->ChatScene_Scroll(0);
+        break;
+    case SGS_MenuCommand::ROOM_SCROLL_DOWN:
+        if (overlay) overlay->ChatScene_Scroll(1);
+        break;
+    case SGS_MenuCommand::ROOM_SCROLL_END:
+        if (overlay) overlay->ChatScene_Scroll(2);
+        break;
+    case SGS_MenuCommand::PICK_OWN_ITEMS:
     {
         DAB_GarbageReferencedNode(m_PickAllBox);
         SGS_Scene* root = ChatScene_GetWindowScene();
@@ -116,76 +130,78 @@ void SGX_ChatScene::ChatScene_HandleInput(const Text& name, const Text& argument
         box->Menu_BringToFront(1, 0);
         EVS_Connect(box->Selected, box, this, m_Handlers[RH_PICK_ALL],
                     &SGX_ChatScene::OnPickAllOwnItemsSelectedImplementation);
+        break;
     }
-    else if (is("RemoveForeignItems"))
-    {
+    case SGS_MenuCommand::REMOVE_FOREIGN_ITEMS:
         if (session) session->ChatSceneController_PickAllItems(0);
-    }
-    else if (is("BeginRoomEdit"))
-    {
+        break;
+    case SGS_MenuCommand::BEGIN_ROOM_EDIT:
         if (!editing() && edit) edit->NavigationEdit_SwitchEditMode();
         if (editing())
             if (SGI_InterfaceController* ui = SGI_GetInterfaceController()) ui->HideQuizBrowser.Event_Fire();
-    }
-    else if (is("EndRoomEdit"))
-    {
+        break;
+    case SGS_MenuCommand::END_ROOM_EDIT:
         if (editing() && edit) edit->NavigationEdit_SwitchEditMode();
-    }
-    else if (is("EditPick"))
-    {
+        break;
+    case SGS_MenuCommand::EDIT_PICK:
         if (edit) edit->NavigationEdit_PickItem();
-    }
-    else if (is("EditLink"))
-    {
+        break;
+    case SGS_MenuCommand::EDIT_LINK:
         if (edit) edit->NavigationEdit_EditItem();
-    }
-    else if (is("TalkMessage"))
+        break;
+    case SGS_MenuCommand::TALK_MESSAGE:
         ChatScene_SendChatMessage(argument, 0);
-    else if (is("ShoutMessage"))
+        break;
+    case SGS_MenuCommand::SHOUT_MESSAGE:
         ChatScene_SendChatMessage(ChatSceneUpperLatin(argument), 1);
-    else if (is("SendSmiley"))
+        break;
+    case SGS_MenuCommand::SEND_SMILEY:
     {
         std::vector<Text> recipients;
         if (m_WhisperPartner > 0) recipients.emplace_back(m_WhisperPartner);
         if (session)
             session->ChatSceneController_SendChatMessageTo(recipients,
                                                            SGC_ChatMessage_MakeSmileyData(argument));
+        break;
     }
-    else if (is("SendPairAnim"))
+    case SGS_MenuCommand::SEND_PAIR_ANIM:
     {
         SGP_AnimationList* list = ChatSceneAnimations();
         SGP_Animation* animation =
             list ? list->AnimationList_FindAnimation(ChatSceneReadNumber(argument)) : nullptr;
         if (animation && m_WhisperPartner > 0 && session)
             session->ChatSceneController_SendPairAnimation(&m_WhisperPartner, animation->m_AnimationId);
+        break;
     }
-    else if (is("SendCamera") || is("SendFile"))
-    {
+    case SGS_MenuCommand::SEND_CAMERA:
+    case SGS_MenuCommand::SEND_FILE:
         if (overlay) overlay->ChatScene_SendFile(ChatSceneReadNumber(argument), m_Entry.roomId);
-    }
-    else if (is("StartDiscussion"))
-    {
+        break;
+    case SGS_MenuCommand::START_DISCUSSION:
         if (session) session->ChatSceneController_SendDisc(argument);
-    }
-    else if (is("TypingNotification"))
+        break;
+    case SGS_MenuCommand::TYPING_NOTIFICATION:
     {
         std::vector<Text> recipients;
         if (m_WhisperPartner > 0 && session && session->ChatSceneController_GetUser(m_WhisperPartner))
             recipients.emplace_back(m_WhisperPartner);
         if (session)
             session->ChatSceneController_SendChatMessageTo(recipients, SGC_ChatMessage_MakeTypingData());
+        break;
     }
-    else if (is("SaveRoomChatLog"))
-    {
+    case SGS_MenuCommand::SAVE_ROOM_CHAT_LOG:
         if (overlay) overlay->ChatScene_SaveChatLog();
-    }
-    else if (is("ShowAllItems"))
+        break;
+    case SGS_MenuCommand::SHOW_ALL_ITEMS:
         ChatScene_FilterItems(0);
-    else if (is("ShowOwnItems"))
+        break;
+    case SGS_MenuCommand::SHOW_OWN_ITEMS:
         ChatScene_FilterItems(1);
-    else if (is("ShowForeignItems"))
+        break;
+    case SGS_MenuCommand::SHOW_FOREIGN_ITEMS:
         ChatScene_FilterItems(2);
-    else if (is("ShowDecoItems"))
+        break;
+    case SGS_MenuCommand::SHOW_DECO_ITEMS:
     {
         if (argument.StringMemory_IsEmpty())
             m_Flags ^= CS_DECO_SHOWN;
@@ -198,9 +214,22 @@ void SGX_ChatScene::ChatScene_HandleInput(const Text& name, const Text& argument
         CON_Array1D<SGS_Visual*> items;
         ChatScene_GetFilterItems(items, 1);
         for (SGS_Visual* visual : items) ChatSceneShow(visual, shown);
+        break;
     }
-    else if (is("UserNameAutoComplete"))
+    case SGS_MenuCommand::USER_NAME_AUTO_COMPLETE:
         ChatScene_AutoCompleteUserName(argument);
+        break;
+    case SGS_MenuCommand::NONE: // the private chat's commands are not the room's
+    case SGS_MenuCommand::CHAT_INFO:
+    case SGS_MenuCommand::CHAT_SCROLL_UP:
+    case SGS_MenuCommand::CHAT_SCROLL_DOWN:
+    case SGS_MenuCommand::CHAT_SCROLL_END:
+    case SGS_MenuCommand::SAVE_CHAT_LOG:
+    case SGS_MenuCommand::SEND_PM:
+    case SGS_MenuCommand::CHAT_MESSAGE:
+    case SGS_MenuCommand::QUIT_CHAT:
+        break;
+    }
 }
 
 void SGX_ChatScene::ChatScene_GetFilterItems(CON_Array1D<SGS_Visual*>& out, int32_t decorationOnly)

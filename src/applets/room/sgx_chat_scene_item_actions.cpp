@@ -366,5 +366,5 @@ void SGX_ChatScene::OnItemDroppedOnTileImplementation(
     SGS_Scene* scene = Applet_GetScene();
     if (scene && !(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE) &&
         (SGX_GetScenePermissions(session) & 2))
-        ChatScene_HandleInput(Text(u"BeginRoomEdit"), Text());
+        ChatScene_HandleInput(SGS_MenuCommand::BEGIN_ROOM_EDIT, Text());
 }

@@ -4,7 +4,7 @@
 #include "applets/room/sgx_chat_scene.h"
 
 #include "applets/sgx_applet_controller.h"
-#include "applets/root/sgx_tarvo.h"
+#include "applets/sgx_root_view.h"
 #include "base/mos_string.h"
 #include "chat/sgd_chat_scene_controller.h"
 #include "data/dab_factory.h"
@@ -189,8 +189,8 @@ void SGX_ChatScene::OnItemAddedImplementation(const EVS_RecordT<int32_t>& record
         EVS_Connect(member->RoomLinkActivated, member, this, m_Handlers[RH_ROOM_LINK],
                     &SGX_ChatScene::OnRoomLinkActivatedImplementation);
     SGX_AppletController* controller = Applet_GetController();
-    SGX_Tarvo* root = controller ? controller->AppletController_GetTarvoApplet() : nullptr;
-    SGS_Scene* rootScene = root ? root->Applet_GetScene() : nullptr;
+    SGX_RootView* root = controller ? controller->AppletController_GetRootView() : nullptr;
+    SGS_Scene* rootScene = root ? root->RootView_GetScene() : nullptr;
     if (item->Object_HasSlot(SGD_Object::SLOT_DJ_SEAT) &&
         !scene->FindMember<SGS_DJBattle>(MOS_StringTemp(u"0")))
         if (auto* battle = scene->CreateMember<SGS_DJBattle>(MOS_StringTemp(u"0"), nullptr, 0))

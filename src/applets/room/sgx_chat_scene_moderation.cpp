@@ -3,8 +3,8 @@
 // translations of chat lines, saved files and the main menu's scroll buttons.
 #include "applets/room/sgx_chat_scene.h"
 
-#include "applets/root/sgx_tarvo.h"
 #include "applets/sgx_applet_controller.h"
+#include "applets/sgx_root_view.h"
 #include "chat/sgc_chat.h"
 #include "chat/sgc_chat_message.h"
 #include "chat/sgc_chat_services.h"
@@ -272,7 +272,6 @@ void SGX_ChatScene::OnReportPictureAbuseImplementation(const EVS_RecordT<int32_t
 void SGX_ChatScene::OnScrollButtonsNeedUpdateImplementation(const EVS_RecordT<>&)
 {
     SGX_AppletController* controller = Applet_GetController();
-    SGX_Tarvo* root = controller ? controller->AppletController_GetTarvoApplet() : nullptr;
-    if (root && root->Tarvo_GetCurrentApplet() == this)
-        root->OnScrollButtonsNeedUpdateImplementation(EVS_RecordT<>{});
+    SGX_RootView* root = controller ? controller->AppletController_GetRootView() : nullptr;
+    if (root && root->RootView_GetCurrentApplet() == this) root->RootView_UpdateScrollButtons();
 }

@@ -3,7 +3,7 @@
 #include "applets/room/sgx_chat_scene.h"
 
 #include "applets/sgx_applet_controller.h"
-#include "applets/root/sgx_tarvo.h"
+#include "applets/sgx_root_view.h"
 #include "chat/sgc_chat_message.h"
 #include "chat/sgd_chat_scene_controller.h"
 #include "data/jsn_json.h"
@@ -242,8 +242,8 @@ void SGX_ChatScene::OnBalloonMenuRootClickedImplementation(const EVS_RecordT<SGC
 {
     ChatScene_CloseMenus();
     SGX_AppletController* controller = Applet_GetController();
-    SGX_Tarvo* root = controller ? controller->AppletController_GetTarvoApplet() : nullptr;
-    SGS_Menu* made = root ? root->Tarvo_CreateContextMenu(4) : nullptr;
+    SGX_RootView* root = controller ? controller->AppletController_GetRootView() : nullptr;
+    SGS_Menu* made = root ? root->RootView_CreateContextMenu(4) : nullptr;
     auto* menu = RTTI_IsKindOf(made, SGS_BalloonMenu::GetStaticClass()) ? static_cast<SGS_BalloonMenu*>(made)
                                                                         : nullptr;
     m_Menus[MENU_BALLOON].Reference_Assign(menu);

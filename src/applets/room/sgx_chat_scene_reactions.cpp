@@ -3,8 +3,8 @@
 // room image prompt, lost edit permissions and files uploaded for the room.
 #include "applets/room/sgx_chat_scene.h"
 
-#include "applets/root/sgx_tarvo.h"
 #include "applets/sgx_applet_controller.h"
+#include "applets/sgx_root_view.h"
 #include "asset/kinds/sga_poke.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_services.h"
@@ -324,7 +324,7 @@ void SGX_ChatScene::OnPermissionsChangedImplementation(const EVS_RecordT<>&)
     SGD_ChatSceneController* session = m_Session.Get();
     const int32_t allowed = session && session->ChatSceneController_HasEditPermission() ? 1 : 0;
     EnableMenuButton.Event_Fire(7, allowed);
-    if (!allowed) ChatScene_HandleInput(Text(u"EndRoomEdit"), Text());
+    if (!allowed) ChatScene_HandleInput(SGS_MenuCommand::END_ROOM_EDIT, Text());
 }
 
 // ---- files uploaded for the room ----

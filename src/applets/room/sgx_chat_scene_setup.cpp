@@ -3,7 +3,7 @@
 #include "applets/room/sgx_chat_scene.h"
 
 #include "applets/sgx_applet_controller.h"
-#include "applets/root/sgx_tarvo.h"
+#include "applets/sgx_root_view.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_services.h"
 #include "chat/sgd_chat_scene_controller.h"
@@ -220,8 +220,8 @@ void SGX_ChatScene::ChatScene_SetupRoom(int32_t reconnect)
     if (edit)
     {
         SGX_AppletController* controller = Applet_GetController();
-        SGX_Tarvo* root = controller ? controller->AppletController_GetTarvoApplet() : nullptr;
-        edit->NavigationEdit_Start(root ? root->Tarvo_GetMainMenu() : nullptr);
+        SGX_RootView* root = controller ? controller->AppletController_GetRootView() : nullptr;
+        edit->NavigationEdit_Start(root ? root->RootView_GetMainMenu() : nullptr);
     }
 
     if (grid)
@@ -298,7 +298,13 @@ void SGX_ChatScene::ChatScene_ForwardNotification(const EVS_RecordT<int32_t>& re
 
 void SGX_ChatScene::OnConnectionClosedImplementation(const EVS_RecordT<>&)
 {
+    ChatScene_KeepChatForReturn();
     Applet_Close();
+}
+
+void SGX_ChatScene::ChatScene_KeepChatForReturn()
+{
+    if (SGS_ChatScene* overlay = m_Overlay.Get()) overlay->ChatScene_KeepChat();
 }
 
 void SGX_ChatScene::OnGridSizeChangedImplementation(const EVS_RecordT<>&)

@@ -69,7 +69,7 @@ SGX_Preview::~SGX_Preview()
 
 SGS_Visual* SGX_Preview::Applet_GetMainVisual()
 {
-    return _Avatar.Get();
+    return m_Avatar.Get();
 }
 
 GEO_Box SGX_Preview::Applet_GetShadowBox()
@@ -82,8 +82,8 @@ GEO_Box SGX_Preview::Applet_GetShadowBox()
 
 void SGX_Preview::DeleteAvatarMenu()
 {
-    if (_AvatarMenu.Get()) DAB_GarbageReferencedNode(_AvatarMenu);
-    _AvatarMenu.Reference_Assign(nullptr);
+    if (m_AvatarMenu.Get()) DAB_GarbageReferencedNode(m_AvatarMenu);
+    m_AvatarMenu.Reference_Assign(nullptr);
 }
 
 void SGX_Preview::Applet_Deactivate()
@@ -104,17 +104,17 @@ SGD_User* SGX_Preview::Preview_GetUserData() const
 
 SGS_User* SGX_Preview::Preview_GetAvatar() const
 {
-    return _Avatar.Get();
+    return m_Avatar.Get();
 }
 
 SGS_AvatarMenu* SGX_Preview::Preview_GetAvatarMenu() const
 {
-    return _AvatarMenu.Get();
+    return m_AvatarMenu.Get();
 }
 
 EMB_Animation* SGX_Preview::AnimationEmbed()
 {
-    return SGS_User::User_GetAnimationEmbed(_Avatar.Get(), 1);
+    return SGS_User::User_GetAnimationEmbed(m_Avatar.Get(), 1);
 }
 
 void SGX_Preview::Preview_Start()
@@ -123,9 +123,9 @@ void SGX_Preview::Preview_Start()
     if (!Preview_GetUserData()) CreateDataChild<SGD_User>(this, u"data.template.user", u"userdata");
     if (!Preview_GetUserVisual()) CreateDataChild<SGD_Visual>(this, u"data.template.visual", u"uservisual");
     SGS_Scene* scene = Applet_GetScene();
-    if (scene) _Avatar.Reference_Assign(scene->CreateMember<SGS_User>(MOS_StringTemp(u"previewavatar"), nullptr, 0));
+    if (scene) m_Avatar.Reference_Assign(scene->CreateMember<SGS_User>(MOS_StringTemp(u"previewavatar"), nullptr, 0));
     Preview_ResetUserData();
-    if (SGS_User* avatar = _Avatar.Get())
+    if (SGS_User* avatar = m_Avatar.Get())
     {
         avatar->User_Start(Preview_GetUserVisual(), Preview_GetUserData(), 0, -1, 0, 0);
         avatar->Body_SetRotation(
@@ -149,7 +149,7 @@ void SGX_Preview::Preview_Start()
 
 void SGX_Preview::Preview_ResetUserData()
 {
-    if (SGS_User* avatar = _Avatar.Get()) avatar->User_ResetScreenshotState();
+    if (SGS_User* avatar = m_Avatar.Get()) avatar->User_ResetScreenshotState();
     SGP_PresenceController* presence = Presence();
     SGD_User* own = presence ? presence->Presence_GetUser() : nullptr;
     SGD_Visual* visual = own ? presence->Presence_GetAvatarVisual(own->m_UserId) : nullptr;
@@ -244,23 +244,23 @@ void SGX_Preview::Preview_SetOutfit(int32_t templateId, const Text& assetName, c
 {
     OutfitEntry entry{templateId, assetName, slotName, metaText};
     bool replaced = false;
-    for (OutfitEntry& queued : _OutfitQueue)
+    for (OutfitEntry& queued : m_OutfitQueue)
         if (queued.slotName == slotName)
         {
             queued = entry;
             replaced = true;
             break;
         }
-    if (!replaced) _OutfitQueue.push_back(std::move(entry));
+    if (!replaced) m_OutfitQueue.push_back(std::move(entry));
     FireFocusWebBrowser();
 }
 
 void SGX_Preview::Preview_ApplyOutfitQueue()
 {
-    if (_OutfitQueue.empty()) return;
+    if (m_OutfitQueue.empty()) return;
     // The queue is taken first: the events of the changes below may queue again.
     std::vector<OutfitEntry> queue;
-    queue.swap(_OutfitQueue);
+    queue.swap(m_OutfitQueue);
     SGD_Visual* visual = Preview_GetUserVisual();
     SGP_PresenceController* presence = Presence();
     if (visual)
@@ -279,7 +279,7 @@ void SGX_Preview::Preview_ApplyOutfitQueue()
 
 void SGX_Preview::Preview_SetAnimByName(const Text& name)
 {
-    if (!_Avatar.Get()) return;
+    if (!m_Avatar.Get()) return;
     if (EMB_Animation* animation = AnimationEmbed())
         animation->Animation_Play(EMB_AnimationRequest::Animation_ByName(name, 4, 1, 0, 1.0f, -1.0f, 0.35f, Text()), 1);
     FireFocusWebBrowser();
@@ -312,7 +312,7 @@ void SGX_Preview::OnFaceChangedImplementation(const EVS_RecordT<>&)
 
 void SGX_Preview::OnStopAnimationImplementation(const EVS_RecordT<>&)
 {
-    if (SGS_User* avatar = _Avatar.Get())
+    if (SGS_User* avatar = m_Avatar.Get())
         if (SGS_BehaviorManager* manager = avatar->Visual_GetBehaviorManager()) manager->BehaviorManager_SendIdleState(1);
 }
 
@@ -331,7 +331,7 @@ void SGX_Preview::OnMemberSelectedImplementation(
     SGS_Member* member = record.Arg<0>();
     if (!RTTI_IsKindOf(member, SGS_Visual::GetStaticClass())) return;
     SGS_VisualGraph* graph = static_cast<SGS_Visual*>(member)->Visual_GetGraph()->VisualGraph_GetRoot(0);
-    SGS_User* avatar = _Avatar.Get();
+    SGS_User* avatar = m_Avatar.Get();
     if (!avatar || !graph || graph->VisualGraph_GetOwner() != avatar) return;
 
     SGS_Scene* scene = member->Member_GetScene();
@@ -342,7 +342,7 @@ void SGX_Preview::OnMemberSelectedImplementation(
     SGS_Menu* menu = root ? root->Tarvo_CreateContextMenu(0) : nullptr;
     if (!RTTI_IsKindOf(menu, SGS_AvatarMenu::GetStaticClass())) return;
     auto* avatarMenu = static_cast<SGS_AvatarMenu*>(menu);
-    _AvatarMenu.Reference_Assign(avatarMenu);
+    m_AvatarMenu.Reference_Assign(avatarMenu);
     avatarMenu->AvatarMenu_Start(0);
     EVS_Connect(avatarMenu->StopAnimation, avatarMenu, this, m_Handlers[H_STOP_ANIMATION],
                 &SGX_Preview::OnStopAnimationImplementation);

@@ -44,6 +44,7 @@ public:
     // The open avatar menu goes, then the base's deactivation.
     void Applet_Deactivate() override;
     int32_t Applet_GetType() const override { return 2; }
+    KIND MainMenuApplet_GetKind() const override { return KIND_PREVIEW; }
     int32_t Applet_AllowsPrintScreen() override { return 1; }
     SGS_Visual* Applet_GetMainVisual() override;
     GEO_Box Applet_GetShadowBox() override;
@@ -68,7 +69,7 @@ public:
     SGD_User* Preview_GetUserData() const;
     SGS_User* Preview_GetAvatar() const;
     SGS_AvatarMenu* Preview_GetAvatarMenu() const;
-    const std::vector<OutfitEntry>& Preview_GetOutfitQueue() const { return _OutfitQueue; }
+    const std::vector<OutfitEntry>& Preview_GetOutfitQueue() const { return m_OutfitQueue; }
     // 1 when the template is offered to the own user now.
     static int32_t Preview_IsAvailable(const SGD_ObjectTemplate& objectTemplate);
 
@@ -104,7 +105,7 @@ private:
     void DeleteAvatarMenu();
 
     EVS_HandlerTemplate<SGX_Preview> m_Handlers[H_COUNT];
-    RTTI_Reference<SGS_User> _Avatar;
-    RTTI_Reference<SGS_AvatarMenu> _AvatarMenu;
-    std::vector<OutfitEntry> _OutfitQueue;
+    RTTI_Reference<SGS_User> m_Avatar;
+    RTTI_Reference<SGS_AvatarMenu> m_AvatarMenu;
+    std::vector<OutfitEntry> m_OutfitQueue;
 };

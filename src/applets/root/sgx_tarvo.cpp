@@ -46,14 +46,14 @@ RTTI_DEFINE_CLASS(SGX_Tarvo, "SGX_Tarvo", SGX_Applet)
 SGX_Tarvo::SGX_Tarvo()
 {
     GetStaticClass()->Class_IncreaseInstanceCount();
-    _ActiveApplet.ActiveApplet_SetOwner(this);
+    m_ActiveApplet.ActiveApplet_SetOwner(this);
 }
 
 SGX_Tarvo::~SGX_Tarvo()
 {
     for (auto& handler : m_Handlers) handler.Handler_DisconnectAll();
-    delete _AppletPlacement;
-    _AppletPlacement = nullptr;
+    delete m_AppletPlacement;
+    m_AppletPlacement = nullptr;
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
@@ -101,8 +101,8 @@ void SGX_Tarvo::Tarvo_Start()
         {
             if (SGX_AssetViewer* viewer = applets->AppletController_GetOrCreate<SGX_AssetViewer>(u"0"))
                 viewer->AssetViewer_Start();
-            _ToolTipApplet.Reference_Assign(applets->AppletController_GetOrCreate<SGX_ToolTip>(u"0"));
-            if (SGX_ToolTip* tip = _ToolTipApplet.Get())
+            m_ToolTipApplet.Reference_Assign(applets->AppletController_GetOrCreate<SGX_ToolTip>(u"0"));
+            if (SGX_ToolTip* tip = m_ToolTipApplet.Get())
             if (USI_Device::GetInstance()) tip->ToolTip_Start();
             // Nothing else makes the background applet in this mode.
             if (!SGX_BackGround::BackGround_GetInstance())
@@ -114,22 +114,22 @@ void SGX_Tarvo::Tarvo_Start()
         ApplyRestoreInfo();
         return;
     }
-    if (!_AppletPlacement) _AppletPlacement = new SGX_AppletPlacement();
+    if (!m_AppletPlacement) m_AppletPlacement = new SGX_AppletPlacement();
     if (applets)
     {
-        _ToolTipApplet.Reference_Assign(applets->AppletController_GetOrCreate<SGX_ToolTip>(u"0"));
-        if (SGX_ToolTip* tip = _ToolTipApplet.Get())
+        m_ToolTipApplet.Reference_Assign(applets->AppletController_GetOrCreate<SGX_ToolTip>(u"0"));
+        if (SGX_ToolTip* tip = m_ToolTipApplet.Get())
             if (USI_Device::GetInstance()) tip->ToolTip_Start();
-        _SystemTrayApplet.Reference_Assign(applets->AppletController_GetOrCreate<SGX_SystemTray>(u"0"));
-        if (SGX_SystemTray* tray = _SystemTrayApplet.Get()) tray->SystemTray_Start();
+        m_SystemTrayApplet.Reference_Assign(applets->AppletController_GetOrCreate<SGX_SystemTray>(u"0"));
+        if (SGX_SystemTray* tray = m_SystemTrayApplet.Get()) tray->SystemTray_Start();
     }
     if (VIS_AppWindow* window = VIS_AppWindow::AppWindow_GetInstance())
         if (VIS_TrayIcon* icon = window->AppWindow_GetTrayIcon())
             EVS_Connect(icon->TrayIconButtonDown, icon, this, m_Handlers[TH_TRAY_ICON_BUTTON_DOWN],
                         &SGX_Tarvo::OnTrayIconButtonDownImplementation);
-    Connect(TH_APPLET_CHANGED, &_ActiveApplet, _ActiveApplet.AppletChanged, &SGX_Tarvo::OnAppletChangedImplementation);
-    _State &= ~uint32_t(STATE_STREAM);
-    _StreamId = -1;
+    Connect(TH_APPLET_CHANGED, &m_ActiveApplet, m_ActiveApplet.AppletChanged, &SGX_Tarvo::OnAppletChangedImplementation);
+    m_State &= ~uint32_t(STATE_STREAM);
+    m_StreamId = -1;
     ApplyRestoreInfo();
     if (RTTI_HeartBeat* beat = SGS_GetSceneServices().heartBeat)
     {
@@ -142,30 +142,30 @@ void SGX_Tarvo::Tarvo_Start()
 void SGX_Tarvo::Applet_Stop()
 {
     SGX_Applet::Applet_Stop();
-    delete _AppletPlacement;
-    _AppletPlacement = nullptr;
+    delete m_AppletPlacement;
+    m_AppletPlacement = nullptr;
     Tarvo_Reset();
 }
 
 void SGX_Tarvo::Tarvo_Reset()
 {
-    _Resetting = 1;
+    m_Resetting = 1;
     SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
     if (presence) presence->Presence_Logout(1, 0);
     if (VIS_AppWindow* window = VIS_AppWindow::AppWindow_GetInstance()) window->AppWindow_StopRestoreInfo();
     Tarvo_StopStream();
-    _State &= ~uint32_t(STATE_STREAM);
+    m_State &= ~uint32_t(STATE_STREAM);
     if (SGX_BackGround* background = SGX_BackGround::BackGround_GetInstance())
         background->BackGround_SetMenuBarSwitch(1);
 
     Tarvo_CancelGive(0);
     SGS_Scene* scene = Applet_GetScene();
-    Tarvo_DeleteNode(_MainMenu.Get());
+    Tarvo_DeleteNode(m_MainMenu.Get());
     if (scene) Tarvo_DeleteNode(scene->Scene_FindMember(MOS_StringTemp(u"SGS_ItemInfo"), MOS_StringTemp(u"0")));
-    Tarvo_DeleteNode(_MessageBox.Get());
-    Tarvo_DeleteNode(_ExternalWebsiteBox.Get());
-    Tarvo_DeleteNode(_MaxiBrowser.Get());
-    if (SGS_PopupEvents* popups = _PopupEvents.Get())
+    Tarvo_DeleteNode(m_MessageBox.Get());
+    Tarvo_DeleteNode(m_ExternalWebsiteBox.Get());
+    Tarvo_DeleteNode(m_MaxiBrowser.Get());
+    if (SGS_PopupEvents* popups = m_PopupEvents.Get())
     {
         popups->PopupEvents_Clear();
         Tarvo_DeleteNode(popups);
@@ -221,7 +221,7 @@ void SGX_Tarvo::Tarvo_UpdateMainCanvas()
 {
     DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
     if (!screen) return;
-    if (SGS_Tarvo* menu = _MainMenu.Get())
+    if (SGS_Tarvo* menu = m_MainMenu.Get())
     {
         PIG_Point position{0, 0};
         menu->Menu_GetScreenPosition(position, 0, 1);
@@ -240,9 +240,9 @@ void SGX_Tarvo::Tarvo_UpdateMainCanvas()
 void SGX_Tarvo::Tarvo_ApplyCurrentApplet(SGX_Applet* applet, int32_t flag)
 {
     if (flag) m_CurrentApplet.Reference_Assign(applet);
-    if (SGX_AppletPlacement* placement = _AppletPlacement)
+    if (SGX_AppletPlacement* placement = m_AppletPlacement)
     {
-        placement->AppletPlacement_SetMainMenu(_MainMenu.Get(), Applet_GetController());
+        placement->AppletPlacement_SetMainMenu(m_MainMenu.Get(), Applet_GetController());
         if (!flag)
         {
             placement->AppletPlacement_Release(applet);
@@ -253,26 +253,26 @@ void SGX_Tarvo::Tarvo_ApplyCurrentApplet(SGX_Applet* applet, int32_t flag)
     }
     else if (!flag)
         return;
-    if (SGS_Tarvo* menu = _MainMenu.Get())
+    if (SGS_Tarvo* menu = m_MainMenu.Get())
     {
         menu->Tarvo_SetCurrentApplet(applet);
         if (RTTI_IsKindOf(applet, SGX_ChatScene::GetStaticClass()))
             menu->Tarvo_SetCurrentRoom(static_cast<SGX_ChatScene*>(applet)->ChatScene_GetSceneId());
     }
     if (SGI_InterfaceController* ui = SGI_GetInterfaceController()) ui->InterfaceController_SetCurrentApplet(applet);
-    if (SGX_SnapShot* snapshot = _SnapShotApplet.Get()) snapshot->SnapShot_SetApplet(applet);
+    if (SGX_SnapShot* snapshot = m_SnapShotApplet.Get()) snapshot->SnapShot_SetApplet(applet);
 }
 
 void SGX_Tarvo::Tarvo_ShiftAppletScenes(const MAT_Vector2& offset)
 {
     SGX_AppletController* controller = Applet_GetController();
-    if (!_AppletPlacement || !controller) return;
+    if (!m_AppletPlacement || !controller) return;
     CON_Array1D<SGX_Applet*> applets;
     controller->AppletController_GetApplets(applets);
     for (SGX_Applet* applet : applets)
         if (SGS_Scene* scene = applet->Applet_GetScene())
             scene->Scene_MoveOffsetTo(
-                _AppletPlacement->AppletPlacement_IsPlaced(applet) ? offset : MAT_Vector2{0.0f, 0.0f}, 1, 0.1f);
+                m_AppletPlacement->AppletPlacement_IsPlaced(applet) ? offset : MAT_Vector2{0.0f, 0.0f}, 1, 0.1f);
 }
 
 void SGX_Tarvo::Tarvo_SetExclusiveInputMember(DAB_Node* node)
@@ -293,12 +293,12 @@ void SGX_Tarvo::RTTI_HeartBeatHandler(uint32_t, uint32_t, int32_t rate, float, f
     if (rate == 1)
     {
         SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
-        if (presence && !presence->Marshaler_IsConnected() && !_AutoLoginToken.StringMemory_IsEmpty())
-            presence->Presence_RequestLogin(_AutoLoginToken);
+        if (presence && !presence->Marshaler_IsConnected() && !m_AutoLoginToken.StringMemory_IsEmpty())
+            presence->Presence_RequestLogin(m_AutoLoginToken);
     }
     else if (rate == 5)
     {
-        if (SGX_Applet* active = _ActiveApplet.ActiveApplet_GetActiveApplet())
+        if (SGX_Applet* active = m_ActiveApplet.ActiveApplet_GetActiveApplet())
             SGA_AssetData::AssetData_SetSchedulerEnabled(active->Applet_IsLoaded());
     }
 }

@@ -7,6 +7,7 @@
 
 #include "applets/service/sgx_active_applet.h"
 #include "applets/sgx_applet.h"
+#include "applets/sgx_root_view.h"
 #include "asset/sga_asset.h"
 #include "base/con_array.h"
 #include "base/mos_file_name.h"
@@ -46,7 +47,7 @@ class SGX_ToolTip;
 class SGX_Tutorial;
 class SGX_User;
 
-class SGX_Tarvo : public SGX_Applet
+class SGX_Tarvo : public SGX_Applet, public SGX_RootView
 {
     RTTI_DECLARE_CLASS(SGX_Tarvo)
 
@@ -162,11 +163,26 @@ public:
     SGX_Preview* Tarvo_GetPreview() const;
 
     SGS_Menu* Tarvo_GetMainMenu() const;
-    SGX_ActiveApplet* Tarvo_GetActiveApplet() { return &_ActiveApplet; }
+    SGX_ActiveApplet* Tarvo_GetActiveApplet() { return &m_ActiveApplet; }
     // The applet that the main menu, the placement and the interface controller follow now.
     SGX_Applet* Tarvo_GetCurrentApplet() const { return m_CurrentApplet.Get(); }
-    SGX_AppletPlacement* Tarvo_GetAppletPlacement() const { return _AppletPlacement; }
-    const Text& Tarvo_GetAutoLoginToken() const { return _AutoLoginToken; }
+
+    // ---- the root view ----
+    SGS_Scene* RootView_GetScene() const override { return Applet_GetScene(); }
+    SGS_Menu* RootView_GetMainMenu() const override { return Tarvo_GetMainMenu(); }
+    SGX_Applet* RootView_GetCurrentApplet() const override { return Tarvo_GetCurrentApplet(); }
+    SGS_Menu* RootView_CreateContextMenu(int32_t kind) override { return Tarvo_CreateContextMenu(kind); }
+    void RootView_UpdateScrollButtons() override { OnScrollButtonsNeedUpdateImplementation(EVS_RecordT<>{}); }
+    void RootView_ConnectScrollButtons(SGS_ChatScene* overlay) override
+    {
+        Tarvo_ConnectScrollButtons(overlay);
+    }
+    void RootView_DisconnectScrollButtons(SGS_ChatScene* overlay) override
+    {
+        Tarvo_DisconnectScrollButtons(overlay);
+    }
+    SGX_AppletPlacement* Tarvo_GetAppletPlacement() const { return m_AppletPlacement; }
+    const Text& Tarvo_GetAutoLoginToken() const { return m_AutoLoginToken; }
 
     // ---- handlers: the login cycle ----
     void OnLoginCompletedPRCImplementation(const EVS_RecordT<>& record);
@@ -377,49 +393,49 @@ public:
     int32_t Tarvo_GetConnectionCount(HANDLER row) const;
 
     // The crash dumps still to upload.
-    const CON_Array1D<MOS_FileName>& Tarvo_GetCrashDumpFiles() const { return _CrashDumpFiles; }
+    const CON_Array1D<MOS_FileName>& Tarvo_GetCrashDumpFiles() const { return m_CrashDumpFiles; }
     // For tests: the welcome page opens once per run.
     static void Tarvo_ResetWelcomeFlag();
 
     // Bit 0x1 logged in, 0x2 logout or error 212, 0x4 errors 210 and 211, 0x8 post-login start
     // done, 0x10 a music stream plays.
-    uint32_t _State = 0;
-    SGX_ActiveApplet _ActiveApplet;
-    RTTI_Reference<SGS_Tarvo> _MainMenu;
-    RTTI_Reference<SGS_MessageBox> _MessageBox;
-    RTTI_Reference<SGS_MaxiBrowser> _MaxiBrowser;
-    RTTI_Reference<SGX_User> _UserApplet;
-    RTTI_Reference<SGX_SystemTray> _SystemTrayApplet;
-    RTTI_Reference<SGX_SnapShot> _SnapShotApplet;
-    RTTI_Reference<SGS_PopupEvents> _PopupEvents;
-    RTTI_Reference<SGX_ToolTip> _ToolTipApplet;
-    RTTI_Reference<SGX_Tutorial> _TutorialApplet;
-    RTTI_Reference<SGS_MessageBox> _ExternalWebsiteBox;
-    Text _ExternalUrl;
-    int32_t _SecondCounter = 0;
+    uint32_t m_State = 0;
+    SGX_ActiveApplet m_ActiveApplet;
+    RTTI_Reference<SGS_Tarvo> m_MainMenu;
+    RTTI_Reference<SGS_MessageBox> m_MessageBox;
+    RTTI_Reference<SGS_MaxiBrowser> m_MaxiBrowser;
+    RTTI_Reference<SGX_User> m_UserApplet;
+    RTTI_Reference<SGX_SystemTray> m_SystemTrayApplet;
+    RTTI_Reference<SGX_SnapShot> m_SnapShotApplet;
+    RTTI_Reference<SGS_PopupEvents> m_PopupEvents;
+    RTTI_Reference<SGX_ToolTip> m_ToolTipApplet;
+    RTTI_Reference<SGX_Tutorial> m_TutorialApplet;
+    RTTI_Reference<SGS_MessageBox> m_ExternalWebsiteBox;
+    Text m_ExternalUrl;
+    int32_t m_SecondCounter = 0;
     // 1 when a room was open as the presence connection was lost: the next login's start enters the
     // last room of the history again.
     int32_t m_ReenterRoom = 0;
-    int32_t _CrashReportStarted = 0;
-    int32_t _StreamId = 0;
-    int32_t _Resetting = 0;
+    int32_t m_CrashReportStarted = 0;
+    int32_t m_StreamId = 0;
+    int32_t m_Resetting = 0;
     // The preview applet "previewapplet" while it exists.
-    RTTI_Reference<SGX_Applet> _PreviewApplet;
-    RTTI_Reference<SGS_UserGallery> _UserGallery;
-    RTTI_Reference<SGX_ImageEditor> _ImageEditorApplet;
+    RTTI_Reference<SGX_Applet> m_PreviewApplet;
+    RTTI_Reference<SGS_UserGallery> m_UserGallery;
+    RTTI_Reference<SGX_ImageEditor> m_ImageEditorApplet;
     // The open "itemgive" box with its gift (an inventory item or animation, or the template of a
     // new one) and recipient.
-    RTTI_Reference<SGS_MessageBox> _ItemGiveBox;
-    RTTI_Reference<DAB_Node> _GiveObject;
-    RTTI_Reference<SGD_ObjectTemplate> _GiveTemplate;
-    RTTI_Reference<SGD_User> _GiveRecipient;
+    RTTI_Reference<SGS_MessageBox> m_ItemGiveBox;
+    RTTI_Reference<DAB_Node> m_GiveObject;
+    RTTI_Reference<SGD_ObjectTemplate> m_GiveTemplate;
+    RTTI_Reference<SGD_User> m_GiveRecipient;
     // The face editor "0" of the own scene and the question after its close.
-    RTTI_Reference<SGS_FaceEditor> _FaceEditor;
-    RTTI_Reference<SGS_MessageBox> _AvatarImageBox;
+    RTTI_Reference<SGS_FaceEditor> m_FaceEditor;
+    RTTI_Reference<SGS_MessageBox> m_AvatarImageBox;
     // The music stream: its sample, the playlist file being downloaded and the requesting applet.
-    RTTI_Reference<SGI_SoundSample> _StreamSample;
-    RTTI_Reference<SGA_File> _StreamFile;
-    RTTI_Reference<SGX_Applet> _StreamApplet;
+    RTTI_Reference<SGI_SoundSample> m_StreamSample;
+    RTTI_Reference<SGA_File> m_StreamFile;
+    RTTI_Reference<SGX_Applet> m_StreamApplet;
 
 private:
     // Connects a row of the table; 0 without sender.
@@ -449,10 +465,10 @@ private:
     // Stops the current sample and takes a new one from the sound system (none while sound is off).
     void Tarvo_NewStreamSample();
 
-    SGX_AppletPlacement* _AppletPlacement = nullptr;
-    Text _AutoLoginToken;
-    CON_Array1D<MOS_FileName> _CrashDumpFiles;
-    RTTI_Reference<SGS_Menu> _ContextMenu;
+    SGX_AppletPlacement* m_AppletPlacement = nullptr;
+    Text m_AutoLoginToken;
+    CON_Array1D<MOS_FileName> m_CrashDumpFiles;
+    RTTI_Reference<SGS_Menu> m_ContextMenu;
     RTTI_Reference<SGX_Applet> m_CurrentApplet;
     EVS_HandlerTemplate<SGX_Tarvo> m_Handlers[TARVO_HANDLER_COUNT];
 };

@@ -29,19 +29,19 @@ int32_t& SGX_Tarvo::GetAvatarImageCheckPending()
 
 SGS_FaceEditor* SGX_Tarvo::Tarvo_GetFaceEditor() const
 {
-    return _FaceEditor.Get();
+    return m_FaceEditor.Get();
 }
 
 void SGX_Tarvo::OnShowFaceEditorImplementation(const EVS_RecordT<>&)
 {
     SGX_AppletController* applets = Applet_GetController();
-    SGX_User* user = _UserApplet.Get();
+    SGX_User* user = m_UserApplet.Get();
     if (!user || !applets || !applets->AppletController_GetFocusedApplet()) return;
     SGI_InterfaceController* ui = SGI_GetInterfaceController();
-    if (SGS_FaceEditor* open = _FaceEditor.Get())
+    if (SGS_FaceEditor* open = m_FaceEditor.Get())
     {
         m_Handlers[TH_FACE_EDITOR_HIDDEN].Handler_DisconnectAll();
-        _FaceEditor.Reference_Assign(nullptr);
+        m_FaceEditor.Reference_Assign(nullptr);
         Tarvo_DeleteNode(open);
         if (ui) ui->FireIntegerEvent(MOS_StringTemp(u"FaceEditorShowHide"), 0);
         return;
@@ -49,7 +49,7 @@ void SGX_Tarvo::OnShowFaceEditorImplementation(const EVS_RecordT<>&)
     SGS_Scene* scene = Applet_GetScene();
     SGS_FaceEditor* editor = scene ? scene->CreateMember<SGS_FaceEditor>(MOS_StringTemp(u"0"), nullptr, 0) : nullptr;
     if (!editor) return;
-    _FaceEditor.Reference_Assign(editor);
+    m_FaceEditor.Reference_Assign(editor);
     SGS_Member* avatar = nullptr;
     SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
     const SGD_User* own = presence ? presence->Presence_GetUser() : nullptr;
@@ -66,7 +66,7 @@ void SGX_Tarvo::OnShowFaceEditorImplementation(const EVS_RecordT<>&)
 void SGX_Tarvo::OnFaceEditorHiddenImplementation(const EVS_RecordT<>&)
 {
     m_Handlers[TH_FACE_EDITOR_HIDDEN].Handler_DisconnectAll();
-    _FaceEditor.Reference_Assign(nullptr);
+    m_FaceEditor.Reference_Assign(nullptr);
     const auto& options = SGS_GetSceneServices().options;
     DAB_Node* node = options ? options() : nullptr;
     const int32_t newUser =
@@ -78,7 +78,7 @@ void SGX_Tarvo::OnFaceEditorHiddenImplementation(const EVS_RecordT<>&)
     {
         Tarvo_DeleteNode(scene->FindMember<SGS_MessageBox>(MOS_StringTemp(u"avatarimagenotset")));
         SGS_MessageBox* box = scene->CreateMember<SGS_MessageBox>(MOS_StringTemp(u"avatarimagenotset"), nullptr, 1);
-        _AvatarImageBox.Reference_Assign(box);
+        m_AvatarImageBox.Reference_Assign(box);
         if (box)
         {
             box->MessageBox_Start(PIG_Point{0, 0}, 1, kAvatarImageBoxType, nullptr);
@@ -95,8 +95,8 @@ void SGX_Tarvo::OnFaceEditorHiddenImplementation(const EVS_RecordT<>&)
 void SGX_Tarvo::OnSelectedAvatarImageNotSetImplementation(const EVS_RecordT<int32_t>& record)
 {
     m_Handlers[TH_SELECTED_AVATAR_IMAGE_NOT_SET].Handler_DisconnectAll();
-    SGS_MessageBox* box = _AvatarImageBox.Get();
-    _AvatarImageBox.Reference_Assign(nullptr);
+    SGS_MessageBox* box = m_AvatarImageBox.Get();
+    m_AvatarImageBox.Reference_Assign(nullptr);
     Tarvo_DeleteNode(box);
     if (record.Arg<0>() != 0) return;
     if (SGI_InterfaceController* ui = SGI_GetInterfaceController())

@@ -46,11 +46,11 @@ void SGX_Tarvo::Tarvo_DisconnectGive()
 void SGX_Tarvo::Tarvo_CancelGive(int32_t immediate)
 {
     Tarvo_DisconnectGive();
-    _GiveObject.Reference_Assign(nullptr);
-    _GiveTemplate.Reference_Assign(nullptr);
-    _GiveRecipient.Reference_Assign(nullptr);
-    DAB_Node* box = _ItemGiveBox.Get();
-    _ItemGiveBox.Reference_Assign(nullptr);
+    m_GiveObject.Reference_Assign(nullptr);
+    m_GiveTemplate.Reference_Assign(nullptr);
+    m_GiveRecipient.Reference_Assign(nullptr);
+    DAB_Node* box = m_ItemGiveBox.Get();
+    m_ItemGiveBox.Reference_Assign(nullptr);
     if (box && box->Node_GetParent())
         if (auto* factory = static_cast<DAB_Factory*>(box->Node_GetListOwner()))
             factory->Factory_DeleteNode(&box, 0, immediate);
@@ -59,15 +59,15 @@ void SGX_Tarvo::Tarvo_CancelGive(int32_t immediate)
 void SGX_Tarvo::Tarvo_OpenGiveBox(int32_t type, const std::vector<Text>& texts, const Text& picture)
 {
     PIG_Point position{0, 0};
-    if (SGS_MessageBox* old = _ItemGiveBox.Get())
+    if (SGS_MessageBox* old = m_ItemGiveBox.Get())
     {
         old->Menu_GetScreenPosition(position, 1, 0);
-        DAB_GarbageReferencedNode(_ItemGiveBox);
+        DAB_GarbageReferencedNode(m_ItemGiveBox);
     }
     SGS_Scene* scene = Applet_GetScene();
     SGS_MessageBox* box = scene ? scene->CreateMember<SGS_MessageBox>(MOS_StringTemp(u"itemgive"), nullptr, 0)
                                 : nullptr;
-    _ItemGiveBox.Reference_Assign(box);
+    m_ItemGiveBox.Reference_Assign(box);
     if (!box) return;
     const SGS_MessageBox::Arguments arguments(texts.begin(), texts.end());
     box->MessageBox_Start(position, 1, type, &arguments);
@@ -124,10 +124,10 @@ void SGX_Tarvo::OnGiveExistingImplementation(const EVS_RecordT<int32_t, int32_t,
     }
     // The replaced box's gift and recipient no longer close the new box.
     Tarvo_DisconnectGive();
-    _GiveObject.Reference_Assign(gift);
-    _GiveTemplate.Reference_Assign(nullptr);
+    m_GiveObject.Reference_Assign(gift);
+    m_GiveTemplate.Reference_Assign(nullptr);
     Connect(TH_GIVE_OBJECT_DELETED, gift, gift->NodeGetsDeleted, &SGX_Tarvo::OnGiveObjectGetsDeletedImplementation);
-    _GiveRecipient.Reference_Assign(recipient);
+    m_GiveRecipient.Reference_Assign(recipient);
     Connect(TH_GIVE_RECIPIENT_DELETED, recipient, recipient->NodeGetsDeleted,
             &SGX_Tarvo::OnGiveObjectGetsDeletedImplementation);
     Connect(TH_GIVE_RECIPIENT_PRESENCE_STATE, recipient, recipient->PresenceStateChanged,
@@ -158,9 +158,9 @@ void SGX_Tarvo::OnGiveNewImplementation(const EVS_RecordT<SGD_ObjectTemplate*, S
         picture = Thumbnail(kAssetKinds[gift->m_TemplateType], gift->m_Image, gift->m_AssetName);
     else
         GiveLog(kMethod, u"unhandled template type");
-    _GiveTemplate.Reference_Assign(gift);
-    _GiveObject.Reference_Assign(nullptr);
-    _GiveRecipient.Reference_Assign(recipient);
+    m_GiveTemplate.Reference_Assign(gift);
+    m_GiveObject.Reference_Assign(nullptr);
+    m_GiveRecipient.Reference_Assign(recipient);
     Tarvo_OpenGiveBox(kBoxNewGift, {gift->m_Name, recipient->m_Name, Text(gift->m_PriceQX)}, picture);
 }
 
@@ -168,13 +168,13 @@ void SGX_Tarvo::OnSelectedItemGiveImplementation(const EVS_RecordT<int32_t>& rec
 {
     static const char* const kMethod = "SGX_Tarvo::OnSelectedItemGiveImplementation";
     Tarvo_DisconnectGive();
-    Tarvo_DeleteNode(_ItemGiveBox.Get());
-    _ItemGiveBox.Reference_Assign(nullptr);
-    SGD_User* recipient = _GiveRecipient.Get();
+    Tarvo_DeleteNode(m_ItemGiveBox.Get());
+    m_ItemGiveBox.Reference_Assign(nullptr);
+    SGD_User* recipient = m_GiveRecipient.Get();
     if (!recipient) return;
     SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
-    DAB_Node* gift = _GiveObject.Get();
-    SGD_ObjectTemplate* newGift = _GiveTemplate.Get();
+    DAB_Node* gift = m_GiveObject.Get();
+    SGD_ObjectTemplate* newGift = m_GiveTemplate.Get();
     if (record.Arg<0>() == 0 && presence)
     {
         if (gift && !newGift)
@@ -198,9 +198,9 @@ void SGX_Tarvo::OnSelectedItemGiveImplementation(const EVS_RecordT<int32_t>& rec
         else
             GiveLog(kMethod, u"illegal reference configuration");
     }
-    _GiveObject.Reference_Assign(nullptr);
-    _GiveTemplate.Reference_Assign(nullptr);
-    _GiveRecipient.Reference_Assign(nullptr);
+    m_GiveObject.Reference_Assign(nullptr);
+    m_GiveTemplate.Reference_Assign(nullptr);
+    m_GiveRecipient.Reference_Assign(nullptr);
 }
 
 void SGX_Tarvo::OnGiveObjectGetsDeletedImplementation(const EVS_RecordT<>&)
@@ -210,7 +210,7 @@ void SGX_Tarvo::OnGiveObjectGetsDeletedImplementation(const EVS_RecordT<>&)
 
 void SGX_Tarvo::OnGiveRecipientPresenceStateChangedImplementation(const EVS_RecordT<>&)
 {
-    SGD_User* recipient = _GiveRecipient.Get();
+    SGD_User* recipient = m_GiveRecipient.Get();
     if (recipient && recipient->m_PresenceState > 0) return;
     Tarvo_CancelGive(1);
 }

@@ -9,18 +9,18 @@
 
 void SGX_Tarvo::Tarvo_ShowImageEditor(DAB_Node* item)
 {
-    SGX_User* user = _UserApplet.Get();
+    SGX_User* user = m_UserApplet.Get();
     SGX_AppletController* applets = Applet_GetController();
     if (!user || !applets) return;
-    if (SGX_ImageEditor* open = _ImageEditorApplet.Get())
+    if (SGX_ImageEditor* open = m_ImageEditorApplet.Get())
     {
-        _ImageEditorApplet.Reference_Assign(nullptr);
+        m_ImageEditorApplet.Reference_Assign(nullptr);
         applets->AppletController_AppletDelete(open);
     }
     if (!item) return;
     SGX_ImageEditor* editor = applets->AppletController_GetOrCreate<SGX_ImageEditor>(MOS_StringTemp(u"0"));
     if (!editor || editor->Applet_IsBeingDeleted()) return;
-    _ImageEditorApplet.Reference_Assign(editor);
+    m_ImageEditorApplet.Reference_Assign(editor);
     editor->ImageEditor_Start(RTTI_IsKindOf(item, SGD_Object::GetStaticClass()) ? static_cast<SGD_Object*>(item)
                                                                                  : nullptr,
                               user);

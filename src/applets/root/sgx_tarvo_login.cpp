@@ -104,18 +104,18 @@ void SGX_Tarvo::Tarvo_ResetWelcomeFlag()
 void SGX_Tarvo::Tarvo_StartLogin(int32_t retry)
 {
     if (!s_MainThread) s_MainThread = OS_Thread::GetCurrentThreadId();
-    _Resetting = 0;
+    m_Resetting = 0;
     Tarvo_StopStream();
-    _State &= ~uint32_t(STATE_STREAM | STATE_LOGOUT | STATE_SERVER_ERROR);
-    _SecondCounter = 0;
-    _ActiveApplet.ActiveApplet_Reset();
+    m_State &= ~uint32_t(STATE_STREAM | STATE_LOGOUT | STATE_SERVER_ERROR);
+    m_SecondCounter = 0;
+    m_ActiveApplet.ActiveApplet_Reset();
     Tarvo_SetBuddyOnlineNotifications(0);
 
     SGS_Scene* scene = Applet_GetScene();
     if (scene)
     {
-        _PopupEvents.Reference_Assign(scene->CreateMember<SGS_PopupEvents>(u"0", nullptr, 0));
-        if (SGS_PopupEvents* popups = _PopupEvents.Get()) popups->PopupEvents_Start();
+        m_PopupEvents.Reference_Assign(scene->CreateMember<SGS_PopupEvents>(u"0", nullptr, 0));
+        if (SGS_PopupEvents* popups = m_PopupEvents.Get()) popups->PopupEvents_Start();
     }
     // Windows need the UI device; a start without one makes none.
     SGX_AppletController* applets = USI_Device::GetInstance() ? Applet_GetController() : nullptr;
@@ -148,21 +148,21 @@ void SGX_Tarvo::Tarvo_StartLogin(int32_t retry)
     }
     if (presence)
         Connect(TH_LOGIN_COMPLETED, presence, presence->LoginCompleted, &SGX_Tarvo::OnLoginCompletedPRCImplementation);
-    SGX_SystemTray* tray = _SystemTrayApplet.Get();
+    SGX_SystemTray* tray = m_SystemTrayApplet.Get();
     if (tray) Connect(TH_LOGIN_ERROR, tray, tray->LoginError, &SGX_Tarvo::OnLoginErrorImplementation);
 
     // A login that would reach no presence client, interface controller or web site does nothing.
     SGA_AssetController* assets = SGA_GetAssetServices().assetController;
     const bool site = assets && !assets->AssetController_GetWebsitePath().StringMemory_IsEmpty();
-    if (_AutoLoginToken.StringMemory_IsEmpty() && tray && presence && ui && site && tray->SystemTray_GetTrayIcon())
-        tray->SystemTray_InitiateLogin(_AutoLoginToken, 1, retry);
+    if (m_AutoLoginToken.StringMemory_IsEmpty() && tray && presence && ui && site && tray->SystemTray_GetTrayIcon())
+        tray->SystemTray_InitiateLogin(m_AutoLoginToken, 1, retry);
     if (scene) scene->Scene_SetViewportFocus(1);
 }
 
 void SGX_Tarvo::OnAutoLoginReceivedImplementation(const EVS_RecordT<Text>& record)
 {
-    _AutoLoginToken = record.Arg<0>();
-    if (const auto& setToken = SGX_GetAppletServices().setWebToken) setToken(_AutoLoginToken);
+    m_AutoLoginToken = record.Arg<0>();
+    if (const auto& setToken = SGX_GetAppletServices().setWebToken) setToken(m_AutoLoginToken);
 }
 
 void SGX_Tarvo::OnLoginErrorImplementation(const EVS_RecordT<Text>&)
@@ -190,7 +190,7 @@ void SGX_Tarvo::Tarvo_CompleteLogin()
     if (SGS_Scene* scene = Applet_GetScene())
         if (SGS_MessageBox* lost = scene->FindMember<SGS_MessageBox>(MOS_StringTemp(u"connectionlost")))
         {
-            if (_MessageBox.Get() == lost) _MessageBox.Reference_Assign(nullptr);
+            if (m_MessageBox.Get() == lost) m_MessageBox.Reference_Assign(nullptr);
             Tarvo_DeleteNode(lost);
         }
     SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
@@ -208,7 +208,7 @@ void SGX_Tarvo::Tarvo_CompleteLogin()
         line += Text(int32_t(user ? user->m_UserId : -1));
         record->Class_Log(RTTI_Class::LOG_TIME, "SGX_Tarvo::OnLoginCompletedPRCImplementation", MOS_StringTemp(line));
     }
-    _State |= STATE_LOGGED_IN;
+    m_State |= STATE_LOGGED_IN;
     Tarvo_UpdateMainCanvas();
 
     SGS_Scene* scene = Applet_GetScene();
@@ -218,8 +218,8 @@ void SGX_Tarvo::Tarvo_CompleteLogin()
                                                  MOS_StringTemp(u"tarvomenu")));
         SGS_Member* made = scene->Scene_CreateMember(MOS_StringTemp(SGS_Tarvo::GetStaticClass()->Class_GetName()),
                                                      MOS_StringTemp(u"tarvomenu"), scene->Scene_GetMemberNode());
-        _MainMenu.Reference_Assign(RTTI_IsKindOf(made, SGS_Tarvo::GetStaticClass()) ? made : nullptr);
-        if (SGS_Tarvo* menu = _MainMenu.Get())
+        m_MainMenu.Reference_Assign(RTTI_IsKindOf(made, SGS_Tarvo::GetStaticClass()) ? made : nullptr);
+        if (SGS_Tarvo* menu = m_MainMenu.Get())
         {
             menu->Tarvo_Start();
             Connect(TH_MENU_USER_TAB_CLICKED, menu, menu->TarvoMenuUserTabClicked,
@@ -240,10 +240,10 @@ void SGX_Tarvo::Tarvo_CompleteLogin()
         }
     }
     SGX_AppletController* applets = Applet_GetController();
-    if (!_SnapShotApplet.Get() && applets)
+    if (!m_SnapShotApplet.Get() && applets)
     {
-        _SnapShotApplet.Reference_Assign(applets->AppletController_GetOrCreate<SGX_SnapShot>(u"0"));
-        if (SGX_SnapShot* snapshot = _SnapShotApplet.Get()) snapshot->SnapShot_Start();
+        m_SnapShotApplet.Reference_Assign(applets->AppletController_GetOrCreate<SGX_SnapShot>(u"0"));
+        if (SGX_SnapShot* snapshot = m_SnapShotApplet.Get()) snapshot->SnapShot_Start();
     }
     Tarvo_ConnectSession();
     if (Tarvo_UploadCrashReport(1))
@@ -254,7 +254,7 @@ void SGX_Tarvo::Tarvo_CompleteLogin()
             Connect(TH_CRASH_DUMP_UPLOAD_FAILURE, ui, ui->CrashDumpUploadFailure,
                     &SGX_Tarvo::OnCrashDumpUploadFailureImplementation);
         }
-    if (SGS_MaxiBrowser* panel = _MaxiBrowser.Get())
+    if (SGS_MaxiBrowser* panel = m_MaxiBrowser.Get())
     {
         panel->MaxiBrowser_SetNavigationLock(1);
         Connect(TH_MAXI_BROWSER_GETS_DELETED, panel, panel->NodeGetsDeleted,
@@ -349,7 +349,7 @@ void SGX_Tarvo::OnMaxiBrowserGetsDeletedImplementation(const EVS_RecordT<>&)
 
 void SGX_Tarvo::Tarvo_StartClient()
 {
-    _MaxiBrowser.Reference_Assign(nullptr);
+    m_MaxiBrowser.Reference_Assign(nullptr);
     Tarvo_SetExclusiveInputMember(nullptr);
     if (SGI_InterfaceController* ui = SGI_GetInterfaceController())
     {
@@ -362,7 +362,7 @@ void SGX_Tarvo::Tarvo_StartClient()
         {
             s_WelcomePage = 0;
             ui->OpenTarvoWebsiteInWebBrowser.Event_Fire(Text(u"client/start"), 0);
-            if (SGS_MaxiBrowser* panel = _MaxiBrowser.Get())
+            if (SGS_MaxiBrowser* panel = m_MaxiBrowser.Get())
                 Connect(TH_MAXI_BROWSER_SHOWN_HIDDEN, panel, panel->MaxiBrowserShownHidden,
                         &SGX_Tarvo::OnMaxiBrowserShownHiddenImplementation);
         }
@@ -383,27 +383,27 @@ void SGX_Tarvo::Tarvo_FinishStart()
 {
     Disconnect(TH_MAXI_BROWSER_SHOWN_HIDDEN);
     SGX_AppletController* applets = Applet_GetController();
-    if (!_UserApplet.Get() && applets)
+    if (!m_UserApplet.Get() && applets)
     {
-        _UserApplet.Reference_Assign(applets->AppletController_GetOrCreate<SGX_User>(u"0"));
-        if (SGX_User* user = _UserApplet.Get())
+        m_UserApplet.Reference_Assign(applets->AppletController_GetOrCreate<SGX_User>(u"0"));
+        if (SGX_User* user = m_UserApplet.Get())
         {
             user->User_Start();
-            _ActiveApplet.ActiveApplet_ShowUser(0, -1, 1, 1, nullptr);
+            m_ActiveApplet.ActiveApplet_ShowUser(0, -1, 1, 1, nullptr);
         }
     }
     if (!HasSwitch(u"-notutorial"))
     {
         if (SGS_TutorialAppState* hub = SGS_TutorialAppState::GetInstance()) hub->TutorialAppState_SetMainApplet(this);
-        if (!_TutorialApplet.Get() && applets)
+        if (!m_TutorialApplet.Get() && applets)
         {
-            _TutorialApplet.Reference_Assign(applets->AppletController_GetOrCreate<SGX_Tutorial>(u"0"));
-            if (SGX_Tutorial* tutorial = _TutorialApplet.Get()) tutorial->Tutorial_Start();
+            m_TutorialApplet.Reference_Assign(applets->AppletController_GetOrCreate<SGX_Tutorial>(u"0"));
+            if (SGX_Tutorial* tutorial = m_TutorialApplet.Get()) tutorial->Tutorial_Start();
         }
     }
     const SGX_AppletServices& services = SGX_GetAppletServices();
     const Text parameters = services.commandLineParameters ? services.commandLineParameters() : Text();
-    if (!parameters.StringMemory_IsEmpty() && !(_State & STATE_CLIENT_STARTED))
+    if (!parameters.StringMemory_IsEmpty() && !(m_State & STATE_CLIENT_STARTED))
     {
         CON_Array1D<Text> tokens;
         OS_CommandLine::CommandLine_SplitText(MOS_StringTemp(parameters), tokens, MOS_StringTemp(u" "));
@@ -422,7 +422,7 @@ void SGX_Tarvo::Tarvo_FinishStart()
     }
     if (SGS_Scene* scene = Applet_GetScene())
         Connect(TH_SECOND_PASSED, scene, scene->SceneCallsPerSecond1, &SGX_Tarvo::OnSecondPassedImplementation);
-    _State |= STATE_CLIENT_STARTED;
+    m_State |= STATE_CLIENT_STARTED;
     // Back into the room the lost connection closed: the history's last room.
     if (m_ReenterRoom)
     {
@@ -433,7 +433,7 @@ void SGX_Tarvo::Tarvo_FinishStart()
 
 void SGX_Tarvo::OnSecondPassedImplementation(const EVS_RecordT<>&)
 {
-    if (++_SecondCounter < 10) return;
+    if (++m_SecondCounter < 10) return;
     Disconnect(TH_SECOND_PASSED);
     Tarvo_SetBuddyOnlineNotifications(1);
     if (SGP_PresenceController* presence = SGP_PresenceController::GetInstance())
@@ -442,7 +442,7 @@ void SGX_Tarvo::OnSecondPassedImplementation(const EVS_RecordT<>&)
 
 void SGX_Tarvo::OnConnectionClosedImplementation(const EVS_RecordT<>&)
 {
-    if (_Resetting) return;
+    if (m_Resetting) return;
     Disconnect(TH_CONNECTION_CLOSED);
     if (SGP_PresenceController* presence = SGP_PresenceController::GetInstance())
         if (SGD_User* user = presence->Presence_GetUser()) user->User_SetPresenceState(-1);
@@ -452,10 +452,14 @@ void SGX_Tarvo::OnConnectionClosedImplementation(const EVS_RecordT<>&)
         CON_Array1D<SGX_ChatScene*> rooms;
         applets->AppletController_GetAppletsOfClass(rooms);
         for (SGX_ChatScene* room : rooms)
-            if (!room->Applet_IsBeingDeleted()) m_ReenterRoom = 1;
+            if (!room->Applet_IsBeingDeleted())
+            {
+                m_ReenterRoom = 1;
+                room->ChatScene_KeepChatForReturn();
+            }
     }
     Tarvo_Reset();
-    Tarvo_StartLogin((_State & STATE_LOGOUT) ? 1 : 0);
+    Tarvo_StartLogin((m_State & STATE_LOGOUT) ? 1 : 0);
     Tarvo_ShowConnectionLost();
 }
 
@@ -463,9 +467,9 @@ void SGX_Tarvo::Tarvo_ShowConnectionLost()
 {
     SGS_Scene* scene = Applet_GetScene();
     if (!scene) return;
-    Tarvo_DeleteNode(_MessageBox.Get());
-    _MessageBox.Reference_Assign(scene->CreateMember<SGS_MessageBox>(u"connectionlost", nullptr, 1));
-    if (SGS_MessageBox* box = _MessageBox.Get())
+    Tarvo_DeleteNode(m_MessageBox.Get());
+    m_MessageBox.Reference_Assign(scene->CreateMember<SGS_MessageBox>(u"connectionlost", nullptr, 1));
+    if (SGS_MessageBox* box = m_MessageBox.Get())
     {
         box->MessageBox_Start(PIG_Point{0, 0}, 1, AUI_MessageBoxObserver::kTypeConnectionLost, nullptr);
         box->Menu_BringToFront(0, 0);
@@ -477,13 +481,13 @@ void SGX_Tarvo::OnErrorReceivedImplementation(const EVS_RecordT<int32_t, Text>& 
     const int32_t code = record.Arg<0>();
     if (code == 206)
     {
-        _AutoLoginToken = Text();
+        m_AutoLoginToken = Text();
         Disconnect(TH_CONNECTION_CLOSED);
         Tarvo_Reset();
         SGS_Scene* scene = Applet_GetScene();
         if (!scene) return;
-        _MessageBox.Reference_Assign(scene->CreateMember<SGS_MessageBox>(u"doublelogin", nullptr, 1));
-        if (SGS_MessageBox* box = _MessageBox.Get())
+        m_MessageBox.Reference_Assign(scene->CreateMember<SGS_MessageBox>(u"doublelogin", nullptr, 1));
+        if (SGS_MessageBox* box = m_MessageBox.Get())
         {
             box->MessageBox_Start(PIG_Point{0, 0}, 1, 15, nullptr);
             box->Menu_BringToFront(1, 0);
@@ -492,8 +496,8 @@ void SGX_Tarvo::OnErrorReceivedImplementation(const EVS_RecordT<int32_t, Text>& 
         return;
     }
     if (code != 210 && code != 211 && code != 212) return;
-    _AutoLoginToken = Text();
-    _State |= code == 212 ? STATE_LOGOUT : STATE_SERVER_ERROR;
+    m_AutoLoginToken = Text();
+    m_State |= code == 212 ? STATE_LOGOUT : STATE_SERVER_ERROR;
     Tarvo_Reset();
     Tarvo_StartLogin(1);
 }
@@ -501,8 +505,8 @@ void SGX_Tarvo::OnErrorReceivedImplementation(const EVS_RecordT<int32_t, Text>& 
 void SGX_Tarvo::OnSelectedDoubleLoginImplementation(const EVS_RecordT<int32_t>& record)
 {
     Disconnect(TH_SELECTED_DOUBLE_LOGIN);
-    Tarvo_DeleteNode(_MessageBox.Get());
-    _MessageBox.Reference_Assign(nullptr);
+    Tarvo_DeleteNode(m_MessageBox.Get());
+    m_MessageBox.Reference_Assign(nullptr);
     if (record.Arg<0>() == 0)
         Tarvo_StartLogin(0);
     else
@@ -511,9 +515,9 @@ void SGX_Tarvo::OnSelectedDoubleLoginImplementation(const EVS_RecordT<int32_t>& 
 
 void SGX_Tarvo::OnRequestLogoutImplementation(const EVS_RecordT<>&)
 {
-    _AutoLoginToken = Text();
+    m_AutoLoginToken = Text();
     if (auto* stored = FindNode<DAB_String>(u"autologintoken")) stored->String_SetValue(MOS_StringTemp(u""), 0);
-    _State |= STATE_LOGOUT;
+    m_State |= STATE_LOGOUT;
     m_ReenterRoom = 0;
     Tarvo_Reset();
     Tarvo_StartLogin(1);
@@ -546,36 +550,36 @@ int32_t SGX_Tarvo::Tarvo_UploadCrashReport(int32_t listDumps)
     SGA_AssetController* assets = SGA_GetAssetServices().assetController;
     if (listDumps && os)
     {
-        _CrashDumpFiles.Resize(0, 0);
-        os->OS_ListCrashDumps(_CrashDumpFiles);
+        m_CrashDumpFiles.Resize(0, 0);
+        os->OS_ListCrashDumps(m_CrashDumpFiles);
     }
     // Dumps that are skipped or empty leave the list at once; the next file follows in this call.
-    while (_CrashDumpFiles.Array_GetCount() > 0)
+    while (m_CrashDumpFiles.Array_GetCount() > 0)
     {
-        const MOS_FileName file = _CrashDumpFiles[0];
+        const MOS_FileName file = m_CrashDumpFiles[0];
         const int64_t size = FileSize(file);
         if (size == 0)
         {
             MOS_FileBase::File_Delete(file, true);
-            RemoveAt(_CrashDumpFiles, 0);
+            RemoveAt(m_CrashDumpFiles, 0);
             continue;
         }
         if (OS_GetDoNotTellFlag() && HasSwitch(u"-nocrashdumps"))
         {
-            RemoveAt(_CrashDumpFiles, 0);
+            RemoveAt(m_CrashDumpFiles, 0);
             continue;
         }
         if (!assets) return 0;
         assets->AssetController_UploadCrashDump(file);
         return 1;
     }
-    if (!os || _CrashReportStarted) return 0;
+    if (!os || m_CrashReportStarted) return 0;
     Text reportName(os->OS_GetDataStorageLocation(2).FileName_GetFullName());
     reportName += Text(u"CrashData.des.gz");
     const MOS_FileName report(reportName);
     const int64_t size = FileSize(report);
     if (size < 0) return 0;
-    _CrashReportStarted = 1;
+    m_CrashReportStarted = 1;
     if (size == 0)
     {
         MOS_FileBase::File_Delete(report, true);
@@ -590,10 +594,10 @@ void SGX_Tarvo::OnCrashDumpUploadSuccessImplementation(const EVS_RecordT<Text>& 
 {
     const MOS_FileName file(record.Arg<0>());
     MOS_FileBase::File_Delete(file, true);
-    for (int32_t i = _CrashDumpFiles.Array_GetCount() - 1; i >= 0; --i)
-        if (MOS_StringTemp(_CrashDumpFiles[i].FileName_GetFullName())
+    for (int32_t i = m_CrashDumpFiles.Array_GetCount() - 1; i >= 0; --i)
+        if (MOS_StringTemp(m_CrashDumpFiles[i].FileName_GetFullName())
                 .StringTemp_CompareNoCase(MOS_StringTemp(file.FileName_GetFullName())) == 0)
-            RemoveAt(_CrashDumpFiles, i);
+            RemoveAt(m_CrashDumpFiles, i);
     if (!Tarvo_UploadCrashReport(0))
     {
         Disconnect(TH_CRASH_DUMP_UPLOAD_SUCCESS);

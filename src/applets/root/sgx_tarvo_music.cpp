@@ -58,16 +58,16 @@ void MusicLog(int32_t level, const char* method, const char16_t* text)
 
 void SGX_Tarvo::Tarvo_NewStreamSample()
 {
-    if (SGI_SoundSample* old = _StreamSample.Get())
+    if (SGI_SoundSample* old = m_StreamSample.Get())
     {
         old->Sample_GetPlaylistStoppedEvent().Event_Disconnect(&m_Handlers[TH_PLAYLIST_STOPPED]);
         old->Sample_Stop(0, 1);
     }
-    _StreamSample.Reference_Assign(nullptr);
+    m_StreamSample.Reference_Assign(nullptr);
     const auto& create = SGI_GetUiServices().createSample;
     SGI_SoundSample* sample = create ? create() : nullptr;
     if (!sample) return;
-    _StreamSample.Reference_Assign(sample);
+    m_StreamSample.Reference_Assign(sample);
     EVS_Connect(sample->Sample_GetPlaylistStoppedEvent(), sample, this, m_Handlers[TH_PLAYLIST_STOPPED],
                 &SGX_Tarvo::OnPlaylistStoppedImplementation);
 }
@@ -86,8 +86,8 @@ void SGX_Tarvo::OnMusicRequestImplementation(const EVS_RecordT<SGX_Applet*, int3
                  u"address refused (not a web address)");
         return;
     }
-    _StreamId = id;
-    _StreamApplet.Reference_Assign(applet);
+    m_StreamId = id;
+    m_StreamApplet.Reference_Assign(applet);
     if (Tarvo_PlayStream(address) == 1) Tarvo_StreamStarted();
 }
 
@@ -97,19 +97,19 @@ int32_t SGX_Tarvo::Tarvo_PlayStream(const Text& address)
     if (IsPlaylist(text))
     {
         Disconnect(TH_STREAM_FILE_ASSET);
-        _StreamFile.Reference_Assign(nullptr);
+        m_StreamFile.Reference_Assign(nullptr);
         SGA_AssetController* assets = SGA_GetAssetServices().assetController;
         SGA_Asset* asset = assets ? assets->AssetController_RequestAssetByClassName(
                                         MOS_StringTemp(u"SGA_File"), MOS_StringTemp(address), 0, 1)
                                   : nullptr;
-        if (RTTI_IsKindOf(asset, SGA_File::GetStaticClass())) _StreamFile.Reference_Assign(asset);
+        if (RTTI_IsKindOf(asset, SGA_File::GetStaticClass())) m_StreamFile.Reference_Assign(asset);
         if (asset)
             EVS_Connect(asset->AssetEvent, asset, this, m_Handlers[TH_STREAM_FILE_ASSET],
                         &SGX_Tarvo::OnStreamFileAssetEventImplementation);
         return 0;
     }
     Tarvo_NewStreamSample();
-    SGI_SoundSample* sample = _StreamSample.Get();
+    SGI_SoundSample* sample = m_StreamSample.Get();
     if (!sample) return 0;
     if (IsWebAddress(text))
     {
@@ -132,9 +132,9 @@ void SGX_Tarvo::OnStreamFileAssetEventImplementation(const EVS_RecordT<SGA_Asset
             ui->FireEvent(MOS_StringTemp(u"StreamFileDownloadError"));
         return;
     }
-    SGA_File* file = _StreamFile.Get();
+    SGA_File* file = m_StreamFile.Get();
     Tarvo_NewStreamSample();
-    SGI_SoundSample* sample = _StreamSample.Get();
+    SGI_SoundSample* sample = m_StreamSample.Get();
     if (!sample) return;
     if (!file || sample->Sample_LoadFile(file->File_GetLocalFileName()) != 0)
         Tarvo_StopStream();
@@ -144,21 +144,21 @@ void SGX_Tarvo::OnStreamFileAssetEventImplementation(const EVS_RecordT<SGA_Asset
 
 void SGX_Tarvo::Tarvo_StreamStarted()
 {
-    SGI_SoundSample* sample = _StreamSample.Get();
+    SGI_SoundSample* sample = m_StreamSample.Get();
     if (!sample) return;
     Tarvo_StopStream();
-    _State |= STATE_STREAM;
+    m_State |= STATE_STREAM;
     sample->Sample_Play(-1);
     if (SGX_AppletController* applets = Applet_GetController())
-        applets->MusicStarted.Event_Fire(_StreamApplet.Get(), _StreamId);
+        applets->MusicStarted.Event_Fire(m_StreamApplet.Get(), m_StreamId);
 }
 
 void SGX_Tarvo::Tarvo_StopStream()
 {
     Disconnect(TH_STREAM_FILE_ASSET);
-    SGI_SoundSample* sample = _StreamSample.Get();
+    SGI_SoundSample* sample = m_StreamSample.Get();
     if (!sample) return;
-    _State &= ~uint32_t(STATE_STREAM);
+    m_State &= ~uint32_t(STATE_STREAM);
     sample->Sample_StopChannel();
     if (SGX_AppletController* applets = Applet_GetController()) applets->MusicStopped.Event_Fire();
 }
@@ -166,6 +166,6 @@ void SGX_Tarvo::Tarvo_StopStream()
 void SGX_Tarvo::OnPlaylistStoppedImplementation(const EVS_RecordT<>& record)
 {
     RTTI_Node* sender = record.m_Event ? record.m_Event->Event_GetSender() : nullptr;
-    if (!sender || sender != _StreamSample.Get()) return;
+    if (!sender || sender != m_StreamSample.Get()) return;
     if (SGX_AppletController* applets = Applet_GetController()) applets->MusicStopped.Event_Fire();
 }

@@ -11,28 +11,28 @@
 
 SGX_Preview* SGX_Tarvo::Tarvo_GetPreview() const
 {
-    SGX_Applet* applet = _PreviewApplet.Get();
+    SGX_Applet* applet = m_PreviewApplet.Get();
     return RTTI_IsKindOf(applet, SGX_Preview::GetStaticClass()) ? static_cast<SGX_Preview*>(applet) : nullptr;
 }
 
 SGX_Preview* SGX_Tarvo::Tarvo_ShowPreview(int32_t flag, const JSN_Section* animationRequest)
 {
-    if (!_PreviewApplet.Get())
+    if (!m_PreviewApplet.Get())
         if (SGX_AppletController* applets = Applet_GetController())
             if (SGX_Preview* preview = applets->AppletController_GetOrCreate<SGX_Preview>(u"previewapplet"))
             {
-                _PreviewApplet.Reference_Assign(preview);
+                m_PreviewApplet.Reference_Assign(preview);
                 preview->Preview_Start();
                 Tarvo_UpdateUserApplet(nullptr);
             }
-    if (SGS_Tarvo* menu = _MainMenu.Get())
+    if (SGS_Tarvo* menu = m_MainMenu.Get())
     {
         Text title;
         if (const DAB_String* text = FindNode<DAB_String>(MOS_StringTemp(u"previewtabname")))
             if (text->Value_GetCount() > 0) title = Text(text->String_GetValue(0));
         menu->Tarvo_AddChatTab(0, title, Text(u"Shop"), 0);
     }
-    _ActiveApplet.ActiveApplet_ShowNamedApplet(Text(u"previewapplet"), 0, flag != 0 ? 1 : 0, animationRequest);
+    m_ActiveApplet.ActiveApplet_ShowNamedApplet(Text(u"previewapplet"), 0, flag != 0 ? 1 : 0, animationRequest);
     return Tarvo_GetPreview();
 }
 

@@ -116,7 +116,7 @@ void SGX_Tarvo::Tarvo_CreateChatScene(int32_t roomId, const Text& token, const T
     // -1: the last room; the resolved id names, starts and shows the room applet.
     const int32_t id = roomId == -1 ? SGS_ChatScene::History::GetStaticInstance()->History_GetCurrent().id : roomId;
     if (id <= 0) return;
-    _ActiveApplet.ActiveApplet_ShowChatScene(id, 0, 1, nullptr);
+    m_ActiveApplet.ActiveApplet_ShowChatScene(id, 0, 1, nullptr);
 
     SGX_AppletController* applets = Applet_GetController();
     if (!applets) return;
@@ -126,14 +126,14 @@ void SGX_Tarvo::Tarvo_CreateChatScene(int32_t roomId, const Text& token, const T
     {
         if (room->Applet_IsBeingDeleted()) continue;
         if (room->ChatScene_GetSceneId() == id) return;
-        if (SGX_AppletPlacement* placement = _AppletPlacement)
+        if (SGX_AppletPlacement* placement = m_AppletPlacement)
         {
-            placement->AppletPlacement_SetMainMenu(_MainMenu.Get(), applets);
+            placement->AppletPlacement_SetMainMenu(m_MainMenu.Get(), applets);
             placement->AppletPlacement_SetApplet(nullptr);
         }
-        if (SGS_Tarvo* menu = _MainMenu.Get()) menu->Tarvo_SetCurrentApplet(nullptr);
+        if (SGS_Tarvo* menu = m_MainMenu.Get()) menu->Tarvo_SetCurrentApplet(nullptr);
         if (SGI_InterfaceController* ui = SGI_GetInterfaceController()) ui->InterfaceController_SetCurrentApplet(nullptr);
-        if (SGX_SnapShot* snapshot = _SnapShotApplet.Get()) snapshot->SnapShot_SetApplet(nullptr);
+        if (SGX_SnapShot* snapshot = m_SnapShotApplet.Get()) snapshot->SnapShot_SetApplet(nullptr);
         if (m_CurrentApplet.Get() == room) m_CurrentApplet.Reference_Assign(nullptr);
         applets->AppletController_AppletDelete(room);
         break;
@@ -154,17 +154,17 @@ void SGX_Tarvo::Tarvo_CreateChatScene(int32_t roomId, const Text& token, const T
     EVS_Connect(room->SceneInputFocusSet, room, this, m_Handlers[TH_CHAT_SCENE_INPUT_FOCUS_SET],
                 &SGX_Tarvo::OnChatSceneInputFocusSetImplementation);
     room->ChatScene_Start(id, token, serverAddress, position);
-    _ActiveApplet.ActiveApplet_ShowChatScene(id, 0, 1, nullptr);
+    m_ActiveApplet.ActiveApplet_ShowChatScene(id, 0, 1, nullptr);
     Tarvo_UpdateUserApplet(nullptr);
 }
 
 void SGX_Tarvo::Tarvo_UpdateUserApplet(SGX_Applet* leaveOut)
 {
-    SGX_User* user = _UserApplet.Get();
+    SGX_User* user = m_UserApplet.Get();
     SGX_AppletController* applets = Applet_GetController();
     if (!user || !applets) return;
     if (!applets->AppletController_HasChatApplet(leaveOut))
-        _ActiveApplet.ActiveApplet_ShowUser(0, -1, 0, 1, nullptr);
+        m_ActiveApplet.ActiveApplet_ShowUser(0, -1, 0, 1, nullptr);
     else if (!user->Applet_IsHidden())
         user->Applet_Hide(0.0f);
 }
@@ -177,7 +177,7 @@ void SGX_Tarvo::OnRoomEnterAdviceImplementation(const EVS_RecordT<int32_t>& reco
 void SGX_Tarvo::OnSceneConnectionEstablishedImplementation(const EVS_RecordT<>&)
 {
     Disconnect(TH_SCENE_CONNECTION_ESTABLISHED);
-    _ActiveApplet.ActiveApplet_Update();
+    m_ActiveApplet.ActiveApplet_Update();
 }
 
 void SGX_Tarvo::OnChatSceneInputFocusSetImplementation(const EVS_RecordT<>& record)
@@ -193,14 +193,14 @@ void SGX_Tarvo::OnChatSceneInputFocusSetImplementation(const EVS_RecordT<>& reco
                 !(chat->Applet_GetFlags() & SGX_Applet::FLAG_BEING_DELETED))
                 chat->PresenceChat_SetParticipantState(SGX_PresenceChat::PS_INACTIVE);
     }
-    _ActiveApplet.ActiveApplet_ShowChatScene(room->ChatScene_GetSceneId(), 0, 0, nullptr);
+    m_ActiveApplet.ActiveApplet_ShowChatScene(room->ChatScene_GetSceneId(), 0, 0, nullptr);
 }
 
 // ---- private chats ----
 
 void SGX_Tarvo::Tarvo_AddBuddyChatTab(const SGD_User& buddy)
 {
-    SGS_Tarvo* menu = _MainMenu.Get();
+    SGS_Tarvo* menu = m_MainMenu.Get();
     if (!menu) return;
     const Text picture = buddy.m_ImageURL.StringMemory_IsEmpty() ? Text(buddy.m_AvatarId) : buddy.m_ImageURL;
     menu->Tarvo_AddChatTab(buddy.m_UserId, buddy.m_Name, picture, -1);
@@ -211,19 +211,19 @@ void SGX_Tarvo::OnChatSessionStartedImplementation(const EVS_RecordT<int32_t>& r
     const int32_t buddyId = record.Arg<0>();
     SGX_PresenceChat* chat = AsChat(SenderApplet(record));
     if (!chat) chat = FindPresenceChat(buddyId);
-    if (_MainMenu.Get() && chat && (chat->PresenceChat_GetFlags() & SGX_PresenceChat::PC_SESSION_RUNNING))
+    if (m_MainMenu.Get() && chat && (chat->PresenceChat_GetFlags() & SGX_PresenceChat::PC_SESSION_RUNNING))
     {
         SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
         if (SGD_User* buddy = presence ? SGP_Roster::Roster_FindBuddy(presence->Presence_GetRoster(), buddyId) : nullptr)
             Tarvo_AddBuddyChatTab(*buddy);
     }
     Tarvo_UpdateUserApplet(nullptr);
-    HideChatBalloons(_PopupEvents.Get(), buddyId);
+    HideChatBalloons(m_PopupEvents.Get(), buddyId);
 }
 
 void SGX_Tarvo::OnChatSessionStoppedImplementation(const EVS_RecordT<>& record)
 {
-    if (SGS_Tarvo* menu = _MainMenu.Get())
+    if (SGS_Tarvo* menu = m_MainMenu.Get())
         if (SGX_Applet* applet = SenderApplet(record))
             menu->Tarvo_RemoveChatTab(Tarvo_GetBuddyIdFromName(MOS_StringTemp(applet->Node_GetName())));
     Tarvo_UpdateUserApplet(nullptr);
@@ -245,9 +245,9 @@ void SGX_Tarvo::OnAppletGetsDeletedImplementation(const EVS_RecordT<SGX_Applet*>
             presence->Presence_RequestObserveEnd(chat->PresenceChat_GetBuddyId() > 0 ? chat->PresenceChat_GetBuddyId()
                                                                                      : buddyId);
     if (!RTTI_IsKindOf(applet, SGX_User::GetStaticClass())) Tarvo_UpdateUserApplet(applet);
-    if (applet && applet == _StreamApplet.Get())
-        if (SGI_SoundSample* sample = _StreamSample.Get()) sample->Sample_Stop(0, 1);
-    if (SGS_Tarvo* menu = _MainMenu.Get())
+    if (applet && applet == m_StreamApplet.Get())
+        if (SGI_SoundSample* sample = m_StreamSample.Get()) sample->Sample_Stop(0, 1);
+    if (SGS_Tarvo* menu = m_MainMenu.Get())
     {
         if (AsRoom(applet))
             menu->Tarvo_RefreshTabs();
@@ -262,8 +262,8 @@ void SGX_Tarvo::OnAppletGetsDeletedImplementation(const EVS_RecordT<SGX_Applet*>
 
 void SGX_Tarvo::OnTarvoMenuUserTabClickedImplementation(const EVS_RecordT<>&)
 {
-    if (!_UserApplet.Get()) return;
-    _ActiveApplet.ActiveApplet_ShowUser(0, -1, 0, 1, nullptr);
+    if (!m_UserApplet.Get()) return;
+    m_ActiveApplet.ActiveApplet_ShowUser(0, -1, 0, 1, nullptr);
     if (SGI_InterfaceController* ui = SGI_GetInterfaceController())
     {
         ui->HideDjBrowser.Event_Fire();
@@ -282,8 +282,8 @@ void SGX_Tarvo::OnTarvoMenuSceneTabClickedImplementation(const EVS_RecordT<int32
         return;
     }
     if (room->ChatScene_GetFlags() & SGX_ChatScene::CS_SYNCHRONISED)
-        room->ChatScene_HandleInput(Text(u"RoomScrollEnd"), Text());
-    _ActiveApplet.ActiveApplet_ShowChatScene(room->ChatScene_GetSceneId(), 0, 1, nullptr);
+        room->ChatScene_HandleInput(SGS_MenuCommand::ROOM_SCROLL_END, Text());
+    m_ActiveApplet.ActiveApplet_ShowChatScene(room->ChatScene_GetSceneId(), 0, 1, nullptr);
     if (SGI_InterfaceController* ui = SGI_GetInterfaceController()) ui->ShowDjBrowser.Event_Fire();
 }
 
@@ -314,19 +314,19 @@ void SGX_Tarvo::OnTarvoMenuChatTabClickedImplementation(const EVS_RecordT<int32_
             RoomLog(RTTI_Class::LOG_ERROR, method, WithNumber(u"chat not found: ", id));
             return;
         }
-        chat->PresenceChat_HandleOverlayCommand(Text(u"ChatScrollEnd"), Text());
-        _ActiveApplet.ActiveApplet_ShowPresenceChat(id, 0, 1, nullptr);
+        chat->PresenceChat_HandleOverlayCommand(SGS_MenuCommand::CHAT_SCROLL_END, Text());
+        m_ActiveApplet.ActiveApplet_ShowPresenceChat(id, 0, 1, nullptr);
     }
     else
     {
-        if (!_PreviewApplet.Get())
+        if (!m_PreviewApplet.Get())
         {
             RoomLog(RTTI_Class::LOG_ERROR, method, Text(u"preview applet not found"));
             return;
         }
-        _ActiveApplet.ActiveApplet_ShowNamedApplet(Text(u"previewapplet"), 0, 1, nullptr);
+        m_ActiveApplet.ActiveApplet_ShowNamedApplet(Text(u"previewapplet"), 0, 1, nullptr);
     }
-    HideChatBalloons(_PopupEvents.Get(), id);
+    HideChatBalloons(m_PopupEvents.Get(), id);
     if (SGI_InterfaceController* ui = SGI_GetInterfaceController())
     {
         ui->HideDjBrowser.Event_Fire();
@@ -346,12 +346,12 @@ void SGX_Tarvo::OnTarvoMenuChatTabClosedImplementation(const EVS_RecordT<int32_t
             RoomLog(RTTI_Class::LOG_ERROR, method, WithNumber(u"chat not found: ", id));
             return;
         }
-        chat->PresenceChat_HandleOverlayCommand(Text(u"QuitChat"), Text());
+        chat->PresenceChat_HandleOverlayCommand(SGS_MenuCommand::QUIT_CHAT, Text());
         if (SGP_PresenceController* presence = SGP_PresenceController::GetInstance())
             presence->Presence_RequestObserveEnd(id);
         return;
     }
-    SGX_Applet* preview = _PreviewApplet.Get();
+    SGX_Applet* preview = m_PreviewApplet.Get();
     if (!preview)
     {
         RoomLog(RTTI_Class::LOG_ERROR, method, Text(u"preview applet not found"));
@@ -363,7 +363,7 @@ void SGX_Tarvo::OnTarvoMenuChatTabClosedImplementation(const EVS_RecordT<int32_t
 void SGX_Tarvo::OnBackGroundPickedImplementation(const EVS_RecordT<SGS_ScenePick::BUTTON_TYPE>& record)
 {
     const int32_t button = record.Arg<0>();
-    SGS_MaxiBrowser* panel = _MaxiBrowser.Get();
+    SGS_MaxiBrowser* panel = m_MaxiBrowser.Get();
     const bool open = panel && (panel->MaxiBrowser_IsOpen() || panel->Menu_IsShown());
     if (!(button == SGS_ScenePick::BT_RIGHT || (button == SGS_ScenePick::BT_LEFT && open))) return;
     if (SGS_Member::GetExclusiveInputMember().Get()) return;
@@ -440,7 +440,7 @@ void SGX_Tarvo::OnPlayAnimRequestReceivedImplementation(const EVS_RecordT<int32_
 void SGX_Tarvo::OnToFrontReceivedImplementation(const EVS_RecordT<>&)
 {
     Applet_SetInputFocus(1);
-    if (SGS_Tarvo* menu = _MainMenu.Get()) menu->Menu_Show(1, 0, 0.2f);
+    if (SGS_Tarvo* menu = m_MainMenu.Get()) menu->Menu_Show(1, 0, 0.2f);
     if (SGX_AppletController* applets = Applet_GetController()) applets->AppletController_ClearInputFocus();
 }
 

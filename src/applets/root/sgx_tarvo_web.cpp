@@ -126,7 +126,7 @@ void SGX_Tarvo::OnOpenTarvoWebsiteInWebBrowserImplementation(const EVS_RecordT<T
         Tarvo_OpenExternal(address);
         return;
     }
-    if (SGS_MaxiBrowser* panel = _MaxiBrowser.Get())
+    if (SGS_MaxiBrowser* panel = m_MaxiBrowser.Get())
     {
         NET_WebBrowserCef* browser = panel->WebBrowser_GetBrowser();
         const Text current = browser ? browser->GetCurrentURL() : Text();
@@ -135,21 +135,21 @@ void SGX_Tarvo::OnOpenTarvoWebsiteInWebBrowserImplementation(const EVS_RecordT<T
             panel->Menu_Show(1, 1, 0.2f);
         else
             panel->MaxiBrowser_Open(address);
-        if (SGS_Tarvo* menu = _MainMenu.Get()) menu->Tarvo_ShowBrowserControls(1);
+        if (SGS_Tarvo* menu = m_MainMenu.Get()) menu->Tarvo_ShowBrowserControls(1);
         return;
     }
     SGS_Scene* scene = Applet_GetScene();
     if (!scene) return;
     auto* panel = scene->CreateMember<SGS_MaxiBrowser>(flag == 0 ? u"1" : u"0", nullptr, 0);
-    _MaxiBrowser.Reference_Assign(panel);
+    m_MaxiBrowser.Reference_Assign(panel);
     if (!panel) return;
     panel->MaxiBrowser_Start(address, flag == 0 ? 4 : 0, 1, 1);
-    if (!_MaxiBrowser.Get()) return;
+    if (!m_MaxiBrowser.Get()) return;
     Connect(TH_MAXI_BROWSER_OPENED_CLOSED, panel, panel->MaxiBrowserOpenedClosed,
             &SGX_Tarvo::OnMaxiBrowserOpenedClosedImplementation);
     Connect(TH_UPDATE_BROWSER_CONTROLS, panel, panel->UpdateBrowserControls,
             &SGX_Tarvo::OnUpdateBrowserControlsImplementation);
-    if (SGS_Tarvo* menu = _MainMenu.Get()) menu->Tarvo_ShowBrowserControls(1);
+    if (SGS_Tarvo* menu = m_MainMenu.Get()) menu->Tarvo_ShowBrowserControls(1);
 }
 
 void SGX_Tarvo::OnOpenInWebBrowserSecureImplementation(const EVS_RecordT<Text, int32_t>& record)
@@ -167,10 +167,10 @@ void SGX_Tarvo::OnOpenInWebBrowserSecureImplementation(const EVS_RecordT<Text, i
     {
         SGS_Scene* scene = Applet_GetScene();
         if (!scene) return;
-        _ExternalUrl = address;
-        _ExternalWebsiteBox.Reference_Assign(
+        m_ExternalUrl = address;
+        m_ExternalWebsiteBox.Reference_Assign(
             scene->CreateMember<SGS_MessageBox>(u"openexternalwebsite", nullptr, 1));
-        SGS_MessageBox* box = _ExternalWebsiteBox.Get();
+        SGS_MessageBox* box = m_ExternalWebsiteBox.Get();
         if (!box) return;
         PIG_Point centre{0, 0};
         if (DOB_Screen* screen = DOB_Screen::Screen_GetInstance())
@@ -199,14 +199,14 @@ void SGX_Tarvo::OnOpenInWebBrowserSecureImplementation(const EVS_RecordT<Text, i
 void SGX_Tarvo::OnSelectedOpenExternalWebsiteImplementation(const EVS_RecordT<int32_t>& record)
 {
     Disconnect(TH_SELECTED_OPEN_EXTERNAL_WEBSITE);
-    Tarvo_DeleteNode(_ExternalWebsiteBox.Get());
-    _ExternalWebsiteBox.Reference_Assign(nullptr);
-    if (record.Arg<0>() == 0) Tarvo_OpenExternal(_ExternalUrl);
+    Tarvo_DeleteNode(m_ExternalWebsiteBox.Get());
+    m_ExternalWebsiteBox.Reference_Assign(nullptr);
+    if (record.Arg<0>() == 0) Tarvo_OpenExternal(m_ExternalUrl);
 }
 
 void SGX_Tarvo::OnShowHideWebBrowserImplementation(const EVS_RecordT<int32_t>& record)
 {
-    SGS_MaxiBrowser* panel = _MaxiBrowser.Get();
+    SGS_MaxiBrowser* panel = m_MaxiBrowser.Get();
     if (record.Arg<0>() == 0)
     {
         if (panel && panel->Menu_IsShown()) panel->Menu_Hide(0.2f, 0.0f);
@@ -223,23 +223,23 @@ void SGX_Tarvo::OnShowHideWebBrowserImplementation(const EVS_RecordT<int32_t>& r
 
 void SGX_Tarvo::OnHideWebBrowserImplementation(const EVS_RecordT<>&)
 {
-    if (SGS_MaxiBrowser* panel = _MaxiBrowser.Get()) panel->Menu_Hide(0.2f, 0.0f);
+    if (SGS_MaxiBrowser* panel = m_MaxiBrowser.Get()) panel->Menu_Hide(0.2f, 0.0f);
 }
 
 void SGX_Tarvo::OnFocusWebBrowserImplementation(const EVS_RecordT<>&)
 {
-    if (SGS_MaxiBrowser* panel = _MaxiBrowser.Get()) panel->Menu_BringToFront(1, 1);
+    if (SGS_MaxiBrowser* panel = m_MaxiBrowser.Get()) panel->Menu_BringToFront(1, 1);
 }
 
 void SGX_Tarvo::OnMaxiBrowserOpenedClosedImplementation(const EVS_RecordT<int32_t>& record)
 {
-    if (SGS_Tarvo* menu = _MainMenu.Get()) menu->Tarvo_ShowBrowserControls(record.Arg<0>());
+    if (SGS_Tarvo* menu = m_MainMenu.Get()) menu->Tarvo_ShowBrowserControls(record.Arg<0>());
 }
 
 void SGX_Tarvo::OnUpdateBrowserControlsImplementation(const EVS_RecordT<int32_t, int32_t, int32_t>& record)
 {
-    SGS_Tarvo* menu = _MainMenu.Get();
-    SGS_MaxiBrowser* panel = _MaxiBrowser.Get();
+    SGS_Tarvo* menu = m_MainMenu.Get();
+    SGS_MaxiBrowser* panel = m_MaxiBrowser.Get();
     if (menu && panel && panel->Menu_IsShown())
         menu->Tarvo_SetBrowserNavigation(record.Arg<0>(), record.Arg<1>(), record.Arg<2>());
 }
@@ -253,7 +253,7 @@ void SGX_Tarvo::OnShowWebBrowserImplementation(const EVS_RecordT<SGS_BrowserPara
     PIG_Point position{0, 0};
     if (params.placement == 1)
     {
-        if (SGS_Tarvo* menu = _MainMenu.Get())
+        if (SGS_Tarvo* menu = m_MainMenu.Get())
         {
             menu->Menu_GetScreenPosition(position, 0, 1);
             position.x += 24;

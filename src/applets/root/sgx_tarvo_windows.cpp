@@ -86,7 +86,7 @@ SGX_PresenceChat* SGX_Tarvo::Tarvo_CreatePresenceChat(int32_t buddyId, int32_t c
                     &SGX_Tarvo::OnPresenceChatInputFocusSetImplementation);
         chat->PresenceChat_Start(buddyId, closeOnQuit, position);
     }
-    _ActiveApplet.ActiveApplet_Update();
+    m_ActiveApplet.ActiveApplet_Update();
     return chat->Applet_IsBeingDeleted() ? nullptr : chat;
 }
 
@@ -97,12 +97,12 @@ void SGX_Tarvo::OnObserveUserStartImplementation(const EVS_RecordT<int32_t>& rec
         presence ? SGP_Roster::Roster_FindBuddy(presence->Presence_GetRoster(), record.Arg<0>()) : nullptr;
     if (!buddy) return;
     Tarvo_CreatePresenceChat(buddy->m_UserId, 1, nullptr);
-    _ActiveApplet.ActiveApplet_Update();
+    m_ActiveApplet.ActiveApplet_Update();
 }
 
 void SGX_Tarvo::Tarvo_ShowBuddyAvatar(int32_t userId, const Text& setupText)
 {
-    if (!_ActiveApplet.ActiveApplet_IsPresenceChatActive(userId))
+    if (!m_ActiveApplet.ActiveApplet_IsPresenceChatActive(userId))
         SGX_PresenceChat::PresenceChat_SetSetupData(userId, setupText);
     if (SGP_PresenceController* presence = SGP_PresenceController::GetInstance())
         presence->Presence_RequestObserveStart(userId);
@@ -150,7 +150,7 @@ void SGX_Tarvo::OnScrollButtonsNeedUpdateImplementation(const EVS_RecordT<>&)
 
 int32_t SGX_Tarvo::Tarvo_ShowTextEvent(const Text& text, int32_t key)
 {
-    if (SGS_PopupEvents* popups = _PopupEvents.Get()) popups->PopupEvents_ShowText(key, text);
+    if (SGS_PopupEvents* popups = m_PopupEvents.Get()) popups->PopupEvents_ShowText(key, text);
     return key;
 }
 
@@ -165,8 +165,8 @@ SGS_Menu* SGX_Tarvo::Tarvo_CreateContextMenu(int32_t kind)
         if (auto* factory = static_cast<DAB_Factory*>(node->Node_GetListOwner()))
             factory->Factory_DeleteNode(&node, 0, 0);
     };
-    SGS_Menu* current = _ContextMenu.Get();
-    _ContextMenu.Reference_Assign(nullptr);
+    SGS_Menu* current = m_ContextMenu.Get();
+    m_ContextMenu.Reference_Assign(nullptr);
     remove(current);
     SGS_Scene* scene = Applet_GetScene();
     if (!scene || kind < 0 || kind >= int32_t(std::size(kClasses))) return nullptr;
@@ -177,18 +177,18 @@ SGS_Menu* SGX_Tarvo::Tarvo_CreateContextMenu(int32_t kind)
     SGS_Member* member = scene->Scene_CreateMember(className, name, scene->Scene_GetMemberNode());
     if (!RTTI_IsKindOf(member, SGS_Menu::GetStaticClass())) return nullptr;
     auto* menu = static_cast<SGS_Menu*>(member);
-    _ContextMenu.Reference_Assign(menu);
+    m_ContextMenu.Reference_Assign(menu);
     return menu;
 }
 
 SGS_Menu* SGX_Tarvo::Tarvo_GetCurrentContextMenu() const
 {
-    return _ContextMenu.Get();
+    return m_ContextMenu.Get();
 }
 
 SGS_Menu* SGX_Tarvo::Tarvo_GetMainMenu() const
 {
-    return _MainMenu.Get();
+    return m_MainMenu.Get();
 }
 
 void SGX_Tarvo::Tarvo_CreateItemInfo(DAB_Node* templateNode, DAB_Node* data, SGD_ChatSceneController* room,
@@ -284,10 +284,10 @@ void SGX_Tarvo::Tarvo_CreateUserGallery(uint32_t tab, int32_t toggle, int32_t it
         TarvoLog(RTTI_Class::LOG_WARN, "SGX_Tarvo::Tarvo_CreateUserGallery", Text(u"illegal tab"));
         return;
     }
-    SGS_UserGallery* gallery = _UserGallery.Get();
+    SGS_UserGallery* gallery = m_UserGallery.Get();
     if (toggle == 1 && gallery && gallery->Gallery_GetObserver().GetActiveTab() == int32_t(tab))
     {
-        DAB_GarbageReferencedNode(_UserGallery);
+        DAB_GarbageReferencedNode(m_UserGallery);
         return;
     }
     SGS_Scene* scene = Applet_GetScene();
@@ -295,7 +295,7 @@ void SGX_Tarvo::Tarvo_CreateUserGallery(uint32_t tab, int32_t toggle, int32_t it
     {
         gallery = scene ? scene->CreateMember<SGS_UserGallery>(MOS_StringTemp(u"0"), nullptr, 0) : nullptr;
         if (!gallery) return;
-        _UserGallery.Reference_Assign(gallery);
+        m_UserGallery.Reference_Assign(gallery);
         gallery->UserGallery_Start(PIG_Point{0, 0});
     }
     if (itemId == -1)
@@ -343,13 +343,13 @@ void SGX_Tarvo::OnShowItemInUserGalleryImplementation(const EVS_RecordT<int32_t>
 
 void SGX_Tarvo::OnShowSnapshotMenuImplementation(const EVS_RecordT<Text>& record)
 {
-    if (SGX_SnapShot* snapShot = _SnapShotApplet.Get()) snapShot->SnapShot_ShowMenu(1, record.Arg<0>());
+    if (SGX_SnapShot* snapShot = m_SnapShotApplet.Get()) snapShot->SnapShot_ShowMenu(1, record.Arg<0>());
     if (SGI_InterfaceController* ui = SGI_GetInterfaceController()) ui->HideWebBrowser.Event_Fire();
 }
 
 void SGX_Tarvo::OnShowSnapshotMenuWithImageImplementation(const EVS_RecordT<MOS_FileName>& record)
 {
-    if (SGX_SnapShot* snapShot = _SnapShotApplet.Get())
+    if (SGX_SnapShot* snapShot = m_SnapShotApplet.Get())
         snapShot->SnapShot_ShowMenuWithImage(record.Arg<0>().FileName_GetFullName());
     if (SGI_InterfaceController* ui = SGI_GetInterfaceController()) ui->HideWebBrowser.Event_Fire();
 }

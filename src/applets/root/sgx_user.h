@@ -19,6 +19,7 @@ public:
     ~SGX_User() override;
 
     int32_t Applet_GetType() const override { return 1; }
+    KIND MainMenuApplet_GetKind() const override { return KIND_USER; }
     int32_t Applet_AllowsPrintScreen() override { return 1; }
     int32_t Applet_SupportsArc() override { return 1; }
     // Deletes the open avatar menu, then the base's deactivate.

@@ -105,6 +105,20 @@ enum class PictureFormat
 
 class View;
 
+// A drop-down list that the page opened: its box in the view, the item chosen (-1: none) and the
+// items' texts.
+struct SelectItem
+{
+    std::string text;
+    bool disabled = false;
+};
+struct SelectList
+{
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    int32_t selected = -1;
+    std::vector<SelectItem> items;
+};
+
 // The owner's side of a view. Every text is bounded, well-formed UTF-8. Data passed as spans and
 // views is valid during the call only. A listener that ends before its view is no longer called:
 // its views forget it (main thread).
@@ -137,6 +151,9 @@ public:
     virtual void OnLoadError(View&, int32_t /*code*/, std::string_view /*text*/, std::string_view /*url*/) {}
     // A plain link click in the main frame, stopped: the owner decides.
     virtual void OnLinkClicked(View&, std::string_view /*url*/) {}
+    // A drop-down list of the main frame was clicked open; the browser shows none: the owner draws
+    // the list and answers with ChooseListItem.
+    virtual void OnListOpened(View&, const SelectList& /*list*/) {}
     // The page asked for a new window; none was opened. url is never empty.
     virtual void OnPopupRequested(View&, std::string_view /*url*/) {}
     // 0 abnormal end, 1 killed, 2 crashed, 3 out of memory.
@@ -199,6 +216,10 @@ public:
     // wheelDelta: Windows' sign (positive moves the page up).
     bool SendMouse(MouseKind kind, int32_t x, int32_t y, bool leftHeld, int32_t wheelDelta = 0);
     bool SendKey(const KeyEvent& key);
+    // The answer to the last OnListOpened: the index of the item chosen, or -1 where the list
+    // closed without a choice. Another item than the one chosen before becomes the list's value,
+    // and the page gets its input and change events; a disabled item is no choice.
+    bool ChooseListItem(int32_t index);
     // The page runs its unload handlers; OnClosed follows inside Pump.
     bool Close();
 

@@ -1,6 +1,6 @@
 // The two scripts that every document of a view runs before its own: the page object qxClient in
 // the page world of the top frame, and the layer's own world (cursor, tooltip, plain link
-// clicks). "@BINDING@" stands for the view's binding of each world.
+// clicks, drop-down lists). "@BINDING@" stands for the view's binding of each world.
 #include "port/browser/browser_view.h"
 
 namespace port::browser
@@ -87,6 +87,22 @@ constexpr std::string_view kOwnWorld = R"js((function () {
     e.preventDefault();
     report('link', href);
   }, true);
+  // A drop-down list opens in the owner's drawing, not the browser's (which shows none here).
+  let openList = null;
+  document.addEventListener('mousedown', (e) => {
+    if (e.button !== 0) return;
+    const el = e.target instanceof Element ? e.target.closest('select') : null;
+    if (!el || el.disabled || el.multiple || el.size > 1) return;
+    e.preventDefault();
+    el.focus();
+    openList = el;
+    const r = el.getBoundingClientRect();
+    const items = Array.from(el.options).slice(0, 4096).map((o) =>
+      [o.label, o.disabled || (o.parentElement instanceof HTMLOptGroupElement && o.parentElement.disabled)]);
+    const chosen = el.selectedIndex < items.length ? el.selectedIndex : -1;
+    report('select', {x: Math.round(r.left), y: Math.round(r.top), w: Math.round(r.width),
+                      h: Math.round(r.height), s: chosen, i: items});
+  }, true);
   let title = null;
   const checkTitle = () => { const t = document.title; if (t !== title) { title = t; report('title', t); } };
   new MutationObserver(checkTitle).observe(document, {childList: true, subtree: true, characterData: true});
@@ -98,7 +114,17 @@ constexpr std::string_view kOwnWorld = R"js((function () {
         return a.value.substring(a.selectionStart, a.selectionEnd);
       return String(getSelection());
     },
-    blur: () => { if (document.activeElement) document.activeElement.blur(); return ''; }
+    blur: () => { if (document.activeElement) document.activeElement.blur(); return ''; },
+    choose: (i) => {
+      const el = openList;
+      openList = null;
+      if (!el || !el.isConnected || !(i >= 0 && i < el.options.length) || el.options[i].disabled) return '';
+      if (el.selectedIndex === i) return '';
+      el.selectedIndex = i;
+      el.dispatchEvent(new Event('input', {bubbles: true, composed: true}));
+      el.dispatchEvent(new Event('change', {bubbles: true}));
+      return '';
+    }
   };
 })();)js";
 

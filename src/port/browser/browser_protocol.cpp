@@ -452,6 +452,30 @@ bool ReadWorldReport(std::string_view payload, WorldReport* out)
                                      : WorldReport::kTitle;
         return GetString(j, "v", &out->text);
     }
+    if (kind == "select")
+    {
+        out->kind = WorldReport::kSelect;
+        const json* v = GetObject(j, "v");
+        SelectList& list = out->select;
+        if (!v || !GetInteger(*v, "x", &list.x) || !GetInteger(*v, "y", &list.y) ||
+            !GetInteger(*v, "w", &list.width) || !GetInteger(*v, "h", &list.height) ||
+            !GetInteger(*v, "s", &list.selected))
+            return false;
+        auto items = v->find("i");
+        if (items == v->end() || !items->is_array() || items->size() > kMaxSelectItems) return false;
+        constexpr int32_t kBound = 1 << 20;
+        if (list.width < 0 || list.height < 0 || list.width > kBound || list.height > kBound || list.x < -kBound ||
+            list.x > kBound || list.y < -kBound || list.y > kBound || list.selected < -1 ||
+            list.selected >= int32_t(items->size()))
+            return false;
+        list.items.clear();
+        for (const json& item : *items)
+        {
+            if (!item.is_array() || item.size() != 2 || !item[0].is_string() || !item[1].is_boolean()) return false;
+            list.items.push_back({item[0].get<std::string>(), item[1].get<bool>()});
+        }
+        return true;
+    }
     return false;
 }
 

@@ -5,6 +5,8 @@
 // and checks them (CheckText) before it hands them up.
 #pragma once
 
+#include "port/browser/browser_host.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
@@ -169,8 +171,11 @@ struct PageCallPayload
 constexpr size_t kMaxPageCallBytes = size_t(1) << 20; // name and data together
 bool ReadPageCall(std::string_view payload, PageCallPayload* out, std::string* why);
 
+constexpr size_t kMaxSelectItems = 4096; // items of a drop-down list (SelectList)
+
 // A report of the layer's own world: {"k": "cursor", "v": n}, {"k": "tip", "v": text},
-// {"k": "link", "v": url}, {"k": "title", "v": text}.
+// {"k": "link", "v": url}, {"k": "title", "v": text}, {"k": "select", "v": {"x", "y", "w", "h":
+// the box, "s": the chosen item, "i": [[text, disabled], ...]}}.
 struct WorldReport
 {
     enum Kind
@@ -179,9 +184,11 @@ struct WorldReport
         kTooltip,
         kLink,
         kTitle,
+        kSelect,
     } kind = kCursor;
     int32_t cursor = 0;
     std::string text;
+    SelectList select;
 };
 bool ReadWorldReport(std::string_view payload, WorldReport* out);
 

@@ -366,6 +366,12 @@ void ViewState::HandleEvent(const Message& m)
                 if (!Clean(&r.text, kMaxTitleUnits, true, "tooltip")) r.text.clear();
                 Tell([t = r.text](ViewListener& l, View& v) { l.OnTooltip(v, t); });
             }
+            else if (r.kind == WorldReport::kSelect)
+            {
+                for (SelectItem& item : r.select.items)
+                    if (!Clean(&item.text, kMaxTitleUnits, true, "list item")) item.text.clear();
+                Tell([list = std::move(r.select)](ViewListener& l, View& v) { l.OnListOpened(v, list); });
+            }
             else if (Clean(&r.text, kMaxUrlBytes, false, "link address") && !r.text.empty())
                 Tell([u = r.text](ViewListener& l, View& v) { l.OnLinkClicked(v, u); });
             return;
@@ -660,6 +666,12 @@ bool View::SetFocus(bool focused)
     TARVO_VIEW_CHECK("SetFocus");
     if (focused) return true; // focus emulation keeps every page focused
     return state_->Evaluate("__qxOwn.blur()", state_->OwnWorldContext(), nullptr);
+}
+
+bool View::ChooseListItem(int32_t index)
+{
+    TARVO_VIEW_CHECK("ChooseListItem");
+    return state_->Evaluate("__qxOwn.choose(" + std::to_string(index) + ")", state_->OwnWorldContext(), nullptr);
 }
 
 bool View::Edit(EditCommand command, std::string_view text)

@@ -35,6 +35,14 @@ namespace
 {
 std::vector<Bus*> g_buses;
 
+// Sockets of other desktop protocols, pumped with the buses.
+struct WatchedSocket
+{
+    int fd;
+    std::function<void()> pump;
+};
+std::vector<WatchedSocket> g_sockets;
+
 // Watches the sockets of the open buses; when one becomes readable it puts the bus event into
 // SDL's queue and waits until the main thread has pumped before it looks again.
 class BusWatcher
@@ -149,6 +157,7 @@ void BusesChanged()
         int fd = -1;
         if (dbus_connection_get_unix_fd(bus->Connection(), &fd) && fd >= 0) fds.push_back(fd);
     }
+    for (const WatchedSocket& s : g_sockets) fds.push_back(s.fd);
     Watcher().Set(fds);
 }
 
@@ -322,7 +331,26 @@ void PumpBuses()
     const std::vector<Bus*> buses = g_buses;
     for (Bus* bus : buses)
         if (std::find(g_buses.begin(), g_buses.end(), bus) != g_buses.end()) bus->Pump();
+    const std::vector<WatchedSocket> sockets = g_sockets;
+    for (const WatchedSocket& s : sockets)
+        if (std::any_of(g_sockets.begin(), g_sockets.end(), [&](const WatchedSocket& w) { return w.fd == s.fd; }))
+            s.pump();
     Watcher().Pumped();
+}
+
+void WatchDesktopSocket(int fd, std::function<void()> pump)
+{
+    StopWatchingDesktopSocket(fd);
+    g_sockets.push_back({fd, std::move(pump)});
+    BusesChanged();
+}
+
+void StopWatchingDesktopSocket(int fd)
+{
+    const auto end = std::remove_if(g_sockets.begin(), g_sockets.end(), [&](const WatchedSocket& s) { return s.fd == fd; });
+    if (end == g_sockets.end()) return;
+    g_sockets.erase(end, g_sockets.end());
+    BusesChanged();
 }
 
 } // namespace port::desktop

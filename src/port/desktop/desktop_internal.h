@@ -4,6 +4,7 @@
 #include "port/desktop/desktop_messages.h"
 
 #include <functional>
+#include <string_view>
 
 namespace port::desktop
 {
@@ -24,6 +25,20 @@ WindowProc ProcOf(WindowHandle window);
 // Puts the bus event into SDL's queue: its translation pumps every open bus (desktop_bus.h).
 // Any thread; false when SDL's queue refuses it.
 bool PostBusEvent();
+// A socket of another desktop protocol (the session manager's), watched with the buses: pump runs
+// on the main thread whenever the buses are pumped after one of them became readable, so it must
+// see for itself whether its socket has something to read. Main thread only.
+void WatchDesktopSocket(int fd, std::function<void()> pump);
+void StopWatchingDesktopSocket(int fd);
+
+// The end of the session (desktop_session.cpp): the window gets the end-of-session messages, once
+// per watch however many watchers announce it (false for the later ones). Main thread only.
+bool EndDesktopSession();
+// The session manager's client (XSMP, desktop_session_manager.cpp), where $SESSION_MANAGER names
+// one: its "Die" ends the session through EndDesktopSession. False where none is named or it cannot
+// be reached (one line logged for the latter, level 2).
+bool ConnectSessionManager(void (*log)(int level, std::string_view line));
+void DisconnectSessionManager();
 
 // Modifier keys as the key messages left them (desktop_messages.cpp); read by IsKeyDown.
 bool ModifierFromMessages(Key key);

@@ -657,11 +657,12 @@ std::uint32_t GetIdleMilliseconds()
 {
     const std::int64_t fixed = g_idleOverrideMs.load();
     if (fixed >= 0) return std::uint32_t(std::min<std::int64_t>(fixed, UINT32_MAX));
-    // On an X display the server counts the input to every program; elsewhere only the window's
-    // own input is known.
+    // On an X display the server counts the input to every program, elsewhere the session's screen
+    // saver may; where neither answers only the window's own input is known.
     const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
     if (driver && std::strcmp(driver, "x11") == 0)
         if (const std::optional<std::uint32_t> desktop = DesktopIdleMilliseconds()) return *desktop;
+    if (const std::optional<std::uint32_t> session = SessionIdleMilliseconds()) return *session;
     const std::int64_t now = port::kernel::MonotonicMilliseconds();
     std::int64_t last = g_lastInputMs.load();
     if (last == INT64_MIN && g_lastInputMs.compare_exchange_strong(last, now)) last = now;

@@ -135,7 +135,8 @@ bool PostWindowMessage(const Message& message);
 void DiscardMessages();
 
 // Milliseconds since the last input: on an X display the last input to any program, as the
-// server counts it (desktop_idle.h); elsewhere since PeekMessage last delivered an input message
+// server counts it, else the session's as its screen saver on the session bus answers
+// (desktop_idle.h); where neither answers, since PeekMessage last delivered an input message
 // (keys, typed text, pointer, buttons, wheel), before the first one since the first call here.
 // Any thread.
 std::uint32_t GetIdleMilliseconds();

@@ -1,6 +1,7 @@
 // Implements desktop_session.h.
 #include "port/desktop/desktop_session.h"
 #include "port/desktop/desktop_bus.h"
+#include "port/desktop/desktop_internal.h"
 #include "port/desktop/desktop_messages.h"
 
 #include <dbus/dbus.h>
@@ -21,11 +22,9 @@ constexpr const char* kLoginManager = "org.freedesktop.login1.Manager";
 struct SessionWatch
 {
     std::unique_ptr<Bus> bus;
-    WindowHandle window = 0;
     SessionLogFunction log = nullptr;
     std::string loginOwner; // the login manager's unique name, from its answer
     int inhibitor = -1;
-    bool ended = false;
     bool missingLogged = false;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
@@ -80,49 +79,72 @@ struct SessionWatch
 
     bool Handle(DBusMessage* message)
     {
-        if (dbus_message_get_type(message) != DBUS_MESSAGE_TYPE_SIGNAL ||
-            !dbus_message_has_interface(message, kLoginManager))
-            return false;
         // Only the manager that answered may end the session.
         const char* sender = dbus_message_get_sender(message);
         if (loginOwner.empty() || !sender || loginOwner != sender) return false;
-        dbus_bool_t start = FALSE;
-        if (!dbus_message_get_args(message, nullptr, DBUS_TYPE_BOOLEAN, &start, DBUS_TYPE_INVALID))
-            return false;
-        if (dbus_message_has_member(message, "PrepareForSleep"))
+        switch (ReadLoginSignal(message))
         {
-            if (start)
-                Release();
-            else
-                Inhibit();
+        case LoginSignal::Other:
+            return false;
+        case LoginSignal::SleepStarts:
+            Release();
+            return true;
+        case LoginSignal::SleepEnded:
+            Inhibit();
+            return true;
+        case LoginSignal::ShutdownStarts:
+            if (EndDesktopSession()) Log(1, "session: the system shuts down; the program ends");
             return true;
         }
-        if (!dbus_message_has_member(message, "PrepareForShutdown") || !start || ended) return false;
-        ended = true;
-        Log(1, "session: the system shuts down; the program ends");
-        PostWindowMessage(Message{window, kWmQueryEndSession, 0, 0, {}});
-        PostWindowMessage(Message{window, kWmEndSession, 1, 0, {}});
-        PostWindowMessage(Message{window, kWmClose, 0, 0, {}});
-        return true;
+        return false;
     }
 };
 
 std::unique_ptr<SessionWatch> g_sessionWatch;
+WindowHandle g_sessionWindow = 0;
+bool g_sessionEnded = false;
 } // namespace
+
+LoginSignal ReadLoginSignal(DBusMessage* message)
+{
+    if (dbus_message_get_type(message) != DBUS_MESSAGE_TYPE_SIGNAL ||
+        !dbus_message_has_interface(message, kLoginManager))
+        return LoginSignal::Other;
+    DBusMessageIter it;
+    if (!dbus_message_iter_init(message, &it) || dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_BOOLEAN)
+        return LoginSignal::Other;
+    dbus_bool_t start = FALSE;
+    dbus_message_iter_get_basic(&it, &start);
+    if (dbus_message_has_member(message, "PrepareForSleep"))
+        return start ? LoginSignal::SleepStarts : LoginSignal::SleepEnded;
+    if (dbus_message_has_member(message, "PrepareForShutdown") && start) return LoginSignal::ShutdownStarts;
+    return LoginSignal::Other;
+}
+
+bool EndDesktopSession()
+{
+    if (g_sessionEnded || !g_sessionWindow) return false;
+    g_sessionEnded = true;
+    PostWindowMessage(Message{g_sessionWindow, kWmQueryEndSession, 0, 0, {}});
+    PostWindowMessage(Message{g_sessionWindow, kWmEndSession, 1, 0, {}});
+    PostWindowMessage(Message{g_sessionWindow, kWmClose, 0, 0, {}});
+    return true;
+}
 
 bool WatchSessionEnd(WindowHandle window, SessionLogFunction log)
 {
-    g_sessionWatch.reset();
+    StopWatchingSessionEnd();
+    g_sessionWindow = window;
+    const bool manager = ConnectSessionManager(log);
     std::string error;
     std::unique_ptr<Bus> bus = Bus::Open(BusKind::System, error);
     if (!bus)
     {
         if (log) log(2, "session: no system bus (" + error + "); a shutdown is not waited for");
-        return false;
+        return manager;
     }
     auto watch = std::make_unique<SessionWatch>();
     watch->bus = std::move(bus);
-    watch->window = window;
     watch->log = log;
     SessionWatch* w = watch.get();
     watch->bus->SetHandler([w](DBusMessage* m) { return w->Handle(m); });
@@ -137,6 +159,9 @@ bool WatchSessionEnd(WindowHandle window, SessionLogFunction log)
 void StopWatchingSessionEnd()
 {
     g_sessionWatch.reset();
+    DisconnectSessionManager();
+    g_sessionWindow = 0;
+    g_sessionEnded = false;
 }
 
 } // namespace port::desktop

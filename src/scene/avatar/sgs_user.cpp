@@ -6,12 +6,13 @@
 #include "base/mat_matrix3.h"
 #include "data/dab_factory.h"
 #include "platform/app_memorys.h"
-#include "scene/avatar/sgs_visual_data.h"
 #include "scene/ady_body.h"
+#include "scene/avatar/sgs_visual_data.h"
 #include "scene/behaviors/sgs_behavior_manager.h"
 #include "scene/embeds/emb_animation.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/sgs_camera.h"
+#include "scene/sgs_presence_view.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_label.h"
 #include "scene/sgs_scene_services.h"
@@ -49,8 +50,8 @@ bool AvatarIsZero(const MAT_Vector3& v)
 
 int32_t AvatarOwnId(int32_t& id)
 {
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    return services.ownUserId ? services.ownUserId(id) : 0;
+    SGS_PresenceView* view = SGS_PresenceView::Role_Get();
+    return view ? view->PresenceView_GetOwnUserId(id) : 0;
 }
 } // namespace
 
@@ -94,10 +95,10 @@ void SGS_User::User_Start(DAB_Node* visualData, DAB_Node* userData, int32_t inRo
     m_UserFlags &= ~uint32_t(UF_PREPARED_ONCE | UF_SCREENSHOT_FIRED);
     Visual_SetData(visualData, 2, 0);
 
-    const SGS_SceneServices& services = SGS_GetSceneServices();
     const int32_t userId = User_GetUserId();
-    if (services.isIgnored)
-        m_UserFlags = services.isIgnored(userId) ? (m_UserFlags | UF_IGNORED) : (m_UserFlags & ~uint32_t(UF_IGNORED));
+    SGS_PresenceView* view = SGS_PresenceView::Role_Get();
+    if (const int32_t ignored = view ? view->PresenceView_IsIgnored(userId) : -1; ignored >= 0)
+        m_UserFlags = ignored ? (m_UserFlags | UF_IGNORED) : (m_UserFlags & ~uint32_t(UF_IGNORED));
     int32_t ownId = -1;
     const bool own = userId != -1 && AvatarOwnId(ownId) && ownId == userId;
     m_VisualFlags = own ? (m_VisualFlags | VF_OWN) : (m_VisualFlags & ~uint32_t(VF_OWN));
@@ -171,10 +172,10 @@ void SGS_User::User_Connect()
     }
     EVS_Connect(m_Graph.ChildChained, &m_Graph, this, m_UserHandlers[UH_CHILD_CHAINED],
                 &SGS_User::OnChildChainedImplementation);
-    const SGS_SceneServices& services = SGS_GetSceneServices();
+    SGS_PresenceView* view = SGS_PresenceView::Role_Get();
     RTTI_Node* presence = nullptr;
     if (EVS_EventT<int32_t, int32_t>* ignore =
-            services.buddyIgnoreStateChanged ? services.buddyIgnoreStateChanged(presence) : nullptr)
+            view ? view->PresenceView_GetBuddyIgnoreStateChanged(presence) : nullptr)
         EVS_Connect(*ignore, presence, this, m_UserHandlers[UH_BUDDY_IGNORE],
                     &SGS_User::OnBuddyIgnoreStateChangedImplementation);
 }

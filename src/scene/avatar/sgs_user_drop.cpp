@@ -4,7 +4,9 @@
 #include "scene/avatar/sgs_user.h"
 
 #include "scene/avatar/sgs_visual_data.h"
+#include "scene/sgs_presence_view.h"
 #include "scene/sgs_scene.h"
+#include "scene/sgs_scene_events.h"
 #include "scene/sgs_scene_services.h"
 #include "scene/sgs_scene_window.h"
 
@@ -79,11 +81,12 @@ int32_t SGS_User::User_HandleDragLabel(SGS_SceneDragLabel* label, SGS_Member*, i
 {
     SGS_UserData* receiver = User_GetUserData();
     if (!receiver || !label) return 0;
-    const SGS_SceneServices& services = SGS_GetSceneServices();
+    SGS_PresenceView* view = SGS_PresenceView::Role_Get();
+    SGS_SceneEvents* events = SGS_SceneEvents::Role_Get();
     const int32_t pull = label->DragLabel_GetKind();
     const int32_t id = label->DragLabel_GetId();
     int32_t ownId = -1;
-    const bool own = services.ownUserId && services.ownUserId(ownId) && ownId == receiver->UserData_GetId();
+    const bool own = view && view->PresenceView_GetOwnUserId(ownId) && ownId == receiver->UserData_GetId();
 
     if (own)
     {
@@ -106,7 +109,7 @@ int32_t SGS_User::User_HandleDragLabel(SGS_SceneDragLabel* label, SGS_Member*, i
         case 5:
         case 9:
         {
-            SGS_VisualItem* item = services.findOwnedItem ? services.findOwnedItem(id) : nullptr;
+            SGS_VisualItem* item = view ? view->PresenceView_FindOwnedItem(id) : nullptr;
             if (!item)
             {
                 if (!touchOnly) DropLogNotOwned(this, u"dropped item not owned: ", id);
@@ -118,7 +121,7 @@ int32_t SGS_User::User_HandleDragLabel(SGS_SceneDragLabel* label, SGS_Member*, i
         case 7:
         {
             int32_t templateId = -1, model = 0;
-            if (!services.findOwnedAnimation || !services.findOwnedAnimation(id, templateId, model))
+            if (!view || !view->PresenceView_FindOwnedAnimation(id, templateId, model))
             {
                 if (!touchOnly) DropLogNotOwned(this, u"dropped animation not owned: ", id);
                 return 0;
@@ -134,7 +137,7 @@ int32_t SGS_User::User_HandleDragLabel(SGS_SceneDragLabel* label, SGS_Member*, i
     }
 
     // Another user's avatar: the own user gives or invites.
-    SGS_UserData* ownUser = services.ownUser ? services.ownUser() : nullptr;
+    SGS_UserData* ownUser = view ? view->PresenceView_GetOwnUser() : nullptr;
     if (!ownUser) return 2;
     const int32_t receiverId = receiver->UserData_GetId();
     switch (pull)
@@ -142,10 +145,9 @@ int32_t SGS_User::User_HandleDragLabel(SGS_SceneDragLabel* label, SGS_Member*, i
     case 2:
     {
         int32_t state = -1;
-        if (!DropIsOnline(ownUser) || !services.findBuddy || !services.findBuddy(receiverId, state)) return 2;
-        if (!services.buddyStatus || services.buddyStatus(receiverId) != 1 || state < 1 || state == 3)
-            return 2;
-        if (!touchOnly && services.sendRoomInvitation) services.sendRoomInvitation(receiverId, id);
+        if (!DropIsOnline(ownUser) || !view->PresenceView_FindBuddy(receiverId, state)) return 2;
+        if (view->PresenceView_GetBuddyStatus(receiverId) != 1 || state < 1 || state == 3) return 2;
+        if (!touchOnly) view->PresenceView_SendRoomInvitation(receiverId, id);
         return 1;
     }
     case 3:
@@ -153,20 +155,20 @@ int32_t SGS_User::User_HandleDragLabel(SGS_SceneDragLabel* label, SGS_Member*, i
     case 9:
     {
         if (ownUser->UserData_GetGivePermission() != 1 || !DropIsOnline(receiver)) return 2;
-        SGS_VisualItem* item = services.findOwnedItem ? services.findOwnedItem(id) : nullptr;
+        SGS_VisualItem* item = view ? view->PresenceView_FindOwnedItem(id) : nullptr;
         if (!item) return 2;
         const int32_t model = item->VisualItem_GetModelNumber();
         if (model > 0 && model != receiver->UserData_GetModelNumber()) return 2;
-        if (!touchOnly && services.giveExisting) services.giveExisting(1, id, receiver);
+        if (!touchOnly && events) events->SceneEvents_GiveExisting(1, id, receiver);
         return 1;
     }
     case 7:
     {
         if (ownUser->UserData_GetGivePermission() != 1 || !DropIsOnline(receiver)) return 2;
         int32_t templateId = -1, model = 0;
-        if (!services.findOwnedAnimation || !services.findOwnedAnimation(id, templateId, model)) return 2;
+        if (!view || !view->PresenceView_FindOwnedAnimation(id, templateId, model)) return 2;
         if (model != receiver->UserData_GetModelNumber()) return 2;
-        if (!touchOnly && services.giveExisting) services.giveExisting(0, id, receiver);
+        if (!touchOnly && events) events->SceneEvents_GiveExisting(0, id, receiver);
         return 1;
     }
     case 4:
@@ -180,12 +182,11 @@ int32_t SGS_User::User_HandleDragLabel(SGS_SceneDragLabel* label, SGS_Member*, i
         if (DropCheckPurchase(pull, shop, ownUser, receiver) != 1) return 2;
         if (touchOnly) return 1;
         // Too few credits still count as accepted: the shop tells the user instead of giving.
+        if (!events) return 1;
         if (ownUser->UserData_GetCredits() >= shop->ShopTemplate_GetPrice())
-        {
-            if (services.giveNew) services.giveNew(shop, receiver);
-        }
-        else if (services.fireEvent)
-            services.fireEvent(MOS_StringTemp(u"NotEnoughTarvoCash"));
+            events->SceneEvents_GiveNew(shop, receiver);
+        else
+            events->SceneEvents_FireEvent(MOS_StringTemp(u"NotEnoughTarvoCash"));
         return 1;
     }
     default:

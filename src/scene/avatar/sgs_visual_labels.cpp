@@ -9,6 +9,7 @@
 #include "scene/avatar/sgs_visual_data.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/sgs_grid.h"
+#include "scene/sgs_presence_view.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_label.h"
 #include "scene/sgs_scene_services.h"
@@ -233,10 +234,10 @@ int32_t SGS_Visual::Visual_IsOwnItem() const
 {
     const SGS_VisualItem* item = Visual_GetObjectData();
     if (!item) return 0;
-    const SGS_SceneServices& services = SGS_GetSceneServices();
+    SGS_PresenceView* view = SGS_PresenceView::Role_Get();
     int32_t own = -1;
     // Nobody signed in owns nothing.
-    if (!services.ownUserId || !services.ownUserId(own)) return 0;
+    if (!view || !view->PresenceView_GetOwnUserId(own)) return 0;
     return item->VisualItem_GetOwnerId() == own ? 1 : 0;
 }
 

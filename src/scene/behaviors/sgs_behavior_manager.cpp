@@ -7,6 +7,7 @@
 #include "scene/avatar/sgs_visual.h"
 #include "scene/avatar/sgs_visual_data.h"
 #include "scene/behaviors/sgs_user_idle.h"
+#include "scene/sgs_presence_view.h"
 #include "scene/sgs_room_session.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
@@ -240,9 +241,9 @@ bool SGS_BehaviorManager::BehaviorManager_BehaviorRequest(Message& message, int3
 
 void SGS_BehaviorManager::BehaviorManager_SendToPresence(SGS_Scene* scene, const Text& text)
 {
-    const SGS_SceneServices& services = SGS_GetSceneServices();
+    SGS_PresenceView* view = SGS_PresenceView::Role_Get();
     RTTI_List* users = scene->Scene_GetGraphList(SGS_Scene::SCENE_LIST::SL_USER, 0);
-    if (!users || !services.sendPresenceBehavior) return;
+    if (!users || !view) return;
     // The ids first: sending may change the list.
     std::vector<int32_t> ids;
     RTTI_List::Iterator walk;
@@ -252,7 +253,7 @@ void SGS_BehaviorManager::BehaviorManager_SendToPresence(SGS_Scene* scene, const
         const SGS_UserData* data = static_cast<SGS_User*>(node)->User_GetUserData();
         if (data && data->UserData_GetPresenceState() > 0) ids.push_back(data->UserData_GetId());
     }
-    for (int32_t id : ids) services.sendPresenceBehavior(id, text);
+    for (int32_t id : ids) view->PresenceView_SendBehavior(id, text);
 }
 
 bool SGS_BehaviorManager::BehaviorManager_ReceiveText(const MOS_StringTemp& text, float age)

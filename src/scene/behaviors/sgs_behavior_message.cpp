@@ -4,6 +4,7 @@
 #include "base/mos_wide_format.h"
 #include "runtime/rtti_class.h"
 #include "scene/avatar/sgs_visual.h"
+#include "scene/sgs_presence_view.h"
 #include "scene/sgs_room_session.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
@@ -316,7 +317,8 @@ MessageText SGS_Behavior::Message::Message_GetSceneKey(SGS_Scene* scene)
     int32_t partner = 0;
     if (!services.presenceChatPartner || !services.presenceChatPartner(scene, partner)) return Text();
     int32_t own = -1;
-    if (!services.ownUserId || !services.ownUserId(own)) own = -1;
+    SGS_PresenceView* view = SGS_PresenceView::Role_Get();
+    if (!view || !view->PresenceView_GetOwnUserId(own)) own = -1;
     const Text& name = scene->Node_GetName();
     const int32_t dash = name.StringMemory_FindChar(u'-', 0);
     Text key;
@@ -334,8 +336,9 @@ int64_t SGS_Behavior::Message::Message_GetServerTimeMs(SGS_Scene* scene)
         SGS_RoomSession* session = SGS_RoomSession::RoomSession_Of(scene->Scene_GetRoomController());
         return session ? session->RoomSession_GetServerTimeMs() : std::numeric_limits<int64_t>::max();
     }
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    return services.serverTimeMs ? static_cast<int64_t>(services.serverTimeMs()) : 0;
+    SGS_PresenceView* view = SGS_PresenceView::Role_Get();
+    uint64_t serverTime = 0;
+    return view && view->PresenceView_GetServerTimeMs(serverTime) ? static_cast<int64_t>(serverTime) : 0;
 }
 
 void SGS_Behavior::Message::Message_Build(SGS_Behavior* behavior, int32_t state)

@@ -3,6 +3,7 @@
 #include "base/os_log.h"
 #include "data/jsn_json.h"
 #include "platform/os_time.h"
+#include "scene/sgs_presence_view.h"
 #include "scene/sgs_room_session.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
@@ -125,8 +126,8 @@ SGS_UserData* SGS_StationUser::StationUser_GetOwn(SGS_Scene* scene)
     if (SGS_RoomSession* room =
             scene ? SGS_RoomSession::RoomSession_Of(scene->Scene_GetRoomController()) : nullptr)
         if (SGS_UserData* own = room->RoomSession_GetOwnUser()) return own;
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    return services.ownUser ? services.ownUser() : nullptr;
+    SGS_PresenceView* view = SGS_PresenceView::Role_Get();
+    return view ? view->PresenceView_GetOwnUser() : nullptr;
 }
 
 int32_t SGS_StationUser::StationUser_GetPermissions(SGS_Scene* scene)

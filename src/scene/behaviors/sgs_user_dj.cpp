@@ -5,9 +5,11 @@
 #include "scene/avatar/sgs_visual_data.h"
 #include "scene/behaviors/sgs_behavior_message.h"
 #include "scene/sgs_dj_battle.h"
+#include "scene/sgs_presence_view.h"
 #include "scene/sgs_room_session.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
+#include "scene/sgs_tutorial_reports.h"
 
 #include <array>
 
@@ -124,8 +126,8 @@ int32_t SGS_UserDJ::UserDJ_CheckSeat(SGS_VisualItem* object, SGS_Scene* scene, f
         {
             if (access == 1)
             {
-                const SGS_SceneServices& services = SGS_GetSceneServices();
-                if (!services.buddyStatus || services.buddyStatus(ownerId) != 1) return CHECK_ACCESS;
+                SGS_PresenceView* view = SGS_PresenceView::Role_Get();
+                if (!view || view->PresenceView_GetBuddyStatus(ownerId) != 1) return CHECK_ACCESS;
             }
             else if (access == 2)
             {
@@ -192,8 +194,8 @@ bool SGS_UserDJ::UserDJ_GetSongLimits(SGS_VisualItem* object, int32_t& songs, in
 
 void SGS_UserDJ::UserDJ_TellTutorial(int32_t locked)
 {
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    if (services.djStationLocked) services.djStationLocked(locked);
+    if (SGS_TutorialReports* tutorial = SGS_TutorialReports::Role_Get())
+        tutorial->TutorialReports_DJStationLocked(locked);
 }
 
 void SGS_UserDJ::UserDJ_DisconnectHandlers()

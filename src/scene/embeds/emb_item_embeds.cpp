@@ -8,6 +8,7 @@
 #include "scene/embeds/emb_embeds.h"
 #include "scene/sgs_room_session.h"
 #include "scene/sgs_scene.h"
+#include "scene/sgs_scene_events.h"
 #include "scene/sgs_scene_services.h"
 #include "scene/sgs_visual_graph.h"
 
@@ -193,9 +194,9 @@ int32_t EMB_Door::Embed_Activate()
     if (SGS_Visual* visual = Embed_GetVisual();
         visual && visual->RoomLinkActivated.Event_GetHandlerCount() > 0)
         visual->RoomLinkActivated.Event_Fire();
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    if (SGS_Scene* scene = Embed_GetScene(); scene && services.sceneRequestReceived)
-        services.sceneRequestReceived(Text(scene->Node_GetName()), m_DoorId);
+    SGS_SceneEvents* events = SGS_SceneEvents::Role_Get();
+    if (SGS_Scene* scene = Embed_GetScene(); scene && events)
+        events->SceneEvents_SceneRequestReceived(Text(scene->Node_GetName()), m_DoorId);
     return 1;
 }
 
@@ -221,8 +222,8 @@ int32_t EMB_WebLink::Embed_Activate()
     if (!Embed_IsValid() || !Embed_HasAction()) return 0;
     if (!LinkHasPrefix(m_Link, "https:") && !LinkHasPrefix(m_Link, "http:") && !LinkHasPrefix(m_Link, "www."))
         return 0;
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    if (services.openInWebBrowserSecure) services.openInWebBrowserSecure(m_Link, 0);
+    if (SGS_SceneEvents* events = SGS_SceneEvents::Role_Get())
+        events->SceneEvents_OpenInWebBrowserSecure(m_Link, 0);
     return 1;
 }
 
@@ -230,9 +231,9 @@ int32_t EMB_Music::Embed_Start()
 {
     if (!Link_Read(EMB_KIND_MUSIC, "EMB_Music::Embed_Start")) return 0;
     m_ItemId = Embed_GetObjectId();
-    const SGS_SceneServices& services = SGS_GetSceneServices();
     m_Announced = 1;
-    if (services.musicItemAdded) services.musicItemAdded(m_ItemId, m_Link);
+    if (SGS_SceneEvents* events = SGS_SceneEvents::Role_Get())
+        events->SceneEvents_MusicItemAdded(m_ItemId, m_Link);
     return Embed_IsValid();
 }
 
@@ -258,8 +259,7 @@ void EMB_Music::Music_Withdraw()
 {
     if (!m_Announced) return;
     m_Announced = 0;
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    if (services.musicItemRemoved) services.musicItemRemoved(m_ItemId);
+    if (SGS_SceneEvents* events = SGS_SceneEvents::Role_Get()) events->SceneEvents_MusicItemRemoved(m_ItemId);
 }
 
 // ---- pickup ----

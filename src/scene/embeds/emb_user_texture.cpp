@@ -12,6 +12,7 @@
 #include "scene/embeds/emb_embeds.h"
 #include "scene/embeds/emb_meta.h"
 #include "scene/embeds/emb_user_texture_submitter.h"
+#include "scene/sgs_presence_view.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
 
@@ -436,8 +437,8 @@ int32_t EMB_GetUserTextureSubmitterById(int32_t itemId, int32_t& canUpload, MOS_
     canUpload = 0;
     previewName = MOS_StringT<24, 1>();
     if (itemId < 0) return 0;
-    const auto& find = SGS_GetSceneServices().findOwnedItem;
-    SGS_VisualItem* item = find ? find(itemId) : nullptr;
+    SGS_PresenceView* view = SGS_PresenceView::Role_Get();
+    SGS_VisualItem* item = view ? view->PresenceView_FindOwnedItem(itemId) : nullptr;
     return item ? EMB_GetUserTextureSubmitter(item, canUpload, previewName) : 0;
 }
 

@@ -10,6 +10,7 @@
 #include "picture/pig_picture.h"
 #include "platform/os_windows.h"
 #include "scene/avatar/sgs_visual_data.h"
+#include "scene/sgs_presence_view.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
 #include "scene/sgs_scene_services.h"
@@ -341,7 +342,7 @@ void EMB_UserTextureSubmitter::OnObjectMetaTextChangedImplementation(const EVS_R
     m_MetaChangedHandler.Handler_DisconnectAll();
     SGS_VisualItem* item = UserTextureSubmitter_GetItem();
     if (item && item->VisualItem_GetAvatarNumber() != 0)
-        if (const auto& visu = SGS_GetSceneServices().sendPresenceVisu) visu();
+        if (SGS_PresenceView* view = SGS_PresenceView::Role_Get()) view->PresenceView_SendVisualUpdate();
     UserTextureSubmitter_Delete();
 }
 

@@ -14,6 +14,7 @@
 #include "scene/sgs_gesture.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
+#include "scene/sgs_tutorial_reports.h"
 #include "window/aio_input.h"
 #include "window/aio_touch.h"
 
@@ -417,7 +418,8 @@ void SGS_CameraNavigation::CameraNavigation_Rotate(const MAT_Vector2& amount, in
     RTTI_Reference<SGS_CameraNavigation> alive(this);
     CameraRotated.Event_Fire();
     if (!alive) return;
-    if (SGS_GetSceneServices().tutorialAppletRotated) SGS_GetSceneServices().tutorialAppletRotated(amount);
+    if (SGS_TutorialReports* tutorial = SGS_TutorialReports::Role_Get())
+        tutorial->TutorialReports_AppletRotated(amount);
 }
 
 void SGS_CameraNavigation::CameraNavigation_ReportZoom()
@@ -425,7 +427,8 @@ void SGS_CameraNavigation::CameraNavigation_ReportZoom()
     RTTI_Reference<SGS_CameraNavigation> alive(this);
     CameraZoomed.Event_Fire();
     if (!alive) return;
-    if (SGS_GetSceneServices().tutorialAppletZoomed) SGS_GetSceneServices().tutorialAppletZoomed();
+    if (SGS_TutorialReports* tutorial = SGS_TutorialReports::Role_Get())
+        tutorial->TutorialReports_AppletZoomed();
 }
 
 void SGS_CameraNavigation::CameraNavigation_ZoomStep(int32_t zoomIn, float step, int32_t immediate,

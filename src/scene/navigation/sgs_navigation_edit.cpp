@@ -11,8 +11,10 @@
 #include "scene/embeds/emb_embeds.h"
 #include "scene/navigation/sgs_navigation_edit_controls.h"
 #include "scene/sgs_grid.h"
+#include "scene/sgs_presence_view.h"
 #include "scene/sgs_room_session.h"
 #include "scene/sgs_scene.h"
+#include "scene/sgs_scene_events.h"
 #include "scene/sgs_scene_services.h"
 #include "window/aio_input.h"
 
@@ -118,8 +120,8 @@ SGS_Visual* SGS_NavigationEdit::NavigationEdit_GetGizmoPart(int32_t i) const
 
 int32_t SGS_NavigationEdit::NavigationEdit_GetOwnRole()
 {
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    if (SGS_UserData* own = services.ownUser ? services.ownUser() : nullptr) return own->UserData_GetRole();
+    SGS_PresenceView* view = SGS_PresenceView::Role_Get();
+    if (SGS_UserData* own = view ? view->PresenceView_GetOwnUser() : nullptr) return own->UserData_GetRole();
     return -1;
 }
 
@@ -596,8 +598,8 @@ void SGS_NavigationEdit::NavigationEdit_SelectItem()
         return;
     }
     int32_t ownId = 0;
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    const int32_t haveOwn = services.ownUserId ? services.ownUserId(ownId) : 0;
+    SGS_PresenceView* view = SGS_PresenceView::Role_Get();
+    const int32_t haveOwn = view ? view->PresenceView_GetOwnUserId(ownId) : 0;
     const int32_t ownerId = item->VisualItem_GetOwnerId();
     const bool own = haveOwn && ownerId == ownId;
     int32_t mayChange = 0;
@@ -718,14 +720,14 @@ void SGS_NavigationEdit::NavigationEdit_EditItem()
     const int32_t npc = NavigationEdit_HasNpcPrivilege(visual);
     int32_t canUpload = 0;
     Text preview;
-    const SGS_SceneServices& services = SGS_GetSceneServices();
+    SGS_SceneEvents* events = SGS_SceneEvents::Role_Get();
     if (EMB_GetUserTextureSubmitter(item, canUpload, preview) == 0)
     {
-        if ((item->VisualItem_HasEditableSlots() || npc) && services.showLinkEdit)
-            services.showLinkEdit(item->VisualItem_GetNode());
+        if ((item->VisualItem_HasEditableSlots() || npc) && events)
+            events->SceneEvents_ShowLinkEdit(item->VisualItem_GetNode());
     }
-    else if (canUpload && services.fireNodeEvent)
-        services.fireNodeEvent(MOS_StringTemp(u"ShowImageEditor"), item->VisualItem_GetNode());
+    else if (canUpload && events)
+        events->SceneEvents_FireNodeEvent(MOS_StringTemp(u"ShowImageEditor"), item->VisualItem_GetNode());
 }
 
 // ---- item visuals ----

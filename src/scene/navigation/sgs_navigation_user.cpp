@@ -12,9 +12,12 @@
 #include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/navigation/sgs_navigation_edit.h"
 #include "scene/sgs_camera.h"
+#include "scene/sgs_presence_view.h"
 #include "scene/sgs_room_session.h"
 #include "scene/sgs_scene.h"
+#include "scene/sgs_scene_events.h"
 #include "scene/sgs_scene_services.h"
+#include "scene/sgs_tutorial_reports.h"
 #include "window/aio_input.h"
 
 #include <cmath>
@@ -35,21 +38,21 @@ SGS_Visual* NavUserRootOf(SGS_Visual* visual)
 
 void NavUserFire(const char16_t* name)
 {
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    if (services.fireEvent) services.fireEvent(MOS_StringTemp(name));
+    if (SGS_SceneEvents* events = SGS_SceneEvents::Role_Get())
+        events->SceneEvents_FireEvent(MOS_StringTemp(name));
 }
 
 void NavUserFireInteger(const char16_t* name, int32_t value)
 {
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    if (services.fireIntegerEvent) services.fireIntegerEvent(MOS_StringTemp(name), value);
+    if (SGS_SceneEvents* events = SGS_SceneEvents::Role_Get())
+        events->SceneEvents_FireIntegerEvent(MOS_StringTemp(name), value);
 }
 
 // 1 for a VIP own user ("acp" 1).
 bool NavUserIsVip()
 {
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    const SGS_UserData* own = services.ownUser ? services.ownUser() : nullptr;
+    SGS_PresenceView* view = SGS_PresenceView::Role_Get();
+    const SGS_UserData* own = view ? view->PresenceView_GetOwnUser() : nullptr;
     return own && own->UserData_GetAccessLevel() == 1;
 }
 
@@ -84,6 +87,14 @@ bool NavUserTellSeatRefusal(int32_t result, const char16_t* limitEvent, int32_t 
 float NavUserHeadingOf(const MAT_Vector3& d)
 {
     return MAT_WrapAngle(MAT_Vector2{d.x, d.y}.Vector2_GetHeading());
+}
+
+// Tells the tutorial hub that the own user walked (or turned) when it did.
+void NavUserTellWalked(bool walked)
+{
+    if (!walked) return;
+    if (SGS_TutorialReports* tutorial = SGS_TutorialReports::Role_Get())
+        tutorial->TutorialReports_UserWalked();
 }
 } // namespace
 
@@ -150,9 +161,9 @@ void SGS_NavigationUser::OnPairAnimChatMessageReceivedImplementation(
     const EVS_RecordT<uint64_t, int32_t, int32_t, int32_t, int32_t, Text>& record)
 {
     if (!m_User.Get()) return;
-    const SGS_SceneServices& services = SGS_GetSceneServices();
+    SGS_PresenceView* view = SGS_PresenceView::Role_Get();
     int32_t ownId = 0;
-    if (!services.ownUserId || !services.ownUserId(ownId) || record.Arg<2>() != ownId) return;
+    if (!view || !view->PresenceView_GetOwnUserId(ownId) || record.Arg<2>() != ownId) return;
     const uint64_t chatMessageId = record.Arg<0>();
     switch (record.Arg<1>())
     {
@@ -323,8 +334,7 @@ void SGS_NavigationUser::NavigationUser_Pick(SGS_Member* member, int32_t transit
         {
             SGS_UserWalk* walk = user->Visual_CreateWalkBehavior(0);
             acted = walk && walk->UserWalk_TurnTo(NavUserHeadingOf(other - own), kTurnDuration);
-            const SGS_SceneServices& services = SGS_GetSceneServices();
-            if (acted && alive.Get() && services.tutorialUserWalked) services.tutorialUserWalked();
+            NavUserTellWalked(acted && alive.Get());
             return;
         }
         target = other + apart * (1.0f / d);
@@ -362,8 +372,7 @@ void SGS_NavigationUser::NavigationUser_Pick(SGS_Member* member, int32_t transit
         else
             acted = NavigationUser_WalkOrTurn(target);
     }
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    if (acted && alive.Get() && services.tutorialUserWalked) services.tutorialUserWalked();
+    NavUserTellWalked(acted && alive.Get());
 }
 
 // ---- the avatar drag ----

@@ -233,85 +233,100 @@ void SGI_InterfaceController::FireStringEvent(const MOS_StringTemp& name, const 
 
 void SGI_InterfaceController::InterfaceController_PublishToSceneLayer(int32_t publish)
 {
-    SGS_SceneServices& scenes = SGS_GetSceneServices();
     m_PublishedToScenes = publish ? 1 : 0;
     if (!publish)
     {
-        scenes.backGroundPicked = nullptr;
-        scenes.hideToolTip = nullptr;
-        scenes.fireStringEvent = nullptr;
-        scenes.showWebBrowser = nullptr;
-        scenes.deleteWebBrowser = nullptr;
-        scenes.showQuizBrowser = nullptr;
-        scenes.loadDjBrowser = nullptr;
-        scenes.showDjBrowser = nullptr;
-        scenes.hideDjBrowser = nullptr;
-        scenes.showHideDjBrowserButton = nullptr;
-        scenes.giveExisting = nullptr;
-        scenes.giveNew = nullptr;
-        scenes.fireEvent = nullptr;
-        scenes.fireIntegerEvent = nullptr;
-        scenes.sceneRequestReceived = nullptr;
-        scenes.openInWebBrowserSecure = nullptr;
-        scenes.musicItemAdded = nullptr;
-        scenes.musicItemRemoved = nullptr;
-        scenes.showLinkEdit = nullptr;
-        scenes.fireNodeEvent = nullptr;
+        SGS_RoomPanels::Role_Remove(this);
+        SGS_SceneEvents::Role_Remove(this);
         return;
     }
-    scenes.backGroundPicked = [this](int32_t button)
-    { BackGroundPicked.Event_Fire(static_cast<SGS_ScenePick::BUTTON_TYPE>(button)); };
-    scenes.hideToolTip = [this] { HideToolTip.Event_Fire(nullptr); };
-    scenes.fireStringEvent = [this](const MOS_StringTemp& name, const MOS_StringTemp& text)
-    { FireStringEvent(name, text); };
-    scenes.showWebBrowser = [this](const BrowserParams& parameters) { ShowWebBrowser.Event_Fire(parameters); };
-    scenes.deleteWebBrowser = [this](const BrowserParams& parameters) { DeleteWebBrowser.Event_Fire(parameters); };
-    scenes.showQuizBrowser = [this] { ShowQuizBrowser.Event_Fire(); };
-    scenes.loadDjBrowser = [this](RTTI_Node*& sender) -> EVS_EventT<>*
-    {
-        sender = this;
-        return &LoadDjBrowser;
-    };
-    scenes.showDjBrowser = [this] { ShowDjBrowser.Event_Fire(); };
-    scenes.hideDjBrowser = [this] { HideDjBrowser.Event_Fire(); };
-    scenes.showHideDjBrowserButton = [this](int32_t show) { ShowHideDjBrowserButton.Event_Fire(show); };
-    // Receivers and templates that are not presence data nodes are not given anything.
-    scenes.giveExisting = [this](int32_t kind, int32_t id, SGS_UserData* receiver)
-    {
-        DAB_Node* node = receiver ? receiver->UserData_GetNode() : nullptr;
-        if (RTTI_IsKindOf(node, SGD_User::GetStaticClass()))
-            GiveExisting.Event_Fire(kind, id, static_cast<SGD_User*>(node));
-    };
-    scenes.giveNew = [this](SGS_ShopTemplate* shopTemplate, SGS_UserData* receiver)
-    {
-        DAB_Node* node = receiver ? receiver->UserData_GetNode() : nullptr;
-        DAB_Node* shop = shopTemplate ? shopTemplate->ShopTemplate_GetNode() : nullptr;
-        if (RTTI_IsKindOf(node, SGD_User::GetStaticClass()) &&
-            RTTI_IsKindOf(shop, SGD_ObjectTemplate::GetStaticClass()))
-            GiveNew.Event_Fire(static_cast<SGD_ObjectTemplate*>(shop), static_cast<SGD_User*>(node));
-    };
-    scenes.fireEvent = [this](const MOS_StringTemp& name) { FireEvent(name); };
-    scenes.fireIntegerEvent = [this](const MOS_StringTemp& name, int32_t value) { FireIntegerEvent(name, value); };
-    scenes.showLinkEdit = [this](DAB_Node* node) { ShowLinkEdit.Event_Fire(node); };
-    scenes.fireNodeEvent = [this](const MOS_StringTemp& name, DAB_Node* node) { FireNodeEvent(name, node); };
-    // The embeds' events go out only when someone listens.
-    scenes.sceneRequestReceived = [this](const Text& sceneName, int32_t doorId)
-    {
-        if (SceneRequestReceived.Event_GetHandlerCount() > 0)
-            SceneRequestReceived.Event_Fire(sceneName, doorId, nullptr);
-    };
-    scenes.openInWebBrowserSecure = [this](const Text& link, int32_t flag)
-    {
-        if (OpenInWebBrowserSecure.Event_GetHandlerCount() > 0) OpenInWebBrowserSecure.Event_Fire(link, flag);
-    };
-    scenes.musicItemAdded = [this](int32_t itemId, const Text& link)
-    {
-        if (MusicItemAdded.Event_GetHandlerCount() > 0) MusicItemAdded.Event_Fire(itemId, link);
-    };
-    scenes.musicItemRemoved = [this](int32_t itemId)
-    {
-        if (MusicItemRemoved.Event_GetHandlerCount() > 0) MusicItemRemoved.Event_Fire(itemId);
-    };
+    SGS_RoomPanels::Role_Install(this);
+    SGS_SceneEvents::Role_Install(this);
+}
+
+void SGI_InterfaceController::SceneEvents_BackGroundPicked(int32_t button)
+{
+    BackGroundPicked.Event_Fire(static_cast<SGS_ScenePick::BUTTON_TYPE>(button));
+}
+
+void SGI_InterfaceController::SceneEvents_HideToolTip()
+{
+    HideToolTip.Event_Fire(nullptr);
+}
+
+// Receivers and templates that are not presence data nodes are not given anything.
+void SGI_InterfaceController::SceneEvents_GiveExisting(int32_t kind, int32_t id, SGS_UserData* receiver)
+{
+    DAB_Node* node = receiver ? receiver->UserData_GetNode() : nullptr;
+    if (RTTI_IsKindOf(node, SGD_User::GetStaticClass()))
+        GiveExisting.Event_Fire(kind, id, static_cast<SGD_User*>(node));
+}
+
+void SGI_InterfaceController::SceneEvents_GiveNew(SGS_ShopTemplate* shopTemplate, SGS_UserData* receiver)
+{
+    DAB_Node* node = receiver ? receiver->UserData_GetNode() : nullptr;
+    DAB_Node* shop = shopTemplate ? shopTemplate->ShopTemplate_GetNode() : nullptr;
+    if (RTTI_IsKindOf(node, SGD_User::GetStaticClass()) &&
+        RTTI_IsKindOf(shop, SGD_ObjectTemplate::GetStaticClass()))
+        GiveNew.Event_Fire(static_cast<SGD_ObjectTemplate*>(shop), static_cast<SGD_User*>(node));
+}
+
+// The embeds' events go out only when someone listens.
+void SGI_InterfaceController::SceneEvents_SceneRequestReceived(const Text& sceneName, int32_t doorId)
+{
+    if (SceneRequestReceived.Event_GetHandlerCount() > 0)
+        SceneRequestReceived.Event_Fire(sceneName, doorId, nullptr);
+}
+
+void SGI_InterfaceController::SceneEvents_OpenInWebBrowserSecure(const Text& link, int32_t flag)
+{
+    if (OpenInWebBrowserSecure.Event_GetHandlerCount() > 0) OpenInWebBrowserSecure.Event_Fire(link, flag);
+}
+
+void SGI_InterfaceController::SceneEvents_MusicItemAdded(int32_t itemId, const Text& link)
+{
+    if (MusicItemAdded.Event_GetHandlerCount() > 0) MusicItemAdded.Event_Fire(itemId, link);
+}
+
+void SGI_InterfaceController::SceneEvents_MusicItemRemoved(int32_t itemId)
+{
+    if (MusicItemRemoved.Event_GetHandlerCount() > 0) MusicItemRemoved.Event_Fire(itemId);
+}
+
+void SGI_InterfaceController::RoomPanels_ShowWebBrowser(const BrowserParams& parameters)
+{
+    ShowWebBrowser.Event_Fire(parameters);
+}
+
+void SGI_InterfaceController::RoomPanels_DeleteWebBrowser(const BrowserParams& parameters)
+{
+    DeleteWebBrowser.Event_Fire(parameters);
+}
+
+void SGI_InterfaceController::RoomPanels_ShowQuizBrowser()
+{
+    ShowQuizBrowser.Event_Fire();
+}
+
+EVS_EventT<>* SGI_InterfaceController::RoomPanels_GetLoadDjBrowser(RTTI_Node*& sender)
+{
+    sender = this;
+    return &LoadDjBrowser;
+}
+
+void SGI_InterfaceController::RoomPanels_ShowDjBrowser()
+{
+    ShowDjBrowser.Event_Fire();
+}
+
+void SGI_InterfaceController::RoomPanels_HideDjBrowser()
+{
+    HideDjBrowser.Event_Fire();
+}
+
+void SGI_InterfaceController::RoomPanels_ShowHideDjBrowserButton(int32_t show)
+{
+    ShowHideDjBrowserButton.Event_Fire(show);
 }
 
 void SGI_InterfaceController::InterfaceController_PublishToChatLayer(int32_t publish)

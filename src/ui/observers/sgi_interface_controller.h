@@ -8,6 +8,8 @@
 #include "base/mos_file_name.h"
 #include "data/dab_node.h"
 #include "picture/pig_bitmap.h"
+#include "scene/sgs_room_panels.h"
+#include "scene/sgs_scene_events.h"
 #include "scene/sgs_scene_pick.h"
 #include "scene/sgs_scene_services.h"
 #include "ui/observers/sgi_animation_interface.h"
@@ -126,7 +128,10 @@ class USI_Node;
 // The events that the asset controller handles (SelectSmileyPack, SetAssetPath,
 // RequestGarbageCollection and the four texture upload events) are members of the asset layer's
 // base, carried once.
-class SGI_InterfaceController : public DAB_Node, public SGA_InterfaceEvents
+class SGI_InterfaceController : public DAB_Node,
+                                public SGA_InterfaceEvents,
+                                public SGS_RoomPanels,
+                                public SGS_SceneEvents
 {
     RTTI_DECLARE_CLASS(SGI_InterfaceController)
 
@@ -316,6 +321,39 @@ public:
     // Hands the scene layer this controller's "BackGroundPicked", "HideToolTip", browser, gift,
     // argument-less and string GUI events (publish 1), or takes them back (0).
     void InterfaceController_PublishToSceneLayer(int32_t publish);
+
+    // ---- the scene's events: each fires the event of its name ----
+    void SceneEvents_BackGroundPicked(int32_t button) override;
+    void SceneEvents_HideToolTip() override;
+    void SceneEvents_FireEvent(const MOS_StringTemp& name) override { FireEvent(name); }
+    void SceneEvents_FireIntegerEvent(const MOS_StringTemp& name, int32_t value) override
+    {
+        FireIntegerEvent(name, value);
+    }
+    void SceneEvents_FireStringEvent(const MOS_StringTemp& name, const MOS_StringTemp& text) override
+    {
+        FireStringEvent(name, text);
+    }
+    void SceneEvents_FireNodeEvent(const MOS_StringTemp& name, DAB_Node* node) override
+    {
+        FireNodeEvent(name, node);
+    }
+    void SceneEvents_ShowLinkEdit(DAB_Node* node) override { ShowLinkEdit.Event_Fire(node); }
+    void SceneEvents_GiveExisting(int32_t kind, int32_t id, SGS_UserData* receiver) override;
+    void SceneEvents_GiveNew(SGS_ShopTemplate* shopTemplate, SGS_UserData* receiver) override;
+    void SceneEvents_SceneRequestReceived(const Text& sceneName, int32_t doorId) override;
+    void SceneEvents_OpenInWebBrowserSecure(const Text& link, int32_t flag) override;
+    void SceneEvents_MusicItemAdded(int32_t itemId, const Text& link) override;
+    void SceneEvents_MusicItemRemoved(int32_t itemId) override;
+
+    // ---- the room panels: each fires the browser event of its name ----
+    void RoomPanels_ShowWebBrowser(const BrowserParams& parameters) override;
+    void RoomPanels_DeleteWebBrowser(const BrowserParams& parameters) override;
+    void RoomPanels_ShowQuizBrowser() override;
+    EVS_EventT<>* RoomPanels_GetLoadDjBrowser(RTTI_Node*& sender) override;
+    void RoomPanels_ShowDjBrowser() override;
+    void RoomPanels_HideDjBrowser() override;
+    void RoomPanels_ShowHideDjBrowserButton(int32_t show) override;
     // Hands the chat layer its GUI events by name, the pair-animation events and the room events
     // (publish 1), or takes them back (0).
     void InterfaceController_PublishToChatLayer(int32_t publish);

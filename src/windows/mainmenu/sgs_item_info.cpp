@@ -15,6 +15,7 @@
 #include "presence/sgp_inventory.h"
 #include "presence/sgp_presence_controller.h"
 #include "presence/sgp_presence_services.h"
+#include "scene/avatar/sgs_visual_data.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/sgs_scene.h"
 #include "ui/observers/sgi_interface_controller.h"
@@ -37,10 +38,6 @@ using InfoText = SGS_ItemInfo::Text;
 constexpr int32_t kInfoTypeAnimation = 0;
 constexpr int32_t kInfoTypeItem = 1;
 constexpr int32_t kInfoTypeRoom = 2;
-constexpr int32_t kInfoKindWear = 1;
-constexpr int32_t kInfoKindSmiley = 4;
-constexpr int32_t kInfoKindPoke = 5;
-constexpr int32_t kInfoKindAnimation = 7;
 constexpr int32_t kInfoBoxSecondCurrency = 4;
 constexpr int32_t kInfoBoxFirstCurrency = 5;
 constexpr int32_t kInfoBoxSale = 7;
@@ -391,7 +388,7 @@ void SGS_ItemInfo::ItemInfo_Refresh()
             }
         }
     }
-    else if (t->m_TemplateType == kInfoTypeItem && t->m_ObjectKind != kInfoKindSmiley)
+    else if (t->m_TemplateType == kInfoTypeItem && t->m_ObjectKind != SGS_VisualItem::TYPE_SMILEY)
     {
         ItemInfo_SetSwitch(u"GiftButtonSwitch", 1);
         if (USI_Node_Button* gift = ItemInfo_FindButton(u"GiftButton"))
@@ -403,10 +400,10 @@ void SGS_ItemInfo::ItemInfo_Refresh()
         ItemInfo_Bind(u"GiftButton", I_GIFT, &SGS_ItemInfo::OnGiftImplementation);
 
         ItemInfo_SetSwitch(u"WishlistButtonSwitch", 1);
-        const bool wishBlocked =
-            (t->m_Acg != 0 && t->m_Acg != ownGroup && ownGroup != 1) ||
-            (t->m_ObjectKind == kInfoKindWear && t->m_Mi != 0 && InfoInventoryHolds(t->m_TemplateId)) ||
-            t->m_PriceQX <= 0 || InfoForOtherAvatar(*t);
+        const bool wishBlocked = (t->m_Acg != 0 && t->m_Acg != ownGroup && ownGroup != 1) ||
+                                 (t->m_ObjectKind == SGS_VisualItem::TYPE_WEAR && t->m_Mi != 0 &&
+                                  InfoInventoryHolds(t->m_TemplateId)) ||
+                                 t->m_PriceQX <= 0 || InfoForOtherAvatar(*t);
         ItemInfo_EnableControl(u"WishlistButton", !wishBlocked);
         ItemInfo_Bind(u"WishlistButton", I_WISHLIST, &SGS_ItemInfo::OnWishlistImplementation);
     }
@@ -481,9 +478,9 @@ SGS_ItemInfo::Text SGS_ItemInfo::ItemInfo_GetImageAssetPath(int32_t large)
     {
     case kInfoTypeAnimation: kind = SGA_Asset::KIND_ANIMATION; break;
     case kInfoTypeItem:
-        kind = t->m_ObjectKind == kInfoKindSmiley ? SGA_Asset::KIND_SMILEY
-               : t->m_ObjectKind == kInfoKindPoke ? SGA_Asset::KIND_POKE
-                                              : SGA_Asset::KIND_VISUAL;
+        kind = t->m_ObjectKind == SGS_VisualItem::TYPE_SMILEY ? SGA_Asset::KIND_SMILEY
+               : t->m_ObjectKind == SGS_VisualItem::TYPE_POKE ? SGA_Asset::KIND_POKE
+                                                              : SGA_Asset::KIND_VISUAL;
         break;
     case kInfoTypeRoom: kind = SGA_Asset::KIND_SCENE_IMAGE; break;
     default:
@@ -582,8 +579,9 @@ bool SGS_ItemInfo::ItemInfo_OwnsTemplate(const SGD_ObjectTemplate& t) const
 {
     if (t.m_TemplateType != kInfoTypeAnimation)
     {
-        if (t.m_ObjectKind == kInfoKindWear) return t.m_Mi != 0 && InfoInventoryHolds(t.m_TemplateId);
-        if (t.m_ObjectKind == kInfoKindSmiley) return InfoInventoryHolds(t.m_TemplateId);
+        if (t.m_ObjectKind == SGS_VisualItem::TYPE_WEAR)
+            return t.m_Mi != 0 && InfoInventoryHolds(t.m_TemplateId);
+        if (t.m_ObjectKind == SGS_VisualItem::TYPE_SMILEY) return InfoInventoryHolds(t.m_TemplateId);
         return false;
     }
     SGP_PresenceController* presence = InfoPresence();
@@ -595,8 +593,9 @@ int32_t SGS_ItemInfo::ItemInfo_GetBuyOptions()
 {
     const SGD_ObjectTemplate* t = m_Template.Get();
     if (!t || t->m_TemplateId == -1) return 0;
-    const bool shopAnimation = t->m_TemplateType == kInfoTypeAnimation && t->m_ObjectKind == kInfoKindAnimation &&
-                               t->m_Category == 6 && t->m_Subcategory == 7;
+    const bool shopAnimation = t->m_TemplateType == kInfoTypeAnimation &&
+                               t->m_ObjectKind == SGS_VisualItem::TYPE_ANIMATION && t->m_Category == 6 &&
+                               t->m_Subcategory == 7;
     if (t->m_ShopId <= 0 && !shopAnimation) return BUY_NOT_FOR_SALE;
     SGP_PresenceController* presence = InfoPresence();
     if (presence && presence->m_PendingPurchase != 0) return 0;
@@ -617,7 +616,10 @@ int32_t SGS_ItemInfo::ItemInfo_NeedsSecondConfirmation()
     const SGD_ObjectTemplate* t = m_Template.Get();
     if (!t) return 0;
     if (InfoForOtherAvatar(*t)) return 1;
-    return t->m_ObjectKind == kInfoKindWear && t->m_Ugt == 0 && InfoInventoryHolds(t->m_TemplateId) ? 1 : 0;
+    return t->m_ObjectKind == SGS_VisualItem::TYPE_WEAR && t->m_Ugt == 0 &&
+                   InfoInventoryHolds(t->m_TemplateId)
+               ? 1
+               : 0;
 }
 
 // ---- purchase and sale ----

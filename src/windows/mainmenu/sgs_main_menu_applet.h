@@ -37,6 +37,53 @@ struct SGS_MainMenuAppletEvents
     EVS_EventT<Text, Text>* replaceInputText = nullptr;
 };
 
+// The commands that the main menu hands to the room or the private chat applet. Their names (the
+// layouts' action names and the callers' texts) map to them in one table; a name that is not in
+// it is NONE, which every applet ignores.
+enum class SGS_MenuCommand : int32_t
+{
+    NONE = 0,
+    // private chat
+    CHAT_INFO,
+    CHAT_SCROLL_UP,
+    CHAT_SCROLL_DOWN,
+    CHAT_SCROLL_END,
+    SAVE_CHAT_LOG,
+    SEND_PM,
+    CHAT_MESSAGE,
+    QUIT_CHAT,
+    // room
+    ROOM_SCROLL_UP,
+    ROOM_SCROLL_DOWN,
+    ROOM_SCROLL_END,
+    SAVE_ROOM_CHAT_LOG,
+    PICK_OWN_ITEMS,
+    REMOVE_FOREIGN_ITEMS,
+    BEGIN_ROOM_EDIT,
+    END_ROOM_EDIT,
+    EDIT_PICK,
+    EDIT_LINK,
+    TALK_MESSAGE,
+    SHOUT_MESSAGE,
+    START_DISCUSSION,
+    SHOW_ALL_ITEMS,
+    SHOW_OWN_ITEMS,
+    SHOW_FOREIGN_ITEMS,
+    SHOW_DECO_ITEMS,
+    USER_NAME_AUTO_COMPLETE,
+    // both
+    SEND_SMILEY,
+    SEND_PAIR_ANIM,
+    SEND_CAMERA,
+    SEND_FILE,
+    TYPING_NOTIFICATION,
+};
+
+// The command of a name ("TalkMessage" -> TALK_MESSAGE); NONE for a name not in the table.
+SGS_MenuCommand SGS_MenuCommand_FromName(const MOS_StringTemp& name);
+// The command's name in the table; "" for NONE.
+const char16_t* SGS_MenuCommand_GetName(SGS_MenuCommand command);
+
 class SGS_MainMenuApplet
 {
 public:
@@ -65,7 +112,7 @@ public:
     virtual SGS_CameraNavigation* MainMenuApplet_GetCameraNavigation() const = 0;
     virtual SGS_Visual* MainMenuApplet_GetOwnAvatar() = 0;
     // The room's or the private chat's command; nothing for other applets.
-    virtual void MainMenuApplet_HandleCommand(const Text&, const Text&) {}
+    virtual void MainMenuApplet_HandleCommand(SGS_MenuCommand, const Text&) {}
     virtual void MainMenuApplet_GetEvents(SGS_MainMenuAppletEvents& out) { out = SGS_MainMenuAppletEvents(); }
 
     // ---- chats (private chat and room) ----

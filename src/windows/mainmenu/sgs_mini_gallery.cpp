@@ -17,6 +17,7 @@
 #include "presence/sgp_presence_controller.h"
 #include "presence/sgp_presence_services.h"
 #include "presence/sgp_room_list.h"
+#include "scene/avatar/sgs_visual_data.h"
 #include "scene/sgs_scene.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
@@ -38,7 +39,6 @@ using MiniText = SGS_MiniGallery::Text;
 constexpr int32_t kMiniThumbKindAnimation = 0;
 constexpr int32_t kMiniThumbKindVisual = 1;
 constexpr int32_t kMiniThumbKindTexture = 7;
-constexpr int32_t kMiniKindSmiley = 4;
 
 MiniText MiniNumber(int64_t value)
 {
@@ -508,7 +508,7 @@ void SGS_MiniGallery::MiniGallery_ListSmileyPacks(std::vector<SGD_Object*>& out)
     out.clear();
     SGP_PresenceController* presence = MiniPresence();
     if (SGP_Inventory* inventory = presence ? presence->Presence_GetInventory() : nullptr)
-        inventory->Inventory_GetFilteredItems(out, Text(), -1, kMiniKindSmiley, 1, 0, 0);
+        inventory->Inventory_GetFilteredItems(out, Text(), -1, SGS_VisualItem::TYPE_SMILEY, 1, 0, 0);
 }
 
 SGD_Object* SGS_MiniGallery::MiniGallery_GetSmileyPack(int32_t packId)

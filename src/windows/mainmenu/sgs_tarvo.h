@@ -442,8 +442,8 @@ protected:
     void Tarvo_SellAll(int32_t outfits);
     void Tarvo_RequestState(int32_t state);
     void Tarvo_HistoryStep(int32_t forward);
-    void Tarvo_RoomCommand(const MOS_StringTemp& command, const Text& argument);
-    void Tarvo_ChatCommand(const MOS_StringTemp& command, const Text& argument);
+    void Tarvo_RoomCommand(SGS_MenuCommand command, const Text& argument);
+    void Tarvo_ChatCommand(SGS_MenuCommand command, const Text& argument);
     void Tarvo_PlaySound(const char16_t* name);
     void Tarvo_ShowStrip(int32_t type, int32_t toggle);
     void Tarvo_CloseWindows();

@@ -325,7 +325,7 @@ void SGS_Tarvo::OnAnimRequestedImplementation(const EVS_RecordT<int32_t>& record
         const float now = Tarvo_Now();
         if (now > m_LastPairAnimTime + 3.0f)
         {
-            Tarvo_ChatCommand(MOS_StringTemp(u"SendPairAnim"), Text(record.Arg<0>()));
+            Tarvo_ChatCommand(SGS_MenuCommand::SEND_PAIR_ANIM, Text(record.Arg<0>()));
             m_LastPairAnimTime = now;
         }
         else
@@ -346,8 +346,8 @@ void SGS_Tarvo::Tarvo_PairAnimSelected(int32_t animationId)
         Tarvo_PlaySound(u"NotAllowed");
         return;
     }
-    Tarvo_ChatCommand(MOS_StringTemp(u"SendPairAnim"), Text(animationId));
-    Tarvo_RoomCommand(MOS_StringTemp(u"SendPairAnim"), Text(animationId));
+    Tarvo_ChatCommand(SGS_MenuCommand::SEND_PAIR_ANIM, Text(animationId));
+    Tarvo_RoomCommand(SGS_MenuCommand::SEND_PAIR_ANIM, Text(animationId));
     m_LastPairAnimTime = now;
 }
 
@@ -359,8 +359,8 @@ void SGS_Tarvo::Tarvo_SmileySelected(const Text& key)
         Tarvo_PlaySound(u"NotAllowed");
         return;
     }
-    Tarvo_ChatCommand(MOS_StringTemp(u"SendSmiley"), key);
-    Tarvo_RoomCommand(MOS_StringTemp(u"SendSmiley"), key);
+    Tarvo_ChatCommand(SGS_MenuCommand::SEND_SMILEY, key);
+    Tarvo_RoomCommand(SGS_MenuCommand::SEND_SMILEY, key);
     m_LastSmileyTime = now;
 }
 

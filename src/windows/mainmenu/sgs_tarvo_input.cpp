@@ -217,18 +217,18 @@ SGS_CameraNavigation* SGS_Tarvo::Tarvo_GetCameraNavigation() const
     return view ? view->MainMenuApplet_GetCameraNavigation() : nullptr;
 }
 
-void SGS_Tarvo::Tarvo_RoomCommand(const MOS_StringTemp& command, const Text& argument)
+void SGS_Tarvo::Tarvo_RoomCommand(SGS_MenuCommand command, const Text& argument)
 {
     SGS_MainMenuApplet* view = Tarvo_GetAppletView();
     if (view && view->MainMenuApplet_GetKind() == SGS_MainMenuApplet::KIND_CHAT_SCENE)
-        view->MainMenuApplet_HandleCommand(Text(command), argument);
+        view->MainMenuApplet_HandleCommand(command, argument);
 }
 
-void SGS_Tarvo::Tarvo_ChatCommand(const MOS_StringTemp& command, const Text& argument)
+void SGS_Tarvo::Tarvo_ChatCommand(SGS_MenuCommand command, const Text& argument)
 {
     SGS_MainMenuApplet* view = Tarvo_GetAppletView();
     if (view && view->MainMenuApplet_GetKind() == SGS_MainMenuApplet::KIND_PRESENCE_CHAT)
-        view->MainMenuApplet_HandleCommand(Text(command), argument);
+        view->MainMenuApplet_HandleCommand(command, argument);
 }
 
 void SGS_Tarvo::Tarvo_PlaySound(const char16_t* name)
@@ -652,7 +652,7 @@ int32_t SGS_Tarvo::Tarvo_RunPages(USI_Node_Button* button, const MOS_StringTemp&
         Tarvo_SetRoomOption(3, InIs(action, u"ShowAllItems") ? 1 : 0);
         Tarvo_SetRoomOption(4, InIs(action, u"ShowOwnItems") ? 1 : 0);
         Tarvo_SetRoomOption(5, InIs(action, u"ShowForeignItems") ? 1 : 0);
-        Tarvo_RoomCommand(action, Text());
+        Tarvo_RoomCommand(SGS_MenuCommand_FromName(action), Text());
         return 0;
     }
     else if (InIs(action, u"ShowDecoItems"))
@@ -660,11 +660,11 @@ int32_t SGS_Tarvo::Tarvo_RunPages(USI_Node_Button* button, const MOS_StringTemp&
         USI_Node* item = Tarvo_Find(MOS_StringTemp(u"ShowDecoMenuItem"));
         auto* icon = item ? USI_Node_Switch::DynamicCast(item->FindNodeByName(MOS_StringTemp(u"IconSwitch"))) : nullptr;
         Tarvo_SetRoomOption(7, icon && icon->ActiveChild == 0 ? 1 : 0);
-        Tarvo_RoomCommand(action, Text());
+        Tarvo_RoomCommand(SGS_MenuCommand_FromName(action), Text());
         return 0;
     }
     else if (InIs(action, u"PickOwnItems") || InIs(action, u"RemoveForeignItems"))
-        Tarvo_RoomCommand(action, Text());
+        Tarvo_RoomCommand(SGS_MenuCommand_FromName(action), Text());
     else if (InIs(action, u"RotateScene"))
         Tarvo_ShowWindow(Text(u"RotateSceneWindow"), 1);
     else if (InIs(action, u"CloseRotateScene"))
@@ -717,28 +717,34 @@ int32_t SGS_Tarvo::Tarvo_RunRoom(const MOS_StringTemp& action)
         if (ui) ui->FireEvent(MOS_StringTemp(u"ShowFaceEditor"));
         return 0;
     }
-    for (const char16_t* command :
-         {u"ChatInfo", u"ChatScrollUp", u"ChatScrollDown", u"ChatScrollEnd", u"SendPM", u"SaveChatLog"})
-        if (InIs(action, command))
-        {
-            Tarvo_ChatCommand(action, Text());
-            return 0;
-        }
+    switch (const SGS_MenuCommand command = SGS_MenuCommand_FromName(action))
+    {
+    case SGS_MenuCommand::CHAT_INFO:
+    case SGS_MenuCommand::CHAT_SCROLL_UP:
+    case SGS_MenuCommand::CHAT_SCROLL_DOWN:
+    case SGS_MenuCommand::CHAT_SCROLL_END:
+    case SGS_MenuCommand::SEND_PM:
+    case SGS_MenuCommand::SAVE_CHAT_LOG:
+        Tarvo_ChatCommand(command, Text());
+        return 0;
+    case SGS_MenuCommand::SAVE_ROOM_CHAT_LOG:
+    case SGS_MenuCommand::ROOM_SCROLL_UP:
+    case SGS_MenuCommand::ROOM_SCROLL_DOWN:
+    case SGS_MenuCommand::ROOM_SCROLL_END:
+    case SGS_MenuCommand::END_ROOM_EDIT:
+        Tarvo_RoomCommand(command, Text());
+        return command == SGS_MenuCommand::END_ROOM_EDIT ? -1 : 0;
+    default: // the commands below, and actions that are no command
+        break;
+    }
     if (InIs(action, u"RoomInfo"))
     {
         if (room && ui) ui->FireIntegerEvent(MOS_StringTemp(u"ShowRoomInfo"), view->MainMenuApplet_GetRoomId());
         return 0;
     }
-    for (const char16_t* command :
-         {u"SaveRoomChatLog", u"RoomScrollUp", u"RoomScrollDown", u"RoomScrollEnd", u"EndRoomEdit"})
-        if (InIs(action, command))
-        {
-            Tarvo_RoomCommand(action, Text());
-            return InIs(action, u"EndRoomEdit") ? -1 : 0;
-        }
     if (InIs(action, u"BeginRoomEdit"))
     {
-        Tarvo_RoomCommand(action, Text());
+        Tarvo_RoomCommand(SGS_MenuCommand_FromName(action), Text());
         Tarvo_ShowStrip(SGS_MiniGallery::ITEMS, 0);
         return 0;
     }
@@ -794,7 +800,7 @@ int32_t SGS_Tarvo::Tarvo_RunChatInput(const MOS_StringTemp& name, USI_Node* sour
             if (InBeginsWith(MOS_StringTemp(text), u"/") || !chat) return 1;
             if (now > view->MainMenuApplet_GetLastTypingTime() + 5.0f)
             {
-                Tarvo_ChatCommand(MOS_StringTemp(u"TypingNotification"), Text());
+                Tarvo_ChatCommand(SGS_MenuCommand::TYPING_NOTIFICATION, Text());
                 view->MainMenuApplet_SetLastTypingTime(now);
             }
             return 0;
@@ -806,7 +812,7 @@ int32_t SGS_Tarvo::Tarvo_RunChatInput(const MOS_StringTemp& name, USI_Node* sour
             return 0;
         }
         if (!chat) return 1;
-        Tarvo_ChatCommand(MOS_StringTemp(u"ChatMessage"), text);
+        Tarvo_ChatCommand(SGS_MenuCommand::CHAT_MESSAGE, text);
         clear(edit);
         m_LastChatSendTime = now;
         return 0;
@@ -821,7 +827,7 @@ int32_t SGS_Tarvo::Tarvo_RunChatInput(const MOS_StringTemp& name, USI_Node* sour
             if (InBeginsWith(MOS_StringTemp(text), u"/") || !room) return 1;
             if (now > m_LastRoomTypingTime + 5.0f)
             {
-                Tarvo_RoomCommand(MOS_StringTemp(u"TypingNotification"), Text());
+                Tarvo_RoomCommand(SGS_MenuCommand::TYPING_NOTIFICATION, Text());
                 m_LastRoomTypingTime = now;
             }
             return 0;
@@ -829,7 +835,8 @@ int32_t SGS_Tarvo::Tarvo_RunChatInput(const MOS_StringTemp& name, USI_Node* sour
         if (text.StringMemory_IsEmpty() || !room) return 1;
         if (now > m_LastRoomSendTime + 1.0f)
         {
-            Tarvo_RoomCommand(MOS_StringTemp(InControlDown() ? u"ShoutMessage" : u"TalkMessage"), text);
+            Tarvo_RoomCommand(
+                InControlDown() ? SGS_MenuCommand::SHOUT_MESSAGE : SGS_MenuCommand::TALK_MESSAGE, text);
             clear(edit);
             m_LastRoomSendTime = now;
             if (SGS_TutorialAppState* tutorial = SGS_TutorialAppState::GetInstance())
@@ -861,7 +868,8 @@ int32_t SGS_Tarvo::Tarvo_RunChatInput(const MOS_StringTemp& name, USI_Node* sour
         float& last = shout ? m_LastRoomSendTime : m_LastDiscussionTime;
         if (now > last + (shout ? 1.0f : 10.0f))
         {
-            Tarvo_RoomCommand(MOS_StringTemp(shout ? u"ShoutMessage" : u"StartDiscussion"), text);
+            Tarvo_RoomCommand(shout ? SGS_MenuCommand::SHOUT_MESSAGE : SGS_MenuCommand::START_DISCUSSION,
+                              text);
             clear(edit);
             last = now;
         }
@@ -1036,7 +1044,7 @@ void SGS_Tarvo::Tarvo_CompleteName()
     if (edit->CursorIndex == 0 || edit->CursorIndex != length) return;
     const Text word = Tarvo_CompletionWord(edit->Text);
     if (word.StringMemory_IsEmpty()) return;
-    Tarvo_RoomCommand(MOS_StringTemp(u"UserNameAutoComplete"), word);
+    Tarvo_RoomCommand(SGS_MenuCommand::USER_NAME_AUTO_COMPLETE, word);
 }
 
 void SGS_Tarvo::OnReplaceInputTextImplementation(const EVS_RecordT<Text, Text>& record)
@@ -1086,7 +1094,7 @@ void SGS_Tarvo::OnUserInputKeyboardImplementation(const EVS_RecordT<const OS_Inp
             Tarvo_NextChatTab();
         return;
     }
-    if (key == IN_KEY_DELETE) Tarvo_RoomCommand(MOS_StringTemp(u"EditPick"), Text());
+    if (key == IN_KEY_DELETE) Tarvo_RoomCommand(SGS_MenuCommand::EDIT_PICK, Text());
 }
 
 void SGS_Tarvo::OnWhisperModeStartImplementation(const EVS_RecordT<Text>& record)

@@ -9,6 +9,7 @@
 #include "presence/sgp_animation_list.h"
 #include "presence/sgp_inventory.h"
 #include "presence/sgp_presence_controller.h"
+#include "scene/avatar/sgs_visual_data.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
 #include "ui/observers/sgi_interface_controller.h"
@@ -28,9 +29,6 @@ constexpr int32_t kThumbAnimation = 0;
 constexpr int32_t kThumbVisual = 1;
 constexpr int32_t kThumbSmiley = 5;
 constexpr int32_t kThumbPoke = 6;
-constexpr int32_t kKindWearable = 1;
-constexpr int32_t kKindSmiley = 4;
-constexpr int32_t kKindPoke = 5;
 constexpr const char16_t* kUnnamed = u"????????";
 
 constexpr const char16_t* kTabTexts[SGS_UserGallery::TAB_COUNT] = {u"animationtab", u"smileytab", u"outfittab",
@@ -288,8 +286,8 @@ void SGS_UserGallery::UserGallery_ListInventory(int32_t tab, std::vector<SGD_Obj
     case TAB_SMILEYS:
     {
         std::vector<SGD_Object*> pokes;
-        inventory->Inventory_GetFilteredItems(out, Text(), -1, kKindSmiley, 1, 0, 1, keep);
-        inventory->Inventory_GetFilteredItems(pokes, Text(), -1, kKindPoke, 1, 0, 1, keep);
+        inventory->Inventory_GetFilteredItems(out, Text(), -1, SGS_VisualItem::TYPE_SMILEY, 1, 0, 1, keep);
+        inventory->Inventory_GetFilteredItems(pokes, Text(), -1, SGS_VisualItem::TYPE_POKE, 1, 0, 1, keep);
         out.insert(out.end(), pokes.begin(), pokes.end());
         break;
     }
@@ -301,7 +299,7 @@ void SGS_UserGallery::UserGallery_ListInventory(int32_t tab, std::vector<SGD_Obj
             inventory->Inventory_GetWearablesBySlots(out, names, keep);
         }
         else
-            inventory->Inventory_GetFilteredItems(out, Text(), -1, kKindWearable, 1, 0, 1);
+            inventory->Inventory_GetFilteredItems(out, Text(), -1, SGS_VisualItem::TYPE_WEAR, 1, 0, 1);
         break;
     case TAB_ITEMS:
         inventory->Inventory_GetFilteredItems(out, Text(u"scene"), -1, SGP_Inventory::ANY_KIND, 1, 0, 1, keep);
@@ -396,7 +394,9 @@ void SGS_UserGallery::UserGallery_FillInventoryPage(const EVS_RecordT<>&)
         else if (assets)
         {
             const int32_t kind = SGD_Object::Object_GetTypeFromString(MOS_StringTemp(o.m_Type));
-            const int32_t thumbKind = kind == kKindSmiley ? kThumbSmiley : kind == kKindPoke ? kThumbPoke : kThumbVisual;
+            const int32_t thumbKind = kind == SGS_VisualItem::TYPE_SMILEY ? kThumbSmiley
+                                      : kind == SGS_VisualItem::TYPE_POKE ? kThumbPoke
+                                                                          : kThumbVisual;
             preview = assets->AssetController_MakeThumbURL(
                 thumbKind, o.m_Image.StringMemory_IsEmpty() ? o.m_AssetName : o.m_Image, false);
         }
@@ -571,7 +571,8 @@ void SGS_UserGallery::OnOutfitFilterShowingImplementation(const EVS_RecordT<>&)
     SGP_PresenceController* presence = UserPresence();
     SGP_Inventory* inventory = presence ? presence->Presence_GetInventory() : nullptr;
     std::vector<SGD_Object*> items;
-    if (inventory) inventory->Inventory_GetFilteredItems(items, Text(), -1, kKindWearable, 0, 0, 0);
+    if (inventory)
+        inventory->Inventory_GetFilteredItems(items, Text(), -1, SGS_VisualItem::TYPE_WEAR, 0, 0, 0);
     SGS_OutfitFilter::OutfitFilter_OfferOptions(m_Observer, items);
 }
 

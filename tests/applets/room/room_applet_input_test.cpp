@@ -111,7 +111,7 @@ protected:
     }
     void Input(const char16_t* name, const RoomText& argument)
     {
-        m_Step->ChatScene_HandleInput(RoomText(name), argument);
+        m_Step->ChatScene_HandleInput(SGS_MenuCommand_FromName(MOS_StringTemp(name)), argument);
     }
     // The chat lines the room server got since the last call: a marker line is sent to the room
     // and waited for, so that a line that was not sent is known to be missing.

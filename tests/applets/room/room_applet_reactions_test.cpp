@@ -767,7 +767,7 @@ TEST_F(RoomAppletReactions, LostEditPermissionsEndEditModeAndUploadsArePostedToT
     permissions->S32_SetValue(0xFFFF, 0);
     SGS_GetSceneServices().hasEditPermission = [](DAB_Node* room)
     { return SGD_ChatSceneController::ChatSceneController_HasEditPermissionOf(room); };
-    m_Step->ChatScene_HandleInput(RText(u"BeginRoomEdit"), RText());
+    m_Step->ChatScene_HandleInput(SGS_MenuCommand::BEGIN_ROOM_EDIT, RText());
     ASSERT_TRUE(editing());
     m_Session->PermissionsChanged.Event_Fire();
     EXPECT_EQ(m_Trace.Take(), std::vector<std::string>{"button 7 1"});

@@ -12,6 +12,7 @@
 #include "scene/navigation/sgs_navigation_user.h"
 #include "scene/sgs_grid.h"
 #include "support/log_capture.h"
+#include "support/presence_view_stand_in.h"
 #include "windows/sgs_chat_scene.h"
 #include "windows/sgs_message_box.h"
 
@@ -113,7 +114,7 @@ protected:
         // Online: a room whose user went offline closes itself.
         m_Presence->Presence_GetUser()->m_PresenceState = 1;
         // The scene layer's own user, as the application controller gives it.
-        SGS_GetSceneServices().ownUserId = [](int32_t& id) -> int32_t
+        TST_GetPresenceView().ownUserId = [](int32_t& id) -> int32_t
         {
             id = 7;
             return 1;

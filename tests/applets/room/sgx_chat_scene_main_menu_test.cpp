@@ -22,7 +22,7 @@ TEST_F(RoomAppletLogin, TheMainMenuReadsTheRoomsStateThroughItsView)
     EXPECT_EQ(view->MainMenuApplet_GetScene(), m_Step->Applet_GetScene());
     EXPECT_EQ(view->MainMenuApplet_HasLogLines(), 0);
     // A line typed into the menu goes to the room and comes back into the log.
-    view->MainMenuApplet_HandleCommand(SGX_ChatScene::Text(u"TalkMessage"), SGX_ChatScene::Text(u"hello"));
+    view->MainMenuApplet_HandleCommand(SGS_MenuCommand::TALK_MESSAGE, SGX_ChatScene::Text(u"hello"));
     EXPECT_TRUE(WaitUntil(
         [&]
         {

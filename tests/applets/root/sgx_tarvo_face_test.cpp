@@ -51,7 +51,7 @@ protected:
     }
     void Focus()
     {
-        SGX_User* user = m_Root->_UserApplet.Get();
+        SGX_User* user = m_Root->m_UserApplet.Get();
         ASSERT_NE(user, nullptr);
         user->UserInputFocusSet.Event_Fire();
         ASSERT_EQ(m_Applets->AppletController_GetFocusedApplet(), user);
@@ -77,13 +77,13 @@ TEST_F(RootFaceEditor, ShowFaceEditorTogglesTheEditorWhenTheOwnAvatarAppletExist
 {
     ASSERT_NO_FATAL_FAILURE(Focus());
     // Without the own-avatar applet nothing opens.
-    SGX_User* user = m_Root->_UserApplet.Get();
-    m_Root->_UserApplet.Reference_Assign(nullptr);
+    SGX_User* user = m_Root->m_UserApplet.Get();
+    m_Root->m_UserApplet.Reference_Assign(nullptr);
     m_Ui->ShowFaceEditor.Event_Fire();
     Pump();
     EXPECT_EQ(Editor(), nullptr);
     EXPECT_TRUE(m_Events.Take().empty());
-    m_Root->_UserApplet.Reference_Assign(user);
+    m_Root->m_UserApplet.Reference_Assign(user);
 
     m_Ui->ShowFaceEditor.Event_Fire();
     Pump();
@@ -128,7 +128,7 @@ TEST_F(RootFaceEditor, AUserWithoutPictureIsAskedAfterTheEditorHidItself)
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->MessageBox_GetObserver().MessageBoxObserver_GetType(), 19);
     // Button 0 opens the snapshot menu for the avatar picture.
-    SGX_SnapShot* snapShot = m_Root->_SnapShotApplet.Get();
+    SGX_SnapShot* snapShot = m_Root->m_SnapShotApplet.Get();
     ASSERT_NE(snapShot, nullptr);
     box->Selected.Event_Fire(0);
     Pump();

@@ -112,8 +112,8 @@ protected:
     }
     bool Cleared() const
     {
-        return !m_Root->_GiveObject.Get() && !m_Root->_GiveTemplate.Get() && !m_Root->_GiveRecipient.Get() &&
-               !m_Root->_ItemGiveBox.Get() && !Connected();
+        return !m_Root->m_GiveObject.Get() && !m_Root->m_GiveTemplate.Get() && !m_Root->m_GiveRecipient.Get() &&
+               !m_Root->m_ItemGiveBox.Get() && !Connected();
     }
 
     void TearDown() override
@@ -165,7 +165,7 @@ TEST_F(RootGive, TheBoxShowsTheGiftAndSendsItsGiveLineToTheRecipient)
             m_Ui->GiveExisting.Event_Fire(row.kind, row.id, bob);
         SGS_MessageBox* box = Box();
         ASSERT_NE(box, nullptr);
-        EXPECT_EQ(m_Root->_ItemGiveBox.Get(), box);
+        EXPECT_EQ(m_Root->m_ItemGiveBox.Get(), box);
         EXPECT_EQ(Type(box), row.type);
         EXPECT_EQ(Picture(box), row.picture);
         const std::string body = Body(box);
@@ -173,7 +173,7 @@ TEST_F(RootGive, TheBoxShowsTheGiftAndSendsItsGiveLineToTheRecipient)
         EXPECT_NE(body.find("bob"), std::string::npos) << body;
         if (row.gift) { EXPECT_NE(body.find("250"), std::string::npos) << body; }
         EXPECT_EQ(m_Scene->Scene_GetChannelMember(SGS_Member::CH_FOCUSED), box);
-        EXPECT_EQ(m_Root->_GiveRecipient.Get(), bob);
+        EXPECT_EQ(m_Root->m_GiveRecipient.Get(), bob);
         EXPECT_TRUE(SentGiveLines().empty());
 
         box->Selected.Event_Fire(0);
@@ -254,7 +254,7 @@ TEST_F(RootGive, UnknownGiftsAndMissingReferencesOpenNoBox)
     m_Ui->GiveExisting.Event_Fire(0, 78, bob);
     m_Ui->GiveNew.Event_Fire(nullptr, bob);
     EXPECT_EQ(Box(), open);
-    EXPECT_EQ(m_Root->_GiveObject.Get(), m_Presence->Presence_GetInventory()->Inventory_FindItem(31));
+    EXPECT_EQ(m_Root->m_GiveObject.Get(), m_Presence->Presence_GetInventory()->Inventory_FindItem(31));
     open->Selected.Event_Fire(0);
     EXPECT_EQ(SentGiveLines(), std::vector<std::string>{"itmg 31 5"});
 }
@@ -271,7 +271,7 @@ TEST_F(RootGive, TheBoxClosesWhenTheGiftOrRecipientGoesAndAReplacedBoxForgetsIts
     ASSERT_NE(Box(), nullptr);
     bob->User_SetPresenceState(2);
     EXPECT_NE(Box(), nullptr);
-    EXPECT_EQ(m_Root->_GiveRecipient.Get(), bob);
+    EXPECT_EQ(m_Root->m_GiveRecipient.Get(), bob);
     bob->User_SetPresenceState(0);
     EXPECT_EQ(Box(), nullptr);
     EXPECT_TRUE(Cleared());
@@ -302,13 +302,13 @@ TEST_F(RootGive, TheBoxClosesWhenTheGiftOrRecipientGoesAndAReplacedBoxForgetsIts
     second->Menu_GetScreenPosition(at, 1, 0);
     EXPECT_EQ(at.x, was.x);
     EXPECT_EQ(at.y, was.y);
-    EXPECT_EQ(m_Root->_GiveObject.Get(), nullptr);
-    EXPECT_EQ(m_Root->_GiveTemplate.Get(), room);
+    EXPECT_EQ(m_Root->m_GiveObject.Get(), nullptr);
+    EXPECT_EQ(m_Root->m_GiveTemplate.Get(), room);
     dan->User_SetPresenceState(0);
     m_Presence->Presence_GetAnimationList()->AnimationList_RemoveAnimation(77);
     Pump();
     EXPECT_EQ(Box(), second);
-    EXPECT_EQ(m_Root->_GiveRecipient.Get(), bob);
+    EXPECT_EQ(m_Root->m_GiveRecipient.Get(), bob);
     second->Selected.Event_Fire(0);
     EXPECT_EQ(SentGiveLines(), std::vector<std::string>{"scep 4503 5"});
 
@@ -331,7 +331,7 @@ TEST_F(RootGive, TheBoxClosesWhenTheGiftOrRecipientGoesAndAReplacedBoxForgetsIts
 
 TEST_F(RootGive, TheImageEditorOpensForAnItemBesideTheOwnAvatarOnly)
 {
-    SGX_User* user = m_Root->_UserApplet.Get();
+    SGX_User* user = m_Root->m_UserApplet.Get();
     ASSERT_NE(user, nullptr);
     SGP_Inventory* inventory = m_Presence->Presence_GetInventory();
     SGD_Object* hat = inventory->Inventory_FindItem(31);
@@ -339,17 +339,17 @@ TEST_F(RootGive, TheImageEditorOpensForAnItemBesideTheOwnAvatarOnly)
     auto editor = [&] { return m_Applets->AppletController_GetTyped<SGX_ImageEditor>(u"0"); };
 
     // Without the own-avatar applet nothing opens.
-    m_Root->_UserApplet.Reference_Assign(nullptr);
+    m_Root->m_UserApplet.Reference_Assign(nullptr);
     m_Ui->ShowImageEditor.Event_Fire(hat);
     Pump();
     EXPECT_EQ(editor(), nullptr);
-    m_Root->_UserApplet.Reference_Assign(user);
+    m_Root->m_UserApplet.Reference_Assign(user);
 
     m_Ui->ShowImageEditor.Event_Fire(hat);
     SGX_ImageEditor* first = editor();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(Narrow(first->Node_GetName()), "imageeditor-0");
-    EXPECT_EQ(m_Root->_ImageEditorApplet.Get(), first);
+    EXPECT_EQ(m_Root->m_ImageEditorApplet.Get(), first);
     EXPECT_NE(first->ImageEditor_GetPanel(), nullptr);
 
     // A second item replaces the open editor.
@@ -358,7 +358,7 @@ TEST_F(RootGive, TheImageEditorOpensForAnItemBesideTheOwnAvatarOnly)
     SGX_ImageEditor* second = editor();
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
-    EXPECT_EQ(m_Root->_ImageEditorApplet.Get(), second);
+    EXPECT_EQ(m_Root->m_ImageEditorApplet.Get(), second);
     Pump();
     EXPECT_EQ(old.Get(), nullptr);
 
@@ -367,12 +367,12 @@ TEST_F(RootGive, TheImageEditorOpensForAnItemBesideTheOwnAvatarOnly)
     m_Ui->ShowImageEditor.Event_Fire(notAnItem.get());
     Pump();
     EXPECT_EQ(editor(), nullptr);
-    EXPECT_EQ(m_Root->_ImageEditorApplet.Get(), nullptr);
+    EXPECT_EQ(m_Root->m_ImageEditorApplet.Get(), nullptr);
 }
 
 TEST_F(RootGive, TextEventsAreKeyedBalloonsOfTheirKind)
 {
-    SGS_PopupEvents* popups = m_Root->_PopupEvents.Get();
+    SGS_PopupEvents* popups = m_Root->m_PopupEvents.Get();
     ASSERT_NE(popups, nullptr);
     auto texts = [&]
     {

@@ -112,7 +112,7 @@ protected:
         m_Root->OnLoginCompletedPRCImplementation(EVS_RecordT<>{});
         m_Menu = static_cast<SGS_Tarvo*>(m_Root->Tarvo_GetMainMenu());
         ASSERT_NE(m_Menu, nullptr);
-        ASSERT_NE(m_Root->_UserApplet.Get(), nullptr);
+        ASSERT_NE(m_Root->m_UserApplet.Get(), nullptr);
         m_Events.Watch(m_Ui);
         m_Probe.m_Applets = m_Applets;
         EVS_Connect(m_Applets->AppletGetsDeleted, m_Applets, &m_Probe, m_Probe.m_Handler, &DeletionProbe::On);
@@ -341,7 +341,7 @@ TEST_F(RootRooms, ChatTabsAndTheUserTabSwitchTheActiveApplet)
             ASSERT_TRUE(RTTI_IsKindOf(made, SGX_Preview::GetStaticClass()));
             preview = static_cast<SGX_Preview*>(made);
             m_Applets->Node_GetChild(u"applets", 0)->Node_ChildAttach(preview);
-            m_Root->_PreviewApplet.Reference_Assign(preview);
+            m_Root->m_PreviewApplet.Reference_Assign(preview);
         }
         if (row.event == 0)
             m_Menu->TarvoMenuUserTabClicked.Event_Fire();
@@ -356,7 +356,7 @@ TEST_F(RootRooms, ChatTabsAndTheUserTabSwitchTheActiveApplet)
         EXPECT_EQ(Fired({"HideDjBrowser", "HideQuizBrowser"}), row.fired);
         if (row.what == std::string("user tab"))
         {
-            EXPECT_EQ(m_Root->Tarvo_GetCurrentApplet(), m_Root->_UserApplet.Get());
+            EXPECT_EQ(m_Root->Tarvo_GetCurrentApplet(), m_Root->m_UserApplet.Get());
         }
         if (row.what == std::string("chat tab")) { EXPECT_EQ(m_Root->Tarvo_GetCurrentApplet(), chat); }
         if (preview)
@@ -367,7 +367,7 @@ TEST_F(RootRooms, ChatTabsAndTheUserTabSwitchTheActiveApplet)
             // Closing the shop tab deletes the preview applet.
             m_Menu->TarvoMenuChatTabClosed.Event_Fire(0);
             Pump();
-            EXPECT_EQ(m_Root->_PreviewApplet.Get(), nullptr);
+            EXPECT_EQ(m_Root->m_PreviewApplet.Get(), nullptr);
         }
     }
     // Closing the buddy's tab quits the chat.
@@ -386,7 +386,7 @@ TEST_F(RootRooms, BackgroundClicksOpenAndCloseThePanel)
         m_Ui->BackGroundPicked.Event_Fire(SGS_ScenePick::BUTTON_TYPE(button));
         return Fired({"ShowHideWebBrowser"});
     };
-    m_Root->_MaxiBrowser.Reference_Assign(nullptr);
+    m_Root->m_MaxiBrowser.Reference_Assign(nullptr);
     using Lines = std::vector<std::string>;
     EXPECT_EQ(click(0), Lines{}) << "button 0 only closes";
     EXPECT_EQ(click(1), Lines{});
@@ -398,14 +398,14 @@ TEST_F(RootRooms, BackgroundClicksOpenAndCloseThePanel)
     m_Root->Tarvo_SetExclusiveInputMember(nullptr);
     // Without an open panel button 2 opens one; with one, buttons 0 and 2 close it.
     EXPECT_EQ(click(2), Lines{"ShowHideWebBrowser 1"});
-    m_Root->_MaxiBrowser.Reference_Assign(nullptr);
+    m_Root->m_MaxiBrowser.Reference_Assign(nullptr);
     SGS_MaxiBrowser* panel = scene->CreateMember<SGS_MaxiBrowser>(u"testpanel", nullptr, 0);
     ASSERT_NE(panel, nullptr);
     panel->Member_EnterState(SGS_Member::CH_SHOWN);
     ASSERT_EQ(panel->Menu_IsShown(), 1);
-    m_Root->_MaxiBrowser.Reference_Assign(panel);
+    m_Root->m_MaxiBrowser.Reference_Assign(panel);
     EXPECT_EQ(click(0), Lines{"ShowHideWebBrowser 0"});
-    m_Root->_MaxiBrowser.Reference_Assign(panel);
+    m_Root->m_MaxiBrowser.Reference_Assign(panel);
     EXPECT_EQ(click(2), Lines{"ShowHideWebBrowser 0"});
     EXPECT_EQ(click(1), Lines{});
 }
@@ -657,7 +657,7 @@ protected:
         m_Music.m_Started.Handler_DisconnectAll();
         m_Music.m_Stopped.Handler_DisconnectAll();
         m_Root->Tarvo_StopStream();
-        m_Root->_StreamSample.Reference_Assign(nullptr);
+        m_Root->m_StreamSample.Reference_Assign(nullptr);
         SGI_GetUiServices().createSample = nullptr;
         RootRooms::TearDown();
         m_Samples.clear();
@@ -668,7 +668,7 @@ protected:
         m_Applets->MusicRequest.Event_Fire(applet, id, address);
         return std::exchange(m_Calls, {});
     }
-    SGA_File* Playlist() { return m_Root->_StreamFile.Get(); }
+    SGA_File* Playlist() { return m_Root->m_StreamFile.Get(); }
 
     std::vector<std::unique_ptr<RecordingSample>> m_Samples;
     std::vector<std::string> m_Calls;
@@ -712,7 +712,7 @@ TEST_F(RootMusic, AddressesPlayByTheirClass)
         else
             EXPECT_FALSE(m_Log.Has("address refused"));
         const bool plays = !row.calls.empty() && row.calls.back().rfind("MusicStarted", 0) == 0;
-        EXPECT_EQ((m_Root->_State & SGX_Tarvo::STATE_STREAM) != 0, plays);
+        EXPECT_EQ((m_Root->m_State & SGX_Tarvo::STATE_STREAM) != 0, plays);
     }
     // Files on this machine never play from a room's data, nor devices: no file was loaded.
     for (const std::string& call : m_Calls) EXPECT_EQ(call.rfind("file", 0), std::string::npos);
@@ -726,7 +726,7 @@ TEST_F(RootMusic, StopsRequestsAndDownloads)
     EXPECT_EQ(Request(-1, Text(u"http://h/live"), m_Room), (Calls{"stopchannel", "MusicStopped"}));
     EXPECT_EQ(Request(3, Text(), m_Room), (Calls{"stopchannel", "MusicStopped"}));
     EXPECT_EQ(Request(3, Text(u"http://h/live"), nullptr), (Calls{"stopchannel", "MusicStopped"}));
-    EXPECT_EQ(m_Root->_State & SGX_Tarvo::STATE_STREAM, 0u);
+    EXPECT_EQ(m_Root->m_State & SGX_Tarvo::STATE_STREAM, 0u);
 
     // A second playlist while the first downloads: the first's end plays nothing.
     Request(4, Text(u"http://h/one.m3u"), m_Room);
@@ -779,7 +779,7 @@ TEST_F(RootMusic, WithoutSoundNothingPlays)
 {
     m_SoundOn = false;
     EXPECT_EQ(Request(3, Text(u"http://h/live"), m_Room), std::vector<std::string>{});
-    EXPECT_EQ(m_Root->_State & SGX_Tarvo::STATE_STREAM, 0u);
+    EXPECT_EQ(m_Root->m_State & SGX_Tarvo::STATE_STREAM, 0u);
 }
 
 TEST_F(RootMusic, HostileAddressesAreHandledSafely)
@@ -849,5 +849,5 @@ TEST_F(RootRoomCapability, ALinkEntersTheRoomAndClosingItsTabBringsTheOwnAvatarB
     Pump();
     EXPECT_EQ(Room(1), nullptr);
     EXPECT_EQ(m_Probe.m_Deleted, std::vector<std::string>{"chatscene-1"});
-    EXPECT_TRUE(Until([&] { return m_Root->Tarvo_GetActiveApplet()->ActiveApplet_GetActiveApplet() == m_Root->_UserApplet.Get(); }));
+    EXPECT_TRUE(Until([&] { return m_Root->Tarvo_GetActiveApplet()->ActiveApplet_GetActiveApplet() == m_Root->m_UserApplet.Get(); }));
 }

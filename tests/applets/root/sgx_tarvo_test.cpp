@@ -135,7 +135,7 @@ TEST_F(RootSession, TheLoginCompletionBuildsOneMainMenuAndConnectsTheSessionOnce
 {
     SGS_Scene* scene = m_Root->Applet_GetScene();
     ASSERT_NE(scene, nullptr);
-    EXPECT_NE(m_Root->_State & SGX_Tarvo::STATE_LOGGED_IN, 0u);
+    EXPECT_NE(m_Root->m_State & SGX_Tarvo::STATE_LOGGED_IN, 0u);
     SGS_Tarvo* menu = scene->FindMember<SGS_Tarvo>(u"tarvomenu");
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(m_Root->Tarvo_GetMainMenu(), menu);
@@ -146,7 +146,7 @@ TEST_F(RootSession, TheLoginCompletionBuildsOneMainMenuAndConnectsTheSessionOnce
     EXPECT_EQ(Connected(SGX_Tarvo::TH_CONNECTION_CLOSED), 1);
     EXPECT_EQ(Connected(SGX_Tarvo::TH_SHOW_WEB_BROWSER), 1);
     EXPECT_EQ(Connected(SGX_Tarvo::TH_REQUEST_LOGOUT), 1);
-    EXPECT_NE(m_Root->_State & SGX_Tarvo::STATE_CLIENT_STARTED, 0u);
+    EXPECT_NE(m_Root->m_State & SGX_Tarvo::STATE_CLIENT_STARTED, 0u);
 
     // A menu left over from before is replaced: one remains.
     m_Root->OnLoginCompletedPRCImplementation(EVS_RecordT<>{});
@@ -165,7 +165,7 @@ TEST_F(RootSession, ALoginCompletedOnAnotherThreadRunsOnTheMainThreadOnce)
     // A new login start connects LoginCompleted again.
     m_Root->Tarvo_Reset();
     m_Root->Tarvo_StartLogin(0);
-    m_Root->_State = 0;
+    m_Root->m_State = 0;
     Frame();
     ASSERT_EQ(Connected(SGX_Tarvo::TH_LOGIN_COMPLETED), 1);
     EXPECT_EQ(m_Root->Tarvo_GetMainMenu(), nullptr);
@@ -178,10 +178,10 @@ TEST_F(RootSession, ALoginCompletedOnAnotherThreadRunsOnTheMainThreadOnce)
     login.join();
     // Only the one-shot part ran there; nothing of the scene was made.
     EXPECT_EQ(Connected(SGX_Tarvo::TH_LOGIN_COMPLETED), 0);
-    EXPECT_EQ(m_Root->_State & SGX_Tarvo::STATE_LOGGED_IN, 0u);
+    EXPECT_EQ(m_Root->m_State & SGX_Tarvo::STATE_LOGGED_IN, 0u);
     Frame();
     OS_ExecutionBuffer::GetInstance().ExecutionBuffer_ExecuteAll();
-    EXPECT_NE(m_Root->_State & SGX_Tarvo::STATE_LOGGED_IN, 0u);
+    EXPECT_NE(m_Root->m_State & SGX_Tarvo::STATE_LOGGED_IN, 0u);
     EXPECT_NE(m_Root->Tarvo_GetMainMenu(), nullptr);
     EXPECT_EQ(Connected(SGX_Tarvo::TH_ERROR_RECEIVED), 1);
 }
@@ -364,7 +364,7 @@ TEST_F(RootSession, SettingsAndLookUpsFindOnlyWhatIsThere)
     // The five-per-second beat follows the active applet's loading, and keeps the switch without one.
     SGA_AssetData::AssetData_SetSchedulerEnabled(0);
     m_Root->RTTI_HeartBeatHandler(1, 1, 5, 1.0f, 0.2f);
-    SGX_Applet* active = m_Root->_ActiveApplet.ActiveApplet_GetActiveApplet();
+    SGX_Applet* active = m_Root->m_ActiveApplet.ActiveApplet_GetActiveApplet();
     EXPECT_EQ(SGA_AssetData::GetStaticResourcecScheduler().on, active ? active->Applet_IsLoaded() : 0);
 }
 
@@ -377,20 +377,20 @@ TEST_F(RootSession, ThePostLoginStartRunsTheCommandLineLinksAndTheWelcomePageOnc
     m_Commands.clear();
     m_Opened.clear();
     // A second login of the run runs neither again; the own avatar is made once.
-    SGX_User* user = m_Root->_UserApplet.Get();
+    SGX_User* user = m_Root->m_UserApplet.Get();
     ASSERT_NE(user, nullptr);
     m_Root->Tarvo_StartLogin(0);
     m_Root->OnLoginCompletedPRCImplementation(EVS_RecordT<>{});
     EXPECT_TRUE(m_Commands.empty());
     EXPECT_TRUE(m_Opened.empty());
-    EXPECT_EQ(m_Root->_UserApplet.Get(), user);
+    EXPECT_EQ(m_Root->m_UserApplet.Get(), user);
 }
 
 TEST_F(RootSession, TheOwnAvatarStandsInItsSceneFadedWhileTheUserIsAway)
 {
-    SGX_User* user = m_Root->_UserApplet.Get();
+    SGX_User* user = m_Root->m_UserApplet.Get();
     ASSERT_NE(user, nullptr);
-    EXPECT_EQ(m_Root->_ActiveApplet.ActiveApplet_GetActiveApplet(), user);
+    EXPECT_EQ(m_Root->m_ActiveApplet.ActiveApplet_GetActiveApplet(), user);
     SGS_User* avatar = user->User_GetAvatar();
     ASSERT_NE(avatar, nullptr);
     EXPECT_EQ(Narrow(avatar->Node_GetName()), "user-17");
@@ -435,7 +435,7 @@ TEST_F(RootSession, TheResetDeletesTheSessionsAppletsAndKeepsTheRootTrayAndToolt
 {
     ASSERT_NE(Start(5, 0), nullptr);
     ASSERT_NE(Start(8, 0), nullptr);
-    ASSERT_NE(m_Root->_UserApplet.Get(), nullptr);
+    ASSERT_NE(m_Root->m_UserApplet.Get(), nullptr);
     m_Root->Tarvo_Reset();
     Frame();
     std::vector<std::string> left;
@@ -449,9 +449,9 @@ TEST_F(RootSession, TheResetDeletesTheSessionsAppletsAndKeepsTheRootTrayAndToolt
     // Presence rows no longer fire; a closed connection while resetting is ignored.
     EXPECT_EQ(Connected(SGX_Tarvo::TH_ERROR_RECEIVED), 0);
     EXPECT_EQ(Connected(SGX_Tarvo::TH_OBSERVE_USER_START), 0);
-    EXPECT_EQ(m_Root->_Resetting, 1);
+    EXPECT_EQ(m_Root->m_Resetting, 1);
     m_Root->OnConnectionClosedImplementation(EVS_RecordT<>{});
-    EXPECT_EQ(m_Root->_Resetting, 1);
+    EXPECT_EQ(m_Root->m_Resetting, 1);
 }
 
 TEST_F(RootSession, HostileTokensAndAddressesOpenOnlyByTheRules)

@@ -207,7 +207,7 @@ TEST_F(RootWindows, TheUserGalleryOpensOnItsTabTogglesFlashesAndRefusesIllegalTa
         Pump();
         SGS_UserGallery* g = gallery();
         EXPECT_EQ(g != nullptr, row.open);
-        EXPECT_EQ(m_Root->_UserGallery.Get() != nullptr, row.open);
+        EXPECT_EQ(m_Root->m_UserGallery.Get() != nullptr, row.open);
         EXPECT_EQ(hides, row.hidesWeb);
         EXPECT_EQ(m_Log.Has("illegal tab"), row.warning != nullptr);
         if (row.warning) { EXPECT_TRUE(m_Log.Has("SGX_Tarvo::Tarvo_CreateUserGallery")); }
@@ -360,7 +360,7 @@ TEST_F(RootWindows, TheSnapshotMenuOpensForItsTargetAndTheWebPanelGoesInAnyCase)
     } hide;
     hide.count = &hides;
     EVS_Connect(m_Ui->HideWebBrowser, m_Ui, &hide, hide.handler, &HideCount::On);
-    SGX_SnapShot* snapShot = m_Root->_SnapShotApplet.Get();
+    SGX_SnapShot* snapShot = m_Root->m_SnapShotApplet.Get();
     ASSERT_NE(snapShot, nullptr);
     ASSERT_NE(snapShot->SnapShot_GetMenu(), nullptr);
 
@@ -371,10 +371,10 @@ TEST_F(RootWindows, TheSnapshotMenuOpensForItsTargetAndTheWebPanelGoesInAnyCase)
               "user");
     EXPECT_EQ(hides, 1);
 
-    m_Root->_SnapShotApplet.Reference_Assign(nullptr);
+    m_Root->m_SnapShotApplet.Reference_Assign(nullptr);
     m_Ui->ShowSnapshotMenu.Event_Fire(SGX_Tarvo::Text(u"user"));
     m_Ui->ShowSnapshotMenuWithImage.Event_Fire(MOS_FileName(SGX_Tarvo::Text(u"shot.png")));
     EXPECT_EQ(hides, 3);
-    m_Root->_SnapShotApplet.Reference_Assign(snapShot);
+    m_Root->m_SnapShotApplet.Reference_Assign(snapShot);
     hide.handler.Handler_DisconnectAll();
 }

@@ -161,7 +161,7 @@ TEST_F(ServiceAppletCapability, ServiceAppletsServeTheMainViewInTheRunningClient
     EXPECT_EQ(services.backgroundApplet(), static_cast<SGS_SceneBackgroundApplet*>(background));
 
     // The tray applet puts its connecting icon into the window's tray.
-    SGX_SystemTray* tray = root->_SystemTrayApplet.Get();
+    SGX_SystemTray* tray = root->m_SystemTrayApplet.Get();
     ASSERT_NE(tray, nullptr);
     EXPECT_EQ(m_Applets->AppletController_GetTyped<SGX_SystemTray>(u"0"), tray);
     auto* window = dynamic_cast<VIS_AppWindow_WinOS*>(VIS_AppWindow::AppWindow_GetInstance());
@@ -174,7 +174,7 @@ TEST_F(ServiceAppletCapability, ServiceAppletsServeTheMainViewInTheRunningClient
         EXPECT_FALSE(icon->tip.empty());
     }
 
-    SGX_ToolTip* tip = root->_ToolTipApplet.Get();
+    SGX_ToolTip* tip = root->m_ToolTipApplet.Get();
     auto* snapshot = Made<SGX_SnapShot>(u"SGX_SnapShot", u"0");
     auto* tutorial = Made<SGX_Tutorial>(u"SGX_Tutorial", u"0");
     ASSERT_TRUE(tip && snapshot && tutorial);

@@ -399,7 +399,7 @@ TEST_F(TutorialApplet, AnEarnedStepReachesTheWebApi)
     }
     auto* requester = new SGB_WebRequester();
     root.Node_ChildAttach(requester);
-    requester->_Token = u"TOK-7";
+    requester->m_Token = u"TOK-7";
     requester->WebRequester_Start();
     // As the application controller fills the entry.
     SGX_GetAppletServices().sendTutorialStep = [requester](const MOS_StringT<24, 1>& step)

@@ -41,6 +41,7 @@ struct Recorder : ViewListener
     std::vector<int32_t> cursors;
     std::vector<std::pair<int32_t, std::string>> errors;
     std::vector<PageCall> calls;
+    std::vector<SelectList> lists;
 
     void OnCreated(View&) override { created = true; }
     void OnClosed(View&) override { closed = true; }
@@ -59,6 +60,7 @@ struct Recorder : ViewListener
         errors.emplace_back(c, t);
     }
     void OnLinkClicked(View&, std::string_view u) override { links.emplace_back(u); }
+    void OnListOpened(View&, const SelectList& l) override { lists.push_back(l); }
     void OnPopupRequested(View&, std::string_view u) override { popups.emplace_back(u); }
     void OnPageProcessGone(View&, int32_t s) override { gone.push_back(s); }
     void OnCopiedText(View&, std::string_view t) override { copied.emplace_back(t); }
@@ -337,6 +339,13 @@ protected:
         ASSERT_TRUE(PumpUntil(
             *host_, [&] { return !rec.finished.empty() && rec.finished.back() == server_->url(path); }));
     }
+    // A left click at the point: the pointer moves there, the button goes down and up.
+    static void Click(View& v, int32_t x, int32_t y)
+    {
+        v.SendMouse(MouseKind::kMove, x, y, false);
+        v.SendMouse(MouseKind::kDown, x, y, true);
+        v.SendMouse(MouseKind::kUp, x, y, false);
+    }
     static Host* host_;
     static nettest::LoopbackHttpServer* server_;
     static std::vector<std::unique_ptr<Recorder>> recorders_; // outlive the host's views
@@ -545,12 +554,7 @@ TEST_F(BrowserPages, LinkClicksAndPopupsGoToTheOwner)
                   "<input type=submit style='width:100px;height:20px;margin:0' value=go></form>",
               "<style>body{margin:0}</style>"));
     server_->serveFile("/formed.html", Html("formed"));
-    auto click = [&](int y)
-    {
-        v->SendMouse(MouseKind::kMove, 10, y, false);
-        v->SendMouse(MouseKind::kDown, 10, y, true);
-        v->SendMouse(MouseKind::kUp, 10, y, false);
-    };
+    auto click = [&](int y) { Click(*v, 10, y); };
     click(10);
     ASSERT_TRUE(PumpUntil(*host_, [&] { return rec.links.size() == 1; }));
     EXPECT_EQ(rec.links[0], server_->url("/next.html"));
@@ -577,6 +581,107 @@ TEST_F(BrowserPages, LinkClicksAndPopupsGoToTheOwner)
     ASSERT_TRUE(PumpUntil(*host_, [&] { return v->CurrentUrl().find("/formed.html") != std::string::npos; }));
     host_->Pump(100);
     EXPECT_EQ(rec.links.size(), 2u);
+}
+
+// A link inside a frame navigates that frame, of the page's own origin or another; the owner is
+// not asked (its link calls are for the page itself) and the page stays where it is.
+TEST_F(BrowserPages, LinksInsideFramesNavigateTheirFrame)
+{
+    Recorder& rec = Listener();
+    auto v = Open(rec, 300, 260);
+    ASSERT_NE(v, nullptr);
+    const std::string other = "http://frames.tarvo.test:" + server_->url("").substr(server_->url("").rfind(':') + 1);
+    const struct
+    {
+        const char* name;
+        std::string host; // the frame's origin: the page's own or another
+        int y;            // a point of the frame's link, in the page
+    } frames[] = {{"same", "", 10}, {"cross", other, 140}};
+    std::string body;
+    for (const auto& f : frames)
+    {
+        const std::string name = f.name;
+        server_->serveFile("/frame-" + name + ".html",
+                           Html("<a style='display:block;width:100px;height:20px' href='/frame-" + name +
+                                    "-next.html'>x</a>",
+                                "<style>body{margin:0}</style>"));
+        server_->serveFile("/frame-" + name + "-next.html", Html("next"));
+        body += "<iframe style='position:absolute;left:0;top:" + std::to_string(f.y - 10) +
+                "px;width:200px;height:100px;border:0' src='" + f.host + "/frame-" + name + ".html'></iframe>";
+    }
+    const std::string page = server_->url("/frames.html");
+    Load(*v, rec, "/frames.html", Html(body, "<style>body{margin:0}</style>"));
+    auto asked = [&](const std::string& path)
+    {
+        for (const auto& r : server_->requests())
+            if (r.target == path) return true;
+        return false;
+    };
+    for (const auto& f : frames)
+    {
+        SCOPED_TRACE(f.name);
+        Click(*v, 10, f.y);
+        EXPECT_TRUE(PumpUntil(*host_, [&] { return asked("/frame-" + std::string(f.name) + "-next.html"); }));
+    }
+    EXPECT_TRUE(rec.links.empty());
+    EXPECT_EQ(v->CurrentUrl(), page);
+}
+
+// A drop-down list opens in the owner's hands: its box and items; the owner's choice becomes the
+// page's value with the page's input and change events, and no choice, the chosen item again or
+// a disabled item changes nothing.
+TEST_F(BrowserPages, DropDownListsOpenForTheOwnerAndItsChoiceIsThePagesValue)
+{
+    Recorder& rec = Listener();
+    auto v = Open(rec, 300, 200);
+    ASSERT_NE(v, nullptr);
+    Load(*v, rec, "/list.html",
+         Html("<select id=s style='position:absolute;left:20px;top:30px;width:120px;height:24px;margin:0'>"
+              "<option value=a>Apple</option><option value=b disabled>Banana</option>"
+              "<optgroup label=More disabled><option value=c>Cherry</option></optgroup>"
+              "<option value=d selected>Date &amp; fig</option></select>"
+              "<script>let inputs = 0; s.addEventListener('input', () => ++inputs);"
+              "s.addEventListener('change', () => { document.title = 'changed ' + s.value + ' ' + inputs; });"
+              "</script>",
+              "<style>body{margin:0}</style>"));
+    auto open = [&](std::size_t count)
+    {
+        Click(*v, 30, 40);
+        return PumpUntil(*host_, [&] { return rec.lists.size() == count; });
+    };
+    ASSERT_TRUE(open(1));
+    const SelectList& list = rec.lists[0];
+    EXPECT_EQ(std::vector<int32_t>({list.x, list.y, list.width, list.height}), std::vector<int32_t>({20, 30, 120, 24}));
+    EXPECT_EQ(list.selected, 3);
+    ASSERT_EQ(list.items.size(), 4u);
+    const std::vector<std::pair<std::string, bool>> items = {
+        {"Apple", false}, {"Banana", true}, {"Cherry", true}, {"Date & fig", false}};
+    for (std::size_t i = 0; i < items.size(); ++i)
+    {
+        EXPECT_EQ(list.items[i].text, items[i].first) << i;
+        EXPECT_EQ(list.items[i].disabled, items[i].second) << i;
+    }
+
+    ASSERT_TRUE(v->ChooseListItem(0));
+    ASSERT_TRUE(PumpUntil(*host_, [&] { return !rec.titles.empty() && rec.titles.back() == "changed a 1"; }));
+
+    // No choice, the same item, a disabled item: the page hears nothing.
+    const int none[] = {-1, 0, 1, 7};
+    for (int index : none)
+    {
+        SCOPED_TRACE(index);
+        ASSERT_TRUE(open(rec.lists.size() + 1));
+        EXPECT_EQ(rec.lists.back().selected, 0);
+        ASSERT_TRUE(v->ChooseListItem(index));
+    }
+    ASSERT_TRUE(v->RunScript("document.title = 'after ' + s.value + ' ' + inputs", ""));
+    ASSERT_TRUE(PumpUntil(*host_, [&] { return rec.titles.back().rfind("after", 0) == 0; }));
+    EXPECT_EQ(rec.titles.back(), "after a 1");
+    // The choice without an open list is no choice either.
+    ASSERT_TRUE(v->ChooseListItem(3));
+    ASSERT_TRUE(v->RunScript("document.title = 'last ' + s.value", ""));
+    ASSERT_TRUE(PumpUntil(*host_, [&] { return rec.titles.back().rfind("last", 0) == 0; }));
+    EXPECT_EQ(rec.titles.back(), "last a");
 }
 
 TEST_F(BrowserPages, NavigationHistoryAndLoadErrors)

@@ -131,6 +131,41 @@ TEST(BrowserProtocol, PageCallPayloads)
     EXPECT_FALSE(ReadPageCall("[\"a\",\"" + std::string(kMaxPageCallBytes, 'x') + "\"]", &p, &why));
 }
 
+// A drop-down list's report: its box, chosen item and items, each checked before it is taken.
+TEST(BrowserProtocol, ListReports)
+{
+    const struct
+    {
+        std::string list;
+        bool ok;
+    } cases[] = {
+        {R"({"x":2,"y":3,"w":40,"h":20,"s":1,"i":[["a",false],["b",true]]})", true},
+        {R"({"x":2,"y":3,"w":40,"h":20,"s":-1,"i":[]})", true},
+        {R"({"x":2,"y":3,"w":40,"h":20,"s":2,"i":[["a",false],["b",true]]})", false}, // chosen past the end
+        {R"({"x":2,"y":3,"w":40,"h":20,"s":-2,"i":[["a",false]]})", false},
+        {R"({"x":2,"y":3,"w":-1,"h":20,"s":0,"i":[["a",false]]})", false},
+        {R"({"x":2,"y":3,"w":40,"h":20,"s":0,"i":[["a"]]})", false},
+        {R"({"x":2,"y":3,"w":40,"h":20,"s":0,"i":[[1,false]]})", false},
+        {R"({"x":2,"y":3,"w":40,"h":20,"s":0,"i":"a"})", false},
+        {R"({"x":2,"y":3,"w":40,"h":20,"s":0})", false},
+        {R"("a")", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.list);
+        WorldReport r;
+        ASSERT_EQ(ReadWorldReport(R"({"k":"select","v":)" + c.list + "}", &r), c.ok);
+        if (!c.ok) continue;
+        EXPECT_EQ(r.kind, WorldReport::kSelect);
+        EXPECT_EQ(std::vector<int32_t>({r.select.x, r.select.y, r.select.width, r.select.height}),
+                  std::vector<int32_t>({2, 3, 40, 20}));
+    }
+    std::string many;
+    for (size_t i = 0; i <= kMaxSelectItems; ++i) many += std::string(i ? "," : "") + R"(["a",false])";
+    WorldReport r;
+    EXPECT_FALSE(ReadWorldReport(R"({"k":"select","v":{"x":0,"y":0,"w":1,"h":1,"s":0,"i":[)" + many + "]}}", &r));
+}
+
 TEST(BrowserProtocol, Base64)
 {
     std::string out;

@@ -114,7 +114,9 @@ DBusMessage* TrayWatcher(TraySeen& seen, DBusMessage* m)
     return dbus_message_new_method_return(m);
 }
 
-DBusMessage* TrayNotifications(TraySeen& seen, DBusMessage* m)
+// Answers Notify before it counts the notification: a test that has seen the count and then sends
+// the notification's signal knows that the program has its id first.
+DBusMessage* TrayNotifications(TraySeen& seen, DBusConnection* c, DBusMessage* m)
 {
     if (!dbus_message_is_method_call(m, "org.freedesktop.Notifications", "Notify")) return nullptr;
     DBusMessageIter it, actions;
@@ -132,10 +134,12 @@ DBusMessage* TrayNotifications(TraySeen& seen, DBusMessage* m)
     dbus_message_iter_next(&it);
     dbus_message_iter_next(&it); // hints
     dbus_message_iter_get_basic(&it, &seen.timeout);
-    const dbus_uint32_t id = dbus_uint32_t(++seen.notifications + 6);
+    const dbus_uint32_t id = dbus_uint32_t(seen.notifications + 1 + 6);
     DBusMessage* answer = dbus_message_new_method_return(m);
     dbus_message_append_args(answer, DBUS_TYPE_UINT32, &id, DBUS_TYPE_INVALID);
-    return answer;
+    DBusMessage* sent = StandIn::AnswerNow(c, answer);
+    ++seen.notifications;
+    return sent;
 }
 
 class TrayOnTheBus : public ::testing::Test
@@ -143,7 +147,7 @@ class TrayOnTheBus : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!bus.Error().empty()) GTEST_SKIP() << bus.Error();
+        ASSERT_TRUE(bus.Error().empty()) << bus.Error() << " (scripts/setup --test installs dbus-daemon)";
         address = std::make_unique<ScopedVariable>("DBUS_SESSION_BUS_ADDRESS", bus.Address());
         window = CreateAppWindow(u"Tarvo Land", 10, 10, 320, 200, TrayProc, false);
         ASSERT_NE(window, 0u);
@@ -362,10 +366,10 @@ TEST_F(TrayOnTheBus, RegistersAndAPanelReadsItsLookMenuAndClicks)
 TEST_F(TrayOnTheBus, BalloonIsANotificationAndItsEndComesBack)
 {
     StandIn watcher(bus.Address(),
-                    [this](DBusConnection*, DBusMessage* m)
+                    [this](DBusConnection* c, DBusMessage* m)
                     {
                         if (DBusMessage* a = TrayWatcher(seen, m)) return a;
-                        return TrayNotifications(seen, m);
+                        return TrayNotifications(seen, c, m);
                     });
     ASSERT_TRUE(watcher.Ok());
     ASSERT_TRUE(watcher.Own("org.kde.StatusNotifierWatcher"));

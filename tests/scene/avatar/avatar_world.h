@@ -12,6 +12,7 @@
 #include "presence/sgd_user.h"
 #include "scene/avatar/sgs_user.h"
 #include "scene/avatar/visual_world.h"
+#include "support/presence_view_stand_in.h"
 
 #include <string>
 #include <vector>
@@ -227,7 +228,7 @@ protected:
     // The own user's id as the presence controller answers it (-1: none).
     void SetOwnUserId(int32_t id)
     {
-        SGS_GetSceneServices().ownUserId = [id](int32_t& out) -> int32_t
+        TST_GetPresenceView().ownUserId = [id](int32_t& out) -> int32_t
         {
             out = id;
             return id >= 0 ? 1 : 0;

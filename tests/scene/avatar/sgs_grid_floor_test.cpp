@@ -14,6 +14,7 @@
 #include "scene/sgs_debug_voxel.h"
 #include "scene/sgs_scene_services.h"
 #include "scene/sgs_scene_window.h"
+#include "support/presence_view_stand_in.h"
 
 #include <cmath>
 #include <limits>
@@ -121,8 +122,8 @@ protected:
     {
         SGS_SceneServices& services = SGS_GetSceneServices();
         services.roomDropAnswers = nullptr;
-        services.findBuddy = nullptr;
-        services.findInventoryItem = nullptr;
+        TST_GetPresenceView().findBuddy = nullptr;
+        TST_GetPresenceView().findInventoryItem = nullptr;
         VisualWorld::TearDown();
     }
 
@@ -484,13 +485,13 @@ TEST_F(FloorWorld, DropsOnTheFloorAreAnsweredFromTheRosterTheInventoryAndTheRoom
 
     // The hooks the application fills, over the same data classes.
     SGS_SceneServices& services = SGS_GetSceneServices();
-    services.findBuddy = [&](int32_t id, int32_t& state)
+    TST_GetPresenceView().findBuddy = [&](int32_t id, int32_t& state)
     {
         const SGD_User* user = SGP_Roster::Roster_FindBuddy(roster, id);
         if (user) state = user->m_PresenceState;
         return user != nullptr;
     };
-    services.findInventoryItem = [&](int32_t id, int32_t& type)
+    TST_GetPresenceView().findInventoryItem = [&](int32_t id, int32_t& type)
     {
         SGD_Object* item = inventory->Inventory_FindItem(id);
         if (item) type = item->VisualItem_GetType();
@@ -683,7 +684,7 @@ TEST_F(FloorWorld, AModelledFloorSamplesTheWalkFloorWithItsHoleAndStepAndABodyCl
         out.ownRoom = 1;
         return true;
     };
-    services.findInventoryItem = [](int32_t, int32_t& type)
+    TST_GetPresenceView().findInventoryItem = [](int32_t, int32_t& type)
     {
         type = 3;
         return true;

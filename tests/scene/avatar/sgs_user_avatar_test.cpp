@@ -5,9 +5,10 @@
 #include "presence/sgd_user.h"
 #include "presence/sgp_presence_controller.h"
 #include "presence/sgp_roster.h"
-#include "scene/avatar/sgs_user.h"
 #include "scene/avatar/avatar_world.h"
+#include "scene/avatar/sgs_user.h"
 #include "scene/embeds/emb_animation.h"
+#include "support/presence_view_stand_in.h"
 #include "windows/sgs_label.h"
 
 namespace
@@ -81,7 +82,7 @@ protected:
     }
     void SetOwnId(int32_t id)
     {
-        SGS_GetSceneServices().ownUserId = [id](int32_t& out) -> int32_t
+        TST_GetPresenceView().ownUserId = [id](int32_t& out) -> int32_t
         {
             out = id;
             return 1;
@@ -167,7 +168,7 @@ TEST_F(UserAvatar, TheStartSetsTheIgnoreAndOwnFlags)
 {
     SetOwnId(5);
     std::vector<int32_t> asked;
-    SGS_GetSceneServices().isIgnored = [&](int32_t id) -> int32_t
+    TST_GetPresenceView().isIgnored = [&](int32_t id) -> int32_t
     {
         asked.push_back(id);
         return id == 6 ? 1 : 0;
@@ -198,7 +199,7 @@ TEST_F(UserAvatar, TheStartSetsTheIgnoreAndOwnFlags)
     EXPECT_EQ(asked, (std::vector<int32_t>{5, 6, 7, -1}));
 
     // Without a presence controller the ignore flag keeps its value.
-    SGS_GetSceneServices().isIgnored = nullptr;
+    TST_GetPresenceView().isIgnored = nullptr;
     SGS_User* kept = MakeUser(u"kept");
     kept->User_SetUserFlags(SGS_User::UF_IGNORED);
     kept->User_Start(MakeAvatarData(8), MakeUserData(8), 0, -1, 0, 0);
@@ -238,7 +239,7 @@ TEST_F(UserAvatar, ConnectionsAreMadeOnlyForWhatExistsAndOnceOverRestarts)
 {
     SGP_PresenceController controller(NET_TransportFactory{});
     auto& presence = controller.BuddyIgnoreStateChanged;
-    SGS_GetSceneServices().buddyIgnoreStateChanged = [&](RTTI_Node*& sender) -> EVS_EventT<int32_t, int32_t>*
+    TST_GetPresenceView().buddyIgnoreStateChanged = [&](RTTI_Node*& sender) -> EVS_EventT<int32_t, int32_t>*
     {
         sender = &controller;
         return &presence;
@@ -272,7 +273,7 @@ TEST_F(UserAvatar, ConnectionsAreMadeOnlyForWhatExistsAndOnceOverRestarts)
     EXPECT_TRUE(bare->User_GetUserFlags() & SGS_User::UF_IGNORED);
 
     // Without the application controller no connection is made.
-    SGS_GetSceneServices().buddyIgnoreStateChanged = nullptr;
+    TST_GetPresenceView().buddyIgnoreStateChanged = nullptr;
     SGS_User* alone = StartUser(u"alone", 5);
     EXPECT_EQ(presence.Event_GetHandlerCount(), 2);
     DeleteNode(user);
@@ -384,7 +385,7 @@ TEST_F(UserAvatar, TheScreenshotEventFiresOnceThenAfterAResetInTheSecondEligible
 TEST_F(UserAvatar, IgnoredUsersNearTheOwnAvatarAndAllAvatarsOnTheSceneFlagAreHidden)
 {
     SetOwnId(1);
-    SGS_GetSceneServices().isIgnored = [](int32_t id) -> int32_t { return id == 2 ? 1 : 0; };
+    TST_GetPresenceView().isIgnored = [](int32_t id) -> int32_t { return id == 2 ? 1 : 0; };
     SGS_User* me = StartUser(u"me", 1);
     SGS_User* ignored = StartUser(u"ignored", 2);
     SGS_User* friendly = StartUser(u"friendly", 3);

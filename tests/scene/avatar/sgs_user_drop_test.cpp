@@ -14,6 +14,7 @@
 #include "protocol/connection_test_support.h"
 #include "scene/sgs_scene_services.h"
 #include "support/interface_event_log.h"
+#include "support/presence_view_stand_in.h"
 #include "support/recording_drag_label.h"
 #include "ui/observers/sgi_interface_controller.h"
 
@@ -143,23 +144,24 @@ protected:
             m_Templates[t[0]] = made;
         }
 
-        // The hooks the application controller fills, over the same presence controller.
-        SGS_SceneServices& services = SGS_GetSceneServices();
+        // The presence view the application controller installs, over the same presence controller.
         SGP_PresenceController* presence = m_Presence.get();
-        services.ownUser = [presence]() -> SGS_UserData* { return presence->Presence_GetUser(); };
-        services.buddyStatus = [presence](int32_t id) { return presence->Presence_GetBuddyStatus(id); };
-        services.findBuddy = [presence](int32_t id, int32_t& state)
+        TST_GetPresenceView().ownUser = [presence]() -> SGS_UserData*
+        { return presence->Presence_GetUser(); };
+        TST_GetPresenceView().buddyStatus = [presence](int32_t id)
+        { return presence->Presence_GetBuddyStatus(id); };
+        TST_GetPresenceView().findBuddy = [presence](int32_t id, int32_t& state)
         {
             const SGD_User* user = SGP_Roster::Roster_FindBuddy(presence->Presence_GetRoster(), id);
             if (user) state = user->m_PresenceState;
             return user != nullptr;
         };
-        services.findOwnedItem = [presence](int32_t id) -> SGS_VisualItem*
+        TST_GetPresenceView().findOwnedItem = [presence](int32_t id) -> SGS_VisualItem*
         {
             const SGP_Inventory* owned = presence->Presence_GetInventory();
             return owned ? owned->Inventory_FindItem(id) : nullptr;
         };
-        services.findOwnedAnimation = [presence](int32_t id, int32_t& templateId, int32_t& model)
+        TST_GetPresenceView().findOwnedAnimation = [presence](int32_t id, int32_t& templateId, int32_t& model)
         {
             const SGP_AnimationList* owned = presence->Presence_GetAnimationList();
             const SGP_Animation* animation = owned ? owned->AnimationList_FindAnimation(id) : nullptr;
@@ -168,7 +170,7 @@ protected:
             model = animation->m_AvatarTemplateId;
             return true;
         };
-        services.sendRoomInvitation = [presence](int32_t user, int32_t room)
+        TST_GetPresenceView().sendRoomInvitation = [presence](int32_t user, int32_t room)
         { presence->Presence_SendRequest(user, room); };
         m_Ui.InterfaceController_PublishToSceneLayer(1);
         m_Trace.WatchInterface(m_Ui);
@@ -553,7 +555,7 @@ TEST_F(AvatarDrop, UnknownUsersAndIdsAnswerWithoutEffect)
     EXPECT_TRUE(LogHas("dropped item not owned: -2147483648"));
     EXPECT_TRUE(LogHas("dropped animation not owned: 2147483647"));
     // Without the own user's data nothing is given.
-    SGS_GetSceneServices().ownUser = nullptr;
+    TST_GetPresenceView().ownUser = nullptr;
     Pull(3, 21);
     EXPECT_EQ(m_Other->User_HandleDragLabel(m_Label, m_Other, 0), 2);
     // Nobody signed in: no avatar is the own one.

@@ -6,6 +6,7 @@
 #include "scene/embeds/emb_embeds.h"
 #include "scene/sgs_grid.h"
 #include "scene/sgs_scene_services.h"
+#include "support/presence_view_stand_in.h"
 #include "windows/sgs_label.h"
 #include "windows/sgs_object_info_label.h"
 
@@ -36,7 +37,7 @@ protected:
     }
     void TearDown() override
     {
-        SGS_GetSceneServices().ownUserId = nullptr;
+        TST_GetPresenceView().ownUserId = nullptr;
         VisualWorld::TearDown();
     }
     // An obstacle item asking for its grid object (as the room grid marks placed visuals), at the
@@ -209,7 +210,7 @@ TEST_F(VisualPlacement, PlacedItemQueries)
 
     item->m_OwnerId = 42;
     int32_t signedIn = 0;
-    SGS_GetSceneServices().ownUserId = [&](int32_t& id) -> int32_t
+    TST_GetPresenceView().ownUserId = [&](int32_t& id) -> int32_t
     {
         id = signedIn;
         return signedIn ? 1 : 0;
@@ -228,7 +229,7 @@ TEST_F(VisualPlacement, PlacedItemQueries)
     }
     // An unknown owner is nobody's, even while nobody is signed in.
     item->m_OwnerId = -1;
-    SGS_GetSceneServices().ownUserId = nullptr;
+    TST_GetPresenceView().ownUserId = nullptr;
     EXPECT_EQ(v->Visual_IsOwnItem(), 0);
 
     for (int32_t mode : {0, 1, 2})

@@ -6,7 +6,6 @@
 
 #include "chat/sgd_chat_scene_controller.h"
 #include "protocol/connection_test_support.h"
-#include "support/room_session.h"
 #include "scene/avatar/avatar_world.h"
 #include "scene/avatar/sgs_visual_data.h"
 #include "scene/behaviors/sgs_behavior_manager.h"
@@ -16,6 +15,8 @@
 #include "scene/embeds/emb_animation.h"
 #include "scene/sgs_grid.h"
 #include "scene/sgs_scene_services.h"
+#include "support/presence_view_stand_in.h"
+#include "support/room_session.h"
 
 #include <cmath>
 #include <memory>
@@ -111,7 +112,7 @@ protected:
     }
     void TearDown() override
     {
-        SGS_GetSceneServices().ownUserId = nullptr;
+        TST_GetPresenceView().ownUserId = nullptr;
         OS_SetServerTime(std::numeric_limits<int64_t>::max());
         AvatarWorld::TearDown();
     }

@@ -18,6 +18,7 @@
 #include "scene/sgs_scene_controller.h"
 #include "scene/sgs_scene_services.h"
 #include "support/narrow.h"
+#include "support/presence_view_stand_in.h"
 #include "support/room_session.h"
 
 #include <gtest/gtest.h>
@@ -170,7 +171,7 @@ protected:
         TST_MgrSpy::Made() = 0;
 
         SGS_SceneServices& services = SGS_GetSceneServices();
-        services.ownUserId = [](int32_t& id) -> int32_t
+        TST_GetPresenceView().ownUserId = [](int32_t& id) -> int32_t
         {
             id = 17;
             return 1;
@@ -180,7 +181,7 @@ protected:
             id = 5;
             return 1;
         };
-        services.sendPresenceBehavior = [this](int32_t id, const MgrText& text)
+        TST_GetPresenceView().sendPresenceBehavior = [this](int32_t id, const MgrText& text)
         { m_Presence.push_back(std::to_string(id) + ":" + MgrU8(text)); };
     }
     void TearDown() override

@@ -10,6 +10,7 @@
 #include "scene/scene_world.h"
 #include "scene/sgs_scene_services.h"
 #include "support/narrow.h"
+#include "support/presence_view_stand_in.h"
 
 #include <gtest/gtest.h>
 
@@ -329,7 +330,7 @@ TEST_F(SgsBehaviorBuild, TimeChunkFromTheRoomOrPresenceClock)
     SGP_PresenceController presence(NET_TransportFactory{});
     // The server's greeting sets the presence clock.
     presence.OnEventHello(MOS_StringT<24, 1>(), MOS_StringT<24, 1>(), MOS_StringT<24, 1>(), 5000000);
-    SGS_GetSceneServices().serverTimeMs = [&presence] { return presence.Presence_GetServerClockMs(); };
+    TST_GetPresenceView().serverTimeMs = [&presence] { return presence.Presence_GetServerClockMs(); };
     auto* room = static_cast<SGD_ChatSceneController*>(m_Factory.Node_Create(u"SGD_ChatSceneController", u"room", 0));
     struct Case
     {
@@ -371,7 +372,7 @@ TEST_F(SgsBehaviorBuild, SceneKeys)
     int32_t partner = 5;
     bool hasChat = true;
     SGS_SceneServices& services = SGS_GetSceneServices();
-    services.ownUserId = [&](int32_t& id) -> int32_t
+    TST_GetPresenceView().ownUserId = [&](int32_t& id) -> int32_t
     {
         id = own;
         return 1;

@@ -11,6 +11,7 @@
 #include "scene/embeds/emb_animation.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/sgs_room_session.h"
+#include "support/presence_view_stand_in.h"
 
 #include <chrono>
 #include <cmath>
@@ -758,7 +759,7 @@ TEST_F(BehaviorBase, RequestAppliesHereOrSendsToTheOthers)
     SetOwnUserId(7);
     std::vector<std::string> presence;
     SGS_SceneServices& services = SGS_GetSceneServices();
-    services.sendPresenceBehavior = [&](int32_t userId, const MOS_StringT<24, 1>& text)
+    TST_GetPresenceView().sendPresenceBehavior = [&](int32_t userId, const MOS_StringT<24, 1>& text)
     { presence.push_back(std::to_string(userId) + ":" + Narrow(text)); };
     services.presenceChatPartner = [](SGS_Scene*, int32_t& id) -> int32_t
     {

@@ -12,6 +12,7 @@
 #include "scene/behaviors/sgs_user_pair_anim_queues.h"
 #include "scene/navigation/sgs_navigation_user.h"
 #include "support/narrow.h"
+#include "support/presence_view_stand_in.h"
 #include "support/recording_drag_label.h"
 #include "ui/observers/sgi_interface_controller.h"
 
@@ -25,7 +26,7 @@
 namespace
 {
 using PairText = MOS_StringT<24, 1>;
-using PairAnim = EMB_AnimationRequest;
+using PairRequest = EMB_AnimationRequest;
 
 constexpr uint64_t kPairChatId = 9001;
 
@@ -36,7 +37,7 @@ PairText PairW(const std::string& text)
     return out;
 }
 
-std::string PairName(const PairAnim& record)
+std::string PairName(const PairRequest& record)
 {
     return record.Animation_IsValid() ? Narrow(record.m_Name) : "-";
 }
@@ -178,7 +179,7 @@ protected:
         return navigation->NavigationUser_GetPairAnimQueues().PairAnimQueues_GetRequests().size();
     }
     // The pair animation the text of a behaviour line carries.
-    static PairAnim PairOf(const std::string& text)
+    static PairRequest PairOf(const std::string& text)
     {
         SGS_Behavior::Message message(MOS_StringTemp(PairW(text)), 0.0f, 0.0f);
         return message.Message_GetAnimation(SGS_Behavior::CHUNK_PAIR_ANIMATION);
@@ -226,7 +227,7 @@ TEST_F(PairCapability, AChatMessageToBWalksBToAAndPlaysThePairAnimationOnBothCli
     std::string ready;
     for (const std::string& text : BehaviorTexts(m_LinesB, kOtherId))
         if (BehaviorRead(text).state == SGS_UserPairAnim::STATE_READY) ready = text;
-    const PairAnim announced = PairOf(ready);
+    const PairRequest announced = PairOf(ready);
     EXPECT_EQ(PairName(announced), "pair-hug.rar") << ready;
     EXPECT_EQ(announced.m_ActiveUserId, kOtherId);
     EXPECT_EQ(announced.m_PassiveUserId, kOwnId);
@@ -251,7 +252,7 @@ TEST_F(PairCapability, AChatMessageToBWalksBToAAndPlaysThePairAnimationOnBothCli
     auto current = [](SGS_User* avatar)
     {
         EMB_Animation* embed = SGS_User::User_GetAnimationEmbed(avatar, 0);
-        return embed ? embed->Animation_GetRecord(EMB_Animation::ORDER_CURRENT) : PairAnim();
+        return embed ? embed->Animation_GetRecord(EMB_Animation::ORDER_CURRENT) : PairRequest();
     };
     EXPECT_TRUE(TickUntil(
         [&]
@@ -265,7 +266,7 @@ TEST_F(PairCapability, AChatMessageToBWalksBToAAndPlaysThePairAnimationOnBothCli
     {
         SCOPED_TRACE(std::string(avatar->Member_GetScene() == m_Scene ? "A's " : "B's ") +
                      Narrow(avatar->Node_GetName()));
-        const PairAnim shown = current(avatar);
+        const PairRequest shown = current(avatar);
         EXPECT_EQ(PairName(shown), "pair-hug.rar");
         EXPECT_EQ(shown.m_ActiveUserId, kOtherId);
         EXPECT_EQ(shown.m_PassiveUserId, kOwnId);
@@ -331,7 +332,7 @@ TEST_F(PairCapability, AShopItemDroppedOnTheOtherAvatarIsBoughtForThatUser)
     auto* other = dynamic_cast<SGD_User*>(m_OtherA->User_GetUserData());
     ASSERT_TRUE(own && other);
     own->m_CreditsQX = 500;
-    SGS_GetSceneServices().ownUser = [own]() -> SGS_UserData* { return own; };
+    TST_GetPresenceView().ownUser = [own]() -> SGS_UserData* { return own; };
     m_Ui.InterfaceController_PublishToSceneLayer(1);
     PairGiftTrace trace;
     trace.Watch(m_Ui);
@@ -361,14 +362,14 @@ TEST_F(PairCapability, AShopItemDroppedOnTheOtherAvatarIsBoughtForThatUser)
 TEST_F(PairCapability, HostilePairTextsOnThePartnersClientQueueAndPlayNothing)
 {
     ASSERT_NO_FATAL_FAILURE(TwoRooms());
-    const PairAnim hug =
-        PairAnim::Animation_ForPair(m_OtherA, m_OwnA, PairText(u"pair-hug.rar"), PairAnim::MODE_NONE, 0, 0,
-                                    1.0f, -1.0f, 0.35f, PairText());
+    const PairRequest hug =
+        PairRequest::Animation_ForPair(m_OtherA, m_OwnA, PairText(u"pair-hug.rar"), PairRequest::MODE_NONE, 0,
+                                       0, 1.0f, -1.0f, 0.35f, PairText());
     ASSERT_EQ(hug.m_ActiveUserId, kOtherId);
     ASSERT_EQ(hug.m_PassiveUserId, kOwnId);
     auto withUsers = [&](int32_t active, int32_t passive)
     {
-        PairAnim record = hug;
+        PairRequest record = hug;
         record.m_ActiveUserId = active;
         record.m_PassiveUserId = passive;
         return Narrow(record.Animation_ToText());

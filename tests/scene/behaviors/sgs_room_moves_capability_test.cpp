@@ -10,6 +10,7 @@
 #include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/navigation/sgs_navigation_user.h"
 #include "scene/sgs_scene_controller.h"
+#include "support/tutorial_reports_log.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,7 +76,6 @@ protected:
         SGS_SceneServices& services = SGS_GetSceneServices();
         services.sceneController = [this] { return m_Controller; };
         services.clock = [] { return 1000.0; };
-        services.tutorialUserWalked = [this] { ++m_Walked; };
         m_Controller->SceneController_SetPointerScene(m_Scene);
         SGS_UserDJ::UserDJ_GetDepartures().Departures_Clear();
         EVS_Connect(m_Ui->SongLimitReached, m_Ui, &m_SongLimit, m_SongLimit.m_Handler,
@@ -91,7 +91,6 @@ protected:
         SGS_SceneServices& services = SGS_GetSceneServices();
         services.sceneController = nullptr;
         services.clock = nullptr;
-        services.tutorialUserWalked = nullptr;
         SGS_UserDJ::UserDJ_GetDepartures().Departures_Clear();
         if (m_Nav) DeleteNode(m_Nav);
         if (m_Controller) DeleteNode(m_Controller);
@@ -221,7 +220,7 @@ protected:
     SGS_CameraNavigation* m_Camera = nullptr;
     SGS_NavigationUser* m_Nav = nullptr;
     TST_RoomMovesSongLimit m_SongLimit;
-    int32_t m_Walked = 0;
+    TST_TutorialReportsLog m_Tutorial;
 };
 } // namespace
 
@@ -358,9 +357,9 @@ TEST_F(RoomMovesCapability, AnOwnerMovesAndPutsItemsAndTheOwnAvatarWalksTurnsAnd
     SGS_Visual* tile = Square(u"tile", 900, {5.0f, 6.0f, 0.0f}, u"deco", u"block");
     ASSERT_NE(tile, nullptr);
     Select(tile, {5.5f, 6.5f, 0.0f});
-    EXPECT_EQ(m_Walked, 0);
+    EXPECT_EQ(m_Tutorial.Count("tutorial walked"), 0);
     Select(tile, {5.5f, 6.5f, 0.0f});
-    EXPECT_EQ(m_Walked, 1);
+    EXPECT_EQ(m_Tutorial.Count("tutorial walked"), 1);
     EXPECT_TRUE(Until(
         [&] {
             return Near(Where(own), {5.5f, 6.5f, 0.0f}, 0.1f);

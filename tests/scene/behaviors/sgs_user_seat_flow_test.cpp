@@ -14,6 +14,7 @@
 #include "scene/behaviors/sgs_user_slot.h"
 #include "scene/sgs_dj_battle.h"
 #include "support/room_session.h"
+#include "support/tutorial_reports_log.h"
 #include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
 #include "windows/sgs_label.h"
 
@@ -50,7 +51,6 @@ protected:
         templates->Node_ChildAttach(m_Factory.Node_Create(u"SGS_BehaviorManager", u"behaviormanager", 0));
         SetOwnUserId(kOwnId);
         SGS_GetSceneServices().clock = [this] { return m_Now; };
-        SGS_GetSceneServices().djStationLocked = [this](int32_t locked) { m_Tutorial.push_back(locked); };
         SGS_UserDJ::UserDJ_GetDepartures().Departures_Clear();
         SGS_UserQuiz::UserQuiz_GetDepartures().Departures_Clear();
 
@@ -171,7 +171,7 @@ protected:
     TestRoomSession* m_Connection = nullptr;
     SGS_User* m_Avatar = nullptr;
     std::vector<std::string> m_Lines;
-    std::vector<int32_t> m_Tutorial;
+    TST_TutorialReportsLog m_Tutorial;
     double m_Now = 1000.0;
 };
 
@@ -259,7 +259,7 @@ TEST_F(SeatFlow, DJStationFollowsTheBattleAndTheVotes)
     EXPECT_EQ(Narrow(dj->UserDJ_GetOwnName()), "anna");
     m_Own->m_SlotLockKey = FlowText(u"i.31.2");
     m_Own->LockedSlot.Event_Fire();
-    EXPECT_EQ(m_Tutorial.back(), 1);
+    EXPECT_EQ(m_Tutorial.Lines().back(), "tutorial locked 1");
     EXPECT_EQ(dj->UserDJ_GetFlags(), SGS_UserDJ::DJ_FLAG_LOCK_GRANTED);
 
     // The granted lock sends the passive posture, and the first second once more.
@@ -296,7 +296,7 @@ TEST_F(SeatFlow, DJStationFollowsTheBattleAndTheVotes)
     // Leaving the station blocks it for 60 seconds.
     m_Avatar->Visual_GetBehaviorManager()->BehaviorManager_PlayIdleDefault(0);
     ASSERT_TRUE(SentUntil("locd i.31.2"));
-    EXPECT_EQ(m_Tutorial.back(), 0);
+    EXPECT_EQ(m_Tutorial.Lines().back(), "tutorial locked 0");
     EXPECT_EQ(SGS_UserDJ::UserDJ_CheckSeat(ItemOf(booth), m_Scene, m_Scene->Scene_GetTime()), 4);
     m_Now += 61.0;
     EXPECT_EQ(SGS_UserDJ::UserDJ_CheckSeat(ItemOf(booth), m_Scene, m_Scene->Scene_GetTime()), 1);

@@ -8,6 +8,7 @@
 #include "scene/behaviors/sgs_user_dj.h"
 #include "scene/behaviors/sgs_user_quiz.h"
 #include "scene/scene_world.h"
+#include "support/presence_view_stand_in.h"
 
 #include <map>
 #include <string>
@@ -45,7 +46,7 @@ protected:
         m_Scene->Scene_SetRoomController(m_Room);
         SGS_SceneServices& services = SGS_GetSceneServices();
         services.clock = [this] { return m_Now; };
-        services.buddyStatus = [this](int32_t id)
+        TST_GetPresenceView().buddyStatus = [this](int32_t id)
         {
             auto it = m_Buddies.find(id);
             return it == m_Buddies.end() ? 0 : it->second;

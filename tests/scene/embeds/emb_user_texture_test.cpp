@@ -12,13 +12,14 @@
 #include "presence/sgd_object_template.h"
 #include "protocol/connection_test_support.h"
 #include "render/dre_substitution.h"
+#include "render/material/drawn_substitute.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/embeds/emb_user_texture.h"
 #include "scene/embeds/emb_user_texture_submitter.h"
 #include "scene/sgs_scene_services.h"
 #include "support/dds_header.h"
+#include "support/presence_view_stand_in.h"
 #include "ui/observers/sgi_interface_controller.h"
-#include "render/material/drawn_substitute.h"
 
 #include <filesystem>
 #include <fstream>
@@ -117,7 +118,7 @@ protected:
         { m_Uploads.push_back("xfer " + U8(name)); };
         services.uploads.requestTextureSignature = [this](uint64_t, const UgtText& name, int32_t)
         { m_Uploads.push_back("texture " + U8(name)); };
-        SGS_GetSceneServices().sendPresenceVisu = [this] { ++m_Visu; };
+        TST_GetPresenceView().sendPresenceVisu = [this] { ++m_Visu; };
         m_Events.Watch(m_Ui);
         OS_Windows* os = OS_GetInstance();
         ASSERT_NE(os, nullptr);
@@ -384,7 +385,7 @@ TEST_F(UserTextureWorld, ItemsTemplatesAndOwnedItemsAnswerTheirPreviewAndCanUplo
     EXPECT_EQ(EMB_HasUserTexture(item), 0);
 
     item->m_Meta = UgtT(R"({"ugt":{"prev":"5123,3","tex":["5123,0,-1,png"]}})");
-    SGS_GetSceneServices().findOwnedItem = [item](int32_t id) -> SGS_VisualItem*
+    TST_GetPresenceView().findOwnedItem = [item](int32_t id) -> SGS_VisualItem*
     { return id == 5123 ? item : nullptr; };
     EXPECT_EQ(EMB_GetUserTextureSubmitterById(5123, canUpload, name), 1);
     EXPECT_EQ(U8(name), "5123-3.png");

@@ -13,6 +13,7 @@
 #include "scene/navigation/sgs_navigation_edit.h"
 #include "scene/navigation/sgs_navigation_edit_controls.h"
 #include "scene/sgs_camera.h"
+#include "support/presence_view_stand_in.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "window/aio_input.h"
 
@@ -135,7 +136,7 @@ protected:
         }
         SGS_SceneServices& services = SGS_GetSceneServices();
         services.hasEditPermission = &SGD_ChatSceneController::ChatSceneController_HasEditPermissionOf;
-        services.ownUser = [this]() -> SGS_UserData* { return m_Own; };
+        TST_GetPresenceView().ownUser = [this]() -> SGS_UserData* { return m_Own; };
         services.options = [this] { return m_Options; };
         services.navigationEdit = [this](DAB_Node*) { return m_Edit; };
         services.makeEditControls = [this](SGS_NavigationEdit* logic) -> SGS_NavigationEditControlsBase*

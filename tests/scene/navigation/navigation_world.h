@@ -14,6 +14,7 @@
 #include "scene/sgs_gesture.h"
 #include "scene/sgs_scene_services.h"
 #include "support/test_paths.h"
+#include "support/tutorial_reports_log.h"
 #include "window/aio_input.h"
 #include "window/aio_touch.h"
 
@@ -92,13 +93,6 @@ protected:
         services.configFileGetsSaved = &m_ConfigSaved;
         services.webInterface = m_App;
         services.inputSniperCancel = &m_SniperCancel;
-        services.tutorialAppletRotated = [this](const MAT_Vector2& amount)
-        {
-            std::ostringstream line;
-            line << "tutorial rotated " << amount.x << "," << amount.y;
-            m_Events.m_Events.push_back(line.str());
-        };
-        services.tutorialAppletZoomed = [this] { m_Events.m_Events.push_back("tutorial zoomed"); };
         services.isSwitchOn = [this](int32_t which)
         { return which == SGS_SceneServices::SWITCH_AUTOROTATE ? m_AutoRotate : 0; };
         Step(1);
@@ -227,6 +221,7 @@ protected:
     EVS_EventT<> m_ConfigSaved;
     EVS_EventT<> m_SniperCancel;
     TST_NavEvents m_Events;
+    TST_TutorialReportsLog m_Tutorial{&m_Events.m_Events};
     int32_t m_AutoRotate = 0;
     SGS_CameraNavigation* m_Nav = nullptr;
 };

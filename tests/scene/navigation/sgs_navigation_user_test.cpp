@@ -14,6 +14,9 @@
 #include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/navigation/sgs_navigation_user.h"
 #include "scene/sgs_camera.h"
+#include "support/presence_view_stand_in.h"
+#include "support/scene_events_log.h"
+#include "support/tutorial_reports_log.h"
 #include "window/aio_input.h"
 
 #include <cmath>
@@ -42,12 +45,10 @@ protected:
         LookDown();
         // The selection after start is not the first of the program.
         SGS_NavigationUser::GetStaticPickCount() = 1;
-        SGS_GetSceneServices().tutorialUserWalked = [this] { ++m_Walked; };
         Frames(2);
     }
     void TearDown() override
     {
-        SGS_GetSceneServices().tutorialUserWalked = nullptr;
         SGS_GetSceneServices().isSwitchOn = nullptr;
         if (m_Nav) DeleteNode(m_Nav);
         BehaviorWorld::TearDown();
@@ -103,7 +104,7 @@ protected:
     SGS_User* m_Own = nullptr;
     SGS_NavigationUser* m_Nav = nullptr;
     SGS_CameraNavigation* m_Camera = nullptr;
-    int32_t m_Walked = 0;
+    TST_TutorialReportsLog m_Tutorial;
 };
 } // namespace
 
@@ -115,9 +116,9 @@ TEST_F(NavUser, AFloorClickWalksThereOnlyAfterTheFirstSelectionAndReportsTheWalk
     Select(tile, {5.5f, 5.5f, 0.0f});
     EXPECT_EQ(m_Nav->NavigationUser_GetSelectedVisual(), tile);
     EXPECT_FALSE(Walks());
-    EXPECT_EQ(m_Walked, 0);
+    EXPECT_EQ(m_Tutorial.Count("tutorial walked"), 0);
     Select(tile, {5.5f, 5.5f, 0.0f});
-    EXPECT_EQ(m_Walked, 1);
+    EXPECT_EQ(m_Tutorial.Count("tutorial walked"), 1);
     EXPECT_TRUE(Until(
         [&] {
             return Near(Where(m_Own), {5.5f, 5.5f, 0.0f}, 0.1f);
@@ -128,7 +129,7 @@ TEST_F(NavUser, AFloorClickWalksThereOnlyAfterTheFirstSelectionAndReportsTheWalk
     m_Scene->MemberSelected.Event_Fire(tile, SGS_Member::ST_ENTERED, SGS_ScenePick::BT_RIGHT);
     m_Scene->MemberSelected.Event_Fire(tile, SGS_Member::ST_LEFT, SGS_ScenePick::BT_LEFT);
     Select(m_Own, Where(m_Own));
-    EXPECT_EQ(m_Walked, 1);
+    EXPECT_EQ(m_Tutorial.Count("tutorial walked"), 1);
 }
 
 TEST_F(NavUser, AClickCloseByTurnsInsteadOfWalking)
@@ -138,7 +139,7 @@ TEST_F(NavUser, AClickCloseByTurnsInsteadOfWalking)
     const MAT_Vector3 start = Where(m_Own);
     // 0.2 to the east in the ground plane.
     Select(tile, start + MAT_Vector3{0.2f, 0.0f, 0.0f});
-    EXPECT_EQ(m_Walked, 1);
+    EXPECT_EQ(m_Tutorial.Count("tutorial walked"), 1);
     Frames(20);
     EXPECT_TRUE(Near(Where(m_Own), start, 0.05f));
     // Facing east: the heading of (1, 0) is -pi/2.
@@ -150,7 +151,7 @@ TEST_F(NavUser, AnotherAvatarCloseByIsFacedAndOneFurtherAwayIsWalkedUpToOneUnitS
     SGS_User* near = RoomAvatar(u"5", kOtherId, {2.0f, 2.9f, 0.0f});
     ASSERT_NE(near, nullptr);
     Select(near, Where(near));
-    EXPECT_EQ(m_Walked, 1);
+    EXPECT_EQ(m_Tutorial.Count("tutorial walked"), 1);
     Frames(20);
     EXPECT_TRUE(Near(Where(m_Own), {2.0f, 2.0f, 0.0f}, 0.05f));
     EXPECT_NEAR(Heading(m_Own), 0.0f, 0.05f);
@@ -158,7 +159,7 @@ TEST_F(NavUser, AnotherAvatarCloseByIsFacedAndOneFurtherAwayIsWalkedUpToOneUnitS
     near->Body_SetPosition({2.0f, 7.0f, 0.0f}, 0);
     near->Body_UpdateWorld();
     Select(near, Where(near));
-    EXPECT_EQ(m_Walked, 2);
+    EXPECT_EQ(m_Tutorial.Count("tutorial walked"), 2);
     EXPECT_TRUE(Until(
         [&] {
             return Near(Where(m_Own), {2.0f, 6.0f, 0.0f}, 0.1f);
@@ -175,12 +176,12 @@ TEST_F(NavUser, ClicksAndDragsWaitWhileTheCameraIsMidGestureOrFlat)
     camera->Camera_SetFlags(camera->Camera_GetFlags() | SGS_Camera::CF_FRAME_MODE);
     Select(tile, {5.5f, 5.5f, 0.0f});
     m_Scene->MemberDragged.Event_Fire(m_Own, SGS_Member::ST_ENTERED, SGS_ScenePick::BT_LEFT);
-    EXPECT_EQ(m_Walked, 0);
+    EXPECT_EQ(m_Tutorial.Count("tutorial walked"), 0);
     EXPECT_EQ(m_Nav->NavigationUser_GetFlags() & SGS_NavigationUser::FLAG_DRAGGING, 0u);
     camera->Camera_SetFlags(camera->Camera_GetFlags() & ~uint32_t(SGS_Camera::CF_FRAME_MODE));
     LookDown();
     Select(tile, {5.5f, 5.5f, 0.0f});
-    EXPECT_EQ(m_Walked, 1);
+    EXPECT_EQ(m_Tutorial.Count("tutorial walked"), 1);
 }
 
 TEST_F(NavUser, DraggingTheOwnAvatarTurnsItOneDegreePerUnitWithTheCameraLocked)
@@ -262,22 +263,16 @@ protected:
         m_OwnData = MakeUserData(kOwnId);
         m_OwnData->m_Level = 9;
         SGS_SceneServices& services = SGS_GetSceneServices();
-        services.ownUser = [this]() -> SGS_UserData* { return m_OwnData; };
+        TST_GetPresenceView().ownUser = [this]() -> SGS_UserData* { return m_OwnData; };
         services.clock = [this] { return m_Now; };
-        services.fireEvent = [this](const MOS_StringTemp& name)
-        { m_Events.push_back(Narrow(MOS_StringT<24, 1>(name))); };
-        services.fireIntegerEvent = [this](const MOS_StringTemp& name, int32_t value)
-        { m_Events.push_back(Narrow(MOS_StringT<24, 1>(name)) + "=" + std::to_string(value)); };
         SGS_UserDJ::UserDJ_GetDepartures().Departures_Clear();
         SGS_UserQuiz::UserQuiz_GetDepartures().Departures_Clear();
     }
     void TearDown() override
     {
         SGS_SceneServices& services = SGS_GetSceneServices();
-        services.ownUser = nullptr;
+        TST_GetPresenceView().ownUser = nullptr;
         services.clock = nullptr;
-        services.fireEvent = nullptr;
-        services.fireIntegerEvent = nullptr;
         SGS_UserDJ::UserDJ_GetDepartures().Departures_Clear();
         SGS_UserQuiz::UserQuiz_GetDepartures().Departures_Clear();
         NavUser::TearDown();
@@ -307,6 +302,7 @@ protected:
     SGD_User* m_OwnData = nullptr;
     double m_Now = 1000.0;
     std::vector<std::string> m_Events;
+    TST_SceneEventsLog m_SceneEvents{&m_Events, TST_SceneEventsLog::NAMED_EVENTS};
 };
 } // namespace
 
@@ -420,7 +416,7 @@ TEST_F(NavUserSeats, SeatRulesTakeTheSeatOrTellTheRefusalOnce)
                                   : SGS_UserQuiz::UserQuiz_GetDepartures())
                 .Departures_Record(id, float(m_Now));
         m_Events.clear();
-        m_Walked = 0;
+        m_Tutorial.Clear();
         // Next to the slot at the seat's east edge.
         Select(seat, {3.9f, 1.6f, 0.0f});
         EXPECT_EQ(m_Events, c.events);
@@ -431,14 +427,14 @@ TEST_F(NavUserSeats, SeatRulesTakeTheSeatOrTellTheRefusalOnce)
         {
             ASSERT_TRUE(RTTI_IsKindOf(active, c.taken)) << ActiveName(m_Own);
             EXPECT_EQ(static_cast<SGS_UserSlot*>(active)->UserSlot_GetSeatVisual(), seat);
-            EXPECT_EQ(m_Walked, 1);
+            EXPECT_EQ(m_Tutorial.Count("tutorial walked"), 1);
         }
         else
         {
             EXPECT_FALSE(RTTI_IsKindOf(active, SGS_UserSlot::GetStaticClass())) << ActiveName(m_Own);
             EXPECT_FALSE(Walks());
             // A refusal is no walk for the tutorial.
-            EXPECT_EQ(m_Walked, 0);
+            EXPECT_EQ(m_Tutorial.Count("tutorial walked"), 0);
         }
         // Back to idle at the start for the next case.
         m_Own->Visual_GetBehaviorManager()->BehaviorManager_PlayIdleDefault(0);
@@ -508,7 +504,7 @@ TEST_F(NavUserEmbeds, ADoorIsWalkedToAndOneTheLeaveRefusesIsOpenedAtOnce)
     EVS_Connect(loose->RoomLinkActivated, loose, &watch, watch.m_Handler, &TST_NavUserDoorWatch::On);
     Select(loose, {5.5f, 5.5f, 0.0f});
     EXPECT_EQ(watch.m_Fired, 1);
-    EXPECT_EQ(m_Walked, 0);
+    EXPECT_EQ(m_Tutorial.Count("tutorial walked"), 0);
     Frames(2);
     EXPECT_FALSE(RTTI_IsKindOf(ActiveOf(m_Own), SGS_UserWalk::GetStaticClass())) << ActiveName(m_Own);
     watch.m_Handler.Handler_DisconnectAll();
@@ -518,7 +514,7 @@ TEST_F(NavUserEmbeds, ADoorIsWalkedToAndOneTheLeaveRefusesIsOpenedAtOnce)
     EVS_Connect(door->RoomLinkActivated, door, &watch, watch.m_Handler, &TST_NavUserDoorWatch::On);
     watch.m_Fired = 0;
     Select(door, {6.5f, 2.5f, 0.0f});
-    EXPECT_EQ(m_Walked, 1);
+    EXPECT_EQ(m_Tutorial.Count("tutorial walked"), 1);
     Frames(2);
     EXPECT_TRUE(RTTI_IsKindOf(ActiveOf(m_Own), SGS_UserLeave::GetStaticClass())) << ActiveName(m_Own);
     // Opened on arrival, not at the click.
@@ -555,9 +551,9 @@ TEST_F(NavUserEmbeds, ClicksOnItemsWithAClickActionStayButOnAPetTheyWalk)
         SGS_Visual* v = ItemWith(name.StringMemory_GetText(), id, {5.0f, 5.0f, 0.0f}, c.meta, c.embed);
         ASSERT_NE(v, nullptr);
         EXPECT_EQ(v->Visual_GetKind() == SGS_Visual::VK_PET, c.meta.find("pet_ki") != std::string::npos);
-        m_Walked = 0;
+        m_Tutorial.Clear();
         Select(v, {5.5f, 5.5f, 0.0f});
-        EXPECT_EQ(m_Walked, c.walks ? 1 : 0);
+        EXPECT_EQ(m_Tutorial.Count("tutorial walked"), c.walks ? 1 : 0);
         Frames(2);
         EXPECT_EQ(Walks(), c.walks) << ActiveName(m_Own);
         m_Own->Visual_GetBehaviorManager()->BehaviorManager_PlayIdleDefault(0);

@@ -4,6 +4,7 @@
 // tails, colours, glides), overlaps, the background panel and its hit test, scrolling, pokes with
 // the shared generator, the glide record, the forwarded balloon events, release and hostile input.
 #include "chat/chat_world.h"
+#include "support/presence_view_stand_in.h"
 #include "windows/applet_scenes.h"
 #include "windows/chat_scene_avatar.h"
 
@@ -119,6 +120,7 @@ protected:
         m_Scenes.DeleteAll(Factory());
         Frame();
         SGS_GetSceneServices() = SGS_SceneServices();
+        TST_ClearPresenceView();
         DOB_Screen::Screen_GetInstance()->Screen_RemoveAllCanvases();
         ChatWorld::TearDown();
     }

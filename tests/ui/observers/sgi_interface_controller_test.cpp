@@ -10,6 +10,7 @@
 #include "platform/tht_thread.h"
 #include "presence/sgd_options.h"
 #include "presence/sgp_presence_services.h"
+#include "scene/sgs_scene_events.h"
 #include "scene/sgs_scene_services.h"
 #include "support/interface_event_log.h"
 
@@ -363,12 +364,12 @@ TEST_F(InterfaceControllerTest, ARoomEventRaisedOnAWorkerThreadRunsItsHandlerThe
 TEST_F(InterfaceControllerTest, TheSceneLayersIntegerEventsReachTheControllerWhilePublished)
 {
     m_Ui->InterfaceController_PublishToSceneLayer(1);
-    const SGS_SceneServices& scenes = SGS_GetSceneServices();
-    ASSERT_TRUE(scenes.fireIntegerEvent);
-    scenes.fireIntegerEvent(MOS_StringTemp(u"SongLimitReached"), 1);
+    SGS_SceneEvents* scenes = SGS_SceneEvents::Role_Get();
+    ASSERT_NE(scenes, nullptr);
+    scenes->SceneEvents_FireIntegerEvent(MOS_StringTemp(u"SongLimitReached"), 1);
     ASSERT_EQ(m_UiLog.m_Fired.size(), 1u);
     EXPECT_EQ(m_UiLog.m_Fired[0].name, "SongLimitReached");
     EXPECT_EQ(m_UiLog.m_Fired[0].value, 1);
     m_Ui->InterfaceController_PublishToSceneLayer(0);
-    EXPECT_FALSE(scenes.fireIntegerEvent);
+    EXPECT_EQ(SGS_SceneEvents::Role_Get(), nullptr);
 }

@@ -9,6 +9,7 @@
 #include "support/log_capture.h"
 #include "support/narrow.h"
 #include "support/net_test_servers.h"
+#include "support/presence_view_stand_in.h"
 #include "support/room_lines.h"
 #include "support/room_test_server.h"
 #include "web/real_browser_environment.h"
@@ -189,13 +190,12 @@ protected:
         services.options = [this] { return m_Options; };
         services.optionsSender = &m_OptionsSender;
         services.soundVolumeSet = &m_VolumeSet;
-        services.presenceSessionKey = [this] { return m_Presence.Presence_GetSessionKey(); };
-        services.autoLoginString = [this](int32_t first)
+        TST_GetPresenceView().presenceSessionKey = [this] { return m_Presence.Presence_GetSessionKey(); };
+        TST_GetPresenceView().autoLoginString = [this](int32_t first)
         { return m_Presence.Presence_GetAutoLoginString(first); };
         services.djRoomAddress = [this]
         { return OS_ToString(port::kernel::Utf8ToUtf16(m_Server.url("/dj/room2/"))); };
         services.djAutoShowOwner = [] { return 669312; };
-        services.tutorialRefresh = [] {};
         m_Ui.InterfaceController_PublishToSceneLayer(1);
         EVS_Connect(m_Ui.ShowWebBrowser, &m_Ui, &m_Root, m_Root.m_H[0], &DjPageRoot::OnShow);
         EVS_Connect(m_Ui.DeleteWebBrowser, &m_Ui, &m_Root, m_Root.m_H[1], &DjPageRoot::OnDelete);

@@ -3,6 +3,7 @@
 // the close button, the regions cut out of a made-up frame, and hostile pages.
 #include "windows/box_world.h"
 
+#include "support/presence_view_stand_in.h"
 #include "web/windows/panel_page_browser.h"
 
 #include "support/log_capture.h"
@@ -126,7 +127,7 @@ protected:
         services.options = [this] { return m_Options; };
         services.optionsSender = &m_Requester;
         services.soundVolumeSet = &m_VolumeSet;
-        services.presenceSessionKey = [] { return DjText(u"PK"); };
+        TST_GetPresenceView().presenceSessionKey = [] { return DjText(u"PK"); };
         EVS_Connect(m_Hub.MenuBrowserOnOff, &m_Hub, &m_Side, m_Side.m_H[0], &DjSide::OnTutorial);
     }
     void TearDown() override

@@ -87,6 +87,10 @@ public:
                     std::to_string(m.m_WheelDelta);
         m_Calls->push_back(line);
     }
+    void InjectKeyboardEvent(const OS_InputMessage& m) override
+    {
+        m_Calls->push_back("key " + std::to_string(m.m_KeyData[1]));
+    }
 
     std::vector<std::string>* m_Calls;
     bool m_Back = false;
@@ -542,6 +546,51 @@ TEST_F(BrowserPanelWorld, PointerInputReachesThePageAtCanvasPixels)
     EXPECT_EQ(panel->Member_IsDraggable(), 0);
     pick.m_Position = outside;
     EXPECT_EQ(panel->Member_IsDraggable(), panel->SGS_Menu::Member_IsDraggable());
+}
+
+// Keys typed into the page and clicks on it reach the page in the order they came, also when a
+// click into another field falls between keys of one step (keys come through the window's input
+// queue, clicks from the scene's pick), and each key once.
+TEST_F(BrowserPanelWorld, KeysAndClicksOfOneStepReachThePageInTheirOrder)
+{
+    SGS_WebBrowserCef* panel = Start({300, 200});
+    ASSERT_NE(panel, nullptr);
+    Step(0.5f);
+    PIG_Bitmap32 picture;
+    picture.Reconstruct(300, 200);
+    m_Browser->BitmapUpdated.Event_Fire(&picture, nullptr);
+    PIG_Rectangle canvas;
+    panel->Member_Render();
+    ASSERT_TRUE(SGS_Menu::Menu_GetNodeScreenRect(Find(panel, u"Canvas"), canvas));
+    m_Scene->Scene_GetPick().m_Position = {float(canvas.left) + 10.5f, float(canvas.top) + 20.5f};
+    m_Scene->Scene_SetInputFocus(SGS_Member::CH_FOCUSED, panel);
+    const auto type = [&](char c)
+    {
+        OS_InputMessage key;
+        key.m_Type = OS_InputMessage::MT_KEYRAW;
+        key.m_KeyData[0] = 0x102; // a character message
+        key.m_KeyData[1] = uint32_t(c);
+        m_Scene->UserInputKeyboard.Event_Fire(&key);
+    };
+    const auto click = [&]
+    {
+        panel->MemberPicked.Event_Fire(SGS_Member::ST_ENTERED, SGS_ScenePick::BT_LEFT);
+        panel->MemberPicked.Event_Fire(SGS_Member::ST_LEFT, SGS_ScenePick::BT_LEFT);
+    };
+    m_Calls.clear();
+    type('a');
+    click();
+    type('b');
+    type('c');
+    Step(0.1f);
+    EXPECT_EQ(m_Calls, (std::vector<std::string>{"key 97", "down 10,20 b0 w0", "up 10,20 b0 w0", "key 98",
+                                                 "key 99"}));
+    // The next step's key comes alone, with none of the keys sent before.
+    m_Calls.clear();
+    type('d');
+    Step(0.1f);
+    click();
+    EXPECT_EQ(m_Calls, (std::vector<std::string>{"key 100", "down 10,20 b0 w0", "up 10,20 b0 w0"}));
 }
 
 TEST_F(BrowserPanelWorld, TheWheelFocusesThePanelWhoseHistoryCommandsNeedFocus)

@@ -135,7 +135,7 @@ protected:
         m_Requester = new SGB_WebRequester();
         m_WebRoot.Node_ChildAttach(m_Requester);
         m_Requester->WebRequester_Start();
-        m_Requester->_Token = ScreenInfoText(u"7-annsecret");
+        m_Requester->m_Token = ScreenInfoText(u"7-annsecret");
         SGP_PresenceServices& services = SGP_GetPresenceServices();
         SGB_WebRequester* requester = m_Requester;
         services.webRequester = requester;

@@ -4,6 +4,7 @@
 #include "windows/mainmenu/mini_gallery_world.h"
 
 #include "data/dab_node_config.h"
+#include "support/presence_view_stand_in.h"
 
 namespace
 {
@@ -137,7 +138,7 @@ TEST_F(MiniGalleryStickyTest, ARoomItemShownAsAnotherCopyIsUnpinnedFromNodeAndMi
 
 TEST_F(MiniGalleryStickyTest, APinnedItemWithItsOwnPictureStaysThatObject)
 {
-    SGS_GetSceneServices().findOwnedItem = [this](int32_t id) -> SGS_VisualItem*
+    TST_GetPresenceView().findOwnedItem = [this](int32_t id) -> SGS_VisualItem*
     { return m_Presence->Presence_GetInventory()->Inventory_FindItem(id); };
     AddRoomItem(1, 100, u"lamp", u"Lamp");
     AddObject(2, 100, u"floor", u"lamp", u"Lamp", u"scene", 0, 0, 0,
@@ -157,7 +158,7 @@ TEST_F(MiniGalleryStickyTest, APinnedItemWithItsOwnPictureStaysThatObject)
     m_Strip->MiniGallery_Refresh();
     EXPECT_TRUE(m_Strip->MiniGallery_GetStickyItems().empty());
     EXPECT_EQ(Actions(), (std::vector<std::string>{"item-1"}));
-    SGS_GetSceneServices().findOwnedItem = nullptr;
+    TST_GetPresenceView().findOwnedItem = nullptr;
 }
 
 TEST_F(MiniGalleryStickyTest, EveryUserKeepsTheirOwnLists)

@@ -28,9 +28,9 @@ public:
     void MainMenuApplet_SetSceneFocus(int32_t) override {}
     SGS_CameraNavigation* MainMenuApplet_GetCameraNavigation() const override { return nullptr; }
     SGS_Visual* MainMenuApplet_GetOwnAvatar() override { return nullptr; }
-    void MainMenuApplet_HandleCommand(const Text& name, const Text& argument) override
+    void MainMenuApplet_HandleCommand(SGS_MenuCommand command, const Text& argument) override
     {
-        std::string line = Narrow(name);
+        std::string line = Narrow(SGS_MenuCommand_GetName(command));
         if (!argument.StringMemory_IsEmpty()) line += " " + Narrow(argument);
         m_Commands.push_back(line);
     }

@@ -6,6 +6,7 @@
 #include "asset/sga_asset_services.h"
 #include "net/net_url.h"
 #include "platform/os_windows.h"
+#include "support/presence_view_stand_in.h"
 #include "ui/usi_node_menu.h"
 #include "windows/mainmenu/sgs_outfit_filter.h"
 #include "windows/notifications/sgs_drag_label.h"
@@ -224,7 +225,7 @@ TEST_F(UserGalleryTest, PreviewNamesFollowTheEntryKind)
               GalleryText(uR"({"ugt":{"prev":"5123,3","tex":["5123,0,-1,png"]}})"));
     m_Presence->Presence_GetInventory()->Inventory_FindItem(21)->m_Image = GalleryText(u"coatimage");
     SGP_Inventory* inventory = m_Presence->Presence_GetInventory();
-    SGS_GetSceneServices().findOwnedItem = [inventory](int32_t id) -> SGS_VisualItem*
+    TST_GetPresenceView().findOwnedItem = [inventory](int32_t id) -> SGS_VisualItem*
     { return inventory->Inventory_FindItem(id); };
     // The texture storage, with and without a named connection.
     for (const char16_t* option : {u"PathTexture", u"texturebucket"})
@@ -274,7 +275,7 @@ TEST_F(UserGalleryTest, PreviewNamesFollowTheEntryKind)
         EXPECT_EQ(asset, m_Assets->AssetController_RequestAssetByClassName(MOS_StringTemp(u"SGA_File"),
                                                                            MOS_StringTemp(W(row.preview)), 0, 1));
     }
-    SGS_GetSceneServices().findOwnedItem = nullptr;
+    TST_GetPresenceView().findOwnedItem = nullptr;
 }
 
 TEST_F(UserGalleryTest, AnimationClicks)

@@ -25,6 +25,7 @@
 #include "presence/sgp_room_list.h"
 #include "presence/sgp_roster.h"
 #include "scene/sgs_scene_services.h"
+#include "support/presence_view_stand_in.h"
 #include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_window.h"
 #include "windows/notifications/sgs_notification.h"
@@ -470,7 +471,7 @@ TEST_F(PopupEventsTest, HandlersTurnTheirEventsIntoRecords)
     inventory->Inventory_UpdateItem(51, 501, Text(u"wear"), Text(u"cup-1"), Text(u"Cup"), Text(), 7, 0, 0,
                                     Text(uR"({"ugt":{"tex":["a"],"maxups":3}})"), Text(), 0, 0, 0, 0, 0, 0, Text(),
                                     Text());
-    SGS_GetSceneServices().findOwnedItem = [inventory](int32_t id) -> SGS_VisualItem*
+    TST_GetPresenceView().findOwnedItem = [inventory](int32_t id) -> SGS_VisualItem*
     { return inventory->Inventory_FindItem(id); };
     p->Presence_GetAnimationList()->AnimationList_UpdateAnimation(40, 400, Text(u"dance-1"), Text(u"Dance"), 0, 0);
     p->Presence_GetRoomList()->RoomList_UpdateRoom(60, 600, 7, Text(), Text(u"Loft"), Text(), Text(), Text(), 0, 0,
@@ -553,7 +554,7 @@ TEST_F(PopupEventsTest, HandlersTurnTheirEventsIntoRecords)
                   "SGS_PopupEvents::OnPurchaseSuccessImplementation() - item & anim data not found",
                   "SGS_PopupEvents::OnPurchaseSuccessImplementation() - unhandled template type",
                   "SGS_PopupEvents::OnUGTItemPresentImplementation() - item data not found"}));
-    SGS_GetSceneServices().findOwnedItem = nullptr;
+    TST_GetPresenceView().findOwnedItem = nullptr;
 
     // FileSizeExceeded in KB, truncated toward zero.
     const std::pair<int32_t, const char*> sizes[] = {

@@ -8,6 +8,7 @@
 #include "presence/sgp_presence_services.h"
 #include "scene/avatar/sgs_visual.h"
 #include "scene/sgs_scene_services.h"
+#include "scene/sgs_tutorial_reports.h"
 #include "ui/observers/sgi_ui_services.h"
 
 #include <gtest/gtest.h>
@@ -255,27 +256,32 @@ TEST_F(TutorialHub, AppletsAreLookedUpByTypeAndForgottenWhenTheyGo)
     EXPECT_EQ(SGS_TutorialAppState::TutorialAppState_IsMiniGalleryType(u"Room"), 0);
 }
 
-TEST_F(TutorialHub, TheSceneHooksReachTheHubOfTheMoment)
+TEST_F(TutorialHub, TheSceneReportsReachTheHubOfTheMoment)
 {
-    SGS_SceneServices services;
-    SGS_TutorialAppState::TutorialAppState_FillSceneServices(services);
-    // No hub: the hooks do nothing.
+    SGS_TutorialAppState::TutorialAppState_InstallReports(1);
+    SGS_TutorialReports* reports = SGS_TutorialReports::Role_Get();
+    ASSERT_NE(reports, nullptr);
+    // No hub: the reports do nothing.
     std::make_unique<SGS_TutorialAppState>().reset();
-    services.tutorialAppletRotated({1, 1});
-    services.tutorialUserWalked();
+    reports->TutorialReports_AppletRotated({1, 1});
+    reports->TutorialReports_UserWalked();
 
     SGS_TutorialAppState hub;
     HubTrace trace;
     trace.Watch(hub);
     hub.TutorialAppState_SetActiveApplet(Applet("room", 2));
     trace.Take();
-    services.tutorialAppletRotated({7, -1});
-    services.tutorialAppletZoomed();
-    services.tutorialUserWalked();
-    services.djStationLocked(1);
-    services.djStationLocked(0);
+    reports->TutorialReports_AppletRotated({7, -1});
+    reports->TutorialReports_AppletZoomed();
+    reports->TutorialReports_UserWalked();
+    reports->TutorialReports_DJStationLocked(1);
+    reports->TutorialReports_DJStationLocked(0);
     EXPECT_EQ(trace.Take(), (std::vector<std::string>{"rotated 2 7,-1", "zoomed 2", "walked 2", "locked 1", "locked 0"}));
     EXPECT_EQ(hub.TutorialAppState_GetWalkCount(), 1);
+
+    // Removed: the scene reports to nobody.
+    SGS_TutorialAppState::TutorialAppState_InstallReports(0);
+    EXPECT_EQ(SGS_TutorialReports::Role_Get(), nullptr);
 }
 
 TEST_F(TutorialHub, DJStationsKeepTheirLastStateAndDeadOnesAreDropped)

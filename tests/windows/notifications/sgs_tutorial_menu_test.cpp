@@ -578,7 +578,7 @@ TEST_F(TutorialScreen, TheTutorialAppletLeadsThroughABitmapHintAndAnEarnedButton
     url->String_SetValue(OS_ToString(port::kernel::Utf8ToUtf16(server.url(""))), 0);
     auto* requester = root->FindNode<SGB_WebRequester>(u"base.webrequester");
     ASSERT_NE(requester, nullptr);
-    requester->_Token = u"TOK-9";
+    requester->m_Token = u"TOK-9";
     requester->WebRequester_Start();
     SGX_GetAppletServices().sendTutorialStep = [requester](const MOS_StringT<24, 1>& step)
     { requester->WebRequester_SendTutorial(step); };

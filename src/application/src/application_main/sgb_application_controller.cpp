@@ -1,13 +1,13 @@
 #include "application/src/application_main/sgb_application_controller.h"
 
 #include "applets/room/sgx_chat_scene.h"
+#include "applets/root/sgx_tarvo.h"
 #include "applets/service/sgx_back_ground.h"
 #include "applets/service/sgx_tutorial.h"
 #include "applets/sgx_animation_interface.h"
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_applet_services.h"
 #include "applets/sgx_presence_chat.h"
-#include "applets/root/sgx_tarvo.h"
 #include "application/src/application_main/app_application.h"
 #include "application/src/application_main/app_locale.h"
 #include "application/src/application_main/app_run_phase.h"
@@ -47,6 +47,7 @@
 #include "presence/sgp_roster.h"
 #include "runtime/rtti_heart_beat.h"
 #include "scene/sgs_dj_battle.h"
+#include "scene/sgs_presence_view.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene_controller.h"
 #include "scene/sgs_scene_services.h"
@@ -132,6 +133,103 @@ SGB_ApplicationController::Text ControllerSwitchName(int32_t which)
     }
 }
 } // namespace
+
+// The presence controller of the moment as the scene layer sees it; each answer is nothing while
+// there is none.
+class SGB_ApplicationController::AppPresenceView final : public SGS_PresenceView
+{
+public:
+    explicit AppPresenceView(SGB_ApplicationController& owner) : m_Owner(owner) {}
+
+    SGS_UserData* PresenceView_GetOwnUser() override
+    {
+        return Presence() ? Presence()->Presence_GetUser() : nullptr;
+    }
+    int32_t PresenceView_GetOwnUserId(int32_t& id) override
+    {
+        const SGD_User* user = Presence() ? Presence()->Presence_GetUser() : nullptr;
+        if (!user || user->m_UserId == -1) return 0;
+        id = user->m_UserId;
+        return 1;
+    }
+    int32_t PresenceView_GetBuddyStatus(int32_t userId) override
+    {
+        return Presence() ? Presence()->Presence_GetBuddyStatus(userId) : 0;
+    }
+    bool PresenceView_FindBuddy(int32_t userId, int32_t& presenceState) override
+    {
+        const SGD_User* buddy =
+            Presence() ? SGP_Roster::Roster_FindBuddy(Presence()->Presence_GetRoster(), userId) : nullptr;
+        if (buddy) presenceState = buddy->m_PresenceState;
+        return buddy != nullptr;
+    }
+    int32_t PresenceView_IsIgnored(int32_t userId) override
+    {
+        return Presence() && Presence()->Presence_IsIgnored(userId) ? 1 : 0;
+    }
+    EVS_EventT<int32_t, int32_t>* PresenceView_GetBuddyIgnoreStateChanged(RTTI_Node*& sender) override
+    {
+        sender = Presence();
+        return Presence() ? &Presence()->BuddyIgnoreStateChanged : nullptr;
+    }
+    bool PresenceView_FindInventoryItem(int32_t itemId, int32_t& itemType) override
+    {
+        SGD_Object* item = FindItem(itemId);
+        if (item) itemType = item->VisualItem_GetType();
+        return item != nullptr;
+    }
+    SGS_VisualItem* PresenceView_FindOwnedItem(int32_t itemId) override { return FindItem(itemId); }
+    bool PresenceView_FindOwnedAnimation(int32_t animationId, int32_t& templateId,
+                                         int32_t& modelNumber) override
+    {
+        const SGP_AnimationList* list = Presence() ? Presence()->Presence_GetAnimationList() : nullptr;
+        const SGP_Animation* animation = list ? list->AnimationList_FindAnimation(animationId) : nullptr;
+        if (!animation) return false;
+        templateId = animation->m_TemplateId;
+        modelNumber = animation->m_AvatarTemplateId;
+        return true;
+    }
+    Text PresenceView_GetSessionKey() override
+    {
+        return Presence() ? Presence()->Presence_GetSessionKey() : Text();
+    }
+    Text PresenceView_GetAutoLoginString(int32_t first) override
+    {
+        return Presence() ? Presence()->Presence_GetAutoLoginString(first) : Text();
+    }
+    // Without a presence controller, the platform's server clock.
+    bool PresenceView_GetServerTimeMs(uint64_t& milliseconds) override
+    {
+        milliseconds = Presence() ? Presence()->Presence_GetServerClockMs() : uint64_t(OS_GetServerTime());
+        return true;
+    }
+    int32_t PresenceView_IsConnected() override
+    {
+        return Presence() && Presence()->Marshaler_IsConnected() ? 1 : 0;
+    }
+    void PresenceView_SendRoomInvitation(int32_t userId, int32_t roomId) override
+    {
+        if (Presence()) Presence()->Presence_SendRequest(userId, roomId);
+    }
+    void PresenceView_SendBehavior(int32_t userId, const Text& text) override
+    {
+        if (Presence()) Presence()->Presence_SendBehavior(userId, text);
+    }
+    void PresenceView_SendVisualUpdate() override
+    {
+        if (Presence()) Presence()->Presence_SendVisualUpdate();
+    }
+
+private:
+    SGP_PresenceController* Presence() { return m_Owner.Presence(); }
+    SGD_Object* FindItem(int32_t itemId)
+    {
+        const SGP_Inventory* inventory = Presence() ? Presence()->Presence_GetInventory() : nullptr;
+        return inventory ? inventory->Inventory_FindItem(itemId) : nullptr;
+    }
+
+    SGB_ApplicationController& m_Owner;
+};
 
 SGB_ApplicationController::SGB_ApplicationController()
 {
@@ -345,7 +443,7 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
     };
     appletServices.setWebToken = [this](const MOS_StringT<24, 1>& token)
     {
-        if (SGB_WebRequester* requester = ApplicationController_GetWebRequester()) requester->_Token = token;
+        if (SGB_WebRequester* requester = ApplicationController_GetWebRequester()) requester->m_Token = token;
     };
     appletServices.sendAnalytics = [this](const MOS_StringT<24, 1>& datum)
     {
@@ -382,7 +480,7 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
         SGS_Menu* menu = root ? root->Tarvo_GetMainMenu() : nullptr;
         return RTTI_IsKindOf(menu, SGS_Tarvo::GetStaticClass()) ? static_cast<SGS_Tarvo*>(menu) : nullptr;
     };
-    SGS_TutorialAppState::TutorialAppState_FillSceneServices(SGS_GetSceneServices());
+    SGS_TutorialAppState::TutorialAppState_InstallReports(1);
     SGS_GetSceneServices().backgroundApplet = []() -> SGS_SceneBackgroundApplet*
     { return SGX_BackGround::BackGround_GetInstance(); };
     SGI_GetUiServices().backgroundSetArActive = [](int32_t active)
@@ -443,10 +541,7 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
     SGI_GetUiServices().appletScene = nullptr;
     SGI_GetUiServices().appletUser = nullptr;
     SGI_GetUiServices().ownAvatarOwnsScene = nullptr;
-    SGS_GetSceneServices().tutorialAppletRotated = nullptr;
-    SGS_GetSceneServices().tutorialAppletZoomed = nullptr;
-    SGS_GetSceneServices().tutorialUserWalked = nullptr;
-    SGS_GetSceneServices().djStationLocked = nullptr;
+    SGS_TutorialAppState::TutorialAppState_InstallReports(0);
 
     APP_Services& services = APP_GetServices();
     SGA_AssetServices& assets = SGA_GetAssetServices();
@@ -512,8 +607,10 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
     scenes.renderResume = web ? &web->RenderResume : nullptr;
     scenes.inputSniperCancel = web ? &web->InputSniperCancel : nullptr;
     scenes.petPartyRequestAutoAim = web ? &web->PetPartyRequestAutoAim : nullptr;
+    if (!m_PresenceView) m_PresenceView = std::make_unique<AppPresenceView>(*this);
     if (!publish)
     {
+        SGS_PresenceView::Role_Remove(m_PresenceView.get());
         scenes.renderer = nullptr;
         scenes.sceneController = nullptr;
         scenes.options = nullptr;
@@ -524,14 +621,7 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         scenes.sceneWindowClass = nullptr;
         scenes.isSwitchOn = nullptr;
         scenes.switchText = nullptr;
-        scenes.serverTimeMs = nullptr;
-        scenes.isPresenceConnected = nullptr;
-        scenes.ownUserId = nullptr;
-        scenes.isIgnored = nullptr;
-        scenes.buddyIgnoreStateChanged = nullptr;
         scenes.presenceChatPartner = nullptr;
-        scenes.sendPresenceBehavior = nullptr;
-        scenes.sendPresenceVisu = nullptr;
         scenes.cycleVideoModeLevel = nullptr;
         scenes.mayEditItem = nullptr;
         scenes.hasEditPermission = nullptr;
@@ -544,21 +634,13 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         scenes.navigationEdit = nullptr;
         scenes.makeEditControls = nullptr;
         scenes.roomDropAnswers = nullptr;
-        scenes.findBuddy = nullptr;
-        scenes.findInventoryItem = nullptr;
-        scenes.ownUser = nullptr;
-        scenes.buddyStatus = nullptr;
-        scenes.findOwnedItem = nullptr;
-        scenes.findOwnedAnimation = nullptr;
-        scenes.sendRoomInvitation = nullptr;
         scenes.quizRoomAddress = nullptr;
         scenes.djRoomAddress = nullptr;
         scenes.djAutoShowOwner = nullptr;
-        scenes.presenceSessionKey = nullptr;
-        scenes.autoLoginString = nullptr;
         SGC_GetChatServices().localizeUrl = nullptr;
         return;
     }
+    SGS_PresenceView::Role_Install(m_PresenceView.get());
     scenes.sceneWindowClass = SGS_Menu::GetStaticClass();
     scenes.mayEditItem = SGD_ChatSceneController::ChatSceneController_CanMoveItemOf;
     scenes.hasEditPermission = SGD_ChatSceneController::ChatSceneController_HasEditPermissionOf;
@@ -603,42 +685,6 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
     scenes.makeEditControls = [](SGS_NavigationEdit* logic) -> SGS_NavigationEditControlsBase*
     { return new SGS_NavigationEditControls(logic); };
     scenes.roomDropAnswers = SGD_ChatSceneController::ChatSceneController_GetDropAnswers;
-    scenes.findBuddy = [this](int32_t userId, int32_t& presenceState)
-    {
-        const SGD_User* buddy =
-            Presence() ? SGP_Roster::Roster_FindBuddy(Presence()->Presence_GetRoster(), userId) : nullptr;
-        if (buddy) presenceState = buddy->m_PresenceState;
-        return buddy != nullptr;
-    };
-    scenes.findInventoryItem = [this](int32_t itemId, int32_t& itemType)
-    {
-        const SGP_Inventory* inventory = Presence() ? Presence()->Presence_GetInventory() : nullptr;
-        SGD_Object* item = inventory ? inventory->Inventory_FindItem(itemId) : nullptr;
-        if (item) itemType = item->VisualItem_GetType();
-        return item != nullptr;
-    };
-    scenes.ownUser = [this]() -> SGS_UserData*
-    { return Presence() ? Presence()->Presence_GetUser() : nullptr; };
-    scenes.buddyStatus = [this](int32_t userId)
-    { return Presence() ? Presence()->Presence_GetBuddyStatus(userId) : 0; };
-    scenes.findOwnedItem = [this](int32_t itemId) -> SGS_VisualItem*
-    {
-        const SGP_Inventory* inventory = Presence() ? Presence()->Presence_GetInventory() : nullptr;
-        return inventory ? inventory->Inventory_FindItem(itemId) : nullptr;
-    };
-    scenes.findOwnedAnimation = [this](int32_t animationId, int32_t& templateId, int32_t& modelNumber)
-    {
-        const SGP_AnimationList* list = Presence() ? Presence()->Presence_GetAnimationList() : nullptr;
-        const SGP_Animation* animation = list ? list->AnimationList_FindAnimation(animationId) : nullptr;
-        if (!animation) return false;
-        templateId = animation->m_TemplateId;
-        modelNumber = animation->m_AvatarTemplateId;
-        return true;
-    };
-    scenes.sendRoomInvitation = [this](int32_t userId, int32_t roomId)
-    {
-        if (Presence()) Presence()->Presence_SendRequest(userId, roomId);
-    };
     scenes.isSwitchOn = [](int32_t which)
     {
         switch (which)
@@ -703,24 +749,6 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
     scenes.createWebView = []() -> SGS_SceneWebView* { return NET_CreateWebBrowserCef(); };
     scenes.openPanelWidth = [] { return SGS_MaxiBrowser::MaxiBrowser_GetCoveredWidth(); };
     scenes.setMinimized = [this](int32_t request) { ApplicationController_SetMinimized(request); };
-    scenes.serverTimeMs = [this]() -> uint64_t
-    { return Presence() ? Presence()->Presence_GetServerClockMs() : uint64_t(OS_GetServerTime()); };
-    scenes.isPresenceConnected = [this]() -> int32_t
-    { return Presence() && Presence()->Marshaler_IsConnected() ? 1 : 0; };
-    scenes.ownUserId = [this](int32_t& id) -> int32_t
-    {
-        const SGD_User* user = Presence() ? Presence()->Presence_GetUser() : nullptr;
-        if (!user || user->m_UserId == -1) return 0;
-        id = user->m_UserId;
-        return 1;
-    };
-    scenes.isIgnored = [this](int32_t userId) -> int32_t
-    { return Presence() && Presence()->Presence_IsIgnored(userId) ? 1 : 0; };
-    scenes.buddyIgnoreStateChanged = [this](RTTI_Node*& sender) -> EVS_EventT<int32_t, int32_t>*
-    {
-        sender = Presence();
-        return Presence() ? &Presence()->BuddyIgnoreStateChanged : nullptr;
-    };
     scenes.presenceChatPartner = [this](SGS_Scene* scene, int32_t& partnerId) -> int32_t
     {
         SGX_AppletController* applets = ApplicationController_GetAppletController();
@@ -729,14 +757,6 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         const auto* chat = static_cast<const SGX_PresenceChat*>(applet);
         partnerId = chat->PresenceChat_GetPartnerId();
         return 1;
-    };
-    scenes.sendPresenceBehavior = [this](int32_t userId, const Text& text)
-    {
-        if (Presence()) Presence()->Presence_SendBehavior(userId, text);
-    };
-    scenes.sendPresenceVisu = [this]
-    {
-        if (Presence()) Presence()->Presence_SendVisualUpdate();
     };
     scenes.quizRoomAddress = [this] { return ApplicationController_GetQuizRoomAddress(); };
     scenes.djRoomAddress = [this] { return ApplicationController_GetDjRoomAddress(); };
@@ -747,9 +767,6 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         const auto* owner = root ? root->FindNode<DAB_S32>(u"connection.djautoshowowner") : nullptr;
         return owner ? owner->S32_GetValue(0) : SGS_DJBattle::kDefaultAutoShowOwner;
     };
-    scenes.presenceSessionKey = [this] { return Presence() ? Presence()->Presence_GetSessionKey() : Text(); };
-    scenes.autoLoginString = [this](int32_t first)
-    { return Presence() ? Presence()->Presence_GetAutoLoginString(first) : Text(); };
 }
 
 // ---- accessors ----
@@ -972,8 +989,8 @@ void SGB_ApplicationController::PublishInterfaceController(int publish)
     uiServices.xpProgress = [this](int32_t& levelUpXp, int32_t& levelPercent)
     {
         SGB_WebRequester* web = ApplicationController_GetWebRequester();
-        levelUpXp = web ? web->_LevelUpXp : 0;
-        levelPercent = web ? web->_LevelPercent : 0;
+        levelUpXp = web ? web->m_LevelUpXp : 0;
+        levelPercent = web ? web->m_LevelPercent : 0;
     };
     uiServices.xpProgressEvent = [this](RTTI_Node*& sender) -> EVS_EventT<>*
     {
@@ -1218,8 +1235,7 @@ void SGB_ApplicationController::ApplicationController_ProcessShutdownRequest()
         EVS_Connect(applets->NumOfAppletsChanged, applets, this, m_AppletCountHandler,
                     &SGB_ApplicationController::OnNumOfAppletsChangedImplementation);
         auto* root = static_cast<SGX_Tarvo*>(applets->AppletController_GetApplet(u"SGX_Tarvo", u"0"));
-        if (RTTI_IsKindOf(root, SGX_Tarvo::GetStaticClass()) &&
-            (root->_State & SGX_Tarvo::STATE_LOGGED_IN))
+        if (RTTI_IsKindOf(root, SGX_Tarvo::GetStaticClass()) && (root->m_State & SGX_Tarvo::STATE_LOGGED_IN))
             if (SGD_Options* options = ApplicationController_GetOptions()) options->Options_SetNewUser(0);
         applets->AppletController_DeleteAll();
     }

@@ -160,6 +160,9 @@ private:
     RTTI_HeartBeat* m_PublishedHeartBeat = nullptr;
     DAB_DataBase* m_PublishedDataBase = nullptr;
     SGA_InterfaceEvents* m_PublishedInterfaceEvents = nullptr;
+    // The scene layer's view of the presence controller, installed while published.
+    class AppPresenceView;
+    std::unique_ptr<AppPresenceView> m_PresenceView;
 };
 
 // 1 unless the application is minimized and the platform skips frames then (it never does here).

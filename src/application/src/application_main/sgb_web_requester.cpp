@@ -125,18 +125,18 @@ SGB_WebRequester::SGB_WebRequester()
 
 SGB_WebRequester::~SGB_WebRequester()
 {
-    if (_RequestThread)
+    if (m_RequestThread)
     {
-        _RequestThread->WebRequestThread_Stop();
-        delete _RequestThread;
-        _RequestThread = nullptr;
+        m_RequestThread->WebRequestThread_Stop();
+        delete m_RequestThread;
+        m_RequestThread = nullptr;
     }
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
 void SGB_WebRequester::WebRequester_Start()
 {
-    if (!_RequestThread) _RequestThread = new NET_WebRequestThread(APP_GetServices().webRequestSettings);
+    if (!m_RequestThread) m_RequestThread = new NET_WebRequestThread(APP_GetServices().webRequestSettings);
     if (RTTI_HeartBeat* beat = APP_GetServices().heartBeat)
         beat->HeartBeat_AddNode(this, 10, RTTI_HeartBeat::MODE_LATEST);
 }
@@ -144,11 +144,11 @@ void SGB_WebRequester::WebRequester_Start()
 void SGB_WebRequester::WebRequester_Stop()
 {
     if (RTTI_HeartBeat* beat = APP_GetServices().heartBeat) beat->HeartBeat_RemoveNode(this);
-    if (_RequestThread)
+    if (m_RequestThread)
     {
-        _RequestThread->WebRequestThread_Stop();
-        delete _RequestThread;
-        _RequestThread = nullptr;
+        m_RequestThread->WebRequestThread_Stop();
+        delete m_RequestThread;
+        m_RequestThread = nullptr;
     }
 }
 
@@ -162,7 +162,7 @@ Text SGB_WebRequester::Setting(const char16_t* path) const
 Text SGB_WebRequester::WebRequester_MaskSecrets(const Text& text) const
 {
     Text out(text);
-    Replace(out, _Token);
+    Replace(out, m_Token);
     Replace(out, m_LastSessionKey);
     Replace(out, m_LastClientKey);
     return out;
@@ -210,7 +210,7 @@ void SGB_WebRequester::Send(WebRequest& request, const char16_t* path, const Tex
     request.parameters = own;
     request.parameters += WebRequester_GetCommonParameters();
     if (tail) request.parameters += tail;
-    if (_RequestThread) _RequestThread->SendRequest(request);
+    if (m_RequestThread) m_RequestThread->SendRequest(request);
 }
 
 namespace
@@ -261,7 +261,7 @@ void SGB_WebRequester::WebRequester_RequestTranslation(const Text& userText, uin
     const Text language = APP_Locale ? APP_Locale->Locale_GetCode() : MOS_Locale::GetLanguageCode(0);
     Send(
         request, u"/api3/translate",
-        Pairs({{u"q=", NET_NetCode_Encode(text)}, {u"&target=", language}, {u"&token=", FormValue(_Token)}}));
+        Pairs({{u"q=", NET_NetCode_Encode(text)}, {u"&target=", language}, {u"&token=", FormValue(m_Token)}}));
 }
 
 bool SGB_WebRequester::IsAllowedDJAddress(const Text& url) const
@@ -295,39 +295,39 @@ void SGB_WebRequester::WebRequester_RequestDJSearch(uint64_t value, const Text& 
         Warn("SGB_WebRequester::WebRequester_RequestDJSearch", line);
         return;
     }
-    if (_RequestThread) _RequestThread->SendRequest(request);
+    if (m_RequestThread) m_RequestThread->SendRequest(request);
 }
 
 void SGB_WebRequester::WebRequester_SendTutorial(const Text& type)
 {
     WebRequest request = NewRequest(RT_TUTORIAL);
-    Send(request, u"/api3/tutorial", Pairs({{u"type=", FormValue(type)}, {u"&token=", FormValue(_Token)}}));
+    Send(request, u"/api3/tutorial", Pairs({{u"type=", FormValue(type)}, {u"&token=", FormValue(m_Token)}}));
 }
 
 void SGB_WebRequester::WebRequester_AddWishlistItem(int32_t itemId)
 {
     WebRequest request = NewRequest(RT_WISHLIST_ADD);
     Send(request, u"/api3/wishes_add_item",
-         Pairs({{u"id=", Number(itemId)}, {u"&token=", FormValue(_Token)}}));
+         Pairs({{u"id=", Number(itemId)}, {u"&token=", FormValue(m_Token)}}));
 }
 
 void SGB_WebRequester::WebRequester_SendAnalytics(const Text& data)
 {
     WebRequest request = NewRequest(RT_ANALYTICS);
-    Send(request, u"/api3/analytics", Pairs({{u"dat=", FormValue(data)}, {u"&token=", FormValue(_Token)}}));
+    Send(request, u"/api3/analytics", Pairs({{u"dat=", FormValue(data)}, {u"&token=", FormValue(m_Token)}}));
 }
 
 void SGB_WebRequester::WebRequester_RequestXPProgress()
 {
     WebRequest request = NewRequest(RT_XP_PROGRESS);
-    Send(request, u"/api3/xp_progress", Pairs({{u"token=", FormValue(_Token)}}));
+    Send(request, u"/api3/xp_progress", Pairs({{u"token=", FormValue(m_Token)}}));
 }
 
 void SGB_WebRequester::WebRequester_RequestItemBuy(uint64_t value, int32_t itemId, int32_t currency)
 {
     WebRequest request = NewRequest(RT_SHOP_BUY, value);
     Send(request, u"/api3/shop_buy_item",
-         Pairs({{u"id=", Number(itemId)}, {u"&curr=", Number(currency)}, {u"&token=", FormValue(_Token)}}));
+         Pairs({{u"id=", Number(itemId)}, {u"&curr=", Number(currency)}, {u"&token=", FormValue(m_Token)}}));
 }
 
 void SGB_WebRequester::WebRequester_RequestTransferSignature(uint64_t value, const Text& fileName,
@@ -338,7 +338,7 @@ void SGB_WebRequester::WebRequester_RequestTransferSignature(uint64_t value, con
          Pairs({{u"filename=", NET_NetCode_Encode(fileName)},
                 {u"&filesize=", Number(fileSize)},
                 {u"&filehash=", FormValue(fileHash)},
-                {u"&token=", FormValue(_Token)}}));
+                {u"&token=", FormValue(m_Token)}}));
 }
 
 void SGB_WebRequester::WebRequester_SendTransferSuccess(uint64_t value, int32_t transactionId,
@@ -348,7 +348,7 @@ void SGB_WebRequester::WebRequester_SendTransferSuccess(uint64_t value, int32_t 
     Send(request, u"/api3/xfer_success",
          Pairs({{u"txid=", Number(transactionId)},
                 {u"&policy=", FormValue(policy)},
-                {u"&token=", FormValue(_Token)}}));
+                {u"&token=", FormValue(m_Token)}}));
 }
 
 void SGB_WebRequester::WebRequester_RequestCrashSignature(uint64_t value, const Text& fileName,
@@ -361,7 +361,7 @@ void SGB_WebRequester::WebRequester_RequestCrashSignature(uint64_t value, const 
                 {u"&filesize=", Number(fileSize)},
                 {u"&filehash=", FormValue(fileHash)},
                 {u"&version=", FormValue(version)},
-                {u"&token=", FormValue(_Token)}}));
+                {u"&token=", FormValue(m_Token)}}));
 }
 
 void SGB_WebRequester::WebRequester_SendCrashInfo(const Text& text, int32_t type, const Text& hardwareKey1,
@@ -375,7 +375,7 @@ void SGB_WebRequester::WebRequester_SendCrashInfo(const Text& text, int32_t type
                 {u"&fingerprint=", NET_NetCode_Encode(fingerprint ? fingerprint() : Text())},
                 {u"&hardwarekey1=", FormValue(hardwareKey1)},
                 {u"&hardwarekey2=", FormValue(hardwareKey2)},
-                {u"&token=", FormValue(_Token)}}));
+                {u"&token=", FormValue(m_Token)}}));
 }
 
 void SGB_WebRequester::WebRequester_VerifyTransferSuccess(uint64_t value, int32_t transactionId,
@@ -385,7 +385,7 @@ void SGB_WebRequester::WebRequester_VerifyTransferSuccess(uint64_t value, int32_
     Send(request, u"/api3/xfer_success",
          Pairs({{u"txid=", Number(transactionId)},
                 {u"&policy=", FormValue(policy)},
-                {u"&token=", FormValue(_Token)}}),
+                {u"&token=", FormValue(m_Token)}}),
          u"&check=1");
 }
 
@@ -396,7 +396,7 @@ void SGB_WebRequester::WebRequester_RequestTextureSignature(uint64_t value, cons
     Send(request, u"/api3/texture_signature",
          Pairs({{u"filename=", NET_NetCode_Encode(fileName)},
                 {u"&filesize=", Number(fileSize)},
-                {u"&token=", FormValue(_Token)}}));
+                {u"&token=", FormValue(m_Token)}}));
 }
 
 void SGB_WebRequester::WebRequester_SendTextureSuccess(uint64_t value, int32_t transactionId,
@@ -407,7 +407,7 @@ void SGB_WebRequester::WebRequester_SendTextureSuccess(uint64_t value, int32_t t
          Pairs({{u"txid=", Number(transactionId)},
                 {u"&policy=", FormValue(policy)},
                 {u"&meta=", FormValue(meta)},
-                {u"&token=", FormValue(_Token)}}));
+                {u"&token=", FormValue(m_Token)}}));
 }
 
 int SGB_WebRequester::WebRequester_DecodeResultString(const Text& reply, int32_t type, JSN_Json& document)
@@ -466,9 +466,9 @@ int SGB_WebRequester::WebRequester_DecodeResultString(const Text& reply, int32_t
 
 void SGB_WebRequester::RTTI_HeartBeatHandler(uint32_t, uint32_t, int32_t, float, float)
 {
-    if (!_RequestThread) return;
+    if (!m_RequestThread) return;
     WebRequest result;
-    while (_RequestThread && _RequestThread->WebRequestThread_PopResult(result))
+    while (m_RequestThread && m_RequestThread->WebRequestThread_PopResult(result))
         if (!WebRequester_HandleResult(result)) return;
 }
 
@@ -597,10 +597,10 @@ int SGB_WebRequester::WebRequester_HandleResult(const WebRequest& result)
         JSN_Json document;
         const JSN_Section* message = decode(document) ? SectionMember(&document, u"msg") : nullptr;
         if (!message) return 0;
-        _LevelCurrXp = IntMember(message, u"level_curr_xp");
-        _LevelNextXp = IntMember(message, u"level_next_xp");
-        _LevelUpXp = IntMember(message, u"level_up_xp");
-        _LevelPercent = IntMember(message, u"level_percent");
+        m_LevelCurrXp = IntMember(message, u"level_curr_xp");
+        m_LevelNextXp = IntMember(message, u"level_next_xp");
+        m_LevelUpXp = IntMember(message, u"level_up_xp");
+        m_LevelPercent = IntMember(message, u"level_percent");
         XPProgressUpdateReceived.Event_Fire();
         return 1;
     }

@@ -127,12 +127,12 @@ public:
     EVS_Event2<uint64_t, Text, SGB_WebRequester, EVS_Tag::TextureUploadFinishReceived>
         TextureUploadFinishReceived;
 
-    NET_WebRequestThread* _RequestThread = nullptr;
-    Text _Token;
-    int32_t _LevelCurrXp = 0;
-    int32_t _LevelNextXp = 0;
-    int32_t _LevelUpXp = 0;
-    int32_t _LevelPercent = 0;
+    NET_WebRequestThread* m_RequestThread = nullptr;
+    Text m_Token;
+    int32_t m_LevelCurrXp = 0;
+    int32_t m_LevelNextXp = 0;
+    int32_t m_LevelUpXp = 0;
+    int32_t m_LevelPercent = 0;
 
 private:
     // Fills url (base address + path) and parameters (own + common + tail) and sends the request.

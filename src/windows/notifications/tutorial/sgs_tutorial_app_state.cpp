@@ -3,8 +3,9 @@
 #include "data/dab_node.h"
 #include "presence/sgd_options.h"
 #include "presence/sgp_presence_services.h"
-#include "scene/sgs_scene_services.h"
 #include "scene/avatar/sgs_visual.h"
+#include "scene/sgs_scene_services.h"
+#include "scene/sgs_tutorial_reports.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "windows/notifications/tutorial/sgs_tutorial_step_list.h"
 
@@ -57,28 +58,47 @@ SGS_TutorialAppState* SGS_TutorialAppState::GetInstance()
     return TutorialAppStateGlobal().Get();
 }
 
-void SGS_TutorialAppState::TutorialAppState_FillSceneServices(SGS_SceneServices& services)
+namespace
 {
-    services.tutorialAppletRotated = [](const MAT_Vector2& amount)
+// The scene's reports, each handed to the hub of the moment (none: dropped).
+class TutorialReports final : public SGS_TutorialReports
+{
+public:
+    void TutorialReports_AppletRotated(const MAT_Vector2& amount) override
     {
-        if (SGS_TutorialAppState* hub = GetInstance()) hub->TutorialAppState_AppletRotated(amount);
-    };
-    services.tutorialAppletZoomed = []
+        if (SGS_TutorialAppState* hub = SGS_TutorialAppState::GetInstance())
+            hub->TutorialAppState_AppletRotated(amount);
+    }
+    void TutorialReports_AppletZoomed() override
     {
-        if (SGS_TutorialAppState* hub = GetInstance()) hub->TutorialAppState_AppletZoomed();
-    };
-    services.tutorialUserWalked = []
+        if (SGS_TutorialAppState* hub = SGS_TutorialAppState::GetInstance())
+            hub->TutorialAppState_AppletZoomed();
+    }
+    void TutorialReports_UserWalked() override
     {
-        if (SGS_TutorialAppState* hub = GetInstance()) hub->TutorialAppState_UserWalked();
-    };
-    services.djStationLocked = [](int32_t locked)
+        if (SGS_TutorialAppState* hub = SGS_TutorialAppState::GetInstance())
+            hub->TutorialAppState_UserWalked();
+    }
+    void TutorialReports_DJStationLocked(int32_t locked) override
     {
-        if (SGS_TutorialAppState* hub = GetInstance()) hub->TutorialAppState_SetUserLockedStation(locked);
-    };
-    services.tutorialRefresh = []
+        if (SGS_TutorialAppState* hub = SGS_TutorialAppState::GetInstance())
+            hub->TutorialAppState_SetUserLockedStation(locked);
+    }
+    void TutorialReports_Refresh() override
     {
-        if (SGS_TutorialAppState* hub = GetInstance()) hub->TutorialAppState_UpdateActiveAppletType();
-    };
+        if (SGS_TutorialAppState* hub = SGS_TutorialAppState::GetInstance())
+            hub->TutorialAppState_UpdateActiveAppletType();
+    }
+};
+} // namespace
+
+void SGS_TutorialAppState::TutorialAppState_InstallReports(int32_t install)
+{
+    static TutorialReports reports;
+    if (install)
+        SGS_TutorialReports::Role_Install(&reports);
+    else
+        SGS_TutorialReports::Role_Remove(&reports);
 }
 
 SGS_TutorialAppState::APPLET_TYPE SGS_TutorialAppState::TutorialAppState_GetAppletType(SGX_Applet* applet)

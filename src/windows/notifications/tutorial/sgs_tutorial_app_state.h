@@ -19,7 +19,6 @@ class SGS_User;
 class SGX_Applet;
 class SGD_Options;
 class DAB_Node;
-struct SGS_SceneServices;
 
 namespace EVS_Tag
 {
@@ -80,8 +79,8 @@ public:
 
     // The hub, or null while none exists.
     static SGS_TutorialAppState* GetInstance();
-    // Fills the scene layer's tutorial hooks with the operations of the hub of the moment.
-    static void TutorialAppState_FillSceneServices(SGS_SceneServices& services);
+    // Installs (1) or removes (0) the scene's tutorial reports, which reach the hub of the moment.
+    static void TutorialAppState_InstallReports(int32_t install);
 
     // ---- firing operations ----
     void TutorialAppState_SetMainApplet(SGX_Applet* applet);

@@ -21,6 +21,7 @@
 #include "render/dx11_device.h"
 #include "render/material/dob_screen.h"
 #include "runtime/rtti_heart_beat.h"
+#include "scene/sgs_scene_events.h"
 #include "scene/sgs_scene_services.h"
 #include "support/interface_event_log.h"
 #include "support/test_paths.h"
@@ -299,13 +300,13 @@ TEST_F(AppStartTest, TheInterfaceControllerIsFoundAndTheLowerLayersReachItWhileT
 
     // The scene layer: a drop refused for lack of money, and a pick on the background.
     StartInterfaceListener listener(ui);
-    SGS_SceneServices& scenes = SGS_GetSceneServices();
-    ASSERT_TRUE(scenes.fireEvent && scenes.backGroundPicked);
+    SGS_SceneEvents* scenes = SGS_SceneEvents::Role_Get();
+    ASSERT_EQ(scenes, static_cast<SGS_SceneEvents*>(ui));
     InterfaceEventLog uiLog;
     uiLog.InterfaceEventLog_Watch(ui);
-    scenes.fireEvent(MOS_StringTemp(u"NotEnoughTarvoCash"));
+    scenes->SceneEvents_FireEvent(MOS_StringTemp(u"NotEnoughTarvoCash"));
     EXPECT_EQ(uiLog.InterfaceEventLog_Take(), std::vector<std::string>{"NotEnoughTarvoCash"});
-    scenes.backGroundPicked(1);
+    scenes->SceneEvents_BackGroundPicked(1);
     // The chat layer's events by name, and a room asked for through the presence layer and the shell.
     ASSERT_TRUE(SGC_GetChatServices().fireEvent);
     SGC_GetChatServices().fireEvent(MOS_StringTemp(u"RoomError"));
@@ -318,7 +319,7 @@ TEST_F(AppStartTest, TheInterfaceControllerIsFoundAndTheLowerLayersReachItWhileT
 
     ASSERT_TRUE(CloseTheWindow(controller));
     EXPECT_EQ(APP_RunPhase(APP_PHASE_END), 1);
-    EXPECT_FALSE(scenes.fireEvent || scenes.backGroundPicked || scenes.hideToolTip);
+    EXPECT_EQ(SGS_SceneEvents::Role_Get(), nullptr);
     EXPECT_EQ(SGA_GetAssetServices().interfaceController, nullptr);
     EXPECT_FALSE(SGC_GetChatServices().fireEvent || SGC_GetChatServices().roomLocked);
     EXPECT_FALSE(SGP_GetPresenceServices().sceneRequestReceived || APP_GetServices().sceneRequestReceived ||

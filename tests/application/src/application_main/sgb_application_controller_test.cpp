@@ -1,4 +1,7 @@
 #include "app_test_support.h"
+#include "applets/root/sgx_tarvo.h"
+#include "applets/sgx_animation_interface.h"
+#include "applets/sgx_applet_controller.h"
 #include "application/src/application_main/app_config.h"
 #include "application/src/application_main/app_locale.h"
 #include "application/src/application_main/app_scene_graph.h"
@@ -8,24 +11,24 @@
 #include "application/src/application_main/sgb_named_pipe.h"
 #include "application/src/application_main/sgb_sound.h"
 #include "application/src/application_main/sgb_web_requester.h"
-#include "applets/sgx_animation_interface.h"
-#include "applets/sgx_applet_controller.h"
-#include "applets/root/sgx_tarvo.h"
 #include "asset/sga_asset_controller.h"
+#include "asset/sga_asset_loader.h"
 #include "asset/sga_asset_services.h"
 #include "chat/sgc_chat_controller.h"
 #include "chat/sgc_chat_services.h"
 #include "data/dab_database.h"
 #include "data/dab_value.h"
+#include "net/net_url.h"
 #include "presence/sgd_options.h"
 #include "presence/sgp_presence_controller.h"
 #include "runtime/rtti_heart_beat.h"
+#include "scene/sgs_presence_view.h"
+#include "scene/sgs_room_panels.h"
+#include "scene/sgs_scene_events.h"
 #include "scene/sgs_scene_services.h"
 #include "support/test_paths.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
-#include "asset/sga_asset_loader.h"
-#include "net/net_url.h"
 #include "web/spa_arc_interface.h"
 #include "web/spa_web_interface.h"
 #include "window/vis_app_window.h"
@@ -267,7 +270,9 @@ TEST_F(AppController, TheInterfaceControllerIsResolvedPublishedAndTakenBackAtShu
     const APP_Services& shell = APP_GetServices();
     EXPECT_TRUE(shell.fireEvent && shell.fireStringEvent && shell.sceneRequestReceived &&
                 shell.openWebsiteInBrowser && shell.stopAnimation);
-    EXPECT_TRUE(SGS_GetSceneServices().fireEvent && SGC_GetChatServices().fireEvent);
+    EXPECT_EQ(SGS_SceneEvents::Role_Get(), static_cast<SGS_SceneEvents*>(ui));
+    EXPECT_EQ(SGS_RoomPanels::Role_Get(), static_cast<SGS_RoomPanels*>(ui));
+    EXPECT_TRUE(SGC_GetChatServices().fireEvent);
 
     m_Controller->ApplicationController_Shutdown();
     m_Graph->SceneGraph_GetFactory()->Factory_GarbageCollect();
@@ -279,7 +284,8 @@ TEST_F(AppController, TheInterfaceControllerIsResolvedPublishedAndTakenBackAtShu
     EXPECT_EQ(SGA_GetAssetServices().interfaceController, nullptr);
     EXPECT_FALSE(shell.fireEvent || shell.fireStringEvent || shell.sceneRequestReceived ||
                  shell.openWebsiteInBrowser || shell.stopAnimation);
-    EXPECT_FALSE(SGS_GetSceneServices().fireEvent || SGC_GetChatServices().fireEvent);
+    EXPECT_FALSE(SGS_SceneEvents::Role_Get() || SGS_RoomPanels::Role_Get() ||
+                 SGC_GetChatServices().fireEvent);
 }
 
 // The bridge's events reach their lower-layer receivers through the published entries, and the
@@ -348,7 +354,7 @@ TEST_F(AppController, WithoutAnInterfaceControllerTheShellHooksStayEmpty)
     EXPECT_EQ(SGI_GetInterfaceController(), nullptr);
     EXPECT_EQ(SGA_GetAssetServices().interfaceController, nullptr);
     EXPECT_FALSE(APP_GetServices().fireEvent || APP_GetServices().sceneRequestReceived);
-    EXPECT_FALSE(SGS_GetSceneServices().fireEvent || SGC_GetChatServices().fireEvent);
+    EXPECT_FALSE(SGS_SceneEvents::Role_Get() || SGC_GetChatServices().fireEvent);
 }
 
 TEST_F(AppController, ThePresenceClientStartsBeatsReadsTheClockAndLeavesWithTheControllers)
@@ -366,8 +372,11 @@ TEST_F(AppController, ThePresenceClientStartsBeatsReadsTheClockAndLeavesWithTheC
     // The scene layer's server time is the presence client's clock.
     presence->m_ServerClock = 1700000000000;
     presence->m_LocalClockAtSync = SGP_PresenceController::Presence_GetLocalClockMs();
-    ASSERT_TRUE(SGS_GetSceneServices().serverTimeMs);
-    EXPECT_NEAR(double(SGS_GetSceneServices().serverTimeMs()), 1700000000000.0, 60000.0);
+    SGS_PresenceView* view = SGS_PresenceView::Role_Get();
+    ASSERT_NE(view, nullptr);
+    uint64_t serverTime = 0;
+    ASSERT_TRUE(view->PresenceView_GetServerTimeMs(serverTime));
+    EXPECT_NEAR(double(serverTime), 1700000000000.0, 60000.0);
     m_Beat.HeartBeat_Tick(0.0f);
     m_Beat.HeartBeat_Tick(0.5f);
 
@@ -513,7 +522,7 @@ TEST_F(AppController, TheQuitFollowsTheLastAppletAndComesWithinTenSeconds)
             applets->AppletController_AppletCreate(u"SGX_Applet", u"1");
             SGX_Tarvo* root = applets->AppletController_GetTarvoApplet();
             ASSERT_NE(root, nullptr);
-            root->_State |= SGX_Tarvo::STATE_LOGGED_IN;
+            root->m_State |= SGX_Tarvo::STATE_LOGGED_IN;
             if (c.variant == NO_APPLET_LEFT) applets->AppletController_DeleteAll();
             if (c.variant == APPLET_DOES_NOT_END) root->Applet_SetBeingDeleted();
         }

@@ -132,7 +132,7 @@ protected:
             ->String_SetValue(OS_ToString(port::kernel::Utf8ToUtf16(server.url(""))), 0);
         m_Requester = new SGB_WebRequester();
         m_Root.Node_ChildAttach(m_Requester);
-        m_Requester->_Token = u"TOK-SECRET-2";
+        m_Requester->m_Token = u"TOK-SECRET-2";
         m_Requester->WebRequester_Start();
         m_Listener = std::make_unique<RequesterListener>(&m_Events);
         m_Listener->Connect(*m_Requester);
