@@ -1078,10 +1078,21 @@ std::map<std::string, std::string> DepotFiles(const std::string& bytes, const st
     auto* depot = new MOS_PackFile::Depot(OS_ToFileName(port::kernel::ProgramPath(file)), 0x22);
     if (!depot->Depot_IsOpen() || !MOS_PackFile::GetInstance().PackFile_AddDepot(depot)) return out;
     if (names.empty())
-        names = {"worldling\\m.msh", "worldling\\m.brb", "worldling\\m.slt", "worldling\\m.vis",
-                 "worldling\\skin-tone.png", "worldling\\skeleton.txt", "worlddoor\\m.vox", "worlddoor\\voxels.txt",
-                 "worldhat\\m.msh", "worldhat\\hat-tone.png", "worldling\\hat-tone.png", "af0001-00-female-00\\m.msh",
-                 "af0001-00-female-00\\m.brb", "af0001-00-female-00\\m.vis", "af0001-00-female-00\\skin-tone.png",
+        names = {"worldling\\worldling.msh",
+                 "worldling\\m.brb",
+                 "worldling\\m.slt",
+                 "worldling\\m.vis",
+                 "worldling\\skin-tone.png",
+                 "worldling\\skeleton.txt",
+                 "worlddoor\\worlddoor.vox",
+                 "worlddoor\\voxels.txt",
+                 "worldhat\\worldhat.msh",
+                 "worldhat\\hat-tone.png",
+                 "worldling\\hat-tone.png",
+                 "af0001-00-female-00\\af0001-00-female-00.msh",
+                 "af0001-00-female-00\\m.brb",
+                 "af0001-00-female-00\\m.vis",
+                 "af0001-00-female-00\\skin-tone.png",
                  "af0001-00-female-00\\same.txt"};
     for (const std::string& name : names)
     {
@@ -1138,7 +1149,8 @@ TEST(WorldAssets, TheHostServesEveryPathTheClientAsksAndTheAvatarDepotHoldsItsBu
     const std::map<std::string, std::string> avatar =
         DepotFiles(files["/avatar/dds/worldling.pakc"], scratch.Folder(), &skinResolved);
     EXPECT_EQ(skinResolved, DRE_TextureResources::RESOLVE_FOUND);
-    for (const char* name : {"worldling\\m.msh", "worldling\\m.brb", "worldling\\m.slt", "worldling\\m.vis",
+    for (const char* name : {"worldling\\worldling.msh", "worldling\\m.brb", "worldling\\m.slt",
+                             "worldling\\m.vis",
                              "worldling\\skin-tone.png"})
         EXPECT_TRUE(avatar.count(name)) << name;
     EXPECT_FALSE(avatar.count("worldling\\skeleton.txt"));
@@ -1161,7 +1173,7 @@ TEST(WorldAssets, TheHostServesEveryPathTheClientAsksAndTheAvatarDepotHoldsItsBu
                                   kWorldHatColour))
         << error;
     const std::map<std::string, std::string> hat = DepotFiles(hatFiles["/visual/dds/worldhat.pakc"], scratch.Folder());
-    ASSERT_TRUE(hat.count("worldhat\\m.msh"));
+    ASSERT_TRUE(hat.count("worldhat\\worldhat.msh"));
     auto tone = hat.find("worldhat\\hat-tone.png");
     ASSERT_NE(tone, hat.end());
     png_image hatImage{};
@@ -1210,7 +1222,7 @@ TEST(WorldAssets, TheWorldServesTheClientsDefaultAssetsAndAcceptsItsCrashReports
     }
     const std::map<std::string, std::string> female = DepotFiles(
         HttpGet(assets, "/avatar/dds/af0001-00-female-00.pakc"), world.Folder());
-    for (const char* name : {"af0001-00-female-00\\m.msh", "af0001-00-female-00\\m.brb",
+    for (const char* name : {"af0001-00-female-00\\af0001-00-female-00.msh", "af0001-00-female-00\\m.brb",
                              "af0001-00-female-00\\m.vis", "af0001-00-female-00\\skin-tone.png"})
         EXPECT_TRUE(female.count(name)) << name;
     EXPECT_FALSE(female.count("af0001-00-female-00\\same.txt"));
@@ -1360,10 +1372,10 @@ TEST(WorldAssets, AnItemsVoxelTextBecomesTheCellsOfItsDepot)
     WorldRun scratch;
     const std::map<std::string, std::string> door =
         DepotFiles(files["/visual/dds/worlddoor.pakc"], scratch.Folder());
-    ASSERT_TRUE(door.count("worlddoor\\m.vox"));
+    ASSERT_TRUE(door.count("worlddoor\\worlddoor.vox"));
     EXPECT_FALSE(door.count("worlddoor\\voxels.txt"));
     const std::string vox = scratch.Path("door.vox");
-    std::ofstream(vox, std::ios::binary) << door.at("worlddoor\\m.vox");
+    std::ofstream(vox, std::ios::binary) << door.at("worlddoor\\worlddoor.vox");
     VOX_Grid grid;
     ASSERT_EQ(grid.Grid_Load(std::u16string(vox.begin(), vox.end())), 1);
     EXPECT_EQ(grid.Grid_GetDimensions()[0], 4);
@@ -1415,7 +1427,8 @@ TEST(WorldAssets, TheGeneratedPeopleShareASkeletonAndMoveTheirLimbs)
         ASSERT_TRUE(files.count(depot));
         const std::string name(figure);
         std::map<std::string, std::string> inside =
-            DepotFiles(files[depot], scratch.Folder(), nullptr, {name + "\\m.brb", name + "\\m.msh", name + "\\m.vis"});
+            DepotFiles(files[depot], scratch.Folder(), nullptr,
+                       {name + "\\m.brb", name + "\\" + name + ".msh", name + "\\m.vis"});
         // The figure stands and walks in the world's animations, which the host serves.
         for (const char* animation : {"default = \"worldling-idle\"", "walk = \"worldling-walk\""})
             EXPECT_NE(inside[name + "\\m.vis"].find(animation), std::string::npos) << animation;
@@ -1436,7 +1449,7 @@ TEST(WorldAssets, TheGeneratedPeopleShareASkeletonAndMoveTheirLimbs)
         for (const auto& [bone, above] : chains)
             EXPECT_TRUE(parent(bone) == above) << std::string(bone, bone + std::char_traits<char16_t>::length(bone));
         // The mesh is skinned to those bones and dressed: skin, shirt, trousers and shoes.
-        const std::string& text = inside[name + "\\m.msh"];
+        const std::string& text = inside[name + "\\" + name + ".msh"];
         for (const char* part : {"\"skin-tone.png\"", "\"shirt\"", "\"trousers\"", "\"shoes\"", "\"hand_l\"",
                                  "\"foot_r\""})
             EXPECT_NE(text.find(part), std::string::npos) << part;

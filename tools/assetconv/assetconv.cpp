@@ -360,6 +360,11 @@ bool World_BuildAssets(const std::string& folder, const std::array<uint8_t, 3>& 
             for (const auto& [file, bytes] : files)
                 if (file != "template.des") out["/face/" + name + "/" + file] = bytes;
         }
+        // The mesh and its cells are named after the depot: the client shares a mesh's parts between
+        // meshes of one file name and material name ("m:shirt"), so two depots' "m.msh" whose
+        // materials share a name would draw as one.
+        for (auto& [file, bytes] : files)
+            if (file == "m.msh" || file == "m.vox") file = name + file.substr(1);
         const std::string depot = VisualPackBytes(name, files);
         out["/" + kind + "/" + name + ".pakc"] = depot;
         out["/" + kind + "/dds/" + name + ".pakc"] = depot;

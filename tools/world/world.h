@@ -102,8 +102,10 @@ bool World_WritePack(const WorldAddresses& addresses, const std::string& content
 inline constexpr std::array<uint8_t, 3> kWorldSkinColour{224, 172, 138};
 // The flat colours of the world's two figures (content/world/assets/models.txt): skin, then each
 // figure's shirt, trousers and shoes. With the hair colours they are the figures on screen.
+inline constexpr std::array<uint8_t, 3> kWorldFemaleShirt{38, 128, 118};
+inline constexpr std::array<uint8_t, 3> kWorldMaleShirt{70, 88, 168};
 inline const std::vector<std::array<uint8_t, 3>> kWorldClothesColours{
-    {38, 128, 118}, {46, 58, 112}, {92, 52, 36}, {70, 88, 168}, {64, 64, 70}, {44, 32, 26}};
+    kWorldFemaleShirt, {46, 58, 112}, {92, 52, 36}, kWorldMaleShirt, {64, 64, 70}, {44, 32, 26}};
 // The try-on hat's flat colour: nothing else in the world shows it.
 inline constexpr std::array<uint8_t, 3> kWorldHatColour{200, 20, 40};
 // The face's two hair items, one flat colour each (picture and preview).
