@@ -156,7 +156,7 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
                                         [&]
                                         {
                                             last = screen.Read();
-                                            avatars = last.regions(kWorldFigureColours);
+                                            avatars = last.figures(kWorldFigureColours);
                                             hint = last.find(hintColour, 2, 2000);
                                             return hint && !avatars.empty();
                                         });
@@ -179,7 +179,7 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
     RealRunUntil(20,
                  [&]
                  {
-                     const std::vector<ScreenBox> now = screen.Read().regions(kWorldFigureColours);
+                     const std::vector<ScreenBox> now = screen.Read().figures(kWorldFigureColours);
                      if (now.empty()) return false;
                      const ScreenBox box = largest(now);
                      const bool still = box.left == resident.left && box.top == resident.top &&
@@ -215,7 +215,7 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
                                         [&]
                                         {
                                             last = screen.Read();
-                                            for (const ScreenBox& box : last.regions(kWorldFigureColours))
+                                            for (const ScreenBox& box : last.figures(kWorldFigureColours))
                                                 if (RealRunDistance(box, spotX, spotY) <= 16 &&
                                                     RealRunDistance(box, resident.centreX(), resident.centreY()) > 0)
                                                     return true;
@@ -442,7 +442,7 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
                                        [&]
                                        {
                                            last = screen.Read();
-                                           const auto skin = last.regions(kWorldFigureColours);
+                                           const auto skin = last.figures(kWorldFigureColours);
                                            for (const ScreenBox& hat : last.regions(kWorldHatColour, 20, 10))
                                                for (const ScreenBox& body : skin)
                                                    if (std::find(hatsBefore.begin(), hatsBefore.end(), hat) == hatsBefore.end())

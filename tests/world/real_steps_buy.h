@@ -23,7 +23,7 @@ std::optional<std::pair<int, int>> RealRunFreeFloorPoint(const ScreenImage& imag
             if (std::abs(p[size_t(c)] - kRealRunFloorItemGrey[size_t(c)]) > 4) return false;
         return true;
     };
-    const std::vector<ScreenBox> avatars = image.regions(kWorldFigureColours);
+    const std::vector<ScreenBox> avatars = image.figures(kWorldFigureColours);
     for (int y = client.top + 60; y < client.top + client.height - 140; y += 8)
         for (int x = client.left + 40; x < client.left + client.width - 40; x += 8)
         {

@@ -12,7 +12,7 @@ namespace
 // its edges.
 std::optional<ScreenBox> RealRunHatOnSkin(const ScreenImage& image)
 {
-    const std::vector<ScreenBox> skin = image.regions(kWorldFigureColours);
+    const std::vector<ScreenBox> skin = image.figures(kWorldFigureColours);
     for (const ScreenBox& hat : image.regions(kWorldHatColour, 40, 3))
         for (const ScreenBox& body : skin)
             if (hat.left < body.left + body.width && body.left < hat.left + hat.width &&

@@ -3,6 +3,7 @@
 // through SDL events into the client's window and the program's own inputs (the room's main camera
 // too, turned and zoomed by keys and right drags), and checks the client's inner state; everything
 // else, the resident's place too, comes from the world's servers.
+#include "figure_finder.h"
 #include "world_run.h"
 #include "world_steps_snapshot.h"
 #include "world_steps_rightdrag.h"
@@ -185,52 +186,22 @@ bool ReadShot(const std::string& path, ShotPicture& out)
 
 // The 4-connected regions of the pixels whose channels each lie within the tolerance of the colour:
 // one region number per pixel (-1 outside every region); the number of regions.
-int32_t ColourRegions(const ShotPicture& picture, const std::vector<std::array<uint8_t, 3>>& colours,
-                      int32_t tolerance, std::vector<int32_t>& region)
-{
-    const auto matches = [&](int32_t x, int32_t y)
-    {
-        const uint8_t* p = picture.At(x, y);
-        for (const auto& colour : colours)
-        {
-            bool near = true;
-            for (size_t c = 0; c < 3 && near; ++c) near = std::abs(int32_t(p[c]) - int32_t(colour[c])) <= tolerance;
-            if (near) return true;
-        }
-        return false;
-    };
-    region.assign(size_t(picture.width) * size_t(picture.height), -1);
-    int32_t count = 0;
-    std::vector<std::pair<int32_t, int32_t>> stack;
-    for (int32_t y = 0; y < picture.height; ++y)
-        for (int32_t x = 0; x < picture.width; ++x)
-        {
-            if (region[size_t(y) * size_t(picture.width) + size_t(x)] != -1 || !matches(x, y)) continue;
-            stack.push_back({x, y});
-            region[size_t(y) * size_t(picture.width) + size_t(x)] = count;
-            while (!stack.empty())
-            {
-                const auto [px, py] = stack.back();
-                stack.pop_back();
-                const std::pair<int32_t, int32_t> next[] = {
-                    {px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}};
-                for (const auto& [nx, ny] : next)
-                {
-                    if (nx < 0 || ny < 0 || nx >= picture.width || ny >= picture.height) continue;
-                    int32_t& r = region[size_t(ny) * size_t(picture.width) + size_t(nx)];
-                    if (r != -1 || !matches(nx, ny)) continue;
-                    r = count;
-                    stack.push_back({nx, ny});
-                }
-            }
-            ++count;
-        }
-    return count;
-}
 int32_t ColourRegions(const ShotPicture& picture, const std::array<uint8_t, 3>& colour, int32_t tolerance,
                       std::vector<int32_t>& region)
 {
-    return ColourRegions(picture, std::vector<std::array<uint8_t, 3>>{colour}, tolerance, region);
+    return int32_t(FindFigures(
+                       picture.width, picture.height, [&](int32_t x, int32_t y) { return picture.At(x, y); },
+                       {colour}, tolerance, kFigureNoJoin, 1, region)
+                       .size());
+}
+// The world's figures on the picture, each one region however its colours and a label cut it:
+// one region number per pixel (-1 outside every figure); the number of figures.
+int32_t FigureRegions(const ShotPicture& picture, std::vector<int32_t>& region)
+{
+    return int32_t(FindFigures(
+                       picture.width, picture.height, [&](int32_t x, int32_t y) { return picture.At(x, y); },
+                       kWorldFigureColours, kSkinTolerance, kFigureGap, kFigureMinimum, region)
+                       .size());
 }
 
 // The files announced by "FileSaveSuccess".
@@ -989,7 +960,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
                            (at.y + origin.y) * float(full.y) / float(window.Height())};
     };
     std::vector<int32_t> region;
-    const int32_t regions = ColourRegions(shot, kWorldFigureColours, kSkinTolerance, region);
+    const int32_t regions = FigureRegions(shot, region);
     ASSERT_EQ(regions, 2);
     // Where the cut-out lies in the full picture: the avatars' middle point less the regions' one.
     std::vector<MAT_Vector2> bodies;
@@ -1035,6 +1006,23 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         EXPECT_GE(held.back(), 0) << "avatar at " << x << "," << y;
     }
     EXPECT_NE(held[0], held[1]);
+    // Each wears its own figure: alice the female one's shirt, the resident Rowan the male one's.
+    for (size_t i = 0; i < avatars.size(); ++i)
+    {
+        const bool rowan = avatars[i]->User_GetUserId() == 18;
+        int32_t own = 0, other = 0;
+        for (int32_t y = 0; y < shot.height; ++y)
+            for (int32_t x = 0; x < shot.width; ++x)
+                if (held[i] >= 0 && region[size_t(y) * size_t(shot.width) + size_t(x)] == held[i])
+                {
+                    const uint8_t* p = shot.At(x, y);
+                    const std::array<uint8_t, 3> colour{p[0], p[1], p[2]};
+                    own += colour == (rowan ? kWorldMaleShirt : kWorldFemaleShirt);
+                    other += colour == (rowan ? kWorldFemaleShirt : kWorldMaleShirt);
+                }
+        EXPECT_GT(own, 0) << "user " << avatars[i]->User_GetUserId();
+        EXPECT_EQ(other, 0) << "user " << avatars[i]->User_GetUserId();
+    }
     {
         // The empty floor shows no skin, where it lies in the drawn area at all.
         int32_t x = 0, y = 0;
@@ -1103,8 +1091,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         ASSERT_EQ(still.width, lifted.width);
         ASSERT_EQ(still.height, lifted.height);
         std::vector<int32_t> stillRegion, liftedRegion;
-        EXPECT_EQ(ColourRegions(still, kWorldFigureColours, kSkinTolerance, stillRegion), 2);
-        EXPECT_EQ(ColourRegions(lifted, kWorldFigureColours, kSkinTolerance, liftedRegion), 2);
+        EXPECT_EQ(FigureRegions(still, stillRegion), 2);
+        EXPECT_EQ(FigureRegions(lifted, liftedRegion), 2);
         // The resident's screen rectangle: its skin region in the still shot, a few pixels wider.
         const MAT_Vector3& feet = resident->Body_GetWorld().origin;
         const auto [mx, my] = pixelOf({feet.x, feet.y, feet.z + kBodyMiddle});
@@ -1335,6 +1323,24 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     // pixels is kept per avatar.
     const auto shoot = [&](const std::string& name, std::vector<std::pair<float, float>>& centres)
     {
+        // The view at rest first: the avatars' places on the screen the same over a frame, once the
+        // zoom's glide has ended.
+        const auto places = [&]
+        {
+            std::vector<float> at;
+            for (SGS_User* avatar : avatars)
+            {
+                const MAT_Vector3 point = scene->Scene_WorldToScreen(avatar->Body_GetWorld().origin);
+                at.insert(at.end(), {point.x, point.y});
+            }
+            return at;
+        };
+        for (int frame = 0; frame < 600; ++frame)
+        {
+            const std::vector<float> before = places();
+            pump(1);
+            if (places() == before) break;
+        }
         ShotResult result;
         EVS_Connect(scene->SceneScreenShotEvent, scene, &result, result.m_Handler, &ShotResult::On);
         const std::string path = m_World.Path(name);
@@ -1347,7 +1353,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         ShotPicture picture;
         ASSERT_TRUE(ReadShot(path, picture)) << path;
         std::vector<int32_t> labels;
-        EXPECT_EQ(ColourRegions(picture, kWorldFigureColours, kSkinTolerance, labels), 2) << name;
+        EXPECT_EQ(FigureRegions(picture, labels), 2) << name;
         const MAT_Vector2 at0 = scene->Scene_GetOrigin();
         const float sx = float(picture.width) / float(window.Width());
         const float sy = float(picture.height) / float(window.Height());
