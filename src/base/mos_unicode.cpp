@@ -2,6 +2,7 @@
 
 #include "base/os_log.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -230,6 +231,25 @@ ptrdiff_t MOS_UTF8ToUTF16(const char* src, size_t n, char16_t* dst)
         if (p < end && end - p < 8) *out++ = *p++;
     }
     return out - dst;
+}
+
+std::string MOS_UTF16ToUTF8Replacing(std::u16string_view text, size_t maxBytes)
+{
+    std::string out;
+    out.reserve(std::min(text.size(), maxBytes));
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        uint32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00u);
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            c = 0xFFFD;
+        char encoded[6];
+        const int count = MOS_UTF8_EncodeChar(encoded, c);
+        if (out.size() + size_t(count) > maxBytes) break;
+        out.append(encoded, size_t(count));
+    }
+    return out;
 }
 
 ptrdiff_t MOS_UTF16ToUTF8(const char16_t* src, size_t n, char* dst)

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 // Single code points of NUL-terminated text: MOS_StringT<24, 1>::StringT_DecodeUTF8, StringT_DecodeUTF16
 // and StringT_EncodeUTF16 (mos_string.h).
@@ -21,6 +23,9 @@ int MOS_UTF8_EncodeChar(char* out, uint32_t cp);
 // Return the count written, or -1 on a broken sequence (logged once).
 ptrdiff_t MOS_UTF8ToUTF16(const char* src, size_t n, char16_t* dst);
 ptrdiff_t MOS_UTF16ToUTF8(const char16_t* src, size_t n, char* dst);
+// UTF-8 of UTF-16 text where a surrogate without its partner becomes U+FFFD (unlogged); stops
+// before the code point whose bytes would pass maxBytes.
+std::string MOS_UTF16ToUTF8Replacing(std::u16string_view text, size_t maxBytes = SIZE_MAX);
 
 // Base64 with the standard alphabet and '=' padding.
 size_t MOS_Base64_EncodedSize(size_t n);

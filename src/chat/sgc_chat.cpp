@@ -81,30 +81,6 @@ Text ChatPairPayload(uint64_t messageId, uint64_t senderId, uint64_t receiverId,
     if (nameLast) document.Section_GetValue(u"name", 1)->Value_SetString(JSN_ToView(*nameLast));
     return document.Json_WriteToString(1);
 }
-
-// UTF-8 of the text; a surrogate without its partner becomes U+FFFD.
-std::vector<char> ChatToUtf8(const Text& text)
-{
-    std::vector<char> bytes;
-    const char16_t* p = text.StringMemory_GetText();
-    const char16_t* end = p + text.StringMemory_GetLength();
-    bytes.reserve(size_t(text.StringMemory_GetLength()) * 2);
-    while (p < end)
-    {
-        uint32_t codePoint = 0;
-        int used = MOS_UTF16_DecodeCharN(p, end, &codePoint);
-        if (used <= 0)
-        {
-            codePoint = 0xFFFD;
-            used = 1;
-        }
-        char encoded[6];
-        const int count = MOS_UTF8_EncodeChar(encoded, codePoint);
-        bytes.insert(bytes.end(), encoded, encoded + count);
-        p += used;
-    }
-    return bytes;
-}
 } // namespace
 
 SGC_Chat::SGC_Chat()
@@ -528,7 +504,8 @@ int32_t SGC_Chat::Chat_SaveToFile(const MOS_FileName& fileName)
     if (text.StringMemory_IsEmpty()) return 0;
     // The bytes are complete before any file is touched; they go to a temporary file that
     // replaces the target only once it is written and flushed.
-    const std::vector<char> bytes = ChatToUtf8(text);
+    const std::string bytes =
+        MOS_UTF16ToUTF8Replacing(std::u16string_view(text.StringMemory_GetText(), size_t(text.StringMemory_GetLength())));
     MOS_FileName temporary;
     temporary.FileName_Set(MOS_StringTemp(Text(fileName.FileName_GetFullName()) += u".tmp"));
     bool ok;

@@ -11,8 +11,8 @@
 #include "base/mat_coordinate_system.h"
 #include "base/mat_quaternion.h"
 #include "protocol/room/anw_connection_scene.h"
+#include "scene/sgs_room_editing.h"
 #include "scene/sgs_room_session.h"
-#include "scene/sgs_scene_services.h"
 
 #include <cstdint>
 #include <vector>
@@ -230,7 +230,7 @@ public:
     // The scene services' answers for the room node; 0 / false when it is no room session.
     static int32_t ChatSceneController_HasEditPermissionOf(DAB_Node* room);
     static int32_t ChatSceneController_CanMoveItemOf(DAB_Node* room, int32_t itemId);
-    static bool ChatSceneController_GetDropAnswers(DAB_Node* room, SGS_SceneServices::RoomDropAnswers& out);
+    static bool ChatSceneController_GetDropAnswers(DAB_Node* room, SGS_RoomDropAnswers& out);
 
     // A placement JSON read: position, angles in radians, and the quaternion when one was given.
     struct Placement

@@ -298,7 +298,7 @@ int32_t SGD_ChatSceneController::ChatSceneController_CanMoveItemOf(DAB_Node* roo
                : 0;
 }
 
-bool SGD_ChatSceneController::ChatSceneController_GetDropAnswers(DAB_Node* room, SGS_SceneServices::RoomDropAnswers& out)
+bool SGD_ChatSceneController::ChatSceneController_GetDropAnswers(DAB_Node* room, SGS_RoomDropAnswers& out)
 {
     if (!RTTI_IsKindOf(room, GetStaticClass())) return false;
     const auto* controller = static_cast<SGD_ChatSceneController*>(room);

@@ -223,9 +223,16 @@ int32_t PIG_Picture::Picture_Open(const std::vector<uint8_t>& data, int32_t stri
                                   int32_t fit)
 {
     m_ReadFile.ReadFile_SetData(data);
+    return Picture_ReadOpened(strict, maxPixels, fit);
+}
+
+int32_t PIG_Picture::Picture_ReadOpened(int32_t strict, uint32_t maxPixels, int32_t fit)
+{
+    m_WroteBottomFirst = 0;
     const int32_t result =
         Picture_Read(strict, MOS_StringTemp(u"PIG_Picture::Picture_Open()"), maxPixels, fit);
     m_ReadFile.ReadFile_Clear();
+    if (result && m_RowsBottomFirst && !m_WroteBottomFirst) Picture_GetBitmap()->Bitmap_FlipVertical();
     return result;
 }
 
@@ -245,9 +252,11 @@ int32_t PIG_Picture::Picture_Open(MOS_FileName& name, int32_t mustExist, int32_t
         return 0;
     }
     const MOS_StringT<24, 1> full = name.FileName_GetFullName();
+    m_WroteBottomFirst = 0;
     const int32_t result = Picture_Read(
         strict, MOS_StringTemp(full.StringMemory_GetText(), full.StringMemory_GetLength()), maxPixels, fit);
     m_ReadFile.ReadFile_Clear();
+    if (result && m_RowsBottomFirst && !m_WroteBottomFirst) Picture_GetBitmap()->Bitmap_FlipVertical();
     if (maxPixels == NO_PIXEL_LIMIT) return result;
     PIG_Bitmap32* bitmap = Picture_GetBitmap();
     if (fit)

@@ -89,6 +89,14 @@ public:
     static PIG_Picture* Picture_CreateForExtension(const MOS_StringTemp& text, PIG_Bitmap32* target);
 
     int32_t Picture_Open(const std::vector<uint8_t>& data, int32_t strict, uint32_t maxPixels, int32_t fit);
+    // For a target that holds nothing to keep: readers that can write the rows straight into it do
+    // (a failed read leaves it partly written), bottom first when bottomFirst is set; Picture_Open
+    // turns the rows of the others.
+    void Picture_SetSpareTarget(int32_t bottomFirst)
+    {
+        m_TargetIsSpare = 1;
+        m_RowsBottomFirst = bottomFirst;
+    }
     int32_t Picture_Open(MOS_FileName& name, int32_t mustExist, int32_t strict, uint32_t maxPixels,
                          int32_t fit);
     PIG_Bitmap32* Picture_GetBitmap();
@@ -99,6 +107,15 @@ public:
     uint32_t m_Flags = 0;
     MOS_ReadFile m_ReadFile;
     PIG_Bitmap32* m_Target = nullptr;
+
+protected:
+    int32_t m_TargetIsSpare = 0;
+    int32_t m_RowsBottomFirst = 0;
+    // Set by a reader that wrote the rows bottom first.
+    int32_t m_WroteBottomFirst = 0;
+
+private:
+    int32_t Picture_ReadOpened(int32_t strict, uint32_t maxPixels, int32_t fit);
 };
 
 // Both sides multiplied by sqrt(maxPixels / (w x h)) when the picture is over the limit.

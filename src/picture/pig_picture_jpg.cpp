@@ -112,9 +112,12 @@ int32_t PIG_PictureJPG::Picture_Read(int32_t strict, const MOS_StringTemp& name,
 namespace
 {
 // The libjpeg steps of the fallback; 1 done, 0 on a libjpeg error (already destroyed).
-int32_t DecompressFallback(jpeg_decompress_struct& info, ErrorManager& errors,
-                           const std::vector<uint8_t>& data, PIG_Picture::PerPixelReader& pixels,
-                           PIG_Bitmap32* bitmap, uint32_t maxPixels, int32_t fit, int32_t direct)
+// direct: the rows may be written straight into the bitmap (bottom first when bottomFirst is set;
+// reversed tells whether they were).
+int32_t DecompressFallback(jpeg_decompress_struct& info, ErrorManager& errors, const uint8_t* data,
+                           size_t size, PIG_Picture::PerPixelReader& pixels, PIG_Bitmap32* bitmap,
+                           uint32_t maxPixels, int32_t fit, int32_t direct, int32_t bottomFirst,
+                           int32_t& reversed)
 {
     if (setjmp(errors.m_Jump))
     {
@@ -122,7 +125,7 @@ int32_t DecompressFallback(jpeg_decompress_struct& info, ErrorManager& errors,
         return 0;
     }
     jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
     // Keep libjpeg's working memory bounded for what a bitmap may hold.
     if (!PIG_IsBitmapSizeAllowed(info.image_width, info.image_height))
@@ -136,13 +139,16 @@ int32_t DecompressFallback(jpeg_decompress_struct& info, ErrorManager& errors,
         info.out_color_space = JCS_EXT_BGRA;
         jpeg_start_decompress(&info);
         bitmap->Reconstruct(int32_t(info.output_width), int32_t(info.output_height));
+        const int32_t last = int32_t(info.output_height) - 1;
         while (info.output_scanline < info.output_height)
         {
-            JSAMPROW row = reinterpret_cast<JSAMPROW>(bitmap->Bitmap_GetRow(int32_t(info.output_scanline)));
+            const int32_t y = int32_t(info.output_scanline);
+            JSAMPROW row = reinterpret_cast<JSAMPROW>(bitmap->Bitmap_GetRow(bottomFirst ? last - y : y));
             jpeg_read_scanlines(&info, &row, 1);
         }
         jpeg_finish_decompress(&info);
         jpeg_destroy(reinterpret_cast<j_common_ptr>(&info));
+        reversed = bottomFirst;
         return 1;
     }
     jpeg_start_decompress(&info);
@@ -179,16 +185,22 @@ int32_t DecompressFallback(jpeg_decompress_struct& info, ErrorManager& errors,
 
 int32_t PIG_PictureJPG::Picture_Read_Fallback(int32_t, const MOS_StringTemp&, uint32_t maxPixels, int32_t fit)
 {
-    std::vector<uint8_t> data(m_ReadFile.File_GetBytesLeft());
-    if (data.empty() || !m_ReadFile.File_ReadBytes(data.data(), uint32_t(data.size()))) return 0;
+    // libjpeg reads the bytes where they are.
+    const uint32_t size = m_ReadFile.File_GetBytesLeft();
+    if (size == 0 || m_ReadFile.ReadFile_HasFailed()) return 0;
+    const uint8_t* data = m_ReadFile.ReadFile_GetData() + m_ReadFile.ReadFile_GetPosition();
+    m_ReadFile.ReadFile_SetPosition(m_ReadFile.ReadFile_GetLimit());
     jpeg_decompress_struct info;
     std::memset(&info, 0, sizeof info);
     ErrorManager errors;
     info.err = jpeg_std_error(&errors.m_Manager);
     errors.m_Manager.error_exit = ErrorExit;
     PIG_Picture::PerPixelReader pixels;
-    if (!DecompressFallback(info, errors, data, pixels, Picture_GetBitmap(), maxPixels, fit, m_LibjpegOnly))
+    int32_t reversed = 0;
+    if (!DecompressFallback(info, errors, data, size, pixels, Picture_GetBitmap(), maxPixels, fit, m_LibjpegOnly,
+                            m_RowsBottomFirst, reversed))
         return 0;
+    m_WroteBottomFirst = reversed;
     if (errors.m_Manager.num_warnings)
         PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_WARN, "PIG_PictureJPG::Picture_Read_Fallback",
                        "finished with " + std::to_string(errors.m_Manager.num_warnings) + " warnings");

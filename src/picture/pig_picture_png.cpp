@@ -8,6 +8,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <string>
+#include <vector>
 
 RTTI_DEFINE_CLASS(PIG_PicturePNG, "PIG_PicturePNG", PIG_Picture)
 
@@ -88,17 +89,29 @@ int32_t PIG_PicturePNG::Picture_Read(int32_t strict, const MOS_StringTemp& name,
     }
     png_set_read_fn(png, &m_ReadFile, ReadCallback);
     png_set_user_limits(png, PIG_BITMAP_MAX_SIDE, PIG_BITMAP_MAX_SIDE);
+    // Made before the jump point, so that a libpng error that returns here frees it on the way out.
+    std::vector<png_bytep> rows;
+    std::vector<uint8_t> scratch;
     if (setjmp(png_jmpbuf(png)))
     {
         png_destroy_read_struct(&png, &info, nullptr);
         PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, "Error during png_read_png: ", name);
         return 0;
     }
-    png_read_png(png, info, PNG_TRANSFORM_EXPAND | PNG_TRANSFORM_BGR | PNG_TRANSFORM_GRAY_TO_RGB, nullptr);
+    // Every supported kind is read as 8-bit BGRA straight into the bitmap's rows: palettes, grey
+    // and transparency expanded, 16-bit samples cut to their high byte, an opaque alpha added.
+    png_read_info(png, info);
+    png_set_expand(png);
+    png_set_gray_to_rgb(png);
+    png_set_strip_16(png);
+    png_set_bgr(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
     const int type = png_get_color_type(png, info);
     const int depth = png_get_bit_depth(png, info);
     const uint32_t w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-    if ((type != PNG_COLOR_TYPE_RGB && type != PNG_COLOR_TYPE_RGBA) || (depth != 8 && depth != 16))
+    if (png_get_channels(png, info) != 4 || depth != 8 || png_get_rowbytes(png, info) != size_t(w) * 4)
     {
         png_destroy_read_struct(&png, &info, nullptr);
         const std::string text = "Unsupported pixel format (" + std::to_string(type) + "): ";
@@ -119,23 +132,27 @@ int32_t PIG_PicturePNG::Picture_Read(int32_t strict, const MOS_StringTemp& name,
         PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, "picture too big: ", name);
         return 0;
     }
+    // A spare target takes the rows as they come; any other keeps its pixels until the whole picture
+    // has been read.
     PIG_Bitmap32* bitmap = Picture_GetBitmap();
-    bitmap->Reconstruct(int32_t(w), int32_t(h));
-    png_bytepp rows = png_get_rows(png, info);
-    const bool alpha = type == PNG_COLOR_TYPE_RGBA;
-    const uint32_t step = (alpha ? 4 : 3) * (depth == 16 ? 2 : 1);
-    const uint32_t sample = depth == 16 ? 2 : 1;
+    const bool direct = m_TargetIsSpare != 0;
+    if (direct)
+        bitmap->Reconstruct(int32_t(w), int32_t(h));
+    else
+        scratch.resize(size_t(w) * h * 4);
+    rows.resize(h);
     for (uint32_t y = 0; y < h; ++y)
+        rows[y] = direct ? reinterpret_cast<png_bytep>(bitmap->Bitmap_GetRow(int32_t(m_RowsBottomFirst ? h - 1 - y : y)))
+                         : scratch.data() + size_t(y) * w * 4;
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    if (direct)
+        m_WroteBottomFirst = m_RowsBottomFirst;
+    else
     {
-        const uint8_t* src = rows[y];
-        PIG_Color::BGRA_U8* dst = bitmap->Bitmap_GetRow(int32_t(y));
-        if (alpha && depth == 8)
-        {
-            std::memcpy(dst, src, size_t(w) * 4);
-            continue;
-        }
-        for (uint32_t x = 0; x < w; ++x, src += step)
-            dst[x] = {src[0], src[sample], src[2 * sample], alpha ? src[3 * sample] : uint8_t(255)};
+        bitmap->Reconstruct(int32_t(w), int32_t(h));
+        for (uint32_t y = 0; y < h; ++y)
+            std::memcpy(bitmap->Bitmap_GetRow(int32_t(y)), rows[y], size_t(w) * 4);
     }
     png_destroy_read_struct(&png, &info, nullptr);
     return 1;

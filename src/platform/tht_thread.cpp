@@ -4,6 +4,7 @@
 #include "platform/os_execution_buffer.h"
 #include "platform/os_global_events.h"
 #include "platform/os_time.h"
+#include "platform/os_windows.h"
 
 #include <atomic>
 #include <memory>
@@ -25,6 +26,8 @@ OS_CriticalSection& ApplicationTurnstile()
     return *lock;
 }
 std::atomic<int> g_Waiters{0};
+// This thread's entries of the application lock that it has not left yet.
+thread_local int t_Held = 0;
 } // namespace
 
 OS_CriticalSection& OS_ApplicationLock = ApplicationLock();
@@ -32,11 +35,20 @@ OS_CriticalSection& OS_ApplicationTurnstile = ApplicationTurnstile();
 
 void OS_AcquireApplicationLock()
 {
+    if (t_Held > 0)
+    {
+        // The holder enters again at once: at the turnstile it would wait behind a thread that
+        // waits for the lock it holds.
+        ApplicationLock().CriticalSection_Enter();
+        ++t_Held;
+        return;
+    }
     OS_Thread::Thread_EnterBlocking();
     ApplicationTurnstile().CriticalSection_Enter();
     g_Waiters.fetch_add(1);
     ApplicationLock().CriticalSection_Enter();
     g_Waiters.fetch_sub(1);
+    t_Held = 1;
     ApplicationTurnstile().CriticalSection_Leave();
     OS_Thread::Thread_LeaveBlocking();
 }
@@ -62,16 +74,32 @@ int OS_GetApplicationLockWaiters()
     return g_Waiters.load();
 }
 
+int OS_HoldsApplicationLock()
+{
+    return t_Held;
+}
+
 void OS_LeaveApplicationLock()
 {
+    if (t_Held == 0)
+    {
+        // Leaving a lock that another thread holds would free it under that thread; leaving a
+        // free one would leave it marked held by nobody who ever gives it back.
+        OS_Log(OS_LOG_ERROR, "OS_LeaveApplicationLock", u"left by a thread that does not hold it; ignored");
+        return;
+    }
+    --t_Held;
     ApplicationLock().CriticalSection_Leave();
 }
 
 void OS_YieldApplicationLock()
 {
-    OS_LeaveApplicationLock();
+    const int held = t_Held;
+    // A thread outside the lock only waits; a nested holder gives up every level, so that the
+    // thread it waits for gets in.
+    for (int i = 0; i < held; ++i) OS_LeaveApplicationLock();
     OS_Thread::Thread_Sleep(1);
-    OS_AcquireApplicationLock();
+    for (int i = 0; i < held; ++i) OS_AcquireApplicationLock();
 }
 
 THT_Thread::~THT_Thread()

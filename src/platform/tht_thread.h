@@ -18,8 +18,11 @@ void OS_AcquireApplicationLock();
 // The main thread's entry of each phase: the lock, then every pending main-thread command.
 void OS_EnterApplicationLock();
 void OS_LeaveApplicationLock();
-// For a holder that waits: leave, sleep 1 ms, enter again.
+// For a holder that waits: leave every level, sleep 1 ms, enter again as deep; a thread that does
+// not hold the lock only sleeps.
 void OS_YieldApplicationLock();
+// The calling thread's entries of the application lock not yet left (0: it does not hold it).
+int OS_HoldsApplicationLock();
 // Threads now waiting at the turnstile for the lock (reports and tests).
 int OS_GetApplicationLockWaiters();
 

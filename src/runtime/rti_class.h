@@ -29,6 +29,7 @@ public:
     static RTI_ClassDefinition* ClassDefinition_GetFirst();
     static int32_t ClassDefinition_GetCount();
     RTI_ClassDefinition* ClassDefinition_GetNext() const { return m_Next; }
+    uint32_t ClassDefinition_GetObjectSize() const { return m_ObjectSize; }
 
 private:
     Creator m_Creator;

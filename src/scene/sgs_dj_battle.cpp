@@ -8,6 +8,7 @@
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
 #include "scene/sgs_tutorial_reports.h"
+#include "scene/sgs_web_pages.h"
 
 #include <string>
 
@@ -107,12 +108,12 @@ int32_t SGS_DJBattle::DJBattle_GetRoomValue(const char16_t* name) const
 
 DJText SGS_DJBattle::DJBattle_MakeAddress() const
 {
-    SGS_SceneServices& services = SGS_GetSceneServices();
     SGS_Scene* scene = Member_GetScene();
     SGS_RoomSession* session = scene ? SGS_RoomSession::RoomSession_Of(scene->Scene_GetRoomController()) : nullptr;
     SGS_PresenceView* view = SGS_PresenceView::Role_Get();
     const DJText presenceKey = view ? view->PresenceView_GetSessionKey() : DJText();
-    DJText address = services.djRoomAddress ? services.djRoomAddress() : DJText();
+    SGS_WebPages* pages = SGS_WebPages::Role_Get();
+    DJText address = pages ? pages->WebPages_GetDjRoomAddress() : DJText();
     address += std::to_string(DJBattle_GetRoomValue(u"sceneid")).c_str();
     if (view) address += view->PresenceView_GetAutoLoginString(1);
     address += u"&sskey=";
@@ -127,7 +128,6 @@ DJText SGS_DJBattle::DJBattle_MakeAddress() const
 int32_t SGS_DJBattle::DJBattle_OpenDJRoom()
 {
     if (DJBattle_GetPanelView()) return 1;
-    SGS_SceneServices& services = SGS_GetSceneServices();
     SGS_RoomPanels* panels = SGS_RoomPanels::Role_Get();
     if (panels)
     {
@@ -148,7 +148,8 @@ int32_t SGS_DJBattle::DJBattle_OpenDJRoom()
     m_Panel.Reference_Assign(panel ? member : nullptr);
     if (!panel) return 0;
     panel->DJPanel_PlaceAndShow({-500.0f, 0.0f});
-    const int32_t owner = services.djAutoShowOwner ? services.djAutoShowOwner() : kDefaultAutoShowOwner;
+    SGS_WebPages* pages = SGS_WebPages::Role_Get();
+    const int32_t owner = pages ? pages->WebPages_GetDjAutoShowOwner(kDefaultAutoShowOwner) : kDefaultAutoShowOwner;
     if (panels && (DJBattle_GetRoomValue(u"ownerid") == owner || m_LoadRequested))
         panels->RoomPanels_ShowDjBrowser();
     else if (panels)

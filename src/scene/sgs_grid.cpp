@@ -7,8 +7,8 @@
 #include "scene/avatar/sgs_user.h"
 #include "scene/avatar/sgs_visual.h"
 #include "scene/sgs_presence_view.h"
+#include "scene/sgs_room_editing.h"
 #include "scene/sgs_scene.h"
-#include "scene/sgs_scene_services.h"
 #include "scene/sgs_scene_window.h"
 
 #include <cmath>
@@ -466,7 +466,6 @@ int32_t SGS_Grid::Grid_HandleDrop(SGS_SceneDragLabel* label, SGS_Member* member,
     SGS_Scene* scene = Member_GetScene();
     if (!scene || !scene->Scene_GetPick().m_Visual.Get()) return 2;
     const MAT_Vector3 point = scene->Scene_GetPick().m_HitPoint;
-    const SGS_SceneServices& services = SGS_GetSceneServices();
     const int32_t kind = label->DragLabel_GetKind();
     const int32_t id = label->DragLabel_GetId();
     if (kind == 1)
@@ -479,9 +478,10 @@ int32_t SGS_Grid::Grid_HandleDrop(SGS_SceneDragLabel* label, SGS_Member* member,
         return 1;
     }
     if (kind != 3) return 0;
-    SGS_SceneServices::RoomDropAnswers room;
+    SGS_RoomDropAnswers room;
     DAB_Node* controller = scene->Scene_GetRoomController();
-    if (!controller || !services.roomDropAnswers || !services.roomDropAnswers(controller, room)) return 2;
+    SGS_RoomEditing* editing = SGS_RoomEditing::Role_Get();
+    if (!controller || !editing || !editing->RoomEditing_GetDropAnswers(controller, room)) return 2;
     if (!(room.permissions & 0x2)) return 2;
     if (!room.ownRoom && room.putMax > 0 && room.itemCount >= room.putMax) return 2;
     int32_t type = 0;

@@ -5,6 +5,7 @@
 #include "scene/sgs_room_panels.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
+#include "scene/sgs_web_pages.h"
 
 #include <string>
 
@@ -65,13 +66,13 @@ int32_t SGS_QuizShow::QuizShow_GetSceneId() const
 
 QuizText SGS_QuizShow::QuizShow_MakeAddress() const
 {
-    SGS_SceneServices& services = SGS_GetSceneServices();
     SGS_Scene* scene = m_Scene.Get();
     SGS_RoomSession* session =
         scene ? SGS_RoomSession::RoomSession_Of(scene->Scene_GetRoomController()) : nullptr;
     SGS_PresenceView* view = SGS_PresenceView::Role_Get();
     const QuizText presenceKey = view ? view->PresenceView_GetSessionKey() : QuizText();
-    QuizText address = services.quizRoomAddress ? services.quizRoomAddress() : QuizText();
+    SGS_WebPages* pages = SGS_WebPages::Role_Get();
+    QuizText address = pages ? pages->WebPages_GetQuizRoomAddress() : QuizText();
     address += std::to_string(QuizShow_GetSceneId()).c_str();
     if (view) address += view->PresenceView_GetAutoLoginString(1);
     address += u"&sessionID=";

@@ -9,6 +9,7 @@
 #include "render/material/dob_screen.h"
 #include "render/scene/ren_renderer.h"
 #include "render/scene/ren_scene.h"
+#include "scene/sgs_frame_reports.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
 #include "window/vis_app_window.h"
@@ -202,8 +203,7 @@ void SGS_Renderer::Renderer_PresentAndBeginFrame(int32_t screenshot)
 {
     REN_Renderer* renderer = REN_Renderer::GetStaticRenderer();
     if (!renderer) return;
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    if (services.setFlag4) services.setFlag4();
+    if (SGS_FrameReports* reports = SGS_FrameReports::Role_Get()) reports->FrameReports_SetPresented();
     renderer->Renderer_PresentAndBeginFrame(screenshot);
 }
 

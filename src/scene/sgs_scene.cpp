@@ -13,6 +13,7 @@
 #include "scene/embeds/emb_animation.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/sgs_renderer.h"
+#include "scene/sgs_room_editing.h"
 #include "scene/sgs_scene_events.h"
 #include "scene/sgs_scene_services.h"
 #include "scene/sgs_scene_timer.h"
@@ -302,8 +303,8 @@ void SGS_Scene::Scene_SetEditMode(int32_t on)
 {
     DAB_Node* controller = m_RoomController.Get();
     if (!controller) return;
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    if (on && !(services.hasEditPermission && services.hasEditPermission(controller))) return;
+    SGS_RoomEditing* editing = SGS_RoomEditing::Role_Get();
+    if (on && !(editing && editing->RoomEditing_HasEditPermission(controller))) return;
     m_Pick.m_DragThreshold = on ? 0.5f : 4.0f;
     m_Pick.m_DoubleClickIntervals[0] = !on && SgsSceneTouchInput() ? 0.3f : 0.0f;
     m_Pick.m_DoubleClickIntervals[1] = 0.0f;

@@ -120,17 +120,23 @@ SGS_Member* SGS_Scene::Scene_PickMember(const MAT_Vector2& point, int32_t mode)
         return nullptr;
     }
     const MAT_Vector2 origin = Scene_GetOrigin();
-    if (SgsChannelsSame(point, m_Pick.m_PickPosition) && SgsChannelsSame(origin, m_Pick.m_PickOrigin))
+    RTTI_List* rendered = Scene_GetGraphList(SCENE_LIST::SL_RENDER, 0);
+    const uint32_t version = rendered ? rendered->ListDLL_GetMirror().version : 0;
+    // An unchanged point keeps the member found there while the rendered members stay the same. Where
+    // none was found, or it has gone, the point is picked again: a window made or drawn anew under a
+    // resting pointer is found without the pointer moving.
+    SGS_Member* previous = m_Pick.m_Member.Get();
+    if (previous && SgsChannelsSame(point, m_Pick.m_PickPosition) &&
+        SgsChannelsSame(origin, m_Pick.m_PickOrigin) && version == m_Pick.m_RenderVersion)
     {
-        SGS_Member* previous = m_Pick.m_Member.Get();
-        if (!previous) return nullptr;
         if (mode == 1) return previous;
         const float shown = previous->Member_GetColor(0).a * previous->Member_GetVisibility();
         if (std::fabs(shown) > MAT_kZero) return previous;
     }
     const GEO_Ray ray = Scene_ScreenToWorldRay(point, 0);
     m_Pick.ScenePick_SetPickResult(point, origin, ray);
-    if (RTTI_List* rendered = Scene_GetGraphList(SCENE_LIST::SL_RENDER, 0))
+    m_Pick.m_RenderVersion = version;
+    if (rendered)
     {
         RTTI_List::Iterator walk;
         for (RTTI_Node* node = walk.Iterator_First(*rendered); node; node = walk.Iterator_Next())

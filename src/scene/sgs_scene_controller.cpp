@@ -20,12 +20,15 @@
 #include "scene/embeds/emb_pet_handler.h"
 #include "scene/embeds/emb_poke_handler.h"
 #include "scene/sgs_camera.h"
+#include "scene/sgs_frame_reports.h"
 #include "scene/sgs_presence_view.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_events.h"
 #include "scene/sgs_scene_services.h"
 #include "scene/sgs_scene_window.h"
+#include "scene/sgs_web_application.h"
+#include "scene/sgs_web_pages.h"
 #include "window/vis_app_window.h"
 #include "window/vis_viewport.h"
 
@@ -69,8 +72,8 @@ SGS_Renderer* SgsSceneControllerRenderer()
 
 int32_t SgsSceneControllerArcMode()
 {
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    return services.arcState && services.arcState() != 0 ? 1 : 0;
+    SGS_WebApplication* web = SGS_WebApplication::Role_Get();
+    return web && web->WebApplication_GetArcState() != 0 ? 1 : 0;
 }
 
 
@@ -323,7 +326,8 @@ void SGS_SceneController::SceneController_StepScenes(const CON_Array1D<SGS_Scene
     SGS_SceneServices& services = SGS_GetSceneServices();
     if (services.setRootSceneOffset)
     {
-        const float width = services.openPanelWidth ? services.openPanelWidth() : 0.0f;
+        SGS_WebPages* pages = SGS_WebPages::Role_Get();
+        const float width = pages ? pages->WebPages_GetOpenPanelWidth() : 0.0f;
         MAT_Vector2 offset{0.0f, 0.0f};
         if (DOB_Screen* screen = DOB_Screen::Screen_GetInstance())
         {
@@ -457,8 +461,8 @@ void SGS_SceneController::SceneController_RenderScenes(float beatTime)
     rate.last = beatTime;
     if (rate.total >= 0.25f)
     {
-        SGS_SceneServices& services = SGS_GetSceneServices();
-        if (services.addFrameRateSample) services.addFrameRateSample(float(rate.count) / rate.total);
+        if (SGS_FrameReports* reports = SGS_FrameReports::Role_Get())
+            reports->FrameReports_AddFrameRateSample(float(rate.count) / rate.total);
         rate.count = 0;
         rate.total = 0.0f;
     }

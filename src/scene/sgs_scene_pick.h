@@ -39,6 +39,9 @@ struct SGS_ScenePick
     RTTI_Reference<SGS_Member> m_Member;
     RTTI_Reference<SGS_Member> m_Menu;
     RTTI_Reference<SGS_Visual> m_Visual;
+    // The version of the scene's render list that the result was picked from: a member added or
+    // removed since makes an unchanged point be picked again.
+    uint32_t m_RenderVersion = 0;
     MAT_Vector2 m_PickOrigin{FLT_MAX, FLT_MAX};
     MAT_Vector2 m_PickRelative{FLT_MAX, FLT_MAX};
     PIG_Point m_PickRelativePoint{INT32_MAX, INT32_MAX};

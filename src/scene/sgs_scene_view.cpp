@@ -14,8 +14,8 @@
 #include "scene/avatar/sgs_visual.h"
 #include "scene/sgs_camera.h"
 #include "scene/sgs_renderer.h"
-#include "scene/sgs_scene_services.h"
 #include "scene/sgs_visual_graph.h"
+#include "scene/sgs_web_application.h"
 #include "window/vis_viewport.h"
 
 #include <algorithm>
@@ -397,11 +397,11 @@ int32_t SGS_Scene::Scene_GetShadowVolume(GEO_Box& box)
 void SGS_Scene::Scene_PrepareLights()
 {
     m_Lights.m_State &= ~uint32_t(DOB_Illumination::STATE_SHADOW);
-    SGS_SceneServices& services = SGS_GetSceneServices();
     SGS_Camera* camera = m_CameraMember.Get();
     if (!camera) return;
     DOB_Transformation& transformation = *camera->Camera_GetViewTransformation();
-    const bool caster = (m_SceneFlags & FLAG_ARC_MODE) && services.arcState && services.arcState() == 2 &&
+    SGS_WebApplication* web = SGS_WebApplication::Role_Get();
+    const bool caster = (m_SceneFlags & FLAG_ARC_MODE) && web && web->WebApplication_GetArcState() == 2 &&
                         !(camera->Camera_GetFlags() & SGS_Camera::CF_CHANGED);
     const MAT_CoordinateSystem& view = transformation.Transformation_GetCameraCoordinateSystem();
     m_Lights.Illumination_UpdateParallelDirections(view, 0, 0);

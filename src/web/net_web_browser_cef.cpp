@@ -3,6 +3,7 @@
 #include "base/mos_terminate.h"
 #include "base/mos_unicode.h"
 #include "base/os_string_conversion.h"
+#include "picture/font/pig_font.h"
 #include "picture/pig_picture_jpg.h"
 #include "picture/pig_picture_png.h"
 #include "platform/os_java_script.h"
@@ -123,6 +124,10 @@ struct NET_WebBrowserCef5414::Relay : pb::ViewListener, std::enable_shared_from_
     void OnLinkClicked(pb::View&, std::string_view url) override
     {
         if (owner) owner->OnLinkClicked(url);
+    }
+    void OnListOpened(pb::View&, const pb::SelectList& list) override
+    {
+        if (owner) owner->OnListOpened(list);
     }
     void OnPopupRequested(pb::View&, std::string_view url) override
     {
@@ -295,6 +300,7 @@ void NET_WebBrowserCef5414::LoadHTMLString(const Text& html, const Text&)
 void NET_WebBrowserCef5414::Shutdown()
 {
     if (!HasBrowser("NET_WebBrowserCef::Shutdown()")) return;
+    m_List.Close();
     m_Browser->Close();
 }
 
@@ -304,6 +310,7 @@ void NET_WebBrowserCef5414::ResizeWebView(int32_t width, int32_t height)
     m_ViewWidth = EvenSide(width);
     m_ViewHeight = EvenSide(height);
     m_LargestArea = std::max(m_LargestArea, int64_t(m_ViewWidth) * m_ViewHeight);
+    if (m_List.IsOpen()) CloseList(-1);
     m_Browser->Resize(m_ViewWidth, m_ViewHeight);
 }
 
@@ -339,7 +346,9 @@ void NET_WebBrowserCef5414::NavigateForward()
 
 void NET_WebBrowserCef5414::SetFocus(int32_t focus)
 {
-    if (HasBrowser("NET_WebBrowserCef::SetFocus()")) m_Browser->SetFocus(focus != 0);
+    if (!HasBrowser("NET_WebBrowserCef::SetFocus()")) return;
+    if (!focus && m_List.IsOpen()) CloseList(-1);
+    m_Browser->SetFocus(focus != 0);
 }
 
 void NET_WebBrowserCef5414::Cut()
@@ -403,6 +412,7 @@ bool NET_WebBrowserCef5414::IsTransparentAt(PIG_Point point, uint8_t threshold)
 void NET_WebBrowserCef5414::InjectMouseEvent(const OS_InputMessage& message)
 {
     if (!HasBrowser("NET_WebBrowserCef::InjectMouseEvent()")) return;
+    if (m_List.IsOpen() && ListTakes(m_List.Mouse(message))) return;
     const int32_t x = int32_t(message.m_Position.x), y = int32_t(message.m_Position.y);
     const bool left = (message.m_Flags & 1) != 0;
     switch (message.m_Type)
@@ -429,7 +439,9 @@ void NET_WebBrowserCef5414::InjectMouseEvent(const OS_InputMessage& message)
 
 void NET_WebBrowserCef5414::InjectKeyboardEvent(const OS_InputMessage& message)
 {
-    if (HasBrowser("NET_WebBrowserCef::InjectKeyboardEvent()")) m_Browser->SendKey(KeyEventOf(message));
+    if (!HasBrowser("NET_WebBrowserCef::InjectKeyboardEvent()")) return;
+    if (m_List.IsOpen() && ListTakes(m_List.Key(message))) return;
+    m_Browser->SendKey(KeyEventOf(message));
 }
 
 pb::KeyEvent NET_WebBrowserCef5414::KeyEventOf(const OS_InputMessage& message)
@@ -505,8 +517,8 @@ void NET_WebBrowserCef5414::OnPaint(int32_t type, pb::PictureFormat format, std:
                        SizeText(m_ViewWidth, m_ViewHeight));
         return;
     }
-    m_FrameBytes.assign(picture.begin(), picture.end());
-    // Read into the spare bitmap of its kind: a frame that fails leaves the last good one.
+    // Read into the spare bitmap of its kind, rows bottom first as the output holds them: a frame
+    // that fails leaves the last good one.
     PIG_Bitmap32& target = type == 0 ? m_ViewBitmaps[1 - m_View] : m_PopupBitmaps[1 - m_Popup];
     std::unique_ptr<PIG_Picture> reader;
     if (format == pb::PictureFormat::kPng)
@@ -517,7 +529,9 @@ void NET_WebBrowserCef5414::OnPaint(int32_t type, pb::PictureFormat format, std:
         jpeg->PictureJPG_SetLibjpegOnly(1);
         reader = std::move(jpeg);
     }
+    reader->Picture_SetSpareTarget(1);
     const uint32_t maxPixels = uint32_t(int64_t(width) * height);
+    m_FrameBytes.assign(picture.begin(), picture.end());
     const int32_t read = reader->Picture_Open(m_FrameBytes, 0, maxPixels, 0);
     if (!read || target.Bitmap_GetWidth() != width || target.Bitmap_GetHeight() != height)
     {
@@ -540,19 +554,29 @@ void NET_WebBrowserCef5414::Compose()
     const PIG_Bitmap32& popup = m_PopupBitmaps[m_Popup];
     const int32_t vw = view.Bitmap_GetWidth(), vh = view.Bitmap_GetHeight();
     const int32_t pw = popup.Bitmap_GetWidth(), ph = popup.Bitmap_GetHeight();
+    if (vw <= 0 || vh <= 0) return;
     if (pw > 0 && ph > 0 && m_PopupX >= 0 && m_PopupY >= 0 && m_PopupX < vw && m_PopupY < vh)
     {
+        // The popup goes over a copy of the view, so that the view stays as painted when the popup
+        // closes before the next frame. Both hold their rows bottom first: the popup's top row y goes
+        // to the view's row y + its top.
+        if (m_ComposedBitmap.Bitmap_GetWidth() != vw || m_ComposedBitmap.Bitmap_GetHeight() != vh)
+            m_ComposedBitmap.Reconstruct(vw, vh);
+        for (int32_t y = 0; y < vh; ++y)
+            std::memcpy(m_ComposedBitmap.Bitmap_GetRow(y), view.Bitmap_GetRow(y),
+                        size_t(vw) * sizeof(PIG_Color::BGRA_U8));
         const int32_t cw = std::min(pw, vw - m_PopupX), ch = std::min(ph, vh - m_PopupY);
         for (int32_t y = 0; y < ch; ++y)
-            std::memcpy(&view.Bitmap_At(m_PopupX, m_PopupY + y), popup.Bitmap_GetRow(y),
-                        size_t(cw) * sizeof(PIG_Color::BGRA_U8));
+            std::memcpy(&m_ComposedBitmap.Bitmap_At(m_PopupX, vh - 1 - (m_PopupY + y)),
+                        popup.Bitmap_GetRow(ph - 1 - y), size_t(cw) * sizeof(PIG_Color::BGRA_U8));
+        m_OutputBitmap.Bitmap_Attach(m_ComposedBitmap.Bitmap_GetPixels(), vw, vh,
+                                     m_ComposedBitmap.Bitmap_GetStride());
     }
-    // The output holds the rows bottom first: copied in reverse order.
-    if (m_OutputBitmap.Bitmap_GetWidth() != vw || m_OutputBitmap.Bitmap_GetHeight() != vh)
-        m_OutputBitmap.Reconstruct(vw, vh);
-    for (int32_t y = 0; y < vh; ++y)
-        std::memcpy(m_OutputBitmap.Bitmap_GetRow(vh - 1 - y), view.Bitmap_GetRow(y),
-                    size_t(vw) * sizeof(PIG_Color::BGRA_U8));
+    else
+    {
+        // The output is the view itself; the next frame is read into the other bitmap.
+        m_OutputBitmap.Bitmap_Attach(view.Bitmap_GetPixels(), vw, vh, view.Bitmap_GetStride());
+    }
     m_FramePainted = 1;
 }
 
@@ -586,6 +610,8 @@ void NET_WebBrowserCef5414::OnCursor(int32_t kind)
 
 void NET_WebBrowserCef5414::OnLoadingStarted(std::string_view url)
 {
+    // A new document has no open list.
+    if (m_List.IsOpen()) CloseList(-1);
     if (url == "about:blank" || url.empty() || m_BlankLoad) return;
     const int32_t loading = 1;
     IsNowLoading.Event_Fire(loading);
@@ -614,6 +640,53 @@ void NET_WebBrowserCef5414::OnLoadError(int32_t code, std::string_view text, std
 void NET_WebBrowserCef5414::OnLinkClicked(std::string_view url)
 {
     LinkClicked.Event_Fire(TextOf(url));
+}
+
+void NET_WebBrowserCef5414::OnListOpened(const pb::SelectList& list)
+{
+    if (!m_Browser) return;
+    static const MOS_FileName kListFont("gui\\font\\sans_10pt");
+    m_List.Open(list, m_ViewWidth, m_ViewHeight,
+                PIG_FontManager::FontManager_GetInstance()->GetFont(kListFont, 0));
+    ShowList();
+}
+
+void NET_WebBrowserCef5414::ShowList()
+{
+    m_List.Draw(m_PopupBitmaps[m_Popup]);
+    m_PopupX = m_List.Box().left;
+    m_PopupY = m_List.Box().top;
+    Compose();
+}
+
+void NET_WebBrowserCef5414::CloseList(int32_t choice)
+{
+    m_List.Close();
+    m_PopupBitmaps[m_Popup] = PIG_Bitmap32();
+    m_PopupX = m_PopupY = -1;
+    Compose();
+    if (m_Browser) m_Browser->ChooseListItem(choice);
+}
+
+bool NET_WebBrowserCef5414::ListTakes(NET_WebSelectList::Answer answer)
+{
+    switch (answer)
+    {
+    case NET_WebSelectList::Answer::kIgnored:
+        return false;
+    case NET_WebSelectList::Answer::kKept:
+        return true;
+    case NET_WebSelectList::Answer::kRedraw:
+        ShowList();
+        return true;
+    case NET_WebSelectList::Answer::kChosen:
+        CloseList(m_List.Chosen());
+        return true;
+    case NET_WebSelectList::Answer::kClosed:
+        CloseList(-1);
+        return true;
+    }
+    return true;
 }
 
 void NET_WebBrowserCef5414::OnPopupRequested(std::string_view url)
@@ -665,5 +738,6 @@ void NET_WebBrowserCef5414::OnNotice(std::string_view text)
 
 void NET_WebBrowserCef5414::OnClosed()
 {
+    m_List.Close();
     m_Browser.reset();
 }

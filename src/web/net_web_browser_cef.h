@@ -13,6 +13,7 @@
 #include "runtime/evs_event.h"
 #include "runtime/rtti_node.h"
 #include "scene/embeds/emb_video.h"
+#include "web/net_web_select_list.h"
 
 #include <cstdint>
 #include <memory>
@@ -183,6 +184,9 @@ public:
     void OnLoadingFinished(std::string_view url);
     void OnLoadError(int32_t code, std::string_view text, std::string_view url);
     void OnLinkClicked(std::string_view url);
+    // The page's drop-down list opened: the client's list window shows it over the page and takes
+    // the mouse and the keys until a choice or a close is told to the page.
+    void OnListOpened(const port::browser::SelectList& list);
     void OnPopupRequested(std::string_view url);
     void OnPageProcessGone(int32_t status);
     void OnCopiedText(std::string_view text);
@@ -200,11 +204,18 @@ public:
     // The port's view (null before CreateWebView and after the close).
     const std::shared_ptr<port::browser::View>& GetPortView() const { return m_Browser; }
     const PIG_Bitmap32& GetOutputBitmap() const { return m_OutputBitmap; }
+    const NET_WebSelectList& GetOpenList() const { return m_List; }
 
     struct Relay;
 
 private:
     void Compose();
+    // Draws the open list as the popup of the view.
+    void ShowList();
+    // Closes the open list and tells the page the choice (-1: none).
+    void CloseList(int32_t choice);
+    // Hands an input message to the open list; true when the list took it.
+    bool ListTakes(NET_WebSelectList::Answer answer);
 
     std::shared_ptr<Relay> m_Relay;
     int32_t m_ViewWidth = 2;
@@ -212,16 +223,18 @@ private:
     int32_t m_PopupX = -1;
     int32_t m_PopupY = -1;
     int64_t m_LargestArea = 4;
-    // The view and the popup as last painted (rows top first), each beside a spare that the next
+    // The view and the popup as last painted (rows bottom first), each beside a spare that the next
     // frame is read into.
     PIG_Bitmap32 m_ViewBitmaps[2];
     PIG_Bitmap32 m_PopupBitmaps[2];
     int32_t m_View = 0;
     int32_t m_Popup = 0;
-    PIG_Bitmap32 m_OutputBitmap; // rows bottom first
+    PIG_Bitmap32 m_OutputBitmap; // rows bottom first; a view on m_ViewBitmaps[m_View] or m_ComposedBitmap
+    PIG_Bitmap32 m_ComposedBitmap; // the view with the open popup over it
     std::vector<uint8_t> m_FrameBytes;
     int32_t m_FramePainted = 0;
     int32_t m_BlankLoad = 0; // a load of "about:blank" asked and not finished
+    NET_WebSelectList m_List;
 };
 
 // A new browser (a NET_WebBrowserCef5414); the caller owns it and calls Shutdown before it drops it.

@@ -1,4 +1,6 @@
 #include "web/sgs_dj_search.h"
+
+#include "base/mos_unicode.h"
 #include "port/kernel/kernel_crash.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -9,71 +11,12 @@
 
 namespace
 {
-// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD. Stops before maxBytes would be passed.
-std::string SearchToUtf8(const std::u16string& in, size_t maxBytes)
-{
-    std::string out;
-    out.reserve(std::min(in.size(), maxBytes));
-    for (size_t i = 0; i < in.size(); ++i)
-    {
-        uint32_t c = in[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF)
-            c = 0x10000 + ((c - 0xD800) << 10) + (in[++i] - 0xDC00);
-        else if (c >= 0xD800 && c <= 0xDFFF)
-            c = 0xFFFD;
-        char b[4];
-        size_t n = 0;
-        if (c < 0x80)
-            b[n++] = char(c);
-        else if (c < 0x800)
-        {
-            b[n++] = char(0xC0 | (c >> 6));
-            b[n++] = char(0x80 | (c & 0x3F));
-        }
-        else if (c < 0x10000)
-        {
-            b[n++] = char(0xE0 | (c >> 12));
-            b[n++] = char(0x80 | ((c >> 6) & 0x3F));
-            b[n++] = char(0x80 | (c & 0x3F));
-        }
-        else
-        {
-            b[n++] = char(0xF0 | (c >> 18));
-            b[n++] = char(0x80 | ((c >> 12) & 0x3F));
-            b[n++] = char(0x80 | ((c >> 6) & 0x3F));
-            b[n++] = char(0x80 | (c & 0x3F));
-        }
-        if (out.size() + n > maxBytes) break;
-        out.append(b, n);
-    }
-    return out;
-}
-
 // Valid UTF-8 (the engine's own substrings) to UTF-16.
 std::u16string SearchToUtf16(const char* p, size_t n)
 {
-    std::u16string out;
-    out.reserve(n);
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(p);
-    for (size_t i = 0; i < n;)
-    {
-        uint32_t c = s[i];
-        size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        if (i + len > n) break;
-        if (len == 2) c = ((c & 0x1F) << 6) | (s[i + 1] & 0x3F);
-        if (len == 3) c = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
-        if (len == 4)
-            c = ((c & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
-        i += len;
-        if (c >= 0x10000)
-        {
-            c -= 0x10000;
-            out += char16_t(0xD800 + (c >> 10));
-            out += char16_t(0xDC00 + (c & 0x3FF));
-        }
-        else
-            out += char16_t(c);
-    }
+    std::u16string out(n, u'\0');
+    const ptrdiff_t units = MOS_UTF8ToUTF16(p, n, out.data());
+    out.resize(units > 0 ? size_t(units) : 0);
     return out;
 }
 
@@ -107,9 +50,9 @@ SGS_DjSearch::Result SGS_DjSearch::Search_Run(uint64_t id, const std::u16string&
             if (c != u'\\') stripped += c;
         source = &stripped;
     }
-    const std::string subject = SearchToUtf8(*source, kMaxText);
+    const std::string subject = MOS_UTF16ToUTF8Replacing(*source, kMaxText);
     const std::string expression =
-        SearchToUtf8(pattern.size() > kMaxPattern ? pattern.substr(0, kMaxPattern) : pattern, 4 * kMaxPattern);
+        MOS_UTF16ToUTF8Replacing(pattern.size() > kMaxPattern ? pattern.substr(0, kMaxPattern) : pattern, 4 * kMaxPattern);
 
     int code = 0;
     PCRE2_SIZE offset = 0;

@@ -104,6 +104,11 @@ public:
     int32_t Member_IsBackground() const override { return 1; }
     float Menu_GetHiddenScale() override { return 1.0f; }
     int32_t Menu_GetLayer() override { return 20; }
+    // Its geometry places it on every show and display change, and it slides out past the left
+    // edge: the window keeper, which would push it by its last frame's area, leaves it alone (as it
+    // does the DJ and quiz panels).
+    int32_t Menu_GetKeepVisibleWidth() override { return 0; }
+    int32_t Menu_GetKeepVisibleHeight() override { return 0; }
 
 private:
     // Screen size, geometry and the panel's centre height.

@@ -11,6 +11,7 @@
 #include "platform/os_windows.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
+#include "scene/sgs_web_pages.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "ui/usi_file.h"
@@ -368,9 +369,9 @@ void SGS_WebBrowserCef::OnHasLoadErrorImplementation(const EVS_RecordT<int32_t, 
     if (!WebBrowser_MakeErrorPage(file, WebBrowser_GetErrorMessage(m_Browser->GetErrorCodeText(code), text),
                                   code, page))
         return;
-    const auto& host = SGS_GetSceneServices().webApplicationHost;
+    SGS_WebPages* pages = SGS_WebPages::Role_Get();
     Text base(u"https://");
-    base += host ? host() : Text();
+    base += pages ? pages->WebPages_GetWebApplicationHost() : Text();
     base += u"/";
     m_Browser->LoadHTMLString(page, base);
 }

@@ -148,6 +148,7 @@ void VIS_AppWindow_WinOS::AppWindow_ApplyWindowMode(int32_t mode)
         }
         m_Window = desk::CreateAppWindow(OS_ToView(MOS_GetApplicationTitle()), left, top, width, height,
                                          &VIS_WindowProc);
+        if (const std::string notice = desk::TakeVideoNotice(); !notice.empty()) WinSessionLog(2, notice);
         OS_WIN32_SetMainWindow(m_Window);
         if (!m_Window)
         {

@@ -1,6 +1,7 @@
 // The tray icon over the desktop port's tray.
 #include "window/vis_tray_icon.h"
 
+#include "files/mos_file.h"
 #include "platform/os_windows.h"
 #include "port/desktop/desktop_messages.h"
 #include "port/kernel/kernel_files.h"
@@ -38,7 +39,10 @@ void TrayLoadPicture(desk::IconHandle icon, int32_t resource)
     std::vector<std::uint8_t> rgba;
     int w = 0, h = 0;
     const std::u16string own = u"res\\icon_" + port::kernel::Utf8ToUtf16(std::to_string(resource)) + u".png";
-    if (VIS_PictureRgba(MOS_FileName(own.c_str()), rgba, w, h) || VIS_PictureRgba(MOS_FileName(u"res\\icon_102.png"), rgba, w, h))
+    // A picture the data does not hold is no error: the program's icon stands in.
+    const MOS_FileName ownName(own.c_str());
+    if ((MOS_FileName_Exists(ownName, 0) && VIS_PictureRgba(ownName, rgba, w, h)) ||
+        VIS_PictureRgba(MOS_FileName(u"res\\icon_102.png"), rgba, w, h))
         desk::SetTrayIconPicture(icon, rgba, w, h);
 }
 

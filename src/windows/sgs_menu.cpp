@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -42,6 +43,12 @@ namespace
 constexpr float kMenuShowHideFallback = 0.5f;
 constexpr float kMenuGrowDuration = 0.2f;
 constexpr int32_t kMenuLinkLogLength = 64;
+
+// Equal bit patterns, so that any write of a new value counts.
+bool SgsMenuSameBits(const MAT_Vector3& a, const MAT_Vector3& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 // Float to int without undefined conversions: saturating, NaN as 0.
 int32_t SgsMenuTrunc(double value)
@@ -546,6 +553,7 @@ void SGS_Menu::Menu_UpdateRender()
     {
         menu->Menu_SetFlag(REN_Menu::FLAG_SHOWN, 0);
         menu->Menu_ResetRenderAreas();
+        m_AreasKept = 0;
         return;
     }
     Menu_ApplyPlacement(1);
@@ -578,7 +586,7 @@ void SGS_Menu::Menu_UpdateRender()
     menu->Menu_SetFlag(REN_Menu::FLAG_SHOWN, 1);
 }
 
-void SGS_Menu::Menu_GetScreenArea(REN_RenderArea& out)
+void SGS_Menu::Menu_GetScreenArea(REN_RenderArea& out, int32_t fresh)
 {
     out = REN_RenderArea();
     REN_Menu* menu = m_RenderMenu.Get();
@@ -589,7 +597,7 @@ void SGS_Menu::Menu_GetScreenArea(REN_RenderArea& out)
     const uint32_t flags = Member_GetFlags();
     if ((state & SGS_Renderer::STATE_SCREENSHOT) && !(flags & MF_MARKED)) return;
     if (!(state & SGS_Renderer::STATE_MENUS) && !(flags & MF_ALWAYS_SHOWN_WINDOW)) return;
-    menu->Menu_UpdateRenderArea(1);
+    menu->Menu_UpdateRenderArea(fresh);
     out = menu->Menu_GetBounds();
 }
 
@@ -767,9 +775,22 @@ void SGS_Menu::Menu_ApplyPlacement(int32_t advance)
         if (Menu_Channel(CHANNEL_X).Channel_IsIdle()) px = std::floor(px + 0.5f);
         if (Menu_Channel(CHANNEL_Y).Channel_IsIdle()) py = std::floor(py + 0.5f);
     }
-    if (USI_Node_Window* root = m_Handler.rootWindow.Get()) root->m_Position = {px, py, 0.0f};
+    // The render menu's areas stand for the placement they were collected at.
+    bool moved = false;
+    if (USI_Node_Window* root = m_Handler.rootWindow.Get())
+    {
+        const MAT_Vector3 position{px, py, 0.0f};
+        moved = !SgsMenuSameBits(position, root->m_Position);
+        root->m_Position = position;
+    }
     const float s = value(CHANNEL_SHOW_SCALE), sx = value(CHANNEL_SCALE_X), sy = value(CHANNEL_SCALE_Y);
-    if (USI_Node_Window* window = m_Window.Get()) window->m_Scale = {s * sx, s * sy, s};
+    if (USI_Node_Window* window = m_Window.Get())
+    {
+        const MAT_Vector3 scale{s * sx, s * sy, s};
+        moved = moved || !SgsMenuSameBits(scale, window->m_Scale);
+        window->m_Scale = scale;
+    }
+    if (moved) m_AreasKept = 0;
     Menu_KeepOnScreen(0);
 }
 
@@ -788,8 +809,10 @@ void SGS_Menu::Menu_KeepOnScreen(int32_t force)
     const MAT_Vector2 size = SgsMenuScreenSize();
     const int32_t px = SgsMenuTrunc(double(size.x) * Menu_Channel(CHANNEL_X).Channel_GetRequestedTarget());
     const int32_t py = SgsMenuTrunc(double(size.y) * Menu_Channel(CHANNEL_Y).Channel_GetRequestedTarget());
+    // A window that did not move keeps its areas until the scene's next frame.
     REN_RenderArea area;
-    Menu_GetScreenArea(area);
+    Menu_GetScreenArea(area, force || !m_AreasKept);
+    m_AreasKept = 1;
     int64_t box[4] = {px, py, px, py};
     if (!area.RenderArea_IsEmpty())
         for (int i = 0; i < 4; ++i) box[i] = SgsMenuTrunc(area.m_Rect[i]);
@@ -1041,6 +1064,7 @@ void SGS_Menu::OnUserInputKeyboardImplementation(const EVS_RecordT<const OS_Inpu
 void SGS_Menu::OnSceneHiddenImplementation(const EVS_RecordT<>&)
 {
     if (REN_Menu* menu = m_RenderMenu.Get()) menu->Menu_ResetRenderAreas();
+    m_AreasKept = 0;
 }
 
 int32_t SGS_Menu::Menu_IsOpenableLink(const MOS_StringTemp& link)
@@ -1175,6 +1199,7 @@ void SGS_Menu::OnNodeGetsDeletedImplementation(const EVS_RecordT<>&)
         menu->Menu_SetFlag(REN_Menu::FLAG_SHOWN, 0);
         menu->Menu_ResetRenderAreas();
     }
+    m_AreasKept = 0;
     Menu_RemoveFromParent();
 }
 
@@ -1204,4 +1229,5 @@ void SGS_Menu::OnDisplayResolutionChangedImplementation(const EVS_RecordT<PIG_Po
     m_KeepOnScreenCounter = 0;
     Menu_ApplyPlacement(0);
     if (REN_Menu* menu = m_RenderMenu.Get()) menu->Menu_ResetRenderAreas();
+    m_AreasKept = 0;
 }

@@ -110,7 +110,9 @@ public:
     virtual void Menu_ApplyFocus(STATE_TRANSITION transition);
     virtual void Menu_KeepOnScreen(int32_t force);
     virtual void Menu_OnRawKey(const OS_InputMessage&) {}
-    virtual void Menu_GetScreenArea(REN_RenderArea& out);
+    // The window's bounds on the screen, collected again; with fresh 0 the render menu's areas serve
+    // until the scene's next frame or a change of the render menu.
+    virtual void Menu_GetScreenArea(REN_RenderArea& out, int32_t fresh = 1);
     void Menu_ApplyPlacement(int32_t advance);
     void Menu_GetScreenPosition(PIG_Point& out, int32_t relativeToViewport, int32_t current);
     void Menu_GetScaleTarget(MAT_Vector2& out, int32_t current) const;
@@ -280,6 +282,8 @@ private:
     CON_ListDLL<SGS_Menu>::Node m_SubMenuLink{this};
     RTTI_Reference<DAB_S32> m_Offset;
     int32_t m_KeepOnScreenCounter = 0;
+    // 1 while the render menu's areas were collected at the window's present placement.
+    int32_t m_AreasKept = 0;
     int32_t m_Started = 0;
     // Last: the update reads the close request and the handler's root window, its last field.
     USI_Handler m_Handler;

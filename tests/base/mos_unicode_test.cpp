@@ -124,6 +124,35 @@ TEST(MosUnicode, WholeTextsBothWays)
     EXPECT_EQ(utf8, std::string(back.StringMemory_GetText(), back.StringMemory_GetLength()));
 }
 
+TEST(MosUnicode, ReplacingConversionMendsLoneSurrogatesAndStopsAtTheCap)
+{
+    const struct
+    {
+        std::u16string text;
+        size_t maxBytes;
+        std::string bytes;
+    } cases[] = {
+        {u"Gr\u00fc\u00dfe \u20ac", SIZE_MAX, "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC"},
+        {u"\U0001F600!", SIZE_MAX, "\xF0\x9F\x98\x80!"},
+        // A high surrogate at the end, one before a non-surrogate and a low one alone: U+FFFD each.
+        {std::u16string{u'a', 0xD800}, SIZE_MAX, "a\xEF\xBF\xBD"},
+        {std::u16string{0xD83D, u'b'}, SIZE_MAX, "\xEF\xBF\xBD" "b"},
+        {std::u16string{0xDE00, u'c'}, SIZE_MAX, "\xEF\xBF\xBD" "c"},
+        // The cap keeps whole code points only.
+        {u"ab\u20ac", 4, "ab"},
+        {u"ab\u20ac", 5, "ab\xE2\x82\xAC"},
+        {u"\U0001F600", 3, ""},
+        {u"", 10, ""},
+    };
+    LogCapture log;
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(n++);
+        EXPECT_EQ(MOS_UTF16ToUTF8Replacing(c.text, c.maxBytes), c.bytes);
+    }
+}
+
 std::string Encode(const std::string& bytes)
 {
     CON_Array1D<char, 1> out;

@@ -246,7 +246,7 @@ TEST_F(RoomSessionItems, SceneServicesAnswerFromTheRights)
     EXPECT_EQ(SGD_ChatSceneController::ChatSceneController_CanMoveItemOf(m_Room, 1), 1);
     EXPECT_EQ(SGD_ChatSceneController::ChatSceneController_CanMoveItemOf(m_Room, 3), 0);
     EXPECT_EQ(SGD_ChatSceneController::ChatSceneController_CanMoveItemOf(m_Holder, 1), 0);
-    SGS_SceneServices::RoomDropAnswers answers;
+    SGS_RoomDropAnswers answers;
     ASSERT_TRUE(SGD_ChatSceneController::ChatSceneController_GetDropAnswers(m_Room, answers));
     EXPECT_EQ(answers.permissions, SGD_ChatSceneController::PERMISSION_PUT | SGD_ChatSceneController::PERMISSION_MOD);
     EXPECT_EQ(answers.itemCount, 1);

@@ -6,6 +6,7 @@
 // has a small layout of its five entries.
 #include "base/mos_unicode.h"
 #include "data/dab_value.h"
+#include "fuzz_clipboard.h"
 #include "fuzz_scene_world.h"
 #include "fuzz_usi.h"
 #include "ui/usi_device.h"
@@ -22,25 +23,6 @@
 namespace
 {
 using Text = MOS_StringT<24, 1>;
-
-// The clipboard from the input; the desktop's is left alone.
-class FuzzClipboardPlatform : public OS_Windows
-{
-public:
-    int OS_SetClipboardText(MOS_StringTemp text) override
-    {
-        if (text.m_Length <= 0) return 0;
-        clipboard.assign(text.m_Text, size_t(text.m_Length));
-        return 1;
-    }
-    int OS_GetClipboardText(MOS_StringT<24, 1>& out) override
-    {
-        if (clipboard.empty()) return 0;
-        out = MOS_StringTemp(clipboard.data(), int32_t(clipboard.size()));
-        return 1;
-    }
-    std::u16string clipboard;
-};
 
 std::string FuzzCutPasteLayout()
 {

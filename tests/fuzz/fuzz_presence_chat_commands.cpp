@@ -1,11 +1,11 @@
 // Commands the main menu and the web application hand the private-chat applet, on a chat partner
 // whose name comes from another user: the input is two UTF-8 texts split at the first NUL byte (the
 // partner's name, then command and argument pairs, one pair a line, split at a tab). Each argument
-// also goes through the smiley lookup and the chat sending. The applet lives beside the scene with
-// an interface controller that takes its events.
-#include "applets/sgx_presence_chat.h"
+// also goes through the smiley lookup and the chat sending. The commands run twice in the world of
+// fuzz_chat_session.h: before the applet's session starts, then with the session running and the
+// partner present (the pair animations' numbers are read then).
 #include "base/mos_unicode.h"
-#include "fuzz_scene_world.h"
+#include "fuzz_chat_session.h"
 #include "presence/sgd_user.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
@@ -22,12 +22,29 @@ Text Slice(const Text& text, int32_t from, int32_t to)
 {
     return Text(MOS_StringTemp(text.StringMemory_GetText() + from, to - from));
 }
+
+void RunCommands(SGX_PresenceChat* chat, const Text& lines)
+{
+    const int32_t length = lines.StringMemory_GetLength();
+    for (int32_t start = 0, i = 0; i <= length; ++i)
+    {
+        if (i != length && lines[i] != u'\n') continue;
+        int32_t tab = start;
+        while (tab < i && lines[tab] != u'\t') ++tab;
+        const Text command = Slice(lines, start, tab);
+        const Text argument = tab < i ? Slice(lines, tab + 1, i) : Text();
+        chat->PresenceChat_HandleOverlayCommand(SGS_MenuCommand_FromName(MOS_StringTemp(command)), argument);
+        chat->PresenceChat_GetSmileyCode(argument);
+        chat->PresenceChat_SendChatMessage(argument);
+        start = i + 1;
+    }
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInit();
-    static FuzzSceneWorld* world = new FuzzSceneWorld();
+    static FuzzChatSessionWorld* world = new FuzzChatSessionWorld();
     static SGI_InterfaceController* ui = []
     {
         auto* made = new SGI_InterfaceController();
@@ -45,33 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             begin = i + 1;
         }
 
-    auto* chat = static_cast<SGX_PresenceChat*>(world->factory.Node_Create(u"sgx_presencechat", u"chat", 0));
-    auto* buddy = static_cast<SGD_User*>(world->factory.Node_Create(u"sgd_user", u"12", 0));
-    if (!chat || !buddy) std::abort();
-    buddy->m_UserId = 12;
-    buddy->m_Name = texts[0];
-    chat->PresenceChat_SetPartner(buddy);
-
-    const Text& lines = texts[1];
-    const int32_t length = lines.StringMemory_GetLength();
-    for (int32_t start = 0, i = 0; i <= length; ++i)
-    {
-        if (i != length && lines[i] != u'\n') continue;
-        int32_t tab = start;
-        while (tab < i && lines[tab] != u'\t') ++tab;
-        const Text command = Slice(lines, start, tab);
-        const Text argument = tab < i ? Slice(lines, tab + 1, i) : Text();
-        chat->PresenceChat_HandleOverlayCommand(SGS_MenuCommand_FromName(MOS_StringTemp(command)), argument);
-        chat->PresenceChat_GetSmileyCode(argument);
-        chat->PresenceChat_SendChatMessage(argument);
-        start = i + 1;
-    }
+    FuzzPresenceChat* chat = world->Start(texts[0]);
+    RunCommands(chat, texts[1]);
     world->Step();
-
-    DAB_Node* node = chat;
-    world->factory.Factory_DeleteNode(&node, 0, 1);
-    node = buddy;
-    world->factory.Factory_DeleteNode(&node, 0, 1);
-    world->factory.Factory_GarbageCollect();
+    if (world->StartSession()) RunCommands(chat, texts[1]);
+    world->presence.presence->SendMessages();
+    world->End();
     return 0;
 }

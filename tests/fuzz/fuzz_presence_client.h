@@ -68,9 +68,10 @@ struct FuzzPresenceWorld
     }
 };
 
-inline void FuzzPresenceInput(FuzzPresenceWorld& world, const uint8_t* data, size_t size)
+// The world as every input finds it: a reset data tree whose own user is 7, an empty store, no
+// chats, and the client connected (logged in as the argument says).
+inline void FuzzPresenceReset(FuzzPresenceWorld& world, int32_t loggedIn)
 {
-    if (size == 0) return;
     SGP_PresenceController* presence = world.presence;
     presence->Presence_ResetDataTree();
     if (SGD_User* own = presence->Presence_GetUser()) own->m_UserId = 7;
@@ -84,7 +85,14 @@ inline void FuzzPresenceInput(FuzzPresenceWorld& world, const uint8_t* data, siz
         if (DAB_Node* chats = world.chats->Node_GetChild(MOS_StringTemp(list), 0))
             world.factory.Factory_DeleteNode(&chats, 1, 1);
     presence->Marshaler_Connect(MOS_StringT<24, 1>(u"fuzz.test"), MOS_StringT<24, 1>(u"4000"), 0);
-    presence->m_LoggedIn = data[0] & 1;
+    presence->m_LoggedIn = loggedIn;
+}
+
+inline void FuzzPresenceInput(FuzzPresenceWorld& world, const uint8_t* data, size_t size)
+{
+    if (size == 0) return;
+    SGP_PresenceController* presence = world.presence;
+    FuzzPresenceReset(world, data[0] & 1);
     presence->m_MoveToken = (data[0] & 2) ? MOS_StringT<24, 1>(u"move-token") : MOS_StringT<24, 1>();
     FuzzForEachLine(data, size, 256,
                     [&](const MOS_StringT<24, 1>& message) { presence->ProcessMessage(message); });

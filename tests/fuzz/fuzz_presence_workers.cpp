@@ -5,65 +5,28 @@
 // and the pictures start logged in). For the login, the first line is the answer to the address
 // request ("host:port"; empty: the request failed). Each further line is a received message, handed
 // over while the job waits; "api ?" at its start stands for "api" and the transaction id of the
-// last web-API call the job sent. After the last line the application clock runs on, 10 seconds a
-// turn for 40 turns (every wait of the jobs ends within them); a job still running then is
-// cancelled.
+// last web-API call the job sent, and waits until the job has sent one. After the last line the
+// application clock runs on, 10 seconds a turn for 40 turns (every wait of the jobs ends within
+// them); a job still running then is cancelled.
+#include "fuzz_job_clock.h"
 #include "fuzz_presence_client.h"
 #include "platform/os_thread.h"
-#include "platform/os_time.h"
 #include "platform/tht_thread.h"
-#include "port/kernel/kernel_clock.h"
 #include "presence/sgp_presence_services.h"
-#include "protocol/anw_message_params.h"
 #include "presence/tht_presence_workers.h"
 
-#include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
 {
 using Text = MOS_StringT<24, 1>;
 
-// The application clock: milliseconds the harness sets, and the reads of the job thread.
-class FuzzWorkerTicks : public port::kernel::TickSource
-{
-public:
-    std::int64_t Ticks() override
-    {
-        if (std::this_thread::get_id() != main) jobReads.fetch_add(1);
-        return now.load();
-    }
-
-    std::atomic<std::int64_t> now{0};
-    std::atomic<std::int64_t> jobReads{0};
-    std::thread::id main = std::this_thread::get_id();
-};
-
-// The transaction id of the last web-API call sent.
-std::atomic<uint64_t> g_LastApiCall{0};
-
-class FuzzWorkerTransport : public FuzzLineTransport
-{
-public:
-    void Transport_QueueLine(const Text& line) override
-    {
-        const char16_t* t = line.StringMemory_GetText();
-        const int32_t n = line.StringMemory_GetLength();
-        if (n < 5 || t[0] != u'a' || t[1] != u'p' || t[2] != u'i' || t[3] != u' ') return;
-        uint64_t id = 0;
-        for (int32_t i = 4; i < n && i < 24 && t[i] >= u'0' && t[i] <= u'9'; ++i) id = id * 10 + uint64_t(t[i] - u'0');
-        g_LastApiCall.store(id);
-    }
-};
-
 struct FuzzWorkerWorld
 {
     FuzzPresenceWorld presence;
-    FuzzWorkerTicks ticks;
-    OS_Time_Windows clock{0, 0.0, &ticks};
+    FuzzJobClock time;
     RTTI_Node requester;
     EVS_EventT<Text> addressReceived;
     EVS_EventT<Text> addressFailed;
@@ -71,10 +34,8 @@ struct FuzzWorkerWorld
 
     FuzzWorkerWorld()
     {
-        OS_ApplicationTime.store(&clock);
-        clock.Time_GetSeconds();
         presence.presence->Marshaler_SetTransportFactory(
-            [](const Text&, uint16_t) { return std::unique_ptr<NET_Transport_Client_IPW_Txt>(new FuzzWorkerTransport()); });
+            [](const Text&, uint16_t) { return std::unique_ptr<NET_Transport_Client_IPW_Txt>(new FuzzApiTransport()); });
         SGP_PresenceServices& services = SGP_GetPresenceServices();
         services.webRequester = &requester;
         services.presenceServerAddressReceived = &addressReceived;
@@ -110,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     presence->Presence_ResetDataTree();
     if (SGD_User* own = presence->Presence_GetUser()) own->m_UserId = 7;
     world->asked.store(false);
-    g_LastApiCall.store(0);
+    g_FuzzLastApiCall.store(0);
     std::unique_ptr<THT_Thread> worker;
     if (job == 0)
     {
@@ -140,14 +101,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 
-    // One step a turn, taken while the job waits (it has read the clock since the last step).
+    // One step a turn, taken while the job waits (it has read the clock since the last step, the
+    // first once it has begun to wait).
     size_t next = 0;
     bool answered = false;
-    std::int64_t readsAtStep = -1;
+    std::int64_t readsAtStep = world->time.ticks.jobReads.load();
+    uint64_t answeredCall = 0;
     int idle = 0;
     for (int turn = 0; turn < 4000 && idle < 40 && worker->Thread_GetJobState() == THT_Thread::JOB_RUNNING; ++turn)
     {
-        const std::int64_t reads = world->ticks.jobReads.load();
+        const std::int64_t reads = world->time.ticks.jobReads.load();
         if (reads != readsAtStep)
         {
             readsAtStep = reads;
@@ -159,21 +122,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 else
                     world->addressReceived.Event_Fire(address);
             }
-            else if (next < lines.size())
-            {
-                Text line = lines[next++];
-                if (line.StringMemory_GetLength() >= 5 && MOS_StringTemp(line.StringMemory_GetText(), 5).StringTemp_EqualsChars("api ?"))
-                {
-                    Text replaced(u"api ");
-                    replaced += ANW_DecimalUnsigned(g_LastApiCall.load());
-                    replaced += MOS_StringTemp(line.StringMemory_GetText() + 5, line.StringMemory_GetLength() - 5);
-                    line = replaced;
-                }
-                presence->ProcessMessage(line);
-            }
+            else if (next < lines.size() && FuzzApiLineReady(lines[next], answeredCall))
+                presence->ProcessMessage(FuzzWithLastApiCall(lines[next++]));
             else
             {
-                world->ticks.now.fetch_add(10000);
+                world->time.ticks.now.fetch_add(10000);
                 ++idle;
             }
             presence->SendMessages();

@@ -5,6 +5,7 @@
 // select all, cut, copy, paste, focus changes, and clipboard texts or SetText with the next units
 // of the input. The text must never exceed the limit nor the cursor leave the text.
 #include "base/mos_terminate.h"
+#include "fuzz_clipboard.h"
 #include "fuzz_common.h"
 #include "fuzz_glyph_font.h"
 #include "platform/os_input_message.h"
@@ -21,27 +22,13 @@
 namespace
 {
 // Key state and clipboard from the input; the desktop's are left alone.
-class FuzzPlatform : public OS_Windows
+class FuzzPlatform : public FuzzClipboardPlatform
 {
 public:
     int OS_IsShiftDown(int, int) override { return shift; }
     int OS_IsControlDown(int, int) override { return control; }
-    int OS_SetClipboardText(MOS_StringTemp text) override
-    {
-        if (text.m_Length <= 0 || refuse) return 0;
-        clipboard.assign(text.m_Text, size_t(text.m_Length));
-        return 1;
-    }
-    int OS_GetClipboardText(MOS_StringT<24, 1>& out) override
-    {
-        if (clipboard.empty()) return 0;
-        out = MOS_StringTemp(clipboard.data(), int32_t(clipboard.size()));
-        return 1;
-    }
-    std::u16string clipboard;
     int shift = 0;
     int control = 0;
-    int refuse = 0;
 };
 
 const uint16_t kKeys[] = {8, 9, 13, 27, 33, 34, 35, 36, 37, 38, 39, 40, 46, 16, 17, 65};

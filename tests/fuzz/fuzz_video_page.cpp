@@ -8,6 +8,7 @@
 #include "scene/avatar/sgs_visual.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/embeds/emb_video.h"
+#include "support/web_pages_stand_in.h"
 
 #include <cstdlib>
 #include <string>
@@ -51,10 +52,10 @@ struct FuzzVideoWorld : FuzzSceneWorld
         if (!RTTI_IsKindOf(node, SGS_Visual::GetStaticClass())) std::abort();
         visual = static_cast<SGS_Visual*>(node);
         visual->Visual_SetDataNode(data);
-        SGS_SceneServices& services = SGS_GetSceneServices();
-        services.createWebView = []() -> SGS_SceneWebView* { return new FuzzVideoPage(); };
-        services.webApplicationHost = [] { return MOS_StringT<24, 1>(u"tarvo.example.org"); };
+        pages.createWebView = []() -> SGS_SceneWebView* { return new FuzzVideoPage(); };
+        pages.webApplicationHost = [] { return MOS_StringT<24, 1>(u"tarvo.example.org"); };
     }
+    TST_WebPages pages;
     SGD_Object* item = nullptr;
     SGS_Visual* visual = nullptr;
 };

@@ -782,10 +782,25 @@ for i, (flag, d) in enumerate([(0x20, datas[1]), (0x24, '{"t":"","smiley":"pack1
     put("fuzz_balloon", "asset_%02d" % i, bytes([flag]) + d.encode())
 
 # ---- the waits of worker steps: state byte, the expected commands, then the received lines ----
-def api_reply(tid, name, body):
+def api_reply(tid, name, body, flag=None):
     text = json.dumps(body) if not isinstance(body, str) else body
-    return "api %d %s \"%s\"" % (tid, name, text.replace("\\", "\\\\").replace('"', '\\"'))
+    line = "api %d %s \"%s\"" % (tid, name, text.replace("\\", "\\\\").replace('"', '\\"'))
+    return line + " " + flag if flag else line
 
+
+# A reply to a call of a job: "api ?" takes the id of the job's last call; the flag is the call's.
+def job_reply(name, body):
+    return api_reply(0, name, body, "e").replace("api 0", "api ?")
+
+
+put("fuzz_presence_chat_commands", "pair_anims", "bob\0" + "\n".join(
+    ["SendPairAnim\t13", "SendPairAnim\t - -12", "SendPairAnim\t+12", "SendPairAnim\tx12", "SendPairAnim\t2147483660",
+     "SendPairAnim\t", "ChatMessage\t/wave", "ChatMessage\t/stop", "SendSmiley\t:)", "QuitChat"]))
+
+# ---- translations of chat lines: chat (p: the private chat's session, r: the room's), tab, message id,
+# tab, text; one answer a line ----
+put("fuzz_chat_translations", "answers", "\n".join(["p\t1\thello", "r\t2\tbonjour", "r\t99\tmissing",
+    "presence-9\t1\tother chat", "p\t3\t", "r\t18446744073709551615\tlast", "p\t2\t" + "long " * 400]))
 
 put("fuzz_reply_waits", "greeting", b"\x00" + "\n".join([
     "hello connected", "connected", "hello sv=1.2 pv=3 key=ABCDEFGH t=1700000000000"]).encode())
@@ -813,11 +828,40 @@ put("fuzz_presence_workers", "login_refused", b"\x00" + "\n".join(["fuzz.test:40
 put("fuzz_presence_workers", "login_no_address", b"\x00" + b"\n")
 put("fuzz_presence_workers", "login_old_server", b"\x00" + "\n".join(["fuzz.test:4000", "notconnected",
     "fuzz.test", "connected", "hello pv=40"]).encode())
-put("fuzz_presence_workers", "tour", b"\x01" + "\n".join(["ping", api_reply(0, "scene_search", {"error": False, "msg": {
-    "res": [{"id": 12, "name": "Meadow", "owner_name": "Rowan"}]}}).replace("api 0", "api ?"),
-    api_reply(0, "scene_search", {"error": True}).replace("api 0", "api ?")]).encode())
+put("fuzz_presence_workers", "tour", b"\x01" + "\n".join(["ping", job_reply("scene_search", {"error": False, "msg": {
+    "res": [{"id": 12, "name": "Meadow", "owner_name": "Rowan"}]}}), job_reply("scene_search", {"error": True})]).encode())
 put("fuzz_presence_workers", "items", b"\x02" + "\n".join([
-    api_reply(0, "itemtemplatesearch", {"error": False, "msg": {"templates": [{"id": 40}, {"id": True}, {"id": "x"}]}}).replace("api 0", "api ?")]).encode())
+    job_reply("itemtemplatesearch", {"error": False, "msg": {"templates": [{"id": 40}, {"id": True}, {"id": "x"}]}})]).encode())
+
+# ---- the room login job: state byte (bit 0 reconnect, bit 1 seat to restore, bit 2 door position); each
+# line a step by its first character: p presence line ("api ?" takes the id of the job's last call), r room
+# line, w warning button, l password, $ fee button, c cancel ----
+def token_reply(msg, error=False, reason=None):
+    body = {"error": error, "msg": dict(msg, reason=reason) if reason is not None else msg}
+    return "p" + job_reply("scene_get_token", body)
+
+
+lounge = {"scene_id": 31, "scene_name": "Lounge", "token": "tok-31", "server_ip": "fuzz.test:4100"}
+room_login = ["rconnected", "rhello sv=1 t=1700000000000", "rtime 1 1700000000100", "rtime 2 1700000000200",
+              "rtime 3 1700000000300", "rauth id=7 key=roomkey rc=ok", "rlocu uid=7", "rcachee"]
+put("fuzz_room_login", "enter", b"\x00" + "\n".join([token_reply(lounge)] + room_login).encode())
+put("fuzz_room_login", "password", b"\x00" + "\n".join([
+    token_reply({}, True, "join_fail_access_password"), "lSECRET", token_reply(lounge)] + room_login).encode())
+put("fuzz_room_login", "fee_warning", b"\x06" + "\n".join([
+    token_reply(dict(lounge, access_qx=50, access_qz=-3), True, "join_fail_access_payment_wrong"), "$1",
+    token_reply(dict(lounge, warn_access=1)), "w0", "rnotconnected"]).encode())
+put("fuzz_room_login", "refusals", b"\x01" + "\n".join([
+    token_reply({"scene_name": "Lounge"}, True, "join_fail_too_many_users"), "c"]).encode())
+put("fuzz_room_login", "room_refusal", b"\x03" + "\n".join([
+    token_reply(dict(lounge, server_ip="no-port")), token_reply(lounge), "rhello t=-5", "rtime", "rtime", "rtime",
+    "rauths id=99999999999999999999 key=k rc=scene_full", "rlocu uid=x"]).encode())
+
+# ---- DJ and quiz station settings: template meta, NUL, meta text, NUL, the info label's control byte
+# (bits 0-2 station words, bit 3 in a room, bit 4 pick right, bit 5 own item) ----
+put("fuzz_station_meta", "label_rules", '{"djSeat":{}}\0{"djSeat":{"maxSongs":2,"songDurationMax":300,'
+    '"access":1}}\0\x1d')
+put("fuzz_station_meta", "label_ranked", '{"djSeat":{"ranked":1}}\0{"djSeat":{"ranked":1,"level":3,'
+    '"maxlevel":7}}\0\x02')
 
 # ---- message boxes: type byte, the type's template line, then the arguments one a line ----
 for i, (kind, lines) in enumerate(((0, ["\\b0OK\\t0Close it\\ierror\\mError %1 happened: %2", "404", "not found"]),

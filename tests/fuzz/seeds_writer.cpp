@@ -610,7 +610,8 @@ void LoginSignals()
     }
 }
 
-// The session screen saver's answers to GetSessionIdleTime: the time, and an error.
+// The session bus's answers to the idle-time question: the screen saver's time and refusal, the
+// compositor's time.
 void SessionIdleAnswers()
 {
     DBusMessage* call = dbus_message_new_method_call("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
@@ -622,6 +623,15 @@ void SessionIdleAnswers()
     PutBusMessage("fuzz_session_idle_answer", "idle", answer);
     PutBusMessage("fuzz_session_idle_answer", "refused",
                   dbus_message_new_error(call, "org.freedesktop.DBus.Error.NotSupported", "not supported"));
+    dbus_message_unref(call);
+    // GNOME's compositor: a uint64 of milliseconds.
+    call = dbus_message_new_method_call("org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
+                                        "org.gnome.Mutter.IdleMonitor", "GetIdletime");
+    dbus_message_set_serial(call, 4);
+    answer = dbus_message_new_method_return(call);
+    const dbus_uint64_t wide = 7200000;
+    dbus_message_append_args(answer, DBUS_TYPE_UINT64, &wide, DBUS_TYPE_INVALID);
+    PutBusMessage("fuzz_session_idle_answer", "compositor_idle", answer);
     dbus_message_unref(call);
 }
 

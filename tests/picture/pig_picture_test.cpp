@@ -1,7 +1,14 @@
+#include "jpeg_test_util.h"
 #include "picture/bitmap/pig_bitmap_io.h"
 #include "picture/pig_picture.h"
+#include "picture/pig_picture_jpg.h"
+#include "picture/pig_picture_png.h"
 #include "picture/pig_picture_tga.h"
 #include "picture_test_util.h"
+#include "png_test_util.h"
+
+#include <functional>
+#include <memory>
 
 namespace
 {
@@ -188,4 +195,65 @@ TEST(PicturePicture, CopyToBitmap16)
     EXPECT_EQ(out.Bitmap_At(0, 0), 0xFC1F);
     ASSERT_EQ(picture.Picture_CopyToBitmap16(out, 4, 1, 1), 1);
     EXPECT_EQ(out.Bitmap_At(0, 0), 0xFF0F);
+}
+
+// A picture of 16 red rows (a block row of the JPEG's colour sampling) over 16 green ones, read
+// into a spare target that asks for the rows bottom first: every reader gives the red rows last,
+// whether it writes the rows itself or the opener turns them.
+TEST(PicturePicture, SpareTargetsTakeTheRowsBottomFirstAndOthersKeepTheirPixelsOnAFailure)
+{
+    constexpr int kW = 16, kH = 32;
+    std::vector<uint8_t> rgb(size_t(kW) * kH * 3);
+    std::vector<uint8_t> rgba(size_t(kW) * kH * 4);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+        {
+            const uint8_t r = y < 16 ? 255 : 0, g = y < 16 ? 0 : 255;
+            const size_t i = size_t(y) * kW + x;
+            rgb[i * 3] = r, rgb[i * 3 + 1] = g, rgb[i * 3 + 2] = 0;
+            rgba[i * 4] = r, rgba[i * 4 + 1] = g, rgba[i * 4 + 2] = 0, rgba[i * 4 + 3] = 255;
+        }
+    const std::vector<uint8_t> png = EncodePNG(kW, kH, PNG_FORMAT_RGBA, rgba.data());
+    const std::vector<uint8_t> jpeg = EncodeJpeg(kW, kH, rgb, JpegOptions{});
+    const struct
+    {
+        const char* name;
+        const std::vector<uint8_t>& bytes;
+        std::function<std::unique_ptr<PIG_Picture>(PIG_Bitmap32*)> make;
+    } rows[] = {
+        {"png", png, [](PIG_Bitmap32* t) { return std::make_unique<PIG_PicturePNG>(t); }},
+        {"jpeg through libjpeg", jpeg,
+         [](PIG_Bitmap32* t)
+         {
+             auto p = std::make_unique<PIG_PictureJPG>(t);
+             p->PictureJPG_SetLibjpegOnly(1);
+             return p;
+         }},
+        {"jpeg", jpeg, [](PIG_Bitmap32* t) { return std::make_unique<PIG_PictureJPG>(t); }},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        PIG_Bitmap32 target;
+        std::unique_ptr<PIG_Picture> picture = row.make(&target);
+        picture->Picture_SetSpareTarget(1);
+        ASSERT_EQ(picture->Picture_Open(row.bytes, 0, PIG_Picture::NO_PIXEL_LIMIT, 0), 1);
+        ASSERT_EQ(target.Bitmap_GetSize(), (PIG_Point{kW, kH}));
+        for (const PIG_Point at : {PIG_Point{0, kH - 1}, PIG_Point{kW - 1, kH - 1}})
+        {
+            const PIG_Color::BGRA_U8 p = target.Bitmap_At(at.x, at.y);
+            EXPECT_TRUE(p.r > 200 && p.g < 60) << int(p.r) << " " << int(p.g);
+        }
+        const PIG_Color::BGRA_U8 below = target.Bitmap_At(0, 0);
+        EXPECT_TRUE(below.g > 200 && below.r < 60) << int(below.r) << " " << int(below.g);
+    }
+
+    // Not a spare: a PNG whose bytes break off half-way leaves the bitmap as it was.
+    LogCapture log;
+    PIG_Bitmap32 kept = PatternBitmap(5, 3);
+    const PIG_Bitmap32 before = kept;
+    PIG_PicturePNG broken(&kept);
+    const std::vector<uint8_t> half(png.begin(), png.begin() + long(png.size() / 2));
+    EXPECT_EQ(broken.Picture_Open(half, 0, PIG_Picture::NO_PIXEL_LIMIT, 0), 0);
+    EXPECT_TRUE(SameBitmap(kept, before));
 }

@@ -103,6 +103,53 @@ TEST_F(JobTest, AFatalStopInAPostedCommandLeavesTheLockFree)
     OS_EnterApplicationLock();
 }
 
+// The main thread cancels a running job from outside the lock (a window's message handler runs
+// there): the cancel waits without taking the lock for itself, so that afterwards another job
+// runs to its end while the main thread stays outside.
+TEST_F(JobTest, ACancelFromOutsideTheLockLeavesTheLockFree)
+{
+    Job cancelled(
+        [](Job& self)
+        {
+            self.entered = 1;
+            self.Thread_WaitForFlag(nullptr, 1000.0f);
+            return 1;
+        });
+    ASSERT_EQ(cancelled.Thread_StartJob("CancelledJob"), 1);
+    ASSERT_TRUE(YieldUntil([&] { return cancelled.entered.load() == 1; }));
+    OS_LeaveApplicationLock();
+    cancelled.Thread_Cancel();
+    EXPECT_EQ(cancelled.Thread_GetJobState(), THT_Thread::JOB_CANCELLED);
+    EXPECT_EQ(OS_HoldsApplicationLock(), 0);
+    Job next([](Job&) { return 1; });
+    ASSERT_EQ(next.Thread_StartJob("NextJob"), 1);
+    ASSERT_TRUE(WaitUntil([&] { return next.Thread_GetJobState() == THT_Thread::JOB_SUCCEEDED; }));
+    OS_EnterApplicationLock();
+}
+
+// A holder that enters again does not queue at the turnstile behind a job that waits for the lock
+// it holds; its yield gives up every level, so that the job gets in.
+TEST_F(JobTest, ANestedEntryPassesTheTurnstileAndItsYieldLetsTheJobIn)
+{
+    std::atomic<int> ran{0};
+    Job job(
+        [&](Job&)
+        {
+            ran = 1;
+            return 1;
+        });
+    ASSERT_EQ(job.Thread_StartJob("NestedJob"), 1);
+    ASSERT_TRUE(WaitUntil([] { return OS_GetApplicationLockWaiters() == 1; }));
+    OS_EnterApplicationLock();
+    EXPECT_EQ(OS_HoldsApplicationLock(), 2);
+    EXPECT_EQ(ran.load(), 0);
+    OS_YieldApplicationLock();
+    EXPECT_EQ(ran.load(), 1);
+    EXPECT_EQ(job.Thread_GetJobState(), THT_Thread::JOB_SUCCEEDED);
+    EXPECT_EQ(OS_HoldsApplicationLock(), 2);
+    OS_LeaveApplicationLock();
+}
+
 TEST_F(JobTest, EndStatesOfAJob)
 {
     struct Case

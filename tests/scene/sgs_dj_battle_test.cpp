@@ -11,6 +11,7 @@
 #include "scene_world.h"
 #include "support/presence_view_stand_in.h"
 #include "support/tutorial_reports_log.h"
+#include "support/web_pages_stand_in.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "web/sgs_dj_browser.h"
 
@@ -104,8 +105,8 @@ protected:
         m_Presence.Presence_SetAutoLoginSalt(DjText(u"0123456789ABCDEF"));
         m_Options = m_Factory.Node_Create(u"dab_node", u"options", 1);
         SGS_SceneServices& services = SGS_GetSceneServices();
-        services.djRoomAddress = [] { return DjText(u"https://en.tarvo.example.org/dj/room2/"); };
-        services.djAutoShowOwner = [] { return 669312; };
+        m_Pages.djRoomAddress = [] { return DjText(u"https://en.tarvo.example.org/dj/room2/"); };
+        m_Pages.djAutoShowOwner = [] { return 669312; };
         TST_GetPresenceView().presenceSessionKey = [this] { return m_Presence.Presence_GetSessionKey(); };
         TST_GetPresenceView().autoLoginString = [this](int32_t first)
         { return m_Presence.Presence_GetAutoLoginString(first); };
@@ -164,6 +165,7 @@ protected:
     DjInterfaceSide m_Side;
     TST_TutorialReportsLog m_Tutorial{&m_Side.m_Events};
     DAB_Node* m_Options = nullptr;
+    TST_WebPages m_Pages;
     SGS_Scene* m_PanelScene = nullptr;
     SGS_Scene* m_Scene = nullptr;
     SGD_ChatSceneController* m_Room = nullptr;

@@ -10,6 +10,7 @@
 #include "presence/sgp_presence_controller.h"
 #include "scene_world.h"
 #include "support/presence_view_stand_in.h"
+#include "support/web_pages_stand_in.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "web/sgs_quiz_browser.h"
 
@@ -119,8 +120,7 @@ protected:
         m_OwnUser.m_Name = QuizText(u"anna");
         m_Presence.Node_ChildAttach(&m_OwnUser);
         m_Presence.Presence_SetAutoLoginSalt(QuizText(u"0123456789ABCDEF"));
-        SGS_SceneServices& services = SGS_GetSceneServices();
-        services.quizRoomAddress = [this] { return m_PageAddress; };
+        m_Pages.quizRoomAddress = [this] { return m_PageAddress; };
         TST_GetPresenceView().presenceSessionKey = [this] { return m_Presence.Presence_GetSessionKey(); };
         TST_GetPresenceView().autoLoginString = [this](int32_t first)
         { return m_Presence.Presence_GetAutoLoginString(first); };
@@ -174,6 +174,7 @@ protected:
     SGD_ChatSceneController* m_Room = nullptr;
     SGS_QuizShow* m_Quiz = nullptr;
     uint32_t m_Beat = 0;
+    TST_WebPages m_Pages;
 };
 } // namespace
 

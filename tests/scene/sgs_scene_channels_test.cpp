@@ -344,21 +344,62 @@ TEST_F(ChannelsTest, AnUnchangedPointKeepsThePickUnlessTheMemberVanished)
     EXPECT_EQ(scene->Scene_PickMember({5, 5}, 1), visual);
     EXPECT_EQ(scene->Scene_PickMember({5, 5}, 0), nullptr);
     EXPECT_EQ(visual->m_Picks, 2);
-    // Without a previous member an unchanged point finds none.
+    // Without a previous member an unchanged point is picked again: what is hit there now is found.
     visual->m_Hit = true;
-    EXPECT_EQ(scene->Scene_PickMember({5, 5}, 0), nullptr);
-    EXPECT_EQ(visual->m_Picks, 2);
+    EXPECT_EQ(scene->Scene_PickMember({5, 5}, 1), visual);
+    EXPECT_EQ(visual->m_Picks, 3);
     // A moved scene origin picks again.
     scene->Scene_MoveScreenPosition({3, 0}, 0);
     EXPECT_EQ(scene->Scene_PickMember({5, 5}, 0), visual);
-    EXPECT_EQ(visual->m_Picks, 3);
+    EXPECT_EQ(visual->m_Picks, 4);
 
     // Mode 2 and a hidden scene clear the result.
     EXPECT_EQ(scene->Scene_PickMember({5, 5}, 2), nullptr);
     EXPECT_EQ(scene->Scene_GetPick().m_PickPoint, (PIG_Point{INT32_MAX, INT32_MAX}));
     scene->Scene_SetActive(0);
     EXPECT_EQ(scene->Scene_PickMember({6, 6}, 0), nullptr);
-    EXPECT_EQ(visual->m_Picks, 3);
+    EXPECT_EQ(visual->m_Picks, 4);
+}
+
+// A pointer that rests while the windows under it change (a window made anew where one was
+// deleted, a window made where there was none, the window deleted, a window drawn there after it was
+// made): each mode picks the unchanged point again and finds what lies there now.
+TEST_F(ChannelsTest, AnUnchangedPointFindsWhatTheMadeAndDeletedWindowsLeaveThere)
+{
+    StartRenderer();
+    for (int32_t mode : {0, 1})
+    {
+        SCOPED_TRACE(mode);
+        SGS_Scene* scene = MakeScene(14, mode == 0 ? u"scene-1" : u"scene-2");
+        const auto make = [&](const char16_t* name)
+        {
+            auto* window = Make<ChannelsWindow>(scene, u"TST_ChanWindow", name);
+            scene->Scene_SetRendered(window, 1);
+            window->m_Hit = true;
+            return window;
+        };
+        ChannelsWindow* old = make(u"old");
+        ASSERT_EQ(scene->Scene_PickMember({40, 40}, mode), old);
+        DeleteNode(old);
+        ChannelsWindow* made = make(u"made");
+        EXPECT_EQ(scene->Scene_PickMember({40, 40}, mode), made);
+        EXPECT_EQ(scene->Scene_GetPick().m_Member.Get(), made);
+
+        // Nothing at the point, then a window made over it.
+        made->m_Hit = false;
+        ASSERT_EQ(scene->Scene_PickMember({70, 70}, mode), nullptr);
+        ChannelsWindow* over = make(u"over");
+        EXPECT_EQ(scene->Scene_PickMember({70, 70}, mode), over);
+        // That window deleted: nothing is there again.
+        DeleteNode(over);
+        EXPECT_EQ(scene->Scene_PickMember({70, 70}, mode), nullptr);
+        // A window made before it is drawn there is not hit at first, and found once it is.
+        ChannelsWindow* late = make(u"late");
+        late->m_Hit = false;
+        EXPECT_EQ(scene->Scene_PickMember({70, 70}, mode), nullptr);
+        late->m_Hit = true;
+        EXPECT_EQ(scene->Scene_PickMember({70, 70}, mode), late);
+    }
 }
 
 TEST_F(ChannelsTest, WindowsKeepTheirOrderAndTheFrontOneIsFound)

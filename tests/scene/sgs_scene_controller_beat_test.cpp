@@ -9,6 +9,7 @@
 #include "scene/sgs_scene_timer.h"
 #include "scene/sgs_scene_window.h"
 #include "scene_world.h"
+#include "support/frame_reports_stand_in.h"
 #include "support/presence_view_stand_in.h"
 #include "support/scene_events_log.h"
 
@@ -38,7 +39,7 @@ protected:
         m_DataBase.DataBase_GetRoot()->Node_ChildAttach(m_Controller);
         m_Controller->Node_ChildAttach(m_Factory.Node_Create(u"dab_node", u"scenes", 0));
         SGS_GetSceneServices().heartBeat = &m_HeartBeat;
-        SGS_GetSceneServices().addFrameRateSample = [this](float sample) { m_Samples.push_back(sample); };
+        m_Reports.frameRateSample = [this](float sample) { m_Samples.push_back(sample); };
     }
     void TearDown() override
     {
@@ -68,6 +69,7 @@ protected:
     RTTI_HeartBeat m_HeartBeat;
     SGS_SceneController* m_Controller = nullptr;
     std::vector<float> m_Samples;
+    TST_FrameReports m_Reports;
 };
 } // namespace
 

@@ -27,6 +27,7 @@
 #include "scene/sgs_scene_services.h"
 #include "scene/start_scene_world.h"
 #include "support/narrow.h"
+#include "support/web_pages_stand_in.h"
 #include "ui/usi_device.h"
 #include "ui/usi_file.h"
 #include "window/vis_app_window_winos.h"
@@ -114,7 +115,8 @@ TEST_F(StartSceneTest, TheCurrentAppletsSceneMakesRoomForOpenLargePanels)
     SGX_Tarvo* root = m_Applets->AppletController_GetTarvoApplet();
     SGS_Scene* scene = m_Controller->SceneController_FindScene(u"tarvo-0");
     ASSERT_TRUE(root && scene);
-    SGS_GetSceneServices().openPanelWidth = [] { return float(kWidth); };
+    TST_WebPages pages;
+    pages.openPanelWidth = [] { return float(kWidth); };
     int beat = 0;
     for (; beat < 10; ++beat) m_HeartBeat.HeartBeat_Tick(beat / 30.0f);
     EXPECT_FLOAT_EQ(scene->Scene_GetScreenOffset().x, 0.0f) << "no placed applet, no offset";

@@ -4,6 +4,7 @@
 #include "scene/embeds/emb_animation.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene_world.h"
+#include "support/room_editing_stand_in.h"
 #include "support/scene_events_log.h"
 
 namespace
@@ -191,8 +192,8 @@ TEST_F(SceneStateTest, EditModeNeedsTheRoomsPermission)
     };
 
     bool granted = false;
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    services.hasEditPermission = [&](DAB_Node*) { return granted ? 1 : 0; };
+    TST_RoomEditing editing;
+    editing.hasEditPermission = [&](DAB_Node*) { return granted ? 1 : 0; };
 
     // Without a room controller, and without the controller's permission, nothing happens.
     scene->Scene_SetEditMode(1);

@@ -17,6 +17,7 @@
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene_controller.h"
 #include "scene/sgs_scene_services.h"
+#include "support/frame_reports_stand_in.h"
 #include "support/presence_view_stand_in.h"
 #include "window/vis_app_window_winos.h"
 #include "window/vis_render_host.h"
@@ -102,7 +103,7 @@ protected:
         services.dataBase = m_Graph.SceneGraph_GetDataBase();
         services.renderer = [this] { return m_Glue; };
         services.sceneController = [this] { return m_Controller; };
-        services.setFlag4 = [this] { ++m_Flag4; };
+        m_Reports.presented = [this] { ++m_Flag4; };
     }
     void TearDown() override
     {
@@ -143,5 +144,6 @@ protected:
     SGS_SceneController* m_Controller = nullptr;
     SGX_AppletController* m_Applets = nullptr;
     int m_Flag4 = 0;
+    TST_FrameReports m_Reports;
 };
 

@@ -186,11 +186,22 @@ public:
         m_Faults.clear();
         m_Names.clear();
         m_Areas.clear();
+        m_Extents.clear();
+        m_WindowIndex.clear();
         CollectNames(root);
         Walk(root, {0.0f, 0.0f}, nullptr, "");
         FindOverlaps();
         return m_Faults;
     }
+
+    // The size of what each window of the last tree draws, around its own origin: every picture and
+    // text that it, its switches or its lists can show, but for its inner windows' own.
+    struct Extent
+    {
+        std::string window;
+        MAT_Vector2 origin, low, high;
+    };
+    const std::vector<Extent>& Extents() const { return m_Extents; }
 
 private:
     // A control's click area in the tree's coordinates, with the path it was reached by.
@@ -215,9 +226,14 @@ private:
         const std::string name = where + "/" + Narrow(node->m_Name.Get());
         at = {at.x + node->m_Position.x, at.y + node->m_Position.y};
         m_Path.push_back(node);
-        if (USI_Node_Window::DynamicCast(node)) window = node;
-        if (auto* text = USI_Node_Text::DynamicCast(node)) CheckText(text, name);
-        if (auto* bitmap = USI_Node_Bitmap::DynamicCast(node)) CheckPicture(bitmap, name);
+        if (USI_Node_Window::DynamicCast(node))
+        {
+            window = node;
+            m_WindowIndex[node] = m_Extents.size();
+            m_Extents.push_back({name, at, at, at});
+        }
+        if (auto* text = USI_Node_Text::DynamicCast(node)) CheckText(text, name, at);
+        if (auto* bitmap = USI_Node_Bitmap::DynamicCast(node)) CheckPicture(bitmap, name, at);
         if (auto* control = USI_Node_Control::DynamicCast(node)) AddArea(control, at, window, name);
         if (auto* group = USI_Node_Group::DynamicCast(node))
             for (USI_Node* child : group->m_Children)
@@ -225,7 +241,7 @@ private:
         m_Path.pop_back();
     }
 
-    void CheckText(USI_Node_Text* text, const std::string& name)
+    void CheckText(USI_Node_Text* text, const std::string& name, MAT_Vector2 at)
     {
         const std::string shown = Narrow(text->Text);
         if (shown.empty()) return;
@@ -233,9 +249,12 @@ private:
             m_Faults.push_back(name + " shows the layout name \"" + shown + "\"");
         // Texts that wrap grow with their owners, formats are filled in at run time, and the message
         // box's templates ("\\b0Yes\\mAre you sure?") are commands that the box lays out itself.
-        if (text->WrapText || shown.find('%') != std::string::npos || shown.find("\\m") != std::string::npos)
-            return;
+        // The message box's templates are parked off its window and laid out where they show.
+        if (shown.find("\\m") != std::string::npos) return;
+        MAT_Vector2 offset, size;
         text->CreateResources(1);
+        if (text->GetExtent(offset, size)) Cover({at.x + offset.x, at.y + offset.y}, size);
+        if (text->WrapText || shown.find('%') != std::string::npos) return;
         if (text->GetTextWidth() > int32_t(text->TextAreaSize.x))
             m_Faults.push_back(name + " clips \"" + shown + "\": " + std::to_string(text->GetTextWidth()) + " x " +
                                std::to_string(text->GetTextHeight()) + " in " +
@@ -257,10 +276,36 @@ private:
         return false;
     }
 
-    void CheckPicture(USI_Node_Bitmap* bitmap, const std::string& name)
+    void CheckPicture(USI_Node_Bitmap* bitmap, const std::string& name, MAT_Vector2 at)
     {
-        if (Narrow(bitmap->FileName.FileName_GetFullName()).empty() || m_Big->Depot_HasFile(bitmap->FileName)) return;
-        m_Faults.push_back(name + " names the missing picture " + Narrow(bitmap->FileName.FileName_GetFullName()));
+        if (Narrow(bitmap->FileName.FileName_GetFullName()).empty()) return;
+        if (!m_Big->Depot_HasFile(bitmap->FileName))
+        {
+            m_Faults.push_back(name + " names the missing picture " + Narrow(bitmap->FileName.FileName_GetFullName()));
+            return;
+        }
+        // The empty picture of a click area draws nothing; a scaled picture covers its scale.
+        MAT_Vector2 offset, size;
+        bitmap->CreateResources(1);
+        if (!bitmap->GetExtent(offset, size)) return;
+        const float sx = std::fabs(bitmap->m_Scale.x), sy = std::fabs(bitmap->m_Scale.y);
+        if (Narrow(bitmap->FileName.FileName_GetFullName()).find("empty.tga") != std::string::npos) return;
+        Cover({at.x + offset.x * sx, at.y + offset.y * sy}, {size.x * sx, size.y * sy});
+    }
+
+    // Widens the extent of the innermost window that holds the node: the program places inner
+    // windows of their own.
+    void Cover(MAT_Vector2 corner, MAT_Vector2 size)
+    {
+        if (size.x <= 0.0f || size.y <= 0.0f) return;
+        for (auto node = m_Path.rbegin(); node != m_Path.rend(); ++node)
+            if (auto found = m_WindowIndex.find(*node); found != m_WindowIndex.end())
+            {
+                Extent& e = m_Extents[found->second];
+                e.low = {std::min(e.low.x, corner.x), std::min(e.low.y, corner.y)};
+                e.high = {std::max(e.high.x, corner.x + size.x), std::max(e.high.y, corner.y + size.y)};
+                return;
+            }
     }
 
     // A button's or a check box's click area: the bitmap its ClickArea names, scaled from its
@@ -277,6 +322,20 @@ private:
         m_Areas.push_back({name, cx - hw, cy - hh, cx + hw, cy + hh, window, m_Path});
     }
 
+    // The overlaps that a layout means: a control lying on another that takes its own clicks first.
+    static bool Intended(const std::string& a, const std::string& b)
+    {
+        static const std::pair<const char*, const char*> kIntended[] = {
+            // The notification balloons' close crosses lie on the balloon's face, which opens the
+            // event; the cross is drawn after the face and picked first.
+            {"/SystemEventBalloon/BalloonButton", "/SystemEventBalloon/CloseButton"},
+            {"/Notification/Noti/NotiButton", "/Notification/Noti/CloseButton"},
+        };
+        for (const auto& [first, second] : kIntended)
+            if ((a == first && b == second) || (a == second && b == first)) return true;
+        return false;
+    }
+
     // Two click areas of one window that can show together and share more than a pixel's edge.
     void FindOverlaps()
     {
@@ -288,9 +347,7 @@ private:
                 if (a.window != b.window || !ShowTogether(a.path, b.path)) continue;
                 const float w = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
                 const float h = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
-                // No layout means two click areas to overlap so far: a badge over a button would be
-                // the first entry of a table of intended overlaps here.
-                if (w > 1.0f && h > 1.0f)
+                if (w > 1.0f && h > 1.0f && !Intended(a.name, b.name))
                     m_Faults.push_back(a.name + " overlaps " + b.name);
             }
     }
@@ -318,6 +375,8 @@ private:
     std::vector<Area> m_Areas;
     std::vector<const USI_Node*> m_Path;
     std::vector<std::string> m_Faults;
+    std::vector<Extent> m_Extents;
+    std::map<const USI_Node*, size_t> m_WindowIndex;
 };
 
 } // namespace
@@ -327,7 +386,8 @@ class LayoutCheckTest : public LayoutTest
 };
 
 // Every layout in every language with the real fonts and pictures of data.big: no text larger than
-// its area, no text that is a node's name, no missing picture, no two click areas over each other.
+// its area, no text that is a node's name, no missing picture, no two click areas over each other,
+// nothing larger than the application window at 1024 x 768 and 1280 x 800.
 TEST_F(LayoutCheckTest, EveryLayoutFitsItsTextsAndFindsItsPicturesInEveryLanguage)
 {
     const std::string big = std::string(TARVO_GENERATED_CONTENT) + "/../data.big";
@@ -336,21 +396,28 @@ TEST_F(LayoutCheckTest, EveryLayoutFitsItsTextsAndFindsItsPicturesInEveryLanguag
     ASSERT_TRUE(MOS_PackFile::GetInstance().PackFile_AddDepot(depot));
     m_Device->m_CreateCallback = nullptr;
     USI_File::LanguageIndex = [] { return g_Language; };
-    // The windows whose texts and controls are still to be fitted; each leaves this list with its
-    // rework.
-    static const std::set<std::string> kNotFittedYet = {
-        "gui/assetviewer.usi", "gui/imageeditor.usi", "gui/imageupload.usi", "gui/imageviewer.usi",
-        "gui/iteminfo.usi",    "gui/kit/scrollbox.usi", "gui/messagebox.usi", "gui/roomlogin.usi",
-        };
+    // The smallest and the common window sizes the program is used at.
+    static const std::pair<int, int> kApplicationWindows[] = {{1024, 768}, {1280, 800}};
     LayoutCheck check(depot);
     for (g_Language = 0; g_Language < MOS_Locale::LANGUAGE_COUNT; ++g_Language)
         for (const std::string& layout : ContentLayouts())
         {
-            if (kNotFittedYet.count(layout)) continue;
             SCOPED_TRACE(layout + " in " + ui_test::Narrow(MOS_Locale::GetLanguageCode(g_Language)));
             auto root = Own(Load(layout.c_str(), 0));
             ASSERT_NE(root, nullptr);
-            EXPECT_EQ(check.Run(root.get()), std::vector<std::string>{});
+            std::vector<std::string> faults = check.Run(root.get());
+            // A window larger than the application window cannot be kept inside it, wherever the
+            // program places it.
+            for (const LayoutCheck::Extent& e : check.Extents())
+            {
+                const float w = e.high.x - e.low.x, h = e.high.y - e.low.y;
+                for (const auto& [width, height] : kApplicationWindows)
+                    if (w > float(width) || h > float(height))
+                        faults.push_back(e.window + " draws " + std::to_string(int(w)) + " x " +
+                                         std::to_string(int(h)) + ", more than the application window of " +
+                                         std::to_string(width) + " x " + std::to_string(height));
+            }
+            EXPECT_EQ(faults, std::vector<std::string>{});
             root.reset();
             USI_File::DeleteLoadedFiles();
             m_Device->GarbageCollect();

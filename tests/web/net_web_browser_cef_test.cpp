@@ -185,6 +185,19 @@ public:
     std::vector<std::string> m_CallUrls;
 };
 
+// A move to the view point and a left click there.
+void WebClick(NET_WebBrowserCef5414& b, int x, int y)
+{
+    for (OS_InputMessage::MESSAGE_TYPE type :
+         {OS_InputMessage::MT_MOUSEMOVE, OS_InputMessage::MT_MOUSELBUTTONDOWN,
+          OS_InputMessage::MT_MOUSELBUTTONUP})
+    {
+        OS_InputMessage m(MAT_Vector2{float(x), float(y)}, type);
+        m.m_Flags = type == OS_InputMessage::MT_MOUSELBUTTONDOWN ? 1 : 0;
+        b.InjectMouseEvent(m);
+    }
+}
+
 std::string WebHtml(const std::string& body, const std::string& head = "")
 {
     return "<!doctype html><html><head><meta charset=utf-8>" + head + "</head><body>" + body +
@@ -422,6 +435,13 @@ TEST_F(WebBrowserTest, PaintsAreDeliveredOncePerFrameWithRowsBottomFirst)
     EXPECT_EQ(WebPixel(composed, 3, 0), 0xFF0000FFu); // page (3, 3)
     EXPECT_EQ(WebPixel(composed, 2, 0), 0xFF00FF00u);
     EXPECT_EQ(WebPixel(composed, 3, 1), 0xFF00FF00u);
+    // A popup's top row lands on the page's row at the popup's top.
+    b.OnPopupShown(true, 1, 1);
+    b.OnFrame(true, pb::PictureFormat::kPng, WebPng(2, 2, {0xFF0000FFu, 0xFF0000FFu, 0xFFFF0000u, 0xFFFF0000u}),
+              2, 2);
+    EXPECT_EQ(WebPixel(b.GetOutputBitmap(), 1, 2), 0xFF0000FFu); // page (1, 1)
+    EXPECT_EQ(WebPixel(b.GetOutputBitmap(), 2, 1), 0xFFFF0000u); // page (2, 2)
+    EXPECT_EQ(WebPixel(b.GetOutputBitmap(), 0, 1), 0xFF00FF00u); // page (0, 2)
 
     // Hidden: the next view frame is shown as it is.
     b.OnPopupShown(false, -1, -1);
@@ -796,14 +816,7 @@ TEST_F(WebBrowserTest, LinkClicksInTheMainFrameAreHandedToTheOwner)
          WebHtml("<a href='/next.html' style='position:absolute;left:0;top:0;width:100px;height:50px;"
                  "display:block'>x</a>",
                  "<style>body{margin:0}</style>"));
-    for (OS_InputMessage::MESSAGE_TYPE type :
-         {OS_InputMessage::MT_MOUSEMOVE, OS_InputMessage::MT_MOUSELBUTTONDOWN,
-          OS_InputMessage::MT_MOUSELBUTTONUP})
-    {
-        OS_InputMessage m(MAT_Vector2{10.0f, 10.0f}, type);
-        m.m_Flags = type == OS_InputMessage::MT_MOUSELBUTTONDOWN ? 1 : 0;
-        b.InjectMouseEvent(m);
-    }
+    WebClick(b, 10, 10);
     ASSERT_TRUE(WorkUntil([&] { return !e.m_Links.empty(); }));
     EXPECT_EQ(e.m_Links, std::vector<std::string>{s_Server->url("/next.html")});
     WorkUntil([] { return false; }, 200);
@@ -814,6 +827,114 @@ TEST_F(WebBrowserTest, LinkClicksInTheMainFrameAreHandedToTheOwner)
     b.LoadUrl(Wide(s_Server->url("/next.html")));
     ASSERT_TRUE(WorkUntil([&] { return !e.m_Loading.empty() && e.m_Loading.back() == 0; }));
     EXPECT_EQ(Narrow(b.GetCurrentURL()), s_Server->url("/next.html"));
+}
+
+// The page's drop-down list, drawn by the client over the page. The messages stand for the panel's:
+// it hands the user's clicks and keys to the browser as these.
+TEST_F(WebBrowserTest, ADropDownListOpensInTheClientAndItsChoiceReachesThePage)
+{
+    NET_WebBrowserCef5414& b = Make(300, 200);
+    WebEvents& e = Watch(b);
+    Load(b, e, "/select.html",
+         WebHtml("<select id=s style='position:absolute;left:10px;top:10px;width:120px;height:24px'>"
+                 "<option>Apple<option>Banana<option disabled>Cherry<option>Date</select>"
+                 "<script>const s = document.getElementById('s');"
+                 "for (const t of ['input', 'change']) s.addEventListener(t, () =>"
+                 "qxClient.w2c(t, s.value + ' ' + s.selectedIndex));</script>",
+                 "<style>html,body{margin:0;height:100%;background:#00ff00}</style>"));
+    // Whether the page's green shows at the view point (the frames are JPEG: near the colour).
+    const auto green = [&](int x, int y)
+    {
+        const PIG_Bitmap32& out = b.GetOutputBitmap();
+        if (out.Bitmap_GetHeight() <= y || out.Bitmap_GetWidth() <= x) return false;
+        const PIG_Color::BGRA_U8 p = out.Bitmap_At(x, out.Bitmap_GetHeight() - 1 - y);
+        return p.g > 200 && p.r < 60 && p.b < 60;
+    };
+    // A point under the element, where the list will stand: the page's green before.
+    ASSERT_TRUE(WorkUntil([&] { return green(40, 60); }));
+    const auto click = [&](int x, int y) { WebClick(b, x, y); };
+    const auto key = [&](uint32_t code)
+    {
+        OS_InputMessage m(MAT_Vector2{0, 0}, OS_InputMessage::MT_KEYRAW);
+        m.m_KeyData[0] = 0x100;
+        m.m_KeyData[1] = code;
+        b.InjectKeyboardEvent(m);
+    };
+    const auto openIt = [&]
+    {
+        click(50, 20);
+        return WorkUntil([&] { return b.GetOpenList().IsOpen(); });
+    };
+    const NET_WebSelectList& list = b.GetOpenList();
+    const auto rowCentre = [&](int item)
+    {
+        return PIG_Point{list.Box().left + 30,
+                         list.Box().top + 1 + item * list.RowHeight() + list.RowHeight() / 2};
+    };
+
+    // A click opens the list under the element, over the page's picture.
+    ASSERT_TRUE(openIt());
+    EXPECT_EQ(list.Box().left, 10);
+    EXPECT_EQ(list.Box().top, 34);
+    EXPECT_EQ(list.VisibleRows(), 4);
+    EXPECT_EQ(list.Highlighted(), 0);
+    EXPECT_FALSE(green(40, 60));
+    b.DeliverPaint(0);
+    ASSERT_FALSE(e.m_Bitmaps.empty());
+
+    // A click on "Date" makes it the element's value, with its input and change events.
+    const PIG_Point date = rowCentre(3);
+    click(date.x, date.y);
+    EXPECT_FALSE(list.IsOpen());
+    ASSERT_TRUE(WorkUntil([&] { return e.m_ToClient.size() >= 2; }));
+    EXPECT_EQ(e.m_ToClient[0], (std::pair<std::string, std::string>{"input", "Date 3"}));
+    EXPECT_EQ(e.m_ToClient[1], (std::pair<std::string, std::string>{"change", "Date 3"}));
+    // The page shows again where the list stood.
+    EXPECT_TRUE(green(40, 60));
+
+    // Keys: up skips the disabled "Cherry", Enter chooses "Banana".
+    e.m_ToClient.clear();
+    ASSERT_TRUE(openIt());
+    EXPECT_EQ(list.Highlighted(), 3);
+    key(0x26);
+    key(0x0D);
+    EXPECT_FALSE(list.IsOpen());
+    ASSERT_TRUE(WorkUntil([&] { return e.m_ToClient.size() >= 2; }));
+    EXPECT_EQ(e.m_ToClient[1], (std::pair<std::string, std::string>{"change", "Banana 1"}));
+
+    // Escape and a click outside close it without a change; a click on the disabled item changes nothing.
+    e.m_ToClient.clear();
+    ASSERT_TRUE(openIt());
+    key(0x28);
+    key(0x1B);
+    EXPECT_FALSE(list.IsOpen());
+    ASSERT_TRUE(openIt());
+    const PIG_Point cherry = rowCentre(2);
+    click(cherry.x, cherry.y);
+    EXPECT_TRUE(list.IsOpen());
+    click(250, 180);
+    EXPECT_FALSE(list.IsOpen());
+    EXPECT_EQ(Ask(b, e, "s.value + ' ' + s.selectedIndex"), "Banana 1");
+    EXPECT_EQ(e.m_ToClient.size(), 1u); // the answer only
+
+    // The keys that open a focused list: F4, and Alt with Down (a system key).
+    b.SetFocus(1);
+    ASSERT_TRUE(WorkUntil(
+        [&] { return Ask(b, e, "document.hasFocus() && document.activeElement === s") == "true"; }));
+    key(0x73);
+    ASSERT_TRUE(WorkUntil([&] { return list.IsOpen(); }));
+    EXPECT_EQ(list.Highlighted(), 1);
+    key(0x1B);
+    EXPECT_FALSE(list.IsOpen());
+    g_WebOs->m_Keys = 0x10; // the left Alt key held
+    OS_InputMessage altDown(MAT_Vector2{0, 0}, OS_InputMessage::MT_KEYRAW);
+    altDown.m_KeyData[0] = 0x104;
+    altDown.m_KeyData[1] = 0x28;
+    b.InjectKeyboardEvent(altDown);
+    g_WebOs->m_Keys = 0;
+    ASSERT_TRUE(WorkUntil([&] { return list.IsOpen(); }));
+    key(0x1B);
+    EXPECT_EQ(Ask(b, e, "s.value"), "Banana");
 }
 
 TEST(WebKeyEvents, MessagesAndModifierWords)

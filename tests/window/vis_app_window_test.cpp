@@ -8,6 +8,7 @@
 #include "port/gpu/gpu_device.h"
 #include "port/kernel/kernel_files.h"
 #include "render/material/dob_screen.h"
+#include "support/log_capture.h"
 #include "window/vis_tray_icon.h"
 #include "window_test_util.h"
 
@@ -710,9 +711,16 @@ TEST_F(AppWindowTest, TrayIcon)
 {
     auto* tray = static_cast<VIS_TrayIcon_WinOS*>(m_Window->AppWindow_GetTrayIcon());
     ASSERT_TRUE(tray);
-    // Tips longer than the field are cut to 127 characters.
+    // Tips longer than the field are cut to 127 characters. The data holds no picture of its own
+    // for the icon, which is no error: the program's icon stands in. (This test's data lacks that
+    // one too, so its absence is the one error line.)
+    LogCapture log;
     const std::u16string longTip(300, u't');
     EXPECT_EQ(tray->TrayIcon_Add(0, 105, OS_ToString(longTip)), 1);
+    std::vector<std::string> errors;
+    for (const std::string& line : log.m_Lines)
+        if (line.find("[ERROR]") != std::string::npos) errors.push_back(line);
+    EXPECT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
     auto state = desk::GetTrayIconState(m_Handle, 0);
     ASSERT_TRUE(state);
     EXPECT_EQ(state->tip.size(), 127u);

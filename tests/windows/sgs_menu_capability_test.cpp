@@ -397,6 +397,36 @@ TEST_F(WindowsOnScreen, HitTestsRectanglesFocusAndResetsOnWindowsDrawnForReal)
     }
 }
 
+TEST_F(WindowsOnScreen, AWindowAtRestKeepsItsAreasUntilItMovesOrTheNextFrame)
+{
+    CapabilityWindow* a = MakeWindow(u"a", "gui/capwindow.usi", {-30, -16});
+    ASSERT_NE(a, nullptr);
+    a->Menu_Start({0, 0}, 0, 0, 1);
+    a->Menu_Show(0, 0, 0.0f);
+    Beats(10);
+    auto left = [&]
+    {
+        REN_RenderArea area;
+        a->Menu_GetScreenArea(area, 0);
+        return area.m_Rect[0];
+    };
+    ASSERT_NEAR(left(), 14.0f, 1.0f);
+
+    // Moved by 10 pixels between two frames: the next render preparation sees the new place.
+    a->Menu_SetPosition(MAT_Vector2{60.0f, 40.0f}, 0, 0.0f, MAT_Vector2{0.0f, 0.0f});
+    a->Menu_UpdateRender();
+    EXPECT_NEAR(left(), 24.0f, 1.0f);
+
+    // The marker moved inside the resting window shows in its areas from the next frame on.
+    USI_Node* marker = a->Menu_GetWindow()->FindNodeByName(u"marker");
+    ASSERT_NE(marker, nullptr);
+    marker->m_Position.x -= 40.0f;
+    a->Menu_UpdateRender();
+    EXPECT_NEAR(left(), 24.0f, 1.0f);
+    Beats(1);
+    EXPECT_NEAR(left(), -4.0f, 1.0f);
+}
+
 TEST_F(WindowsOnScreen, FocusComesBackToTheLastFocusedControlOrTheDefaultOne)
 {
     CapabilityWindow* window = MakeWindow(u"edits", "gui/capedits.usi", {}, "edit");

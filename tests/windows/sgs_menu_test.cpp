@@ -38,11 +38,11 @@ public:
     int32_t Menu_TakesKeyboardFocus() override { return m_Keyboard; }
     int32_t Menu_ShowsInVideoMode() override { return m_Video; }
     // A box of the set size at the target position, once a size is set.
-    void Menu_GetScreenArea(REN_RenderArea& out) override
+    void Menu_GetScreenArea(REN_RenderArea& out, int32_t fresh) override
     {
         if (m_Size.x < 0)
         {
-            SGS_Menu::Menu_GetScreenArea(out);
+            SGS_Menu::Menu_GetScreenArea(out, fresh);
             return;
         }
         out = REN_RenderArea();

@@ -53,11 +53,10 @@ inline std::vector<std::string> Shots(const std::string& folder)
 } // namespace realsnapshot
 
 // reminder: the room image reminder's first button on the screen.
-// The controls are found from the check boxes of their windows (the buttons are bare click areas):
-// the menu's row has its first format's box checked, the create button 140 px right of it and the
-// clear button 234 px; the upload window's confirm lies 56 px below its wall choice's box. A point
-// a box's half size past the box's centre lies in the click area both when the layout anchors a
-// node at its corner and when it centres it.
+// The menu is found from its format row (the first format's box checked), its create and upload
+// buttons from their icons on the tool row above it; the upload window's confirm lies 56 px below
+// its wall choice's box. A point a box's half size past the box's centre lies in the click area
+// both when the layout anchors a node at its corner and when it centres it.
 inline void RealRunSnapshotStep(XScreen& screen, const RealRun& run, const ScreenBox& reminder)
 {
     const std::string pack = run.Run() + "/data.big";
@@ -86,7 +85,7 @@ inline void RealRunSnapshotStep(XScreen& screen, const RealRun& run, const Scree
                             [&](const ScreenBox& next)
                             {
                                 return std::abs(next.top - box.top) <= 1 && next.left > box.left &&
-                                       next.left - box.left <= 3 * box.width;
+                                       next.left - box.left <= 10 * box.width;
                             }))
                 starts.push_back(box);
         return starts.size() == 1 ? std::optional(starts[0]) : std::nullopt;
@@ -103,27 +102,56 @@ inline void RealRunSnapshotStep(XScreen& screen, const RealRun& run, const Scree
     ASSERT_TRUE(opened) << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-snapshot.ppm");
     const int rowY = format->centreY();
 
+    // The tool row's button that shows the icon: the one place of the picture on the row above the
+    // formats (the main menu's tools below show icons of their own).
+    const ScreenPicture photo = RealRunPicture(pack, "gui\\default\\icons\\photo_normal.tga");
+    const ScreenPicture send = RealRunPicture(pack, "gui\\default\\icons\\upload_normal.tga");
+    ASSERT_GT(photo.width, 0);
+    ASSERT_GT(send.width, 0);
+    const auto tool = [&](const ScreenPicture& picture) -> std::optional<ScreenBox>
+    {
+        std::optional<ScreenBox> out;
+        for (const ScreenBox& box : realsnapshot::All(screen.Read(), picture))
+            if (box.centreY() < rowY && rowY - box.centreY() <= 3 * format->height)
+            {
+                if (out) return std::nullopt;
+                out = box;
+            }
+        return out;
+    };
+
     // Create: one new picture in the pictures folder.
+    const std::optional<ScreenBox> create = tool(photo);
+    ASSERT_TRUE(create) << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-snapshot-tools.ppm");
     const std::string folder = run.Home() + "/Pictures/Tarvoland";
     const size_t before = realsnapshot::Shots(folder).size();
-    const bool created = RealRunClickUntil(screen, format->centreX() + 140, rowY,
-                                           [&] { return realsnapshot::Shots(folder).size() > before; }, true);
-    ASSERT_TRUE(created) << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-snapshot-create.ppm");
+    const bool created = RealRunClickUntil(
+        screen, create->centreX(), create->centreY(),
+        [&] { return realsnapshot::Shots(folder).size() > before; }, true);
+    ASSERT_TRUE(created) << "the screen is in "
+                         << RealRunShot(screen.Read(), "tarvo-real-snapshot-create.ppm");
 
-    // Clear: the upload window with its wall choice's box.
+    // Upload, enabled once a picture is made: the upload window with its wall choice's box, the one
+    // new box above the menu's rows (a tool tip over one of the menu's own boxes hides it for a while).
+    std::optional<ScreenBox> upload;
+    ASSERT_TRUE(RealRunUntil(20, [&] { return (upload = tool(send)).has_value(); }))
+        << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-snapshot-tools.ppm");
     const std::vector<ScreenBox> shownBefore = boxes();
     std::optional<ScreenBox> wall;
     previous.reset();
-    const bool asked = RealRunClickUntil(screen, format->centreX() + 234, rowY,
-                                         [&]
-                                         {
-                                             const auto added = realsnapshot::Added(shownBefore, boxes());
-                                             wall = added.size() == 1 ? std::optional(added[0]) : std::nullopt;
-                                             const bool still = wall && previous && *wall == *previous;
-                                             previous = wall;
-                                             return still;
-                                         },
-                                         true);
+    const bool asked = RealRunClickUntil(
+        screen, upload->centreX(), upload->centreY(),
+        [&]
+        {
+            std::vector<ScreenBox> added;
+            for (const ScreenBox& box : realsnapshot::Added(shownBefore, boxes()))
+                if (box.top < upload->top) added.push_back(box);
+            wall = added.size() == 1 ? std::optional(added[0]) : std::nullopt;
+            const bool still = wall && previous && *wall == *previous;
+            previous = wall;
+            return still;
+        },
+        true);
     ASSERT_TRUE(asked) << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-snapshot-clear.ppm");
 
     // Confirm: the world's upload host logs the room's category with the file's digest.

@@ -438,7 +438,8 @@ TEST(WorldAlone, TheResidentAnswersStressWithAHardLineAndANotificationWithAFileL
 }
 
 // alice's synchronisation lists both residents as her friends, without a presence state (the pages
-// show that); a private chat opened by a buddy's name is granted, by another name refused. Rowan answers a whisper with a whisper and a
+// show that); a private chat opened by a buddy's name is granted, by another name refused, and the
+// buddy's look is given. Rowan answers a whisper with a whisper and a
 // private line with a private line, as he answers the room; a whisper to somebody else he leaves.
 TEST(WorldAlone, TheResidentsAreAlicesBuddiesAndAnswerWhispersAndPrivateChats)
 {
@@ -464,8 +465,12 @@ TEST(WorldAlone, TheResidentsAreAlicesBuddiesAndAnswerWhispersAndPrivateChats)
         const char* line;
         const char* answer;
     };
-    for (const Observe& row : {Observe{"obss rowan", "obss name=rowan rc=ok"},
-                               Observe{"obss nobody", "obss name=nobody rc=not_found"}})
+    // The private chat then asks for the buddy's look, which world.json gives.
+    for (const Observe& row :
+         {Observe{"obss rowan", "obss name=rowan rc=ok"},
+          Observe{"obss nobody", "obss name=nobody rc=not_found"},
+          Observe{"visi 18",
+                  "visu id=18 atn=worldling slots= face=worldface-02;e;Head;b;0;cr;40;cg;200;cb;230;ca;255"}})
     {
         SCOPED_TRACE(row.line);
         ASSERT_TRUE(presence.SendLine(row.line));

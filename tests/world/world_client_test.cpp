@@ -5,6 +5,7 @@
 // else, the resident's place too, comes from the world's servers.
 #include "figure_finder.h"
 #include "world_run.h"
+#include "scene/sgs_web_application.h"
 #include "world_steps_snapshot.h"
 #include "world_steps_rightdrag.h"
 #include "world_steps_camera.h"
@@ -31,12 +32,13 @@
 #include "applets/service/sgx_system_tray.h"
 #include "applets/service/sgx_tutorial.h"
 #include "applets/sgx_applet_controller.h"
+#include "applets/sgx_presence_chat.h"
 #include "application/src/application_main/app_run_phase.h"
 #include "application/src/application_main/app_scene_graph.h"
 #include "application/src/application_main/app_tarvo.h"
 #include "application/src/application_main/sgb_application_controller.h"
-#include "application/src/application_main/sgb_named_pipe.h"
 #include "application/src/application_main/sgb_factory.h"
+#include "application/src/application_main/sgb_named_pipe.h"
 #include "asset/kinds/sga_visual.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_loader.h"
@@ -49,6 +51,7 @@
 #include "platform/os_screen.h"
 #include "platform/os_time.h"
 #include "platform/os_windows.h"
+#include "platform/tht_thread.h"
 #include "port/browser/browser_host.h"
 #include "port/desktop/desktop_messages.h"
 #include "port/desktop/desktop_window.h"
@@ -94,15 +97,15 @@
 #include "web/spa_web_interface.h"
 #include "window/vis_app_window_winos.h"
 #include "windows/mainmenu/sgs_tarvo.h"
-#include "windows/sgs_avatar_menu.h"
-#include "windows/sgs_chat_scene_buddy_menu.h"
-#include "windows/sgs_chat_scene_item_menu.h"
-#include "windows/sgs_message_box.h"
 #include "windows/notifications/sgs_notification.h"
 #include "windows/notifications/sgs_popup_events.h"
 #include "windows/notifications/tutorial/sgs_tutorial_handler.h"
 #include "windows/notifications/tutorial/sgs_tutorial_menu.h"
 #include "windows/notifications/tutorial/sgs_tutorial_step.h"
+#include "windows/sgs_avatar_menu.h"
+#include "windows/sgs_chat_scene_buddy_menu.h"
+#include "windows/sgs_chat_scene_item_menu.h"
+#include "windows/sgs_message_box.h"
 
 #include <SDL.h>
 #include <png.h>
@@ -282,6 +285,9 @@ protected:
     void TearDown() override
     {
         RunningClient_Leave();
+        // Between phases the main thread holds no application lock: a left-over hold makes the next
+        // test's first job wait for it for ever.
+        EXPECT_EQ(OS_HoldsApplicationLock(), 0);
         EXPECT_EQ(m_World.Stop(), 0);
         RunningClientTest::TearDown();
     }
@@ -455,13 +461,17 @@ TEST_F(WorldClient, AliceSignsInOnTheWorldsLoginPageTypedIntoTheLargePanel)
     signedInView->RunScript("qxClient.w2c('w2c_render_suspend', '{\"auto_resume_interval\":5}')", "");
     EXPECT_TRUE(until([&] { return !resumed(); })) << LogText();
     EXPECT_EQ(glue->Renderer_GetSuspendInterval(), 5.0f);
-    const SGS_SceneServices& scenes = SGS_GetSceneServices();
+    const auto arcState = []
+    {
+        SGS_WebApplication* web = SGS_WebApplication::Role_Get();
+        return web ? web->WebApplication_GetArcState() : -1;
+    };
     signedInView->RunScript("qxClient.w2c('p2c_ar_state', '{\"state\":3}')", "");
-    EXPECT_TRUE(until([&] { return scenes.arcState && scenes.arcState() == 3; })) << LogText();
+    EXPECT_TRUE(until([&] { return arcState() == 3; })) << LogText();
     signedInView->RunScript("qxClient.w2c('p2c_ar_state', '{\"state\":0}');"
                             "qxClient.w2c('w2c_render_resume', '')",
                             "");
-    EXPECT_TRUE(until([&] { return resumed() && scenes.arcState() == 0; })) << LogText();
+    EXPECT_TRUE(until([&] { return resumed() && arcState() == 0; })) << LogText();
 
     probe.m_Handler.Handler_DisconnectAll();
     loggedIn.m_Handler.Handler_DisconnectAll();
@@ -1845,6 +1855,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         // avatars and their labels.
         {
             const MAT_Vector3 tile{9.5f, 9.5f, 0.0f};
+            std::ostringstream tries;
             const auto picksTheTile = [&]
             {
                 const MAT_Vector3 at = scene->Scene_WorldToScreen(tile);
@@ -1861,9 +1872,33 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
                         std::hypot(pick.m_HitPoint.x - tile.x, pick.m_HitPoint.y - tile.y) < 0.25f)
                         return true;
                 }
+                const SGS_ScenePick& pick = scene->Scene_GetPick();
+                tries << "\n tile at (" << at.x + at0.x << "," << at.y + at0.y << ") pointer ("
+                      << pick.m_PickPosition.x << "," << pick.m_PickPosition.y << ") member "
+                      << (pick.m_Member.Get() ? Narrow(Text(pick.m_Member.Get()->Node_GetName())) : "-")
+                      << " window "
+                      << (pick.m_Menu.Get() ? Narrow(Text(pick.m_Menu.Get()->Node_GetName())) : "-")
+                      << " visual "
+                      << (pick.m_Visual.Get() ? Narrow(Text(pick.m_Visual.Get()->Node_GetName())) : "-")
+                      << " hit (" << pick.m_HitPoint.x << "," << pick.m_HitPoint.y << "," << pick.m_HitPoint.z
+                      << ")";
+                // Whatever of the main menu's scene lies over the point instead.
+                const SGS_ScenePick& over = applets->AppletController_GetTarvoApplet()->Applet_GetScene()->Scene_GetPick();
+                tries << " menu scene: member "
+                      << (over.m_Member.Get() ? Narrow(Text(over.m_Member.Get()->Node_GetName())) : "-") << " window "
+                      << (over.m_Menu.Get() ? Narrow(Text(over.m_Menu.Get()->Node_GetName())) : "-");
+                if (over.m_Member.Get())
+                    tries << " (" << Narrow(MOS_StringTemp(over.m_Member.Get()->GetClass()->Class_GetName())) << ")";
+                SGS_Scene* pointerScene = scenes->SceneController_GetPointerScene();
+                tries << "; the pointer's scene is "
+                      << (pointerScene == scene ? "the room's"
+                          : pointerScene    ? Narrow(Text(pointerScene->Node_GetName()))
+                                            : "none");
+                if (pointerScene && pointerScene != scene && pointerScene->Scene_GetPick().m_Member.Get())
+                    tries << " over " << Narrow(Text(pointerScene->Scene_GetPick().m_Member.Get()->Node_GetName()));
                 return false;
             };
-            ASSERT_TRUE(hand.TurnUntil(picksTheTile, 10));
+            ASSERT_TRUE(hand.TurnUntil(picksTheTile, 10)) << tries.str();
         }
         ASSERT_NO_FATAL_FAILURE(
             worldsteps::DragTheItemFromTheStripOntoTheFloor(editBar, scene, 201, {9.5f, 9.5f, 0.0f}, click));
@@ -2150,50 +2185,72 @@ TEST_F(WorldClient, AWorldThatStopsAndComesBackShowsTheLossThenLogsInAgain)
     completed.m_Handler.Handler_DisconnectAll();
 }
 
+// Alice signed in and in room 1, where she has said "hi" and the resident has answered.
+class WorldClientInRoom : public WorldClient
+{
+protected:
+    void SayHiInRoomOne()
+    {
+        ASSERT_EQ(APP_RunPhase(APP_PHASE_START), 0) << LogText();
+        SGB_ApplicationController* controller = SGB_ApplicationController::GetInstance();
+        ASSERT_NE(controller, nullptr);
+        SGP_PresenceController* presence = controller->ApplicationController_GetPresenceController();
+        ASSERT_NE(presence, nullptr);
+        EVS_Connect(presence->LoginCompleted, presence, &m_Completed, m_Completed.m_Handler, &EventCount::On);
+        ASSERT_NO_FATAL_FAILURE(WorldSignInThroughPage(controller, m_World, [this] { return LogText(); }));
+        ASSERT_TRUE(Until([&] { return m_Completed.m_Count == 1; })) << m_World.Log() << LogText();
+        m_Applets = controller->ApplicationController_GetAppletController();
+        m_Root = m_Applets->AppletController_GetTarvoApplet();
+        ASSERT_TRUE(Until([&] { return Menu() != nullptr; }));
+        ASSERT_NO_FATAL_FAILURE(worldsteps::EnterRoomFromTheStrip(m_Root->Applet_GetScene(), Menu(), 1));
+        ASSERT_TRUE(Until([&] { return Room() && Room()->ChatScene_IsOnline(); }, 30)) << m_World.Log();
+        {
+            worldsteps::MenuChat chat(m_Root->Applet_GetScene(), Menu());
+            ASSERT_NO_FATAL_FAILURE(chat.Say("hi", false));
+        }
+        ASSERT_TRUE(Until([&] { return WorldChatLines(RoomChat()) == m_Before; }))
+            << testing::PrintToString(WorldChatLines(RoomChat())) << m_World.Log();
+    }
+    void TearDown() override
+    {
+        m_Completed.m_Handler.Handler_DisconnectAll();
+        WorldClient::TearDown();
+    }
+    // The main menu of the login (the reset deletes it; the next login makes a new one).
+    SGS_Tarvo* Menu() const { return static_cast<SGS_Tarvo*>(m_Root->Tarvo_GetMainMenu()); }
+    SGX_ChatScene* Room() const
+    {
+        return dynamic_cast<SGX_ChatScene*>(m_Applets->AppletController_GetApplet(u"SGX_ChatScene", u"1"));
+    }
+    static SGC_Chat* RoomChat()
+    {
+        return SGC_ChatController::GetInstance()->ChatController_GetActiveChat(MOS_StringTemp(u"1"));
+    }
+
+    EventCount m_Completed;
+    SGX_AppletController* m_Applets = nullptr;
+    SGX_Tarvo* m_Root = nullptr;
+    const std::vector<std::string> m_Before{"hi", "hello Alice"};
+};
+
 // Alice says a line in room 1 and the resident answers; the world stops and comes back on the same
 // ports. The client logs in again by itself and enters room 1 again, whose chat shows both lines
 // again in its balloons.
-TEST_F(WorldClient, AWorldThatComesBackBringsTheUserBackIntoTheRoomWithItsChat)
+TEST_F(WorldClientInRoom, AWorldThatComesBackBringsTheUserBackIntoTheRoomWithItsChat)
 {
-    ASSERT_EQ(APP_RunPhase(APP_PHASE_START), 0) << LogText();
-    SGB_ApplicationController* controller = SGB_ApplicationController::GetInstance();
-    ASSERT_NE(controller, nullptr);
-    SGP_PresenceController* presence = controller->ApplicationController_GetPresenceController();
-    ASSERT_NE(presence, nullptr);
-    EventCount completed;
-    EVS_Connect(presence->LoginCompleted, presence, &completed, completed.m_Handler, &EventCount::On);
-    ASSERT_NO_FATAL_FAILURE(WorldSignInThroughPage(controller, m_World, [this] { return LogText(); }));
-    ASSERT_TRUE(Until([&] { return completed.m_Count == 1; })) << m_World.Log() << LogText();
-    SGX_AppletController* applets = controller->ApplicationController_GetAppletController();
-    SGX_Tarvo* root = applets->AppletController_GetTarvoApplet();
-    // The main menu of the login (the reset deletes it; the next login makes a new one).
-    const auto menu = [&] { return static_cast<SGS_Tarvo*>(root->Tarvo_GetMainMenu()); };
-    const auto room = [&]
-    { return dynamic_cast<SGX_ChatScene*>(applets->AppletController_GetApplet(u"SGX_ChatScene", u"1")); };
-    const auto roomChat = [] { return SGC_ChatController::GetInstance()->ChatController_GetActiveChat(MOS_StringTemp(u"1")); };
-    ASSERT_TRUE(Until([&] { return menu() != nullptr; }));
-    ASSERT_NO_FATAL_FAILURE(worldsteps::EnterRoomFromTheStrip(root->Applet_GetScene(), menu(), 1));
-    ASSERT_TRUE(Until([&] { return room() && room()->ChatScene_IsOnline(); }, 30)) << m_World.Log();
-    {
-        worldsteps::MenuChat chat(root->Applet_GetScene(), menu());
-        ASSERT_NO_FATAL_FAILURE(chat.Say("hi", false));
-    }
-    const std::vector<std::string> before{"hi", "hello Alice"};
-    ASSERT_TRUE(Until([&] { return WorldChatLines(roomChat()) == before; }))
-        << testing::PrintToString(WorldChatLines(roomChat())) << m_World.Log();
-
+    ASSERT_NO_FATAL_FAILURE(SayHiInRoomOne());
     const WorldAddresses had = m_World.Addresses();
     ASSERT_EQ(m_World.Stop(), 0);
     ASSERT_TRUE(WorldStartAgainOnItsPorts(m_World, had)) << m_World.Read("world.err");
     // The client logs in again and enters the room again, whose chat is the one before the loss (the
     // world started anew holds none of it), shown by the room's overlay.
-    ASSERT_TRUE(Until([&] { return completed.m_Count == 2 && room() && room()->ChatScene_IsOnline(); }, 60))
+    ASSERT_TRUE(Until([&] { return m_Completed.m_Count == 2 && Room() && Room()->ChatScene_IsOnline(); }, 60))
         << m_World.Log() << LogText();
-    EXPECT_EQ(WorldChatLines(roomChat()), before);
-    ASSERT_NE(room()->ChatScene_GetOverlay(), nullptr);
-    EXPECT_EQ(room()->ChatScene_GetOverlay()->ChatScene_GetChat(), roomChat());
+    EXPECT_EQ(WorldChatLines(RoomChat()), m_Before);
+    ASSERT_NE(Room()->ChatScene_GetOverlay(), nullptr);
+    EXPECT_EQ(Room()->ChatScene_GetOverlay()->ChatScene_GetChat(), RoomChat());
     // Both stand in the overlay's balloons again.
-    const AUI_ChatSceneObserver* observer = room()->ChatScene_GetOverlay()->ChatScene_GetObserver();
+    const AUI_ChatSceneObserver* observer = Room()->ChatScene_GetOverlay()->ChatScene_GetObserver();
     ASSERT_NE(observer, nullptr);
     std::vector<std::string> shown;
     for (const AUI_Balloon* balloon : observer->ChatSceneObserver_GetBalloons())
@@ -2201,8 +2258,8 @@ TEST_F(WorldClient, AWorldThatComesBackBringsTheUserBackIntoTheRoomWithItsChat)
             shown.push_back(Narrow(balloon->Balloon_GetText()));
     std::sort(shown.begin(), shown.end());
     EXPECT_EQ(shown, (std::vector<std::string>{"alice: hi", "rowan: hello Alice"}));
-    completed.m_Handler.Handler_DisconnectAll();
 }
+
 // Alice types into the room's chat field when the shop's large panel opens over it (a shop link
 // handed over by a second start): what she goes on typing stays in the field, not in the page, and
 // Enter sends it to the room, where the resident answers.
@@ -2253,5 +2310,84 @@ TEST_F(WorldClient, KeysTypedAfterAPanelOpensOverTheChatFieldGoOnIntoTheField)
     EXPECT_TRUE(Until([&] { return WorldChatLines(roomChat) == said; }))
         << testing::PrintToString(WorldChatLines(roomChat)) << m_World.Log();
     WorldPanelPage(root).Close(frame);
+}
+
+// Alice says a line in room 1 and the world stops and comes back on the same ports. The client logs
+// in again and makes a new main menu under the pointer, which rests where Alice clicked into the
+// chat field before the loss: her click there, unmoved, goes into the new field, and the line she
+// types and sends is answered in the room entered again.
+TEST_F(WorldClientInRoom, AfterTheWorldComesBackAClickWhereThePointerRestsGoesIntoTheNewChatField)
+{
+    ASSERT_NO_FATAL_FAILURE(SayHiInRoomOne());
+    const WorldAddresses had = m_World.Addresses();
+    ASSERT_EQ(m_World.Stop(), 0);
+    ASSERT_TRUE(WorldStartAgainOnItsPorts(m_World, had)) << m_World.Read("world.err");
+    ASSERT_TRUE(Until(
+        [&] { return m_Completed.m_Count == 2 && Menu() && Room() && Room()->ChatScene_IsOnline(); }, 60))
+        << m_World.Log() << LogText();
+    {
+        worldsteps::MenuChat chat(m_Root->Applet_GetScene(), Menu());
+        ASSERT_NO_FATAL_FAILURE(chat.Say("again", false));
+    }
+    const std::vector<std::string> said{"hi", "hello Alice", "again", "hello Alice"};
+    EXPECT_TRUE(Until([&] { return WorldChatLines(RoomChat()) == said; }))
+        << testing::PrintToString(WorldChatLines(RoomChat())) << m_World.Log();
+}
+
+// The friends page's chat link for Rowan, handed over as the page hands it on ("tarvo:" link through
+// a second start): his private chat opens with its tab in the main menu; a line typed into the
+// chat field and sent with Enter is answered by him.
+TEST_F(WorldClient, TheChatLinkOfAFriendOpensHisPrivateChatTabAndHeAnswersItsLine)
+{
+    ASSERT_EQ(APP_RunPhase(APP_PHASE_START), 0) << LogText();
+    ASSERT_NO_FATAL_FAILURE(WorldSignInThroughPage(SGB_ApplicationController::GetInstance(), m_World,
+                                                   [this] { return LogText(); }));
+    SGX_AppletController* applets =
+        SGB_ApplicationController::GetInstance()->ApplicationController_GetAppletController();
+    SGX_Tarvo* root = applets->AppletController_GetTarvoApplet();
+    const auto menu = [root] { return static_cast<SGS_Tarvo*>(root->Tarvo_GetMainMenu()); };
+    ASSERT_TRUE(Until([&] { return menu() != nullptr; }));
+    const std::function<void()> frame = [] { worldsteps::MenuChat::Pump(1); };
+    ASSERT_NO_FATAL_FAILURE(
+        WorldSecondStart("tarvo:StartChat(rowan)", m_Root + "/second-startchat.err", frame));
+    const auto chat = [&] {
+        return dynamic_cast<SGX_PresenceChat*>(
+            applets->AppletController_GetApplet(u"SGX_PresenceChat", u"18"));
+    };
+    const auto tabbed = [&]
+    {
+        for (const SGS_Tarvo::ChatTab& tab : menu()->Tarvo_GetChatTabs())
+            if (Narrow(tab.text) == "rowan") return true;
+        return false;
+    };
+    ASSERT_TRUE(Until(
+        [&] {
+            return chat() && (chat()->PresenceChat_GetFlags() & SGX_PresenceChat::PC_SESSION_RUNNING) &&
+                   tabbed();
+        },
+        30))
+        << (chat() ? "the chat applet is there, its session " : "no chat applet, session ")
+        << (chat() && (chat()->PresenceChat_GetFlags() & SGX_PresenceChat::PC_SESSION_RUNNING)
+                ? "runs"
+                : "does not run")
+        << ", tab " << tabbed() << "\n"
+        << m_World.Log() << LogText();
+
+    worldsteps::MenuChat input(root->Applet_GetScene(), menu());
+    USI_Node_Edit* edit = menu()->Tarvo_GetChatEdit();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NO_FATAL_FAILURE(input.ClickNode(u"ChatEdit"));
+    ASSERT_TRUE(Until([&] { return menu()->Menu_GetHandler().focusControl.Get() == edit; }))
+        << "the chat field has no keyboard";
+    ASSERT_NO_FATAL_FAILURE(input.Type("hi Rowan", edit));
+    input.PressKey(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE);
+    EXPECT_TRUE(Until([&] { return edit->Text.StringMemory_IsEmpty(); })) << Narrow(edit->Text);
+    const auto lines = []
+    {
+        return WorldChatLines(SGC_ChatController::GetInstance()->ChatController_GetActiveChat(MOS_StringTemp(
+            SGC_ChatController::ChatController_MakeChatKey(SGC_ChatController::Participants{17, 18}))));
+    };
+    const std::vector<std::string> said{"hi Rowan", "hello Alice"};
+    EXPECT_TRUE(Until([&] { return lines() == said; })) << testing::PrintToString(lines()) << m_World.Log();
 }
 } // namespace

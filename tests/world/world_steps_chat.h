@@ -144,10 +144,11 @@ public:
             Pump(2);
         }
     }
-    // Text events, one per character, each handled before the next is pushed.
-    void Type(const std::string& text)
+    // Text events, one per character, each handled before the next is pushed (into the room input
+    // unless another field is named).
+    void Type(const std::string& text, USI_Node_Edit* into = nullptr)
     {
-        USI_Node_Edit* edit = RoomEdit();
+        USI_Node_Edit* edit = into ? into : RoomEdit();
         ASSERT_NE(edit, nullptr);
         for (char c : text)
         {

@@ -60,24 +60,29 @@ Picture Checker()
 constexpr int kPiece = 8, kGrid = 3 * kPiece;
 constexpr double kRadius = 6.0, kBorder = 2.0;
 
-// A rounded square of the size (kGrid unless given) with a border of kBorder: outside transparent,
-// then border, then fill.
-Picture Frame(PIG_Color::BGRA_U8 border, PIG_Color::BGRA_U8 fill, int size = kGrid, double radius = kRadius)
+// A rounded rectangle of the size with a border of kBorder: outside transparent, then border, then fill.
+Picture RoundedBox(int width, int height, PIG_Color::BGRA_U8 border, PIG_Color::BGRA_U8 fill, double radius)
 {
-    Picture p = Blank(size, size);
-    const double half = size / 2.0;
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
+    Picture p = Blank(width, height);
+    const double halfX = width / 2.0, halfY = height / 2.0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
         {
-            // Signed distance of the pixel centre to the rounded square's edge (negative inside).
-            const double qx = std::fabs(x + 0.5 - half) - (half - radius);
-            const double qy = std::fabs(y + 0.5 - half) - (half - radius);
+            // Signed distance of the pixel centre to the rounded rectangle's edge (negative inside).
+            const double qx = std::fabs(x + 0.5 - halfX) - (halfX - radius);
+            const double qy = std::fabs(y + 0.5 - halfY) - (halfY - radius);
             const double outside = std::hypot(std::max(qx, 0.0), std::max(qy, 0.0));
             const double d = outside + std::min(std::max(qx, qy), 0.0) - radius;
             if (d > 0.0) continue;
             p.At(x, y) = d > -kBorder ? border : fill;
         }
     return p;
+}
+
+// A rounded square of the size (kGrid unless given).
+Picture Frame(PIG_Color::BGRA_U8 border, PIG_Color::BGRA_U8 fill, int size = kGrid, double radius = kRadius)
+{
+    return RoundedBox(size, size, border, fill, radius);
 }
 
 // Piece n (row n / 3, column n % 3) of the grid.
@@ -404,6 +409,69 @@ bool WriteBalloonFrame(const fs::path& out, std::string& error)
     return true;
 }
 
+bool ReadText(const fs::path& path, std::string& text)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return !file.bad();
+}
+
+// A disc of the size in the colour, with a light mark of rows given as strings ('#' lit).
+Picture MarkedDisc(int size, PIG_Color::BGRA_U8 colour, std::initializer_list<const char*> mark)
+{
+    Picture p = Blank(size, size);
+    const double c = size / 2.0, r = size / 2.0 - 0.5;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            if ((x + 0.5 - c) * (x + 0.5 - c) + (y + 0.5 - c) * (y + 0.5 - c) <= r * r) p.At(x, y) = colour;
+    const int rows = int(mark.size());
+    int y = (size - rows) / 2;
+    for (const char* row : mark)
+    {
+        const int width = int(std::string(row).size()), x0 = (size - width) / 2;
+        for (int x = 0; x < width; ++x)
+            if (row[x] == '#') p.At(x0 + x, y) = Rgb(255, 255, 255);
+        ++y;
+    }
+    return p;
+}
+
+// The icon set's outline icon <svg> drawn in white into the middle of the picture, size pixels
+// square, over what the picture holds there (a disc or a plate of the kind's colour).
+bool DrawGlyph(Picture& p, const fs::path& iconSet, const char* svgName, int size, std::string& error)
+{
+    const fs::path source = iconSet / "icons" / "outline" / (std::string(svgName) + ".svg");
+    std::string svg;
+    if (!ReadText(source, svg))
+    {
+        error = "cannot read " + source.string() + " (scripts/setup installs the icon set)";
+        return false;
+    }
+    // Thin lines fade at small sizes: a stroke of about 1.5 pixels at any size.
+    std::vector<uint8_t> bytes;
+    if (!svg_icon::Rasterise(svg, size, {255, 255, 255, 255}, std::max(24.0 * 1.5 / size, 2.0), bytes, error))
+    {
+        error = source.string() + ": " + error;
+        return false;
+    }
+    const int x0 = (p.width - size) / 2, y0 = (p.height - size) / 2;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            const uint8_t* ink = &bytes[(size_t(y) * size_t(size) + size_t(x)) * 4];
+            PIG_Color::BGRA_U8& under = p.At(x0 + x, y0 + y);
+            if (!under.a) continue;
+            const int a = ink[3];
+            for (int c = 0; c < 3; ++c)
+            {
+                uint8_t& channel = c == 0 ? under.b : c == 1 ? under.g : under.r;
+                channel = uint8_t((ink[c] * a + channel * (255 - a) + 127) / 255);
+            }
+        }
+    return true;
+}
+
 // The balloon's own pictures: the file placeholder and the broken file, the sound icon, the
 // loading mark and the gallery's default pictures of users, items and rooms.
 bool WriteBalloonPictures(const fs::path& out, std::string& error)
@@ -449,56 +517,59 @@ bool WriteBalloonPictures(const fs::path& out, std::string& error)
            WriteTga(out / "gui" / "default" / "common" / "sound.tga", sound, error);
 }
 
-// The notification balloon's 33 event icons (24 x 24, a coloured disc with a mark of its own) and
-// the four backgrounds of the generic notifications (266 x 106).
-bool WriteEventBalloonPictures(const fs::path& out, std::string& error)
+// The notification balloon's 33 event icons (24 x 24, a coloured disc with the icon set's picture
+// of the event in white) and the four backgrounds of the generic notifications (266 x 106).
+bool WriteEventBalloonPictures(const fs::path& out, const fs::path& iconSet, std::string& error)
 {
-    static const char* const kIcons[] = {"blog-post",
-                                         "cash-add",
-                                         "chat-request",
-                                         "file-error",
-                                         "file-success",
-                                         "generic-error",
-                                         "generic-info",
-                                         "generic-link",
-                                         "generic-ok",
-                                         "invitation-accepted",
-                                         "invitation-received",
-                                         "invitation-rejected",
-                                         "object-get",
-                                         "object-give",
-                                         "profile-view",
-                                         "rchat-received",
-                                         "room-discuss",
-                                         "room-enter",
-                                         "room-full",
-                                         "room-hot",
-                                         "room-invite",
-                                         "room-leave",
-                                         "room-locked",
-                                         "room-modified",
-                                         "shop-buy",
-                                         "shop-sell",
-                                         "status-away",
-                                         "status-offline",
-                                         "status-online",
-                                         "upload-complete",
-                                         "now-playing",
-                                         "ugt-item",
-                                         "xp-earned"};
-    int index = 0;
-    for (const char* name : kIcons)
+    struct Event
     {
-        Picture p = Blank(24, 24);
+        const char* name;
+        const char* svg;
+    };
+    static const Event kIcons[] = {
+        {"blog-post", "article"},
+        {"cash-add", "coin"},
+        {"chat-request", "message-circle"},
+        {"file-error", "file-x"},
+        {"file-success", "file-check"},
+        {"generic-error", "alert-circle"},
+        {"generic-info", "info-circle"},
+        {"generic-link", "link"},
+        {"generic-ok", "check"},
+        {"invitation-accepted", "user-check"},
+        {"invitation-received", "mail"},
+        {"invitation-rejected", "user-x"},
+        {"object-get", "gift"},
+        {"object-give", "send"},
+        {"profile-view", "eye"},
+        {"rchat-received", "messages"},
+        {"room-discuss", "message-dots"},
+        {"room-enter", "door-enter"},
+        {"room-full", "users-group"},
+        {"room-hot", "flame"},
+        {"room-invite", "home-heart"},
+        {"room-leave", "door-exit"},
+        {"room-locked", "lock"},
+        {"room-modified", "brush"},
+        {"shop-buy", "shopping-cart"},
+        {"shop-sell", "cash"},
+        {"status-away", "clock"},
+        {"status-offline", "plug-connected-x"},
+        {"status-online", "plug-connected"},
+        {"upload-complete", "upload"},
+        {"now-playing", "music"},
+        {"ugt-item", "package"},
+        {"xp-earned", "star"},
+    };
+    int index = 0;
+    for (const Event& event : kIcons)
+    {
         const PIG_Color::BGRA_U8 colour =
-            Rgb(40 + index * 97 % 180, 60 + index * 53 % 170, 80 + index * 31 % 160);
-        for (int y = 0; y < 24; ++y)
-            for (int x = 0; x < 24; ++x)
-                if ((x - 11.5) * (x - 11.5) + (y - 11.5) * (y - 11.5) <= 11.5 * 11.5) p.At(x, y) = colour;
-        // The mark: the index as a column of light bars.
-        for (int bar = 0; bar <= index % 5; ++bar)
-            FillRect(p, 7 + bar * 2, 16 - index / 5 * 2, 8 + bar * 2, 18, Rgb(255, 255, 255));
-        if (!WriteTga(out / "gui" / "default" / "balloon" / "icons" / (std::string(name) + ".tga"), p, error))
+            Rgb(40 + index * 97 % 150, 60 + index * 53 % 130, 80 + index * 31 % 130);
+        Picture p = MarkedDisc(24, colour, {});
+        if (!DrawGlyph(p, iconSet, event.svg, 16, error) ||
+            !WriteTga(out / "gui" / "default" / "balloon" / "icons" / (std::string(event.name) + ".tga"), p,
+                      error))
             return false;
         ++index;
     }
@@ -514,41 +585,50 @@ bool WriteEventBalloonPictures(const fs::path& out, std::string& error)
     return true;
 }
 
-// The notification balloons' pictures of 48 x 48: each a square of one colour of its own.
-bool WriteSystemEventBalloonPictures(const fs::path& out, std::string& error)
+// The notification balloons' pictures of 48 x 48: a rounded plate of a colour of its own with the
+// icon set's picture of the event in white.
+bool WriteSystemEventBalloonPictures(const fs::path& out, const fs::path& iconSet, std::string& error)
 {
-    static const char* const kPictures[] = {"chat-request",
-                                            "pairanim-noti-icon",
-                                            "status-online",
-                                            "status-offline",
-                                            "generic-info",
-                                            "invitation-received",
-                                            "invitation-accepted",
-                                            "invitation-rejected",
-                                            "room-invite",
-                                            "generic-error",
-                                            "shop-buy",
-                                            "shop-sell",
-                                            "generic-ok",
-                                            "room-locked",
-                                            "room-full",
-                                            "file-success",
-                                            "file-error",
-                                            "object-give",
-                                            "object-get",
-                                            "rchat-received",
-                                            "ugc-noti-icon",
-                                            "tutorial-noti-icon",
-                                            "dj-noti-icon",
-                                            "xp-noti-icon",
-                                            "xp-plus"};
+    struct Event
+    {
+        const char* name;
+        const char* svg;
+    };
+    static const Event kPictures[] = {
+        {"chat-request", "message-circle"},
+        {"pairanim-noti-icon", "heart-handshake"},
+        {"status-online", "plug-connected"},
+        {"status-offline", "plug-connected-x"},
+        {"generic-info", "info-circle"},
+        {"invitation-received", "mail"},
+        {"invitation-accepted", "user-check"},
+        {"invitation-rejected", "user-x"},
+        {"room-invite", "home-heart"},
+        {"generic-error", "alert-circle"},
+        {"shop-buy", "shopping-cart"},
+        {"shop-sell", "cash"},
+        {"generic-ok", "check"},
+        {"room-locked", "lock"},
+        {"room-full", "users-group"},
+        {"file-success", "file-check"},
+        {"file-error", "file-x"},
+        {"object-give", "send"},
+        {"object-get", "gift"},
+        {"rchat-received", "messages"},
+        {"ugc-noti-icon", "brush"},
+        {"tutorial-noti-icon", "school"},
+        {"dj-noti-icon", "disc"},
+        {"xp-noti-icon", "trophy"},
+        {"xp-plus", "star"},
+    };
     int index = 0;
-    for (const char* name : kPictures)
+    for (const Event& event : kPictures)
     {
         const PIG_Color::BGRA_U8 colour =
-            Rgb(30 + index * 89 % 200, 40 + index * 47 % 190, 50 + index * 23 % 180);
-        Picture p = Box(48, 48, colour, colour);
-        if (!WriteTga(out / "gui" / "default" / "systemeventballoon" / (std::string(name) + ".tga"), p,
+            Rgb(30 + index * 89 % 150, 40 + index * 47 % 140, 50 + index * 23 % 140);
+        Picture p = Frame(colour, colour, 48, 10.0);
+        if (!DrawGlyph(p, iconSet, event.svg, 32, error) ||
+            !WriteTga(out / "gui" / "default" / "systemeventballoon" / (std::string(event.name) + ".tga"), p,
                       error))
             return false;
         ++index;
@@ -603,26 +683,6 @@ bool WriteFlags(const fs::path& out, std::string& error)
     return WriteTga(out / "gui" / "default" / "common" / "emptyflag.tga", empty, error);
 }
 
-// A disc of the size in the colour, with a light mark of rows given as strings ('#' lit).
-Picture MarkedDisc(int size, PIG_Color::BGRA_U8 colour, std::initializer_list<const char*> mark)
-{
-    Picture p = Blank(size, size);
-    const double c = size / 2.0, r = size / 2.0 - 0.5;
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
-            if ((x + 0.5 - c) * (x + 0.5 - c) + (y + 0.5 - c) * (y + 0.5 - c) <= r * r) p.At(x, y) = colour;
-    const int rows = int(mark.size());
-    int y = (size - rows) / 2;
-    for (const char* row : mark)
-    {
-        const int width = int(std::string(row).size()), x0 = (size - width) / 2;
-        for (int x = 0; x < width; ++x)
-            if (row[x] == '#') p.At(x0 + x, y) = Rgb(255, 255, 255);
-        ++y;
-    }
-    return p;
-}
-
 // A pointer of 16 x 24 that points down: a shaft and a head in the colour, outlined in white.
 Picture Pointer(PIG_Color::BGRA_U8 colour)
 {
@@ -642,21 +702,41 @@ Picture Pointer(PIG_Color::BGRA_U8 colour)
 // The label pictures: the role icons of the name plate (14 x 14, roles 1 to 4, 6 and 7 and the
 // premium mark), the trophy window's level marks (16 x 16), the presence, typing and ignore marks
 // (16 x 16), the pointers over the own avatar and the stations (16 x 24), and the item labels' link
-// icons (16 x 16, one for each icon index but the plain label's 0).
-bool WriteLabelPictures(const fs::path& out, std::string& error)
+// icons (16 x 16, one for each icon index but the plain label's 0): discs of a colour of their own
+// with the icon set's picture in white.
+bool WriteLabelPictures(const fs::path& out, const fs::path& iconSet, std::string& error)
 {
     const fs::path label = out / "gui" / "default" / "label";
-    const PIG_Color::BGRA_U8 roles[7] = {Rgb(200, 40, 40), Rgb(230, 120, 20), Rgb(40, 120, 210),
-                                         Rgb(40, 160, 80), Rgb(130, 60, 190), Rgb(90, 90, 110),
-                                         Rgb(220, 170, 20)};
-    for (int role = 1; role <= 7; ++role)
+    struct Glyph
     {
-        // A disc with the index as a column of light bars; the premium mark (7) with a star point.
-        Picture p = MarkedDisc(14, roles[role - 1], {});
-        for (int bar = 0; bar < (role == 7 ? 1 : role); ++bar)
-            FillRect(p, 4 + bar, 4, 5 + bar, 10, Rgb(255, 255, 255));
-        if (role == 7) FillRect(p, 3, 6, 11, 8, Rgb(255, 255, 255));
-        if (!WriteTga(label / ("role_" + std::to_string(role) + ".tga"), p, error)) return false;
+        const char* leaf;
+        int size;
+        PIG_Color::BGRA_U8 colour;
+        const char* svg;
+    };
+    const Glyph glyphs[] = {
+        {"role_1.tga", 14, Rgb(200, 40, 40), "shield"},
+        {"role_2.tga", 14, Rgb(230, 120, 20), "crown"},
+        {"role_3.tga", 14, Rgb(40, 120, 210), "star"},
+        {"role_4.tga", 14, Rgb(40, 160, 80), "heart"},
+        {"role_5.tga", 14, Rgb(130, 60, 190), "tool"},
+        {"role_6.tga", 14, Rgb(90, 90, 110), "school"},
+        {"role_7.tga", 14, Rgb(200, 150, 20), "diamond"},
+        {"xp_trophy.tga", 16, Rgb(210, 160, 30), "trophy"},
+        {"xp_trophy_premium.tga", 16, Rgb(150, 60, 200), "trophy"},
+        {"xp_noob.tga", 16, Rgb(60, 170, 90), "seedling"},
+        {"typing.tga", 16, Rgb(70, 90, 120), "dots"},
+        {"away.tga", 16, Rgb(240, 170, 30), "clock"},
+        {"occupied.tga", 16, Rgb(200, 40, 40), "minus"},
+        {"offline.tga", 16, Rgb(130, 130, 130), "plug-connected-x"},
+        {"ignored.tga", 16, Rgb(60, 60, 60), "eye-off"},
+    };
+    for (const Glyph& glyph : glyphs)
+    {
+        Picture p = MarkedDisc(glyph.size, glyph.colour, {});
+        if (!DrawGlyph(p, iconSet, glyph.svg, glyph.size - 4, error) ||
+            !WriteTga(label / glyph.leaf, p, error))
+            return false;
     }
     struct Mark
     {
@@ -664,18 +744,6 @@ bool WriteLabelPictures(const fs::path& out, std::string& error)
         Picture picture;
     };
     Mark marks[] = {
-        {"xp_trophy.tga",
-         MarkedDisc(16, Rgb(210, 160, 30), {"#######", " ##### ", "  ###  ", "   #   ", " ##### "})},
-        {"xp_trophy_premium.tga",
-         MarkedDisc(16, Rgb(150, 60, 200), {"#######", " ##### ", "  ###  ", "   #   ", " ##### "})},
-        {"xp_noob.tga", MarkedDisc(16, Rgb(60, 170, 90), {"  #  ", " ### ", "#####", " ### ", "  #  "})},
-        {"typing.tga", MarkedDisc(16, Rgb(70, 90, 120), {"", "# # #", "# # #", ""})},
-        {"away.tga", MarkedDisc(16, Rgb(240, 170, 30), {"  #  ", "  #  ", "  ###", "     "})},
-        {"occupied.tga", MarkedDisc(16, Rgb(200, 40, 40), {"#######", "#######"})},
-        {"offline.tga", MarkedDisc(16, Rgb(130, 130, 130), {"#####", "#   #", "#   #", "#####"})},
-        {"ignored.tga",
-         MarkedDisc(16, Rgb(60, 60, 60),
-                    {"#     #", " #   # ", "  # #  ", "   #   ", "  # #  ", " #   # ", "#     #"})},
         {"pointer_avatar.tga", Pointer(Rgb(40, 170, 230))},
         {"pointer_dj_open.tga", Pointer(Rgb(230, 40, 160))},
         {"pointer_dj_ranked.tga", Pointer(Rgb(240, 140, 20))},
@@ -685,18 +753,15 @@ bool WriteLabelPictures(const fs::path& out, std::string& error)
         if (!WriteTga(label / mark.leaf, mark.picture, error)) return false;
     // Link icons by index: 1 door, 2 music, 3 music playing here, 4 web link, 5 video, 6 link,
     // 7 DJ station, 8 slot pet, 9 no link.
-    const std::initializer_list<const char*> links[9] = {
-        {"#####", "#   #", "#  ##", "#   #", "#   #"}, {"  ##", "  # ", "  # ", "### ", "##  "},
-        {"#    ", "###  ", "#####", "###  ", "#    "}, {" ### ", "# # #", "#####", "# # #", " ### "},
-        {"#### ", "#####", "#### ", "#####", "#### "}, {"## ##", "#   #", "     ", "#   #", "## ##"},
-        {" ### ", "#   #", "# # #", "#   #", " ### "}, {"#   #", "#####", "#####", " ### ", " # # "},
-        {"#   #", " # # ", "  #  ", " # # ", "#   #"}};
+    const char* const links[9] = {"door", "music", "player-play", "world-www", "movie",
+                                  "link", "disc",  "paw",         "unlink"};
     const PIG_Color::BGRA_U8 linkColours[9] = {Rgb(150, 90, 40),  Rgb(40, 120, 200), Rgb(30, 170, 60),
                                                Rgb(60, 90, 200),  Rgb(200, 60, 60),  Rgb(90, 90, 140),
                                                Rgb(200, 50, 170), Rgb(200, 140, 40), Rgb(120, 120, 120)};
     for (int index = 1; index <= 9; ++index)
     {
-        Picture p = MarkedDisc(16, linkColours[index - 1], links[index - 1]);
+        Picture p = MarkedDisc(16, linkColours[index - 1], {});
+        if (!DrawGlyph(p, iconSet, links[index - 1], 12, error)) return false;
         if (!WriteTga(out / "gui" / "default" / "linkicons" / ("link_" + std::to_string(index) + ".tga"), p,
                       error))
             return false;
@@ -730,38 +795,88 @@ struct Icon
 };
 constexpr Icon kIcons[] = {
     // the main menu's bar
-    {"news", "news", 16}, {"friends", "users", 16}, {"shop", "shopping-cart", 16}, {"room", "home", 16},
-    {"options", "settings", 16}, {"help", "help", 16}, {"status", "circle-check", 16},
+    {"news", "news", 16},
+    {"friends", "users", 16},
+    {"shop", "shopping-cart", 16},
+    {"room", "home", 16},
+    {"options", "settings", 16},
+    {"help", "help", 16},
+    {"status", "circle-check", 16},
     // the user's, chat's, room's and room editing's tools
-    {"profile", "id", 16}, {"face", "mood-smile", 16}, {"photo", "camera", 16}, {"info", "info-circle", 16},
-    {"scroll_up", "chevron-up", 16}, {"scroll_down", "chevron-down", 16},
-    {"scroll_end", "arrow-bar-to-down", 16}, {"save", "device-floppy", 16}, {"message", "mail", 16},
-    {"shout", "speakerphone", 16}, {"discuss", "messages", 16}, {"edit", "pencil", 16}, {"done", "check", 16},
-    {"undo", "arrow-back-up", 16}, {"redo", "arrow-forward-up", 16}, {"pick_up", "hand-grab", 16},
-    {"return", "package-export", 16}, {"link", "link", 16}, {"grid", "grid-dots", 16},
-    {"magnet", "magnet", 16}, {"group", "stack-2", 16},
+    {"profile", "id", 16},
+    {"face", "mood-smile", 16},
+    {"photo", "camera", 16},
+    {"info", "info-circle", 16},
+    {"scroll_up", "chevron-up", 16},
+    {"scroll_down", "chevron-down", 16},
+    {"scroll_end", "arrow-bar-to-down", 16},
+    {"save", "device-floppy", 16},
+    {"message", "mail", 16},
+    {"shout", "speakerphone", 16},
+    {"discuss", "messages", 16},
+    {"edit", "pencil", 16},
+    {"done", "check", 16},
+    {"undo", "arrow-back-up", 16},
+    {"redo", "arrow-forward-up", 16},
+    {"pick_up", "hand-grab", 16},
+    {"return", "package-export", 16},
+    {"link", "link", 16},
+    {"grid", "grid-dots", 16},
+    {"magnet", "magnet", 16},
+    {"group", "stack-2", 16},
     // the strips' tabs
-    {"outfits", "shirt", 16}, {"animations", "walk", 16}, {"smileys", "mood-happy", 16}, {"items", "box", 16},
-    {"rooms", "door", 16}, {"strip", "layout-bottombar", 16}, {"close", "x", 16}, {"close_small", "x", 12},
+    {"outfits", "shirt", 16},
+    {"animations", "walk", 16},
+    {"smileys", "mood-happy", 16},
+    {"items", "box", 16},
+    {"rooms", "door", 16},
+    {"strip", "layout-bottombar", 16},
+    {"close", "x", 16},
+    {"close_small", "x", 12},
     // the browser's, camera's and other small controls
-    {"back", "chevron-left", 16}, {"forward", "chevron-right", 16}, {"reload", "refresh", 16},
-    {"stop", "square-x", 16}, {"hide", "eye-off", 16}, {"browser", "world", 16}, {"dj", "music", 16},
-    {"radar", "radar", 16}, {"camera", "camera-rotate", 16}, {"fullscreen", "maximize", 16},
-    {"new_chat", "user-plus", 16}, {"up", "arrow-up", 16}, {"down", "arrow-down", 16},
-    {"left", "arrow-left", 16}, {"right", "arrow-right", 16}, {"zoom_in", "zoom-in", 16},
-    {"zoom_out", "zoom-out", 16}, {"search", "search", 16}, {"accept", "check", 16}, {"decline", "x", 16},
-    {"credits", "coin", 16}, {"points", "star", 16}, {"level", "trophy", 16}, {"quality", "sparkles", 16},
+    {"back", "chevron-left", 16},
+    {"forward", "chevron-right", 16},
+    {"reload", "refresh", 16},
+    {"stop", "square-x", 16},
+    {"hide", "eye-off", 16},
+    {"browser", "world", 16},
+    {"dj", "music", 16},
+    {"radar", "radar", 16},
+    {"camera", "camera-rotate", 16},
+    {"fullscreen", "maximize", 16},
+    {"new_chat", "user-plus", 16},
+    {"report", "flag", 12},
+    {"up", "arrow-up", 16},
+    {"down", "arrow-down", 16},
+    {"left", "arrow-left", 16},
+    {"right", "arrow-right", 16},
+    {"zoom_in", "zoom-in", 16},
+    {"zoom_out", "zoom-out", 16},
+    {"search", "search", 16},
+    {"accept", "check", 16},
+    {"decline", "x", 16},
+    {"credits", "coin", 16},
+    {"points", "star", 16},
+    {"level", "trophy", 16},
+    {"quality", "sparkles", 16},
     // the snapshot's tools
-    {"upload", "upload", 16}, {"folder", "folder-open", 16}, {"discard", "trash", 16},
+    {"upload", "upload", 16},
+    {"folder", "folder-open", 16},
+    {"discard", "trash", 16},
+    // the face editor's, image editor's and asset viewer's tools
+    {"turn_left", "rotate", 16},
+    {"turn_right", "rotate-clockwise", 16},
+    {"reset", "restore", 16},
+    {"move", "arrows-move", 16},
+    {"crop", "crop", 16},
+    {"colours", "palette", 16},
+    {"mirror_h", "flip-vertical", 16},
+    {"mirror_v", "flip-horizontal", 16},
+    {"texture", "photo", 16},
+    {"copy", "copy", 16},
+    {"minus", "minus", 16},
+    {"plus", "plus", 16},
 };
-
-bool ReadText(const fs::path& path, std::string& text)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
-}
 
 bool WriteIcons(const fs::path& out, const fs::path& iconSet, std::string& error)
 {
@@ -807,8 +922,8 @@ bool WriteIcons(const fs::path& out, const fs::path& iconSet, std::string& error
         error = "cannot read " + (iconSet / "LICENSE").string();
         return false;
     }
-    return WriteBytes(out / "licences" / "tabler-icons.txt", std::vector<uint8_t>(licence.begin(), licence.end()),
-                      error);
+    return WriteBytes(out / "licences" / "tabler-icons.txt",
+                      std::vector<uint8_t>(licence.begin(), licence.end()), error);
 }
 
 bool Run(const fs::path& out, const fs::path& iconSet, std::string& error)
@@ -854,16 +969,17 @@ bool Run(const fs::path& out, const fs::path& iconSet, std::string& error)
         {"slider_handle.tga", Box(10, 18, Rgb(70, 90, 120), Rgb(255, 170, 40))},
         {"drop_allowed.tga", DropSign(true)},
         {"drop_refused.tga", DropSign(false)},
-        {"tutorial_back.tga", Box(240, 96, Rgb(70, 90, 120), Rgb(255, 250, 225))},
+        {"tutorial_back.tga", RoundedBox(240, 112, Rgb(70, 90, 120), Rgb(255, 250, 225), 8.0)},
         {"tutorial_arrow.tga", Box(12, 12, Rgb(230, 110, 20), Rgb(230, 110, 20))},
-        {"tutorial_goal.tga", Box(120, 32, Rgb(30, 130, 60), Rgb(200, 240, 200))},
+        {"tutorial_goal.tga", RoundedBox(120, 32, Rgb(30, 130, 60), Rgb(200, 240, 200), 8.0)},
         {"room_nopicture.tga", RoomWithoutPicture()},
     };
     for (Named& named : small)
         if (!WriteTga(out / "gui" / "default" / "skin" / named.leaf, named.picture, error)) return false;
     if (!WriteBalloonFrame(out, error) || !WriteBalloonPictures(out, error) ||
-        !WriteEventBalloonPictures(out, error) || !WriteSystemEventBalloonPictures(out, error) ||
-        !WriteFlags(out, error) || !WriteLabelPictures(out, error))
+        !WriteEventBalloonPictures(out, iconSet, error) ||
+        !WriteSystemEventBalloonPictures(out, iconSet, error) || !WriteFlags(out, error) ||
+        !WriteLabelPictures(out, iconSet, error))
         return false;
     for (const char* kind : {"prev", "next", "play", "pause", "stop", "save", "fullscreen", "sync", "chat"})
     {

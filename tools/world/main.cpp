@@ -198,6 +198,13 @@ public:
     }
 
 protected:
+    // A user's look: the avatar, the worn items' slots and the face.
+    static std::string VisualLine(const worldtest::User& user)
+    {
+        return "visu id=" + std::to_string(user.id) + " atn=" + user.avatar + " slots=" + user.slots +
+               " face=" + user.face;
+    }
+
     std::vector<std::string> defaultReplies(const prototest::ClientLine& line) override
     {
         if ((line.command == "authsa" || line.command == "auth") && !line.args.empty())
@@ -239,6 +246,12 @@ protected:
             const bool plain = World_IsPlainWord(name);
             return {"obss name=" + (plain ? name : prototest::Quote(name)) + " rc=" + (buddy && plain ? "ok" : "not_found")};
         }
+        // The look of another user, asked for when a private chat shows the buddy's avatar.
+        if (line.command == "visi" && !line.args.empty())
+        {
+            const worldtest::User* user = world_.user(std::atoi(line.args[0].c_str()));
+            return user ? std::vector<std::string>{VisualLine(*user)} : std::vector<std::string>{};
+        }
         if (line.command == "itti" && !line.args.empty())
         {
             const WorldTemplate* known = world_.itemTemplate(std::atoi(line.args[0].c_str()));
@@ -261,8 +274,7 @@ protected:
             if (const worldtest::User* user = world_.user(own))
             {
                 replies.push_back(World_OwnUserLine(world_, *user));
-                replies.push_back("visu id=" + std::to_string(user->id) + " atn=" + user->avatar +
-                                  " slots=" + user->slots + " face=" + user->face);
+                replies.push_back(VisualLine(*user));
             }
             // The buddies, friends both ways (relation 1). Their presence state is the web pages'
             // to show; the client hears of none, and so shows no one coming online.

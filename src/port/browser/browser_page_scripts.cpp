@@ -89,11 +89,8 @@ constexpr std::string_view kOwnWorld = R"js((function () {
   }, true);
   // A drop-down list opens in the owner's drawing, not the browser's (which shows none here).
   let openList = null;
-  document.addEventListener('mousedown', (e) => {
-    if (e.button !== 0) return;
-    const el = e.target instanceof Element ? e.target.closest('select') : null;
-    if (!el || el.disabled || el.multiple || el.size > 1) return;
-    e.preventDefault();
+  const dropDown = (el) => el instanceof HTMLSelectElement && !el.disabled && !el.multiple && el.size <= 1;
+  const openSelect = (el) => {
     el.focus();
     openList = el;
     const r = el.getBoundingClientRect();
@@ -102,6 +99,21 @@ constexpr std::string_view kOwnWorld = R"js((function () {
     const chosen = el.selectedIndex < items.length ? el.selectedIndex : -1;
     report('select', {x: Math.round(r.left), y: Math.round(r.top), w: Math.round(r.width),
                       h: Math.round(r.height), s: chosen, i: items});
+  };
+  document.addEventListener('mousedown', (e) => {
+    if (e.button !== 0) return;
+    const el = e.target instanceof Element ? e.target.closest('select') : null;
+    if (!dropDown(el)) return;
+    e.preventDefault();
+    openSelect(el);
+  }, true);
+  // The keys that open a focused list: F4, Alt with Down or Up.
+  document.addEventListener('keydown', (e) => {
+    const el = document.activeElement;
+    if (!dropDown(el)) return;
+    if (e.key !== 'F4' && !(e.altKey && (e.key === 'ArrowDown' || e.key === 'ArrowUp'))) return;
+    e.preventDefault();
+    openSelect(el);
   }, true);
   let title = null;
   const checkTitle = () => { const t = document.title; if (t !== title) { title = t; report('title', t); } };

@@ -25,4 +25,10 @@ struct DisplayInfo
 // gives one display. Empty when no display can be found. Main thread only.
 std::vector<DisplayInfo> QueryDisplays();
 
+// Where the video start chose another driver than SDL would have: one line that says why (a
+// Wayland compositor without a seat, on which SDL's Wayland driver crashes, is not used: the X
+// display or the offscreen driver draws instead); empty after the first call and otherwise. Main
+// thread only.
+std::string TakeVideoNotice();
+
 } // namespace port::desktop

@@ -1,10 +1,11 @@
 // The time since the last input to any program of the desktop, where the desktop tells it: the X
-// server's screen-saver extension on the display that the windows are shown on, and the session's
-// screen saver on the session bus (org.freedesktop.ScreenSaver, as Wayland sessions offer it).
-// Any thread.
+// server's screen-saver extension on the display that the windows are shown on, and under Wayland
+// the session bus: the session's screen saver (org.freedesktop.ScreenSaver GetSessionIdleTime, a
+// uint32 of milliseconds as KDE's counts them; GNOME's refuses the call) and GNOME's compositor
+// (org.gnome.Mutter.IdleMonitor GetIdletime, a uint64 of milliseconds). Any thread.
 //
-// Missing: the Wayland compositor's own idle notification (ext-idle-notify); where neither
-// answers, the window's own input counts (GetIdleMilliseconds of desktop_messages.h).
+// Missing: the Wayland protocol's idle notification (ext-idle-notify); where nothing answers, the
+// window's own input counts (GetIdleMilliseconds of desktop_messages.h).
 #pragma once
 
 #include <cstdint>
@@ -21,13 +22,21 @@ namespace port::desktop
 // display's connection is kept for later calls with the same name.
 std::optional<std::uint32_t> DesktopIdleMilliseconds(const std::string& display = {});
 
-// Milliseconds since the last input to the session, as org.freedesktop.ScreenSaver's
-// GetSessionIdleTime answers on the session bus (in milliseconds, as the sessions that offer it
-// count); nothing where no one answers within a second, and then the bus is not asked
-// again for a minute (unless its address changes). The connection is kept for later calls.
+// Who answers the session's idle time on the session bus, in the order asked.
+enum class SessionIdleSource
+{
+    kScreenSaver, // org.freedesktop.ScreenSaver GetSessionIdleTime: one uint32, milliseconds
+    kMutter,      // org.gnome.Mutter.IdleMonitor GetIdletime: one uint64, milliseconds
+};
+
+// Milliseconds since the last input to the session, as the first source that answers on the
+// session bus tells (the one that answered is asked first from then on); nothing where none
+// answers within a second, and then the bus is not asked again for a minute (unless its address
+// changes). The connection is kept for later calls.
 std::optional<std::uint32_t> SessionIdleMilliseconds();
-// The idle time that an answer to GetSessionIdleTime carries (any message, however formed);
-// nothing where it is no method return of one uint32.
-std::optional<std::uint32_t> ReadSessionIdleAnswer(DBusMessage* answer);
+// The idle time that the source's answer carries (any message, however formed), at most
+// UINT32_MAX; nothing where it is no method return of exactly the source's one number.
+std::optional<std::uint32_t>
+ReadSessionIdleAnswer(DBusMessage* answer, SessionIdleSource source = SessionIdleSource::kScreenSaver);
 
 } // namespace port::desktop

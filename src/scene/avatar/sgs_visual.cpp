@@ -24,6 +24,7 @@
 #include "scene/embeds/emb_embeds.h"
 #include "scene/navigation/sgs_navigation_edit.h"
 #include "scene/sgs_renderer.h"
+#include "scene/sgs_room_editing.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
 
@@ -457,8 +458,8 @@ float SGS_Visual::Visual_GetPartFadeRate() const
     const int32_t applet = scene->Scene_GetAppletType();
     if (applet == 2 || applet == 11) return kVisualPartFadeRate;
     if (applet != 4 || !(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE)) return 0.0f;
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    SGS_NavigationEdit* editor = services.navigationEdit ? services.navigationEdit(scene->Scene_GetOwnerApplet()) : nullptr;
+    SGS_RoomEditing* editing = SGS_RoomEditing::Role_Get();
+    SGS_NavigationEdit* editor = editing ? editing->RoomEditing_GetNavigationEdit(scene->Scene_GetOwnerApplet()) : nullptr;
     if (editor && editor->NavigationEdit_GetCurrentDragMode() == SGS_NavigationEdit::DM_SNAP_TO_ITEM &&
         editor->NavigationEdit_GetVisualSet().VisualSet_CountVisuals() > 0)
         return 0.0f;
@@ -514,11 +515,11 @@ int32_t SGS_Visual::Visual_IsEditable() const
     if (m_Kind == VK_VIEWER_DUMMY) return 0;
     SGS_Scene* scene = Member_GetScene();
     if (!scene || !(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE)) return 1;
-    const SGS_SceneServices& services = SGS_GetSceneServices();
+    SGS_RoomEditing* editing = SGS_RoomEditing::Role_Get();
     const auto mayEdit = [&](DAB_Node* node)
     {
         auto* data = dynamic_cast<SGS_VisualData*>(node);
-        return data && services.mayEditItem && services.mayEditItem(scene->Scene_GetRoomController(), data->VisualData_GetId());
+        return data && editing && editing->RoomEditing_MayEditItem(scene->Scene_GetRoomController(), data->VisualData_GetId());
     };
     if (m_Kind == VK_ATTACHMENT)
     {

@@ -11,6 +11,7 @@
 #include "scene/sgs_room_session.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
+#include "scene/sgs_web_application.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -83,7 +84,6 @@ void EMB_PetHandler::PetHandler_AutoAim(float time)
     if (m_NextCheck < 0.0f) m_NextCheck = time;
     if (time < m_NextCheck) return;
     m_NextCheck = time + m_Interval;
-    const SGS_SceneServices& services = SGS_GetSceneServices();
     std::vector<EMB_PetKI*> pending;
     pending.swap(m_Pets);
     while (!pending.empty())
@@ -110,11 +110,12 @@ void EMB_PetHandler::PetHandler_AutoAim(float time)
         pending.swap(rest);
         SGS_RoomSession* room =
             scene ? SGS_RoomSession::RoomSession_Of(scene->Scene_GetRoomController()) : nullptr;
-        if (!room || !services.sendItemContext) continue;
+        SGS_WebApplication* web = SGS_WebApplication::Role_Get();
+        if (!room || !web) continue;
         SGS_Visual* visual = chosen ? chosen->Embed_GetVisual() : nullptr;
         SGS_VisualItem* item = visual ? visual->Visual_GetObjectData() : nullptr;
-        services.sendItemContext(item ? item->VisualItem_GetNode() : nullptr, room->RoomSession_GetSceneId(),
-                                 Text(u"aim"));
+        web->WebApplication_SendItemContext(item ? item->VisualItem_GetNode() : nullptr, room->RoomSession_GetSceneId(),
+                                            Text(u"aim"));
     }
 }
 

@@ -16,6 +16,7 @@
 #include "scene/sgs_member.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
+#include "scene/sgs_web_pages.h"
 #include "window/vis_viewport.h"
 
 #include <algorithm>
@@ -323,8 +324,8 @@ void EMB_Video::Video_Stop()
 
 EMB_Embed::Text EMB_Video::Video_GetPageAddress() const
 {
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    const Text host = services.webApplicationHost ? services.webApplicationHost() : Text();
+    SGS_WebPages* pages = SGS_WebPages::Role_Get();
+    const Text host = pages ? pages->WebPages_GetWebApplicationHost() : Text();
     if (host.StringMemory_IsEmpty()) return Text();
     Text address(u"https://");
     address += host;
@@ -347,10 +348,10 @@ void EMB_Video::Video_OpenWebView()
         m_WebView.reset();
     }
     // Without a page (no browser, no host, a view that cannot be made) the video stays off.
-    const SGS_SceneServices& services = SGS_GetSceneServices();
+    SGS_WebPages* pages = SGS_WebPages::Role_Get();
     const Text address = Video_GetPageAddress();
     std::unique_ptr<SGS_SceneWebView> view(
-        !address.StringMemory_IsEmpty() && services.createWebView ? services.createWebView() : nullptr);
+        !address.StringMemory_IsEmpty() && pages ? pages->WebPages_CreateWebView() : nullptr);
     if (!view || !view->CreateView({m_ViewWidth, m_ViewHeight}, 0))
     {
         if (view) view->Shutdown();
@@ -366,6 +367,7 @@ void EMB_Video::Video_OpenWebView()
                 &EMB_Video::OnIsNowLoadingImplementation);
     EVS_Connect(web->CallbackWebToClient, web, this, m_Handlers[H_CALLBACK],
                 &EMB_Video::OnCallbackWebToClientImplementation);
+    const SGS_SceneServices& services = SGS_GetSceneServices();
     if (services.soundVolumeSet && services.optionsSender)
         EVS_Connect(*services.soundVolumeSet, services.optionsSender, this, m_Handlers[H_VOLUME],
                     &EMB_Video::OnSoundVolumeSetImplementation);

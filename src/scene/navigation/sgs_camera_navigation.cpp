@@ -12,6 +12,7 @@
 #include "scene/navigation/sgs_navigation_user.h"
 #include "scene/sgs_camera.h"
 #include "scene/sgs_gesture.h"
+#include "scene/sgs_room_editing.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
 #include "scene/sgs_tutorial_reports.h"
@@ -527,9 +528,9 @@ int32_t SGS_CameraNavigation::CameraNavigation_MayDragCamera(SGS_Member* visual)
     }
     SGS_Scene* scene = Member_GetScene();
     if (!scene || !(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE)) return 1;
-    const SGS_SceneServices& services = SGS_GetSceneServices();
+    SGS_RoomEditing* editing = SGS_RoomEditing::Role_Get();
     SGS_NavigationEdit* editor =
-        services.navigationEdit ? services.navigationEdit(scene->Scene_GetOwnerApplet()) : nullptr;
+        editing ? editing->RoomEditing_GetNavigationEdit(scene->Scene_GetOwnerApplet()) : nullptr;
     if (!editor) return 1;
     auto* shown = static_cast<SGS_Visual*>(visual);
     SGS_Visual* picked = editor->NavigationEdit_GetPickedVisual();

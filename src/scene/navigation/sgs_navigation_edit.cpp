@@ -12,6 +12,7 @@
 #include "scene/navigation/sgs_navigation_edit_controls.h"
 #include "scene/sgs_grid.h"
 #include "scene/sgs_presence_view.h"
+#include "scene/sgs_room_editing.h"
 #include "scene/sgs_room_session.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_events.h"
@@ -155,9 +156,8 @@ void SGS_NavigationEdit::NavigationEdit_Start(DAB_Node* mainMenu)
     Member_StartSimulation();
     if (!m_Controls.Get())
     {
-        const SGS_SceneServices& services = SGS_GetSceneServices();
-        SGS_NavigationEditControlsBase* controls =
-            services.makeEditControls ? services.makeEditControls(this) : nullptr;
+        SGS_RoomEditing* editing = SGS_RoomEditing::Role_Get();
+        SGS_NavigationEditControlsBase* controls = editing ? editing->RoomEditing_MakeEditControls(this) : nullptr;
         if (!controls) controls = new SGS_NavigationEditControlsBase(this);
         m_Controls.Reference_Assign(controls);
     }

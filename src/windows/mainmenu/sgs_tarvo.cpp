@@ -360,7 +360,7 @@ void SGS_Tarvo::Tarvo_Start()
     {
         tabs->itemCount = 0;
         tabs->firstItem = 0;
-        tabs->UpdateItems();
+        Tarvo_UpdateTabSlots(tabs);
     }
     static const struct
     {

@@ -145,6 +145,9 @@ public:
     void Tarvo_CloseRoomTab();
     void Tarvo_UpdateRoomTab(SGP_Room* room);
     void Tarvo_RefreshTabs();
+    // The tab list's slots brought up to date; the template they are cloned from, which stands
+    // where the first slot does, holds no tab: it draws nothing and takes no click.
+    static void Tarvo_UpdateTabSlots(USI_Node_ListBox* box);
     void Tarvo_SetWhisperTarget(int32_t on, const Text& name);
     void Tarvo_PlaceRoomChatText(const MAT_Vector3& position, const MAT_Vector2& size);
     void Tarvo_RecallChatInput(int32_t direction, USI_Node_Edit* edit);

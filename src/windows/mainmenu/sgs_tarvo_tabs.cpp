@@ -284,6 +284,17 @@ void SGS_Tarvo::Tarvo_UpdateRoomTab(SGP_Room* room)
     Tarvo_WatchImageAsset(m_SceneImage.Get());
 }
 
+void SGS_Tarvo::Tarvo_UpdateTabSlots(USI_Node_ListBox* box)
+{
+    box->UpdateItems();
+    if (USI_Node_ListBoxItem* pattern =
+            USI_Node_ListBoxItem::DynamicCast(box->FindNodeByName(box->ListBoxItem)))
+    {
+        pattern->Disable();
+        pattern->SetEmpty(1);
+    }
+}
+
 void SGS_Tarvo::Tarvo_RefreshTabs()
 {
     USI_Node_ListBox* box = Tarvo_FindAs<USI_Node_ListBox>(MOS_StringTemp(u"TabListBox"));
@@ -296,7 +307,7 @@ void SGS_Tarvo::Tarvo_RefreshTabs()
     Tarvo_SetButtonState(SCENE_TAB, roomTab ? BS_SELECT : BS_DESELECT);
 
     box->itemCount = int32_t(m_ChatTabs.size());
-    box->UpdateItems();
+    Tarvo_UpdateTabSlots(box);
     const int32_t firstVisible = box->firstItem;
     const int32_t visible = std::min(box->NumOfVisibleItems, box->itemCount);
     USI_Node* scrollUp = Tarvo_Find(MOS_StringTemp(box->ScrollUpButton));

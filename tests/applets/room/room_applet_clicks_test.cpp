@@ -22,6 +22,7 @@
 #include "scene/behaviors/sgs_user_dj.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/navigation/sgs_navigation_user.h"
+#include "support/room_editing_stand_in.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/usi_node_menu.h"
 #include "ui/usi_node_text.h"
@@ -754,7 +755,8 @@ TEST_F(RoomAppletClicks, InventoryItemsDroppedOnATileArePutOrMoved)
     // A placed item moves and the room stays out of edit mode; an unplaced one is put and editing
     // begins where the room allows it.
     m_Permissions->S32_SetValue(0x7fffffff, 0);
-    SGS_GetSceneServices().hasEditPermission = [](DAB_Node* room)
+    TST_RoomEditing roomEditing;
+    roomEditing.hasEditPermission = [](DAB_Node* room)
     { return SGD_ChatSceneController::ChatSceneController_HasEditPermissionOf(room); };
     const auto editing = [&] { return (m_WindowScene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE) != 0; };
     Drop(103, tile, turn);

@@ -17,6 +17,7 @@
 #include "scene/embeds/emb_embeds.h"
 #include "scene/embeds/emb_item_embeds.h"
 #include "platform/os_input_message.h"
+#include "support/room_editing_stand_in.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/usi_node_edit.h"
 #include "windows/mainmenu/sgs_tarvo.h"
@@ -607,7 +608,8 @@ TEST_F(RoomAppletInput, EditCommandsSwitchThroughTheEditNavigation)
     DAB_S32* permissions = m_Session->FindNode<DAB_S32>(MOS_StringTemp(u"permissions"));
     ASSERT_NE(permissions, nullptr);
     permissions->S32_SetValue(0x7fffffff, 0);
-    SGS_GetSceneServices().hasEditPermission = [](DAB_Node* room)
+    TST_RoomEditing roomEditing;
+    roomEditing.hasEditPermission = [](DAB_Node* room)
     { return SGD_ChatSceneController::ChatSceneController_HasEditPermissionOf(room); };
     m_Trace.Watch(m_Ui->HideQuizBrowser, m_Ui, "hide quiz");
     ASSERT_FALSE(editing());

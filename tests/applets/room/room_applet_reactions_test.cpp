@@ -28,6 +28,7 @@
 #include "scene/embeds/emb_animation.h"
 #include "support/net_test_servers.h"
 #include "support/rar_writer.h"
+#include "support/room_editing_stand_in.h"
 #include "ui/observers/aui_chat_scene_observer.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "windows/sgs_chat_scene_buddy_menu.h"
@@ -765,7 +766,8 @@ TEST_F(RoomAppletReactions, LostEditPermissionsEndEditModeAndUploadsArePostedToT
     ASSERT_NE(permissions, nullptr);
     const auto editing = [&] { return (m_WindowScene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE) != 0; };
     permissions->S32_SetValue(0xFFFF, 0);
-    SGS_GetSceneServices().hasEditPermission = [](DAB_Node* room)
+    TST_RoomEditing roomEditing;
+    roomEditing.hasEditPermission = [](DAB_Node* room)
     { return SGD_ChatSceneController::ChatSceneController_HasEditPermissionOf(room); };
     m_Step->ChatScene_HandleInput(SGS_MenuCommand::BEGIN_ROOM_EDIT, RText());
     ASSERT_TRUE(editing());

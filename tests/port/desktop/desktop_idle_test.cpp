@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 
 namespace
 {
@@ -56,65 +57,108 @@ TEST(DesktopIdle, InputToAnotherWindowCounts)
     EXPECT_FALSE(port::desktop::DesktopIdleMilliseconds(":9876"));
 }
 
-TEST(DesktopIdle, WithoutXTheSessionsScreenSaverAnswersElseTheWindowsOwnInputCounts)
+// The session bus's answers as the desktops give them: KDE's screen saver answers
+// GetSessionIdleTime with a uint32 of milliseconds, GNOME's refuses it and GNOME's compositor
+// answers GetIdletime with a uint64 of milliseconds.
+TEST(DesktopIdle, WithoutXTheSessionBusAnswersElseTheWindowsOwnInputCounts)
 {
     enum class Answer
     {
-        Milliseconds,
+        Absent, // the name is not owned
+        Number32,
+        Number64,
         Text,
         Refusal,
     };
+    constexpr std::uint64_t kOwnInput = ~std::uint64_t(0);
     const struct
     {
-        Answer answer;
-        bool answers;
-    } cases[] = {{Answer::Milliseconds, true}, {Answer::Text, false}, {Answer::Refusal, false}};
+        const char* what;
+        Answer saver, mutter;
+        std::uint64_t number;      // what the answering side sends
+        std::uint64_t idle;        // kOwnInput: the window's own input counts
+        int saverAsks, mutterAsks; // after two questions
+    } cases[] = {
+        {"KDE: the screen saver's milliseconds", Answer::Number32, Answer::Absent, 654321, 654321, 2, 0},
+        {"GNOME: the compositor's milliseconds", Answer::Refusal, Answer::Number64, 654321, 654321, 1, 2},
+        {"the compositor alone", Answer::Absent, Answer::Number64, 7200000, 7200000, 0, 2},
+        {"beyond 49 days: the largest count", Answer::Absent, Answer::Number64, 5000000000u, 4294967295u, 0,
+         2},
+        {"the screen saver first where both answer", Answer::Number32, Answer::Number64, 1500, 1500, 2, 0},
+        {"a text", Answer::Text, Answer::Absent, 654321, kOwnInput, 1, 0},
+        {"a uint64 from the screen saver", Answer::Number64, Answer::Absent, 654321, kOwnInput, 1, 0},
+        {"a uint32 from the compositor", Answer::Absent, Answer::Number32, 654321, kOwnInput, 0, 1},
+        {"both refuse", Answer::Refusal, Answer::Refusal, 654321, kOwnInput, 1, 1},
+    };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(int(c.answer));
+        SCOPED_TRACE(c.what);
         // Each case on a bus of its own: a bus without an answer is not asked again for a minute.
         test_bus::PrivateBus bus;
         ASSERT_TRUE(bus.Error().empty()) << bus.Error() << " (scripts/setup --test installs dbus-daemon)";
         test_bus::ScopedVariable address("DBUS_SESSION_BUS_ADDRESS", bus.Address());
-        std::atomic<int> asked{0};
-        test_bus::StandIn saver(bus.Address(),
-                                [&](DBusConnection*, DBusMessage* m) -> DBusMessage*
-                                {
-                                    if (!dbus_message_is_method_call(m, "org.freedesktop.ScreenSaver",
-                                                                     "GetSessionIdleTime") ||
-                                        std::string(dbus_message_get_path(m)) != "/org/freedesktop/ScreenSaver")
-                                        return nullptr;
-                                    ++asked;
-                                    if (c.answer == Answer::Refusal)
-                                        return dbus_message_new_error(m, "org.freedesktop.DBus.Error.NotSupported",
-                                                                      "not supported");
-                                    DBusMessage* answer = dbus_message_new_method_return(m);
-                                    const dbus_uint32_t ms = 654321;
-                                    const char* text = "654321";
-                                    if (c.answer == Answer::Milliseconds)
-                                        dbus_message_append_args(answer, DBUS_TYPE_UINT32, &ms, DBUS_TYPE_INVALID);
-                                    else
-                                        dbus_message_append_args(answer, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID);
-                                    return answer;
-                                });
-        ASSERT_TRUE(saver.Ok());
-        ASSERT_TRUE(saver.Own("org.freedesktop.ScreenSaver"));
+        std::atomic<int> saverAsks{0}, mutterAsks{0};
+        const auto reply = [&c](DBusMessage* m, Answer how) -> DBusMessage*
+        {
+            if (how == Answer::Refusal)
+                return dbus_message_new_error(m, "org.freedesktop.DBus.Error.NotSupported", "not supported");
+            DBusMessage* answer = dbus_message_new_method_return(m);
+            const dbus_uint32_t narrow = dbus_uint32_t(c.number);
+            const dbus_uint64_t wide = c.number;
+            const std::string text = std::to_string(c.number);
+            const char* chars = text.c_str();
+            if (how == Answer::Number32)
+                dbus_message_append_args(answer, DBUS_TYPE_UINT32, &narrow, DBUS_TYPE_INVALID);
+            else if (how == Answer::Number64)
+                dbus_message_append_args(answer, DBUS_TYPE_UINT64, &wide, DBUS_TYPE_INVALID);
+            else
+                dbus_message_append_args(answer, DBUS_TYPE_STRING, &chars, DBUS_TYPE_INVALID);
+            return answer;
+        };
+        test_bus::StandIn desktop(
+            bus.Address(),
+            [&](DBusConnection*, DBusMessage* m) -> DBusMessage*
+            {
+                const std::string path = dbus_message_get_path(m) ? dbus_message_get_path(m) : "";
+                if (dbus_message_is_method_call(m, "org.freedesktop.ScreenSaver", "GetSessionIdleTime") &&
+                    path == "/org/freedesktop/ScreenSaver")
+                {
+                    ++saverAsks;
+                    return reply(m, c.saver);
+                }
+                if (dbus_message_is_method_call(m, "org.gnome.Mutter.IdleMonitor", "GetIdletime") &&
+                    path == "/org/gnome/Mutter/IdleMonitor/Core")
+                {
+                    ++mutterAsks;
+                    return reply(m, c.mutter);
+                }
+                return nullptr;
+            });
+        ASSERT_TRUE(desktop.Ok());
+        if (c.saver != Answer::Absent)
+        {
+            ASSERT_TRUE(desktop.Own("org.freedesktop.ScreenSaver"));
+        }
+        if (c.mutter != Answer::Absent)
+        {
+            ASSERT_TRUE(desktop.Own("org.gnome.Mutter.IdleMonitor"));
+        }
 
         // No SDL video runs here, so no X display is asked.
-        const std::uint32_t idle = port::desktop::GetIdleMilliseconds();
-        EXPECT_EQ(asked, 1);
-        if (c.answers)
+        const std::uint32_t first = port::desktop::GetIdleMilliseconds();
+        const std::uint32_t second = port::desktop::GetIdleMilliseconds();
+        if (c.idle == kOwnInput)
         {
-            EXPECT_EQ(idle, 654321u);
-            EXPECT_EQ(port::desktop::GetIdleMilliseconds(), 654321u);
-            EXPECT_EQ(asked, 2);
+            EXPECT_NE(first, std::uint32_t(c.number));
+            EXPECT_NE(second, std::uint32_t(c.number));
         }
         else
         {
-            // The window's own input counts instead.
-            EXPECT_NE(idle, 654321u);
-            EXPECT_NE(port::desktop::GetIdleMilliseconds(), 654321u);
-            EXPECT_EQ(asked, 1) << "asked again at once";
+            EXPECT_EQ(first, c.idle);
+            EXPECT_EQ(second, c.idle);
         }
+        // A bus that did not answer is not asked again at once; the side that answered is asked first.
+        EXPECT_EQ(saverAsks, c.saverAsks);
+        EXPECT_EQ(mutterAsks, c.mutterAsks);
     }
 }

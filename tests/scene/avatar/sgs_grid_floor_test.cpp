@@ -15,6 +15,7 @@
 #include "scene/sgs_scene_services.h"
 #include "scene/sgs_scene_window.h"
 #include "support/presence_view_stand_in.h"
+#include "support/room_editing_stand_in.h"
 
 #include <cmath>
 #include <limits>
@@ -118,10 +119,11 @@ public:
 class FloorWorld : public VisualWorld
 {
 protected:
+    TST_RoomEditing m_Editing;
+
     void TearDown() override
     {
-        SGS_SceneServices& services = SGS_GetSceneServices();
-        services.roomDropAnswers = nullptr;
+        m_Editing.dropAnswers = nullptr;
         TST_GetPresenceView().findBuddy = nullptr;
         TST_GetPresenceView().findInventoryItem = nullptr;
         VisualWorld::TearDown();
@@ -484,7 +486,6 @@ TEST_F(FloorWorld, DropsOnTheFloorAreAnsweredFromTheRosterTheInventoryAndTheRoom
     m_Scene->Scene_SetRoomController(room);
 
     // The hooks the application fills, over the same data classes.
-    SGS_SceneServices& services = SGS_GetSceneServices();
     TST_GetPresenceView().findBuddy = [&](int32_t id, int32_t& state)
     {
         const SGD_User* user = SGP_Roster::Roster_FindBuddy(roster, id);
@@ -497,7 +498,7 @@ TEST_F(FloorWorld, DropsOnTheFloorAreAnsweredFromTheRosterTheInventoryAndTheRoom
         if (item) type = item->VisualItem_GetType();
         return item != nullptr;
     };
-    services.roomDropAnswers = SGD_ChatSceneController::ChatSceneController_GetDropAnswers;
+    m_Editing.dropAnswers = SGD_ChatSceneController::ChatSceneController_GetDropAnswers;
 
     // The pick's hit on the floor at a point outside the grid box.
     SGS_ScenePick& pick = m_Scene->Scene_GetPick();
@@ -677,8 +678,7 @@ TEST_F(FloorWorld, AModelledFloorSamplesTheWalkFloorWithItsHoleAndStepAndABodyCl
     SGS_ScenePick& pick = m_Scene->Scene_GetPick();
     pick.m_Visual = model;
     pick.m_HitPoint = hit.point;
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    services.roomDropAnswers = [](DAB_Node*, SGS_SceneServices::RoomDropAnswers& out)
+    m_Editing.dropAnswers = [](DAB_Node*, SGS_RoomDropAnswers& out)
     {
         out.permissions = 0x2;
         out.ownRoom = 1;

@@ -8,6 +8,7 @@
 #include "scene/ady_body.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/sgs_scene_services.h"
+#include "support/room_editing_stand_in.h"
 
 namespace
 {
@@ -118,8 +119,9 @@ TEST_F(VisualBinding, EditPermissionsByKindModeAndItem)
     auto* room = static_cast<SGD_ChatSceneController*>(m_Factory.Node_Create(u"SGD_ChatSceneController", u"room", 0));
     m_DataNodes.push_back(room);
     m_Scene->Scene_SetRoomController(room);
-    SGS_GetSceneServices().mayEditItem = SGD_ChatSceneController::ChatSceneController_CanMoveItemOf;
-    SGS_GetSceneServices().hasEditPermission = [](DAB_Node*) { return 1; };
+    TST_RoomEditing editing;
+    editing.mayEditItem = SGD_ChatSceneController::ChatSceneController_CanMoveItemOf;
+    editing.hasEditPermission = [](DAB_Node*) { return 1; };
     // The room 3 of the own user 40 holds the items 7 and 8; the user may move own items.
     for (const auto& [name, value] : {std::pair{u"sceneid", 3}, std::pair{u"userid", 40}, std::pair{u"ownerid", 41},
                                       std::pair{u"permissions", int(SGD_ChatSceneController::PERMISSION_MOD)}})

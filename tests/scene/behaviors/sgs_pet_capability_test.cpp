@@ -8,6 +8,7 @@
 #include "scene/embeds/emb_poke_handler.h"
 #include "scene/embeds/pet_world.h"
 #include "scene/sgs_visual_graph.h"
+#include "support/web_application_stand_in.h"
 
 #include <cmath>
 #include <numbers>
@@ -68,7 +69,8 @@ TEST_F(SgsPetCapability, PetsFollowTheRoomsCommandsSlotPetsCircleAndPokesFlyBetw
 {
     SetSceneId(m_Room, 31);
     std::vector<std::string> aims;
-    SGS_GetSceneServices().sendItemContext = [&](DAB_Node* item, int32_t sceneId, const PetTestText& action)
+    TST_WebApplication webApplication;
+    webApplication.sendItemContext = [&](DAB_Node* item, int32_t sceneId, const PetTestText& action)
     {
         auto* data = dynamic_cast<SGD_Object*>(item);
         aims.push_back(std::to_string(sceneId) + " " + U8(action) + " " +

@@ -2,6 +2,7 @@
 // list of the meta, the commands the room sends (their names, steps, targets, pending and active
 // life) and the pet handler's auto-aim report.
 #include "scene/embeds/pet_world.h"
+#include "support/web_application_stand_in.h"
 
 #include <numbers>
 
@@ -446,7 +447,8 @@ TEST_F(EmbPetKI, TheHandlerReportsThePetNearestTheScreenCentreOfEachRoom)
     SetSceneId(m_Room, 31);
     SetSceneId(m_RoomB, 32);
     std::vector<std::string> sent;
-    SGS_GetSceneServices().sendItemContext = [&](DAB_Node* item, int32_t sceneId, const PetTestText& action)
+    TST_WebApplication webApplication;
+    webApplication.sendItemContext = [&](DAB_Node* item, int32_t sceneId, const PetTestText& action)
     {
         auto* data = dynamic_cast<SGD_Object*>(item);
         sent.push_back(std::to_string(sceneId) + " " + U8(action) + " " +

@@ -12,6 +12,7 @@
 #include "scene/embeds/emb_video.h"
 #include "scene/sgs_scene_services.h"
 #include "render/material/drawn_substitute.h"
+#include "support/web_pages_stand_in.h"
 
 #include <chrono>
 #include <thread>
@@ -151,8 +152,8 @@ protected:
         services.options = [this] { return m_Options; };
         services.optionsSender = m_Options;
         services.soundVolumeSet = &m_SoundVolumeSet;
-        services.webApplicationHost = [this] { return VideoW(m_Host); };
-        services.createWebView = [this]() -> SGS_SceneWebView* { return new TST_VideoPage(m_Page); };
+        m_Pages.webApplicationHost = [this] { return VideoW(m_Host); };
+        m_Pages.createWebView = [this]() -> SGS_SceneWebView* { return new TST_VideoPage(m_Page); };
         TST_VideoPage::s_Refuse = false;
     }
     void TearDown() override
@@ -161,8 +162,8 @@ protected:
         services.options = nullptr;
         services.optionsSender = nullptr;
         services.soundVolumeSet = nullptr;
-        services.webApplicationHost = nullptr;
-        services.createWebView = nullptr;
+        m_Pages.webApplicationHost = nullptr;
+        m_Pages.createWebView = nullptr;
         VisualWorld::TearDown();
         DeleteNode(m_Options);
     }
@@ -232,6 +233,7 @@ protected:
     std::vector<std::string> TakePage() { return std::exchange(m_Page, {}); }
 
     DAB_Node* m_Options = nullptr;
+    TST_WebPages m_Pages;
     DAB_F32* m_Volume = nullptr;
     EVS_EventT<int32_t, float> m_SoundVolumeSet;
     std::string m_Host = "tarvo.example.org";
@@ -450,9 +452,8 @@ TEST_F(VideoWorld, WithoutAPageTheVideoStaysOff)
     {
         SCOPED_TRACE(n);
         m_Host = c.host;
-        SGS_GetSceneServices().createWebView = [this]() -> SGS_SceneWebView*
-        { return new TST_VideoPage(m_Page); };
-        if (!c.browser) SGS_GetSceneServices().createWebView = nullptr;
+        m_Pages.createWebView = [this]() -> SGS_SceneWebView* { return new TST_VideoPage(m_Page); };
+        if (!c.browser) m_Pages.createWebView = nullptr;
         TST_VideoPage::s_Refuse = c.refuse;
         ++n;
         SGS_Visual* v = Video("off" + std::to_string(n), 50 + n,

@@ -49,7 +49,6 @@ protected:
     }
     void TearDown() override
     {
-        SGS_GetSceneServices().sendItemContext = nullptr;
         SGS_GetSceneServices().petPartyRequestAutoAim = nullptr;
         TwoClients::TearDown();
     }

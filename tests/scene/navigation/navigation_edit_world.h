@@ -14,6 +14,7 @@
 #include "scene/navigation/sgs_navigation_edit_controls.h"
 #include "scene/sgs_camera.h"
 #include "support/presence_view_stand_in.h"
+#include "support/room_editing_stand_in.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "window/aio_input.h"
 
@@ -135,11 +136,11 @@ protected:
             m_Options->Node_ChildAttach(option);
         }
         SGS_SceneServices& services = SGS_GetSceneServices();
-        services.hasEditPermission = &SGD_ChatSceneController::ChatSceneController_HasEditPermissionOf;
+        m_Editing.hasEditPermission = &SGD_ChatSceneController::ChatSceneController_HasEditPermissionOf;
         TST_GetPresenceView().ownUser = [this]() -> SGS_UserData* { return m_Own; };
         services.options = [this] { return m_Options; };
-        services.navigationEdit = [this](DAB_Node*) { return m_Edit; };
-        services.makeEditControls = [this](SGS_NavigationEdit* logic) -> SGS_NavigationEditControlsBase*
+        m_Editing.navigationEdit = [this](DAB_Node*) { return m_Edit; };
+        m_Editing.makeEditControls = [this](SGS_NavigationEdit* logic) -> SGS_NavigationEditControlsBase*
         { return m_RecordControls ? new TST_EditControls(logic, &m_ControlLines) : nullptr; };
         // The interface controller publishes its events to the scene layer.
         m_Ui = new SGI_InterfaceController();
@@ -319,4 +320,5 @@ protected:
     TST_EditUiLog m_UiLog;
     bool m_RecordControls = true;
     std::vector<std::string> m_ControlLines;
+    TST_RoomEditing m_Editing;
 };

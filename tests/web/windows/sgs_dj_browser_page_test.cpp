@@ -12,6 +12,7 @@
 #include "support/presence_view_stand_in.h"
 #include "support/room_lines.h"
 #include "support/room_test_server.h"
+#include "support/web_pages_stand_in.h"
 #include "web/real_browser_environment.h"
 
 #include "application/src/application_main/app_services.h"
@@ -193,9 +194,9 @@ protected:
         TST_GetPresenceView().presenceSessionKey = [this] { return m_Presence.Presence_GetSessionKey(); };
         TST_GetPresenceView().autoLoginString = [this](int32_t first)
         { return m_Presence.Presence_GetAutoLoginString(first); };
-        services.djRoomAddress = [this]
+        m_Pages.djRoomAddress = [this]
         { return OS_ToString(port::kernel::Utf8ToUtf16(m_Server.url("/dj/room2/"))); };
-        services.djAutoShowOwner = [] { return 669312; };
+        m_Pages.djAutoShowOwner = [] { return 669312; };
         m_Ui.InterfaceController_PublishToSceneLayer(1);
         EVS_Connect(m_Ui.ShowWebBrowser, &m_Ui, &m_Root, m_Root.m_H[0], &DjPageRoot::OnShow);
         EVS_Connect(m_Ui.DeleteWebBrowser, &m_Ui, &m_Root, m_Root.m_H[1], &DjPageRoot::OnDelete);
@@ -316,6 +317,7 @@ protected:
     RTTI_Node m_OptionsSender;
     EVS_EventT<int32_t, float> m_VolumeSet;
     DAB_Node* m_Options = nullptr;
+    TST_WebPages m_Pages;
     nettest::TestCertificates m_Certs;
     std::unique_ptr<nettest::LoopbackTlsServer> m_Search;
     DAB_Node m_WebRoot;

@@ -3,6 +3,7 @@
 // popups, and the layout's buttons.
 #include "support/blank_browser.h"
 #include "support/log_capture.h"
+#include "support/web_pages_stand_in.h"
 #include "ui/ui_text_support.h"
 
 #include "base/os_string_conversion.h"
@@ -71,14 +72,14 @@ protected:
     {
         ASSERT_TRUE(ui_test::MountDataBig());
         USI_File::LanguageIndex = [] { return g_PageLanguage; };
-        SGS_GetSceneServices().webApplicationHost = [] { return PageText(u"tarvo.example.org"); };
+        m_WebPages.webApplicationHost = [] { return PageText(u"tarvo.example.org"); };
         m_Browser = new PageRecordingBrowser();
         m_Panel.WebBrowser_SetBrowser(m_Browser, 0);
     }
     void TearDown() override
     {
         m_Panel.WebBrowser_SetBrowser(nullptr, 0);
-        SGS_GetSceneServices().webApplicationHost = nullptr;
+        m_WebPages.webApplicationHost = nullptr;
         USI_File::LanguageIndex = nullptr;
         MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
     }
@@ -93,6 +94,7 @@ protected:
 
     LogCapture m_Log;
     SGS_WebBrowserCef m_Panel;
+    TST_WebPages m_WebPages;
     PageRecordingBrowser* m_Browser = nullptr; // the panel's
 };
 } // namespace

@@ -2,6 +2,8 @@
 // closes, scrolling a tab into view, flashing, the room tab, the whisper bar and input recall.
 #include "windows/mainmenu/tarvo_world.h"
 
+#include "ui/usi_node_animation.h"
+
 namespace
 {
 class TarvoTabsTest : public TarvoWorld
@@ -67,6 +69,32 @@ TEST_F(TarvoTabsTest, ChatTabsAreAddedOnceSelectedAndCloseToTheTabSelectedBefore
     // A tab that is not there closes nothing and falls back to the first of the history.
     m_Menu->Tarvo_CloseChatTab(42);
     EXPECT_EQ(m_Events.Take(), (std::vector<std::string>{"user"}));
+}
+
+// The template of the tab slots stands where the first slot does, under the new-chat button while
+// no tab is open: it stays hidden (its fade in the empty look) and takes no click, with and without tabs.
+TEST_F(TarvoTabsTest, TheTabTemplateDrawsNothingUnderTheNewChatButton)
+{
+    const auto look = [](USI_Node* item)
+    {
+        auto* fade = item ? USI_Node_Animation::DynamicCast(item->FindNodeByName(u"EmptyFade")) : nullptr;
+        return fade && fade->CurrentSequence ? Narrow(fade->CurrentSequence->StateStart)
+                                             : std::string("none");
+    };
+    auto* pattern = USI_Node_ListBoxItem::DynamicCast(Find(u"ChatTabItem"));
+    ASSERT_NE(pattern, nullptr);
+    EXPECT_FLOAT_EQ(Find(u"NewChatButton")->m_Position.x, 0.0f);
+    EXPECT_EQ(look(pattern), "EmptyItem");
+    EXPECT_EQ(pattern->IsEnabled(), 0);
+    m_Menu->Tarvo_AddChatTab(9, TarvoText(u"bob"), TarvoText(), -1);
+    EXPECT_EQ(look(pattern), "EmptyItem");
+    EXPECT_EQ(pattern->IsEnabled(), 0);
+    EXPECT_EQ(look(Box()->GetVisibleListBoxItem(0)), "Normal");
+    EXPECT_EQ(look(Box()->GetVisibleListBoxItem(1)), "EmptyItem");
+    EXPECT_FLOAT_EQ(Find(u"NewChatButton")->m_Position.x, 90.0f);
+    m_Menu->Tarvo_CloseChatTab(9);
+    EXPECT_EQ(look(pattern), "EmptyItem");
+    EXPECT_EQ(look(Box()->GetVisibleListBoxItem(0)), "EmptyItem");
 }
 
 TEST_F(TarvoTabsTest, TheHistoryHoldsEachTabOnceAndARoomFallsBackToTheRoom)

@@ -6,6 +6,7 @@
 #include "scene/navigation/sgs_navigation_edit.h"
 #include "scene/sgs_scene_services.h"
 #include "support/log_capture.h"
+#include "support/room_editing_stand_in.h"
 #include "windows/notifications/sgs_navigation_edit_controls.h"
 
 #include <memory>
@@ -49,7 +50,7 @@ protected:
         SGI_GetUiServices().tarvoMenu = [this] { return m_WithMenu ? m_Menu : nullptr; };
         SGS_SceneServices& scenes = SGS_GetSceneServices();
         scenes.options = [this]() -> DAB_Node* { return m_Options; };
-        scenes.makeEditControls = [this](SGS_NavigationEdit* logic) -> SGS_NavigationEditControlsBase*
+        m_Editing.makeEditControls = [this](SGS_NavigationEdit* logic) -> SGS_NavigationEditControlsBase*
         { return m_Hook ? new TstCountedControls(logic) : nullptr; };
         SetOption(u"snaptogrid", 0);
         SetOption(u"snaptoitem", 0);
@@ -65,7 +66,7 @@ protected:
         SGI_GetUiServices().tarvoMenu = nullptr;
         SGS_SceneServices& scenes = SGS_GetSceneServices();
         scenes.options = nullptr;
-        scenes.makeEditControls = nullptr;
+        m_Editing.makeEditControls = nullptr;
         TarvoWorld::TearDown();
     }
     // A started edit logic in the menu's scene; its controls through the hook.
@@ -99,6 +100,7 @@ protected:
     SGS_NavigationEdit* m_Edit = nullptr;
     bool m_WithMenu = true;
     bool m_Hook = true;
+    TST_RoomEditing m_Editing;
 };
 } // namespace
 

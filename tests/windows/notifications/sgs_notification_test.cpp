@@ -230,11 +230,12 @@ TEST_F(NotificationWindowTest, TheProgramsLayoutIsMeasuredAsDesigned)
     const int32_t got[13] = {d.textLeftLessIcon, d.textTop,     d.textRight,  d.marginX, d.marginY,
                              d.iconLeft,         d.iconTop,     d.closeRight, d.closeY,  d.reportRight,
                              d.reportBottom,     d.clickAreaDx, d.clickAreaDy};
-    const int32_t designed[13] = {24, 12, 292, 32, 24, 12, 12, 12, 12, 12, 12, 0, 0};
+    const int32_t designed[13] = {24, 12, 258, 32, 24, 12, 12, 12, 12, 12, 12, 0, 0};
     for (int i = 0; i < 13; ++i) EXPECT_EQ(got[i], designed[i]) << "value " << i;
     EXPECT_EQ(Narrow(Find<USI_Node_Button>(balloon, u"NotiButton")->Text), "Go");
-    // A short text lies beside the icon: the balloon is as high as the icon with its margins.
-    EXPECT_EQ(balloon->Notification_GetSize(), (PIG_Point{300, 72}));
+    // A short text lies beside the icon: the balloon is as high as the icon with its margins, and
+    // as wide as the stack's place, centred 133 px left of the canvas's right edge.
+    EXPECT_EQ(balloon->Notification_GetSize(), (PIG_Point{266, 72}));
 }
 
 TEST_F(NotificationWindowTest, TheBalloonFitsItsTextWithEvenSizes)

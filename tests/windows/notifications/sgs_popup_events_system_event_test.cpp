@@ -947,8 +947,9 @@ TEST_F(PopupEventsOnScreen, BalloonsStartWhenTheirPicturesHaveArrived)
                     &Counter::On);
     }
     ASSERT_TRUE(PumpAssets([&] { return started == 3; }));
-    // The pack's "room-full" is the skin generator's square of red 76, green 128, blue 192.
-    const PIG_Color::BGRA_U8 expected[3] = {PIG_Color::BGRA_U8{192, 128, 76, 255}, iconColour, thumbColour};
+    // The pack's "room-full" is the skin generator's plate of red 76, green 138, blue 92 with its
+    // picture in white in the middle 32 pixels; the plate shows 20 pixels from the centre.
+    const PIG_Color::BGRA_U8 expected[3] = {PIG_Color::BGRA_U8{92, 138, 76, 255}, iconColour, thumbColour};
     for (int i = 0; i < 3; ++i)
     {
         SCOPED_TRACE(i);
@@ -956,10 +957,10 @@ TEST_F(PopupEventsOnScreen, BalloonsStartWhenTheirPicturesHaveArrived)
         auto* icon =
             USI_Node_Bitmap::DynamicCast(balloon->Menu_GetWindow()->FindNodeByName(MOS_StringTemp(u"Icon")));
         ASSERT_TRUE(icon && icon->SourceBitmap);
-        const PIG_Color::BGRA_U8 centre = icon->SourceBitmap->Bitmap_GetPixels()[24 * 48 + 24];
-        EXPECT_EQ(centre.r, expected[i].r);
-        EXPECT_EQ(centre.g, expected[i].g);
-        EXPECT_EQ(centre.b, expected[i].b);
+        const PIG_Color::BGRA_U8 plate = icon->SourceBitmap->Bitmap_GetPixels()[4 * 48 + 24];
+        EXPECT_EQ(plate.r, expected[i].r);
+        EXPECT_EQ(plate.g, expected[i].g);
+        EXPECT_EQ(plate.b, expected[i].b);
         const PIG_Point size = balloon->Notification_GetSize();
         EXPECT_EQ(size.x % 2, 0);
         EXPECT_EQ(size.y % 2, 0);
@@ -998,8 +999,7 @@ TEST_F(PopupEventsOnScreen, BalloonsStartWhenTheirPicturesHaveArrived)
         EXPECT_EQ(icon.bottom - icon.top, 48);
         const std::array<int, 3> colour{expected[i].r, expected[i].g, expected[i].b};
         const int cx = (icon.left + icon.right) / 2, cy = (icon.top + icon.bottom) / 2;
-        for (const auto& [dx, dy] :
-             std::vector<std::pair<int, int>>{{0, 0}, {-16, -16}, {16, -16}, {-16, 16}, {16, 16}})
+        for (const auto& [dx, dy] : std::vector<std::pair<int, int>>{{0, -20}, {-20, 0}, {20, 0}, {0, 20}})
         {
             const std::array<int, 3> drawn = CaptureRgb(shot, cx + dx, cy + dy);
             EXPECT_LE(std::abs(drawn[0] - colour[0]) + std::abs(drawn[1] - colour[1]) +

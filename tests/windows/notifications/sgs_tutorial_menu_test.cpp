@@ -252,9 +252,10 @@ TEST_F(TutorialScreen, PagesButtonsAndTheEndOfTheStep)
 {
     SGS_TutorialMenu* menu = Menu(u"pages");
     ASSERT_NE(menu, nullptr);
-    // At layout the close and OK buttons are disabled.
-    EXPECT_EQ(Enabled(menu, u"CloseButton"), 0);
+    // At layout the OK button is disabled; the tip's close cross is its skip button and stays
+    // enabled, so that it shows and can be clicked.
     EXPECT_EQ(Enabled(menu, u"OkButton"), 0);
+    EXPECT_EQ(Enabled(menu, u"SkipButton"), 1);
     StateLog log;
     EVS_Connect(menu->OkClicked, menu, &log, log.h[1], &StateLog::OnOk);
 
@@ -293,7 +294,7 @@ TEST_F(TutorialScreen, PagesButtonsAndTheEndOfTheStep)
     Beats(12);
     EXPECT_TRUE(menu->Menu_IsHidden());
 
-    // Not earned: hidden at once; Skip hides too.
+    // Not earned: hidden at once; the close cross hides too.
     SGS_TutorialMenu* other = Menu(u"other");
     ASSERT_NE(other, nullptr);
     other->TutorialMenu_Finish(0);
@@ -301,7 +302,8 @@ TEST_F(TutorialScreen, PagesButtonsAndTheEndOfTheStep)
     EXPECT_TRUE(other->Menu_IsHidden());
     SGS_TutorialMenu* skipped = Menu(u"skipped");
     ASSERT_NE(skipped, nullptr);
-    Release(skipped, u"CloseButton");
+    ASSERT_EQ(Enabled(skipped, u"SkipButton"), 1);
+    Release(skipped, u"SkipButton");
     Beats(8);
     EXPECT_TRUE(skipped->Menu_IsHidden());
 }

@@ -36,6 +36,7 @@
 #include "render/dre_device.h"
 #include "render/scene/ren_renderer_winos.h"
 #include "runtime/rtti_heart_beat.h"
+#include "scene/sgs_frame_reports.h"
 #include "scene/sgs_scene_services.h"
 #include "ui/usi_device.h"
 #include "window/vis_app_window_winos.h"
@@ -118,6 +119,28 @@ bool TarvoFindRecordString(DES_Section& record, std::u16string_view path, Text& 
         out = Text(MOS_StringTemp(value));
         return true;
     }
+}
+// The application object's side of the scene's frame reports.
+class AppFrameReports final : public SGS_FrameReports
+{
+public:
+    void FrameReports_SetPresented() override
+    {
+        if (m_App) m_App->App_SetFlag4();
+    }
+    void FrameReports_AddFrameRateSample(float framesPerSecond) override
+    {
+        if (m_App) m_App->App_AddFrameRateSample(framesPerSecond);
+    }
+    APP_Tarvo* m_App = nullptr;
+};
+
+// The one instance, reporting to the application object (null: to none).
+SGS_FrameReports* AppTarvoFrameReports(APP_Tarvo* app)
+{
+    static AppFrameReports reports;
+    reports.m_App = app;
+    return &reports;
 }
 } // namespace
 
@@ -400,9 +423,7 @@ int32_t APP_Tarvo::App_Begin()
     services.sound = m_Sound;
     services.heartBeat = m_HeartBeat;
     services.sceneGraph = m_SceneGraph;
-    SGS_SceneServices& scenes = SGS_GetSceneServices();
-    scenes.setFlag4 = [this] { App_SetFlag4(); };
-    scenes.addFrameRateSample = [this](float sample) { App_AddFrameRateSample(sample); };
+    SGS_FrameReports::Role_Install(AppTarvoFrameReports(this));
 
     App_LoadConfiguration();
     App_LoadDatabases();
@@ -472,8 +493,7 @@ void APP_Tarvo::App_End()
     services.options = nullptr;
     if (assets.heartBeat == m_HeartBeat) assets.heartBeat = nullptr;
     if (scenes.heartBeat == m_HeartBeat) scenes.heartBeat = nullptr;
-    scenes.setFlag4 = nullptr;
-    scenes.addFrameRateSample = nullptr;
+    SGS_FrameReports::Role_Remove(AppTarvoFrameReports(nullptr));
     delete m_HeartBeat;
     m_HeartBeat = nullptr;
     services.heartBeat = nullptr;

@@ -46,11 +46,13 @@
 #include "presence/sgp_presence_services.h"
 #include "presence/sgp_roster.h"
 #include "runtime/rtti_heart_beat.h"
-#include "scene/sgs_dj_battle.h"
 #include "scene/sgs_presence_view.h"
 #include "scene/sgs_renderer.h"
+#include "scene/sgs_room_editing.h"
 #include "scene/sgs_scene_controller.h"
 #include "scene/sgs_scene_services.h"
+#include "scene/sgs_web_application.h"
+#include "scene/sgs_web_pages.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "web/net_web_browser_cef.h"
@@ -131,6 +133,38 @@ SGB_ApplicationController::Text ControllerSwitchName(int32_t which)
     default:
         return SGB_ApplicationController::Text();
     }
+}
+
+// The room session's and the room applet's answers while editing a room or dropping on its floor.
+class AppRoomEditing final : public SGS_RoomEditing
+{
+public:
+    int32_t RoomEditing_HasEditPermission(DAB_Node* roomController) override
+    {
+        return SGD_ChatSceneController::ChatSceneController_HasEditPermissionOf(roomController);
+    }
+    int32_t RoomEditing_MayEditItem(DAB_Node* room, int32_t itemId) override
+    {
+        return SGD_ChatSceneController::ChatSceneController_CanMoveItemOf(room, itemId);
+    }
+    SGS_NavigationEdit* RoomEditing_GetNavigationEdit(DAB_Node* ownerApplet) override
+    {
+        return SGX_ChatScene::ChatScene_GetEditNavigationOf(ownerApplet);
+    }
+    SGS_NavigationEditControlsBase* RoomEditing_MakeEditControls(SGS_NavigationEdit* editLogic) override
+    {
+        return new SGS_NavigationEditControls(editLogic);
+    }
+    bool RoomEditing_GetDropAnswers(DAB_Node* room, SGS_RoomDropAnswers& out) override
+    {
+        return SGD_ChatSceneController::ChatSceneController_GetDropAnswers(room, out);
+    }
+};
+
+AppRoomEditing& AppControllerRoomEditing()
+{
+    static AppRoomEditing editing;
+    return editing;
 }
 } // namespace
 
@@ -231,6 +265,55 @@ private:
     SGB_ApplicationController& m_Owner;
 };
 
+// The camera bridge's state and the web interface's item context as the scene layer reaches them.
+class SGB_ApplicationController::AppWebApplication final : public SGS_WebApplication
+{
+public:
+    explicit AppWebApplication(SGB_ApplicationController& owner) : m_Owner(owner) {}
+
+    int32_t WebApplication_GetArcState() override
+    {
+        SPA_ArcInterface* arc = m_Owner.ApplicationController_GetArcInterface();
+        return arc ? arc->ArcInterface_GetState() : 0;
+    }
+    void WebApplication_SendItemContext(DAB_Node* item, int32_t sceneId, const Text& action) override
+    {
+        if (SPA_WebInterface* bridge = m_Owner.ApplicationController_GetWebInterface())
+            bridge->WebInterface_SendItemContext(item, sceneId, action);
+    }
+
+private:
+    SGB_ApplicationController& m_Owner;
+};
+
+// The web pages of the connection settings and the web layer as the scene layer opens them.
+class SGB_ApplicationController::AppWebPages final : public SGS_WebPages
+{
+public:
+    explicit AppWebPages(SGB_ApplicationController& owner) : m_Owner(owner) {}
+
+    SGS_SceneWebView* WebPages_CreateWebView() override { return NET_CreateWebBrowserCef(); }
+    Text WebPages_GetWebApplicationHost() override
+    {
+        DAB_Node* root = m_Owner.Node_GetRoot();
+        const auto* setting = root ? root->FindNode<DAB_String>(u"connection.webdomain") : nullptr;
+        return setting ? Text(setting->String_GetValue(0)) : Text();
+    }
+    Text WebPages_GetQuizRoomAddress() override { return m_Owner.ApplicationController_GetQuizRoomAddress(); }
+    Text WebPages_GetDjRoomAddress() override { return m_Owner.ApplicationController_GetDjRoomAddress(); }
+    int32_t WebPages_GetDjAutoShowOwner(int32_t unset) override
+    {
+        DAB_DataBase* dataBase = AppControllerDataBase(&m_Owner);
+        DAB_Node* root = dataBase ? dataBase->DataBase_GetRoot() : nullptr;
+        const auto* owner = root ? root->FindNode<DAB_S32>(u"connection.djautoshowowner") : nullptr;
+        return owner ? owner->S32_GetValue(0) : unset;
+    }
+    float WebPages_GetOpenPanelWidth() override { return SGS_MaxiBrowser::MaxiBrowser_GetCoveredWidth(); }
+
+private:
+    SGB_ApplicationController& m_Owner;
+};
+
 SGB_ApplicationController::SGB_ApplicationController()
 {
     if (MOS_CheckFlag && g_ApplicationController)
@@ -254,6 +337,7 @@ SGB_ApplicationController::~SGB_ApplicationController()
         ForgetPublishedServices();
         g_ApplicationController = nullptr;
     }
+    SGS_WebApplication::Role_Remove(m_WebApplication.get());
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
@@ -385,11 +469,6 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
         if (SGA_AssetController* asset = ApplicationController_GetAssetController())
             if (SGA_AssetLoader* loader = asset->AssetController_GetAssetLoader())
                 loader->AssetLoader_ListenToWebHosts(&web->AssetHostSet, web);
-        scenes.sendItemContext = [this](DAB_Node* item, int32_t sceneId, const Text& action)
-        {
-            if (SPA_WebInterface* bridge = ApplicationController_GetWebInterface())
-                bridge->WebInterface_SendItemContext(item, sceneId, action);
-        };
     }
     else
     {
@@ -400,11 +479,8 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
     else
         absent(u"base.arcinterface");
     // The camera state as the scene and chat layers read it: the stored state, and whether it is on.
-    scenes.arcState = [this]
-    {
-        SPA_ArcInterface* arc = ApplicationController_GetArcInterface();
-        return arc ? arc->ArcInterface_GetState() : 0;
-    };
+    if (!m_WebApplication) m_WebApplication = std::make_unique<AppWebApplication>(*this);
+    SGS_WebApplication::Role_Install(m_WebApplication.get());
     SGC_GetChatServices().cameraStateActive = [this]
     {
         SPA_ArcInterface* arc = ApplicationController_GetArcInterface();
@@ -520,11 +596,10 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
         if (SGA_AssetController* asset = ApplicationController_GetAssetController())
             if (SGA_AssetLoader* loader = asset->AssetController_GetAssetLoader())
                 loader->AssetLoader_ListenToWebHosts(nullptr, nullptr);
-        SGS_GetSceneServices().sendItemContext = nullptr;
         APP_GetServices().clientKey = nullptr;
     }
     if (SPA_ArcInterface* arc = ApplicationController_GetArcInterface()) arc->ArcInterface_Stop();
-    SGS_GetSceneServices().arcState = nullptr;
+    SGS_WebApplication::Role_Remove(m_WebApplication.get());
     SGC_GetChatServices().cameraStateActive = nullptr;
     if (SGA_AssetController* asset = ApplicationController_GetAssetController())
         asset->AssetController_Shutdown();
@@ -608,42 +683,34 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
     scenes.inputSniperCancel = web ? &web->InputSniperCancel : nullptr;
     scenes.petPartyRequestAutoAim = web ? &web->PetPartyRequestAutoAim : nullptr;
     if (!m_PresenceView) m_PresenceView = std::make_unique<AppPresenceView>(*this);
+    if (!m_WebPages) m_WebPages = std::make_unique<AppWebPages>(*this);
     if (!publish)
     {
         SGS_PresenceView::Role_Remove(m_PresenceView.get());
+        SGS_RoomEditing::Role_Remove(&AppControllerRoomEditing());
+        SGS_WebPages::Role_Remove(m_WebPages.get());
         scenes.renderer = nullptr;
         scenes.sceneController = nullptr;
         scenes.options = nullptr;
-        scenes.webApplicationHost = nullptr;
-        scenes.createWebView = nullptr;
-        scenes.openPanelWidth = nullptr;
         scenes.setMinimized = nullptr;
         scenes.sceneWindowClass = nullptr;
         scenes.isSwitchOn = nullptr;
         scenes.switchText = nullptr;
         scenes.presenceChatPartner = nullptr;
         scenes.cycleVideoModeLevel = nullptr;
-        scenes.mayEditItem = nullptr;
-        scenes.hasEditPermission = nullptr;
         SGC_GetChatServices().showText = nullptr;
         SGC_GetChatServices().isNoGui = nullptr;
         SGC_GetChatServices().requestTranslation = nullptr;
         SGC_GetChatServices().translationReceived = nullptr;
         SGC_GetChatServices().hasSwitch = nullptr;
         SGC_GetChatServices().playSample = nullptr;
-        scenes.navigationEdit = nullptr;
-        scenes.makeEditControls = nullptr;
-        scenes.roomDropAnswers = nullptr;
-        scenes.quizRoomAddress = nullptr;
-        scenes.djRoomAddress = nullptr;
-        scenes.djAutoShowOwner = nullptr;
         SGC_GetChatServices().localizeUrl = nullptr;
         return;
     }
     SGS_PresenceView::Role_Install(m_PresenceView.get());
+    SGS_RoomEditing::Role_Install(&AppControllerRoomEditing());
+    SGS_WebPages::Role_Install(m_WebPages.get());
     scenes.sceneWindowClass = SGS_Menu::GetStaticClass();
-    scenes.mayEditItem = SGD_ChatSceneController::ChatSceneController_CanMoveItemOf;
-    scenes.hasEditPermission = SGD_ChatSceneController::ChatSceneController_HasEditPermissionOf;
     SGC_GetChatServices().showText = [this](const Text& text, int32_t key)
     {
         SGX_AppletController* applets = ApplicationController_GetAppletController();
@@ -681,10 +748,6 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         APP_Locale->Locale_LocalizeURL(localized, address);
         return localized;
     };
-    scenes.navigationEdit = SGX_ChatScene::ChatScene_GetEditNavigationOf;
-    scenes.makeEditControls = [](SGS_NavigationEdit* logic) -> SGS_NavigationEditControlsBase*
-    { return new SGS_NavigationEditControls(logic); };
-    scenes.roomDropAnswers = SGD_ChatSceneController::ChatSceneController_GetDropAnswers;
     scenes.isSwitchOn = [](int32_t which)
     {
         switch (which)
@@ -740,14 +803,6 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
     scenes.renderer = [this] { return ApplicationController_GetRenderer(); };
     scenes.sceneController = [this] { return ApplicationController_GetSceneController(); };
     scenes.options = [this]() -> DAB_Node* { return ApplicationController_GetOptions(); };
-    scenes.webApplicationHost = [this]() -> MOS_StringT<24, 1>
-    {
-        DAB_Node* root = Node_GetRoot();
-        const auto* setting = root ? root->FindNode<DAB_String>(u"connection.webdomain") : nullptr;
-        return setting ? MOS_StringT<24, 1>(setting->String_GetValue(0)) : MOS_StringT<24, 1>();
-    };
-    scenes.createWebView = []() -> SGS_SceneWebView* { return NET_CreateWebBrowserCef(); };
-    scenes.openPanelWidth = [] { return SGS_MaxiBrowser::MaxiBrowser_GetCoveredWidth(); };
     scenes.setMinimized = [this](int32_t request) { ApplicationController_SetMinimized(request); };
     scenes.presenceChatPartner = [this](SGS_Scene* scene, int32_t& partnerId) -> int32_t
     {
@@ -757,15 +812,6 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         const auto* chat = static_cast<const SGX_PresenceChat*>(applet);
         partnerId = chat->PresenceChat_GetPartnerId();
         return 1;
-    };
-    scenes.quizRoomAddress = [this] { return ApplicationController_GetQuizRoomAddress(); };
-    scenes.djRoomAddress = [this] { return ApplicationController_GetDjRoomAddress(); };
-    scenes.djAutoShowOwner = [this]
-    {
-        DAB_DataBase* dataBase = AppControllerDataBase(this);
-        DAB_Node* root = dataBase ? dataBase->DataBase_GetRoot() : nullptr;
-        const auto* owner = root ? root->FindNode<DAB_S32>(u"connection.djautoshowowner") : nullptr;
-        return owner ? owner->S32_GetValue(0) : SGS_DJBattle::kDefaultAutoShowOwner;
     };
 }
 

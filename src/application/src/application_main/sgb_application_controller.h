@@ -163,6 +163,12 @@ private:
     // The scene layer's view of the presence controller, installed while published.
     class AppPresenceView;
     std::unique_ptr<AppPresenceView> m_PresenceView;
+    // The scene layer's web pages, installed while published.
+    class AppWebPages;
+    std::unique_ptr<AppWebPages> m_WebPages;
+    // The scene layer's view of the web application's bridges, installed from start to shutdown.
+    class AppWebApplication;
+    std::unique_ptr<AppWebApplication> m_WebApplication;
 };
 
 // 1 unless the application is minimized and the platform skips frames then (it never does here).

@@ -23,6 +23,7 @@
 #include "runtime/rtti_heart_beat.h"
 #include "scene/sgs_scene_events.h"
 #include "scene/sgs_scene_services.h"
+#include "scene/sgs_web_application.h"
 #include "support/interface_event_log.h"
 #include "support/test_paths.h"
 #include "ui/observers/sgi_interface_controller.h"
@@ -357,11 +358,11 @@ TEST_F(AppStartTest, TheWebBridgeIsStartedAfterTheSoundAndGivesTheClientKeyAndTh
     ASSERT_TRUE(APP_GetServices().clientKey);
     const std::string key = AppNarrow(APP_GetServices().clientKey(1));
     EXPECT_EQ(key.size() > 34 && key[32] == '-', true) << key;
-    ASSERT_TRUE(SGS_GetSceneServices().sendItemContext);
+    ASSERT_NE(SGS_WebApplication::Role_Get(), nullptr);
     EXPECT_EQ(SGS_GetSceneServices().webInterface, bridge);
     // The pets' item context reaches the bridge's queue once the page is ready.
     bridge->WebInterface_SetFlags(SPA_WebInterface::FLAG_BROWSER_READY);
-    SGS_GetSceneServices().sendItemContext(nullptr, 77, MOS_StringT<24, 1>(u"aim"));
+    SGS_WebApplication::Role_Get()->WebApplication_SendItemContext(nullptr, 77, MOS_StringT<24, 1>(u"aim"));
     EXPECT_EQ(bridge->WebInterface_GetOutgoingCount(), 1);
     bridge->WebInterface_PumpMessagesToSPA();
     bridge->WebInterface_SetFlags(0);
@@ -381,6 +382,6 @@ TEST_F(AppStartTest, TheWebBridgeIsStartedAfterTheSoundAndGivesTheClientKeyAndTh
 
     ASSERT_TRUE(CloseTheWindow(controller));
     EXPECT_EQ(APP_RunPhase(APP_PHASE_END), 1);
-    EXPECT_FALSE(APP_GetServices().clientKey || SGS_GetSceneServices().sendItemContext);
+    EXPECT_FALSE(APP_GetServices().clientKey || SGS_WebApplication::Role_Get());
 }
 } // namespace

@@ -26,6 +26,7 @@
 #include "scene/sgs_room_panels.h"
 #include "scene/sgs_scene_events.h"
 #include "scene/sgs_scene_services.h"
+#include "scene/sgs_web_application.h"
 #include "support/test_paths.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
@@ -313,8 +314,9 @@ TEST_F(AppController, TheBridgeEventsAndTheCameraStateReachTheLowerLayers)
     EXPECT_EQ(scenes.petPartyRequestAutoAim, &web->PetPartyRequestAutoAim);
 
     // A report of the web side reaches the scene layer's and the chat layer's answers.
-    ASSERT_TRUE(scenes.arcState && chat.cameraStateActive);
-    EXPECT_EQ(scenes.arcState(), 0);
+    SGS_WebApplication* webApplication = SGS_WebApplication::Role_Get();
+    ASSERT_TRUE(webApplication && chat.cameraStateActive);
+    EXPECT_EQ(webApplication->WebApplication_GetArcState(), 0);
     EXPECT_EQ(chat.cameraStateActive(), 0);
     const struct
     {
@@ -325,7 +327,7 @@ TEST_F(AppController, TheBridgeEventsAndTheCameraStateReachTheLowerLayers)
     for (const auto& r : reports)
     {
         EXPECT_EQ(web->WebInterface_HandleMessageFromSPA(SPA_WebInterface::P2C_AR_STATE, Text(r.report)), 1);
-        EXPECT_EQ(scenes.arcState(), r.state);
+        EXPECT_EQ(webApplication->WebApplication_GetArcState(), r.state);
         EXPECT_EQ(chat.cameraStateActive(), r.active);
     }
 
@@ -344,7 +346,7 @@ TEST_F(AppController, TheBridgeEventsAndTheCameraStateReachTheLowerLayers)
     EXPECT_EQ(scenes.webInterface, nullptr);
     EXPECT_FALSE(scenes.renderSuspend || scenes.renderResume || scenes.inputSniperCancel ||
                  scenes.petPartyRequestAutoAim);
-    EXPECT_FALSE(scenes.arcState || chat.cameraStateActive);
+    EXPECT_FALSE(SGS_WebApplication::Role_Get() || chat.cameraStateActive);
 }
 
 TEST_F(AppController, WithoutAnInterfaceControllerTheShellHooksStayEmpty)

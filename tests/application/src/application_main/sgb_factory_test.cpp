@@ -825,7 +825,8 @@ TEST_F(Factory, WindowsAnswerTheirOnScreenShareDrawOrderFadeAndUnitSize)
         {"SGS_SnapShot", 20, 20, 27, 0.8f, true},
         {"SGS_Notification", 0, 0, 30, 0.8f, true},
         {"SGS_SystemEventBalloon", 0, 0, 30, 0.8f, false},
-        {"SGS_MaxiBrowser", 20, 20, 20, 1.0f, false},
+        // Placed by its geometry on every show: the keeper leaves it alone, as the DJ and quiz panels.
+        {"SGS_MaxiBrowser", 0, 0, 20, 1.0f, false},
         {"SGS_BackGround", 0, 0, 100, 1.0f, false},
         {"SGS_Overlay", 0, 0, 50, 1.0f, false},
         {"SGS_Tarvo", 0, 0, -1, 1.0f, false},
