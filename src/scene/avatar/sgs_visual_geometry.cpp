@@ -62,6 +62,14 @@ void VisualGeoPartCorners(const OBB_Tree& part, MAT_Vector3 out[8])
     out[7] = low + x * 2.0f + z * 2.0f;
 }
 
+// Where the bone puts its part's vertices: the mesh holds them where the skeleton's bind pose has
+// them, so the bone's world is composed with the inverse of its bind world, as the renderer skins them.
+MAT_CoordinateSystem VisualGeoBoneSkin(const KIN_Node& node)
+{
+    return node.m_Static ? node.m_World.CoordinateSystem_Multiply(node.m_Static->Node_GetInverseBindWorld())
+                         : node.m_World;
+}
+
 // The node of the part's bone in the skeleton, cached on the part while the skeleton data stays;
 // -1 when the skeleton has no such bone.
 int32_t VisualGeoPartBone(OBB_Tree& part, KIN_Tree* skeleton)
@@ -203,7 +211,7 @@ GEO_Box SGS_Visual::Visual_GetBoundingBox(int32_t index)
             if (part.Tree_GetTriangleCount() <= 0) continue;
             const int32_t bone = VisualGeoPartBone(part, skeleton);
             if (bone < 0) continue;
-            const MAT_CoordinateSystem& matrix = skeleton->Tree_GetNode(bone).m_World;
+            const MAT_CoordinateSystem matrix = VisualGeoBoneSkin(skeleton->Tree_GetNode(bone));
             MAT_Vector3 corners[8];
             VisualGeoPartCorners(part, corners);
             for (MAT_Vector3& c : corners) posed.Box_ExtendByPoint(matrix.CoordinateSystem_Transform(c));
@@ -273,11 +281,12 @@ void SGS_Visual::Visual_GetRenderArea(REN_RenderArea& out, int32_t index, int32_
                 OBB_Tree& part = collision->Mesh_GetTree(p);
                 if (part.Tree_GetTriangleCount() <= 0) continue;
                 const int32_t bone = skeleton ? VisualGeoPartBone(part, skeleton) : -1;
+                const MAT_CoordinateSystem skin =
+                    bone >= 0 ? VisualGeoBoneSkin(skeleton->Tree_GetNode(bone)) : MAT_CoordinateSystem::GetStaticIdentity();
                 MAT_Vector3 corners[8];
                 VisualGeoPartCorners(part, corners);
                 for (MAT_Vector3& c : corners)
-                    box.Box_ExtendByPoint(bone >= 0 ? skeleton->Tree_GetNode(bone).m_World.CoordinateSystem_Transform(c)
-                                                    : c);
+                    box.Box_ExtendByPoint(bone >= 0 ? skin.CoordinateSystem_Transform(c) : c);
             }
             if (!VisualGeoIsEmpty(box))
             {
@@ -294,12 +303,13 @@ void SGS_Visual::Visual_GetRenderArea(REN_RenderArea& out, int32_t index, int32_
                 OBB_Tree& part = collision->Mesh_GetTree(p);
                 if (part.Tree_GetTriangleCount() <= 0) continue;
                 const int32_t bone = skeleton ? VisualGeoPartBone(part, skeleton) : -1;
+                const MAT_CoordinateSystem skin =
+                    bone >= 0 ? VisualGeoBoneSkin(skeleton->Tree_GetNode(bone)) : MAT_CoordinateSystem::GetStaticIdentity();
                 const MAT_Vector3* vertices = part.Tree_GetVertices();
                 points.resize(size_t(part.Tree_GetVertexCount()));
                 for (size_t v = 0; v < points.size(); ++v)
                     points[v] = VisualGeoToClip(
-                        clip, bone >= 0 ? skeleton->Tree_GetNode(bone).m_World.CoordinateSystem_Transform(vertices[v])
-                                        : vertices[v]);
+                        clip, bone >= 0 ? skin.CoordinateSystem_Transform(vertices[v]) : vertices[v]);
                 int32_t lastMaterial = -1;
                 bool drawn = false;
                 for (int32_t t = 0; t < part.Tree_GetTriangleCount(); ++t)
@@ -540,7 +550,8 @@ int32_t SGS_Visual::Visual_PickRay(const GEO_Ray& ray, PickHit& hit, CON_Array1D
             if (part.Tree_GetTriangleCount() <= 0) continue;
             const int32_t bone = VisualGeoPartBone(part, skeleton);
             if (bone < 0) continue;
-            const PickInverse& placed = placementOf(size_t(p), &skeleton->Tree_GetNode(bone).m_World, &part);
+            const MAT_CoordinateSystem skin = VisualGeoBoneSkin(skeleton->Tree_GetNode(bone));
+            const PickInverse& placed = placementOf(size_t(p), &skin, &part);
             // A ray that passes well clear of the part's root box crosses none of its triangles.
             if (placed.sphere && VisualGeoLineMissesSphere(ray, placed.centre, placed.radius)) continue;
             testPart(part, placed.placement, toLocal(placed.inverse));

@@ -199,11 +199,12 @@ TEST_F(VisualGeometry, StaticBoxOncePerMoveAnimatedBoxOncePerStepFromTheBones)
     GeoQuad(v, t, -1.0f, 1.0f, -0.5f, 0.5f, 0.0f, 0);
     GeoQuad(v, t, -1.0f, 1.0f, -0.5f, 0.5f, 2.0f, 0);
     Serve("slab", {{"m.msh", GeoMesh(v, t, {{"stone", ""}})}});
-    // Two parts on bones "a" (at the origin) and "b" (1 up); "none" is not in the skeleton.
+    // Two parts on bones "a" (at the origin) and "b" (1 up), each where its bone stands in the bind
+    // pose; "none" is not in the skeleton.
     std::vector<GeoVertex> bv;
     std::vector<GeoTriangle> bt;
     GeoQuad(bv, bt, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0, true, 0);
-    GeoQuad(bv, bt, 0.0f, 2.0f, 0.0f, 1.0f, 0.0f, 0, true, 1);
+    GeoQuad(bv, bt, 0.0f, 2.0f, 0.0f, 1.0f, 1.0f, 0, true, 1);
     Serve("boned", {{"m.msh", GeoMesh(bv, bt, {{"stone", ""}}, {"a", "b"})},
                     {"m.brb", GeoSkeleton({{"a", {0.0f, 0.0f, 0.0f}}, {"b", {0.0f, 0.0f, 1.0f}}})}});
     Serve("lost", {{"m.msh", GeoMesh(bv, bt, {{"stone", ""}}, {"x", "y"})},
@@ -231,7 +232,8 @@ TEST_F(VisualGeometry, StaticBoxOncePerMoveAnimatedBoxOncePerStepFromTheBones)
     EXPECT_FALSE(slab->Visual_GetFlags() & SGS_Visual::VF_STATIC_BOX_VALID);
     GeoNear(slab->Visual_GetBoundingBox(0).minimum, {4.0f, 0.5f, 1.0f});
 
-    // The animated box: parts through their bones' world matrices, then the visual's placement.
+    // The animated box: parts through their bones' moves from the bind pose, then the visual's
+    // placement.
     box = boned->Visual_GetBoundingBox(1);
     GeoNear(box.minimum, {0.0f, 3.0f, 0.0f}, 1e-3f);
     GeoNear(box.maximum, {2.0f, 4.0f, 1.0f}, 1e-3f);
@@ -373,19 +375,20 @@ TEST_F(VisualPick, APartFadedBelowTwoOf255IsSkipped)
 
 TEST_F(VisualPick, SkinnedPartsThroughTheirBonesAndPsChildrenThroughTheParent)
 {
-    // Part "a" lies at z 0 of its bone, part "b" at z 0 of its bone one above.
+    // The mesh holds its parts where the bind pose has them, as they are drawn: part "a" at its bone
+    // at z 0, part "b" at its bone one above.
     std::vector<GeoVertex> v;
     std::vector<GeoTriangle> t;
     GeoQuad(v, t, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0, true, 0);
-    GeoQuad(v, t, 2.0f, 3.0f, 0.0f, 1.0f, 0.0f, 0, true, 1);
+    GeoQuad(v, t, 2.0f, 3.0f, 0.0f, 1.0f, 1.0f, 0, true, 1);
     const std::string skeleton = GeoSkeleton({{"a", {0.0f, 0.0f, 0.0f}}, {"b", {0.0f, 0.0f, 1.0f}}});
     Serve("body", {{"m.msh", GeoMesh(v, t, {{"skin", ""}}, {"a", "b"})},
                    {"m.brb", skeleton},
                    {"m.slt", VisualSlot(0, "wear", "ps", "0, 0, 0") + VisualSlot(1, "hand", "rc", "0, 0, 0")}});
-    // A worn part with no skeleton of its own: its one part hangs on "b".
+    // A worn part with no skeleton of its own: its one part hangs on "b", half a unit above it.
     std::vector<GeoVertex> wv;
     std::vector<GeoTriangle> wt;
-    GeoQuad(wv, wt, 4.0f, 5.0f, 0.0f, 1.0f, 0.5f, 0, true, 0);
+    GeoQuad(wv, wt, 4.0f, 5.0f, 0.0f, 1.0f, 1.5f, 0, true, 0);
     Serve("sleeve", {{"m.msh", GeoMesh(wv, wt, {{"cloth", ""}}, {"b"})}});
 
     const MAT_Vector3 at{1.0f, 2.0f, 3.0f};
@@ -410,7 +413,7 @@ TEST_F(VisualPick, SkinnedPartsThroughTheirBonesAndPsChildrenThroughTheParent)
     // A part whose bone is not in the skeleton is skipped; unchained the sleeve has no skeleton and
     // takes its own space.
     ASSERT_EQ(Pick(sleeve, GeoDown(54.5f, 50.5f, 60.0f), hit), 1);
-    GeoNear(hit.point, {54.5f, 50.5f, 50.5f});
+    GeoNear(hit.point, {54.5f, 50.5f, 51.5f});
 
     // Chained in mode "ps": the parent's skeleton and placement.
     sleeve->Visual_GetGraph()->VisualGraph_ChainTo(body->Visual_GetGraph(), 0);
@@ -420,7 +423,7 @@ TEST_F(VisualPick, SkinnedPartsThroughTheirBonesAndPsChildrenThroughTheParent)
     held->Visual_GetGraph()->VisualGraph_ChainTo(body->Visual_GetGraph(), 1);
     held->Body_SetPosition({50.0f, 50.0f, 50.0f}, 0);
     ASSERT_EQ(Pick(held, GeoDown(54.5f, 50.5f, 60.0f), hit), 1);
-    GeoNear(hit.point, {54.5f, 50.5f, 50.5f});
+    GeoNear(hit.point, {54.5f, 50.5f, 51.5f});
 }
 
 TEST_F(VisualPick, TiesKeepTheFirstPartAndTheFirstVisual)
@@ -568,8 +571,10 @@ TEST_F(VisualPick, RandomRaysAgreeWithBruteForceOverAllTriangles)
 
 TEST_F(VisualPick, RandomRaysThroughTurnedBonesOfAScaledMovingBodyAgreeWithBruteForce)
 {
-    // A heap of triangles on each of two bones, in the bone's space; the body scaled by 1.6, the
-    // bones turned; rays aimed at and just around the heaps, before and after a bone and the body move.
+    // A heap of triangles on each of two bones, around the bone where the bind pose has it (bone "b"
+    // 1 up); the body scaled by 1.6, the bones turned; rays aimed at and just around the heaps,
+    // before and after a bone and the body move.
+    const MAT_Vector3 bind[2] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
     std::mt19937 random(58);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     std::vector<GeoVertex> v;
@@ -579,7 +584,8 @@ TEST_F(VisualPick, RandomRaysThroughTurnedBonesOfAScaledMovingBodyAgreeWithBrute
         {
             const MAT_Vector3 c{unit(random) * 0.5f, unit(random) * 0.5f, 0.5f + unit(random) * 0.5f};
             const int n = int(v.size());
-            for (int k = 0; k < 3; ++k) v.push_back({c + MAT_Vector3{unit(random), unit(random), unit(random)} * 0.3f, bone});
+            for (int k = 0; k < 3; ++k)
+                v.push_back({bind[bone] + c + MAT_Vector3{unit(random), unit(random), unit(random)} * 0.3f, bone});
             t.push_back({n, n + 1, n + 2, 0});
         }
     Serve("limbs", {{"m.msh", GeoMesh(v, t, {{"stone", ""}}, {"a", "b"})},
@@ -622,11 +628,12 @@ TEST_F(VisualPick, RandomRaysThroughTurnedBonesOfAScaledMovingBodyAgreeWithBrute
                                 .CoordinateSystem_Transform({0.0f, 0.0f, 0.5f});
         for (const GeoTriangle& tri : t)
         {
-            const MAT_CoordinateSystem P =
-                world.CoordinateSystem_Multiply(bones->Tree_GetNode(v[size_t(tri.a)].bone).m_World);
-            triangles.push_back({P.CoordinateSystem_Transform(v[size_t(tri.a)].p),
-                                 P.CoordinateSystem_Transform(v[size_t(tri.b)].p),
-                                 P.CoordinateSystem_Transform(v[size_t(tri.c)].p)});
+            // A bone carries its heap from where the bind pose put it.
+            const int bone = v[size_t(tri.a)].bone;
+            const MAT_CoordinateSystem P = world.CoordinateSystem_Multiply(bones->Tree_GetNode(bone).m_World);
+            triangles.push_back({P.CoordinateSystem_Transform(v[size_t(tri.a)].p - bind[bone]),
+                                 P.CoordinateSystem_Transform(v[size_t(tri.b)].p - bind[bone]),
+                                 P.CoordinateSystem_Transform(v[size_t(tri.c)].p - bind[bone])});
         }
         int hits = 0, agreed = 0;
         for (int i = 0; i < 300; ++i)
