@@ -470,7 +470,7 @@ TEST(WorldAlone, TheResidentsAreAlicesBuddiesAndAnswerWhispersAndPrivateChats)
          {Observe{"obss rowan", "obss name=rowan rc=ok"},
           Observe{"obss nobody", "obss name=nobody rc=not_found"},
           Observe{"visi 18",
-                  "visu id=18 atn=worldling slots= face=worldface-02;e;Head;b;0;cr;40;cg;200;cb;230;ca;255"}})
+                  "visu id=18 atn=am0001-00-male-00 slots= face=worldface-02;e;Head;b;0;cr;224;cg;172;cb;138;ca;255"}})
     {
         SCOPED_TRACE(row.line);
         ASSERT_TRUE(presence.SendLine(row.line));
