@@ -29,6 +29,7 @@
 #include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
+#include "support/scene_host_stand_ins.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,7 +74,7 @@ public:
         if (!m_Scenes) return;
         m_Scenes->Node_ChildAttach(m_Factory.Node_Create(u"dab_node", u"scenes", 0));
         m_Scenes->SceneController_Start();
-        SGS_GetSceneServices().sceneController = [this] { return m_Scenes; };
+        TST_GetSceneHost().sceneController = [this] { return m_Scenes; };
 
         DAB_Node* made = m_Factory.Node_Create(u"SGX_AppletController", u"appletcontroller", 0);
         if (!RTTI_IsKindOf(made, SGX_AppletController::GetStaticClass())) return;
@@ -104,7 +105,7 @@ public:
             m_Factory.Factory_GarbageCollect();
             DeleteNode(m_Applets);
         }
-        SGS_GetSceneServices().sceneController = nullptr;
+        TST_GetSceneHost().sceneController = nullptr;
         DeleteNode(m_Scenes);
         m_Factory.Factory_GarbageCollect();
     }

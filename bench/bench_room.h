@@ -26,6 +26,7 @@
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
 #include "support/given_asset_visual.h"
+#include "support/scene_host_stand_ins.h"
 #include "window/vis_viewport.h"
 
 #include <SDL2/SDL.h>
@@ -220,6 +221,7 @@ struct BenchRoomWorld
             factory.Factory_GarbageCollect();
         }
         SGS_GetSceneServices() = SGS_SceneServices{};
+        TST_ClearSceneHostStandIns();
         if (glue)
         {
             DAB_Node* node = glue;
@@ -251,12 +253,12 @@ struct BenchRoomWorld
             return false;
         }
         SGS_SceneServices& services = SGS_GetSceneServices();
-        services.renderer = [this] { return glue; };
+        TST_GetSceneHost().renderer = [this] { return glue; };
         services.webInterface = glue;
         services.renderSuspend = &renderSuspend;
         services.renderResume = &renderResume;
-        services.clock = [] { return 0.0; };
-        services.sleep = [](uint32_t) {};
+        TST_GetSceneClock().clock = [] { return 0.0; };
+        TST_GetSceneClock().sleep = [](uint32_t) {};
         glue->Renderer_Start();
         return true;
     }

@@ -20,6 +20,7 @@
 #include "window/vis_app_window.h"
 #include "window/vis_viewport.h"
 #include "windows/sgs_menu.h"
+#include "support/scene_host_stand_ins.h"
 
 #include <unistd.h>
 
@@ -56,9 +57,9 @@ public:
         SGS_SceneServices& services = SGS_GetSceneServices();
         services.dataBase = &m_DataBase;
         m_Glue = static_cast<SGS_Renderer*>(m_Factory.Node_Create(u"sgs_renderer", u"renderer", 0));
-        services.renderer = [this] { return m_Glue; };
-        services.clock = [] { return 0.0; };
-        services.sleep = [](uint32_t) {};
+        TST_GetSceneHost().renderer = [this] { return m_Glue; };
+        TST_GetSceneClock().clock = [] { return 0.0; };
+        TST_GetSceneClock().sleep = [](uint32_t) {};
         services.sceneWindowClass = SGS_Menu::GetStaticClass();
         m_Glue->Renderer_Start();
         int32_t code = 0;
@@ -78,6 +79,7 @@ public:
         USI_File::DeleteLoadedFiles();
         m_Ui->GarbageCollect();
         SGS_GetSceneServices() = SGS_SceneServices{};
+        TST_ClearSceneHostStandIns();
         DeleteNode(m_Glue);
         m_Renderer.reset();
         delete m_Manager;

@@ -30,6 +30,7 @@
 #include "ui/usi_file.h"
 #include "ui/usi_handler.h"
 #include "ui/usi_node_window.h"
+#include "support/scene_host_stand_ins.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -118,8 +119,8 @@ public:
         screen->Screen_SetCanvas(1, 1, {0, 0, 1280, 720}, {0, 0, 1280, 720}, 32, 0.0f, 1.0f);
         SGS_SceneServices& services = SGS_GetSceneServices();
         services.dataBase = &m_DataBase;
-        services.clock = [] { return 0.0; };
-        services.sleep = [](uint32_t) {};
+        TST_GetSceneClock().clock = [] { return 0.0; };
+        TST_GetSceneClock().sleep = [](uint32_t) {};
         if (!m_Ready) return;
 
         int32_t code = 0;
@@ -216,6 +217,7 @@ public:
         m_Ui->GarbageCollect();
         SGP_GetPresenceServices() = SGP_PresenceServices{};
         SGS_GetSceneServices() = SGS_SceneServices{};
+        TST_ClearSceneHostStandIns();
         m_Ui.reset();
         MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
         DOB_Screen::Screen_GetInstance()->Screen_RemoveAllCanvases();

@@ -9,6 +9,8 @@
 
 #include "data/dab_value.h"
 #include "scene/navigation/sgs_navigation_edit.h"
+#include "support/room_editing_stand_in.h"
+#include "support/scene_host_stand_ins.h"
 
 #include <benchmark/benchmark.h>
 
@@ -131,9 +133,8 @@ struct EditWorld : BenchRoomWorld
             option->S32_SetValue(std::u16string(name) == u"snaptoitem" ? 1 : 0, 0);
             options->Node_ChildAttach(option);
         }
-        SGS_SceneServices& services = SGS_GetSceneServices();
-        services.options = [this] { return options; };
-        services.hasEditPermission = [](DAB_Node*) { return 1; };
+        TST_GetSceneHost().options = [this] { return options; };
+        editing.hasEditPermission = [](DAB_Node*) { return 1; };
         scene->Scene_SetRoomController(room);
         scene->Scene_SetEditMode(1);
         edit = scene->CreateMember<SGS_NavigationEdit>(u"navigationedit", nullptr, 0);
@@ -272,6 +273,7 @@ struct EditWorld : BenchRoomWorld
     SGA_Visual* items[8] = {};
     DAB_Node* room = nullptr;
     DAB_Node* options = nullptr;
+    TST_RoomEditing editing;
     SGS_NavigationEdit* edit = nullptr;
     BenchVisual* dragged = nullptr;
     MAT_Matrix3 startRotation = MAT_Matrix3::GetStaticIdentity();

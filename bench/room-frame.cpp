@@ -28,11 +28,14 @@
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace port::gpu;
@@ -494,7 +497,9 @@ public:
         {
             const std::u16string name = RoomName("item", i), asset = RoomName("item-", i % kItemKinds);
             SGS_Visual* v = MakeVisual(name.c_str());
-            v->Visual_SetData(MakeItem(name.c_str(), u"obstacle", asset.c_str(), 1000 + i), 1, 0);
+            // Plain items (an obstacle item is hidden outside the room's edit mode, and the peer draws
+            // every item).
+            v->Visual_SetData(MakeItem(name.c_str(), u"item", asset.c_str(), 1000 + i), 1, 0);
             v->Body_SetPosition(RoomItemAt(i), 0);
             if (i < kItemKinds && !LoadFor(v)) return false;
         }
@@ -821,7 +826,7 @@ MAT_CoordinateSystem RoomPeerWalker(int i, float time)
 // With scenePassOnly the frame ends after the scene's pass (the floor, items and avatars, then a
 // wait for the rasteriser): the least that drawing this room takes here, without composition and
 // present.
-void PeerRoomFrames(benchmark::State& state, bool scenePassOnly)
+void PeerRoomFrames(benchmark::State& state, bool scenePassOnly, double pacedSeconds = 0.0)
 {
     GlPeerContext context(kWidth, kHeight, true);
     GlFramePack pack;
@@ -996,6 +1001,30 @@ void PeerRoomFrames(benchmark::State& state, bool scenePassOnly)
         PIG_SaveBitmapToFile(MOS_FileName((std::string(picture) + ".peer.png").c_str()), shot, 1,
                              MOS_StringTemp(u".png"), 0);
     }
+    if (pacedSeconds > 0.0)
+    {
+        // As a program drawing at 60 frames a second does: a frame, then a sleep to the next tick.
+        using Clock = std::chrono::steady_clock;
+        timespec before{}, after{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
+        const Clock::time_point start = Clock::now();
+        Clock::time_point next = start;
+        int64_t drawn = 0;
+        for (auto _ : state)
+            while (Clock::now() - start < std::chrono::duration<double>(pacedSeconds))
+            {
+                frame();
+                ++drawn;
+                next += std::chrono::microseconds(16667);
+                std::this_thread::sleep_until(next);
+            }
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
+        state.counters["cpu_seconds"] =
+            double(after.tv_sec - before.tv_sec) + 1e-9 * double(after.tv_nsec - before.tv_nsec);
+        state.counters["seconds"] = std::chrono::duration<double>(Clock::now() - start).count();
+        state.counters["frames"] = double(drawn);
+        return;
+    }
     {
         GlFrameCpu cpu(state);
         for (auto _ : state) frame();
@@ -1014,6 +1043,12 @@ void PeerRoomScenePass(benchmark::State& state)
     PeerRoomFrames(state, true);
 }
 
+// The peer of the idle benchmark: the frame drawn at 60 a second for the seconds given.
+void PeerRoomPaced(benchmark::State& state, double seconds)
+{
+    PeerRoomFrames(state, false, seconds);
+}
+
 } // namespace
 
 // Wall time: the software rasteriser draws on its own threads; both sides finish every frame.
@@ -1026,5 +1061,11 @@ BENCHMARK(OursRoom)->Name("ours:frame_room")->Unit(benchmark::kMillisecond)->Use
 
 int main(int argc, char** argv)
 {
+    // TARVO_ROOM_FRAME_PACED_SECONDS adds the paced peer that the idle benchmark measures.
+    if (const char* paced = std::getenv("TARVO_ROOM_FRAME_PACED_SECONDS"); paced && std::atof(paced) > 0.0)
+        benchmark::RegisterBenchmark("paced:frame_room_peer", PeerRoomPaced, std::atof(paced))
+            ->Iterations(1)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
     return GlFrameMain(argc, argv);
 }

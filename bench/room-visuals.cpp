@@ -13,6 +13,7 @@
 #include "scene/avatar/sgs_visual.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
+#include "support/scene_host_stand_ins.h"
 
 #include <benchmark/benchmark.h>
 
@@ -96,6 +97,7 @@ struct RoomVisualsWorld
         factory.Factory_DeleteNode(&node, 0, 1);
         factory.Factory_GarbageCollect();
         SGS_GetSceneServices() = SGS_SceneServices{};
+        TST_ClearSceneHostStandIns();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }

@@ -13,6 +13,7 @@
 // Our side needs the body dynamics; without them only the peer runs.
 #if __has_include("scene/ady_body.h")
 #include "scene/ady_body.h"
+#include "support/scene_host_stand_ins.h"
 #define SCENE_STEP_HAS_DYNAMICS 1
 #endif
 
@@ -256,6 +257,7 @@ struct SceneStepWorld
         factory.Factory_DeleteNode(&node, 0, 1);
         factory.Factory_GarbageCollect();
         SGS_GetSceneServices() = SGS_SceneServices{};
+        TST_ClearSceneHostStandIns();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }

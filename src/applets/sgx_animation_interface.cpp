@@ -162,10 +162,9 @@ void SGX_AnimationInterface::AnimationInterface_StartAnimation(int32_t animation
             Text line(u"specified animation instance not found. id = ");
             line += Text(animationId);
             RTTI_Class* record = GetStaticClass();
-            if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
-                record->Class_Log(RTTI_Class::LOG_WARN,
-                                  "SGX_AnimationInterface::AnimationInterface_StartAnimation",
-                                  MOS_StringTemp(line));
+            record->Class_LogIfEnabled(RTTI_Class::LOG_WARN,
+                                       "SGX_AnimationInterface::AnimationInterface_StartAnimation",
+                                       MOS_StringTemp(line));
             return;
         }
         // A template id of 0 or below is not tied to an avatar template, as the status has it.

@@ -20,7 +20,8 @@
 #include "scene/sgs_camera.h"
 #include "scene/sgs_grid.h"
 #include "scene/sgs_scene_controller.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_host.h"
+#include "scene/sgs_scene_switches.h"
 #include "scene/sgs_scene_window.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
@@ -44,8 +45,7 @@ constexpr int32_t kAppletLabelChannel = 3;
 
 SGS_SceneController* AppletSceneController()
 {
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    return services.sceneController ? services.sceneController() : nullptr;
+    return SGS_SceneHost::SceneHost_SceneController();
 }
 
 SPA_ArcInterface* AppletArcInterface()
@@ -68,9 +68,7 @@ SGA_AssetLoader* AppletAssetLoader()
 
 void AppletWarn(const char* method, const char16_t* text)
 {
-    RTTI_Class* record = SGX_Applet::GetStaticClass();
-    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
-        record->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(text));
+    SGX_Applet::GetStaticClass()->Class_Warn(method, MOS_StringTemp(text));
 }
 
 bool AppletFinite(float v)
@@ -927,8 +925,7 @@ void SGX_Applet::Applet_OnVideoModeTick(const EVS_RecordT<>&)
 
 void SGX_Applet::Applet_StepVideoMode()
 {
-    const auto& isSwitchOn = SGS_GetSceneServices().isSwitchOn;
-    const bool on = isSwitchOn && isSwitchOn(SGS_SceneServices::SWITCH_VIDEO_MODE);
+    const bool on = SGS_SceneSwitches::SceneSwitches_On(SGS_SceneSwitches::SWITCH_VIDEO_MODE);
     if (((m_AppletFlags & FLAG_VIDEO_MODE) != 0) != on) m_AppletFlags ^= FLAG_VIDEO_MODE;
     SGS_CameraNavigation* navigation = m_Navigations[0].Get();
     if (!navigation) return;

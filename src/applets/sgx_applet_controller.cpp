@@ -1,6 +1,7 @@
 #include "applets/sgx_applet_controller.h"
 
 #include "applets/root/sgx_tarvo.h"
+#include "applets/service/sgx_back_ground.h"
 #include "applets/sgx_applet.h"
 #include "applets/sgx_applet_services.h"
 #include "applets/sgx_auto_screen_shot.h"
@@ -12,7 +13,9 @@
 #include "data/dab_factory.h"
 #include "presence/sgd_options.h"
 #include "presence/sgp_presence_services.h"
+#include "scene/sgs_scene_applets.h"
 #include "scene/sgs_scene_controller.h"
+#include "scene/sgs_scene_host.h"
 #include "scene/sgs_scene_services.h"
 
 #include "window/vis_app_window.h"
@@ -21,6 +24,38 @@
 #include <cstring>
 
 RTTI_DEFINE_CLASS(SGX_AppletController, "SGX_AppletController", DAB_Node)
+
+// The background applet, the private chats' partners and the root applet's scene offset as the
+// scene layer reaches them.
+class SGX_AppletController::SceneApplets final : public SGS_SceneApplets
+{
+public:
+    explicit SceneApplets(SGX_AppletController& owner) : m_Owner(owner) {}
+
+    SGS_SceneBackgroundApplet* SceneApplets_GetBackgroundApplet() override
+    {
+        return SGX_BackGround::BackGround_GetInstance();
+    }
+    int32_t SceneApplets_GetPresenceChatPartner(SGS_Scene* scene, int32_t& partnerId) override
+    {
+        SGX_Applet* applet = m_Owner.AppletController_GetAppletByScene(scene);
+        if (!RTTI_IsKindOf(applet, SGX_PresenceChat::GetStaticClass())) return 0;
+        partnerId = static_cast<const SGX_PresenceChat*>(applet)->PresenceChat_GetPartnerId();
+        return 1;
+    }
+    void SceneApplets_SetRootSceneOffset(const MAT_Vector2& offset) override
+    {
+        if (SGX_Tarvo* tarvo = m_Owner.AppletController_GetTarvoApplet()) tarvo->Tarvo_ShiftAppletScenes(offset);
+    }
+    EVS_EventT<SGS_Scene*>* SceneApplets_GetAppletSceneGetsDeleted(RTTI_Node*& sender) override
+    {
+        sender = &m_Owner;
+        return &m_Owner.AppletSceneGetsDeleted;
+    }
+
+private:
+    SGX_AppletController& m_Owner;
+};
 
 DAB_Text SGX_GetAppletKey(const MOS_StringTemp& className)
 {
@@ -103,17 +138,13 @@ SGX_AppletController::~SGX_AppletController()
 void SGX_AppletController::AppletController_Start()
 {
     m_Applets.PathReference_Set(this, u"applets");
+    // Installed before the root applet starts: its background embeds ask for the background applet.
+    if (!m_SceneApplets) m_SceneApplets = std::make_unique<SceneApplets>(*this);
+    SGS_SceneApplets::Role_Install(m_SceneApplets.get());
     SGX_Applet* root = AppletController_GetApplet(u"SGX_Tarvo", u"0");
     if (!RTTI_IsKindOf(root, SGX_Tarvo::GetStaticClass()))
         root = AppletController_AppletCreate(u"SGX_Tarvo", u"0");
     if (RTTI_IsKindOf(root, SGX_Tarvo::GetStaticClass())) static_cast<SGX_Tarvo*>(root)->Tarvo_Start();
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    services.setRootSceneOffset = [this](const MAT_Vector2& offset)
-    {
-        if (SGX_Tarvo* tarvo = AppletController_GetTarvoApplet()) tarvo->Tarvo_ShiftAppletScenes(offset);
-    };
-    services.appletController = this;
-    services.appletSceneGetsDeleted = &AppletSceneGetsDeleted;
     AppletController_PublishToPresenceLayer(1);
     const auto& hasSwitch = SGC_GetChatServices().hasSwitch;
     if (hasSwitch && hasSwitch("-fullscreen"))
@@ -142,14 +173,9 @@ void SGX_AppletController::AppletController_PublishToPresenceLayer(int32_t publi
 
 void SGX_AppletController::AppletController_ClearSceneServices()
 {
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    services.setRootSceneOffset = nullptr;
-    if (services.appletController == this)
-    {
-        services.appletController = nullptr;
-        services.appletSceneGetsDeleted = nullptr;
-        AppletController_PublishToPresenceLayer(0);
-    }
+    if (!m_SceneApplets || SGS_SceneApplets::Role_Get() != m_SceneApplets.get()) return;
+    SGS_SceneApplets::Role_Remove(m_SceneApplets.get());
+    AppletController_PublishToPresenceLayer(0);
 }
 
 void SGX_AppletController::AppletController_End()
@@ -252,8 +278,7 @@ void SGX_AppletController::AppletController_AppletDelete(SGX_Applet* applet)
     DAB_Node* node = applet;
     if (auto* factory = static_cast<DAB_Factory*>(node->Node_GetListOwner()))
         factory->Factory_DeleteNode(&node, 0, 0);
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    if (SGS_SceneController* controller = services.sceneController ? services.sceneController() : nullptr)
+    if (SGS_SceneController* controller = SGS_SceneHost::SceneHost_SceneController())
         controller->SceneController_SceneDelete(scene);
     if (SGD_ChatSceneController* chat = session.Get()) chat->ChatSceneController_Stop();
     NumOfAppletsChanged.Event_Fire(AppletController_GetNumOfApplets());
@@ -343,8 +368,7 @@ int32_t SGX_AppletController::AppletController_GetViewportOrder(const SGX_Applet
 
 int32_t SGX_AppletController::AppletController_IsTopmost()
 {
-    const auto& options = SGS_GetSceneServices().options;
-    DAB_Node* node = options ? options() : nullptr;
+    DAB_Node* node = SGS_SceneHost::SceneHost_Options();
     return RTTI_IsKindOf(node, SGD_Options::GetStaticClass())
                ? static_cast<SGD_Options*>(node)->Options_IsTopmost()
                : 0;

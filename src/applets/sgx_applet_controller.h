@@ -8,6 +8,7 @@
 #include "runtime/evs_event.h"
 
 #include <cstdint>
+#include <memory>
 
 class SGS_Scene;
 class SGX_Applet;
@@ -47,7 +48,7 @@ public:
     void AppletController_Start();
     // Empties the scene hooks, then deletes every remaining applet.
     void AppletController_End();
-    // Empties the scene hooks this controller filled (and its presence hook).
+    // Removes the scene layer's reach of the applets where it is this controller's (and its presence hook).
     void AppletController_ClearSceneServices();
     // Fills (1) or empties (0) the presence client's hook to the first automatic-screenshot applet.
     // At the start.
@@ -143,6 +144,10 @@ public:
 
 private:
     void AppletController_DeleteInOrder(CON_Array1D<SGX_Applet*>& work);
+
+    // The scene layer's reach of the applets, installed from the start to the end.
+    class SceneApplets;
+    std::unique_ptr<SceneApplets> m_SceneApplets;
 
     // The focus relays of one applet each: the receiver learns the sender from the record.
     EVS_HandlerTemplate<SGX_AppletController> m_FocusHandlers[2];

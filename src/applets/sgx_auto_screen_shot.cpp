@@ -3,7 +3,7 @@
 #include "scene/avatar/sgs_user.h"
 #include "scene/sgs_presence_view.h"
 #include "scene/sgs_scene_controller.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_host.h"
 
 #include <string>
 
@@ -121,8 +121,7 @@ void SGX_AutoScreenShot::OnSceneCallsPerSimulation(const EVS_RecordT<>&)
     if (AutoScreenShotOutfitLoading(*avatar)) return;
     m_StepHandler.Handler_DisconnectAll();
     SGS_Scene* scene = Applet_GetScene();
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    SGS_SceneController* controller = services.sceneController ? services.sceneController() : nullptr;
+    SGS_SceneController* controller = SGS_SceneHost::SceneHost_SceneController();
     if (!scene || !controller) return;
     scene->m_CameraZoomFactor = m_Zoom;
     // The whole picture, cropped to what was drawn: two equal corners at the origin (equal corners

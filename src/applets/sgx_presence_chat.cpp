@@ -16,7 +16,7 @@
 #include "scene/ady_body.h"
 #include "scene/avatar/sgs_user.h"
 #include "scene/sgs_renderer.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_host.h"
 #include "window/vis_app_window.h"
 #include "windows/sgs_chat_scene.h"
 
@@ -31,8 +31,7 @@ constexpr float kPlacementTolerance = 9.5367431640625e-07f;
 
 SGS_Renderer* Renderer()
 {
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    return services.renderer ? services.renderer() : nullptr;
+    return SGS_SceneHost::SceneHost_Renderer();
 }
 
 // The process-wide pending set-up requests.
@@ -600,8 +599,7 @@ SGX_PresenceChat::Text SGX_PresenceChat::PresenceChat_TakeSetupData(int32_t user
 
 void SGX_PresenceChat::PresenceChat_Log(int32_t level, const char* method, const Text& text)
 {
-    RTTI_Class* record = GetStaticClass();
-    if (record->Class_IsLogEnabled(level, record)) record->Class_Log(level, method, MOS_StringTemp(text));
+    GetStaticClass()->Class_LogIfEnabled(level, method, MOS_StringTemp(text));
 }
 
 void SGX_PresenceChat::MainMenuApplet_GetEvents(SGS_MainMenuAppletEvents& out)

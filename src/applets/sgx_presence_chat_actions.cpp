@@ -580,17 +580,7 @@ void ShowPoke(SGX_PresenceChat* applet, SGD_Poke* poke)
     if (const DAB_String* text = applet->FindNode<DAB_String>(MOS_StringTemp(u"poketext")))
         if (text->Value_GetCount() > 0) pattern = Text(text->String_GetValue(0));
     const Text message = SGX_FillPlaceholders(pattern, sender->m_DisplayName, poke->m_Text);
-    Text link;
-    const Text segment = NET_NetCode_EncodePathSegment(sender->m_Name);
-    if (!segment.StringMemory_IsEmpty())
-    {
-        SGA_AssetController* assets = SGA_GetAssetServices().assetController;
-        Text website = assets ? assets->AssetController_GetWebsitePath() : Text();
-        if (const auto& localize = SGC_GetChatServices().localizeUrl) website = localize(website);
-        link = website;
-        link += u"users/view/";
-        link += segment;
-    }
+    const Text link = SGC_Chat::Chat_UserProfileLink(sender->m_Name, 1);
     presence->Presence_AddLocalNotification(Text(u"generic-info"), message, link, 0, 0);
 }
 } // namespace

@@ -108,10 +108,9 @@ void SGA_AssetCollection::AssetCollection_DeleteAsset(Asset* asset, int32_t repo
     if (!asset) return;
     if (report)
     {
-        RTTI_Class* cls = GetClass();
-        if (cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, cls))
-            cls->Class_Log(RTTI_Class::LOG_ERROR, "SGA_AssetCollection::AssetCollection_DeleteAsset",
-                           MOS_StringTemp(u"_Asset caused loading error: ") + MOS_StringTemp(asset->m_Name));
+        GetClass()->Class_LogIfEnabled(
+            RTTI_Class::LOG_ERROR, "SGA_AssetCollection::AssetCollection_DeleteAsset",
+            MOS_StringTemp(u"_Asset caused loading error: ") + MOS_StringTemp(asset->m_Name));
     }
     OS_CriticalSectionGuard lock(m_Lock);
     int32_t list = 0;

@@ -220,8 +220,8 @@ SGA_Asset* SGA_AssetController::AssetController_RequestAsset(int32_t kind, const
 {
     if (name.m_Length == 0)
     {
-        if (GetClass()->Class_IsLogEnabled(RTTI_Class::LOG_INFO, GetClass()))
-            GetClass()->Class_Log(RTTI_Class::LOG_INFO, kRequestMethod, MOS_StringTemp(u"no file name given!"));
+        GetClass()->Class_LogIfEnabled(RTTI_Class::LOG_INFO, kRequestMethod,
+                                       MOS_StringTemp(u"no file name given!"));
         return nullptr;
     }
     const Text key = AssetController_MakeKey(name);
@@ -243,9 +243,9 @@ SGA_Asset* SGA_AssetController::AssetController_RequestAsset(int32_t kind, const
         asset = list || !assetKind ? AssetController_CreateAssetByType(kind, key) : nullptr;
         if (!asset)
         {
-            if (GetClass()->Class_IsLogEnabled(RTTI_Class::LOG_INFO, GetClass()))
-                GetClass()->Class_Log(RTTI_Class::LOG_INFO, kRequestMethod,
-                                      MOS_StringTemp(u"asset could not be created") + MOS_StringTemp(key));
+            GetClass()->Class_LogIfEnabled(RTTI_Class::LOG_INFO, kRequestMethod,
+                                           MOS_StringTemp(u"asset could not be created") +
+                                               MOS_StringTemp(key));
             return nullptr;
         }
         list->Node_ChildAttach(asset);
@@ -290,9 +290,9 @@ SGA_Asset* SGA_AssetController::AssetController_CreateAssetByType(int32_t kind, 
 {
     if (kind < 0 || kind > SGA_Asset::KIND_SOUND)
     {
-        if (GetClass()->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, GetClass()))
-            GetClass()->Class_Log(RTTI_Class::LOG_ERROR, "SGA_AssetController::AssetController_CreateAssetByType",
-                                  MOS_StringTemp(u"illegal asset type"));
+        GetClass()->Class_LogIfEnabled(RTTI_Class::LOG_ERROR,
+                                       "SGA_AssetController::AssetController_CreateAssetByType",
+                                       MOS_StringTemp(u"illegal asset type"));
         return nullptr;
     }
     DAB_DataBase* base = SGA_GetAssetServices().dataBase;

@@ -19,8 +19,7 @@ using DataText = MOS_StringT<24, 1>;
 
 void DataLog(int32_t level, const char* method, const DataText& text)
 {
-    RTTI_Class* cls = SGA_AssetData::GetStaticClass();
-    if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, method, text);
+    SGA_AssetData::GetStaticClass()->Class_LogIfEnabled(level, method, text);
 }
 
 // Whether a name extracted from an archive stays inside the folder it was extracted to: not

@@ -52,8 +52,7 @@ bool FileLoaderContainsNoCase(std::u16string_view text, std::u16string_view need
 
 void FileLoaderLog(int32_t level, const char* method, const FileLoaderText& text)
 {
-    RTTI_Class* cls = SGA_AssetFileLoader::GetStaticClass();
-    if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, method, text);
+    SGA_AssetFileLoader::GetStaticClass()->Class_LogIfEnabled(level, method, text);
 }
 
 float FileLoaderNow()

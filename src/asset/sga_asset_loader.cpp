@@ -108,8 +108,7 @@ int32_t LoaderCompressionOf(const LoaderText& extension)
 
 void LoaderLog(int32_t level, const char* method, const LoaderText& text)
 {
-    RTTI_Class* cls = SGA_AssetLoader::GetStaticClass();
-    if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, method, text);
+    SGA_AssetLoader::GetStaticClass()->Class_LogIfEnabled(level, method, text);
 }
 } // namespace
 

@@ -26,8 +26,7 @@ constexpr int32_t kStatesNotStarted = 8; // a remote file's status before its fi
 
 void StatesLog(int32_t level, const char* method, const StatesText& text)
 {
-    RTTI_Class* cls = SGA_AssetLoader::GetStaticClass();
-    if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, method, text);
+    SGA_AssetLoader::GetStaticClass()->Class_LogIfEnabled(level, method, text);
 }
 
 float StatesNow()

@@ -18,8 +18,7 @@ using FileAssetText = MOS_StringT<24, 1>;
 
 void FileAssetLog(int32_t level, const FileAssetText& text)
 {
-    RTTI_Class* cls = SGA_Asset::GetStaticClass();
-    if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, kFileLoadMethod, text);
+    SGA_Asset::GetStaticClass()->Class_LogIfEnabled(level, kFileLoadMethod, text);
 }
 
 // The size limit of plain files from the options node, in bytes.

@@ -121,8 +121,7 @@ SGA_FileUploader::~SGA_FileUploader()
 
 void SGA_FileUploader::Warn(const char* method, const MOS_StringTemp& text)
 {
-    RTTI_Class* record = GetStaticClass();
-    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record)) record->Class_Log(RTTI_Class::LOG_WARN, method, text);
+    GetStaticClass()->Class_Warn(method, text);
 }
 
 Text SGA_FileUploader::FileUploader_GetStorageDomain()
@@ -293,9 +292,9 @@ void SGA_FileUploader::FileUploader_UploadImage(const Text& address, const MOS_F
     if (!UploaderMayCarryKey(address))
     {
         RTTI_Class* record = GetStaticClass();
-        if (record->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, record))
-            record->Class_Log(RTTI_Class::LOG_ERROR, "SGA_FileUploader::FileUploader_UploadImage",
-                              MOS_StringTemp(UploaderJoin(u"upload address is not https: ", OS_LogAddress(address))));
+        record->Class_LogIfEnabled(
+            RTTI_Class::LOG_ERROR, "SGA_FileUploader::FileUploader_UploadImage",
+            MOS_StringTemp(UploaderJoin(u"upload address is not https: ", OS_LogAddress(address))));
         FinishJob(job, false);
         return;
     }

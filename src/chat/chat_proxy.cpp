@@ -31,8 +31,7 @@ enum
 
 void Log(int32_t level, const char* method, const Text& text)
 {
-    RTTI_Class* record = ChatProxy::GetStaticClass();
-    if (record->Class_IsLogEnabled(level, record)) record->Class_Log(level, method, MOS_StringTemp(text));
+    ChatProxy::GetStaticClass()->Class_LogIfEnabled(level, method, MOS_StringTemp(text));
 }
 
 bool SameName(const Text& name, const char* expected)

@@ -5,12 +5,14 @@
 #include "base/mos_string_tokenizer.h"
 #include "base/mos_unicode.h"
 #include "chat/chat_proxy.h"
+#include "chat/sgc_chat_events.h"
 #include "chat/sgc_chat_services.h"
 #include "data/dab_database.h"
 #include "data/dab_factory.h"
 #include "data/dab_value.h"
 #include "data/jsn_json.h"
 #include "files/mos_file.h"
+#include "net/net_net_code.h"
 #include "platform/os_time.h"
 #include "presence/sgd_user.h"
 #include "presence/sgp_presence_controller.h"
@@ -310,7 +312,6 @@ SGC_ChatMessage* SGC_Chat::Chat_UpdateMessage(uint64_t messageId, const Sender& 
     const bool accepted =
         stored == SGC_ChatMessage::MT_PAIR_ANIM_REQUEST && kind == SGC_ChatMessage::MT_PAIR_ANIM_ACCEPTED;
     const bool own = sender.id == ChatOwnUserId();
-    SGC_ChatServices& services = SGC_GetChatServices();
     const auto reinit = [&]
     {
         message->ChatMessage_Init(messageId, sender, receiverId, sceneId, kind, displayText, time, senderRole,
@@ -323,19 +324,19 @@ SGC_ChatMessage* SGC_Chat::Chat_UpdateMessage(uint64_t messageId, const Sender& 
                                              message->m_LinkPictureName, reason, nullptr);
         if (kind == SGC_ChatMessage::MT_PAIR_ANIM_ACCEPTED)
         {
-            if (services.pairAnimationAccepted) services.pairAnimationAccepted(payload);
+            if (SGC_ChatEvents* events = SGC_ChatEvents::Role_Get()) events->ChatEvents_PairAnimationAccepted(payload);
         }
         else if (kind == SGC_ChatMessage::MT_PAIR_ANIM_REJECTED &&
                  !ChatReasonIs(reason, {"timeout", "override", "targetleft", "changedmind"}))
         {
-            if (services.pairAnimationRejected) services.pairAnimationRejected(payload);
+            if (SGC_ChatEvents* events = SGC_ChatEvents::Role_Get()) events->ChatEvents_PairAnimationRejected(payload);
         }
     }
     else
     {
         if (!own && stored == SGC_ChatMessage::MT_PAIR_ANIM_REQUEST &&
-            kind != SGC_ChatMessage::MT_PAIR_ANIM_REQUEST && services.pairAnimationStatusChanged)
-            services.pairAnimationStatusChanged(messageId);
+            kind != SGC_ChatMessage::MT_PAIR_ANIM_REQUEST && SGC_ChatEvents::Role_Get())
+            SGC_ChatEvents::Role_Get()->ChatEvents_PairAnimationStatusChanged(messageId);
         reinit();
         if (kind == SGC_ChatMessage::MT_PAIR_ANIM_REJECTED)
         {
@@ -345,7 +346,8 @@ SGC_ChatMessage* SGC_Chat::Chat_UpdateMessage(uint64_t messageId, const Sender& 
             const bool canceled =
                 own ? ChatReasonIs(reason, {"timeout", "override", "targetleft", "changedmind"})
                     : ChatReasonIs(reason, {"override", "targetleft", "changedmind"});
-            if (canceled && services.pairAnimationCanceled) services.pairAnimationCanceled(payload);
+            SGC_ChatEvents* events = SGC_ChatEvents::Role_Get();
+            if (canceled && events) events->ChatEvents_PairAnimationCanceled(payload);
         }
     }
     message->m_StateFlags |= SGC_ChatMessage::FLAG_CHANGED;
@@ -404,6 +406,27 @@ uint64_t SGC_Chat::Chat_GetParticipantId(int32_t row)
 
 // ---- export ----
 
+Text SGC_Chat::Chat_UserProfilePath(const Text& name)
+{
+    const Text segment = NET_NetCode_EncodePathSegment(name);
+    if (segment.StringMemory_IsEmpty()) return Text();
+    Text path(u"users/view/");
+    path += segment;
+    return path;
+}
+
+Text SGC_Chat::Chat_UserProfileLink(const Text& name, int32_t localized)
+{
+    const Text path = Chat_UserProfilePath(name);
+    if (path.StringMemory_IsEmpty()) return Text();
+    SGA_AssetController* assets = SGA_GetAssetServices().assetController;
+    Text link = assets ? assets->AssetController_GetWebsitePath() : Text();
+    if (localized)
+        if (const auto& localize = SGC_GetChatServices().localizeUrl) link = localize(link);
+    link += path;
+    return link;
+}
+
 Text SGC_Chat::Chat_FormatChatMessage(SGC_ChatMessage* message)
 {
     if (!message) return Text();
@@ -411,10 +434,9 @@ Text SGC_Chat::Chat_FormatChatMessage(SGC_ChatMessage* message)
     if (kind > SGC_ChatMessage::MT_PAIR_ANIM_REJECTED)
     {
         RTTI_Class* record = GetStaticClass();
-        if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
-            record->Class_Log(RTTI_Class::LOG_WARN, "SGC_Chat::Chat_FormatChatMessage",
-                              MOS_StringTemp(Text(u"unhandled message type: ") +=
-                                             Text(std::to_string(int32_t(kind)).c_str())));
+        record->Class_LogIfEnabled(
+            RTTI_Class::LOG_WARN, "SGC_Chat::Chat_FormatChatMessage",
+            MOS_StringTemp(Text(u"unhandled message type: ") += Text(std::to_string(int32_t(kind)).c_str())));
         return Text();
     }
     Text line;
@@ -455,13 +477,17 @@ Text SGC_Chat::Chat_FormatChatMessage(SGC_ChatMessage* message)
         line += message->m_SecondaryText;
         break;
     case SGC_ChatMessage::MT_LINK_USER:
+    {
         line += u" <user link>: ";
         line += message->m_LinkTitle;
-        line += u" -> ";
-        line += website();
-        line += u"users/view/";
-        line += message->m_LinkTitle;
+        const Text link = Chat_UserProfileLink(message->m_LinkTitle, 0);
+        if (!link.StringMemory_IsEmpty())
+        {
+            line += u" -> ";
+            line += link;
+        }
         break;
+    }
     case SGC_ChatMessage::MT_LINK_ITEM:
         line += u" <item link>: ";
         line += message->m_LinkTitle;

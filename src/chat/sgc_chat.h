@@ -69,6 +69,12 @@ public:
     uint64_t Chat_GetParticipantId(int32_t row);
     // The export line of a message ("\r\n" at its end), empty for kinds without a line.
     Text Chat_FormatChatMessage(SGC_ChatMessage* message);
+    // The user's page on the web site: "users/view/" and the name as one encoded path segment;
+    // empty for a name that cannot be one ("", ".", ".." or no valid text).
+    static Text Chat_UserProfilePath(const Text& name);
+    // The page's address after the asset controller's website path (localised for the language
+    // when localized is set); empty as the path is.
+    static Text Chat_UserProfileLink(const Text& name, int32_t localized);
     // Writes every line as UTF-8 through a temporary file renamed over the target: 1 when written;
     // 0 leaves any earlier file as it was.
     int32_t Chat_SaveToFile(const MOS_FileName& fileName);

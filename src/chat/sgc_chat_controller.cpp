@@ -2,8 +2,8 @@
 
 #include "base/mos_string_tokenizer.h"
 #include "chat/sgc_chat.h"
+#include "chat/sgc_chat_events.h"
 #include "chat/sgc_chat_message.h"
-#include "chat/sgc_chat_services.h"
 #include "data/dab_database.h"
 #include "data/dab_factory.h"
 #include "data/dab_value.h"
@@ -60,9 +60,7 @@ constexpr int32_t kKindPicture = 1;
 
 void ChatControllerWarn(const char* method, const char* text)
 {
-    RTTI_Class* record = SGC_ChatController::GetStaticClass();
-    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
-        record->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(MOS_StringT<24, 1>(text)));
+    SGC_ChatController::GetStaticClass()->Class_Warn(method, text);
 }
 } // namespace
 
@@ -247,8 +245,8 @@ void SGC_ChatController::ChatController_PublishToPresenceLayer(int32_t publish)
     };
     presence.pairAnimationRequest = [](uint64_t messageId, int64_t senderId, const Text& senderName, int64_t receiverId)
     {
-        if (const auto& request = SGC_GetChatServices().pairAnimationRequest)
-            request(messageId, senderId, senderName, receiverId, 0);
+        if (SGC_ChatEvents* events = SGC_ChatEvents::Role_Get())
+            events->ChatEvents_PairAnimationRequest(messageId, senderId, senderName, receiverId, 0);
     };
 }
 

@@ -133,9 +133,7 @@ SGC_ChatMessage::~SGC_ChatMessage()
 
 void SGC_ChatMessage::Warn(const char* method, const char* text) const
 {
-    RTTI_Class* record = GetStaticClass();
-    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
-        record->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(Text(text)));
+    GetStaticClass()->Class_Warn(method, MOS_StringTemp(Text(text)));
 }
 
 // ---- chat data ----

@@ -1,6 +1,6 @@
-// What the chat layer needs of the layers above it (the interface controller, windows, applets,
-// the web bridge, the application's switches): each member is filled by its owner at start-up and
-// answers nothing while it is empty. Main thread.
+// What the chat layer needs of the layers above it (windows, applets, the web bridge, the
+// application's switches): each member is filled by its owner at start-up and answers nothing while
+// it is empty. The interface controller's side is reached through SGC_ChatEvents. Main thread.
 #pragma once
 
 #include "base/mos_string.h"
@@ -62,28 +62,6 @@ public:
 
 struct SGC_ChatServices
 {
-    // ---- message updates: the interface controller's pair-animation events ----
-    // Accepted, rejected and canceled carry the JSON payload text; the status change the message id.
-    std::function<void(const MOS_StringT<24, 1>& payload)> pairAnimationAccepted;
-    std::function<void(const MOS_StringT<24, 1>& payload)> pairAnimationRejected;
-    std::function<void(const MOS_StringT<24, 1>& payload)> pairAnimationCanceled;
-    std::function<void(uint64_t messageId)> pairAnimationStatusChanged;
-
-    // The interface controller's pair-animation request of a room line (message id, sender id,
-    // sender name, receiver id, room id).
-    std::function<void(uint64_t messageId, int64_t senderId, const MOS_StringT<24, 1>& senderName,
-                       int64_t receiverId, int64_t roomId)>
-        pairAnimationRequest;
-
-    // The interface controller's refusals of a room entry, each with the room's name.
-    std::function<void(const MOS_StringT<24, 1>& roomName)> roomLocked;
-    std::function<void(const MOS_StringT<24, 1>& roomName)> roomFull;
-    std::function<void(const MOS_StringT<24, 1>& roomName)> officialRoomFull;
-    std::function<void(const MOS_StringT<24, 1>& roomName)> userBanned;
-
-    // The interface controller's GUI events by name, without and with an integer.
-    std::function<void(const MOS_StringTemp& name)> fireEvent;
-    std::function<void(const MOS_StringTemp& name, int32_t value)> fireIntegerEvent;
     // The root applet's text balloon of a room's "show_text" text, keyed by the low 32 bits of
     // the push's transaction id.
     std::function<void(const MOS_StringT<24, 1>& text, int32_t key)> showText;

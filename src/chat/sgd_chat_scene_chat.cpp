@@ -4,8 +4,8 @@
 
 #include "chat/sgc_chat.h"
 #include "chat/sgc_chat_controller.h"
+#include "chat/sgc_chat_events.h"
 #include "chat/sgc_chat_message.h"
-#include "chat/sgc_chat_services.h"
 #include "data/jsn_json.h"
 #include "platform/os_global_events.h"
 #include "presence/sgd_nodes.h"
@@ -213,8 +213,9 @@ void SGD_ChatSceneController::OnEventTextReceive(uint64_t messageId, uint64_t ti
         SplitPairAnimationText(display, number, second);
         PairAnimChatMessageReceived.Event_Fire(messageId, int32_t(stored), senderId, receiverId, number, second);
         if (kind == SGC_ChatMessage::MT_PAIR_ANIM_REQUEST && !own)
-            if (const auto& request = SGC_GetChatServices().pairAnimationRequest)
-                request(messageId, sender->m_Id, sender->m_Name, int64_t(receiverId), int64_t(roomId));
+            if (SGC_ChatEvents* events = SGC_ChatEvents::Role_Get())
+                events->ChatEvents_PairAnimationRequest(messageId, sender->m_Id, sender->m_Name, int64_t(receiverId),
+                                                        int64_t(roomId));
     }
     if (node) node->ChatMessageReceived.Event_Fire();
 }

@@ -2,6 +2,7 @@
 // events, the song and answer limits, and the lock senders.
 #include "chat/sgd_chat_scene_controller.h"
 
+#include "chat/sgc_chat_events.h"
 #include "chat/sgc_chat_services.h"
 #include "presence/sgd_nodes.h"
 #include "presence/sgd_object.h"
@@ -17,12 +18,13 @@ using Text = SGD_ChatSceneController::Text;
 
 void ChatSceneFire(const char16_t* name)
 {
-    if (SGC_GetChatServices().fireEvent) SGC_GetChatServices().fireEvent(MOS_StringTemp(name));
+    if (SGC_ChatEvents* events = SGC_ChatEvents::Role_Get()) events->ChatEvents_FireEvent(MOS_StringTemp(name));
 }
 
 void ChatSceneFireInteger(const char16_t* name, int32_t value)
 {
-    if (SGC_GetChatServices().fireIntegerEvent) SGC_GetChatServices().fireIntegerEvent(MOS_StringTemp(name), value);
+    if (SGC_ChatEvents* events = SGC_ChatEvents::Role_Get())
+        events->ChatEvents_FireIntegerEvent(MOS_StringTemp(name), value);
 }
 
 // A decimal part of a slot name: blanks skipped, a '-' before the digits negates, no digits 0.

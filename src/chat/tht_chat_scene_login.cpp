@@ -1,5 +1,6 @@
 #include "chat/tht_chat_scene_login.h"
 
+#include "chat/sgc_chat_events.h"
 #include "chat/sgc_chat_services.h"
 #include "chat/sgd_chat_scene_controller.h"
 #include "data/jsn_json.h"
@@ -65,9 +66,9 @@ bool OneOfNoCase(const Text& text, std::initializer_list<const char*> words)
     return false;
 }
 
-void Refuse(const std::function<void(const Text&)>& event, const Text& roomName)
+void Refuse(void (SGC_ChatEvents::*report)(const Text&), const Text& roomName)
 {
-    if (event) event(roomName);
+    if (SGC_ChatEvents* events = SGC_ChatEvents::Role_Get()) (events->*report)(roomName);
 }
 } // namespace
 
@@ -228,7 +229,6 @@ int32_t THT_ChatSceneLogin::TryLoginRoom()
     if (!reply.error) return TOKEN_RECEIVED;
 
     const Text& reason = reply.reason;
-    const SGC_ChatServices& services = SGC_GetChatServices();
     THC_LoginAccess access(this, m_Applet->RoomApplet_GetNode(), THC_LoginAccess::Sources{});
     access.m_OpenWindow =
         [this](bool payment, int32_t first, int32_t second, THC_LoginAccess::Sources& sources)
@@ -254,14 +254,14 @@ int32_t THT_ChatSceneLogin::TryLoginRoom()
         return TOKEN_ASK_AGAIN;
     }
     if (OneOf(reason, {"join_fail_too_many_users"}))
-        Refuse(services.roomFull, entry.roomName);
+        Refuse(&SGC_ChatEvents::ChatEvents_RoomFull, entry.roomName);
     else if (OneOf(reason, {"join_fail_owner_banned", "join_fail_access_age_failed_18minus",
                             "join_fail_access_age_failed_18plus", "join_fail_access_age_failed_30plus",
                             "join_fail_access_premium_failed", "join_fail_access_locked",
                             "join_fail_access_age_failed", "join_fail_access_payment"}))
-        Refuse(services.roomLocked, entry.roomName);
+        Refuse(&SGC_ChatEvents::ChatEvents_RoomLocked, entry.roomName);
     else if (OneOf(reason, {"join_fail_user_banned"}))
-        Refuse(services.userBanned, entry.roomName);
+        Refuse(&SGC_ChatEvents::ChatEvents_UserBanned, entry.roomName);
     else
     {
         Text line(u" get_scene_token -> error received: ");
@@ -293,20 +293,19 @@ THT_ChatSceneLogin::TokenReply THT_ChatSceneLogin::ChatSceneLogin_ReadTokenReply
 
 void THT_ChatSceneLogin::ChatSceneLogin_ReportJoinError(const Text& code)
 {
-    const SGC_ChatServices& services = SGC_GetChatServices();
     const Text name = m_Applet ? m_Applet->RoomApplet_GetEntry().roomName : Text();
     if (OneOfNoCase(code, {"access_unauthorized", "scene_locked", "owner_banned", "age_failed_18minus",
                            "age_failed_18plus", "age_failed_30plus", "premium_failed", "ticket_failed",
                            "ticket_expired"}))
-        Refuse(services.roomLocked, name);
+        Refuse(&SGC_ChatEvents::ChatEvents_RoomLocked, name);
     else if (OneOfNoCase(code, {"scene_full"}))
-        Refuse(services.roomFull, name);
+        Refuse(&SGC_ChatEvents::ChatEvents_RoomFull, name);
     else if (OneOfNoCase(code, {"scene_full_official"}))
-        Refuse(services.officialRoomFull, name);
+        Refuse(&SGC_ChatEvents::ChatEvents_OfficialRoomFull, name);
     else if (OneOfNoCase(code, {"user_banned"}))
-        Refuse(services.userBanned, name);
-    else if (services.fireEvent)
-        services.fireEvent(MOS_StringTemp(u"RoomError"));
+        Refuse(&SGC_ChatEvents::ChatEvents_UserBanned, name);
+    else if (SGC_ChatEvents* events = SGC_ChatEvents::Role_Get())
+        events->ChatEvents_FireEvent(MOS_StringTemp(u"RoomError"));
 }
 
 int32_t THT_ChatSceneLogin::ChatSceneLogin_Finish(int32_t entered)

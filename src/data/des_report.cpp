@@ -19,9 +19,7 @@ void DES_Terminate(std::u16string_view where, std::u16string_view message)
 
 void DES_LogError(const char* method, std::u16string_view text)
 {
-    RTTI_Class* cls = DES_File::GetLogClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, cls))
-        cls->Class_Log(RTTI_Class::LOG_ERROR, method, DES_Temp(text));
+    DES_File::GetLogClass()->Class_Error(method, DES_Temp(text));
 }
 
 RTTI_Class* DES_File::GetLogClass()

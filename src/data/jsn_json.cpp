@@ -979,9 +979,7 @@ StringPool& GetStringPool()
 
 void JSN_LogWarning(const char* method, const JSN_View& text)
 {
-    RTTI_Class* record = JSN_Json::GetStaticClass();
-    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, nullptr))
-        record->Class_Log(RTTI_Class::LOG_WARN, method, text);
+    JSN_Json::GetStaticClass()->Class_Warn(method, text);
 }
 
 const JSN_String& JSN_Value::StringReferences::StringReferences_Get(JSN_View text)

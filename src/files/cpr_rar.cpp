@@ -55,9 +55,7 @@ int MapEntry(int result)
 
 void Log(int32_t level, const std::u16string& text)
 {
-    RTTI_Class* cls = CPR_RAR::GetStaticClass();
-    if (cls->Class_IsLogEnabled(level, cls))
-        cls->Class_Log(level, "CPR_RAR::ExtractArchive", OS_ToTemp(text));
+    CPR_RAR::GetStaticClass()->Class_LogIfEnabled(level, "CPR_RAR::ExtractArchive", OS_ToTemp(text));
 }
 } // namespace
 

@@ -60,7 +60,7 @@ bool EqualNoCase(std::u16string_view a, std::u16string_view b)
 
 void ClassLog(RTTI_Class* cls, int32_t level, const char* method, const std::u16string& text)
 {
-    if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, method, OS_ToTemp(text));
+    cls->Class_LogIfEnabled(level, method, OS_ToTemp(text));
 }
 
 std::u16string ApplicationFolder()
@@ -295,8 +295,7 @@ MOS_FileBase::~MOS_FileBase()
 void MOS_FileBase::Log(int32_t level, const char* method, const std::u16string& text) const
 {
     RTTI_Class* own = GetClass();
-    RTTI_Class* base = MOS_FileBase::GetStaticClass();
-    if (base->Class_IsLogEnabled(level, own)) base->Class_Log(level, method, OS_ToTemp(text));
+    MOS_FileBase::GetStaticClass()->Class_LogIfEnabled(level, method, OS_ToTemp(text), own);
 }
 
 std::u16string MOS_FileBase::File_GetFullName() const
@@ -956,9 +955,8 @@ bool MOS_File::File_Open(const MOS_FileName& name, int32_t mode, uint32_t flags,
                   name.FileName_ExistsInFolders(0)))
             {
                 RTTI_Class* cls = MOS_File::GetStaticClass();
-                if (cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, GetClass()))
-                    cls->Class_Log(RTTI_Class::LOG_ERROR, "MOS_File::File_Open",
-                                   OS_ToTemp(u"error opening file: " + OS_FullName(name)));
+                cls->Class_Error("MOS_File::File_Open",
+                                 OS_ToTemp(u"error opening file: " + OS_FullName(name)), GetClass());
                 return false;
             }
         }

@@ -33,9 +33,7 @@ constexpr CrcTables kTables;
 
 void LogError(const char* method, const char16_t* text)
 {
-    RTTI_Class* cls = MOS_FileCRC::GetStaticClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, cls))
-        cls->Class_Log(RTTI_Class::LOG_ERROR, method, MOS_StringTemp(text));
+    MOS_FileCRC::GetStaticClass()->Class_Error(method, MOS_StringTemp(text));
 }
 } // namespace
 

@@ -30,8 +30,7 @@ void Combine(uint8_t* bytes, size_t length, int type)
 
 void Log(int32_t level, const char* method, const std::u16string& text)
 {
-    RTTI_Class* cls = MOS_FileCrypt::GetStaticClass();
-    if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, method, OS_ToTemp(text));
+    MOS_FileCrypt::GetStaticClass()->Class_LogIfEnabled(level, method, OS_ToTemp(text));
 }
 
 } // namespace

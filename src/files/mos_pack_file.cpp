@@ -26,8 +26,7 @@ std::u16string Number(uint32_t v)
 
 void PackLog(int32_t level, const char* method, const std::u16string& text)
 {
-    RTTI_Class* cls = MOS_PackFile::GetStaticClass();
-    if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, method, OS_ToTemp(text));
+    MOS_PackFile::GetStaticClass()->Class_LogIfEnabled(level, method, OS_ToTemp(text));
 }
 
 void OpenError(const std::u16string& text)

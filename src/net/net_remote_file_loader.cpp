@@ -18,10 +18,8 @@ using String = MOS_StringT<24, 1>;
 
 void LoadError(const String& text)
 {
-    RTTI_Class* record = NET_RemoteFileHandle::GetStaticClass();
-    if (record->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, nullptr))
-        record->Class_Log(RTTI_Class::LOG_ERROR, "NET_RemoteFileHandle::RemoteFileHandleBase_LoadFile",
-                          MOS_StringTemp(text));
+    NET_RemoteFileHandle::GetStaticClass()->Class_LogIfEnabled(
+        RTTI_Class::LOG_ERROR, "NET_RemoteFileHandle::RemoteFileHandleBase_LoadFile", MOS_StringTemp(text));
 }
 
 int32_t NetworkChangeCount()

@@ -163,8 +163,7 @@ void AppendBytes(MOS_StringT<24, 1>& text, std::string_view bytes)
 
 void RequestLog(int32_t level, const char* method, const MOS_StringT<24, 1>& text)
 {
-    RTTI_Class* record = NET_WebRequestThread::GetStaticClass();
-    if (record->Class_IsLogEnabled(level, nullptr)) record->Class_Log(level, method, MOS_StringTemp(text));
+    NET_WebRequestThread::GetStaticClass()->Class_LogIfEnabled(level, method, MOS_StringTemp(text));
 }
 } // namespace
 

@@ -16,9 +16,7 @@ using String = MOS_StringT<24, 1>;
 
 void Warn(const char* method, const String& text)
 {
-    RTTI_Class* record = NET_WebUploadThread::GetStaticClass();
-    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, nullptr))
-        record->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(text));
+    NET_WebUploadThread::GetStaticClass()->Class_Warn(method, MOS_StringTemp(text));
 }
 
 // "ok" in any case of A to Z.

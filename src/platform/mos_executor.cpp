@@ -228,16 +228,14 @@ MOS_Executable::Identifier MOS_Executor::Executor_ExecutableRun(MOS_Executable* 
     RTTI_Class* cls = GetClass();
     if (!job)
     {
-        if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, cls))
-            cls->Class_Log(RTTI_Class::LOG_WARN, "MOS_Executor::Executor_ExecutableRun",
-                           MOS_StringTemp(u"we need an executable to run"));
+        cls->Class_Warn("MOS_Executor::Executor_ExecutableRun",
+                        MOS_StringTemp(u"we need an executable to run"));
         return MOS_Executable::GetInvalidIdentifier();
     }
     if (job->m_ExecutorNode.Node_GetList())
     {
-        if (cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, cls))
-            cls->Class_Log(RTTI_Class::LOG_ERROR, "MOS_Executor::Executor_ExecutableRun",
-                           MOS_StringTemp(u"executable already in list"));
+        cls->Class_Error("MOS_Executor::Executor_ExecutableRun",
+                         MOS_StringTemp(u"executable already in list"));
         return MOS_Executable::GetInvalidIdentifier();
     }
     job->m_Priority = priority;

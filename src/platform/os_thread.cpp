@@ -101,8 +101,7 @@ int OS_Thread::Start(const char* name, const char* systemName)
         }
     }
     RTTI_Class* cls = GetClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_DEBUG, cls))
-        cls->Class_Log(RTTI_Class::LOG_DEBUG, "OS_Thread::Thread_Start", MOS_StringT<24, 1>(text.c_str()));
+    cls->Class_LogIfEnabled(RTTI_Class::LOG_DEBUG, "OS_Thread::Thread_Start", text.c_str());
     return started;
 }
 

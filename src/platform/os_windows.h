@@ -230,7 +230,12 @@ public:
     int OS_IsWindowsVistaOrGreater() { return 1; }
     int OS_IsWindowsXPOrGreater() { return 1; }
     int OS_IsWindows2000OrGreater() { return 1; }
-    int OS_IsReducedPerformanceMode() override { return 0; }
+    // 1 where the rasteriser draws in software or the machine runs on battery; the reason is
+    // logged once. The battery state is read at most every ten seconds. Any thread.
+    int OS_IsReducedPerformanceMode() override;
+    // Tests: 0 or 1 is answered by OS_IsReducedPerformanceMode in place of the machine's state; -1
+    // reads the machine again.
+    static void OS_OverrideReducedPerformanceMode(int mode);
     int OS_Is64BitBuild() { return sizeof(void*) == 8 ? 1 : 0; }
 
     // Reports.

@@ -1,14 +1,18 @@
 // System information reports and the processor record.
 #include "platform/os_windows.h"
 
+#include "port/gpu/gpu_device.h"
 #include "port/kernel/kernel_clock.h"
 #include "port/kernel/kernel_files.h"
 #include "port/kernel/kernel_system.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <string>
 
 namespace
 {
@@ -351,4 +355,47 @@ const char* OS_Windows::CpuInfo::CpuInfo_GetProcessorName() const
         }
     }
     return "Unknown processor";
+}
+
+namespace
+{
+std::atomic<int> g_reducedPerformanceOverride{-1};
+} // namespace
+
+void OS_Windows::OS_OverrideReducedPerformanceMode(int mode)
+{
+    g_reducedPerformanceOverride = mode < 0 ? -1 : mode ? 1 : 0;
+}
+
+int OS_Windows::OS_IsReducedPerformanceMode()
+{
+    if (const int mode = g_reducedPerformanceOverride; mode >= 0) return mode;
+    static std::mutex lock;
+    static int64_t batteryReadAt = -1;
+    static bool battery = false;
+    static int logged = 0;
+    const std::string renderer = port::gpu::LastRendererName();
+    const bool software = port::gpu::IsSoftwareRasteriser(renderer);
+    std::lock_guard<std::mutex> hold(lock);
+    if (!software)
+    {
+        const int64_t now = port::kernel::MonotonicMilliseconds();
+        if (batteryReadAt < 0 || now - batteryReadAt >= 10000)
+        {
+            battery = port::kernel::OnBatteryPower();
+            batteryReadAt = now;
+        }
+    }
+    const int reason = software ? 1 : battery ? 2 : 0;
+    if (reason && !(logged & reason))
+    {
+        logged |= reason;
+        std::u16string text = u"reduced performance mode: ";
+        if (software)
+            text += u"the rasteriser draws in software (" + std::u16string(renderer.begin(), renderer.end()) + u")";
+        else
+            text += u"the machine runs on battery";
+        OS_Log(OS_LOG_INFO, "OS_Windows::OS_IsReducedPerformanceMode", text);
+    }
+    return reason ? 1 : 0;
 }

@@ -109,9 +109,9 @@ void SGP_PresenceController::OnCacheAssetDataReceivedImplementation(
     if (!array)
     {
         RTTI_Class* cls = GetStaticClass();
-        if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, cls))
-            cls->Class_Log(RTTI_Class::LOG_WARN, "SGP_PresenceController::OnCacheAssetDataReceivedImplementation",
-                           Text("no cache data received!"));
+        cls->Class_LogIfEnabled(RTTI_Class::LOG_WARN,
+                                "SGP_PresenceController::OnCacheAssetDataReceivedImplementation",
+                                Text("no cache data received!"));
         CacheEnd.Event_Fire(CACHE_ASSETS, 0);
         return;
     }
@@ -395,10 +395,8 @@ int32_t SGP_PresenceController::Presence_GetBuddyStatus(int32_t userId) const
     }
     if (warning)
     {
-        RTTI_Class* cls = GetClass();
-        if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, cls))
-            cls->Class_Log(RTTI_Class::LOG_WARN, "SGP_PresenceController::Presence_GetBuddyStatus",
-                           MOS_StringTemp(warning));
+        GetClass()->Class_LogIfEnabled(
+            RTTI_Class::LOG_WARN, "SGP_PresenceController::Presence_GetBuddyStatus", MOS_StringTemp(warning));
     }
     return status;
 }

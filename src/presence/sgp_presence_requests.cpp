@@ -23,7 +23,7 @@
 #include "scene/avatar/sgs_user.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_host.h"
 
 #include <atomic>
 #include <climits>
@@ -112,9 +112,8 @@ void SGP_PresenceController::Presence_SendLanguage(const Text& text)
 void SGP_PresenceController::Presence_RequestCacheInventory(int32_t number)
 {
     RTTI_Class* cls = GetClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_TIME, cls))
-        cls->Class_Log(RTTI_Class::LOG_TIME, "SGP_PresenceController::Presence_RequestCacheInventory",
-                       MOS_StringTemp(u"reached"));
+    cls->Class_LogIfEnabled(RTTI_Class::LOG_TIME, "SGP_PresenceController::Presence_RequestCacheInventory",
+                            MOS_StringTemp(u"reached"));
     SendCache(0, Decimal(number));
 }
 
@@ -263,8 +262,7 @@ bool SGP_PresenceController::Presence_RequestEquip(int32_t itemId)
 
     const SGD_User* own = Presence_GetUser();
     if (!own) return false;
-    const SGS_SceneServices& scenes = SGS_GetSceneServices();
-    SGS_SceneController* controller = scenes.sceneController ? scenes.sceneController() : nullptr;
+    SGS_SceneController* controller = SGS_SceneHost::SceneHost_SceneController();
     SGS_Scene* scene =
         controller ? controller->SceneController_FindScene(MOS_StringTemp(u"user-0")) : nullptr;
     SGS_User* member = scene ? scene->FindMember<SGS_User>(MOS_StringTemp(Decimal(own->m_UserId))) : nullptr;

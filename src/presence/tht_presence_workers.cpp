@@ -46,8 +46,7 @@ float Seconds(float seconds)
 // Under the presence client's class; the texts never hold the token or a key.
 void LoginLog(const char* method, const MOS_StringTemp& text)
 {
-    RTTI_Class* cls = SGP_PresenceController::GetStaticClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_DEBUG, cls)) cls->Class_Log(RTTI_Class::LOG_DEBUG, method, text);
+    SGP_PresenceController::GetStaticClass()->Class_LogIfEnabled(RTTI_Class::LOG_DEBUG, method, text);
 }
 
 

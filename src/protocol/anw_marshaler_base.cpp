@@ -58,14 +58,12 @@ int64_t ParseInt64(const String& text)
 
 void ANW_Log(int32_t level, const char* method, MOS_StringTemp text)
 {
-    RTTI_Class* record = ANW_Marshaler_Base::GetStaticClass();
-    if (record->Class_IsLogEnabled(level, nullptr)) record->Class_Log(level, method, text);
+    ANW_Marshaler_Base::GetStaticClass()->Class_LogIfEnabled(level, method, text);
 }
 
 void ANW_Log(int32_t level, const char* method, const MOS_StringConcat& text)
 {
-    RTTI_Class* record = ANW_Marshaler_Base::GetStaticClass();
-    if (record->Class_IsLogEnabled(level, nullptr)) record->Class_Log(level, method, text);
+    ANW_Marshaler_Base::GetStaticClass()->Class_LogIfEnabled(level, method, text);
 }
 
 void ANW_SetChatProxyHook(ANW_ChatProxyHook hook)
@@ -316,10 +314,8 @@ void ANW_Marshaler_Base::SendMessages()
             shown += ANW_MaskSecrets(message.m_Text);
             String prefix(u"co () ");
             prefix += shown;
-            RTTI_Class* record = GetStaticClass();
-            if (record->Class_IsLogEnabled(RTTI_Class::LOG_DUMP, GetClass()))
-                record->Class_Log(RTTI_Class::LOG_DUMP, "ANW_Marshaler_Base::SendMessages",
-                                  MOS_StringTemp(prefix));
+            GetStaticClass()->Class_LogIfEnabled(RTTI_Class::LOG_DUMP, "ANW_Marshaler_Base::SendMessages",
+                                                 MOS_StringTemp(prefix), GetClass());
         }
     }
 }
@@ -445,8 +441,7 @@ void ANW_Marshaler_Base::Marshaler_LogUnhandled(const String& message, RTTI_Clas
 {
     String text(u"unhandled command, message = ");
     text += ANW_MaskSecrets(message);
-    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, GetClass()))
-        record->Class_Log(RTTI_Class::LOG_WARN, where, MOS_StringTemp(text));
+    record->Class_Warn(where, MOS_StringTemp(text), GetClass());
 }
 
 int ANW_Marshaler_Base::ProcessBaseMessages(const String& command, MOS_StringTokenizer& reader,

@@ -149,3 +149,13 @@ String ANW_DecimalUnsigned(uint64_t value)
     out.StringMemory_SetChars(digits, n, 0);
     return out;
 }
+
+void ANW_NamedCommand::Unquote(std::initializer_list<int32_t> indices) const
+{
+    for (int32_t i : indices) ANW_UnquoteParameter(marshaler, i);
+}
+
+int ANW_NamedCommand::Is(const char* word) const
+{
+    return ANW_EqualsNoCase(command, word);
+}

@@ -24,6 +24,21 @@ void ANW_ReadParameters(ANW_Marshaler_Base& marshaler, std::initializer_list<ANW
 // last word of that name in rest) is a decimal number inside the 32-bit range.
 int ANW_HasIntParameter(const ANW_Marshaler_Base& marshaler, int32_t index, const MOS_StringT<24, 1>& rest);
 
+// One named command being dispatched, after ANW_ReadParameters: its parameters by index and its
+// command word. The presence and the room connections read their commands through it.
+struct ANW_NamedCommand
+{
+    ANW_Marshaler_Base& marshaler;
+    const MOS_StringT<24, 1>& command;
+    const MOS_StringT<24, 1>& rest;
+
+    int32_t I(int32_t i) const { return marshaler.m_Parameters[static_cast<size_t>(i)].m_Int; }
+    MOS_StringT<24, 1>& T(int32_t i) const { return marshaler.m_Parameters[static_cast<size_t>(i)].m_Text; }
+    int Has(int32_t i) const { return ANW_HasIntParameter(marshaler, i, rest); }
+    void Unquote(std::initializer_list<int32_t> indices) const;
+    int Is(const char* word) const;
+};
+
 // 1 when the units from start on are a decimal number (optional sign) inside the 32-bit range.
 int ANW_IsInt32Text(const MOS_StringT<24, 1>& text, int32_t start);
 

@@ -13,8 +13,7 @@ namespace
 {
 void PipeLog(int32_t level, const char* method, const MOS_StringT<24, 1>& text)
 {
-    RTTI_Class* record = ANW_NamedPipe::GetStaticClass();
-    if (record->Class_IsLogEnabled(level, nullptr)) record->Class_Log(level, method, MOS_StringTemp(text));
+    ANW_NamedPipe::GetStaticClass()->Class_LogIfEnabled(level, method, MOS_StringTemp(text));
 }
 
 MOS_StringT<24, 1> WithCode(const char* text, int code)

@@ -91,9 +91,7 @@ DRE_Shader::Register g_ShaderBoneRegisters[3 * DRE_Shader::kMaxBones];
 
 void ShaderLogError(const char* method, const std::string& text)
 {
-    RTTI_Class* cls = DRE_Shader::GetStaticClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, cls))
-        cls->Class_Log(RTTI_Class::LOG_ERROR, method, MOS_StringT<24, 1>(text.c_str()));
+    DRE_Shader::GetStaticClass()->Class_Error(method, text.c_str());
 }
 
 DRE_Shader::Register ShaderColourRegister(const MAT_Vector3& c)

@@ -205,6 +205,5 @@ const DRE_Alpha::ALPHA_STATE& DRE_Texture::Texture_GetAlphaState() const
 
 void DRE_Texture::Texture_LogWarn(const char* method, const MOS_StringT<24, 1>& text)
 {
-    RTTI_Class* cls = DRE_Texture::GetStaticClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, cls)) cls->Class_Log(RTTI_Class::LOG_WARN, method, text);
+    DRE_Texture::GetStaticClass()->Class_Warn(method, text);
 }

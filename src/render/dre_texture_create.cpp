@@ -139,7 +139,7 @@ int32_t DRE_Texture::Texture_CreateFromFileInMemory(const MOS_FileName& file, co
             text += " - cube data is not six equal faces: ";
             text += std::to_string(texels.size()).c_str();
             RTTI_Class* cls = DRE_Texture::GetStaticClass();
-            if (cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, cls)) cls->Class_Log(RTTI_Class::LOG_ERROR, method, text);
+            cls->Class_Error(method, text);
             m_Flags &= ~FLAG_LOADED;
             return;
         }

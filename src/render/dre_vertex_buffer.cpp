@@ -25,8 +25,7 @@ constexpr int64_t kGeometryMaxBytes = std::numeric_limits<int32_t>::max();
 
 void GeometryLog(DRE_Resource* resource, int32_t level, const char* method, const std::string& text)
 {
-    RTTI_Class* cls = resource->GetClass();
-    if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, method, MOS_StringT<24, 1>(text.c_str()));
+    resource->GetClass()->Class_LogIfEnabled(level, method, text.c_str());
 }
 
 const MAT_Vector2& Channel(const std::vector<MAT_Vector2>& list, size_t i, const MAT_Vector2& unset)

@@ -24,7 +24,7 @@ RTTI_Reference<DX11_Device>& Dx11StaticDevice()
 
 void Log(RTTI_Class* cls, int32_t level, const char* method, const std::string& text)
 {
-    if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, method, MOS_StringT<24, 1>(text.c_str()));
+    cls->Class_LogIfEnabled(level, method, text.c_str());
 }
 
 std::string Narrow(const std::u16string& text)

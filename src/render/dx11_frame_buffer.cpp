@@ -63,9 +63,7 @@ DX11_FrameBuffer::~DX11_FrameBuffer()
 
 void DX11_FrameBuffer::Warn(const char* method, const std::string& text)
 {
-    RTTI_Class* cls = GetClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, cls))
-        cls->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringT<24, 1>(text.c_str()));
+    GetClass()->Class_Warn(method, text.c_str());
 }
 
 DRE_Bitmap* DX11_FrameBuffer::FrameBuffer_GetRenderBitmap() const

@@ -116,9 +116,7 @@ DRE_Particle* DX11_ResourceManager::ResourceManager_GetParticle(const MOS_String
 
 void DX11_ResourceManager::Warn(const char* method, const std::string& text)
 {
-    RTTI_Class* cls = GetClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, cls))
-        cls->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringT<24, 1>(text.c_str()));
+    GetClass()->Class_Warn(method, text.c_str());
 }
 
 Texture2D* DX11_ResourceManager::CreateTextureDesc(Texture2DDesc& desc, int32_t usage, int32_t sampleCount,

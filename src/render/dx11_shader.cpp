@@ -42,8 +42,7 @@ ProgramLoader& ShaderStaticLoader()
 
 void ShaderLog(int32_t level, const char* method, const std::string& text)
 {
-    RTTI_Class* cls = DX11_Shader::GetStaticClass();
-    if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, method, MOS_StringT<24, 1>(text.c_str()));
+    DX11_Shader::GetStaticClass()->Class_LogIfEnabled(level, method, text.c_str());
 }
 
 std::string ShaderNarrow(const MOS_StringT<24, 1>& text)

@@ -12,9 +12,7 @@ namespace
 {
 void ShadowBufferWarn(const char* method, const std::string& text)
 {
-    RTTI_Class* cls = DX11_ShadowBuffer::GetStaticClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, cls))
-        cls->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringT<24, 1>(text.c_str()));
+    DX11_ShadowBuffer::GetStaticClass()->Class_Warn(method, text.c_str());
 }
 } // namespace
 

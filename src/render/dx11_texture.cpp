@@ -54,8 +54,7 @@ DX11_Texture::~DX11_Texture()
 
 void DX11_Texture::LogError(const char* method, const MOS_StringT<24, 1>& text)
 {
-    RTTI_Class* cls = GetClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, cls)) cls->Class_Log(RTTI_Class::LOG_ERROR, method, text);
+    GetClass()->Class_Error(method, text);
 }
 
 void DX11_Texture::Texture_LimitSize(PIG_Point& out, PIG_Point size)

@@ -93,9 +93,8 @@ int32_t DX11_VertexDeclaration::VertexDeclaration_SetVertex(const DRE_Vertex* ve
         return 1;
     }
     RTTI_Class* cls = GetClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, cls))
-        cls->Class_Log(RTTI_Class::LOG_ERROR, "DX11_VertexDeclaration::VertexDeclaration_SetVertex",
-                       MOS_StringT<24, 1>(("undefined vertex format: " + std::to_string(code)).c_str()));
+    cls->Class_Error("DX11_VertexDeclaration::VertexDeclaration_SetVertex",
+                     ("undefined vertex format: " + std::to_string(code)).c_str());
     return 1;
 }
 

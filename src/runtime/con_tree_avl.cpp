@@ -37,9 +37,8 @@ Node::~Node()
 {
     if (!m_Tree) return;
     RTTI_Class* cls = CON_TreeAVL::GetStaticClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, nullptr))
-        cls->Class_Log(RTTI_Class::LOG_WARN, "CON_TreeAVL::Node::~Node",
-                       MOS_StringTemp(u"node has not been removed from tree before deleted"));
+    cls->Class_Warn("CON_TreeAVL::Node::~Node",
+                    MOS_StringTemp(u"node has not been removed from tree before deleted"));
     // The tree would otherwise keep a link to freed memory. The derived part is gone, so the node is
     // found by its address rather than by its key.
     m_Tree->RemoveByIdentity(this);

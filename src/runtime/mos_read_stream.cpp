@@ -42,9 +42,7 @@ int MOS_ReadStream::File_Read(std::u16string& text)
     if (!ok)
     {
         RTTI_Class* cls = MOS_ReadStream::GetStaticClass();
-        if (cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, GetClass()))
-            cls->Class_Log(RTTI_Class::LOG_ERROR, "MOS_ReadStream::File_Read",
-                           MOS_StringTemp(u"illegal string (1)"));
+        cls->Class_Error("MOS_ReadStream::File_Read", MOS_StringTemp(u"illegal string (1)"), GetClass());
         return 0;
     }
     text.resize(count);

@@ -429,3 +429,24 @@ int RTTI_Class::Class_Log(int32_t level, const char* method, const MOS_StringCon
     return Class_Log(level, method,
                      MOS_StringTemp(message.StringMemory_GetText(), message.StringMemory_GetLength()));
 }
+
+int RTTI_Class::Class_LogIfEnabled(int32_t level, const char* method, MOS_StringTemp text,
+                                   const RTTI_Class* objectClass)
+{
+    if (!Class_IsLogEnabled(level, objectClass ? objectClass : this)) return 0;
+    return Class_Log(level, method, text);
+}
+
+int RTTI_Class::Class_LogIfEnabled(int32_t level, const char* method, const MOS_StringConcat& text,
+                                   const RTTI_Class* objectClass)
+{
+    if (!Class_IsLogEnabled(level, objectClass ? objectClass : this)) return 0;
+    return Class_Log(level, method, text);
+}
+
+int RTTI_Class::Class_LogIfEnabled(int32_t level, const char* method, const char* text,
+                                   const RTTI_Class* objectClass)
+{
+    if (!Class_IsLogEnabled(level, objectClass ? objectClass : this)) return 0;
+    return Class_Log(level, method, MOS_StringTemp(MOS_StringT<24, 1>(text)));
+}

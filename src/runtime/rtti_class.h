@@ -59,6 +59,24 @@ public:
     // Writes one log line; method is "Class::Method" without parentheses. 0 for a level above 5.
     int Class_Log(int32_t level, const char* method, MOS_StringTemp text);
     int Class_Log(int32_t level, const char* method, const MOS_StringConcat& text);
+    // Class_Log when the level is on for this class (objectClass: the object's own class, for the
+    // base-class switch); 8-bit text is widened only then. 0 when the level is off.
+    int Class_LogIfEnabled(int32_t level, const char* method, MOS_StringTemp text,
+                           const RTTI_Class* objectClass = nullptr);
+    int Class_LogIfEnabled(int32_t level, const char* method, const MOS_StringConcat& text,
+                           const RTTI_Class* objectClass = nullptr);
+    int Class_LogIfEnabled(int32_t level, const char* method, const char* text,
+                           const RTTI_Class* objectClass = nullptr);
+    template <class Text>
+    int Class_Warn(const char* method, const Text& text, const RTTI_Class* objectClass = nullptr)
+    {
+        return Class_LogIfEnabled(LOG_WARN, method, text, objectClass);
+    }
+    template <class Text>
+    int Class_Error(const char* method, const Text& text, const RTTI_Class* objectClass = nullptr)
+    {
+        return Class_LogIfEnabled(LOG_ERROR, method, text, objectClass);
+    }
     void Class_ReadLogSwitch();
 
     const MOS_StringT<24, 1>& Class_GetName() const { return m_Name; }

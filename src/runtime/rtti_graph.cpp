@@ -104,12 +104,9 @@ int RTTI_Graph::GraphLists::GraphLists_DeleteList(GraphList* list)
     }
     else
     {
-        RTTI_Class* cls = RTTI_Node::GetStaticClass();
-        if (cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, cls))
-            cls->Class_Log(
-                RTTI_Class::LOG_ERROR, "RTTI_Graph::GraphLists::GraphLists_DeleteList",
-                MOS_StringTemp(
-                    u"GraphListsMap should exist, if we have a graphlist which we want to delete."));
+        RTTI_Node::GetStaticClass()->Class_LogIfEnabled(
+            RTTI_Class::LOG_ERROR, "RTTI_Graph::GraphLists::GraphLists_DeleteList",
+            MOS_StringTemp(u"GraphListsMap should exist, if we have a graphlist which we want to delete."));
     }
     delete list;
     return 1;

@@ -24,8 +24,7 @@ const MAT_Vector4 kVoxelCornerColours[8] = {{1, 0, 0, 0.66f}, {0, 1, 0, 0.66f}, 
 
 void VoxelWarn(const char* method, const char16_t* text)
 {
-    RTTI_Class* cls = SGS_DebugVoxel::GetStaticClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, cls)) cls->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(text));
+    SGS_DebugVoxel::GetStaticClass()->Class_Warn(method, MOS_StringTemp(text));
 }
 
 bool VoxelIsZero(const MAT_Vector4& k)

@@ -6,6 +6,7 @@
 #include "scene/sgs_room_panels.h"
 #include "scene/sgs_room_session.h"
 #include "scene/sgs_scene.h"
+#include "scene/sgs_scene_host.h"
 #include "scene/sgs_scene_services.h"
 #include "scene/sgs_tutorial_reports.h"
 #include "scene/sgs_web_pages.h"
@@ -62,8 +63,7 @@ namespace
 {
 bool DJLowBandwidth()
 {
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    return SGA_AssetController::AssetController_IsLowBandwidth(services.options ? services.options() : nullptr);
+    return SGA_AssetController::AssetController_IsLowBandwidth(SGS_SceneHost::SceneHost_Options());
 }
 } // namespace
 

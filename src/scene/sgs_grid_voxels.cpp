@@ -6,8 +6,9 @@
 #include "platform/os_input_message.h"
 #include "platform/os_windows.h"
 #include "scene/sgs_debug_voxel.h"
+#include "scene/sgs_presence_view.h"
 #include "scene/sgs_scene.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_switches.h"
 
 #include <string>
 
@@ -19,19 +20,16 @@ constexpr const char* kGridVoxelsMethod = "SGS_Grid::OnUserInputKeyboardImplemen
 void GridVoxelsAnnounce(const char16_t* line, const char16_t* note)
 {
     RTTI_Class* cls = SGS_Grid::GetStaticClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_INFO, cls))
-        cls->Class_Log(RTTI_Class::LOG_INFO, kGridVoxelsMethod, MOS_StringTemp(line));
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    if (services.addLocalNotification)
-        services.addLocalNotification(MOS_StringT<24, 1>(u"generic-info"), MOS_StringT<24, 1>(note),
-                                      MOS_StringT<24, 1>(), 3, 1);
+    cls->Class_LogIfEnabled(RTTI_Class::LOG_INFO, kGridVoxelsMethod, MOS_StringTemp(line));
+    if (SGS_PresenceView* view = SGS_PresenceView::Role_Get())
+        view->PresenceView_AddLocalNotification(MOS_StringT<24, 1>(u"generic-info"), MOS_StringT<24, 1>(note),
+                                                MOS_StringT<24, 1>(), 3, 1);
 }
 } // namespace
 
 void SGS_Grid::OnUserInputKeyboardImplementation(const EVS_RecordT<const OS_InputMessage*>& record)
 {
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    if (!services.isSwitchOn || !services.isSwitchOn(SGS_SceneServices::SWITCH_DO_NOT_TELL)) return;
+    if (!SGS_SceneSwitches::SceneSwitches_On(SGS_SceneSwitches::SWITCH_DO_NOT_TELL)) return;
     const OS_InputMessage* message = record.Arg<0>();
     if (!message || message->m_Type != OS_InputMessage::MT_KEYUP || message->m_Character != kGridVoxelsKey) return;
     OS_Windows* os = OS_GetInstance();

@@ -22,9 +22,8 @@ int32_t NavChannelTruncate(double x)
 
 void NavChannelWarn(const MOS_StringT<24, 1>& text)
 {
-    RTTI_Class* cls = SGS_CameraNavigation::GetStaticClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, cls))
-        cls->Class_Log(RTTI_Class::LOG_WARN, "SGS_NavChannel::NavChannel_Load", MOS_StringTemp(text));
+    SGS_CameraNavigation::GetStaticClass()->Class_LogIfEnabled(
+        RTTI_Class::LOG_WARN, "SGS_NavChannel::NavChannel_Load", MOS_StringTemp(text));
 }
 } // namespace
 

@@ -1,8 +1,8 @@
 // What the scene reads of the presence client, which sits above it: the own user, buddies and
 // ignores, the inventory, the session key and auto-login query, the server clock and connection,
-// and the requests the scene sends. The application controller is the one owner: it installs its
-// view of the presence controller while it is published to the scene layer. Each answer without a
-// presence controller is "nothing" (null, 0, false, empty). Main thread.
+// and the requests and local notifications the scene sends. The application controller is the one
+// owner: it installs its view of the presence controller while it is published to the scene layer.
+// Each answer without a presence controller is "nothing" (null, 0, false, empty). Main thread.
 #pragma once
 
 #include "base/mos_string.h"
@@ -118,4 +118,14 @@ public:
         (void)text;
     }
     virtual void PresenceView_SendVisualUpdate() {}
+    // The presence controller's local notification: kind, text, second text, id, short display.
+    virtual void PresenceView_AddLocalNotification(const Text& kind, const Text& text, const Text& second, int32_t id,
+                                                   int32_t shortDisplay)
+    {
+        (void)kind;
+        (void)text;
+        (void)second;
+        (void)id;
+        (void)shortDisplay;
+    }
 };

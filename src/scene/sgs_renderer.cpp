@@ -7,10 +7,13 @@
 #include "platform/os_time.h"
 #include "platform/os_windows.h"
 #include "render/material/dob_screen.h"
+#include "render/scene/ren_frame_pacer.h"
 #include "render/scene/ren_renderer.h"
 #include "render/scene/ren_scene.h"
 #include "scene/sgs_frame_reports.h"
 #include "scene/sgs_scene.h"
+#include "scene/sgs_scene_clock.h"
+#include "scene/sgs_scene_host.h"
 #include "scene/sgs_scene_services.h"
 #include "window/vis_app_window.h"
 #include "window/vis_viewport.h"
@@ -43,8 +46,8 @@ constexpr uint64_t kSgsRendererScreenShotMemory = 0x60000000ull;
 
 double SgsRendererClock()
 {
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    if (services.clock) return services.clock();
+    double seconds = 0.0;
+    if (SGS_SceneClock::SceneClock_Read(seconds)) return seconds;
     static OS_Time_Windows clock(1, 0.0);
     return clock.Time_GetSeconds();
 }
@@ -63,8 +66,7 @@ void SgsRendererFireActivated(int32_t active)
 
 DAB_Node* SgsRendererOptions()
 {
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    return services.options ? services.options() : nullptr;
+    return SGS_SceneHost::SceneHost_Options();
 }
 } // namespace
 
@@ -175,11 +177,8 @@ void SGS_Renderer::Renderer_BeginRenderBeat()
         m_State &= ~uint32_t(STATE_RENDER_DUE);
         if (!(m_State & STATE_RESUMED))
         {
-            SGS_SceneServices& services = SGS_GetSceneServices();
-            if (services.sleep)
-                services.sleep(50);
-            else
-                OS_Thread::Thread_Sleep(50);
+            SGS_SceneClock* clock = SGS_SceneClock::Role_Get();
+            if (!clock || !clock->SceneClock_Sleep(50)) OS_Thread::Thread_Sleep(50);
             const float now = float(SgsRendererClock());
             if (m_FirstSuspendedTime == -1.0f) m_FirstSuspendedTime = now;
             if (!(now - m_FirstSuspendedTime < m_SuspendInterval))
@@ -261,24 +260,26 @@ void SGS_Renderer::OnDisplayModifiedImplementation(const EVS_RecordT<PIG_Point, 
 
 void SGS_Renderer::OnActivatedImplementation(const EVS_RecordT<>&)
 {
+    REN_FramePacer::GetInstance().Pacer_SetFocused(1);
     SgsRendererFireActivated(1);
 }
 
 void SGS_Renderer::OnDeactivatedImplementation(const EVS_RecordT<>&)
 {
+    REN_FramePacer::GetInstance().Pacer_SetFocused(0);
     SgsRendererFireActivated(0);
 }
 
 void SGS_Renderer::OnMinimizedImplementation(const EVS_RecordT<>&)
 {
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    if (services.setMinimized) services.setMinimized(0);
+    REN_FramePacer::GetInstance().Pacer_SetMinimized(1);
+    SGS_SceneHost::SceneHost_RequestMinimized(0);
 }
 
 void SGS_Renderer::OnRestoredImplementation(const EVS_RecordT<>&)
 {
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    if (services.setMinimized) services.setMinimized(1);
+    REN_FramePacer::GetInstance().Pacer_SetMinimized(0);
+    SGS_SceneHost::SceneHost_RequestMinimized(1);
 }
 
 void SGS_Renderer::OnClosedImplementation(const EVS_RecordT<>&)
@@ -319,11 +320,10 @@ void SGS_Renderer::OnRenderSuspendImplementation(const EVS_RecordT<float>& recor
     const float interval = record.Arg<0>();
     if (!std::isfinite(interval) || !(interval > 0.0f))
     {
-        if (GetClass()->Class_IsLogEnabled(RTTI_Class::LOG_WARN, GetClass()))
-            GetClass()->Class_Log(
-                RTTI_Class::LOG_WARN, "SGS_Renderer::OnRenderSuspendImplementation",
-                MOS_StringTemp(MOS_StringT<24, 1>(
-                    ("render suspend interval refused: " + std::to_string(interval)).c_str())));
+        GetClass()->Class_LogIfEnabled(
+            RTTI_Class::LOG_WARN, "SGS_Renderer::OnRenderSuspendImplementation",
+            MOS_StringTemp(MOS_StringT<24, 1>(
+                ("render suspend interval refused: " + std::to_string(interval)).c_str())));
         return;
     }
     m_State &= ~uint32_t(STATE_RESUMED);

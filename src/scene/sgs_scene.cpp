@@ -15,7 +15,8 @@
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_room_editing.h"
 #include "scene/sgs_scene_events.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_host.h"
+#include "scene/sgs_scene_switches.h"
 #include "scene/sgs_scene_timer.h"
 #include "window/aio_input.h"
 
@@ -36,8 +37,7 @@ bool SgsSceneTouchInput()
 
 bool SgsSceneSwitch(int32_t which)
 {
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    return services.isSwitchOn && services.isSwitchOn(which) != 0;
+    return SGS_SceneSwitches::SceneSwitches_On(which);
 }
 
 // Does the text begin with the lower-case ASCII prefix, A-Z compared without case?
@@ -57,8 +57,7 @@ bool SgsSceneStartsWithAscii(const DAB_Text& text, const char* prefix)
 
 void SgsSceneLog(int32_t level, const char* method, const MOS_StringT<24, 1>& text)
 {
-    RTTI_Class* cls = SGS_Scene::GetStaticClass();
-    if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, method, MOS_StringTemp(text));
+    SGS_Scene::GetStaticClass()->Class_LogIfEnabled(level, method, MOS_StringTemp(text));
 }
 } // namespace
 
@@ -148,10 +147,10 @@ void SGS_Scene::Scene_Begin(SGS_SceneOwner* owner)
         int32_t which;
         uint32_t flag;
     } switches[] = {
-        {SGS_SceneServices::SWITCH_SHOW_RENDER_ORDER_AUTOMATIC, FLAG_RENDER_ORDER_AUTOMATIC},
-        {SGS_SceneServices::SWITCH_SHOW_RENDER_ORDER, FLAG_RENDER_ORDER_KEY},
-        {SGS_SceneServices::SWITCH_SHOW_RENDER_ORDER_MOUSE, FLAG_RENDER_ORDER_WHEEL},
-        {SGS_SceneServices::SWITCH_RENDER_RENDER_AREA, FLAG_DRAW_RENDER_AREAS},
+        {SGS_SceneSwitches::SWITCH_SHOW_RENDER_ORDER_AUTOMATIC, FLAG_RENDER_ORDER_AUTOMATIC},
+        {SGS_SceneSwitches::SWITCH_SHOW_RENDER_ORDER, FLAG_RENDER_ORDER_KEY},
+        {SGS_SceneSwitches::SWITCH_SHOW_RENDER_ORDER_MOUSE, FLAG_RENDER_ORDER_WHEEL},
+        {SGS_SceneSwitches::SWITCH_RENDER_RENDER_AREA, FLAG_DRAW_RENDER_AREAS},
     };
     for (const auto& entry : switches)
         m_SceneFlags =
@@ -204,8 +203,7 @@ int32_t SGS_Scene::Scene_GetAppletType() const
 
 VIS_Viewport* SGS_Scene::Scene_MakeViewport()
 {
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    m_Renderer.Reference_Assign(services.renderer ? services.renderer() : nullptr);
+    m_Renderer.Reference_Assign(SGS_SceneHost::SceneHost_Renderer());
     SGS_Renderer* renderer = m_Renderer.Get();
     if (!renderer) return nullptr;
     EVS_Connect(renderer->RenderAcceptanceChanged, renderer, this, m_Handlers[SH_RENDER_ACCEPTANCE],

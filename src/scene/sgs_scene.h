@@ -439,8 +439,14 @@ public:
     // The ray from the camera through a canvas point; (0, 0, 0) along (0, 1, 0) without camera.
     GEO_Ray Scene_ScreenToWorldRay(const MAT_Vector2& point, int32_t relative);
 
+    // Brings what the frame reads of the scene up to the beat without drawing: the camera of a
+    // scene that is not stepped, and each member's render state (a window's placement and colour, a
+    // visual's transform and visibility). An invisible scene is left as it is. Run every beat, drawn
+    // or not, so that a frame's signature and the next pick see the beat's state.
+    void Scene_PrepareRender();
     // Renders the scene into the current frame; without force an invisible scene is skipped.
-    void Scene_Render(int32_t force);
+    // prepared: Scene_PrepareRender ran this beat, so the members are not walked again.
+    void Scene_Render(int32_t force, int32_t prepared = 0);
     // Brings the light selection up to date for the view, with shadows when they are cast.
     void Scene_PrepareLights();
     // The box the shadows are cast in, by the owner applet's type; 0 when there is none.

@@ -17,6 +17,16 @@ bool SgsChannelsSame(const MAT_Vector2& a, const MAT_Vector2& b)
     return std::fabs(a.x - b.x) <= MAT_kZero && std::fabs(a.y - b.y) <= MAT_kZero;
 }
 
+bool SgsChannelsSameRay(const GEO_Ray& a, const GEO_Ray& b)
+{
+    const auto same = [](const MAT_Vector3& p, const MAT_Vector3& q)
+    {
+        return std::fabs(p.x - q.x) <= MAT_kZero && std::fabs(p.y - q.y) <= MAT_kZero &&
+               std::fabs(p.z - q.z) <= MAT_kZero;
+    };
+    return same(a.origin, b.origin) && same(a.direction, b.direction);
+}
+
 bool SgsChannelsIsGarbage(const DAB_Node* node)
 {
     return (node->m_Flags & DAB_Node::FLAG_GARBAGE) != 0;
@@ -122,18 +132,20 @@ SGS_Member* SGS_Scene::Scene_PickMember(const MAT_Vector2& point, int32_t mode)
     const MAT_Vector2 origin = Scene_GetOrigin();
     RTTI_List* rendered = Scene_GetGraphList(SCENE_LIST::SL_RENDER, 0);
     const uint32_t version = rendered ? rendered->ListDLL_GetMirror().version : 0;
-    // An unchanged point keeps the member found there while the rendered members stay the same. Where
-    // none was found, or it has gone, the point is picked again: a window made or drawn anew under a
-    // resting pointer is found without the pointer moving.
+    // An unchanged point keeps the member found there while the rendered members and the view stay
+    // the same. Where none was found, or it has gone, the point is picked again: a window made or
+    // drawn anew under a resting pointer is found without the pointer moving; so is what a turned or
+    // moved camera brought under it.
+    const GEO_Ray ray = Scene_ScreenToWorldRay(point, 0);
     SGS_Member* previous = m_Pick.m_Member.Get();
     if (previous && SgsChannelsSame(point, m_Pick.m_PickPosition) &&
-        SgsChannelsSame(origin, m_Pick.m_PickOrigin) && version == m_Pick.m_RenderVersion)
+        SgsChannelsSame(origin, m_Pick.m_PickOrigin) && version == m_Pick.m_RenderVersion &&
+        SgsChannelsSameRay(ray, m_Pick.m_PickRay))
     {
         if (mode == 1) return previous;
         const float shown = previous->Member_GetColor(0).a * previous->Member_GetVisibility();
         if (std::fabs(shown) > MAT_kZero) return previous;
     }
-    const GEO_Ray ray = Scene_ScreenToWorldRay(point, 0);
     m_Pick.ScenePick_SetPickResult(point, origin, ray);
     m_Pick.m_RenderVersion = version;
     if (rendered)

@@ -15,16 +15,22 @@
 #include "render/dre_mesh.h"
 #include "render/material/dob_screen.h"
 #include "render/material/dre_material.h"
+#include "render/scene/ren_frame_pacer.h"
+#include "render/scene/ren_menu.h"
+#include "render/scene/ren_renderer.h"
 #include "render/scene/ren_scene.h"
 #include "runtime/rtti_heart_beat.h"
 #include "scene/embeds/emb_pet_handler.h"
 #include "scene/embeds/emb_poke_handler.h"
+#include "scene/sgs_body.h"
 #include "scene/sgs_camera.h"
 #include "scene/sgs_frame_reports.h"
 #include "scene/sgs_presence_view.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene.h"
+#include "scene/sgs_scene_applets.h"
 #include "scene/sgs_scene_events.h"
+#include "scene/sgs_scene_host.h"
 #include "scene/sgs_scene_services.h"
 #include "scene/sgs_scene_window.h"
 #include "scene/sgs_web_application.h"
@@ -54,6 +60,59 @@ SgsSceneControllerFrameRate& SgsSceneControllerRate()
     return rate;
 }
 
+// What the scenes would draw, as far as it can change without a mark: the bodies' change stamp (every
+// placement, world and camera), each drawn scene's state and place, and each shown window's menu
+// state and drawn geometry and colours.
+uint64_t SgsSceneControllerFrameSignature(const CON_Array1D<SGS_Scene*>& order)
+{
+    REN_Signature signature;
+    signature.Signature_Add(SGS_Body::Body_GetChangeStamp());
+    for (int32_t i = 0; i < order.Array_GetCount(); ++i)
+    {
+        SGS_Scene* scene = order[i];
+        signature.Signature_Add(scene);
+        signature.Signature_Add(scene->Scene_GetFlags());
+        signature.Signature_Add(scene->Scene_GetScreenPosition());
+        if (scene->Scene_GetFlags() & SGS_Scene::FLAG_NOT_VISIBLE) continue;
+        REN_Scene* rendered = scene->Scene_GetRenderScene();
+        if (!rendered) continue;
+        CON_ListDLL<REN_Menu>::Iterator it;
+        for (REN_Menu* menu = it.Iterator_First(rendered->Scene_GetMenus()); menu; menu = it.Iterator_Next())
+        {
+            signature.Signature_Add(menu);
+            signature.Signature_Add(menu->Menu_GetFlags());
+            signature.Signature_Add(menu->Menu_GetOrder());
+            signature.Signature_Add(menu->Menu_GetOrderStamp());
+            signature.Signature_Add(menu->Menu_GetColor());
+            REN_MenuWindow* window = menu->Menu_GetWindow();
+            if (!window || !(menu->Menu_GetFlags() & REN_Menu::FLAG_SHOWN) ||
+                menu->Menu_GetColor().w < REN_Menu::kVisibleAlpha)
+                continue;
+            const MAT_Vector4 colour = window->MenuWindow_GetColor();
+            signature.Signature_Add(colour);
+            if (colour.w < REN_Menu::kVisibleAlpha) continue;
+            window->MenuWindow_AddSignature(menu->Menu_GetSceneChangeCount() + 1,
+                                            (menu->Menu_GetFlags() & REN_Menu::FLAG_WINDOW_DRAW) ? 1 : 0, signature);
+        }
+    }
+    return signature.Signature_Get();
+}
+
+// Each shown scene's windows collect their screen areas anew, as a drawn frame does.
+void SgsSceneControllerUpdateHitAreas(const CON_Array1D<SGS_Scene*>& order)
+{
+    for (int32_t i = 0; i < order.Array_GetCount(); ++i)
+    {
+        SGS_Scene* scene = order[i];
+        if (scene->Scene_GetFlags() & SGS_Scene::FLAG_NOT_VISIBLE) continue;
+        REN_Scene* rendered = scene->Scene_GetRenderScene();
+        if (!rendered) continue;
+        CON_ListDLL<REN_Menu>::Iterator it;
+        for (REN_Menu* menu = it.Iterator_First(rendered->Scene_GetMenus()); menu; menu = it.Iterator_Next())
+            menu->Menu_UpdateRenderArea(1);
+    }
+}
+
 bool SgsSceneControllerIsLive(const DAB_Node* node)
 {
     return RTTI_IsKindOf(node, SGS_Scene::GetStaticClass()) && !(node->m_Flags & DAB_Node::FLAG_GARBAGE);
@@ -66,8 +125,7 @@ bool SgsSceneControllerIsDeleted(const DAB_Node* node)
 
 SGS_Renderer* SgsSceneControllerRenderer()
 {
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    return services.renderer ? services.renderer() : nullptr;
+    return SGS_SceneHost::SceneHost_Renderer();
 }
 
 int32_t SgsSceneControllerArcMode()
@@ -323,8 +381,7 @@ void SGS_SceneController::SceneController_UpdatePointerScene(const CON_Array1D<S
 void SGS_SceneController::SceneController_StepScenes(const CON_Array1D<SGS_Scene*>& order, uint32_t beatNumber,
                                                      int32_t beatRate, float beatTime)
 {
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    if (services.setRootSceneOffset)
+    if (SGS_SceneApplets* applets = SGS_SceneApplets::Role_Get())
     {
         SGS_WebPages* pages = SGS_WebPages::Role_Get();
         const float width = pages ? pages->WebPages_GetOpenPanelWidth() : 0.0f;
@@ -335,7 +392,7 @@ void SGS_SceneController::SceneController_StepScenes(const CON_Array1D<SGS_Scene
             const MAT_Vector2 b = screen->Screen_PixelToRelative({0.0f, 0.0f});
             offset = {a.x - b.x, a.y - b.y};
         }
-        services.setRootSceneOffset(offset);
+        applets->SceneApplets_SetRootSceneOffset(offset);
     }
     for (int32_t phase = 0; phase < 3; ++phase)
         for (int32_t i = 0; i < order.Array_GetCount(); ++i)
@@ -433,6 +490,34 @@ void SGS_SceneController::SceneController_RenderScenes(float beatTime)
     if (!renderer) return;
     const bool shot = (m_ScreenShot.m_Flags & SHOT_PENDING) != 0;
     renderer->Renderer_BeginRenderBeat();
+    // A frame is drawn only when it would differ from the one shown; the first frames (held back
+    // from the window) and screenshots always are.
+    REN_FramePacer& pacer = REN_FramePacer::GetInstance();
+    REN_Renderer* drawing = REN_Renderer::GetStaticRenderer();
+    // Every beat but a screenshot's brings the members' render state up to date, drawn or not: a
+    // window sliding into place moves on, and the signature and the next pick see where it is now.
+    if (!shot)
+        for (int32_t i = 0; i < m_Order.Array_GetCount(); ++i)
+            if (!renderer->Renderer_IsSceneSkipped(m_Order[i])) m_Order[i]->Scene_PrepareRender();
+    if (pacer.Pacer_IsEnabled())
+    {
+        // The windows' hit areas follow what the beat would draw, drawn or not: a click lands on the
+        // window as it stands, not as the last drawn frame showed it.
+        if (pacer.Pacer_TakeSignature(SgsSceneControllerFrameSignature(m_Order)))
+            SgsSceneControllerUpdateHitAreas(m_Order);
+        if (shot || (drawing && drawing->m_FrameCount < 3)) pacer.Pacer_MarkChanged();
+    }
+    // Without a colour clear a frame in which no scene draws would show nothing: the last one stays.
+    bool anyScene = shot || !drawing || (drawing->m_FrameFlags & REN_Renderer::FRAME_CLEAR_COLOR);
+    for (int32_t i = 0; !anyScene && i < m_Order.Array_GetCount(); ++i)
+        anyScene = !renderer->Renderer_IsSceneSkipped(m_Order[i]) &&
+                   !(m_Order[i]->Scene_GetFlags() & SGS_Scene::FLAG_NOT_VISIBLE);
+    if (!anyScene || (!pacer.Pacer_TakeFrame(beatTime) && !shot))
+    {
+        if (drawing) drawing->Renderer_PresentPendingFrame();
+        SceneController_CountBeat(beatTime);
+        return;
+    }
     renderer->Renderer_PresentAndBeginFrame(shot && !SgsSceneControllerArcMode() ? 1 : 0);
     SGS_Scene* shotScene = shot ? m_ScreenShot.m_Scene.Get() : nullptr;
     for (int32_t i = 0; i < m_Order.Array_GetCount(); ++i)
@@ -442,7 +527,7 @@ void SGS_SceneController::SceneController_RenderScenes(float beatTime)
         if (!shot)
         {
             renderer->Renderer_SetRenderAcceptance(1, 1);
-            scene->Scene_Render(0);
+            scene->Scene_Render(0, 1);
         }
         else if (scene == shotScene)
             SceneController_RenderShotScene(scene);
@@ -454,7 +539,11 @@ void SGS_SceneController::SceneController_RenderScenes(float beatTime)
         }
     }
     renderer->Renderer_FinishFrame();
+    SceneController_CountBeat(beatTime);
+}
 
+void SGS_SceneController::SceneController_CountBeat(float beatTime)
+{
     SgsSceneControllerFrameRate& rate = SgsSceneControllerRate();
     ++rate.count;
     rate.total += beatTime - rate.last;
@@ -515,8 +604,7 @@ void SGS_SceneController::OnUserInputKeyboardImplementation(const EVS_RecordT<co
 {
     const OS_InputMessage* message = record.Arg<0>();
     if (!message || message->m_Type != OS_InputMessage::MT_KEYDOWN || message->m_Character != 0x78) return;
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    if (services.setMinimized) services.setMinimized(0);
+    SGS_SceneHost::SceneHost_RequestMinimized(0);
 }
 
 void SGS_SceneController::OnUserInputMouseImplementation(const EVS_RecordT<const OS_InputMessage*>& record)

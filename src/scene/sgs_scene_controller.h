@@ -151,6 +151,8 @@ private:
     // The scene that sent the record's event, or null.
     static SGS_Scene* SceneController_GetSender(const EVS_Record& record);
     void SceneController_RenderShotScene(SGS_Scene* scene);
+    // The frame-rate sample of the beat: the frame timer's rate, whether the beat drew or not.
+    void SceneController_CountBeat(float beatTime);
 
     EVS_HandlerTemplate<SGS_SceneController> m_Handlers[SCH_COUNT];
     uint32_t m_State = 0;

@@ -20,9 +20,7 @@ constexpr const char* kShotMethod = "SGS_SceneController::SceneController_Screen
 
 void SgsShotWarn(const char16_t* text)
 {
-    RTTI_Class* record = SGS_SceneController::GetStaticClass();
-    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
-        record->Class_Log(RTTI_Class::LOG_WARN, kShotMethod, MOS_StringT<24, 1>(text));
+    SGS_SceneController::GetStaticClass()->Class_Warn(kShotMethod, MOS_StringT<24, 1>(text));
 }
 
 bool SgsShotHasName(const MOS_FileName& file)

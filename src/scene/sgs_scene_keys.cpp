@@ -9,8 +9,10 @@
 #include "render/dre_texture.h"
 #include "render/scene/ren_renderer.h"
 #include "render/scene/ren_scene.h"
+#include "scene/sgs_presence_view.h"
 #include "scene/sgs_scene_controller.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_host.h"
+#include "scene/sgs_scene_switches.h"
 #include "window/vis_app_window.h"
 
 #include <algorithm>
@@ -34,15 +36,13 @@ enum : int32_t
 
 void KeysLog(int32_t level, const MOS_StringT<24, 1>& text)
 {
-    RTTI_Class* cls = SGS_Scene::GetStaticClass();
-    if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, kKeysMethod, MOS_StringTemp(text));
+    SGS_Scene::GetStaticClass()->Class_LogIfEnabled(level, kKeysMethod, MOS_StringTemp(text));
 }
 
 void KeysNotify(const MOS_StringT<24, 1>& text, int32_t id)
 {
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    if (services.addLocalNotification)
-        services.addLocalNotification(MOS_StringT<24, 1>(u"generic-info"), text, MOS_StringT<24, 1>(), id, 1);
+    if (SGS_PresenceView* view = SGS_PresenceView::Role_Get())
+        view->PresenceView_AddLocalNotification(MOS_StringT<24, 1>(u"generic-info"), text, MOS_StringT<24, 1>(), id, 1);
 }
 
 // One renderer key: the bit it toggles, the bit that copies the new value (-1: none), the feature's
@@ -142,9 +142,9 @@ void SGS_Scene::Scene_InputProcessKeyboard(const SGS_SceneInput::Input& input)
     if (!viewport || VIS_Viewport::Viewport_GetFocused() != viewport) return;
     if (message.m_Type != OS_InputMessage::MT_KEYUP) return;
     const int32_t key = message.m_Character;
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    if (key == KEYS_F7 && services.cycleVideoModeLevel) services.cycleVideoModeLevel();
-    if (!services.isSwitchOn || !services.isSwitchOn(SGS_SceneServices::SWITCH_DO_NOT_TELL)) return;
+    if (key == KEYS_F7)
+        if (SGS_SceneHost* host = SGS_SceneHost::Role_Get()) host->SceneHost_CycleVideoModeLevel();
+    if (!SGS_SceneSwitches::SceneSwitches_On(SGS_SceneSwitches::SWITCH_DO_NOT_TELL)) return;
 
     OS_Windows* os = OS_GetInstance();
     const bool shift = os && os->OS_IsShiftDown(1, 1);
@@ -176,7 +176,7 @@ void SGS_Scene::Scene_InputProcessKeyboard(const SGS_SceneInput::Input& input)
             shift ? m_RenderOrderStep + (m_RenderOrderStep < INT32_MAX) : std::max(m_RenderOrderStep - 1, 0);
     if (key == KEYS_F7 && alt && !shift) Scene_InputNextEnvironment();
     if (key == KEYS_F8)
-        if (SGS_SceneController* controller = services.sceneController ? services.sceneController() : nullptr)
+        if (SGS_SceneController* controller = SGS_SceneHost::SceneHost_SceneController())
         {
             MOS_FileName file;
             controller->SceneController_MakeSnapShotFileName(file);

@@ -1,6 +1,9 @@
 // What the scene layer needs of the application controller and the application object, which sit
 // above it: each member is filled by its owner at start-up and answers nothing while it is empty.
-// The interface controller's side is reached through its roles: SGS_SceneEvents (GUI events) and
+// The application controller's own parts are reached through SGS_SceneHost, the command line's
+// switches through SGS_SceneSwitches, the applets (the background applet, the private chats'
+// partners, the root scene offset, an applet's deletion) through SGS_SceneApplets, and the clock
+// that tests set through SGS_SceneClock. The interface controller's side is reached through its roles: SGS_SceneEvents (GUI events) and
 // SGS_RoomPanels (the DJ and quiz panels); the tutorial hub's through SGS_TutorialReports; the
 // presence client's through SGS_PresenceView; the room session's edit answers through
 // SGS_RoomEditing; the web pages (off-screen pages, the web application's host, the DJ and quiz
@@ -53,13 +56,6 @@ struct SGS_SceneServices
     RTTI_HeartBeat* heartBeat = nullptr;
     DAB_DataBase* dataBase = nullptr;
 
-    // Application controller: its renderer glue and scene controller (null when absent), its
-    // options node, and its minimize request (0 minimized, 1 restored, 2 toggle).
-    std::function<SGS_Renderer*()> renderer;
-    std::function<SGS_SceneController*()> sceneController;
-    std::function<DAB_Node*()> options;
-    std::function<void(int32_t state)> setMinimized;
-
     // Event sources of the renderer glue: the options' "SetRenderQuality" and "SetShadowQuality",
     // the named pipe's "ToggleFullscreen", the web interface's "RenderSuspend" and "RenderResume".
     RTTI_Node* optionsSender = nullptr;
@@ -87,52 +83,6 @@ struct SGS_SceneServices
     // Scene windows sit above the scene layer: the class record of the scene windows (null: no
     // member is one). Room editing: SGS_RoomEditing.
     RTTI_Class* sceneWindowClass = nullptr;
-    // The background applet's one instance as the background embeds reach it (empty or null: none).
-    std::function<SGS_SceneBackgroundApplet*()> backgroundApplet;
-    // The presence controller's local notification: kind, text, second text, id, short display.
-    std::function<void(const MOS_StringT<24, 1>& kind, const MOS_StringT<24, 1>& text,
-                       const MOS_StringT<24, 1>& second, int32_t id, int32_t shortDisplay)>
-        addLocalNotification;
-    // The application's video-mode level 0 -> 1 -> 2 -> 0.
-    std::function<void()> cycleVideoModeLevel;
-    // The command-line switches that the scenes and their windows read (empty: all off).
-    enum : int32_t
-    {
-        SWITCH_SHOW_RENDER_ORDER_AUTOMATIC,
-        SWITCH_SHOW_RENDER_ORDER,
-        SWITCH_SHOW_RENDER_ORDER_MOUSE,
-        SWITCH_RENDER_RENDER_AREA,
-        SWITCH_DO_NOT_TELL, // the developer switch "-donottell"
-        SWITCH_VIEWER,      // the program runs as the viewer
-        SWITCH_STEALTH_MODE,
-        SWITCH_VIDEO_MODE, // "-videomode": windows that do not show in video mode are not drawn
-        SWITCH_AUTOROTATE, // "-autorotate": the arrow keys start and stop the camera's turning
-        // "-debugchoreo" (its text: an optional id), "-seekchoreo" (its text: a duration) and
-        // "-contentcreation" (placeholders open the file dialog).
-        SWITCH_DEBUG_CHOREO,
-        SWITCH_SEEK_CHOREO,
-        SWITCH_CONTENT_CREATION,
-        SWITCH_RANDOM_WALK, // "-randomwalk": the own avatar wanders through the room
-    };
-    std::function<int32_t(int32_t which)> isSwitchOn;
-    // The text given with the switch; empty while it is unset or has none.
-    std::function<MOS_StringT<24, 1>(int32_t which)> switchText;
-
-    // Scene controller: the root applet's scene offset (canvas units); the width of the open
-    // large browser panels: SGS_WebPages.
-    // Behaviour messages: the private chat applet that owns the scene (the applet controller's
-    // look-up) with its partner's user id, 0 when the scene has none.
-    std::function<int32_t(SGS_Scene* scene, int32_t& partnerId)> presenceChatPartner;
-    std::function<void(const MAT_Vector2& offset)> setRootSceneOffset;
-
-    // The applet controller's deletion of an applet, as the scene of the deleted applet (null for
-    // an applet without one), with its sender.
-    RTTI_Node* appletController = nullptr;
-    EVS_EventT<SGS_Scene*>* appletSceneGetsDeleted = nullptr;
-
-    // The application clock in seconds and the main thread's sleep (empty: the platform's).
-    std::function<double()> clock;
-    std::function<void(uint32_t milliseconds)> sleep;
 };
 
 // The process's hooks.

@@ -7,7 +7,7 @@
 #include "scene/sgs_body_placement.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene_controller.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_host.h"
 #include "scene/sgs_scene_timer.h"
 
 #include <cmath>
@@ -317,8 +317,7 @@ void SGS_Scene::Scene_StepPointerChannels()
 {
     SGS_Member* member = m_Pick.m_Member.Get();
     Scene_SetInputFocus(SGS_Member::CH_HIT, member);
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    SGS_SceneController* controller = services.sceneController ? services.sceneController() : nullptr;
+    SGS_SceneController* controller = SGS_SceneHost::SceneHost_SceneController();
     if (controller && controller->SceneController_GetPointerScene() == this)
     {
         member = m_Pick.m_Member.Get();

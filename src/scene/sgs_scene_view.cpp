@@ -69,8 +69,7 @@ MAT_Vector3 SgsViewProject(const MAT_Matrix4& m, const MAT_Vector3& p)
 
 void SgsViewLog(int32_t level, const char* method, const MOS_StringT<24, 1>& text)
 {
-    RTTI_Class* cls = SGS_Scene::GetStaticClass();
-    if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, method, MOS_StringTemp(text));
+    SGS_Scene::GetStaticClass()->Class_LogIfEnabled(level, method, MOS_StringTemp(text));
 }
 
 bool SgsViewStartsWithPet(const MOS_StringT<24, 1>& text)
@@ -348,24 +347,38 @@ REN_Scene* SGS_Scene::Scene_GetRenderScene()
     return m_RenderScene.Get();
 }
 
-void SGS_Scene::Scene_Render(int32_t force)
+namespace
+{
+// Each rendered member writes its render state.
+void SgsViewRenderMembers(RTTI_List* rendered)
+{
+    if (!rendered) return;
+    RTTI_List::Iterator walk;
+    for (RTTI_Node* node = walk.Iterator_First(*rendered); node; node = walk.Iterator_Next())
+        if (RTTI_IsKindOf(node, SGS_Member::GetStaticClass())) static_cast<SGS_Member*>(node)->Member_Render();
+}
+} // namespace
+
+void SGS_Scene::Scene_PrepareRender()
+{
+    if (!REN_Renderer::GetStaticRenderer() || !m_CameraMember || !m_Renderer.Get()) return;
+    if (m_SceneFlags & FLAG_NOT_VISIBLE) return;
+    // Stepped scenes update their camera in the step's camera phase; others keep it current here.
+    if (m_StepCount == 0) Scene_UpdateCamera();
+    SgsViewRenderMembers(Scene_GetGraphList(SCENE_LIST::SL_RENDER, 0));
+}
+
+void SGS_Scene::Scene_Render(int32_t force, int32_t prepared)
 {
     ++m_RenderCount;
     REN_Renderer* renderer = REN_Renderer::GetStaticRenderer();
     SGS_Renderer* glue = m_Renderer.Get();
     if (!renderer || !m_CameraMember || !glue) return;
     if (!force && (m_SceneFlags & FLAG_NOT_VISIBLE)) return;
-    // Stepped scenes update their camera in the step's camera phase; others keep it current here.
-    if (m_StepCount == 0) Scene_UpdateCamera();
+    if (!prepared && m_StepCount == 0) Scene_UpdateCamera();
     Scene_PrepareLights();
     glue->Renderer_RenderScene(this);
-    if (RTTI_List* rendered = Scene_GetGraphList(SCENE_LIST::SL_RENDER, 0))
-    {
-        RTTI_List::Iterator walk;
-        for (RTTI_Node* node = walk.Iterator_First(*rendered); node; node = walk.Iterator_Next())
-            if (RTTI_IsKindOf(node, SGS_Member::GetStaticClass()))
-                static_cast<SGS_Member*>(node)->Member_Render();
-    }
+    if (!prepared) SgsViewRenderMembers(Scene_GetGraphList(SCENE_LIST::SL_RENDER, 0));
     renderer->Renderer_RenderFrame();
     renderer->Renderer_EndScene();
 }

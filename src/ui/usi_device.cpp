@@ -164,6 +164,25 @@ void DeviceMarkGarbage(USI_Node* node, const std::type_info* type)
     node->m_ReferenceFlags |= RTTI_Node::REFERENCE_GARBAGE;
     node->NodeGetsDeleted.Event_Fire();
 }
+// The render engine's reach of the current device's UI renderer.
+class UsiRenderReach final : public REN_UiDevice
+{
+public:
+    void UiDevice_ReleaseDeviceResources() override
+    {
+        if (USI_Renderer* r = USI_Device::GetCurrentRenderer()) r->Renderer_ReleaseDeviceResources();
+    }
+    void UiDevice_SetScreenSize(PIG_Point size) override
+    {
+        if (USI_Renderer* r = USI_Device::GetCurrentRenderer()) r->Renderer_SetScreenSize(size);
+    }
+};
+
+UsiRenderReach& UsiDeviceRenderReach()
+{
+    static UsiRenderReach reach;
+    return reach;
+}
 } // namespace
 
 USI_Device::USI_Device() : USI_Device(nullptr) {}
@@ -172,15 +191,7 @@ USI_Device::USI_Device(USI_Renderer* renderer) : m_Renderer(renderer ? renderer 
 {
     GetStaticClass()->Class_IncreaseInstanceCount();
     UsiDeviceStatic().Reference_Assign(this);
-    REN_UiHooks& hooks = REN_GetUiHooks();
-    hooks.releaseDeviceResources = []
-    {
-        if (USI_Renderer* r = USI_Device::GetCurrentRenderer()) r->Renderer_ReleaseDeviceResources();
-    };
-    hooks.setScreenSize = [](PIG_Point size)
-    {
-        if (USI_Renderer* r = USI_Device::GetCurrentRenderer()) r->Renderer_SetScreenSize(size);
-    };
+    REN_UiDevice::Role_Install(&UsiDeviceRenderReach());
 }
 
 USI_Device::~USI_Device()
@@ -190,7 +201,7 @@ USI_Device::~USI_Device()
     if (UsiDeviceStatic().Get() == this)
     {
         UsiDeviceStatic().Reference_Assign(nullptr);
-        REN_GetUiHooks() = REN_UiHooks{};
+        REN_UiDevice::Role_Remove(&UsiDeviceRenderReach());
     }
     delete m_Renderer;
     m_Renderer = nullptr;

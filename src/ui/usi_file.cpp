@@ -156,9 +156,7 @@ MOS_StringTemp Temp(const MOS_StringT<24, 1>& text)
 
 void LogError(const MOS_StringT<24, 1>& text)
 {
-    RTTI_Class* cls = USI_File::GetLogClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, cls))
-        cls->Class_Log(RTTI_Class::LOG_ERROR, "USI_File::Load", Temp(text));
+    USI_File::GetLogClass()->Class_Error("USI_File::Load", Temp(text));
 }
 
 int32_t HasSwitch(const char16_t* name)

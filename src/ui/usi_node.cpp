@@ -196,9 +196,7 @@ int32_t USI_Node::GetNodeCount()
 
 void USI_Node::Debug_WriteLog(const MOS_StringTemp& text)
 {
-    RTTI_Class* cls = GetStaticClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_INFO, cls))
-        cls->Class_Log(RTTI_Class::LOG_INFO, "USI_Node::Debug_WriteLog", text);
+    GetStaticClass()->Class_LogIfEnabled(RTTI_Class::LOG_INFO, "USI_Node::Debug_WriteLog", text);
 }
 
 MOS_FileName USI_Node::GetNoBitmapFileName()

@@ -71,9 +71,8 @@ int32_t USI_Node_Action::ProcessNotificationEvent(USI_NotificationEvent& event)
                 MOS_CheckFlag = 0;
                 MOS_Terminate_TextString("USI_Node_Action::ProcessNotificationEvent", message);
             }
-            RTTI_Class* cls = GetStaticClass();
-            if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, cls))
-                cls->Class_Log(RTTI_Class::LOG_WARN, "USI_Node_Action::ProcessNotificationEvent", message);
+            GetStaticClass()->Class_LogIfEnabled(RTTI_Class::LOG_WARN,
+                                                 "USI_Node_Action::ProcessNotificationEvent", message);
         }
         else if (ActionType == SHOW_WINDOW)
             window->Show(0);

@@ -4,6 +4,7 @@
 #include "files/rti_archive.h"
 #include "ui/usi_device.h"
 #include "ui/usi_renderer.h"
+#include "render/scene/ren_frame_pacer.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -122,6 +123,7 @@ void USI_Node_Bitmap::CreateResources(int32_t)
     {
         ActiveStorage = &Storage;
         m_RenderRecord.flags |= RenderRecord::FLAG_CONTENT_CHANGED;
+        REN_FramePacer::GetInstance().Pacer_MarkChanged();
         return;
     }
     const MOS_StringT<24, 1>& full = FileName.FileName_GetFullName();
@@ -156,6 +158,7 @@ void USI_Node_Bitmap::CreateResources(int32_t)
         Storage.LoadBitmap();
     }
     m_RenderRecord.flags |= RenderRecord::FLAG_CONTENT_CHANGED;
+    REN_FramePacer::GetInstance().Pacer_MarkChanged();
 }
 
 int32_t USI_Node_Bitmap::Validate(int32_t flag)

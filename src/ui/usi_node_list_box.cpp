@@ -87,9 +87,9 @@ void USI_Node_ListBox::CreateVisibleItems()
     {
         // The count comes from a layout or a cache file: never clone more slots than a screen can show.
         RTTI_Class* cls = GetStaticClass();
-        if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, cls))
-            cls->Class_Log(RTTI_Class::LOG_WARN, "USI_Node_ListBox::CreateVisibleItems",
-                           MOS_StringT<24, 1>("NumOfVisibleItems is more than 1024; 1024 slots are made"));
+        cls->Class_LogIfEnabled(
+            RTTI_Class::LOG_WARN, "USI_Node_ListBox::CreateVisibleItems",
+            MOS_StringT<24, 1>("NumOfVisibleItems is more than 1024; 1024 slots are made"));
         target = NumOfVisibleItems = kMaxVisibleItems;
     }
     visibleItems.resize(size_t(target), nullptr);

@@ -6,6 +6,7 @@
 #include "ui/usi_file.h"
 #include "ui/usi_handler.h"
 #include "ui/usi_node_window.h"
+#include "render/scene/ren_frame_pacer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -265,6 +266,7 @@ int32_t USI_Node_Text::IsLinkAt(int32_t index)
 void USI_Node_Text::CreateResources(int32_t)
 {
     m_RenderRecord.flags |= RenderRecord::FLAG_CONTENT_CHANGED;
+    REN_FramePacer::GetInstance().Pacer_MarkChanged();
     TextDirty = 0;
     if (Debug_NoText) TextAreaSize = {8.0f, 8.0f};
     LayoutInput& in = m_PendingInput;

@@ -7,6 +7,7 @@
 #include "files/rti_archive.h"
 #include "picture/pig_video.h"
 #include "ui/usi_device.h"
+#include "render/scene/ren_frame_pacer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -297,6 +298,7 @@ void USI_Node_Video::AdvanceSequences()
         {
             ticks = int32_t(std::min(passed, kMaxTicksPerDraw));
             LastTickTime += float(ticks) / FramesPerSecond;
+            REN_FramePacer::GetInstance().Pacer_MarkChanged();
         }
     }
     std::vector<PIG_Rectangle> rectangles;

@@ -1,5 +1,7 @@
 #include "ui/usi_node_window.h"
 
+#include "render/scene/ren_frame_pacer.h"
+
 #include "files/rti_archive.h"
 #include "platform/os_time.h"
 #include "ui/usi_device.h"
@@ -390,6 +392,22 @@ void USI_Node_Window::MenuWindow_Render(int32_t changeCount, int32_t flag, MODE 
         quad.m_Flags = record.flags;
         for (int32_t i = 0; i < 4; ++i) quad.m_Corners[i] = {record.corners[i].x, record.corners[i].y};
         quads->push_back(quad);
+    }
+}
+
+void USI_Node_Window::MenuWindow_AddSignature(int32_t changeCount, int32_t flag, REN_Signature& signature)
+{
+    USI_Handler* handler = GetHandler();
+    USI_Device* device = USI_Device::GetInstance();
+    USI_Renderer* renderer = device ? device->Device_GetRenderer() : nullptr;
+    if (!handler || !renderer) return;
+    USI_Renderer::RecordList& records = renderer->m_ScratchRecords;
+    handler->Render(changeCount, flag, 0, &records);
+    signature.Signature_Add(records.size());
+    for (const USI_Node::RenderRecord& record : records)
+    {
+        signature.Signature_Add(record.corners);
+        signature.Signature_Add(record.colour);
     }
 }
 

@@ -124,6 +124,8 @@ public:
     // Collect turns the handler's render records into pixel quads; draw draws through the handler.
     void MenuWindow_Render(int32_t changeCount, int32_t flag, MODE mode,
                            std::vector<REN_WindowQuad>* quads) override;
+    // The records a collecting walk makes: each drawn primitive's corners and colour.
+    void MenuWindow_AddSignature(int32_t changeCount, int32_t flag, REN_Signature& signature) override;
     MAT_Vector4 MenuWindow_GetColor() const override;
     void MenuWindow_SetColor(const MAT_Vector4& colour) override;
 

@@ -17,9 +17,7 @@ namespace
 
 void PropertyWarn(const char* method, const MOS_StringT<24, 1>& text)
 {
-    RTTI_Class* cls = USI_Property::GetLogClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, cls))
-        cls->Class_Log(RTTI_Class::LOG_WARN, method, text);
+    USI_Property::GetLogClass()->Class_Warn(method, text);
 }
 
 // The items of a uniform sublist's section: its sub-sections and its items but its count.

@@ -31,8 +31,7 @@ constexpr int32_t kMaxFrameSide = 16384;
 
 void BrowserLog(int32_t level, const char* where, const std::u16string& text)
 {
-    RTTI_Class* cls = NET_WebBrowserCef5414::GetStaticClass();
-    if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, where, OS_ToTemp(text));
+    NET_WebBrowserCef5414::GetStaticClass()->Class_LogIfEnabled(level, where, OS_ToTemp(text));
 }
 
 Text TextOf(std::string_view utf8)
@@ -653,7 +652,9 @@ void NET_WebBrowserCef5414::OnListOpened(const pb::SelectList& list)
 
 void NET_WebBrowserCef5414::ShowList()
 {
+    // The list draws its top row first; a popup bitmap holds its rows bottom first, as frames do.
     m_List.Draw(m_PopupBitmaps[m_Popup]);
+    m_PopupBitmaps[m_Popup].Bitmap_FlipVertical();
     m_PopupX = m_List.Box().left;
     m_PopupY = m_List.Box().top;
     Compose();

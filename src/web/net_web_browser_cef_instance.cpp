@@ -47,8 +47,7 @@ BrowserProcess& TheBrowserProcess()
 
 void LogInstance(int32_t level, const char* where, const std::u16string& text)
 {
-    RTTI_Class* cls = NET_WebBrowserCefInstance5414::GetStaticClass();
-    if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, where, OS_ToTemp(text));
+    NET_WebBrowserCefInstance5414::GetStaticClass()->Class_LogIfEnabled(level, where, OS_ToTemp(text));
 }
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "scene/sgs_presence_view.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene.h"
+#include "scene/sgs_scene_host.h"
 #include "scene/sgs_scene_services.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
@@ -43,8 +44,7 @@ DjText DjNumber(uint64_t value)
 
 void DjLog(int32_t level, const char* method, const MOS_StringTemp& text)
 {
-    RTTI_Class* cls = SGS_DjBrowser::GetStaticClass();
-    if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, method, text);
+    SGS_DjBrowser::GetStaticClass()->Class_LogIfEnabled(level, method, text);
 }
 
 DjText DjFromU16(const std::u16string& text)
@@ -92,7 +92,7 @@ void SGS_DjBrowser::DjBrowser_Start(const Text& url, const PIG_Point& canvasSize
     EVS_Connect(MemberPicked, static_cast<SGS_Member*>(this), this, m_PickHandler,
                 &SGS_DjBrowser::OnDjPickedImplementation);
     SGS_SceneServices& services = SGS_GetSceneServices();
-    if (SGS_Renderer* renderer = services.renderer ? services.renderer() : nullptr)
+    if (SGS_Renderer* renderer = SGS_SceneHost::SceneHost_Renderer())
         EVS_Connect(renderer->DisplayResolutionChanged, renderer, this, m_DisplayHandler,
                     &SGS_DjBrowser::OnDjDisplayChangedImplementation);
     m_Instant = 1;
@@ -145,8 +145,7 @@ bool SGS_DjBrowser::DjBrowser_IsCallerAllowed(NET_WebBrowserCef* browser, const 
 void SGS_DjBrowser::DjBrowser_SendAudioAndAuthTo(NET_WebBrowserCef* browser, const Text& roomKey)
 {
     if (!browser || !NET_URL_IsOwnSite(browser->GetCurrentURL())) return;
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    DAB_Node* options = services.options ? services.options() : nullptr;
+    DAB_Node* options = SGS_SceneHost::SceneHost_Options();
     const DAB_F32* volume = options ? options->FindNode<DAB_F32>(u"volume") : nullptr;
     const auto row = [volume](int32_t i) { return volume && i < volume->Value_GetCount() ? volume->F32_GetValue(i) : 0.0f; };
     const float master = row(0), effects = row(1), music = row(2);

@@ -8,7 +8,7 @@
 #include "render/scene/ren_renderer.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_host.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "ui/usi_node_edit.h"
@@ -152,8 +152,7 @@ void SGS_MaxiBrowser::MaxiBrowser_Start(const Text& url, int32_t contentType, in
     if (SGS_Scene* scene = Member_GetScene())
         EVS_Connect(scene->UserInputKeyboard, scene, this, m_KeyHandler,
                     &SGS_MaxiBrowser::OnUserInputKeyboardImplementation);
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    if (SGS_Renderer* renderer = services.renderer ? services.renderer() : nullptr)
+    if (SGS_Renderer* renderer = SGS_SceneHost::SceneHost_Renderer())
         EVS_Connect(renderer->DisplayResolutionChanged, renderer, this, m_DisplayHandler,
                     &SGS_MaxiBrowser::OnDisplayChangedImplementation);
 }

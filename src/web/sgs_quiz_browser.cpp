@@ -8,6 +8,7 @@
 #include "scene/behaviors/sgs_user_quiz.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene.h"
+#include "scene/sgs_scene_host.h"
 #include "scene/sgs_scene_services.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
@@ -98,7 +99,7 @@ void SGS_QuizBrowser::QuizBrowser_Start(const Text& url, const PIG_Point& canvas
     EVS_Connect(MemberPicked, static_cast<SGS_Member*>(this), this, m_PickHandler,
                 &SGS_QuizBrowser::OnQuizPickedImplementation);
     SGS_SceneServices& services = SGS_GetSceneServices();
-    if (SGS_Renderer* renderer = services.renderer ? services.renderer() : nullptr)
+    if (SGS_Renderer* renderer = SGS_SceneHost::SceneHost_Renderer())
         EVS_Connect(renderer->DisplayResolutionChanged, renderer, this, m_DisplayHandler,
                     &SGS_QuizBrowser::OnQuizDisplayChangedImplementation);
     SGS_Scene* scene = Member_GetScene();

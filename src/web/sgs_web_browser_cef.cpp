@@ -193,9 +193,7 @@ void SGS_WebBrowserCef::WebBrowser_SetBrowser(NET_WebBrowserCef* browser, int32_
 
 void SGS_WebBrowserCef::WebBrowser_Warn(const char* method, const MOS_StringTemp& text)
 {
-    RTTI_Class* cls = GetStaticClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, cls))
-        cls->Class_Log(RTTI_Class::LOG_WARN, method, text);
+    GetStaticClass()->Class_Warn(method, text);
 }
 
 Text SGS_WebBrowserCef::WebBrowser_CallerOrigin(const Text& url)
@@ -480,8 +478,7 @@ void SGS_WebBrowserCef::WebBrowser_Start(const Text& url, const PIG_Point& canva
             // Without a page every browser call would stop the program; the panel stays empty.
             Text line(u"no page for url: ");
             line += WebBrowser_LoggedAddress(url);
-            if (cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, cls))
-                cls->Class_Log(RTTI_Class::LOG_ERROR, "SGS_WebBrowserCef::WebBrowser_Start", line);
+            cls->Class_Error("SGS_WebBrowserCef::WebBrowser_Start", line);
             delete browser;
             browser = nullptr;
         }

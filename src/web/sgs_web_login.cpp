@@ -13,9 +13,9 @@
 #include "platform/tht_thread.h"
 #include "port/kernel/kernel_clock.h"
 #include "presence/sgp_presence_controller.h"
-#include "render/material/dob_screen.h"
 #include "runtime/rtti_heart_beat.h"
 #include "scene/sgs_scene.h"
+#include "scene/sgs_scene_host.h"
 #include "scene/sgs_scene_services.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
@@ -95,8 +95,7 @@ SGS_WebLogin::~SGS_WebLogin()
 
 void SGS_WebLogin::WebLogin_Log(int32_t level, const char* method, const MOS_StringTemp& text) const
 {
-    RTTI_Class* cls = GetClass();
-    if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, method, text);
+    GetClass()->Class_LogIfEnabled(level, method, text);
 }
 
 SGS_Update* SGS_WebLogin::WebLogin_GetUpdate() const
@@ -533,8 +532,7 @@ void SGS_WebLogin::OnUpdateCanceledImplementation(const EVS_RecordT<>&)
 
 void SGS_WebLogin::OnDownloadCompletedImplementation(const EVS_RecordT<>&)
 {
-    const auto& options = SGS_GetSceneServices().options;
-    if (DAB_Node* node = options ? options() : nullptr)
+    if (DAB_Node* node = SGS_SceneHost::SceneHost_Options())
         if (auto* shutdown = node->FindNode<DAB_S32>(MOS_StringTemp(u"forceshutdown")))
             shutdown->S32_SetValue(1, 0);
     if (const auto& exitCode = SGI_GetUiServices().setExitCode) exitCode(1);
@@ -557,28 +555,11 @@ void SGS_WebLogin::WebLogin_ShowErrorMessagebox(int32_t type)
         box->Menu_BringToFront(0, 0);
         return;
     }
-    SGS_Scene* scene = Member_GetScene();
     SGS_MessageBox* box =
-        scene ? scene->Scene_FindMemberOfClass<SGS_MessageBox>(MOS_StringTemp(u"loginupdateerror"), this)
-              : nullptr;
-    if (!box && scene)
-    {
-        SGS_Member* made = scene->Scene_CreateMember(SGS_MessageBox::GetStaticClass()->Class_GetName(),
-                                                     MOS_StringTemp(u"loginupdateerror"), this);
-        box = RTTI_IsKindOf(made, SGS_MessageBox::GetStaticClass()) ? static_cast<SGS_MessageBox*>(made)
-                                                                    : nullptr;
-    }
+        SGS_MessageBox::MessageBox_FindOrCreate(Member_GetScene(), MOS_StringTemp(u"loginupdateerror"), this);
     m_MessageBox.Reference_Assign(box);
     if (!box) return;
-    PIG_Point centre{0, 0};
-    DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
-    if (DOB_Canvas* canvas = screen ? screen->Screen_GetMainCanvas() : nullptr)
-    {
-        const PIG_Rectangle& rect = canvas->Canvas_GetRect(1);
-        centre = PIG_Point{int32_t((int64_t(rect.left) + rect.right) / 2),
-                           int32_t((int64_t(rect.top) + rect.bottom) / 2)};
-    }
-    box->MessageBox_Start(centre, 0, kind, nullptr);
+    box->MessageBox_StartCentred(kind);
     EVS_Connect(box->Selected, box, this, m_Selected, &SGS_WebLogin::OnMessageBoxSelectedImplementation);
 }
 

@@ -288,8 +288,7 @@ SPA_WebInterface* SPA_WebInterface::GetInstance()
 
 void SPA_WebInterface::WebInterface_Log(int32_t level, const char* method, const MOS_StringTemp& text)
 {
-    RTTI_Class* cls = GetStaticClass();
-    if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, method, text);
+    GetStaticClass()->Class_LogIfEnabled(level, method, text);
 }
 
 // ---- life ----

@@ -13,8 +13,8 @@ namespace
 {
 void BrowserRefuse(const char16_t* why)
 {
-    RTTI_Class* cls = AIO_Browser::GetStaticClass();
-    if (cls->Class_IsLogEnabled(3, cls)) cls->Class_Log(3, "AIO_Browser::Browser_HandleEvent", MOS_StringTemp(why));
+    AIO_Browser::GetStaticClass()->Class_LogIfEnabled(3, "AIO_Browser::Browser_HandleEvent",
+                                                      MOS_StringTemp(why));
 }
 
 const JSN_Value* BrowserMember(const JSN_Section& event, JSN_View name)

@@ -40,8 +40,7 @@ void TouchCheckFailed(const char* message)
 
 void TouchLogError(const char* method, MOS_StringTemp text)
 {
-    RTTI_Class* cls = AIO_Touch::GetStaticClass();
-    if (cls->Class_IsLogEnabled(3, cls)) cls->Class_Log(3, method, text);
+    AIO_Touch::GetStaticClass()->Class_LogIfEnabled(3, method, text);
 }
 } // namespace
 

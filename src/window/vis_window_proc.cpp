@@ -6,6 +6,7 @@
 #include "window/vis_app_window_winos.h"
 #include "window/vis_tray_icon.h"
 #include "window/vis_viewport.h"
+#include "render/scene/ren_frame_pacer.h"
 
 namespace desk = port::desktop;
 
@@ -72,6 +73,8 @@ std::intptr_t VIS_AppWindow_WinOS::AppWindow_HandleMessage(desk::WindowHandle& w
         if (keyboard) keyboard->Keyboard_Raw(int32_t(message), int32_t(wParam), int32_t(lParam));
     };
 
+    // Input and window messages change what the window shows (hover, focus, size, a repaint).
+    REN_FramePacer::GetInstance().Pacer_MarkChanged();
     switch (message)
     {
     case desk::kWmDestroy:
@@ -103,6 +106,9 @@ std::intptr_t VIS_AppWindow_WinOS::AppWindow_HandleMessage(desk::WindowHandle& w
         return 0;
     case desk::kWmPaint:
         PaintEvent.Event_Fire();
+        return 0;
+    case desk::kWmShowWindow:
+        REN_FramePacer::GetInstance().Pacer_SetCovered(wParam ? 0 : 1);
         return 0;
     case desk::kWmQueryEndSession:
         return 1;

@@ -13,7 +13,7 @@
 #include "scene/sgs_camera.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_host.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/usi_node_switch.h"
 #include "ui/usi_node_window.h"
@@ -105,8 +105,7 @@ void SGS_BackGround::Menu_Start()
     BackGround_Layout();
     SGS_Scene* scene = Member_GetScene();
     if (scene) scene->Scene_SetFlags(scene->Scene_GetFlags() | SGS_Scene::FLAG_SNAP_BACKGROUND);
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    if (SGS_Renderer* renderer = services.renderer ? services.renderer() : nullptr)
+    if (SGS_Renderer* renderer = SGS_SceneHost::SceneHost_Renderer())
         EVS_Connect(renderer->DisplayResolutionChanged, renderer, this, m_BackGroundHandlers[BH_DISPLAY],
                     &SGS_BackGround::OnResolutionChangedImplementation);
     if (SGI_InterfaceController* ui = SGI_InterfaceController::GetInstance())

@@ -13,9 +13,7 @@ namespace
 {
 void BalloonMenuWarn(const char* method, const char* text)
 {
-    RTTI_Class* record = SGS_BalloonMenu::GetStaticClass();
-    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
-        record->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(SGS_Menu::Text(text)));
+    SGS_BalloonMenu::GetStaticClass()->Class_Warn(method, text);
 }
 
 bool BalloonMenuIsText(SGC_ChatMessage::MESSAGE_TYPE type)

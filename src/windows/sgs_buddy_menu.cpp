@@ -101,11 +101,7 @@ int32_t SGS_BuddyMenu_Base::BuddyMenu_Base_OfferPairAnims(bool offered)
 bool SGS_BuddyMenu_Base::BuddyMenu_Base_HandlePairAnim(int32_t templateId, const char* method)
 {
     RTTI_Class* record = GetClass();
-    auto warn = [&](const char* text)
-    {
-        if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
-            record->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(Text(text)));
-    };
+    auto warn = [&](const char* text) { record->Class_Warn(method, MOS_StringTemp(Text(text))); };
     SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
     SGD_Shop* shop = presence ? presence->Presence_GetPokeShop() : nullptr;
     if (!shop)

@@ -18,7 +18,7 @@
 #include "scene/avatar/sgs_user.h"
 #include "scene/embeds/emb_animation.h"
 #include "scene/sgs_scene.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_switches.h"
 #include "ui/observers/aui_chat_scene_observer.h"
 #include "ui/observers/sgi_animation_interface.h"
 #include "ui/observers/sgi_interface_controller.h"
@@ -96,9 +96,7 @@ SGS_ChatScene::~SGS_ChatScene()
 
 void SGS_ChatScene::ChatScene_Warn(const char* method, const char* text)
 {
-    RTTI_Class* record = GetStaticClass();
-    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
-        record->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(Text(text)));
+    GetStaticClass()->Class_Warn(method, MOS_StringTemp(Text(text)));
 }
 
 int32_t SGS_ChatScene::SGS_ChatScene_GetUserIdOfNode()
@@ -569,8 +567,7 @@ void SGS_ChatScene::OnMemberDraggedImplementation(
 
 void SGS_ChatScene::OnSceneKeyImplementation(const EVS_RecordT<const OS_InputMessage*>& record)
 {
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    if (!services.isSwitchOn || !services.isSwitchOn(SGS_SceneServices::SWITCH_DO_NOT_TELL)) return;
+    if (!SGS_SceneSwitches::SceneSwitches_On(SGS_SceneSwitches::SWITCH_DO_NOT_TELL)) return;
     const OS_InputMessage* message = record.Arg<0>();
     SGS_Scene* scene = Scene();
     if (!message || !scene || message->m_Type != OS_InputMessage::MT_KEYUP) return;

@@ -25,10 +25,8 @@ constexpr int32_t kItemMenuKindSeat = 3;
 
 void ItemMenuWarn(const char* text)
 {
-    RTTI_Class* record = SGS_ChatSceneItemMenu::GetStaticClass();
-    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
-        record->Class_Log(RTTI_Class::LOG_WARN, "SGS_ChatSceneItemMenu::ChatSceneItemMenu_Start",
-                          MOS_StringTemp(SGS_Menu::Text(text)));
+    SGS_ChatSceneItemMenu::GetStaticClass()->Class_LogIfEnabled(
+        RTTI_Class::LOG_WARN, "SGS_ChatSceneItemMenu::ChatSceneItemMenu_Start", text);
 }
 
 SGD_User* ItemMenuOwnUser()

@@ -16,10 +16,8 @@ const char16_t* const kGenericMenuLayout = u"gui/buddymenu.usi";
 
 void GenericMenuWarn(const char* text)
 {
-    RTTI_Class* record = SGS_GenericMenu::GetStaticClass();
-    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
-        record->Class_Log(RTTI_Class::LOG_WARN, "SGS_GenericMenu::GenericMenu_Start",
-                          MOS_StringTemp(SGS_Menu::Text(text)));
+    SGS_GenericMenu::GetStaticClass()->Class_LogIfEnabled(RTTI_Class::LOG_WARN,
+                                                          "SGS_GenericMenu::GenericMenu_Start", text);
 }
 
 // True or a non-zero integer; reals, strings and containers count as false.

@@ -52,9 +52,7 @@ constexpr uint64_t LabelBit(int32_t type)
 
 void LabelWarn(const char* method, const char* text)
 {
-    RTTI_Class* record = SGS_Label::GetStaticClass();
-    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
-        record->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(LabelText(text)));
+    SGS_Label::GetStaticClass()->Class_Warn(method, text);
 }
 
 SGD_Options* LabelOptions()

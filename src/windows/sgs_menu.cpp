@@ -15,7 +15,8 @@
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
 #include "scene/sgs_scene_input.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_host.h"
+#include "scene/sgs_scene_switches.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/usi_device.h"
 #include "ui/usi_file.h"
@@ -108,9 +109,7 @@ bool SgsMenuSameNoCase(const MOS_StringTemp& a, const char* b)
 
 void SgsMenuWarn(const char* method, const std::string& text)
 {
-    RTTI_Class* record = SGS_Menu::GetStaticClass();
-    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
-        record->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(SGS_Menu::Text(text.c_str())));
+    SGS_Menu::GetStaticClass()->Class_Warn(method, text.c_str());
 }
 
 [[noreturn]] void SgsMenuStop(const char* method, const char* message, const MOS_StringTemp& name)
@@ -384,8 +383,7 @@ void SGS_Menu::Menu_Start(const PIG_Point& defaultPosition, int32_t defaultIsVie
         EVS_Connect(uiHandler->StopEditing, uiHandler, this, m_MenuHandlers[H_STOP_EDITING],
                     &SGS_Menu::OnStopEditingImplementation);
     }
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    if (SGS_Renderer* renderer = services.renderer ? services.renderer() : nullptr)
+    if (SGS_Renderer* renderer = SGS_SceneHost::SceneHost_Renderer())
         EVS_Connect(renderer->DisplayResolutionChanged, renderer, this,
                     m_MenuHandlers[H_DISPLAY_RESOLUTION_CHANGED],
                     &SGS_Menu::OnDisplayResolutionChangedImplementation);
@@ -546,8 +544,7 @@ void SGS_Menu::Menu_UpdateRender()
     REN_Menu* menu = m_RenderMenu.Get();
     if (!menu) return;
     const uint32_t flags = Member_GetFlags();
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    const bool videoMode = services.isSwitchOn && services.isSwitchOn(SGS_SceneServices::SWITCH_VIDEO_MODE);
+    const bool videoMode = SGS_SceneSwitches::SceneSwitches_On(SGS_SceneSwitches::SWITCH_VIDEO_MODE);
     if (Menu_IsHidden() || (flags & MF_FILTERED) || !(flags & MF_DRAWN) ||
         (!Menu_ShowsInVideoMode() && videoMode))
     {
@@ -1041,8 +1038,7 @@ void SGS_Menu::OnUserInputMouseImplementation(const EVS_RecordT<const OS_InputMe
             else
                 viewport->Viewport_EndTextInput();
         }
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    SGS_SceneController* controller = services.sceneController ? services.sceneController() : nullptr;
+    SGS_SceneController* controller = SGS_SceneHost::SceneHost_SceneController();
     if (Menu_IsTouched() || (controller && controller->SceneController_GetDragScene()))
         Member_QueueInputMessage(*message);
 }
@@ -1209,8 +1205,7 @@ void SGS_Menu::OnShowToolTipImplementation(const EVS_RecordT<Text, PIG_Point>& r
     if (!Menu_IsShown() || !scene) return;
     SGS_Member* pointer = scene->Scene_GetChannelMember(CH_HIT);
     if (!pointer || (pointer->m_Flags & FLAG_GARBAGE)) return;
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    SGS_SceneController* controller = services.sceneController ? services.sceneController() : nullptr;
+    SGS_SceneController* controller = SGS_SceneHost::SceneHost_SceneController();
     if (controller && controller->SceneController_GetDragScene() == scene) return;
     const MAT_Vector2& last = SGS_SceneInput::GetStaticLastPointerPosition();
     if (SGI_InterfaceController* ui = SgsMenuInterface())

@@ -6,6 +6,7 @@
 #include "platform/os_global_events.h"
 #include "presence/sgd_options.h"
 #include "presence/sgp_presence_services.h"
+#include "render/material/dob_screen.h"
 #include "scene/sgs_scene.h"
 
 RTTI_DEFINE_CLASS(SGS_MessageBox, "SGS_MessageBox", SGS_Menu)
@@ -26,10 +27,7 @@ SGS_MessageBox::~SGS_MessageBox()
 
 void SGS_MessageBox::MessageBox_Warn(const char* text)
 {
-    RTTI_Class* record = GetStaticClass();
-    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
-        record->Class_Log(RTTI_Class::LOG_WARN, "SGS_MessageBox::OnAssetEventImplementation",
-                          MOS_StringTemp(Text(text)));
+    GetStaticClass()->Class_Warn("SGS_MessageBox::OnAssetEventImplementation", MOS_StringTemp(Text(text)));
 }
 
 void SGS_MessageBox::MessageBox_Start(const PIG_Point& point, int32_t viewportRelative, int32_t type,
@@ -55,6 +53,28 @@ void SGS_MessageBox::MessageBox_Start(const PIG_Point& point, int32_t viewportRe
 
     OS_GlobalEvents::GetInstance()->RequestSound.Event_Fire(Text(u"MessageBoxShown"));
     Menu_Show(1, 0, kFadeDuration);
+}
+
+SGS_MessageBox* SGS_MessageBox::MessageBox_FindOrCreate(SGS_Scene* scene, const MOS_StringTemp& name,
+                                                        DAB_Node* parent)
+{
+    if (!scene) return nullptr;
+    if (SGS_MessageBox* box = scene->FindMember<SGS_MessageBox>(name, parent)) return box;
+    SGS_Member* made = scene->Scene_CreateMember(GetStaticClass()->Class_GetName(), name, parent);
+    return RTTI_IsKindOf(made, GetStaticClass()) ? static_cast<SGS_MessageBox*>(made) : nullptr;
+}
+
+void SGS_MessageBox::MessageBox_StartCentred(int32_t type)
+{
+    PIG_Point centre{0, 0};
+    DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
+    if (DOB_Canvas* canvas = screen ? screen->Screen_GetMainCanvas() : nullptr)
+    {
+        const PIG_Rectangle& rect = canvas->Canvas_GetRect(1);
+        centre = PIG_Point{int32_t((int64_t(rect.left) + rect.right) / 2),
+                           int32_t((int64_t(rect.top) + rect.bottom) / 2)};
+    }
+    MessageBox_Start(centre, 0, type, nullptr);
 }
 
 void SGS_MessageBox::MessageBox_SetMessage(int32_t type, const Arguments* arguments)

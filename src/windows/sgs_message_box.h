@@ -17,6 +17,8 @@ namespace EVS_Tag
 struct Selected;
 } // namespace EVS_Tag
 
+class SGS_Scene;
+
 class SGS_MessageBox : public SGS_Menu
 {
     RTTI_DECLARE_CLASS(SGS_MessageBox)
@@ -45,6 +47,12 @@ public:
     // the template of the type and the arguments (none: no arguments).
     void MessageBox_Start(const PIG_Point& point, int32_t viewportRelative, int32_t type,
                           const Arguments* arguments);
+    // The scene's box of the name under parent, made when absent; nullptr without scene or box.
+    static SGS_MessageBox* MessageBox_FindOrCreate(SGS_Scene* scene, const MOS_StringTemp& name,
+                                                   DAB_Node* parent);
+    // MessageBox_Start at the centre of the main canvas (the point 0, 0 without one), without
+    // arguments.
+    void MessageBox_StartCentred(int32_t type);
     // Puts another type and arguments into the open box.
     void MessageBox_SetMessage(int32_t type, const Arguments* arguments);
     // Shows picture 0 of the file asset of the name at 48 x 48, at once or once it has loaded.

@@ -9,7 +9,7 @@
 #include "scene/avatar/sgs_visual.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_host.h"
 #include "scene/sgs_visual_graph.h"
 #include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_button.h"
@@ -31,9 +31,7 @@ constexpr float kOverlayCentreChange = 0.05f;
 
 void OverlayWarn(const char* method, const char* text)
 {
-    RTTI_Class* record = SGS_Overlay::GetStaticClass();
-    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
-        record->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(SGS_Overlay::Text(text)));
+    SGS_Overlay::GetStaticClass()->Class_Warn(method, text);
 }
 
 bool OverlayStartsWithPet(const MOS_StringT<24, 1>& text)
@@ -49,8 +47,7 @@ USI_Node* OverlayFind(SGS_Overlay* overlay, const char16_t* name)
 
 SGS_SceneController* OverlaySceneController()
 {
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    return services.sceneController ? services.sceneController() : nullptr;
+    return SGS_SceneHost::SceneHost_SceneController();
 }
 
 // One axis of the stored area takes the new extent when its size or its centre moved enough.

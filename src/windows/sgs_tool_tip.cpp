@@ -6,6 +6,7 @@
 #include "render/material/dob_screen.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
+#include "scene/sgs_scene_host.h"
 #include "scene/sgs_scene_services.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/usi_device.h"
@@ -79,7 +80,7 @@ void SGS_ToolTip::ToolTip_Start()
         EVS_Connect(*services.applicationMinimized, services.applicationController, this,
                     m_Handlers[H_APPLICATION_MINIMIZED], &SGS_ToolTip::OnApplicationMinimizedImplementation);
     if (SGS_SceneController* sceneController =
-            services.sceneController ? services.sceneController() : nullptr)
+            SGS_SceneHost::SceneHost_SceneController())
         EVS_Connect(sceneController->UserInput, sceneController, this, m_Handlers[H_USER_INPUT],
                     &SGS_ToolTip::OnUserInputImplementation);
 }

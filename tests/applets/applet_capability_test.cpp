@@ -29,6 +29,7 @@
 #include "render/dx11_frame_buffer.h"
 #include "render/material/dob_screen.h"
 #include "render/mesh/mesh_builders.h"
+#include "render/scene/ren_frame_pacer.h"
 #include "render/scene/ren_renderer.h"
 #include "scene/ady_body.h"
 #include "scene/avatar/sgs_visual.h"
@@ -36,10 +37,10 @@
 #include "scene/sgs_scene.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene_controller.h"
-#include "scene/sgs_scene_services.h"
 #include "support/asset_depots.h"
 #include "support/narrow.h"
 #include "support/net_test_servers.h"
+#include "support/scene_host_stand_ins.h"
 #include "ui/usi_node_switch.h"
 #include "ui/usi_node_window.h"
 #include "web/spa_web_interface.h"
@@ -420,15 +421,14 @@ TEST_F(AppletCapability, APageSuspendsTheRoomsDrawingAndCancelsItsSniperZoom)
     {
         ~ClockHooks()
         {
-            SGS_GetSceneServices().clock = nullptr;
-            SGS_GetSceneServices().sleep = nullptr;
+            TST_GetSceneClock().clock = nullptr;
+            TST_GetSceneClock().sleep = nullptr;
         }
     } hooks;
     double now = 0.0;
     int sleeps = 0;
-    SGS_SceneServices& scenes = SGS_GetSceneServices();
-    scenes.clock = [&] { return now; };
-    scenes.sleep = [&](uint32_t ms)
+    TST_GetSceneClock().clock = [&] { return now; };
+    TST_GetSceneClock().sleep = [&](uint32_t ms)
     {
         now += ms / 1000.0;
         ++sleeps;
@@ -437,12 +437,20 @@ TEST_F(AppletCapability, APageSuspendsTheRoomsDrawingAndCancelsItsSniperZoom)
     {
         int presented, root, room, sleeps;
     };
-    // At least n presented frames; what was presented, drawn and slept in them.
+    // At least n presented frames; what was presented, drawn and slept in them. Set-up: a change is
+    // marked before each beat, so that every beat draws a frame (the frame pacer leaves out the
+    // frames of an unchanged screen) and the beats' frames count the room's drawing.
     const auto frames = [&](int n)
     {
         const Counts start{renderer->m_FrameCount, int(rootScene->Scene_GetRenderCount()),
                            int(roomScene->Scene_GetRenderCount()), sleeps};
-        EXPECT_TRUE(Until([&] { return renderer->m_FrameCount >= start.presented + n; })) << LogText();
+        EXPECT_TRUE(Until(
+            [&]
+            {
+                REN_FramePacer::GetInstance().Pacer_MarkChanged();
+                return renderer->m_FrameCount >= start.presented + n;
+            }))
+            << LogText();
         return Counts{renderer->m_FrameCount - start.presented,
                       int(rootScene->Scene_GetRenderCount()) - start.root,
                       int(roomScene->Scene_GetRenderCount()) - start.room, sleeps - start.sleeps};

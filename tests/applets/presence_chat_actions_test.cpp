@@ -4,6 +4,7 @@
 // and the root applet's scene for the shared windows. The 3-second rules run on the scene's clock.
 #include "chat/chat_world.h"
 #include "support/presence_view_stand_in.h"
+#include "support/scene_host_stand_ins.h"
 #include "windows/chat_scene_avatar.h"
 
 #include "applets/sgx_animation_interface.h"
@@ -214,6 +215,7 @@ protected:
         SGC_GetChatServices().translationReceived = nullptr;
         SGC_GetChatServices().requestTranslation = nullptr;
         SGS_GetSceneServices() = SGS_SceneServices();
+        TST_ClearSceneHostStandIns();
         TST_ClearPresenceView();
         ChatWorld::TearDown();
     }
@@ -241,13 +243,12 @@ protected:
     // "<user id> <text>". Both avatars are online; the own one is marked as such.
     void WireBehaviours()
     {
-        SGS_SceneServices& services = SGS_GetSceneServices();
         TST_GetPresenceView().ownUserId = [](int32_t& id)
         {
             id = 7;
             return 1;
         };
-        services.presenceChatPartner = [](SGS_Scene*, int32_t& partner)
+        TST_GetSceneApplets().presenceChatPartner = [](SGS_Scene*, int32_t& partner)
         {
             partner = 9;
             return 1;

@@ -24,6 +24,7 @@
 #include "scene/sgs_scene_services.h"
 #include "support/presence_test_server.h"
 #include "support/presence_view_stand_in.h"
+#include "support/scene_host_stand_ins.h"
 #include "windows/sgs_chat_scene.h"
 
 #include <cmath>
@@ -53,7 +54,7 @@ protected:
         m_Scenes = Root()->FindNode<SGS_SceneController>(u"scene.scenecontroller");
         ASSERT_NE(m_Scenes, nullptr);
         m_Scenes->SceneController_Start();
-        scenes.sceneController = [this] { return m_Scenes; };
+        TST_GetSceneHost().sceneController = [this] { return m_Scenes; };
         m_Applets = Root()->FindNode<SGX_AppletController>(u"applet.appletcontroller");
         ASSERT_NE(m_Applets, nullptr);
 
@@ -98,6 +99,7 @@ protected:
         if (m_Locked) OS_LeaveApplicationLock();
         m_Presence->Marshaler_Disconnect(1);
         SGS_GetSceneServices() = SGS_SceneServices();
+        TST_ClearSceneHostStandIns();
         TST_ClearPresenceView();
         m_Server.reset();
         ChatWorld::TearDown();

@@ -11,6 +11,7 @@
 #include "scene/sgs_scene_services.h"
 #include "support/narrow.h"
 #include "support/presence_view_stand_in.h"
+#include "support/scene_host_stand_ins.h"
 #include "window/vis_app_window.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,7 @@ protected:
     {
         for (auto& h : m_Recorder.m_Handlers) h.Handler_DisconnectAll();
         SGS_GetSceneServices() = SGS_SceneServices{};
+        TST_ClearSceneHostStandIns();
         TST_ClearPresenceView();
     }
     DAB_Node* Attach(DAB_Node* parent, const char16_t* type, const char16_t* name)

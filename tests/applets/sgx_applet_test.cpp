@@ -18,8 +18,10 @@
 #include "scene/sgs_grid.h"
 #include "scene/sgs_renderer.h"
 #include "support/log_capture.h"
+#include "support/scene_host_stand_ins.h"
 #include "web/spa_arc_interface.h"
 #include "window/vis_viewport.h"
+#include "scene/sgs_scene_switches.h"
 
 #include <cmath>
 #include <limits>
@@ -90,13 +92,13 @@ protected:
         ASSERT_NO_FATAL_FAILURE(PresenceChatWorld::SetUp());
         m_Renderer = Root()->FindNode<SGS_Renderer>(u"scene.renderer");
         ASSERT_NE(m_Renderer, nullptr);
-        SGS_GetSceneServices().renderer = [this] { return m_Renderer; };
+        TST_GetSceneHost().renderer = [this] { return m_Renderer; };
         SGX_AppletServices& services = SGX_GetAppletServices();
         services.windowState = [this] { return m_WindowState; };
         services.arcInterface = [this] { return &m_Arc; };
         services.videoModeValues = [](float& first, float&) { first = 2.5f; };
-        SGS_GetSceneServices().isSwitchOn = [this](int32_t which)
-        { return which == SGS_SceneServices::SWITCH_VIDEO_MODE && m_VideoMode ? 1 : 0; };
+        TST_GetSceneSwitches().isSwitchOn = [this](int32_t which)
+        { return which == SGS_SceneSwitches::SWITCH_VIDEO_MODE && m_VideoMode ? 1 : 0; };
     }
     void TearDown() override
     {

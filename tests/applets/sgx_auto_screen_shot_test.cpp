@@ -22,6 +22,7 @@
 #include "scene/sgs_scene_controller.h"
 #include "support/presence_view_stand_in.h"
 #include "support/protocol_test_server.h"
+#include "support/scene_host_stand_ins.h"
 #include "window/vis_render_host.h"
 
 namespace
@@ -57,7 +58,7 @@ protected:
         // The animation embed runs on the server clock.
         OS_SetServerTime(1000000);
         m_Controller = std::make_unique<SGS_SceneController>();
-        SGS_GetSceneServices().sceneController = [this] { return m_Controller.get(); };
+        TST_GetSceneHost().sceneController = [this] { return m_Controller.get(); };
         SetOwnUserId(7);
         m_Applet = std::make_unique<TST_AutoScreenShot>();
         m_Applet->Use(m_Scene);
@@ -81,7 +82,7 @@ protected:
     {
         m_Watch.m_Handler.Handler_DisconnectAll();
         m_Applet.reset();
-        SGS_GetSceneServices().sceneController = nullptr;
+        TST_GetSceneHost().sceneController = nullptr;
         TST_GetPresenceView().ownUserId = nullptr;
         m_Controller.reset();
         OS_SetServerTime(std::numeric_limits<int64_t>::max());

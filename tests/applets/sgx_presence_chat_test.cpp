@@ -12,6 +12,7 @@
 #include "presence/sgp_list_records.h"
 #include "scene/sgs_renderer.h"
 #include "ui/observers/aui_chat_scene_observer.h"
+#include "support/scene_host_stand_ins.h"
 
 namespace
 {
@@ -28,7 +29,7 @@ protected:
         m_Root->OnLoginCompletedPRCImplementation(EVS_RecordT<>{});
         m_Renderer = Root()->FindNode<SGS_Renderer>(u"scene.renderer");
         ASSERT_NE(m_Renderer, nullptr);
-        SGS_GetSceneServices().renderer = [this] { return m_Renderer; };
+        TST_GetSceneHost().renderer = [this] { return m_Renderer; };
     }
     void Watch(SGX_PresenceChat* chat, const std::string& name)
     {

@@ -111,6 +111,31 @@ TEST_F(ChatExport, OneLinePerKind)
     EXPECT_FALSE(TemporaryLeft());
 }
 
+// Another user's name is one percent-encoded path segment of the link; a name that cannot be one
+// gets no link.
+TEST_F(ChatExport, UserLinkEncodesTheName)
+{
+    const struct
+    {
+        const char16_t* name;
+        std::string line;
+    } cases[] = {
+        {u"carl", " <user link>: carl -> https://www.tarvo.example.org/users/view/carl\r\n"},
+        {u"a b/c?d#e",
+         " <user link>: a b/c?d#e -> https://www.tarvo.example.org/users/view/a%20b%2Fc%3Fd%23e\r\n"},
+        {u"\u00e9", " <user link>: \xC3\xA9 -> https://www.tarvo.example.org/users/view/%C3%A9\r\n"},
+        {u"..", " <user link>: ..\r\n"},
+    };
+    std::string expected;
+    for (const auto& tc : cases)
+    {
+        Add(M::MT_LINK_USER, tc.name)->m_LinkTitle = ChatText(tc.name);
+        expected += "2023-11-14 22:13 bob" + tc.line;
+    }
+    ASSERT_EQ(m_Room->Chat_SaveToFile(Target()), 1);
+    EXPECT_EQ(ReadAll(m_Target), expected);
+}
+
 TEST_F(ChatExport, NothingToWriteMakesNoFile)
 {
     Add(M::MT_TYPING, u"x");

@@ -20,6 +20,7 @@
 #include "support/presence_test_server.h"
 #include "support/presence_view_stand_in.h"
 #include "support/room_test_server.h"
+#include "support/scene_host_stand_ins.h"
 #include "ui/usi_node_edit.h"
 #include "windows/sgs_message_box.h"
 #include "windows/sgs_room_login.h"
@@ -199,6 +200,7 @@ protected:
         }
         MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
         SGS_GetSceneServices() = SGS_SceneServices();
+        TST_ClearSceneHostStandIns();
         TST_ClearPresenceView();
         m_Room.reset();
         m_Presence2.reset();

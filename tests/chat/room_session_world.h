@@ -14,6 +14,7 @@
 #include "presence/sgd_visual.h"
 #include "presence/sgp_list_records.h"
 #include "protocol/connection_test_support.h"
+#include "support/chat_events_stand_in.h"
 #include "support/room_session.h"
 
 #include <string>
@@ -73,9 +74,8 @@ protected:
         m_Trace.Watch(m_Room->PermissionsChanged, m_Room, "PermissionsChanged");
         m_Trace.Watch(m_Room->ItemSongLimitReached, m_Room, "ItemSongLimitReached");
         m_Trace.Watch(m_Room->ItemAnswerLimitReached, m_Room, "ItemAnswerLimitReached");
-        SGC_ChatServices& chat = SGC_GetChatServices();
-        chat.fireEvent = [this](const MOS_StringTemp& name) { m_Gui.push_back(Narrow(RoomText(name))); };
-        chat.fireIntegerEvent = [this](const MOS_StringTemp& name, int32_t value)
+        m_ChatEvents.fireEvent = [this](const MOS_StringTemp& name) { m_Gui.push_back(Narrow(RoomText(name))); };
+        m_ChatEvents.fireIntegerEvent = [this](const MOS_StringTemp& name, int32_t value)
         { m_Gui.push_back(Narrow(RoomText(name)) + " " + std::to_string(value)); };
     }
     void TearDown() override
@@ -142,6 +142,7 @@ protected:
 
     SGD_ChatSceneController* m_Room = nullptr;
     std::vector<std::string> m_Gui;
+    TST_ChatEvents m_ChatEvents;
     // The addresses the session connected to, and whether its transports count as connected.
     std::vector<std::string> m_Dials;
     bool m_TransportUp = true;

@@ -17,6 +17,7 @@
 #include "scene/behaviors/sgs_user_pair_anim_queues.h"
 #include "scene/navigation/sgs_navigation_user.h"
 #include "support/presence_view_stand_in.h"
+#include "support/scene_host_stand_ins.h"
 
 #include <cfloat>
 #include <cstdlib>
@@ -68,7 +69,7 @@ struct FuzzPairWorld : FuzzSceneWorld
             id = kOwnId;
             return 1;
         };
-        SGS_GetSceneServices().clock = [this] { return now; };
+        TST_GetSceneClock().clock = [this] { return now; };
         room = static_cast<SGD_ChatSceneController*>(
             factory.Node_Create(u"SGD_ChatSceneController", u"room", 0));
         if (!room) std::abort();

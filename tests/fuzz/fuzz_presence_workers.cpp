@@ -114,6 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (reads != readsAtStep)
         {
             readsAtStep = reads;
+            // What the job queued goes out first: a reply may name the call it sent, and answers it
+            // before the clock runs past the job's wait.
+            presence->SendMessages();
             if (world->asked.load() && !answered)
             {
                 answered = true;

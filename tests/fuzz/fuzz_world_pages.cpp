@@ -28,8 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const char* name : {"frame", "start", "shop", "friends", "plain"})
             out.templates[name] = "<{{title}}|{{body}}|{{lang}}|{{greeting}}|{{rooms}}|{{items}}|{{buddies}}|{{text}}>";
         for (const char* language : {"en", "de", "fr", "es", "pt", "tr"})
-            for (const char* key : {"greeting", "guest", "rooms", "enter", "buy", "first", "second", "buying", "online",
-                                    "offline", "chat", "page", "missing"})
+            for (const char* key : {"greeting", "guest", "rooms", "enter", "buy", "first", "second", "buying", "bought",
+                                    "poor", "failed", "category", "all", "furniture", "cloth", "online", "offline",
+                                    "chat", "page", "missing"})
                 out.texts[language][key] = std::string(key) + " %s";
         return out;
     }();

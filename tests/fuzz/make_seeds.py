@@ -830,6 +830,14 @@ put("fuzz_presence_workers", "login_old_server", b"\x00" + "\n".join(["fuzz.test
     "fuzz.test", "connected", "hello pv=40"]).encode())
 put("fuzz_presence_workers", "tour", b"\x01" + "\n".join(["ping", job_reply("scene_search", {"error": False, "msg": {
     "res": [{"id": 12, "name": "Meadow", "owner_name": "Rowan"}]}}), job_reply("scene_search", {"error": True})]).encode())
+put("fuzz_presence_workers", "tour_bad_rooms", b"\x01" + "\n".join([
+    job_reply("scene_search", {"error": False, "msg": {"res": [{"id": 0, "name": "Nowhere"}]}}),
+    job_reply("scene_search", {"error": False, "msg": {"res": [{"id": 4294967308, "name": "Far"}]}}),
+    job_reply("scene_search", {"error": False, "msg": {"res": []}}),
+    job_reply("scene_search", "{not json"),
+    job_reply("scene_search", {"error": False, "msg": {"res": [{"id": 12, "name": 5, "owner_name": None}]}})]).encode())
+put("fuzz_presence_workers", "items_refused", b"\x02" + "\n".join([
+    job_reply("itemtemplatesearch", {"error": True, "msg": {"reason": "no_items"}})]).encode())
 put("fuzz_presence_workers", "items", b"\x02" + "\n".join([
     job_reply("itemtemplatesearch", {"error": False, "msg": {"templates": [{"id": 40}, {"id": True}, {"id": "x"}]}})]).encode())
 

@@ -178,6 +178,31 @@ TEST(RttiClassLog, NothingWrittenWhileTheLogIsInactive)
     EXPECT_TRUE(log.m_Lines.empty());
 }
 
+// The guarded forms write exactly what Class_Log writes, and only when the switches let the level through.
+TEST(RttiClassLog, GuardedLinesFollowTheSwitches)
+{
+    SwitchTable table;
+    table.m_Values = {{"-T_C", "w"}, {"-T_D", "eb"}};
+    Hierarchy h;
+    LogCapture log;
+    EXPECT_EQ(1, h.c->Class_Warn("T_C::Load", u"no name"));
+    EXPECT_EQ(1, h.c->Class_Warn("T_C::Load", "8-bit text"));
+    EXPECT_EQ(0, h.c->Class_Error("T_C::Load", u"error is off"));
+    EXPECT_EQ(0, h.c->Class_LogIfEnabled(RTTI_Class::LOG_INFO, "T_C::Load", "info is off"));
+    MOS_StringT<24, 1> name("x.des");
+    EXPECT_EQ(1, h.c->Class_LogIfEnabled(RTTI_Class::LOG_WARN, "T_C::Load", "cannot read " + name));
+    // The base class's method on an object of T_D: T_D's "b" switch counts only with the object's class.
+    EXPECT_EQ(0, h.root->Class_Error("T_Root::Load", u"no object class"));
+    EXPECT_EQ(1, h.root->Class_Error("T_Root::Load", u"on a T_D", h.d.get()));
+    const std::vector<std::string> expected = {
+        "[WARN]  T_C::Load() - no name",
+        "[WARN]  T_C::Load() - 8-bit text",
+        "[WARN]  T_C::Load() - cannot read x.des",
+        "[ERROR] T_Root::Load() - on a T_D",
+    };
+    EXPECT_EQ(expected, log.m_Lines);
+}
+
 TEST(RttiClassLog, LevelMarksAreEightUnitsWide)
 {
     const MOS_StringT<24, 1>* marks = RTTI_Class::GetStaticLevelMarks();

@@ -17,6 +17,7 @@
 #include "support/log_capture.h"
 #include "support/narrow.h"
 #include "support/presence_view_stand_in.h"
+#include "support/scene_host_stand_ins.h"
 #include "support/window_layouts.h"
 #include "window/vis_app_window.h"
 #include "window/vis_viewport.h"
@@ -164,6 +165,7 @@ protected:
         m_Owners.clear();
         m_Factory.Factory_GarbageCollect();
         SGS_GetSceneServices() = SGS_SceneServices{};
+        TST_ClearSceneHostStandIns();
         TST_ClearPresenceView();
         if (m_Glue) DeleteNode(m_Glue);
         m_Renderer.reset();
@@ -193,12 +195,12 @@ protected:
     {
         m_Glue = static_cast<SGS_Renderer*>(m_Factory.Node_Create(u"sgs_renderer", u"renderer", 0));
         SGS_SceneServices& services = SGS_GetSceneServices();
-        services.renderer = [this] { return m_Glue; };
+        TST_GetSceneHost().renderer = [this] { return m_Glue; };
         services.webInterface = m_Glue;
         services.renderSuspend = &m_RenderSuspend;
         services.renderResume = &m_RenderResume;
-        services.clock = [] { return 0.0; };
-        services.sleep = [](uint32_t) {};
+        TST_GetSceneClock().clock = [] { return 0.0; };
+        TST_GetSceneClock().sleep = [](uint32_t) {};
         m_Glue->Renderer_Start();
     }
 

@@ -16,6 +16,9 @@
 #include "scene/sgs_grid.h"
 #include "scene_world.h"
 #include "window/vis_render_host.h"
+#include "scene/sgs_scene_switches.h"
+#include "support/presence_view_stand_in.h"
+#include "support/scene_host_stand_ins.h"
 
 #include <cmath>
 #include <cstring>
@@ -56,12 +59,12 @@ protected:
         ASSERT_NE(DX11_Device::GetStaticDevice(), nullptr);
         m_Glue = static_cast<SGS_Renderer*>(m_Factory.Node_Create(u"sgs_renderer", u"renderer", 0));
         SGS_SceneServices& services = SGS_GetSceneServices();
-        services.renderer = [this] { return m_Glue; };
+        TST_GetSceneHost().renderer = [this] { return m_Glue; };
         services.webInterface = m_Glue;
         services.renderSuspend = &m_RenderSuspend;
         services.renderResume = &m_RenderResume;
-        services.clock = [] { return 0.0; };
-        services.sleep = [](uint32_t) {};
+        TST_GetSceneClock().clock = [] { return 0.0; };
+        TST_GetSceneClock().sleep = [](uint32_t) {};
         m_Glue->Renderer_Start();
         m_Renderer->Renderer_UpdateScreenSize();
         m_Lines = std::make_unique<LogCapture>(); // the platform took the log sink
@@ -284,9 +287,8 @@ TEST_F(VoxelWorld, ControlShiftF6TogglesTheView)
 {
     std::vector<std::string> notes;
     int32_t developer = 1;
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    services.isSwitchOn = [&](int32_t which) { return which == SGS_SceneServices::SWITCH_DO_NOT_TELL ? developer : 0; };
-    services.addLocalNotification = [&](const MOS_StringT<24, 1>& kind, const MOS_StringT<24, 1>& text,
+    TST_GetSceneSwitches().isSwitchOn = [&](int32_t which) { return which == SGS_SceneSwitches::SWITCH_DO_NOT_TELL ? developer : 0; };
+    TST_GetPresenceView().addLocalNotification = [&](const MOS_StringT<24, 1>& kind, const MOS_StringT<24, 1>& text,
                                         const MOS_StringT<24, 1>& second, int32_t id, int32_t quick)
     {
         notes.push_back(Narrow(kind) + "|" + Narrow(text) + "|" + Narrow(second) + "|" + std::to_string(id) + "|" +

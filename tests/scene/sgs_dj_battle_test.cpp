@@ -10,6 +10,7 @@
 #include "presence/sgp_presence_controller.h"
 #include "scene_world.h"
 #include "support/presence_view_stand_in.h"
+#include "support/scene_host_stand_ins.h"
 #include "support/tutorial_reports_log.h"
 #include "support/web_pages_stand_in.h"
 #include "ui/observers/sgi_interface_controller.h"
@@ -104,13 +105,12 @@ protected:
         m_Presence.Node_ChildAttach(&m_OwnUser);
         m_Presence.Presence_SetAutoLoginSalt(DjText(u"0123456789ABCDEF"));
         m_Options = m_Factory.Node_Create(u"dab_node", u"options", 1);
-        SGS_SceneServices& services = SGS_GetSceneServices();
         m_Pages.djRoomAddress = [] { return DjText(u"https://en.tarvo.example.org/dj/room2/"); };
         m_Pages.djAutoShowOwner = [] { return 669312; };
         TST_GetPresenceView().presenceSessionKey = [this] { return m_Presence.Presence_GetSessionKey(); };
         TST_GetPresenceView().autoLoginString = [this](int32_t first)
         { return m_Presence.Presence_GetAutoLoginString(first); };
-        services.options = [this] { return m_Options; };
+        TST_GetSceneHost().options = [this] { return m_Options; };
         m_Ui.InterfaceController_PublishToSceneLayer(1);
         m_Side.Watch(m_Ui);
         m_PanelScene = MakeScene(0, u"root");

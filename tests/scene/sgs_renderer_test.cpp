@@ -14,6 +14,7 @@
 #include "support/log_capture.h"
 #include "support/narrow.h"
 #include "support/presence_view_stand_in.h"
+#include "support/scene_host_stand_ins.h"
 #include "window/vis_app_window.h"
 #include "window/vis_viewport.h"
 
@@ -107,9 +108,9 @@ protected:
         ASSERT_NE(m_Glue, nullptr);
 
         SGS_SceneServices& services = SGS_GetSceneServices();
-        services.renderer = [this] { return m_Glue; };
-        services.options = [this] { return m_Options; };
-        services.setMinimized = [this](int32_t state) { m_Minimized.push_back(state); };
+        TST_GetSceneHost().renderer = [this] { return m_Glue; };
+        TST_GetSceneHost().options = [this] { return m_Options; };
+        TST_GetSceneHost().setMinimized = [this](int32_t state) { m_Minimized.push_back(state); };
         services.optionsSender = m_Options;
         services.setRenderQuality = &m_SetRenderQuality;
         services.setShadowQuality = &m_SetShadowQuality;
@@ -118,8 +119,8 @@ protected:
         services.webInterface = m_Options;
         services.renderSuspend = &m_RenderSuspend;
         services.renderResume = &m_RenderResume;
-        services.clock = [this] { return m_Now; };
-        services.sleep = [this](uint32_t ms) { m_Sleeps.push_back(int(ms)); };
+        TST_GetSceneClock().clock = [this] { return m_Now; };
+        TST_GetSceneClock().sleep = [this](uint32_t ms) { m_Sleeps.push_back(int(ms)); };
 
         OS_GlobalEvents* global = OS_GlobalEvents::GetInstance();
         EVS_Connect(global->RequestShutDown, global, &m_Recorder, m_Recorder.m_Handlers[0],
@@ -134,6 +135,7 @@ protected:
     void TearDown() override
     {
         SGS_GetSceneServices() = SGS_SceneServices{};
+        TST_ClearSceneHostStandIns();
         TST_ClearPresenceView();
         for (EVS_HandlerTemplate<GlueRecorder>& h : m_Recorder.m_Handlers) h.Handler_DisconnectAll();
         DeleteNode(m_Glue);

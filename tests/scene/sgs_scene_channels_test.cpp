@@ -3,8 +3,10 @@
 #include "data/dab_value.h"
 #include "render/scene/ren_menu.h"
 #include "render/scene/ren_scene.h"
+#include "scene/sgs_camera.h"
 #include "scene/sgs_scene_controller.h"
 #include "scene_world.h"
+#include "support/scene_host_stand_ins.h"
 #include "support/window_layouts.h"
 #include "windows/notifications/sgs_drag_label.h"
 #include "windows/sgs_menu.h"
@@ -138,7 +140,7 @@ protected:
         StartRenderer();
         m_Controller = static_cast<SGS_SceneController*>(
             m_Factory.Node_Create(u"sgs_scenecontroller", u"controller", 0));
-        SGS_GetSceneServices().sceneController = [this] { return m_Controller; };
+        TST_GetSceneHost().sceneController = [this] { return m_Controller; };
         SGS_Scene* scene = MakeScene(14);
         m_Controller->SceneController_SetPointerScene(scene);
         return scene;
@@ -359,6 +361,39 @@ TEST_F(ChannelsTest, AnUnchangedPointKeepsThePickUnlessTheMemberVanished)
     scene->Scene_SetActive(0);
     EXPECT_EQ(scene->Scene_PickMember({6, 6}, 0), nullptr);
     EXPECT_EQ(visual->m_Picks, 4);
+}
+
+// A pointer that rests while the view moves: another part of the scene lies under it, so the point
+// is picked again and the member it held is not kept.
+TEST_F(ChannelsTest, AnUnchangedPointIsPickedAgainOnceTheCameraMoved)
+{
+    StartRenderer();
+    SGS_Scene* scene = MakeScene(14);
+    SGS_Camera* camera = scene->Scene_GetCamera(u"cam-main", 1);
+    ASSERT_NE(camera, nullptr);
+    scene->Scene_SetCamera(camera);
+    auto* visual = Make<ChannelsVisual>(scene, u"TST_ChanVisual", u"v");
+    scene->Scene_SetRendered(visual, 1);
+    const auto place = [&](float x)
+    {
+        camera->Body_SetPlacementXYZ({x, -10.0f, 2.0f});
+        camera->Body_UpdateWorld();
+        scene->Scene_UpdateCamera();
+    };
+    for (int32_t mode : {0, 1})
+    {
+        SCOPED_TRACE(mode);
+        place(0.0f);
+        visual->m_Hit = true;
+        ASSERT_EQ(scene->Scene_PickMember({5, 5}, mode), visual);
+        visual->m_Hit = false;
+        const int32_t picks = visual->m_Picks;
+        EXPECT_EQ(scene->Scene_PickMember({5, 5}, mode), visual) << "the view unchanged";
+        EXPECT_EQ(visual->m_Picks, picks);
+        place(1.0f);
+        EXPECT_EQ(scene->Scene_PickMember({5, 5}, mode), nullptr) << "the camera moved";
+        EXPECT_EQ(visual->m_Picks, picks + 1);
+    }
 }
 
 // A pointer that rests while the windows under it change (a window made anew where one was

@@ -2,9 +2,15 @@
 // registration, scene order and its change event, F9, the frame-rate samples, deletion, duplicate
 // names, the choice of the coarsened scene, and the grow-in of a scene's visuals.
 #include "platform/app_memorys.h"
+#include "render/scene/ren_frame_pacer.h"
+#include "render/scene/ren_menu.h"
+#include "render/scene/ren_renderer.h"
+#include "render/scene/ren_scene.h"
 #include "runtime/rtti_heart_beat.h"
 #include "scene/ady_body.h"
 #include "scene/avatar/sgs_user.h"
+#include "scene/sgs_body.h"
+#include "scene/sgs_camera.h"
 #include "scene/sgs_scene_controller.h"
 #include "scene/sgs_scene_timer.h"
 #include "scene/sgs_scene_window.h"
@@ -12,9 +18,11 @@
 #include "support/frame_reports_stand_in.h"
 #include "support/presence_view_stand_in.h"
 #include "support/scene_events_log.h"
+#include "support/scene_host_stand_ins.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -163,7 +171,7 @@ TEST_F(ControllerWorld, F9DownMinimizesAndMouseInputIsForwarded)
     SGS_Scene* scene = Create(u"a");
     ASSERT_NE(scene, nullptr);
     std::vector<int32_t> minimized;
-    SGS_GetSceneServices().setMinimized = [&](int32_t state) { minimized.push_back(state); };
+    TST_GetSceneHost().setMinimized = [&](int32_t state) { minimized.push_back(state); };
     const struct
     {
         OS_InputMessage::MESSAGE_TYPE type;
@@ -420,7 +428,7 @@ protected:
         ControllerWorld::SetUp();
         m_Factory.Factory_RegisterClass<PointerVisual>();
         StartRenderer();
-        SGS_GetSceneServices().sceneController = [this] { return m_Controller; };
+        TST_GetSceneHost().sceneController = [this] { return m_Controller; };
         m_Controller->SceneController_Start();
         // Back to front: a, b, c.
         const char16_t* names[] = {u"a", u"b", u"c"};
@@ -668,4 +676,273 @@ TEST(MemoryPressure, LevelsFollowTheAvailableMemoryAndTestsCanSetTheAnswer)
     APP_MemoryS::MemoryS_SetMemoryPressureAnswer(-1);
     const int32_t measured = APP_MemoryS::MemoryS_GetMemoryPressure();
     EXPECT_TRUE(measured >= 0 && measured <= 3);
+}
+
+namespace
+{
+// A scene window whose drawn geometry the test sets.
+class PacedMenuWindow : public REN_MenuWindow
+{
+public:
+    void MenuWindow_Render(int32_t, int32_t, MODE, std::vector<REN_WindowQuad>*) override {}
+    void MenuWindow_AddSignature(int32_t, int32_t, REN_Signature& signature) override
+    {
+        signature.Signature_Add(m_Corner);
+    }
+    MAT_Vector4 MenuWindow_GetColor() const override { return {1, 1, 1, 1}; }
+    void MenuWindow_SetColor(const MAT_Vector4&) override {}
+    MAT_Vector2 m_Corner{10.0f, 10.0f};
+};
+
+// The pacer is switched on as the program does at its start, and back off afterwards.
+struct PacerSwitchedOn
+{
+    PacerSwitchedOn()
+    {
+        REN_FramePacer::GetInstance().Pacer_Reset();
+        REN_FramePacer::GetInstance().Pacer_SetEnabled(1);
+    }
+    ~PacerSwitchedOn() { REN_FramePacer::GetInstance().Pacer_Reset(); }
+};
+} // namespace
+
+TEST_F(ControllerWorld, ABeatDrawsOnlyWhenItsFrameWouldDifferFromTheLastOne)
+{
+    StartRenderer();
+    m_Controller->SceneController_Start();
+    SGS_Scene* scene = Create(u"a");
+    ASSERT_NE(scene, nullptr);
+    auto* body = static_cast<SGS_Body*>(scene->Scene_CreateMember(u"SGS_Body", u"b", scene->Scene_GetMemberNode()));
+    ASSERT_NE(body, nullptr);
+    PacedMenuWindow window;
+    REN_Menu* menu = scene->Scene_GetRenderScene()->Scene_CreateMenu();
+    menu->Menu_SetWindow(&window);
+    menu->Menu_SetFlag(REN_Menu::FLAG_SHOWN, 1);
+    PacerSwitchedOn pacer;
+    uint32_t beat = 0;
+    // The scenes drawn over the beats at 60 a second, the action run before each.
+    const auto drawn = [&](int beats, const std::function<void(int)>& before)
+    {
+        const uint32_t start = scene->Scene_GetRenderCount();
+        for (int i = 0; i < beats; ++i)
+        {
+            before(i);
+            ++beat;
+            // Later than any beat before: the frame-rate count is process-wide.
+            m_Controller->RTTI_HeartBeatHandler(beat, beat, 60, 3000.0f + float(beat) / 60.0f, 1.0f / 60.0f);
+        }
+        return int(scene->Scene_GetRenderCount() - start);
+    };
+    const auto nothing = [](int) {};
+    EXPECT_GE(drawn(10, nothing), 3) << "the first frames";
+    m_Samples.clear();
+
+    EXPECT_EQ(drawn(60, nothing), 0) << "nothing changed";
+    EXPECT_EQ(drawn(60, [&](int i) { body->Body_SetPlacementXYZ({float(i + 1), 0.0f, 0.0f}); }), 60)
+        << "a member moves";
+    EXPECT_EQ(drawn(60, [&](int i) { body->Body_SetPlacementXYZ({float(i % 2 ? 8 : 7), 0.0f, 0.0f}); }), 60);
+    EXPECT_EQ(drawn(60, [&](int) { body->Body_SetPlacementXYZ({8.0f, 0.0f, 0.0f}); }), 0) << "placed where it is";
+    EXPECT_EQ(drawn(60, [&](int i) { window.m_Corner.x = float(i); }), 60) << "a window moves";
+    EXPECT_EQ(drawn(30, [&](int i) { menu->Menu_SetFlag(REN_Menu::FLAG_SHOWN, i % 2); }), 30) << "it shows and hides";
+    EXPECT_EQ(drawn(60, [](int) { REN_FramePacer::GetInstance().Pacer_MarkPoseAdvanced(); }), 15) << "an idle pose";
+    // The frame-rate samples stay the timer's rate, drawn or not.
+    ASSERT_FALSE(m_Samples.empty());
+    for (float sample : m_Samples) EXPECT_NEAR(sample, 60.0f, 0.5f);
+
+    VIS_AppWindow* app = VIS_AppWindow::AppWindow_GetInstance();
+    ASSERT_NE(app, nullptr);
+    app->Deactivated.Event_Fire();
+    EXPECT_EQ(drawn(60, [&](int i) { body->Body_SetPlacementXYZ({float(i), 1.0f, 0.0f}); }), 10) << "unfocused";
+    app->Minimized.Event_Fire();
+    EXPECT_EQ(drawn(60, [&](int i) { body->Body_SetPlacementXYZ({float(i), 2.0f, 0.0f}); }), 0) << "minimized";
+    app->Restored.Event_Fire();
+    app->Activated.Event_Fire();
+    EXPECT_EQ(drawn(1, nothing), 1) << "restored";
+    menu->Menu_SetWindow(nullptr);
+}
+
+namespace
+{
+// A member that, like a window sliding into place, moves its window on in its render step only.
+class SlidingMember : public SGS_Member
+{
+    RTTI_DECLARE_CLASS_INLINE(SlidingMember, "TST_SlidingMember", SGS_Member)
+
+public:
+    void Member_Render() override
+    {
+        ++m_Steps;
+        if (m_Window && m_Window->m_Corner.x < m_Target) m_Window->m_Corner.x += 1.0f;
+    }
+    PacedMenuWindow* m_Window = nullptr;
+    float m_Target = 0.0f;
+    int m_Steps = 0;
+};
+} // namespace
+
+// The frame the pacer leaves out still brings the members' render state up to the beat: a window
+// that moves on only there keeps moving, each of its steps is drawn, and it rests once in place.
+TEST_F(ControllerWorld, AWindowMovedOnlyByItsRenderStepKeepsMovingWhileNothingElseChanges)
+{
+    m_Factory.Factory_RegisterClass<SlidingMember>();
+    StartRenderer();
+    m_Controller->SceneController_Start();
+    SGS_Scene* scene = Create(u"a");
+    ASSERT_NE(scene, nullptr);
+    // A scene draws its members through its camera.
+    scene->Scene_SetCamera(scene->Scene_GetCamera(u"cam-main", 1));
+    ASSERT_TRUE(scene->Scene_HasCamera());
+    auto* sliding = scene->CreateMember<SlidingMember>(u"s", nullptr, 0);
+    ASSERT_NE(sliding, nullptr);
+    scene->Scene_SetRendered(sliding, 1);
+    PacedMenuWindow window;
+    REN_Menu* menu = scene->Scene_GetRenderScene()->Scene_CreateMenu();
+    menu->Menu_SetWindow(&window);
+    menu->Menu_SetFlag(REN_Menu::FLAG_SHOWN, 1);
+    PacerSwitchedOn pacer;
+    uint32_t beat = 0;
+    const auto drawn = [&](int beats)
+    {
+        const uint32_t start = scene->Scene_GetRenderCount();
+        for (int i = 0; i < beats; ++i, ++beat)
+            m_Controller->RTTI_HeartBeatHandler(beat, beat, 60, 5000.0f + float(beat) / 60.0f, 1.0f / 60.0f);
+        return int(scene->Scene_GetRenderCount() - start);
+    };
+    // The first frames, and the camera taking its place.
+    drawn(120);
+    ASSERT_EQ(drawn(30), 0) << "at rest";
+
+    sliding->m_Window = &window;
+    sliding->m_Target = window.m_Corner.x + 20.0f;
+    const int steps = sliding->m_Steps;
+    const int frames = drawn(40);
+    EXPECT_EQ(sliding->m_Steps - steps, 40) << "the render step runs every beat";
+    EXPECT_FLOAT_EQ(window.m_Corner.x, sliding->m_Target) << "the window reached its place";
+    // Each of the 20 steps is drawn, the first one beat after it was made.
+    EXPECT_GE(frames, 20);
+    EXPECT_LE(frames, 21);
+    EXPECT_EQ(drawn(30), 0) << "in place";
+    menu->Menu_SetWindow(nullptr);
+}
+
+namespace
+{
+// A scene window drawn as one 10 by 10 pixel box at its corner, which takes clicks.
+class BoxMenuWindow : public PacedMenuWindow
+{
+public:
+    void MenuWindow_Render(int32_t, int32_t, MODE mode, std::vector<REN_WindowQuad>* quads) override
+    {
+        if (mode != MODE_COLLECT || !quads) return;
+        REN_WindowQuad quad;
+        quad.m_Flags = REN_RenderArea::QUAD_AREA_FLAG;
+        const MAT_Vector2 a = m_Corner, b{m_Corner.x + 10.0f, m_Corner.y + 10.0f};
+        quad.m_Corners[0] = a;
+        quad.m_Corners[1] = {b.x, a.y};
+        quad.m_Corners[2] = b;
+        quad.m_Corners[3] = {a.x, b.y};
+        quads->push_back(quad);
+    }
+};
+
+// A member that reads its window's screen areas in its render step, as a window kept on screen does.
+class AreaReadingMember : public SGS_Member
+{
+    RTTI_DECLARE_CLASS_INLINE(AreaReadingMember, "TST_AreaReadingMember", SGS_Member)
+
+public:
+    void Member_Render() override
+    {
+        if (m_Menu) m_Menu->Menu_UpdateRenderArea(0);
+    }
+    REN_Menu* m_Menu = nullptr;
+};
+} // namespace
+
+// The areas a click is tested against follow the window's drawn geometry at the beat it changed,
+// whether the pacer draws that beat (focused) or leaves it out (unfocused, just after a frame).
+TEST_F(ControllerWorld, AWindowsClickAreasFollowItsGeometryOnTheBeatItChangesDrawnOrNot)
+{
+    m_Factory.Factory_RegisterClass<AreaReadingMember>();
+    StartRenderer();
+    m_Controller->SceneController_Start();
+    SGS_Scene* scene = Create(u"a");
+    ASSERT_NE(scene, nullptr);
+    scene->Scene_SetCamera(scene->Scene_GetCamera(u"cam-main", 1));
+    auto* reader = scene->CreateMember<AreaReadingMember>(u"r", nullptr, 0);
+    ASSERT_NE(reader, nullptr);
+    scene->Scene_SetRendered(reader, 1);
+    BoxMenuWindow window;
+    REN_Menu* menu = scene->Scene_GetRenderScene()->Scene_CreateMenu();
+    menu->Menu_SetWindow(&window);
+    menu->Menu_SetFlag(REN_Menu::FLAG_SHOWN, 1);
+    reader->m_Menu = menu;
+    PacerSwitchedOn pacer;
+    VIS_AppWindow* app = VIS_AppWindow::AppWindow_GetInstance();
+    ASSERT_NE(app, nullptr);
+    uint32_t beat = 0;
+    const auto beats = [&](int count)
+    {
+        const uint32_t start = scene->Scene_GetRenderCount();
+        for (int i = 0; i < count; ++i, ++beat)
+            m_Controller->RTTI_HeartBeatHandler(beat, beat, 60, 6000.0f + float(beat) / 60.0f, 1.0f / 60.0f);
+        return int(scene->Scene_GetRenderCount() - start);
+    };
+    const struct
+    {
+        bool focused;
+        float x;
+        int drawn; // frames drawn in the beat of the change
+    } cases[] = {{true, 100.0f, 1}, {true, 200.0f, 1}, {false, 300.0f, 0}, {false, 50.0f, 0}};
+    beats(120);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << (c.focused ? "focused" : "unfocused") << ", box at " << c.x);
+        if (c.focused)
+            app->Activated.Event_Fire();
+        else
+            app->Deactivated.Event_Fire();
+        // At rest, and, unfocused, just after a frame.
+        window.m_Corner.x += 1.0f;
+        beats(30);
+        ASSERT_EQ(beats(30), 0) << "at rest";
+        if (!c.focused)
+        {
+            window.m_Corner.x += 1.0f;
+            ASSERT_EQ(beats(1), 1);
+        }
+        window.m_Corner = {c.x, 40.0f};
+        EXPECT_EQ(beats(1), c.drawn);
+        const float* box = menu->Menu_GetBounds().m_Rect;
+        EXPECT_FLOAT_EQ(box[0], c.x);
+        EXPECT_FLOAT_EQ(box[1], 40.0f);
+        EXPECT_FLOAT_EQ(box[2], c.x + 10.0f);
+        EXPECT_FLOAT_EQ(box[3], 50.0f);
+    }
+    app->Activated.Event_Fire();
+    reader->m_Menu = nullptr;
+    menu->Menu_SetWindow(nullptr);
+}
+
+TEST_F(ControllerWorld, WithoutAColourClearAFrameInWhichNoSceneDrawsIsNeitherDrawnNorShown)
+{
+    StartRenderer();
+    m_Controller->SceneController_Start();
+    REN_Renderer* renderer = REN_Renderer::GetStaticRenderer();
+    ASSERT_NE(renderer, nullptr);
+    uint32_t beat = 0;
+    const auto frames = [&](int beats)
+    {
+        const int32_t start = renderer->m_FrameCount;
+        for (int i = 0; i < beats; ++i, ++beat)
+            m_Controller->RTTI_HeartBeatHandler(beat, beat, 60, 4000.0f + float(beat) / 60.0f, 1.0f / 60.0f);
+        return renderer->m_FrameCount - start;
+    };
+    EXPECT_EQ(frames(5), 5) << "a cleared frame is the frame drawn, scenes or not";
+    // While a background applet draws the backdrop, frames are not cleared first.
+    renderer->m_FrameFlags &= ~uint32_t(REN_Renderer::FRAME_CLEAR_COLOR);
+    EXPECT_EQ(frames(5), 0) << "no scene to draw";
+    ASSERT_NE(Create(u"a"), nullptr);
+    EXPECT_EQ(frames(5), 5) << "a scene draws";
+    renderer->m_FrameFlags |= REN_Renderer::FRAME_CLEAR_COLOR;
 }

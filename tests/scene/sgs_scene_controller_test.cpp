@@ -24,9 +24,10 @@
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_switches.h"
 #include "scene/start_scene_world.h"
 #include "support/narrow.h"
+#include "support/scene_host_stand_ins.h"
 #include "support/web_pages_stand_in.h"
 #include "ui/usi_device.h"
 #include "ui/usi_file.h"
@@ -588,8 +589,8 @@ TEST_F(ScreenShotTest, WindowMouseMessagesReachAMemberAndF8WritesASnapshot)
     EXPECT_EQ(m_Scene->Scene_GetChannelMember(SGS_Member::CH_DRAGGED), nullptr);
 
     // F8 with the developer switch: a snapshot in the picture folder, with its PNG copy.
-    SGS_GetSceneServices().isSwitchOn = [](int32_t which)
-    { return which == SGS_SceneServices::SWITCH_DO_NOT_TELL ? 1 : 0; };
+    TST_GetSceneSwitches().isSwitchOn = [](int32_t which)
+    { return which == SGS_SceneSwitches::SWITCH_DO_NOT_TELL ? 1 : 0; };
     m_Scene->Scene_GetViewport()->Viewport_Raise(1);
     send(E::KeyDown, 0, 0, 0x77);
     send(E::KeyUp, 0, 0, 0x77);

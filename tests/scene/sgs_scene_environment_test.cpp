@@ -16,10 +16,12 @@
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
+#include "scene/sgs_scene_switches.h"
 #include "scene/sgs_scene_services.h"
 #include "support/log_capture.h"
 #include "support/narrow.h"
 #include "support/presence_view_stand_in.h"
+#include "support/scene_host_stand_ins.h"
 #include "window/vis_app_window_winos.h"
 #include "window/vis_render_host.h"
 #include "window/vis_viewport.h"
@@ -76,10 +78,10 @@ protected:
         SGS_SceneServices& services = SGS_GetSceneServices();
         services.heartBeat = &m_HeartBeat;
         services.dataBase = m_Graph.SceneGraph_GetDataBase();
-        services.renderer = [glue] { return glue; };
-        services.sceneController = [controller] { return controller; };
-        services.isSwitchOn = [](int32_t which) { return which == SGS_SceneServices::SWITCH_DO_NOT_TELL ? 1 : 0; };
-        services.addLocalNotification = [this](const MOS_StringT<24, 1>&, const MOS_StringT<24, 1>& text,
+        TST_GetSceneHost().renderer = [glue] { return glue; };
+        TST_GetSceneHost().sceneController = [controller] { return controller; };
+        TST_GetSceneSwitches().isSwitchOn = [](int32_t which) { return which == SGS_SceneSwitches::SWITCH_DO_NOT_TELL ? 1 : 0; };
+        TST_GetPresenceView().addLocalNotification = [this](const MOS_StringT<24, 1>&, const MOS_StringT<24, 1>& text,
                                                const MOS_StringT<24, 1>&, int32_t id, int32_t)
         { m_Notes.push_back(Narrow(text) + "|" + std::to_string(id)); };
         glue->Renderer_Start();
@@ -93,6 +95,7 @@ protected:
     void TearDown() override
     {
         SGS_GetSceneServices() = SGS_SceneServices{};
+        TST_ClearSceneHostStandIns();
         TST_ClearPresenceView();
         m_Graph.SceneGraph_Create(u"gone");
         delete m_Renderer;

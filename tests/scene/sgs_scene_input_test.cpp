@@ -3,6 +3,9 @@
 #include "scene/sgs_scene_controller.h"
 #include "scene/sgs_scene_input.h"
 #include "scene_world.h"
+#include "scene/sgs_scene_switches.h"
+#include "support/presence_view_stand_in.h"
+#include "support/scene_host_stand_ins.h"
 
 #include <functional>
 #include <sstream>
@@ -295,14 +298,13 @@ protected:
         m_KeysWindow = new KeysWindow();
         m_Window = m_KeysWindow;
         StartRenderer();
-        SGS_SceneServices& services = SGS_GetSceneServices();
-        services.isSwitchOn = [this](int32_t which)
+        TST_GetSceneSwitches().isSwitchOn = [this](int32_t which)
         {
-            if (which == SGS_SceneServices::SWITCH_DO_NOT_TELL) return m_DoNotTell;
-            return which == SGS_SceneServices::SWITCH_SHOW_RENDER_ORDER ? m_RenderOrderKey : 0;
+            if (which == SGS_SceneSwitches::SWITCH_DO_NOT_TELL) return m_DoNotTell;
+            return which == SGS_SceneSwitches::SWITCH_SHOW_RENDER_ORDER ? m_RenderOrderKey : 0;
         };
-        services.cycleVideoModeLevel = [this] { ++m_VideoModeCycles; };
-        services.addLocalNotification = [this](const MOS_StringT<24, 1>& kind, const MOS_StringT<24, 1>& text,
+        TST_GetSceneHost().cycleVideoModeLevel = [this] { ++m_VideoModeCycles; };
+        TST_GetPresenceView().addLocalNotification = [this](const MOS_StringT<24, 1>& kind, const MOS_StringT<24, 1>& text,
                                                const MOS_StringT<24, 1>& second, int32_t id, int32_t shortDisplay)
         {
             m_Notes.push_back(Narrow(kind) + "|" + Narrow(text) + "|" + Narrow(second) + "|" + std::to_string(id) +
@@ -466,7 +468,7 @@ TEST_F(SceneKeysTest, F8RequestsAScreenshotAndF11TogglesTheWindowMode)
 {
     m_Controller = static_cast<SGS_SceneController*>(m_Factory.Node_Create(u"sgs_scenecontroller", u"controller", 0));
     ASSERT_NE(m_Controller, nullptr);
-    SGS_GetSceneServices().sceneController = [this] { return m_Controller; };
+    TST_GetSceneHost().sceneController = [this] { return m_Controller; };
     SGS_Scene* scene = MakeScene(0);
     scene->Scene_GetViewport()->Viewport_Raise(1);
 

@@ -4,6 +4,8 @@
 #include "scene/sgs_scene_input.h"
 #include "scene_world.h"
 #include "window/aio_input.h"
+#include "scene/sgs_scene_switches.h"
+#include "support/scene_host_stand_ins.h"
 
 #include <sstream>
 
@@ -104,7 +106,7 @@ protected:
         m_Controller =
             static_cast<SGS_SceneController*>(m_Factory.Node_Create(u"sgs_scenecontroller", u"controller", 0));
         ASSERT_NE(m_Controller, nullptr);
-        SGS_GetSceneServices().sceneController = [this] { return m_Controller; };
+        TST_GetSceneHost().sceneController = [this] { return m_Controller; };
         m_Scene = MakeScene(0);
         ASSERT_NE(m_Scene, nullptr);
         m_Probe = MakeProbe(m_Scene, u"a");
@@ -411,8 +413,8 @@ TEST_F(ScenePointerTest, TheInputFlagQueuesALeaveAfterTheLastRelease)
 
 TEST_F(ScenePointerTest, TheWheelStepsTheRenderOrderNeverBelowOne)
 {
-    SGS_GetSceneServices().isSwitchOn = [](int32_t which)
-    { return which == SGS_SceneServices::SWITCH_SHOW_RENDER_ORDER_MOUSE ? 1 : 0; };
+    TST_GetSceneSwitches().isSwitchOn = [](int32_t which)
+    { return which == SGS_SceneSwitches::SWITCH_SHOW_RENDER_ORDER_MOUSE ? 1 : 0; };
     m_Scene = MakeScene(0, u"wheel");
     ASSERT_EQ(m_Scene->Scene_GetDrawLimit(), 1);
     m_Controller->SceneController_SetPointerScene(m_Scene);

@@ -6,6 +6,8 @@
 #include "scene_world.h"
 #include "support/room_editing_stand_in.h"
 #include "support/scene_events_log.h"
+#include "support/scene_host_stand_ins.h"
+#include "scene/sgs_scene_switches.h"
 
 namespace
 {
@@ -102,8 +104,8 @@ TEST_F(SceneStateTest, BeginSetsUpTheSceneForItsApplet)
     }
 
     // A render-order switch starts the display at step 1.
-    SGS_GetSceneServices().isSwitchOn = [](int32_t which)
-    { return which == SGS_SceneServices::SWITCH_SHOW_RENDER_ORDER_MOUSE ? 1 : 0; };
+    TST_GetSceneSwitches().isSwitchOn = [](int32_t which)
+    { return which == SGS_SceneSwitches::SWITCH_SHOW_RENDER_ORDER_MOUSE ? 1 : 0; };
     SGS_Scene* ordered = MakeScene(14, u"ordered");
     EXPECT_EQ(ordered->Scene_GetDrawLimit(), 1);
     EXPECT_EQ(ordered->Scene_GetFlags() & 0x7400000u, uint32_t(SGS_Scene::FLAG_RENDER_ORDER_WHEEL));

@@ -6,6 +6,7 @@
 #include "scene/sgs_camera.h"
 #include "scene_world.h"
 #include "support/presence_view_stand_in.h"
+#include "support/scene_host_stand_ins.h"
 
 #include <gtest/gtest.h>
 
@@ -43,12 +44,13 @@ protected:
                                  {0, 0, int(kViewWidth), int(kViewHeight)}, 32, 0.0f, 1.0f);
         m_Glue = static_cast<SGS_Renderer*>(m_Factory.Node_Create(u"sgs_renderer", u"renderer", 0));
         ASSERT_NE(m_Glue, nullptr);
-        SGS_GetSceneServices().renderer = [this] { return m_Glue; };
+        TST_GetSceneHost().renderer = [this] { return m_Glue; };
     }
     void TearDown() override
     {
         for (DAB_Node* node : m_Nodes) DeleteNode(node);
         SGS_GetSceneServices() = SGS_SceneServices{};
+        TST_ClearSceneHostStandIns();
         TST_ClearPresenceView();
         DeleteNode(m_Glue);
         m_Renderer.reset();

@@ -19,6 +19,7 @@
 #include "scene/sgs_scene_services.h"
 #include "support/frame_reports_stand_in.h"
 #include "support/presence_view_stand_in.h"
+#include "support/scene_host_stand_ins.h"
 #include "window/vis_app_window_winos.h"
 #include "window/vis_render_host.h"
 
@@ -101,13 +102,14 @@ protected:
         SGS_SceneServices& services = SGS_GetSceneServices();
         services.heartBeat = &m_HeartBeat;
         services.dataBase = m_Graph.SceneGraph_GetDataBase();
-        services.renderer = [this] { return m_Glue; };
-        services.sceneController = [this] { return m_Controller; };
+        TST_GetSceneHost().renderer = [this] { return m_Glue; };
+        TST_GetSceneHost().sceneController = [this] { return m_Controller; };
         m_Reports.presented = [this] { ++m_Flag4; };
     }
     void TearDown() override
     {
         SGS_GetSceneServices() = SGS_SceneServices{};
+        TST_ClearSceneHostStandIns();
         TST_ClearPresenceView();
         m_Graph.SceneGraph_Create(u"gone");
         delete m_Renderer;

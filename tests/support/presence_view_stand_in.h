@@ -31,6 +31,8 @@ public:
     std::function<void(int32_t userId, int32_t roomId)> sendRoomInvitation;
     std::function<void(int32_t userId, const Text& text)> sendPresenceBehavior;
     std::function<void()> sendPresenceVisu;
+    std::function<void(const Text& kind, const Text& text, const Text& second, int32_t id, int32_t shortDisplay)>
+        addLocalNotification;
 
     SGS_UserData* PresenceView_GetOwnUser() override { return ownUser ? ownUser() : nullptr; }
     int32_t PresenceView_GetOwnUserId(int32_t& id) override { return ownUserId ? ownUserId(id) : 0; }
@@ -83,6 +85,11 @@ public:
     void PresenceView_SendVisualUpdate() override
     {
         if (sendPresenceVisu) sendPresenceVisu();
+    }
+    void PresenceView_AddLocalNotification(const Text& kind, const Text& text, const Text& second, int32_t id,
+                                           int32_t shortDisplay) override
+    {
+        if (addLocalNotification) addLocalNotification(kind, text, second, id, shortDisplay);
     }
 };
 

@@ -300,6 +300,22 @@ public:
     {
         if (std::shared_ptr<Client> client = newest()) client->close();
     }
+    // Closes the connection of every client.
+    void closeClients()
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        for (auto& client : clients_)
+            if (auto c = client.lock()) c->close();
+    }
+    // While refusing, the open connections are closed and each new one is closed as it comes.
+    void setRefusing(bool refusing)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            refusing_ = refusing;
+        }
+        if (refusing) closeClients();
+    }
     std::string signedLine(const std::string& message) const { return Tag(key_, message) + " " + message; }
     static std::string apiLine(uint64_t id, const std::string& name, const nlohmann::json& body,
                                const std::string& flag)
@@ -363,11 +379,7 @@ protected:
         if (stopped_) return;
         stopped_ = true;
         setPaused(false);
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            for (auto& client : clients_)
-                if (auto c = client.lock()) c->close();
-        }
+        closeClients();
         stop();
     }
     // The greeting line's message, or empty for none.
@@ -438,6 +450,10 @@ private:
 
     void serve(int fd) override
     {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            if (refusing_) return;
+        }
         auto client = std::make_shared<Client>();
         client->fd = fd;
         int number;
@@ -603,6 +619,7 @@ private:
     std::map<std::string, ApiResponder> apiScripts_;
     std::map<std::string, int> withheld_;
     bool paused_ = false;
+    bool refusing_ = false;
     bool stopped_ = false;
     size_t accepted_ = 0;
     size_t open_ = 0;

@@ -188,9 +188,14 @@ public:
         m_Areas.clear();
         m_Extents.clear();
         m_WindowIndex.clear();
+        m_Backs.clear();
+        m_Labels.clear();
+        m_Captions.clear();
         CollectNames(root);
         Walk(root, {0.0f, 0.0f}, nullptr, "");
         FindOverlaps();
+        FindControlsOffTheirBack();
+        FitLabelsOnPlates();
         return m_Faults;
     }
 
@@ -232,6 +237,12 @@ private:
             m_WindowIndex[node] = m_Extents.size();
             m_Extents.push_back({name, at, at, at});
         }
+        // A window's back of a fixed size (its "Back" or "Frame" of nine pieces): its controls lie on it.
+        if (auto* back = USI_Node_ScalableBitmap::DynamicCast(node);
+            back && window && m_Path.size() >= 2 && m_Path[m_Path.size() - 2] == window &&
+            (Narrow(node->m_Name.Get()) == "Back" || Narrow(node->m_Name.Get()) == "Frame"))
+            m_Backs[window] = {name, at.x - back->Size.x / 2, at.y - back->Size.y / 2, at.x + back->Size.x / 2,
+                               at.y + back->Size.y / 2, window, {}};
         if (auto* text = USI_Node_Text::DynamicCast(node)) CheckText(text, name, at);
         if (auto* bitmap = USI_Node_Bitmap::DynamicCast(node)) CheckPicture(bitmap, name, at);
         if (auto* control = USI_Node_Control::DynamicCast(node)) AddArea(control, at, window, name);
@@ -250,7 +261,16 @@ private:
         // Texts that wrap grow with their owners, formats are filled in at run time, and the message
         // box's templates ("\\b0Yes\\mAre you sure?") are commands that the box lays out itself.
         // The message box's templates are parked off its window and laid out where they show.
-        if (shown.find("\\m") != std::string::npos) return;
+        if (shown.find("\\m") != std::string::npos)
+        {
+            CollectButtonLabels(text->Text.StringMemory_GetText());
+            return;
+        }
+        // A button's caption on the button's plate of nine pieces: the labels that the message
+        // templates put in there are measured in it.
+        if (auto* button = text->m_Parent ? USI_Node_Button::DynamicCast(text->m_Parent) : nullptr)
+            if (auto* plate = USI_Node_ScalableBitmap::DynamicCast(button->FindNodeByName(MOS_StringTemp(u"body"))))
+                m_Captions.push_back({text, name, plate->Size.x});
         MAT_Vector2 offset, size;
         text->CreateResources(1);
         if (text->GetExtent(offset, size)) Cover({at.x + offset.x, at.y + offset.y}, size);
@@ -352,6 +372,50 @@ private:
             }
     }
 
+    // The labels of a message template's buttons ("\\b0Yes\\b1No\\mAre you sure?"): each runs from
+    // its "\\b" and digit to the next command.
+    void CollectButtonLabels(std::u16string_view text)
+    {
+        for (size_t at = text.find(u"\\b"); at != std::u16string_view::npos; at = text.find(u"\\b", at + 1))
+        {
+            const size_t from = at + 3, to = text.find(u'\\', from);
+            if (from < text.size()) m_Labels.emplace_back(text.substr(from, to == std::u16string_view::npos ? to : to - from));
+        }
+    }
+
+    // Every template label measured in every caption of a button plate: it fits the caption's
+    // area and the plate inside its border of two pixels on each side.
+    void FitLabelsOnPlates()
+    {
+        for (const Caption& caption : m_Captions)
+        {
+            const MOS_StringT<24, 1> kept = caption.text->Text;
+            for (const std::u16string& label : m_Labels)
+            {
+                caption.text->Text = MOS_StringTemp(label.c_str());
+                caption.text->CreateResources(1);
+                const int32_t width = caption.text->GetTextWidth();
+                if (float(width) > caption.text->TextAreaSize.x || float(width) > caption.plate - 4.0f)
+                    m_Faults.push_back(caption.name + " clips the button label \"" + Narrow(label.c_str()) + "\": " +
+                                       std::to_string(width) + " on a plate of " + std::to_string(int(caption.plate)));
+            }
+            caption.text->Text = kept;
+            caption.text->CreateResources(1);
+        }
+    }
+
+    // The click areas of a window with a back that lie (more than a pixel) beyond its edge.
+    void FindControlsOffTheirBack()
+    {
+        for (const Area& a : m_Areas)
+            if (auto back = m_Backs.find(a.window); back != m_Backs.end())
+            {
+                const Area& b = back->second;
+                if (a.x0 < b.x0 - 1.0f || a.y0 < b.y0 - 1.0f || a.x1 > b.x1 + 1.0f || a.y1 > b.y1 + 1.0f)
+                    m_Faults.push_back(a.name + " lies off its window's back " + b.name);
+            }
+    }
+
     // False where one holds the other (a close cross on its tab) or where a switch or a list lies
     // between them and their common group: such controls do not show at once.
     static bool ShowTogether(const std::vector<const USI_Node*>& a, const std::vector<const USI_Node*>& b)
@@ -377,6 +441,15 @@ private:
     std::vector<std::string> m_Faults;
     std::vector<Extent> m_Extents;
     std::map<const USI_Node*, size_t> m_WindowIndex;
+    std::map<const USI_Node*, Area> m_Backs;
+    struct Caption
+    {
+        USI_Node_Text* text;
+        std::string name;
+        float plate;
+    };
+    std::vector<Caption> m_Captions;
+    std::vector<std::u16string> m_Labels;
 };
 
 } // namespace
@@ -387,7 +460,8 @@ class LayoutCheckTest : public LayoutTest
 
 // Every layout in every language with the real fonts and pictures of data.big: no text larger than
 // its area, no text that is a node's name, no missing picture, no two click areas over each other,
-// nothing larger than the application window at 1024 x 768 and 1280 x 800.
+// no control of a window off the window's back, nothing larger than the application window at
+// 1024 x 768 and 1280 x 800.
 TEST_F(LayoutCheckTest, EveryLayoutFitsItsTextsAndFindsItsPicturesInEveryLanguage)
 {
     const std::string big = std::string(TARVO_GENERATED_CONTENT) + "/../data.big";

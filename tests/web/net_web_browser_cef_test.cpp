@@ -879,6 +879,17 @@ TEST_F(WebBrowserTest, ADropDownListOpensInTheClientAndItsChoiceReachesThePage)
     EXPECT_EQ(list.VisibleRows(), 4);
     EXPECT_EQ(list.Highlighted(), 0);
     EXPECT_FALSE(green(40, 60));
+    // Its rows stand in their order on the output: the lit "Apple" at the top, "Date" plain at the
+    // bottom (a point right of their texts).
+    const auto shown = [&](int item)
+    {
+        const PIG_Bitmap32& out = b.GetOutputBitmap();
+        const int y = list.Box().top + 1 + item * list.RowHeight() + list.RowHeight() / 2;
+        return out.Bitmap_At(list.Box().right - 8, out.Bitmap_GetHeight() - 1 - y);
+    };
+    EXPECT_TRUE(shown(0).b > 150 && shown(0).r < 60) << int(shown(0).r) << "," << int(shown(0).g) << "," << int(shown(0).b);
+    EXPECT_TRUE(shown(3).r > 230 && shown(3).g > 230 && shown(3).b > 230)
+        << int(shown(3).r) << "," << int(shown(3).g) << "," << int(shown(3).b);
     b.DeliverPaint(0);
     ASSERT_FALSE(e.m_Bitmaps.empty());
 

@@ -8,6 +8,7 @@
 #include "port/gpu/gpu_device.h"
 #include "port/kernel/kernel_files.h"
 #include "render/material/dob_screen.h"
+#include "render/scene/ren_frame_pacer.h"
 #include "support/log_capture.h"
 #include "window/vis_tray_icon.h"
 #include "window_test_util.h"
@@ -264,6 +265,23 @@ TEST_F(AppWindowTest, MessageTable)
     EXPECT_EQ(info.minTrackHeight, 600);
     // Closing leaves the window in place.
     EXPECT_TRUE(desk::IsWindow(w));
+
+    // Every message changes what the window may show; the display server's word that nothing of
+    // the window shows holds frames back until part of it shows again.
+    REN_FramePacer& pacer = REN_FramePacer::GetInstance();
+    pacer.Pacer_Reset();
+    pacer.Pacer_SetEnabled(1);
+    ASSERT_EQ(pacer.Pacer_TakeFrame(1.0f), 1);
+    Deliver({AppWinMessage(w, desk::kWmMouseMove, 0, desk::MakeLParam(5, 6))});
+    EXPECT_EQ(pacer.Pacer_TakeFrame(1.1f), 1);
+    EXPECT_EQ(pacer.Pacer_TakeFrame(1.2f), 0);
+    Deliver({AppWinMessage(w, desk::kWmShowWindow, 0, 0)});
+    EXPECT_TRUE(pacer.Pacer_IsHidden());
+    EXPECT_EQ(pacer.Pacer_TakeFrame(1.3f), 0);
+    Deliver({AppWinMessage(w, desk::kWmShowWindow, 1, 0)});
+    EXPECT_FALSE(pacer.Pacer_IsHidden());
+    EXPECT_EQ(pacer.Pacer_TakeFrame(1.4f), 1);
+    pacer.Pacer_Reset();
 }
 
 TEST_F(AppWindowTest, ClientSizeStaysEven)

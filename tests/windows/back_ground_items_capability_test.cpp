@@ -14,7 +14,7 @@
 #include "scene/embeds/emb_back_ground.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/sgs_grid.h"
-#include "scene/sgs_scene_services.h"
+#include "support/scene_host_stand_ins.h"
 #include "support/test_paths.h"
 #include "ui/ui_text_support.h"
 #include "windows/sgs_back_ground.h"
@@ -117,7 +117,7 @@ protected:
         text << in.rdbuf();
         ASSERT_FALSE(text.str().empty());
         m_Layouts->Layout("background", text.str());
-        SGS_GetSceneServices().backgroundApplet = [this] { return &m_Applet; };
+        TST_GetSceneApplets().backgroundApplet = [this] { return &m_Applet; };
         ASSERT_NE(m_Scene->CreateMember<SGS_Grid>(u"grid", nullptr, 0), nullptr);
         ServePlain("lamp");
         ServePlain("dome-a");
@@ -128,7 +128,7 @@ protected:
     void TearDown() override
     {
         m_Applet.window = nullptr;
-        SGS_GetSceneServices().backgroundApplet = nullptr;
+        TST_GetSceneApplets().backgroundApplet = nullptr;
         VisualWorld::TearDown();
         MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
     }

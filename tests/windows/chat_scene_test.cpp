@@ -20,8 +20,10 @@
 #include "scene/embeds/emb_animation.h"
 #include "scene/embeds/emb_poke_handler.h"
 #include "scene/sgs_scene.h"
+#include "scene/sgs_scene_switches.h"
 #include "scene/sgs_scene_services.h"
 #include "support/log_capture.h"
+#include "support/scene_host_stand_ins.h"
 #include "ui/observers/aui_balloon.h"
 #include "ui/observers/aui_chat_scene_observer.h"
 #include "ui/observers/sgi_ui_services.h"
@@ -133,6 +135,7 @@ protected:
         SGC_GetChatServices().cameraStateActive = nullptr;
         SGC_GetChatServices().playSample = nullptr;
         SGS_GetSceneServices() = SGS_SceneServices();
+        TST_ClearSceneHostStandIns();
         m_Capture.reset();
         m_Os.reset();
         ::unsetenv("TARVO_SAVES");
@@ -538,7 +541,7 @@ TEST_F(ChatSceneWorld, PairAnimationPlaysGoToTheSendersBehaviourAsFlashbackWhenE
         id = 7;
         return 1;
     };
-    SGS_GetSceneServices().presenceChatPartner = [](SGS_Scene*, int32_t& partner)
+    TST_GetSceneApplets().presenceChatPartner = [](SGS_Scene*, int32_t& partner)
     {
         partner = 12;
         return 1;
@@ -674,8 +677,8 @@ TEST_F(ChatSceneWorld, DebugKeyOnlyWithTheDeveloperSwitch)
     key.m_Character = 'q';
     m_Scene->UserInputKeyboard.Event_Fire(&key);
     EXPECT_TRUE(m_Recorder.Take().empty());
-    SGS_GetSceneServices().isSwitchOn = [](int32_t which)
-    { return which == SGS_SceneServices::SWITCH_DO_NOT_TELL ? 1 : 0; };
+    TST_GetSceneSwitches().isSwitchOn = [](int32_t which)
+    { return which == SGS_SceneSwitches::SWITCH_DO_NOT_TELL ? 1 : 0; };
     m_Scene->UserInputKeyboard.Event_Fire(&key);
     key.m_Type = OS_InputMessage::MT_KEYDOWN;
     m_Scene->UserInputKeyboard.Event_Fire(&key);

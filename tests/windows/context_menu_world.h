@@ -19,6 +19,7 @@
 #include "windows/sgs_balloon_menu.h"
 #include "windows/sgs_context_menu.h"
 #include "windows/sgs_generic_menu.h"
+#include "support/scene_host_stand_ins.h"
 
 #include <limits>
 #include <memory>
@@ -106,6 +107,7 @@ protected:
         }
         Frame();
         SGS_GetSceneServices() = SGS_SceneServices();
+        TST_ClearSceneHostStandIns();
         DOB_Screen::Screen_GetInstance()->Screen_RemoveAllCanvases();
         m_Lines.reset();
         ChatWorld::TearDown();

@@ -14,6 +14,7 @@
 #include "window/vis_viewport.h"
 #include "windows/sgs_image_viewer.h"
 #include "windows/sgs_video_controls.h"
+#include "support/scene_host_stand_ins.h"
 
 #include <fstream>
 #include <iterator>
@@ -56,8 +57,8 @@ protected:
         ASSERT_NE(m_Controller, nullptr);
         SGS_SceneServices& services = SGS_GetSceneServices();
         services.heartBeat = &m_HeartBeat;
-        services.renderer = [this] { return m_Glue; };
-        services.sceneController = [this] { return m_Controller; };
+        TST_GetSceneHost().renderer = [this] { return m_Glue; };
+        TST_GetSceneHost().sceneController = [this] { return m_Controller; };
         m_Glue->Renderer_Start();
         m_Controller->SceneController_Start();
         m_OwnerNode = Factory()->Node_Create(u"dab_node", u"room-scene", 0);

@@ -13,6 +13,7 @@
 #include "scene/sgs_scene_services.h"
 #include "windows/sgs_chat_scene.h"
 #include "windows/sgs_menu.h"
+#include "support/scene_host_stand_ins.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -63,6 +64,7 @@ protected:
         m_MediaScenes.DeleteAll(Factory());
         Frame();
         SGS_GetSceneServices() = SGS_SceneServices();
+        TST_ClearSceneHostStandIns();
         DOB_Screen::Screen_GetInstance()->Screen_RemoveAllCanvases();
         ChatWorld::TearDown();
         ::unsetenv("TARVO_SAVES");

@@ -8,6 +8,7 @@
 #include "scene/scene_world.h"
 #include "scene/sgs_scene_input.h"
 #include "support/log_capture.h"
+#include "support/scene_host_stand_ins.h"
 #include "support/window_layouts.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/ui_test_support.h"
@@ -17,6 +18,7 @@
 #include "window/vis_viewport.h"
 #include "windows/sgs_cut_paste_menu.h"
 #include "windows/sgs_menu.h"
+#include "scene/sgs_scene_switches.h"
 
 #include <cmath>
 #include <limits>
@@ -999,8 +1001,8 @@ TEST_F(MenuWorld, ALeftReleaseOverAnEditBeginsTextInputAndElsewhereEndsIt)
 TEST_F(MenuWorld, InVideoModeOnlyWindowsThatShowInItAreDrawn)
 {
     int32_t videoMode = 0;
-    SGS_GetSceneServices().isSwitchOn = [&](int32_t which)
-    { return which == SGS_SceneServices::SWITCH_VIDEO_MODE ? videoMode : 0; };
+    TST_GetSceneSwitches().isSwitchOn = [&](int32_t which)
+    { return which == SGS_SceneSwitches::SWITCH_VIDEO_MODE ? videoMode : 0; };
     const struct
     {
         int32_t videoMode;
@@ -1022,5 +1024,5 @@ TEST_F(MenuWorld, InVideoModeOnlyWindowsThatShowInItAreDrawn)
         window->Menu_UpdateRender();
         EXPECT_EQ((menu->Menu_GetFlags() & REN_Menu::FLAG_SHOWN) != 0, row.drawn);
     }
-    SGS_GetSceneServices().isSwitchOn = nullptr;
+    TST_GetSceneSwitches().isSwitchOn = nullptr;
 }

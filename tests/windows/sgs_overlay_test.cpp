@@ -7,6 +7,7 @@
 
 #include "scene/sgs_scene_controller.h"
 #include "support/log_capture.h"
+#include "support/scene_host_stand_ins.h"
 #include "ui/usi_node_button.h"
 #include "ui/usi_node_switch.h"
 #include "windows/sgs_overlay.h"
@@ -57,7 +58,7 @@ protected:
     {
         MediaWindowWorld::SetUp();
         m_Controller = std::make_unique<SGS_SceneController>();
-        SGS_GetSceneServices().sceneController = [this] { return m_Controller.get(); };
+        TST_GetSceneHost().sceneController = [this] { return m_Controller.get(); };
         m_First = MakeSceneAvatar(Factory(), m_Holder, m_Scene, 7, u"7");
         m_Second = MakeSceneAvatar(Factory(), m_Holder, m_Scene, 9, u"9");
         StepScene(0.1f);
@@ -65,7 +66,7 @@ protected:
     void TearDown() override
     {
         for (auto& h : m_Recorder.h) h.Handler_DisconnectAll();
-        SGS_GetSceneServices().sceneController = nullptr;
+        TST_GetSceneHost().sceneController = nullptr;
         MediaWindowWorld::TearDown();
         m_Controller.reset();
     }

@@ -17,6 +17,7 @@
 #include "ui/usi_node_text.h"
 #include "ui/usi_node_window.h"
 #include "windows/sgs_tool_tip.h"
+#include "support/scene_host_stand_ins.h"
 
 #include <filesystem>
 #include <fstream>
@@ -72,7 +73,7 @@ protected:
         m_DataBase.DataBase_GetRoot()->Node_ChildAttach(m_Controller);
         m_Controller->Node_ChildAttach(m_Factory.Node_Create(u"dab_node", u"scenes", 0));
         SGS_SceneServices& services = SGS_GetSceneServices();
-        services.sceneController = [this] { return m_Controller; };
+        TST_GetSceneHost().sceneController = [this] { return m_Controller; };
         services.applicationController = &m_Application;
         services.applicationMinimized = &m_Minimized;
         m_Scene = MakeScene(14, u"tips");

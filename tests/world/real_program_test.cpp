@@ -10,7 +10,9 @@
 #include "real_steps_face.h"
 #include "real_steps_floor.h"
 #include "real_steps_hint.h"
+#include "real_steps_list.h"
 #include "real_steps_logout.h"
+#include "real_steps_pages.h"
 #include "real_steps_snapshot.h"
 
 // A control is found by its own picture: its opaque pixels within two levels, its clear ones ignored.
@@ -122,23 +124,39 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
     auto signInClick = started;
     RealRunSignIn(screen, run, button, signInClick);
     if (HasFatalFailure()) return;
+    // From the click until the start scene shows, the window keeps a frame the program draws: no
+    // read of it is black all over (a frame presented before anything was drawn into it).
+    int blackReads = 0;
+    const auto black = [&](const ScreenImage& image)
+    {
+        size_t dark = 0, all = 0;
+        for (int y = client->top; y < client->top + client->height; y += 4)
+            for (int x = client->left; x < client->left + client->width; x += 4, ++all)
+            {
+                const auto& p = image.pixels[size_t(y) * size_t(image.width) + size_t(x)];
+                dark += p[0] < 8 && p[1] < 8 && p[2] < 8;
+            }
+        if (all && dark * 10 > all * 9) ++blackReads;
+        return image;
+    };
     ASSERT_TRUE(RealRunUntil(20, [&] { return RealRunLogHas(run, "id=17"); })) << run.Log();
     const std::string log = run.Log();
     EXPECT_NE(log.find("authsa ***"), std::string::npos) << log;
     EXPECT_EQ(log.find("a1ce5ec7e7"), std::string::npos);
     EXPECT_EQ(log.find("looking-glass"), std::string::npos);
     // Signed in, the form is gone from the screen.
-    EXPECT_TRUE(RealRunUntil(20, [&] { return !screen.Read().find(kWorldButtonColour).has_value(); }));
+    EXPECT_TRUE(RealRunUntil(20, [&] { return !black(screen.Read()).find(kWorldButtonColour).has_value(); }));
 
     // The main menu appears.
     ScreenImage last;
     const bool menu = RealRunUntil(20,
                                    [&]
                                    {
-                                       last = screen.Read();
+                                       last = black(screen.Read());
                                        return menuShown(last);
                                    });
     EXPECT_TRUE(menu) << "the screen is in " << (menu ? std::string() : shotOf(last, "tarvo-real-menu.ppm"));
+    EXPECT_EQ(blackReads, 0) << "the window went black between the sign-in and the start scene";
 
     // Enter a room through the rooms strip; both avatars' skin on screen.
     RealRunEnterFromTheStrip(screen, run, *client);
@@ -400,14 +418,7 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
         // Decorate: the bought item carried from the items strip onto the floor.
         RealStepDecorate(screen, run, *client);
         if (HasFatalFailure()) return;
-        const auto buttons = [&]
-        {
-            std::vector<ScreenBox> out;
-            for (const ScreenBox& box : screen.Read().regions(kRealRunMenuBack, 2, 200))
-                if (box.width >= 70 && box.width <= 84 && box.height >= 34 && box.height <= 44) out.push_back(box);
-            std::sort(out.begin(), out.end(), [](const ScreenBox& a, const ScreenBox& b) { return a.left < b.left; });
-            return out;
-        };
+        const auto buttons = [&] { return RealRunBoxButtons(screen.Read()); };
         std::vector<ScreenBox> asked;
         const bool reminded = RealRunClickUntil(screen, client->left + 181, client->top + client->height - 39,
                                                 [&]
@@ -430,7 +441,7 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
     // A shop link handed over by a second start tries the world's hat on the preview avatar: the
     // hat's template asked for, its colour (lit from the side the avatar faces, the viewer's: within
     // 20 of the hat's own) just above that avatar's skin;
-    // a menu link opens the shop's page.
+    // a menu link opens the shop's page, whose category list is then chosen by the mouse and the keys.
     // Alice may wear the hat herself by now: only a hat that was not on screen before counts.
     const std::vector<ScreenBox> hatsBefore = screen.Read().regions(kWorldHatColour, 20, 10);
     EXPECT_EQ(run.StartAgain("tarvo:TryItem(" + std::to_string(kRealRunHatTemplate) + ")"), 2)
@@ -453,11 +464,25 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
                                        });
         EXPECT_TRUE(worn) << "the screen is in " << (worn ? std::string() : shotOf(last, "tarvo-real-try.ppm"));
     }
+    // The items strip before the shop page covers it.
+    const int held = RealStepItemsInTheStrip(screen, *client);
+    EXPECT_GT(held, 0) << "the screen is in " << shotOf(screen.Read(), "tarvo-real-held.ppm");
     EXPECT_EQ(run.StartAgain("tarvo:ShowMenu(Items)"), 2) << RealRunRead(run.Run() + "/../again.err");
     EXPECT_TRUE(RealRunUntil(20, [&] { return RealRunLogHas(run, "< GET /market/shop?"); })) << run.Log();
+    // The floor bought through the page comes to the items strip.
+    RealStepBuyFromTheShopPage(screen, run, *client, held);
+    if (HasFatalFailure()) return;
+    // The page again, as the same link brings it back, for its category list: chosen by the mouse
+    // and by the keys.
+    EXPECT_EQ(run.StartAgain("tarvo:ShowMenu(Items)"), 2) << RealRunRead(run.Run() + "/../again.err");
+    RealStepChooseTheShopCategory(screen, run);
+    if (HasFatalFailure()) return;
 
     // The room's view turned by a right-button drag.
     RealStepDragTheFloor(screen, *client);
+    if (HasFatalFailure()) return;
+    // The friends page's chat link: a private chat with Rowan, who answers.
+    RealStepChatFromTheFriendsPage(screen, run, *client);
     if (HasFatalFailure()) return;
     // Log out through the option menu.
     RealStepLogOut(screen, run, *client);

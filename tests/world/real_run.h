@@ -236,6 +236,20 @@ ScreenImage RealRunScreenWith(const ScreenPicture& picture, int left, int top, i
 
 // The back colour of the skin's menus and message boxes.
 constexpr std::array<uint8_t, 3> kRealRunMenuBack{235, 240, 248};
+// The world's pages draw their buttons and action links in this blue (the page's frames come as
+// JPEG pictures: its flat colours only within about 10 per channel).
+constexpr std::array<uint8_t, 3> kRealRunPageButton{45, 123, 224};
+
+// A message box's buttons on the screen, left to right: the back colour inside their plates' border,
+// some 116 x 38.
+std::vector<ScreenBox> RealRunBoxButtons(const ScreenImage& image)
+{
+    std::vector<ScreenBox> out;
+    for (const ScreenBox& box : image.regions(kRealRunMenuBack, 2, 200))
+        if (box.width >= 100 && box.width <= 124 && box.height >= 34 && box.height <= 44) out.push_back(box);
+    std::sort(out.begin(), out.end(), [](const ScreenBox& a, const ScreenBox& b) { return a.left < b.left; });
+    return out;
+}
 
 // The world's hat in its shop (content/world/world.json).
 constexpr int kRealRunHatTemplate = 30;

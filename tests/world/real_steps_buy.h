@@ -129,16 +129,7 @@ void RealRunBuyTheFloorItem(XScreen& screen, const RealRun& run, const ScreenBox
                         << RealRunShot(last, "tarvo-real-itemmenu.ppm") << "\n"
                         << run.Log();
     // "BuyQX": the third entry (the first stands 47 px below the menu's top, each entry 22 px high).
-    const auto buttons = [&]
-    {
-        std::vector<ScreenBox> out;
-        for (const ScreenBox& box : screen.Read().regions(kRealRunMenuBack, 2, 200))
-            if (box.width >= 70 && box.width <= 84 && box.height >= 34 && box.height <= 44)
-                out.push_back(box);
-        std::sort(out.begin(), out.end(),
-                  [](const ScreenBox& a, const ScreenBox& b) { return a.left < b.left; });
-        return out;
-    };
+    const auto buttons = [&] { return RealRunBoxButtons(screen.Read()); };
     std::vector<ScreenBox> asked;
     ASSERT_TRUE(RealRunClickUntil(
         screen, menuBox->left + 70, menuBox->top + 47 + 2 * 22, [&] { return !(asked = buttons()).empty(); },

@@ -198,6 +198,13 @@ TEST(WorldAlone, TheShopSellsItsTemplateToAKnownBuyerWithinHerBalance)
         {"id=1&curr=7&token=" + session, "illegal_template", "id=1 curr=7 by alice refused"},
         {"id=x1&curr=1&token=" + session, "illegal_template", "id=? curr=1 by alice refused"},
         {"id=1&curr=1&token=18-70a4ce11e5", "not_enough_credits", "id=1 curr=1 by rowan refused"},
+        // alice's 100 credits less the two floor items' 10 each pay for four hats of 20, not a fifth
+        // floor item.
+        {"id=30&curr=1&token=17-a1ce5ec7e7", "", "/api3/shop_buy_item id=30 curr=1 by alice"},
+        {"id=30&curr=1&token=17-a1ce5ec7e7", "", "/api3/shop_buy_item id=30 curr=1 by alice"},
+        {"id=30&curr=1&token=17-a1ce5ec7e7", "", "/api3/shop_buy_item id=30 curr=1 by alice"},
+        {"id=30&curr=1&token=17-a1ce5ec7e7", "", "/api3/shop_buy_item id=30 curr=1 by alice"},
+        {"id=1&curr=1&token=17-a1ce5ec7e7", "not_enough_credits", "id=1 curr=1 by alice refused"},
         {"id=1&curr=1&token=&psessionkey=guessed", "unknown_user", "by an unknown user refused"},
     };
     const uint16_t web = WorldPort(world.Addresses().web);
@@ -290,6 +297,15 @@ TEST(WorldAlone, ThePresenceServerDressesAliceChangesHerFaceAndHandsHerWhatSheBo
     EXPECT_EQ(HttpGet(WorldPort(world.Addresses().assets), "/visual/worldfloor_48.png").rfind("\x89PNG", 0), 0u);
     EXPECT_NE(id, "201");
     EXPECT_EQ(NextMessage(presence), "itmb trid=0 result=ok id=" + id);
+    // Her record follows with the floor item's 10 credits taken from her 100.
+    {
+        const std::vector<std::string> own = prototest::Words(NextMessage(presence));
+        ASSERT_FALSE(own.empty());
+        EXPECT_EQ(own[0], "usru");
+        EXPECT_EQ(prototest::Param(own, "id"), "17");
+        EXPECT_EQ(prototest::Param(own, "qx"), "90");
+        EXPECT_EQ(prototest::Param(own, "qz"), "0");
+    }
     ASSERT_TRUE(presence.SendLine("equip 10 Hand " + id));
     EXPECT_EQ(NextMessage(presence), std::string("visu id=17 atn=worldling slots=Hand=worldfloor,HandId=") + id +
                                          " face=" + face);
@@ -346,6 +362,27 @@ void AliceEntersRoomOne(LineClient& presence, LineClient& room)
     ASSERT_FALSE(room.ReadLine().empty());
     ASSERT_TRUE(room.SendLine("auths3 " + roomToken));
     ASSERT_NE(room.ReadUntil("auths").find("rc=ok"), std::string::npos);
+}
+
+// An item of alice's inventory that she puts into room 1 lies there: the presence server tells her
+// inventory so (the item's record with the room's id), and the items strip no longer offers it.
+TEST(WorldAlone, AnItemPutIntoTheRoomLiesThereInItsOwnersInventory)
+{
+    WorldRun world;
+    ASSERT_TRUE(world.Start());
+    ASSERT_TRUE(world.WaitReady()) << world.Read("world.err");
+    LineClient presence(WorldPort(world.Addresses().presence));
+    LineClient room(WorldPort(world.Addresses().room));
+    ASSERT_NO_FATAL_FAILURE(AliceEntersRoomOne(presence, room));
+    ASSERT_TRUE(room.SendLine("put 201 " + prototest::Quote(R"({"posH":[1000,2000,0],"rotH":[0,0,0]})")));
+    std::vector<std::string> item;
+    for (std::string line = presence.ReadUntil("itmu"); !line.empty(); line = presence.ReadUntil("itmu"))
+        if (prototest::Param(item = prototest::Words(line), "id") == "201") break;
+    ASSERT_FALSE(item.empty());
+    EXPECT_EQ(prototest::Param(item, "sid"), "1");
+    EXPECT_EQ(prototest::Param(item, "oid"), "17");
+    EXPECT_EQ(prototest::Param(item, "tn"), "World head");
+    EXPECT_EQ(world.Stop(), 0);
 }
 
 // The resident's next chat line as it comes to alice; null when none comes. Lines passed over go to
@@ -611,6 +648,14 @@ TEST(WorldAlone, EveryPageTheClientOpensIsServedWithItsTitleAndOtherAddressesGet
     const std::string clothes = HttpGet(web, "/market/shop?cat=cloth");
     EXPECT_NE(clothes.find("World hat"), std::string::npos);
     EXPECT_EQ(clothes.find("worldfloor"), std::string::npos);
+    // The category list offers all, clothes and furniture, the one asked for chosen; its change asks
+    // for the shop in the chosen category.
+    EXPECT_NE(clothes.find("<option value=\"\">All</option>\n<option value=\"cloth\" selected>Clothes</option>\n"
+                           "<option value=\"furniture\">Furniture</option>"),
+              std::string::npos)
+        << clothes;
+    EXPECT_NE(shop.find("<option value=\"\" selected>All</option>"), std::string::npos) << shop;
+    EXPECT_NE(shop.find("onchange=\"showCategory(this.value)\""), std::string::npos) << shop;
     EXPECT_NE(HttpGet(web, "/de/market/shop/").find("Kaufen für 20 Credits"), std::string::npos);
     // The friends page: both residents online, each with the chat link of the client's scheme.
     const std::string friends = HttpGet(web, "/users/myfriends");
@@ -730,6 +775,8 @@ TEST(WorldAlone, AShopPurchaseThroughThePresenceConnectionIsSoldToItsUser)
     EXPECT_EQ(prototest::Param(item, "tn"), "World hat");
     EXPECT_EQ(prototest::Param(item, "oid"), "17");
     EXPECT_EQ(NextMessage(presence), "itmb trid=0 result=ok id=" + prototest::Param(item, "id"));
+    // Her record with the hat's 20 credits taken from her 100.
+    EXPECT_EQ(prototest::Param(prototest::Words(NextMessage(presence)), "qx"), "80");
     EXPECT_EQ(world.Stop(), 0);
     const std::string log = world.Log();
     EXPECT_NE(log.find("shop_buy_item id=30 curr=1 by alice\n"), std::string::npos) << log;
@@ -1191,6 +1238,79 @@ TEST(WorldAssets, TheHostServesEveryPathTheClientAsksAndTheAvatarDepotHoldsItsBu
         EXPECT_TRUE(hatPixels[i] == 200 && hatPixels[i + 1] == 20 && hatPixels[i + 2] == 40) << i;
     EXPECT_NE(avatar.at("worldling\\m.slt").find("text = \"hat\""), std::string::npos);
     EXPECT_FALSE(avatar.count("worldling\\hat-tone.png"));
+}
+
+// The small pictures of the world's things (the strips' items, the welcome notice) show what the
+// thing is: a rounded tile of its colour, no square of one colour. The colour stays one region of more
+// than half the picture, as the screen probes find it; a darker outline of the thing lies inside it,
+// and different things differ.
+TEST(WorldAssets, AThingsPictureIsATileOfItsColourWithTheThingsOutline)
+{
+    const std::array<uint8_t, 3> colour = kWorldItemPictureColour;
+    std::map<std::string, std::vector<uint8_t>> seen;
+    for (const char* name :
+         {"hair", "worldhat", "worldhead", "worldfloor", "worlddoor", "worldseat", "welcome", "crate"})
+        for (const int size : {48, 120})
+        {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(size));
+            const std::string bytes = World_ThingPng(size, colour, name);
+            png_image image{};
+            image.version = PNG_IMAGE_VERSION;
+            ASSERT_TRUE(png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()));
+            ASSERT_EQ(image.width, png_uint_32(size));
+            ASSERT_EQ(image.height, png_uint_32(size));
+            image.format = PNG_FORMAT_RGBA;
+            std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+            ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+            const auto at = [&](int x, int y) { return &pixels[(size_t(y) * size_t(size) + size_t(x)) * 4]; };
+            const auto isColour = [&](int x, int y)
+            { return at(x, y)[3] == 255 && std::equal(colour.begin(), colour.end(), at(x, y)); };
+            // Rounded: the corners are clear, the middle of each edge is drawn.
+            EXPECT_EQ(at(0, 0)[3], 0);
+            EXPECT_EQ(at(size - 1, size - 1)[3], 0);
+            EXPECT_EQ(at(size / 2, 0)[3], 255);
+            // The largest region of the colour, grown from the first such pixel of the top row's
+            // inner part, covers more than half of the picture.
+            std::vector<bool> done(size_t(size) * size_t(size), false);
+            int largest = 0, inked = 0;
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
+                {
+                    if (at(x, y)[3] == 255 && !isColour(x, y) && x > size / 4 && x < size * 3 / 4 &&
+                        y > size / 4 && y < size * 3 / 4)
+                        ++inked;
+                    if (!isColour(x, y) || done[size_t(y) * size_t(size) + size_t(x)]) continue;
+                    int count = 0;
+                    std::vector<std::pair<int, int>> open{{x, y}};
+                    done[size_t(y) * size_t(size) + size_t(x)] = true;
+                    while (!open.empty())
+                    {
+                        const auto [px, py] = open.back();
+                        open.pop_back();
+                        ++count;
+                        for (const auto& [dx, dy] :
+                             {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}})
+                        {
+                            const int nx = px + dx, ny = py + dy;
+                            if (nx < 0 || ny < 0 || nx >= size || ny >= size || !isColour(nx, ny) ||
+                                done[size_t(ny) * size_t(size) + size_t(nx)])
+                                continue;
+                            done[size_t(ny) * size_t(size) + size_t(nx)] = true;
+                            open.push_back({nx, ny});
+                        }
+                    }
+                    largest = std::max(largest, count);
+                }
+            EXPECT_GT(largest, size * size / 2);
+            // The thing's outline: darker pixels in the middle of the tile, some of its area.
+            EXPECT_GT(inked, size * size / 50);
+            if (size == 48)
+            {
+                for (const auto& [other, picture] : seen)
+                    EXPECT_NE(picture, pixels) << "the same as " << other;
+                seen[name] = pixels;
+            }
+        }
 }
 
 // The running world serves the assets the client asks for at every start whatever the room (the

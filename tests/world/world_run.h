@@ -59,6 +59,11 @@ public:
         return child_.Wait(seconds);
     }
     AppChild& Child() { return child_; }
+    // The room servers drop their connections and refuse new ones (true), or take clients again.
+    bool SetRoomsRefusing(bool refusing)
+    {
+        return child_.pid > 0 && !child_.Ended() && ::kill(child_.pid, refusing ? SIGUSR1 : SIGUSR2) == 0;
+    }
     std::string Read(const std::string& name) const
     {
         std::ifstream in(Path(name), std::ios::binary);

@@ -1,6 +1,6 @@
-// Entering a room as a user does before any room is open: a click through SDL on the main menu's
-// rooms button opens the strip on the user's rooms, the room's slot shows the strip's house of a room
-// without a picture, and a click on that slot asks for the room.
+// Entering a room as a user does: a click through SDL on the main menu's rooms button opens the
+// strip on the user's rooms (unless it shows them already), the room's slot shows the strip's house
+// of a room without a picture, and a click on that slot asks for the room.
 #pragma once
 
 #include "world/world_steps_chat.h"
@@ -26,14 +26,17 @@ inline void EnterRoomFromTheStrip(SGS_Scene* menuScene, SGS_Tarvo* menu, int32_t
 {
     ASSERT_NE(menu, nullptr);
     MenuChat input(menuScene, menu);
-    input.ClickNode(u"RoomsMenuButton");
-    if (::testing::Test::HasFatalFailure()) return;
     SGS_MiniGallery* strip = menu->Tarvo_GetMiniGallery();
     ASSERT_NE(strip, nullptr);
     USI_Node_Window* window = menu->Menu_GetWindow();
     auto* stripWindow =
         window ? USI_Node_Window::DynamicCast(window->FindNodeByName(u"MiniGalleryWindow")) : nullptr;
     ASSERT_NE(stripWindow, nullptr);
+    // A strip left open on the rooms is used as it is (the button would close it).
+    if (strip->MiniGallery_GetType() != SGS_MiniGallery::ROOMS ||
+        stripWindow->state != USI_Node_Window::STATE_SHOWN)
+        input.ClickNode(u"RoomsMenuButton");
+    if (::testing::Test::HasFatalFailure()) return;
     const std::string action = "room-" + std::to_string(roomId);
     USI_Node_ListBoxItem* entry = nullptr;
     ASSERT_TRUE(MenuChat::PumpUntil(

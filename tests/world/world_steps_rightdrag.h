@@ -6,7 +6,7 @@
 #include "runtime/rtti_node.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_host.h"
 #include "ui/observers/sgi_interface_controller.h"
 
 #include <SDL.h>
@@ -38,8 +38,7 @@ inline void RightDragsAcrossTheSkyToggleNoPanel(const std::function<void(int)>& 
                                                 int32_t width, int32_t height, Uint32 windowId)
 {
     SGI_InterfaceController* ui = SGI_InterfaceController::GetInstance();
-    const auto& services = SGS_GetSceneServices();
-    SGS_SceneController* controller = services.sceneController ? services.sceneController() : nullptr;
+    SGS_SceneController* controller = SGS_SceneHost::SceneHost_SceneController();
     ASSERT_NE(ui, nullptr);
     ASSERT_NE(controller, nullptr);
     const auto send = [&](Uint32 type, int32_t x, int32_t y, Uint32 state)

@@ -6,9 +6,9 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -120,8 +120,8 @@ bool VoxelsFromText(const std::string& text, std::string& out, std::string& erro
 
 namespace
 {
-// A PNG of 8-bit rows, RGB or with alpha RGBA.
-std::string PngFromRows(int32_t width, int32_t height, bool alpha, const std::function<const uint8_t*(int32_t)>& row)
+// A PNG of the rows (RGBA with alpha, else RGB; top row first).
+std::string PngBytes(int32_t width, int32_t height, bool alpha, const std::vector<png_byte>& pixels)
 {
     std::string bytes;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -132,10 +132,13 @@ std::string PngFromRows(int32_t width, int32_t height, bool alpha, const std::fu
         return {};
     }
     png_set_write_fn(png, &bytes, PngWrite, PngFlush);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8,
+                 alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int32_t y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(row(y)));
+    for (int32_t y = 0; y < height; ++y)
+        png_write_row(png,
+                      const_cast<png_byte*>(pixels.data()) + size_t(y) * size_t(width) * (alpha ? 4 : 3));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return bytes;
@@ -146,13 +149,71 @@ std::string World_FlatPng(int32_t width, int32_t height, const std::array<uint8_
 {
     const bool band = rows >= 0;
     const size_t channels = band ? 4 : 3;
-    std::vector<uint8_t> row(size_t(width) * channels), clear(size_t(width) * channels, 0);
-    for (int32_t x = 0; x < width; ++x)
-    {
-        for (int c = 0; c < 3; ++c) row[size_t(x) * channels + size_t(c)] = rgb[size_t(c)];
-        if (band) row[size_t(x) * channels + 3] = 255;
-    }
-    return PngFromRows(width, height, band, [&](int32_t y) { return !band || y < rows ? row.data() : clear.data(); });
+    std::vector<png_byte> pixels(size_t(width) * size_t(height) * channels, 0);
+    for (int32_t y = 0; y < height && (!band || y < rows); ++y)
+        for (int32_t x = 0; x < width; ++x)
+        {
+            png_byte* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * channels];
+            for (int c = 0; c < 3; ++c) p[c] = rgb[size_t(c)];
+            if (band) p[3] = 255;
+        }
+    return PngBytes(width, height, band, pixels);
+}
+
+namespace
+{
+
+// Whether the point (u, v in 0..1 across the tile, v down) lies on the outline of the thing.
+bool ThingOutline(const std::string& name, double u, double v)
+{
+    const auto has = [&](const char* word) { return name.find(word) != std::string::npos; };
+    const auto box = [&](double x0, double y0, double x1, double y1)
+    { return u >= x0 && u <= x1 && v >= y0 && v <= y1; };
+    const auto disc = [&](double cx, double cy, double rx, double ry)
+    { return (u - cx) * (u - cx) / (rx * rx) + (v - cy) * (v - cy) / (ry * ry) <= 1.0; };
+    // Hair: a cap over the head's top with a lock down each side.
+    if (has("hair") && !has("chair"))
+        return (v <= 0.50 && disc(0.5, 0.50, 0.28, 0.26)) || box(0.22, 0.44, 0.32, 0.74) || box(0.68, 0.44, 0.78, 0.74);
+    if (has("hat"))
+        return disc(0.5, 0.66, 0.30, 0.07) || box(0.34, 0.34, 0.66, 0.64) || disc(0.5, 0.34, 0.16, 0.05);
+    if (has("head"))
+        return disc(0.5, 0.42, 0.18, 0.20) || box(0.42, 0.58, 0.58, 0.70) || disc(0.5, 0.76, 0.24, 0.07);
+    if (has("floor"))
+        return std::fabs(u - 0.5) / 0.32 + std::fabs(v - 0.56) / 0.18 <= 1.0 &&
+               std::fabs(u - 0.5) / 0.32 + std::fabs(v - 0.56) / 0.18 >= 0.72;
+    if (has("door"))
+        return (box(0.34, 0.24, 0.66, 0.76) && !box(0.40, 0.30, 0.60, 0.76)) || disc(0.55, 0.54, 0.03, 0.03);
+    if (has("seat"))
+        return box(0.32, 0.24, 0.40, 0.76) || box(0.32, 0.52, 0.68, 0.58) || box(0.60, 0.52, 0.68, 0.76);
+    if (has("welcome"))
+        return (v >= 0.28 && v <= 0.48 && std::fabs(u - 0.5) <= (v - 0.28) * 1.4) ||
+               (box(0.34, 0.48, 0.66, 0.74) && !box(0.45, 0.58, 0.55, 0.74));
+    // A parcel: its square and the band around it.
+    return (box(0.30, 0.30, 0.70, 0.70) && !box(0.35, 0.35, 0.65, 0.65)) || box(0.47, 0.30, 0.53, 0.70);
+}
+} // namespace
+
+std::string World_ThingPng(int32_t size, const std::array<uint8_t, 3>& rgb, const std::string& name)
+{
+    std::vector<png_byte> pixels(size_t(size) * size_t(size) * 4, 0);
+    const double half = size / 2.0, radius = size / 6.0;
+    for (int32_t y = 0; y < size; ++y)
+        for (int32_t x = 0; x < size; ++x)
+        {
+            // Signed distance to the rounded square's edge (negative inside).
+            const double qx = std::fabs(x + 0.5 - half) - (half - radius),
+                         qy = std::fabs(y + 0.5 - half) - (half - radius);
+            const double d =
+                std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) - radius;
+            if (d > 0.0) continue;
+            // The outline at three quarters of the tile's size, about its middle.
+            const bool dark =
+                ThingOutline(name, 0.5 + ((x + 0.5) / size - 0.5) / 0.75, 0.5 + ((y + 0.5) / size - 0.5) / 0.75);
+            png_byte* p = &pixels[(size_t(y) * size_t(size) + size_t(x)) * 4];
+            for (int c = 0; c < 3; ++c) p[c] = png_byte(dark ? rgb[size_t(c)] * 2 / 5 : rgb[size_t(c)]);
+            p[3] = 255;
+        }
+    return PngBytes(size, size, true, pixels);
 }
 
 std::string World_PlankPng()
@@ -161,7 +222,7 @@ std::string World_PlankPng()
     constexpr int32_t kSize = 64, kPlank = kSize / 4;
     const std::array<std::array<uint8_t, 3>, 4> shades{{{150, 108, 72}, {138, 98, 64}, {156, 114, 78}, {132, 94, 60}}};
     const std::array<uint8_t, 3> joint{88, 62, 40};
-    std::vector<uint8_t> rgb(size_t(kSize * kSize * 3));
+    std::vector<png_byte> rgb(size_t(kSize * kSize * 3));
     for (int32_t y = 0; y < kSize; ++y)
         for (int32_t x = 0; x < kSize; ++x)
         {
@@ -170,7 +231,7 @@ std::string World_PlankPng()
             const std::array<uint8_t, 3>& c = seam ? joint : shades[size_t(plank)];
             for (size_t k = 0; k < 3; ++k) rgb[size_t(y * kSize + x) * 3 + k] = c[k];
         }
-    return PngFromRows(kSize, kSize, false, [&](int32_t y) { return rgb.data() + size_t(y * kSize) * 3; });
+    return PngBytes(kSize, kSize, false, rgb);
 }
 
 bool World_BuildAssets(const std::string& folder, const std::array<uint8_t, 3>& skin, WorldAssetFiles& out,
@@ -353,7 +414,7 @@ bool World_BuildAssets(const std::string& folder, const std::array<uint8_t, 3>& 
             for (size_t i = 0; i < hair.size(); ++i)
             {
                 files.push_back({"hair" + std::to_string(i) + ".png", World_FlatPng(256, 256, hair[i], 64)});
-                files.push_back({"hair" + std::to_string(i) + "p.png", World_FlatPng(8, 8, hair[i])});
+                files.push_back({"hair" + std::to_string(i) + "p.png", World_ThingPng(48, hair[i], "hair")});
             }
             // The client fetches a face's pictures one by one from the folder of its name below its
             // own cache folder; the host answers every path ending in "/face/<name>/<file>".

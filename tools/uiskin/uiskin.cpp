@@ -560,6 +560,8 @@ bool WriteEventBalloonPictures(const fs::path& out, const fs::path& iconSet, std
         {"now-playing", "music"},
         {"ugt-item", "package"},
         {"xp-earned", "star"},
+        // Added last: a picture's colour follows its place in the list.
+        {"generic-question", "help-circle"},
     };
     int index = 0;
     for (const Event& event : kIcons)
@@ -620,6 +622,8 @@ bool WriteSystemEventBalloonPictures(const fs::path& out, const fs::path& iconSe
         {"dj-noti-icon", "disc"},
         {"xp-noti-icon", "trophy"},
         {"xp-plus", "star"},
+        // Added last: a picture's plate colour follows its place in the list.
+        {"generic-question", "help-circle"},
     };
     int index = 0;
     for (const Event& event : kPictures)

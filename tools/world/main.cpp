@@ -4,7 +4,9 @@
 // server, a room server per room with the resident who answers every room line of another user, and
 // the asset host. Ports 0 (the default) are free ones; the ready file lists the addresses once all
 // listen. Every line received and sent goes to the log with its secrets masked. Ends with 0 on
-// SIGTERM or SIGINT, with 1 and a message when a port is taken or the world cannot be read.
+// SIGTERM or SIGINT, with 1 and a message when a port is taken or the world cannot be read. SIGUSR1
+// makes the room servers drop their connections and refuse new ones, SIGUSR2 lets them take clients
+// again (a room server that goes away while presence stays); --rooms-refusing starts them so.
 // With --pack it writes the client's data.big for a run against the world of the ready file.
 #include "world.h"
 
@@ -55,11 +57,19 @@ private:
 };
 
 int g_StopPipe[2] = {-1, -1};
+// 1 while the room servers are to refuse their clients (SIGUSR1), 0 again after SIGUSR2.
+std::atomic<int> g_RoomsRefusing{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void OnStopSignal(int)
 {
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_StopPipe[1], &byte, 1);
+}
+
+void OnRoomsSignal(int signal)
+{
+    g_RoomsRefusing.store(signal == SIGUSR1 ? 1 : 0);
 }
 
 std::string NewSessionKey()
@@ -83,10 +93,30 @@ std::string ResidentAnswer(const std::string& text, const worldtest::User& sende
     return object ? nlohmann::json{{"t", words}}.dump() : words;
 }
 
-// The items bought while the world runs, by buyer: they join the buyer's inventory.
+// The items bought while the world runs, by buyer: they join the buyer's inventory; their prices
+// come off the buyer's balance.
 class WorldPurchases
 {
 public:
+    explicit WorldPurchases(const WorldDescription& world) : balances_(world.balances) {}
+
+    // Takes the price in the currency (1 the first, 0 the second) where the balance covers it.
+    bool spend(int32_t buyer, int32_t currency, int32_t price)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        const auto balance = balances_.find(buyer);
+        if (balance == balances_.end() || price < 0) return false;
+        int32_t& held = balance->second[currency == 1 ? 0 : 1];
+        if (held < price) return false;
+        held -= price;
+        return true;
+    }
+    std::array<int32_t, 2> balance(int32_t user)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        const auto balance = balances_.find(user);
+        return balance == balances_.end() ? std::array<int32_t, 2>{} : balance->second;
+    }
     worldtest::Item add(int32_t buyer, const WorldTemplate& bought)
     {
         std::lock_guard<std::mutex> lock(m_);
@@ -118,6 +148,7 @@ private:
     std::mutex m_;
     int32_t next_ = 1001; // past the ids of world.json
     std::map<int32_t, std::vector<worldtest::Item>> items_;
+    std::map<int32_t, std::array<int32_t, 2>> balances_;
 };
 
 // An item of the user's inventory: one of world.json or one bought since.
@@ -146,12 +177,20 @@ public:
             setChatUser(user.id, user.name, user.dname.empty() ? user.name : user.dname);
     }
 
-    // The bought item goes to the buyer's inventory, then the purchase's result line.
+    // The bought item goes to the buyer's inventory, then the purchase's result line and her record
+    // with the balance left.
     void sold(int32_t buyer, const WorldTemplate& bought)
     {
+        for (const std::string& line : saleLines(buyer, bought)) pushToUser(buyer, line);
+    }
+    std::vector<std::string> saleLines(int32_t buyer, const WorldTemplate& bought)
+    {
         const worldtest::Item item = purchases_.add(buyer, bought);
-        pushToUser(buyer, World_InventoryLine(item, bought.name));
-        pushToUser(buyer, "itmb trid=0 result=ok id=" + std::to_string(item.id));
+        std::vector<std::string> lines{World_InventoryLine(item, bought.name),
+                                       "itmb trid=0 result=ok id=" + std::to_string(item.id)};
+        if (const worldtest::User* user = world_.user(buyer))
+            lines.push_back(World_OwnUserLine(*user, purchases_.balance(buyer)));
+        return lines;
     }
     // Told the user's new visual line after an "equip" or a "face" (set before the world serves).
     void setVisualChanged(std::function<void(int32_t user, const std::string& line)> changed)
@@ -273,7 +312,7 @@ protected:
             // Then the look of the own avatar, which the own-avatar view shows once the login completes.
             if (const worldtest::User* user = world_.user(own))
             {
-                replies.push_back(World_OwnUserLine(world_, *user));
+                replies.push_back(World_OwnUserLine(*user, purchases_.balance(user->id)));
                 replies.push_back(VisualLine(*user));
             }
             // The buddies, friends both ways (relation 1). Their presence state is the web pages'
@@ -310,7 +349,9 @@ protected:
         const std::map<std::string, int32_t> buyer{{"connection", own}};
         const std::string form = "id=" + number("id") + "&curr=" + number("curr") + "&psessionkey=connection";
         std::string line;
-        const std::string reply = World_ShopBuy(world_, buyer, form, line);
+        const std::string reply = World_ShopBuy(world_, buyer, form, line,
+                                                [this](int32_t user, int32_t currency, int32_t price)
+                                                { return purchases_.spend(user, currency, price); });
         // The record names the call, not the web API's address.
         if (purchaseLog_) purchaseLog_("shop_buy_item" + line.substr(line.find(' ')));
         int32_t user = 0, bought = 0;
@@ -337,10 +378,8 @@ protected:
                 sale = it->second;
                 sales_.erase(it);
             }
-            const WorldTemplate& bought = *world_.itemTemplate(sale.second);
-            const worldtest::Item item = purchases_.add(sale.first, bought);
-            out.push_back(World_InventoryLine(item, bought.name));
-            out.push_back("itmb trid=0 result=ok id=" + std::to_string(item.id));
+            const std::vector<std::string> lines = saleLines(sale.first, *world_.itemTemplate(sale.second));
+            out.insert(out.end(), lines.begin(), lines.end());
         }
         if (call.name == "chat_presence_send" && call.body.is_object())
         {
@@ -446,13 +485,13 @@ class WorldRoomServer : public roomtest::RoomTestServer
 public:
     using Notify = std::function<void(int32_t user, const std::string& line)>;
 
-    // notify: a presence line to a user (the resident's notifications).
+    // notify: a presence line to a user (the resident's notifications, the inventory's placed items).
     // lineIds: the file that keeps the last line id given, so that a world started again numbers on.
     WorldRoomServer(worldtest::World& world, const WorldDescription& description, WorldPurchases& purchases,
                     int32_t roomId, uint16_t port, int32_t resident, Notify notify, std::string lineIds)
         : RoomTestServer(std::string(ANW_GetDefaultMessageKey()), world, roomId, port), world_(world),
-          description_(description), purchases_(purchases), resident_(resident), notify_(std::move(notify)),
-          lineIds_(std::move(lineIds))
+          description_(description), purchases_(purchases), roomId_(roomId), resident_(resident),
+          notify_(std::move(notify)), lineIds_(std::move(lineIds))
     {
         // A server never gives a line's id twice: after a restart its lines go on above the last.
         const std::string last = ReadFile(lineIds_);
@@ -540,10 +579,14 @@ protected:
             const bool placed =
                 std::any_of(room.begin(), room.end(), [&](const auto& i) { return i.id == id; });
             worldtest::Item item;
-            if (HeldItem(description_, purchases_, userOf(line.connection), id, item) && !placed)
+            const int32_t owner = userOf(line.connection);
+            if (HeldItem(description_, purchases_, owner, id, item) && !placed)
             {
                 item.data = prototest::Unquote(line.args[1]);
                 userPuts(item);
+                // Her inventory hears that the item lies in this room now.
+                const WorldTemplate* kind = description_.itemTemplate(item.tid);
+                if (notify_) notify_(owner, World_InventoryLine(item, kind ? kind->name : std::string(), roomId_));
                 return {};
             }
         }
@@ -582,6 +625,7 @@ private:
     worldtest::World& world_;
     const WorldDescription& description_;
     WorldPurchases& purchases_;
+    const int32_t roomId_;
     const int32_t resident_;
     const Notify notify_;
     std::set<int> greeted_;
@@ -694,6 +738,11 @@ int main(int argc, char** argv)
             silentPresence = true;
             continue;
         }
+        if (arg == "--rooms-refusing")
+        {
+            g_RoomsRefusing.store(1);
+            continue;
+        }
         if (i + 1 >= argc) return Usage();
         const std::string value = argv[++i];
         if (arg == "--world")
@@ -766,6 +815,13 @@ int main(int argc, char** argv)
     sigemptyset(&stop.sa_mask);
     sigaction(SIGTERM, &stop, nullptr);
     sigaction(SIGINT, &stop, nullptr);
+    struct sigaction roomsSignal
+    {
+    };
+    roomsSignal.sa_handler = OnRoomsSignal;
+    sigemptyset(&roomsSignal.sa_mask);
+    sigaction(SIGUSR1, &roomsSignal, nullptr);
+    sigaction(SIGUSR2, &roomsSignal, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
     worldtest::World world;
@@ -780,7 +836,7 @@ int main(int argc, char** argv)
     };
     nettest::LoopbackHttpServer web(AF_INET, ports[0]);
     if (!web.ok()) return taken("web", ports[0]);
-    WorldPurchases purchases;
+    WorldPurchases purchases(description);
     WorldPresence presence(description, purchases, ports[1]);
     if (!presence.ok()) return taken("presence", ports[1]);
     // A presence server that takes the connection and never greets.
@@ -860,13 +916,15 @@ int main(int argc, char** argv)
                });
     // The shop's purchases, by the buyer's token or presence session.
     web.handle("/api3/shop_buy_item",
-               [&description, &worldLog, &presence](const nettest::HttpRequestRecord& request)
+               [&description, &worldLog, &presence, &purchases](const nettest::HttpRequestRecord& request)
                {
                    nettest::HttpReply reply;
                    reply.headers.emplace_back("Content-Type", "application/json");
                    std::string line;
                    const std::map<std::string, int32_t> sessions = presence.sessions();
-                   reply.body = World_ShopBuy(description, sessions, request.body, line);
+                   reply.body = World_ShopBuy(description, sessions, request.body, line,
+                                              [&purchases](int32_t user, int32_t currency, int32_t price)
+                                              { return purchases.spend(user, currency, price); });
                    worldLog.write("web", 0, '!', line);
                    int32_t buyer = 0, bought = 0;
                    if (World_SoldTo(description, sessions, request.body, reply.body, buyer, bought))
@@ -993,8 +1051,8 @@ int main(int argc, char** argv)
     // The large previews (120 x 120) of the same, as the item information asks for them.
     const auto servePreviews = [&assets](const std::string& asset)
     {
-        assets.serveFile("/visual/" + asset + "_48.png", World_FlatPng(48, 48, kWorldItemPictureColour));
-        assets.serveFile("/visual/" + asset + "_120.png", World_FlatPng(120, 120, kWorldItemPictureColour));
+        assets.serveFile("/visual/" + asset + "_48.png", World_ThingPng(48, kWorldItemPictureColour, asset));
+        assets.serveFile("/visual/" + asset + "_120.png", World_ThingPng(120, kWorldItemPictureColour, asset));
     };
     for (const auto& [user, items] : description.inventories)
         for (const worldtest::Item& item : items) servePreviews(item.asset);
@@ -1003,7 +1061,7 @@ int main(int argc, char** argv)
         for (const worldtest::Item& item : room.room.items) servePreviews(item.asset);
 
     // The welcome notice: a generic server notice with an own-site page and its picture.
-    assets.serveFile("/welcome.png", World_FlatPng(48, 48, kWorldWelcomeColour));
+    assets.serveFile("/welcome.png", World_ThingPng(48, kWorldWelcomeColour, "welcome"));
     presence.setWelcome("noti hide=normal id=1 text=\"Welcome to the Meadow\" url=http://127.0.0.1:" +
                         std::to_string(web.port()) + "/welcome icon=http://127.0.0.1:" +
                         std::to_string(assets.port()) + "/welcome.png");
@@ -1027,8 +1085,19 @@ int main(int argc, char** argv)
 
     size_t webSeen = 0, assetsSeen = 0, presenceSeen = 0;
     std::vector<size_t> roomSeen(rooms.size(), 0);
+    int roomsRefusing = 0;
     for (;;)
     {
+        if (const int refusing = g_RoomsRefusing.load(); refusing != roomsRefusing)
+        {
+            roomsRefusing = refusing;
+            for (size_t i = 0; i < rooms.size(); ++i)
+            {
+                rooms[i]->setRefusing(refusing != 0);
+                worldLog.write("room" + std::to_string(description.rooms[i].room.id), 0, '!',
+                               refusing ? "refusing connections" : "taking connections");
+            }
+        }
         // The servers' clocks follow the wall clock.
         presence.setClock(NowMs());
         for (auto& room : rooms) room->setClock(NowMs());

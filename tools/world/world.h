@@ -123,10 +123,11 @@ inline constexpr std::array<uint8_t, 3> kWorldWelcomeColour{30, 210, 60};
 // The flat colour of the inventory items' small pictures (48 x 48): nothing else in the world shows it.
 inline constexpr std::array<uint8_t, 3> kWorldItemPictureColour{250, 240, 10};
 
-// The presence server's lines for the logged-in user: the own user's record with the balance, an
-// inventory record (an item of no room, with its template's name), and the answer to a template request ("itti <id>").
-std::string World_OwnUserLine(const WorldDescription& world, const worldtest::User& user);
-std::string World_InventoryLine(const worldtest::Item& item, std::string_view templateName);
+// The presence server's lines for the logged-in user: the own user's record with her balance (first and
+// second currency), an inventory record (the item with its template's name, in the room it lies in, 0
+// for none), and the answer to a template request ("itti <id>").
+std::string World_OwnUserLine(const worldtest::User& user, const std::array<int32_t, 2>& credits);
+std::string World_InventoryLine(const worldtest::Item& item, std::string_view templateName, int32_t room = 0);
 std::string World_TemplateLine(const WorldTemplate& itemTemplate);
 
 // The presence server's "visu" line of the user's visual: avatar, worn slots (the attachment string,
@@ -149,10 +150,11 @@ std::string World_NotificationLine(int32_t sender, const std::string& senderName
 // The web API's answer to a purchase ("/api3/shop_buy_item", the form "id=..&curr=..&token=..&
 // psessionkey=..", curr 1 the first currency, 0 the second): an error unless the buyer (the token's
 // user, else the user of the presence session key) is known, the template is sold in that currency
-// and the buyer's balance covers it. line: what the log records of it (the template, the currency
-// and the buyer, no secret).
+// and spend takes the price from the buyer's balance (false where the balance does not cover it).
+// line: what the log records of it (the template, the currency and the buyer, no secret).
+using WorldSpend = std::function<bool(int32_t buyer, int32_t currency, int32_t price)>;
 std::string World_ShopBuy(const WorldDescription& world, const std::map<std::string, int32_t>& sessions,
-                          std::string_view form, std::string& line);
+                          std::string_view form, std::string& line, const WorldSpend& spend);
 // The buyer and the template of a sold purchase answer and form; false for a refused one.
 bool World_SoldTo(const WorldDescription& world, const std::map<std::string, int32_t>& sessions,
                   std::string_view form, const std::string& reply, int32_t& buyer, int32_t& templateId);
@@ -227,6 +229,8 @@ int32_t World_PageUser(const WorldDescription& world, const std::map<std::string
 
 // The sign-in button's flat colour: nothing else on the page shows it.
 inline constexpr std::array<uint8_t, 3> kWorldButtonColour{32, 168, 96};
+// The shop's category list's flat colour: nothing else on the page shows it.
+inline constexpr std::array<uint8_t, 3> kWorldChoiceColour{120, 210, 230};
 // Where the form's parts stand on the page, in CSS pixels from its top left corner.
 struct WorldBox
 {

@@ -470,23 +470,20 @@ std::string World_MaskSecrets(std::string_view line)
     return out;
 }
 
-std::string World_OwnUserLine(const WorldDescription& world, const worldtest::User& user)
+std::string World_OwnUserLine(const worldtest::User& user, const std::array<int32_t, 2>& credits)
 {
-    const auto balance = world.balances.find(user.id);
-    const std::array<int32_t, 2> credits =
-        balance == world.balances.end() ? std::array<int32_t, 2>{} : balance->second;
     return "usru id=" + std::to_string(user.id) + " n=" + user.name + " qx=" + std::to_string(credits[0]) +
            " qz=" + std::to_string(credits[1]) + " acg=" + std::to_string(user.acg) +
            " acp=" + std::to_string(user.acp) +
            " dname=" + prototest::Quote(user.dname.empty() ? user.name : user.dname);
 }
 
-std::string World_InventoryLine(const worldtest::Item& item, std::string_view templateName)
+std::string World_InventoryLine(const worldtest::Item& item, std::string_view templateName, int32_t room)
 {
     // Room 0: in no room.
     return "itmu id=" + std::to_string(item.id) + " tid=" + std::to_string(item.tid) + " tt=" + item.kind + " ta=" + item.asset +
            (templateName.empty() ? std::string() : " tn=" + prototest::Quote(std::string(templateName))) +
-           " oid=" + std::to_string(item.owner) + " sid=0 data=" + prototest::Quote(item.data) +
+           " oid=" + std::to_string(item.owner) + " sid=" + std::to_string(room) + " data=" + prototest::Quote(item.data) +
            " de=" + std::to_string(item.de) + (item.slots.empty() ? std::string() : " ts=" + item.slots) +
            // A wearable fits every avatar (an absent avatar template reads -1: fits none).
            (item.kind == "wear" ? " atid=0" : "");

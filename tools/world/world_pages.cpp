@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <tuple>
+#include <utility>
 
 namespace
 {
@@ -292,7 +293,18 @@ WorldPage World_Page(const WorldDescription& world, const WorldPages& pages, std
                      std::to_string(t.priceQX) + " " + say("first") + "</td><td>" + std::to_string(t.priceQZ) + " " +
                      say("second") + "</td><td>" + buttons + "</td></tr>\n";
         }
-        body = Filled(pages.templates.at("shop"), {{"items", items}, {"buying", say("buying")}});
+        // The category list shows the one asked for as chosen.
+        std::string categories;
+        for (const auto& [value, key] : {std::pair{"", "all"}, {"cloth", "cloth"}, {"furniture", "furniture"}})
+            categories += std::string("<option value=\"") + value + "\"" + (category == value ? " selected" : "") +
+                          ">" + say(key) + "</option>\n";
+        body = Filled(pages.templates.at("shop"), {{"category_line", say("category")},
+                                                   {"categories", categories},
+                                                   {"items", items},
+                                                   {"buying", say("buying")},
+                                                   {"bought", say("bought")},
+                                                   {"poor", say("poor")},
+                                                   {"failed", say("failed")}});
     }
     else if (row->kind == PageKind::FRIENDS)
     {

@@ -206,7 +206,7 @@ std::string World_DisconnectPage(std::string_view target)
 }
 
 std::string World_ShopBuy(const WorldDescription& world, const std::map<std::string, int32_t>& sessions,
-                          std::string_view form, std::string& line)
+                          std::string_view form, std::string& line, const WorldSpend& spend)
 {
     const auto refuse = [&line](const std::string& reason)
     {
@@ -235,9 +235,7 @@ std::string World_ShopBuy(const WorldDescription& world, const std::map<std::str
     if (!offer || (curr != 0 && curr != 1)) return refuse("illegal_template");
     const int32_t price = curr == 1 ? offer->priceQX : offer->priceQZ;
     if (price <= 0) return refuse("illegal_template");
-    const auto balance = world.balances.find(buyer);
-    if (balance == world.balances.end() || balance->second[curr == 1 ? 0 : 1] < price)
-        return refuse("not_enough_credits");
+    if (!spend || !spend(buyer, curr, price)) return refuse("not_enough_credits");
     return nlohmann::json{{"error", false}, {"msg", {{"id", templateId}}}}.dump();
 }
 

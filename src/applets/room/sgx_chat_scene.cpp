@@ -68,8 +68,7 @@ void SGX_GetSceneDimension(DAB_Node* node, int32_t& first, int32_t& second)
 
 void SGX_ChatScene::ChatScene_Log(int32_t level, const char* method, const Text& text)
 {
-    RTTI_Class* record = GetStaticClass();
-    if (record->Class_IsLogEnabled(level, record)) record->Class_Log(level, method, MOS_StringTemp(text));
+    GetStaticClass()->Class_LogIfEnabled(level, method, MOS_StringTemp(text));
 }
 
 const SGX_ChatScene::Text& SGX_ChatScene::GetStaticDefaultEntry()

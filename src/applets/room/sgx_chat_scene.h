@@ -264,6 +264,7 @@ public:
     int32_t MainMenuApplet_CanScroll(int32_t index) const override { return ChatScene_GetScrollState(index); }
     Text MainMenuApplet_RecallOwnLine(int32_t older) override { return ChatScene_GetOwnChatLine(older); }
     int32_t MainMenuApplet_IsRoomReady() const override { return (m_Flags & CS_SYNCHRONISED) ? 1 : 0; }
+    int32_t MainMenuApplet_TakesRoomLines() override { return ChatScene_IsOnline(); }
     // Room controls are open once the room is synchronised.
     int32_t MainMenuApplet_GetControlPermission() override { return Applet_IsReady(); }
     int32_t MainMenuApplet_GetRoomId() const override { return ChatScene_GetSceneId(); }

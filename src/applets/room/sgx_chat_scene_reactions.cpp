@@ -9,12 +9,11 @@
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_services.h"
 #include "base/mos_static.h"
+#include "chat/sgc_chat.h"
 #include "chat/sgc_chat_message.h"
-#include "chat/sgc_chat_services.h"
 #include "chat/sgd_chat_scene_controller.h"
 #include "data/dab_factory.h"
 #include "data/dab_value.h"
-#include "net/net_net_code.h"
 #include "presence/sgd_options.h"
 #include "presence/sgd_poke.h"
 #include "presence/sgd_user.h"
@@ -157,17 +156,7 @@ void SGX_ChatScene::ChatScene_ShowPoke(SGD_Poke* poke)
                 const Text message = SGX_FillPlaceholders(pattern, name, poke->m_AssetName);
                 // The name goes into the address as one encoded path segment; a name that cannot be
                 // one gives no link.
-                Text link;
-                const Text segment = NET_NetCode_EncodePathSegment(name);
-                if (!segment.StringMemory_IsEmpty())
-                {
-                    SGA_AssetController* assets = SGA_GetAssetServices().assetController;
-                    Text website = assets ? assets->AssetController_GetWebsitePath() : Text();
-                    if (const auto& localize = SGC_GetChatServices().localizeUrl) website = localize(website);
-                    link = website;
-                    link += u"users/view/";
-                    link += segment;
-                }
+                const Text link = SGC_Chat::Chat_UserProfileLink(name, 1);
                 presence->Presence_AddLocalNotification(Text(u"generic-info"), message, link, 0, 0);
             }
         }

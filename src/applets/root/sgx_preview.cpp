@@ -156,9 +156,8 @@ void SGX_Preview::Preview_ResetUserData()
     if (!visual)
     {
         RTTI_Class* record = GetStaticClass();
-        if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
-            record->Class_Log(RTTI_Class::LOG_WARN, "SGX_Preview::Preview_ResetUserData",
-                              MOS_StringTemp(u"user visual data not found"));
+        record->Class_Warn("SGX_Preview::Preview_ResetUserData",
+                           MOS_StringTemp(u"user visual data not found"));
         return;
     }
     if (SGD_User* user = Preview_GetUserData()) user->User_Assign(own);

@@ -27,6 +27,7 @@
 #include "runtime/rtti_heart_beat.h"
 #include "scene/sgs_member.h"
 #include "scene/sgs_scene.h"
+#include "scene/sgs_scene_host.h"
 #include "scene/sgs_scene_services.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
@@ -78,8 +79,7 @@ namespace
 void ApplyRestoreInfo()
 {
     VIS_AppWindow* window = VIS_AppWindow::AppWindow_GetInstance();
-    const auto& options = SGS_GetSceneServices().options;
-    DAB_Node* node = options ? options() : nullptr;
+    DAB_Node* node = SGS_SceneHost::SceneHost_Options();
     if (!window || !RTTI_IsKindOf(node, SGD_Options::GetStaticClass())) return;
     window->AppWindow_ApplyRestoreInfo(
         MOS_StringT<24, 1>(MOS_StringTemp(static_cast<SGD_Options*>(node)->Options_GetAppWindowRestoreInfo())));
@@ -305,8 +305,7 @@ void SGX_Tarvo::RTTI_HeartBeatHandler(uint32_t, uint32_t, int32_t rate, float, f
 
 void SGX_Tarvo::Tarvo_SetBuddyOnlineNotifications(int32_t value)
 {
-    const auto& options = SGS_GetSceneServices().options;
-    DAB_Node* node = options ? options() : nullptr;
+    DAB_Node* node = SGS_SceneHost::SceneHost_Options();
     if (RTTI_IsKindOf(node, SGD_Options::GetStaticClass()))
         static_cast<SGD_Options*>(node)->Options_SetBuddyOnlineNotifications(value);
 }

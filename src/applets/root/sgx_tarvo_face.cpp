@@ -8,7 +8,7 @@
 #include "presence/sgd_user.h"
 #include "presence/sgp_presence_controller.h"
 #include "scene/sgs_scene.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_host.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "windows/editors/face/sgs_face_editor.h"
@@ -67,8 +67,7 @@ void SGX_Tarvo::OnFaceEditorHiddenImplementation(const EVS_RecordT<>&)
 {
     m_Handlers[TH_FACE_EDITOR_HIDDEN].Handler_DisconnectAll();
     m_FaceEditor.Reference_Assign(nullptr);
-    const auto& options = SGS_GetSceneServices().options;
-    DAB_Node* node = options ? options() : nullptr;
+    DAB_Node* node = SGS_SceneHost::SceneHost_Options();
     const int32_t newUser =
         RTTI_IsKindOf(node, SGD_Options::GetStaticClass()) ? static_cast<SGD_Options*>(node)->Options_IsNewUser() : 0;
     SGP_PresenceController* presence = SGP_PresenceController::GetInstance();

@@ -21,9 +21,7 @@ constexpr int32_t kBoxNewGift = 22;
 
 void GiveLog(const char* method, const char16_t* text)
 {
-    RTTI_Class* record = SGX_Tarvo::GetStaticClass();
-    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
-        record->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(SGX_Tarvo::Text(text)));
+    SGX_Tarvo::GetStaticClass()->Class_Warn(method, MOS_StringTemp(SGX_Tarvo::Text(text)));
 }
 
 // The small thumbnail address of the asset kind for the picture name, else the asset name.

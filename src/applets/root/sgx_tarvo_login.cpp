@@ -27,6 +27,7 @@
 #include "render/dre_device.h"
 #include "scene/sgs_member.h"
 #include "scene/sgs_scene.h"
+#include "scene/sgs_scene_host.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "ui/usi_device.h"
@@ -47,8 +48,7 @@ uint32_t s_MainThread = 0;
 
 [[maybe_unused]] void LoginLog(int32_t level, const char* method, const char16_t* text)
 {
-    RTTI_Class* record = SGX_Tarvo::GetStaticClass();
-    if (record->Class_IsLogEnabled(level, record)) record->Class_Log(level, method, MOS_StringTemp(text));
+    SGX_Tarvo::GetStaticClass()->Class_LogIfEnabled(level, method, MOS_StringTemp(text));
 }
 
 int32_t HasSwitch(const char16_t* name)
@@ -354,8 +354,7 @@ void SGX_Tarvo::Tarvo_StartClient()
     if (SGI_InterfaceController* ui = SGI_GetInterfaceController())
     {
         Connect(TH_BACK_GROUND_PICKED, ui, ui->BackGroundPicked, &SGX_Tarvo::OnBackGroundPickedImplementation);
-        const auto& options = SGS_GetSceneServices().options;
-        DAB_Node* node = options ? options() : nullptr;
+        DAB_Node* node = SGS_SceneHost::SceneHost_Options();
         const int32_t newUser =
             RTTI_IsKindOf(node, SGD_Options::GetStaticClass()) ? static_cast<SGD_Options*>(node)->Options_IsNewUser() : 0;
         if (!newUser && !LoginFlag(SGX_GetAppletServices().isNoWelcome) && s_WelcomePage)

@@ -51,8 +51,7 @@ bool IsPlaylist(std::u16string_view text)
 
 void MusicLog(int32_t level, const char* method, const char16_t* text)
 {
-    RTTI_Class* record = SGX_Tarvo::GetStaticClass();
-    if (record->Class_IsLogEnabled(level, record)) record->Class_Log(level, method, MOS_StringTemp(text));
+    SGX_Tarvo::GetStaticClass()->Class_LogIfEnabled(level, method, MOS_StringTemp(text));
 }
 } // namespace
 

@@ -35,8 +35,7 @@ namespace
 {
 void RoomLog(int32_t level, const char* method, const SGX_Tarvo::Text& text)
 {
-    RTTI_Class* record = SGX_Tarvo::GetStaticClass();
-    if (record->Class_IsLogEnabled(level, record)) record->Class_Log(level, method, MOS_StringTemp(text));
+    SGX_Tarvo::GetStaticClass()->Class_LogIfEnabled(level, method, MOS_StringTemp(text));
 }
 
 SGX_Tarvo::Text WithNumber(const char16_t* text, int32_t number)

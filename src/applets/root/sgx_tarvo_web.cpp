@@ -7,12 +7,12 @@
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_services.h"
 #include "base/os_log.h"
+#include "chat/sgc_chat.h"
 #include "chat/sgc_chat_services.h"
 #include "data/dab_factory.h"
-#include "net/net_net_code.h"
 #include "net/net_url.h"
-#include "presence/sgd_object.h"
 #include "platform/os_windows.h"
+#include "presence/sgd_object.h"
 #include "presence/sgd_user.h"
 #include "presence/sgp_presence_controller.h"
 #include "render/material/dob_screen.h"
@@ -360,9 +360,7 @@ Text DecimalText(const std::string& digits)
 
 void WebLog(const char* method, const char16_t* text)
 {
-    RTTI_Class* record = SGX_Tarvo::GetStaticClass();
-    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
-        record->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(text));
+    SGX_Tarvo::GetStaticClass()->Class_Warn(method, MOS_StringTemp(text));
 }
 } // namespace
 
@@ -400,17 +398,13 @@ void SGX_Tarvo::OnShopRequestReceivedImplementation(const EVS_RecordT<int32_t>&)
 void SGX_Tarvo::OnShowNickPageImplementation(const EVS_RecordT<Text>& record)
 {
     const Text& name = record.Arg<0>();
-    Text path(u"users/view/");
-    if (!name.StringMemory_IsEmpty())
+    // The name is another user's: one encoded path segment, never a path or a query of its own.
+    const Text path =
+        name.StringMemory_IsEmpty() ? Text(u"users/view/") : SGC_Chat::Chat_UserProfilePath(name);
+    if (path.StringMemory_IsEmpty())
     {
-        // The name is another user's: one encoded path segment, never a path or a query of its own.
-        const Text segment = NET_NetCode_EncodePathSegment(name);
-        if (segment.StringMemory_IsEmpty())
-        {
-            WebLog("SGX_Tarvo::OnShowNickPageImplementation", u"illegal user name");
-            return;
-        }
-        path += segment;
+        WebLog("SGX_Tarvo::OnShowNickPageImplementation", u"illegal user name");
+        return;
     }
     OpenSitePage(path);
 }

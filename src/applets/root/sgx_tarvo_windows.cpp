@@ -25,7 +25,7 @@
 #include "presence/sgd_object_template.h"
 #include "presence/sgp_animation_list.h"
 #include "scene/sgs_scene_controller.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_host.h"
 
 #include <iterator>
 
@@ -33,8 +33,7 @@ namespace
 {
 void TarvoLog(int32_t level, const char* method, const SGX_Tarvo::Text& text)
 {
-    RTTI_Class* record = SGX_Tarvo::GetStaticClass();
-    if (record->Class_IsLogEnabled(level, record)) record->Class_Log(level, method, MOS_StringTemp(text));
+    SGX_Tarvo::GetStaticClass()->Class_LogIfEnabled(level, method, MOS_StringTemp(text));
 }
 } // namespace
 
@@ -215,8 +214,7 @@ void SGX_Tarvo::Tarvo_CreateItemInfo(DAB_Node* templateNode, DAB_Node* data, SGD
             parent->Menu_GetScreenPosition(position, 0, 0);
         else
         {
-            const SGS_SceneServices& services = SGS_GetSceneServices();
-            SGS_SceneController* controller = services.sceneController ? services.sceneController() : nullptr;
+            SGS_SceneController* controller = SGS_SceneHost::SceneHost_SceneController();
             if (SGS_Scene* mouseScene = controller ? controller->SceneController_GetPointerScene() : nullptr)
             {
                 MAT_Vector2 mouse;

@@ -73,8 +73,7 @@ void SGX_User::User_Start()
     if (!visual || !scene)
     {
         RTTI_Class* record = GetStaticClass();
-        if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
-            record->Class_Log(RTTI_Class::LOG_WARN, "SGX_User::User_Start", MOS_StringTemp(u"avatar visual data not found"));
+        record->Class_Warn("SGX_User::User_Start", MOS_StringTemp(u"avatar visual data not found"));
         return;
     }
     const MOS_StringT<24, 1> name(int32_t(own->m_UserId));

@@ -5,6 +5,7 @@
 #include "presence/sgd_user.h"
 #include "presence/sgp_presence_controller.h"
 #include "scene/sgs_scene.h"
+#include "scene/sgs_scene_host.h"
 #include "scene/sgs_scene_services.h"
 #include "window/vis_app_window.h"
 #include "window/vis_tray_icon.h"
@@ -113,8 +114,7 @@ void SGS_TrayIcon::TrayIcon_Blink()
 
 int32_t SGS_TrayIcon::TrayIcon_IsMinimizedBalloonOn() const
 {
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    DAB_Node* options = services.options ? services.options() : nullptr;
+    DAB_Node* options = SGS_SceneHost::SceneHost_Options();
     const auto* option = options ? options->FindNode<DAB_S32>(u"showminimizedballoon") : nullptr;
     return option && option->S32_GetValue(0) != 0 ? 1 : 0;
 }
@@ -199,8 +199,7 @@ void SGS_TrayIcon::OnApplicationMinimizedImplementation(const EVS_RecordT<>&)
 
 void SGS_TrayIcon::OnTrayIconBalloonClickImplementation(const EVS_RecordT<PIG_Point>&)
 {
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    DAB_Node* options = services.options ? services.options() : nullptr;
+    DAB_Node* options = SGS_SceneHost::SceneHost_Options();
     if (auto* option = options ? options->FindNode<DAB_S32>(u"showminimizedballoon") : nullptr)
         option->S32_SetValue(0, 0);
 }
@@ -208,6 +207,5 @@ void SGS_TrayIcon::OnTrayIconBalloonClickImplementation(const EVS_RecordT<PIG_Po
 void SGS_TrayIcon::OnTrayIconButtonDownImplementation(const EVS_RecordT<int, PIG_Point>& record)
 {
     if (record.Arg<0>() != 1 || TrayIconWindowState() != 0) return;
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    if (services.setMinimized) services.setMinimized(1);
+    SGS_SceneHost::SceneHost_RequestMinimized(1);
 }

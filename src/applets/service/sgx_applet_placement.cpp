@@ -9,7 +9,7 @@
 #include "scene/avatar/sgs_visual.h"
 #include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/sgs_scene.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_host.h"
 #include "windows/mainmenu/sgs_tarvo.h"
 #include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
 
@@ -110,8 +110,7 @@ void SGX_AppletPlacement::AppletPlacement_Apply()
     if (m_Mode == MODE_CHAT)
     {
         // Private chats share one camera channel when the options hold it as a text.
-        const auto& options = SGS_GetSceneServices().options;
-        DAB_Node* node = options ? options() : nullptr;
+        DAB_Node* node = SGS_SceneHost::SceneHost_Options();
         DAB_Node* shared = node ? node->Node_GetChild(MOS_StringTemp(u"globalcameranavigation"), 0) : nullptr;
         navigation->CameraNavigation_SetChannel(
             RTTI_IsKindOf(shared, DAB_String::GetStaticClass()) ? shared : nullptr);

@@ -12,7 +12,7 @@
 #include "scene/avatar/sgs_visual.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_host.h"
 #include "scene/sgs_visual_graph.h"
 #include "windows/sgs_back_ground.h"
 
@@ -30,8 +30,7 @@ RTTI_Reference<SGX_BackGround>& BackGroundInstance()
 
 SGS_SceneController* BackGroundSceneController()
 {
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    return services.sceneController ? services.sceneController() : nullptr;
+    return SGS_SceneHost::SceneHost_SceneController();
 }
 
 // The own user's id; false while there is none.

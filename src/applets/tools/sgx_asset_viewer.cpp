@@ -24,7 +24,7 @@
 #include "scene/sgs_camera.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_host.h"
 #include "window/vis_app_window.h"
 #include "windows/editors/assetviewer/sgs_asset_viewer.h"
 
@@ -47,8 +47,7 @@ const MAT_Vector3 kZero{0.0f, 0.0f, 0.0f};
 
 void ViewerLog(int32_t level, const char* where, const char16_t* text)
 {
-    RTTI_Class* record = SGX_AssetViewer::GetStaticClass();
-    if (record->Class_IsLogEnabled(level, record)) record->Class_Log(level, where, MOS_StringTemp(text));
+    SGX_AssetViewer::GetStaticClass()->Class_LogIfEnabled(level, where, MOS_StringTemp(text));
 }
 
 void DeleteNode(DAB_Node* node)
@@ -502,8 +501,7 @@ void SGX_AssetViewer::AssetViewer_TakeSnapshot()
         }
     // The thumbnails go to the file shown now, whatever is shown when the shot arrives.
     m_SnapshotTarget = size_t(m_FileIndex) < m_Files.size() ? m_Files[size_t(m_FileIndex)] : MOS_FileName();
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    SGS_SceneController* controller = services.sceneController ? services.sceneController() : nullptr;
+    SGS_SceneController* controller = SGS_SceneHost::SceneHost_SceneController();
     OS_Windows* os = OS_GetInstance();
     if (!controller || !os) return;
     const MOS_FileName file =

@@ -355,6 +355,5 @@ void SGA_Animation::Animation_WarnMissing(const ANIM_GENDER& active, const ANIM_
 
 void SGA_Animation::Animation_Warn(const MOS_StringTemp& text)
 {
-    RTTI_Class* cls = SGA_Animation::GetStaticClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, GetClass())) cls->Class_Log(RTTI_Class::LOG_WARN, kAnimationPairMethod, text);
+    SGA_Animation::GetStaticClass()->Class_Warn(kAnimationPairMethod, text, GetClass());
 }

@@ -18,9 +18,8 @@ using PaletteText = SGA_ColorPalette::Text;
 
 void PaletteLog(int32_t level, const char* method, const std::u16string& text)
 {
-    RTTI_Class* cls = SGA_ColorPalettes::GetStaticClass();
-    if (cls->Class_IsLogEnabled(level, cls))
-        cls->Class_Log(level, method, MOS_StringTemp(text.data(), int32_t(text.size())));
+    SGA_ColorPalettes::GetStaticClass()->Class_LogIfEnabled(
+        level, method, MOS_StringTemp(text.data(), int32_t(text.size())));
 }
 
 std::u16string PaletteString(const PaletteText& text)

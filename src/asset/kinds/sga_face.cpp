@@ -24,14 +24,12 @@ const char* const kFaceLoadMethod = "SGA_Face::Data::LoadData_Load";
 
 void FaceLog(int32_t level, const char* method, const MOS_StringConcat& text)
 {
-    RTTI_Class* cls = SGA_Face::GetStaticClass();
-    if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, method, text);
+    SGA_Face::GetStaticClass()->Class_LogIfEnabled(level, method, text);
 }
 
 void FaceLog(int32_t level, const char* method, MOS_StringTemp text)
 {
-    RTTI_Class* cls = SGA_Face::GetStaticClass();
-    if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, method, text);
+    SGA_Face::GetStaticClass()->Class_LogIfEnabled(level, method, text);
 }
 
 // The step clamped to 0 .. NumOfSteps - 1 (0 when the state has no steps).

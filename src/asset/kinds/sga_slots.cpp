@@ -52,9 +52,7 @@ bool SlotsContainsNoCase(std::u16string_view text, std::u16string_view part)
 
 void SlotsLogError(const MOS_StringConcat& text)
 {
-    RTTI_Class* cls = SGA_Slots::Slots_GetLogClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, cls))
-        cls->Class_Log(RTTI_Class::LOG_ERROR, kSlotsLoadMethod, text);
+    SGA_Slots::Slots_GetLogClass()->Class_Error(kSlotsLoadMethod, text);
 }
 
 void SlotsLogDrop(const MOS_StringTemp& fileName, DES_Section& section, const char16_t* key,

@@ -28,8 +28,7 @@ constexpr uint32_t kTextureBitmapFlags = 13 | 0x700;
 
 void TextureWarn(const char* method, const TextureText& text)
 {
-    RTTI_Class* cls = SGA_Texture::GetStaticClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, cls)) cls->Class_Log(RTTI_Class::LOG_WARN, method, text);
+    SGA_Texture::GetStaticClass()->Class_Warn(method, text);
 }
 
 bool TextureFileIsEmpty(const MOS_FileName& file)

@@ -48,8 +48,7 @@ MOS_StringTemp VisTemp(std::u16string_view text)
 
 void VisLog(int32_t level, const char* method, std::u16string_view text)
 {
-    RTTI_Class* cls = SGA_VisFile::GetStaticClass();
-    if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, method, VisTemp(text));
+    SGA_VisFile::GetStaticClass()->Class_LogIfEnabled(level, method, VisTemp(text));
 }
 
 std::u16string VisNameAndExtension(const MOS_FileName& file)

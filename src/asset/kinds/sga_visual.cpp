@@ -48,9 +48,7 @@ MOS_FileName VisualWithExtension(const MOS_FileName& name, const char16_t* exten
 
 void VisualLogError(const char* method, const MOS_StringT<24, 1>& text)
 {
-    RTTI_Class* cls = SGA_Visual::GetStaticClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, cls))
-        cls->Class_Log(RTTI_Class::LOG_ERROR, method, MOS_StringTemp(text));
+    SGA_Visual::GetStaticClass()->Class_Error(method, MOS_StringTemp(text));
 }
 
 // The box around the eight corners of the box transformed.

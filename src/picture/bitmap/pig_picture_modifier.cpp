@@ -17,10 +17,9 @@ PIG_PictureModifier::PIG_PictureModifier(const MOS_StringT<24, 1>& name, int32_t
     RTTI_Reference<PIG_PictureModifier>& current = GetStaticReference();
     if (current && current.Get() != this)
     {
-        RTTI_Class* cls = GetStaticClass();
-        if (cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, cls))
-            cls->Class_Log(RTTI_Class::LOG_ERROR, "PIG_PictureModifier::PIG_PictureModifier",
-                           u"only one instance of modifier allowed");
+        GetStaticClass()->Class_LogIfEnabled(RTTI_Class::LOG_ERROR,
+                                             "PIG_PictureModifier::PIG_PictureModifier",
+                                             u"only one instance of modifier allowed");
     }
     current.Reference_Assign(this);
 }

@@ -76,6 +76,10 @@ bool StartVideo()
     // only; values the user set win.
     ::setenv("SDL_VIDEO_X11_WMCLASS", kDesktopApplicationId, 0);
     ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", kDesktopApplicationId, 0);
+    // The screen saver runs as with any other program: SDL would hold it off by resetting the
+    // display's and the session's idle count every 30 seconds, so that no absence of the user ever
+    // showed (the automatic away status counts from it).
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
     // No display server: the offscreen driver.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string_view>
 
+struct SDL_SysWMmsg;
+
 namespace port::desktop
 {
 // Starts SDL's video subsystem when it is not running; without a display server the offscreen
@@ -21,6 +23,12 @@ void NotePointer(WindowHandle window, int x, int y);
 // Every window that has a procedure.
 std::vector<WindowHandle> ListWindows();
 WindowProc ProcOf(WindowHandle window);
+
+// The display server's word on what of a window shows (desktop_visibility_x11.cpp): WatchVisibility
+// asks it for the window's visibility events; TranslateVisibility turns one of them, taken from
+// SDL's system events, into kWmShowWindow for the sink and answers true, anything else false.
+void WatchVisibility(WindowHandle window);
+bool TranslateVisibility(const SDL_SysWMmsg* message, const MessageSink& sink);
 
 // Puts the bus event into SDL's queue: its translation pumps every open bus (desktop_bus.h).
 // Any thread; false when SDL's queue refuses it.

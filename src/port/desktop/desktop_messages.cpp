@@ -297,6 +297,9 @@ void MessagesTranslate(SDL_Event& e)
     case SDL_WINDOWEVENT:
         TranslateWindowEvent(e.window.windowID, e.window.event, MessagesAppend);
         return;
+    case SDL_SYSWMEVENT:
+        TranslateVisibility(e.syswm.msg, MessagesAppend);
+        return;
     case SDL_DISPLAYEVENT:
     {
         SDL_DisplayMode mode{};

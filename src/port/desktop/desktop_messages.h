@@ -27,6 +27,7 @@ enum : std::uint32_t
     kWmClose = 0x0010,
     kWmQueryEndSession = 0x0011,
     kWmEndSession = 0x0016,
+    kWmShowWindow = 0x0018, // wParam 0 while the display server shows nothing of the window, 1 again
     kWmActivateApp = 0x001C,
     kWmSetCursor = 0x0020,
     kWmMouseActivate = 0x0021,

@@ -551,6 +551,13 @@ OpenCheck CheckOpenTarget(std::u16string_view target, const std::vector<std::u16
         std::string root = Resolve(kernel::NativePath(folder), folderExists);
         if (!folderExists || root.empty()) continue;
         if (root.back() != '/') root += '/';
+        // The folder itself opens in the desktop's file manager (the snapshots' pictures folder).
+        if (resolved.size() + 1 == root.size() && root.compare(0, resolved.size(), resolved) == 0)
+        {
+            check.kind = OpenKind::File;
+            check.target = resolved;
+            return check;
+        }
         if (resolved.size() > root.size() && resolved.compare(0, root.size(), root) == 0)
         {
             if (exists && !IsOpenableDocument(resolved)) return check;

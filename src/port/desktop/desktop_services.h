@@ -90,7 +90,7 @@ BoxAnswer WaitForBoxOrEndSignal(std::function<BoxAnswer()> show, BoxAnswer cance
 enum class OpenKind
 {
     Address, // an http or https address
-    File,    // an existing file inside one of the allowed folders
+    File,    // an existing file inside one of the allowed folders, or such a folder itself
     Missing, // a path inside an allowed folder that does not exist
     Refused, // anything else
 };
@@ -103,7 +103,8 @@ struct OpenCheck
 // addresses; every other text is a file path in program form, allowed only when its resolved path
 // (symbolic links followed) lies inside one of the folders (program form) and an existing file
 // there is a document the program writes (picture, text, PDF or web page by its extension) that
-// is not executable. Thread-safe.
+// is not executable; an existing allowed folder itself is a file too (the desktop shows it in its
+// file manager). Thread-safe.
 OpenCheck CheckOpenTarget(std::u16string_view target, const std::vector<std::u16string>& allowedFolders);
 // The resolved absolute path (UTF-8, symbolic links followed) of an existing regular file whose
 // resolved path lies inside one of the folders (program form); empty otherwise. Thread-safe.

@@ -146,6 +146,7 @@ WindowHandle CreateAppWindow(std::u16string_view title, int left, int top, int w
     if (madeWidth != std::max(width, 1) || madeHeight != std::max(height, 1))
         SDL_SetWindowSize(sdl, std::max(width, 1), std::max(height, 1));
     const WindowHandle window = SDL_GetWindowID(sdl);
+    WatchVisibility(window);
     WindowRecord& rec = g_windowRecords[window];
     rec = WindowRecord{};
     rec.sdl = sdl;

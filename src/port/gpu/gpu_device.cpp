@@ -4,11 +4,21 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace port::gpu
 {
+
+// The rasteriser of the last device made (LastRendererName).
+namespace
+{
+std::mutex g_rendererNameLock;
+std::string g_rendererName;
+} // namespace
+
 
 namespace
 {
@@ -684,7 +694,25 @@ Result Device::Initialise()
     gl::GenProgramPipelines(1, &pipeline_);
     gl::BindProgramPipeline(pipeline_);
     context_ = new DeviceContext(this);
+    if (const char* renderer = reinterpret_cast<const char*>(gl::GetString(GL_RENDERER)))
+    {
+        std::lock_guard<std::mutex> hold(g_rendererNameLock);
+        g_rendererName = renderer;
+    }
     return Result::Ok;
+}
+
+std::string LastRendererName()
+{
+    std::lock_guard<std::mutex> hold(g_rendererNameLock);
+    return g_rendererName;
+}
+
+bool IsSoftwareRasteriser(std::string_view rendererName)
+{
+    std::string lower(rendererName);
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return lower.find("llvmpipe") != std::string::npos || lower.find("softpipe") != std::string::npos;
 }
 
 void InjectCreateDeviceFailure(Result result)

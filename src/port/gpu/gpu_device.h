@@ -1036,6 +1036,12 @@ private:
 Result CreateDevice(std::span<const FeatureLevel> levels, Device** device, FeatureLevel* obtained,
                     DeviceContext** context);
 
+// The rasteriser's name (GL_RENDERER) of the last device made in the process; empty before one.
+// Any thread.
+std::string LastRendererName();
+// True when the rasteriser of that name draws in software (Mesa's llvmpipe or softpipe).
+bool IsSoftwareRasteriser(std::string_view rendererName);
+
 // Fault injection for tests: while set to a failure, CreateDevice answers it and makes nothing.
 // CreateDevice also fails (Result::Fail) while the environment variable named by
 // kFailCreateDeviceVariable holds a value other than "" or "0", so that a child process can be

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <ifaddrs.h>
 #include <limits.h>
 #if defined(__GLIBC__)
@@ -341,6 +342,36 @@ void LimitSoftwareRasteriserThreads()
     const std::string threads =
         std::to_string(SoftwareRasteriserThreads(int(processors > 0 ? processors : 1)));
     ::setenv("LP_NUM_THREADS", threads.c_str(), 0);
+}
+
+namespace
+{
+// The file's first line, without its line end; empty when it cannot be read.
+std::string PowerSupplyValue(const std::filesystem::path& file)
+{
+    std::FILE* in = std::fopen(file.c_str(), "re");
+    if (!in) return {};
+    char line[64] = {};
+    const bool read = std::fgets(line, sizeof line, in) != nullptr;
+    std::fclose(in);
+    if (!read) return {};
+    std::string value(line);
+    while (!value.empty() && (value.back() == '\n' || value.back() == '\r' || value.back() == ' ')) value.pop_back();
+    return value;
+}
+} // namespace
+
+bool OnBatteryPower(const std::string& powerSupplyFolder)
+{
+    std::error_code error;
+    bool discharging = false;
+    for (const auto& entry : std::filesystem::directory_iterator(powerSupplyFolder, error))
+    {
+        const std::string type = PowerSupplyValue(entry.path() / "type");
+        if (type == "Mains" && PowerSupplyValue(entry.path() / "online") == "1") return false;
+        if (type == "Battery" && PowerSupplyValue(entry.path() / "status") == "Discharging") discharging = true;
+    }
+    return discharging;
 }
 
 void DebugOutput(const std::string& utf8)

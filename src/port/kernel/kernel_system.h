@@ -112,6 +112,11 @@ int SoftwareRasteriserThreads(int processors);
 // before the first graphics context and before other threads run.
 void LimitSoftwareRasteriserThreads();
 
+// True when the machine runs on battery as the kernel's power-supply folder (the sysfs class
+// folder; another for tests) tells it: a battery discharging and no mains supply online. False
+// where the folder is missing or unreadable. Any thread.
+bool OnBatteryPower(const std::string& powerSupplyFolder = "/sys/class/power_supply");
+
 // Writes a line to the debugger output (standard error).
 void DebugOutput(const std::string& utf8);
 

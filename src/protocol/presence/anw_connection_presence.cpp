@@ -59,9 +59,7 @@ int ANW_SetLoginAlphabets(std::u16string_view lookup, std::u16string_view login,
     if (!IsLoginAlphabet(lookup) || !IsLoginAlphabet(login) || !IsLoginAlphabet(other))
     {
         RTTI_Class* record = ANW_Connection_Presence::GetStaticClass();
-        if (record->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, nullptr))
-            record->Class_Log(RTTI_Class::LOG_ERROR, "ANW_SetLoginAlphabets",
-                              u"invalid login alphabet, kept the old ones");
+        record->Class_Error("ANW_SetLoginAlphabets", u"invalid login alphabet, kept the old ones");
         return 0;
     }
     LoginAlphabets& a = GetLoginAlphabets();
@@ -86,12 +84,26 @@ ANW_Connection_Presence::~ANW_Connection_Presence() = default;
 
 void ANW_Connection_Presence::Presence_Warn(const char* where, const char16_t* text)
 {
-    RTTI_Class* record = GetStaticClass();
-    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, GetClass()))
-        record->Class_Log(RTTI_Class::LOG_WARN, where, MOS_StringTemp(text));
+    GetStaticClass()->Class_Warn(where, MOS_StringTemp(text), GetClass());
 }
 
 // ---- login ----
+
+namespace
+{
+// The parameters of an "auth" or "auths" reply: id, key, rc, name, dname and img in that order.
+void ReadLoginReply(ANW_Marshaler_Base& marshaler, const MOS_StringT<24, 1>& rest)
+{
+    ANW_ReadParameters(marshaler,
+                       {{"id", ANW_INT},
+                        {"key", ANW_TEXT},
+                        {"rc", ANW_TEXT},
+                        {"name", ANW_TEXT},
+                        {"dname", ANW_TEXT},
+                        {"img", ANW_TEXT}},
+                       rest);
+}
+} // namespace
 
 int ANW_Connection_Presence::IsLoginAccepted(const String& rc)
 {
@@ -112,14 +124,7 @@ int ANW_Connection_Presence::DecodeLoginReply(const String& line, LoginReply& re
         int ProcessMessage(const String&) override { return 1; }
         void Marshaler_SendLogin() override {}
     } scratch;
-    ANW_ReadParameters(scratch,
-                       {{"id", ANW_INT},
-                        {"key", ANW_TEXT},
-                        {"rc", ANW_TEXT},
-                        {"name", ANW_TEXT},
-                        {"dname", ANW_TEXT},
-                        {"img", ANW_TEXT}},
-                       rest);
+    ReadLoginReply(scratch, rest);
     reply.id = scratch.m_Parameters[0].m_Int;
     reply.key = scratch.m_Parameters[1].m_Text;
     reply.rc = scratch.m_Parameters[2].m_Text;
@@ -131,14 +136,7 @@ int ANW_Connection_Presence::DecodeLoginReply(const String& line, LoginReply& re
 
 void ANW_Connection_Presence::HandleLoginReply(const String& rest)
 {
-    ANW_ReadParameters(*this,
-                       {{"id", ANW_INT},
-                        {"key", ANW_TEXT},
-                        {"rc", ANW_TEXT},
-                        {"name", ANW_TEXT},
-                        {"dname", ANW_TEXT},
-                        {"img", ANW_TEXT}},
-                       rest);
+    ReadLoginReply(*this, rest);
     m_LoggedIn = IsLoginAccepted(m_Parameters[2].m_Text);
     if (m_MoveToken.StringMemory_IsEmpty()) return; // the login thread reads the first reply itself
     if (m_LoggedIn)
@@ -180,9 +178,8 @@ int ANW_Connection_Presence::SendAutoLogin(const String& loginToken, const Strin
         machineKey.StringMemory_IsEmpty())
     {
         RTTI_Class* record = GetStaticClass();
-        if (record->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, GetClass()))
-            record->Class_Log(RTTI_Class::LOG_ERROR, where,
-                              u"ANW_Connection_Presence::SendAutoLogin() - empty parameter encountered!");
+        record->Class_Error(where, u"ANW_Connection_Presence::SendAutoLogin() - empty parameter encountered!",
+                            GetClass());
         return 0;
     }
     String json = fingerprint.StringMemory_IsEmpty() ? String(u"{}") : fingerprint;
@@ -315,22 +312,14 @@ void ANW_Connection_Presence::HandlePositional(const String& command, MOS_String
 
 void ANW_Connection_Presence::HandleNamed(const String& command, const String& rest, int32_t& handled)
 {
-    std::vector<Parameter>& p = m_Parameters;
-    auto I = [&](int32_t i) { return p[static_cast<size_t>(i)].m_Int; };
-    auto T = [&](int32_t i) -> String& { return p[static_cast<size_t>(i)].m_Text; };
-    auto Has = [&](int32_t i) { return ANW_HasIntParameter(*this, i, rest); };
-    auto Unquote = [&](std::initializer_list<int32_t> indices)
-    {
-        for (int32_t i : indices) ANW_UnquoteParameter(*this, i);
-    };
-    auto Is = [&](const char* word) { return ANW_EqualsNoCase(command, word); };
+    const ANW_NamedCommand c{*this, command, rest};
     handled = 1;
 
-    if (Is("auth") || Is("auths"))
+    if (c.Is("auth") || c.Is("auths"))
     {
         HandleLoginReply(rest);
     }
-    else if (Is("usru"))
+    else if (c.Is("usru"))
     {
         ANW_ReadParameters(*this,
                            {{"id", ANW_INT},   {"n", ANW_TEXT},     {"aid", ANW_INT},    {"atid", ANW_INT},
@@ -339,9 +328,9 @@ void ANW_Connection_Presence::HandleNamed(const String& command, const String& r
                             {"afid", ANW_INT}, {"djl", ANW_INT},    {"xpl", ANW_INT},    {"xp", ANW_INT},
                             {"age", ANW_INT},  {"dname", ANW_TEXT}, {"fstate", ANW_INT}, {"tstate", ANW_INT}},
                            rest);
-        Unquote({11, 17});
-        ANW_RemoveLineBreaks(T(11));
-        if (!Has(0))
+        c.Unquote({11, 17});
+        ANW_RemoveLineBreaks(c.T(11));
+        if (!c.Has(0))
         {
             Presence_Warn(PRESENCE_WHERE, u"CMD_USER_UPDATE ignored due to missing parameter");
             return;
@@ -349,36 +338,36 @@ void ANW_Connection_Presence::HandleNamed(const String& command, const String& r
         for (size_t i = 0; i < m_PendingObserveNames.size(); ++i)
         {
             const String& name = m_PendingObserveNames[i];
-            if (!MOS_StringTemp(name).StringTemp_IsEqual(T(1))) continue;
+            if (!MOS_StringTemp(name).StringTemp_IsEqual(c.T(1))) continue;
             m_PendingObserveNames.erase(m_PendingObserveNames.begin() + static_cast<std::ptrdiff_t>(i));
-            int64_t id = I(0);
+            int64_t id = c.I(0);
             bool known = false;
             for (int64_t o : m_ObservedUsers) known = known || o == id;
             if (!known) m_ObservedUsers.push_back(id);
             break;
         }
-        UserUpdate u{I(0),  T(1),  I(2),  I(3),  I(4),  I(5),  T(6),  I(7),  I(8), I(9),
-                     T(10), T(11), I(12), I(13), I(14), I(15), T(17), I(18), I(19)};
+        UserUpdate u{c.I(0),  c.T(1),  c.I(2),  c.I(3),  c.I(4),  c.I(5),  c.T(6),  c.I(7),  c.I(8), c.I(9),
+                     c.T(10), c.T(11), c.I(12), c.I(13), c.I(14), c.I(15), c.T(17), c.I(18), c.I(19)};
         OnEventUserUpdate(u);
     }
-    else if (Is("stat"))
+    else if (c.Is("stat"))
     {
         ANW_ReadParameters(
             *this,
             {{"id", ANW_INT}, {"stat", ANW_INT}, {"name", ANW_TEXT}, {"img", ANW_TEXT}, {"dname", ANW_TEXT}},
             rest);
-        Unquote({4});
-        if (!Has(0))
+        c.Unquote({4});
+        if (!c.Has(0))
             return Presence_Warn(PRESENCE_WHERE, u"CMD_STATUS_CHANGE ignored due to missing parameter");
-        OnEventStatusChange(I(0), I(1), T(2), T(3), T(4));
+        OnEventStatusChange(c.I(0), c.I(1), c.T(2), c.T(3), c.T(4));
     }
-    else if (Is("equip"))
+    else if (c.Is("equip"))
     {
         ANW_ReadParameters(*this, {{"trid", ANW_INT}, {"result", ANW_TEXT}}, rest);
-        if (!Has(0)) return Presence_Warn(PRESENCE_WHERE, u"CMD_EQUIP ignored due to missing parameter");
-        OnEventEquip(I(0), ANW_EqualsNoCase(T(1), "ok"));
+        if (!c.Has(0)) return Presence_Warn(PRESENCE_WHERE, u"CMD_EQUIP ignored due to missing parameter");
+        OnEventEquip(c.I(0), ANW_EqualsNoCase(c.T(1), "ok"));
     }
-    else if (Is("usri"))
+    else if (c.Is("usri"))
     {
         ANW_ReadParameters(*this,
                            {{"id", ANW_INT},
@@ -391,27 +380,28 @@ void ANW_Connection_Presence::HandleNamed(const String& command, const String& r
                             {"country", ANW_TEXT},
                             {"dname", ANW_TEXT}},
                            rest);
-        Unquote({2, 8});
-        ANW_RemoveLineBreaks(T(2));
-        if (!Has(0)) return Presence_Warn(PRESENCE_WHERE, u"CMD_USER_INFO ignored due to missing parameter");
-        OnEventUserInfo(UserInfo{I(0), T(1), T(2), I(3), T(4), I(5), I(6), T(7)});
+        c.Unquote({2, 8});
+        ANW_RemoveLineBreaks(c.T(2));
+        if (!c.Has(0))
+            return Presence_Warn(PRESENCE_WHERE, u"CMD_USER_INFO ignored due to missing parameter");
+        OnEventUserInfo(UserInfo{c.I(0), c.T(1), c.T(2), c.I(3), c.T(4), c.I(5), c.I(6), c.T(7)});
     }
-    else if (Is("usrj"))
+    else if (c.Is("usrj"))
     {
         ANW_ReadParameters(*this, {{"id", ANW_INT}, {"sid", ANW_INT}, {"sname", ANW_TEXT}}, rest);
-        Unquote({2});
-        if (!Has(0) || !Has(1))
+        c.Unquote({2});
+        if (!c.Has(0) || !c.Has(1))
             return Presence_Warn(PRESENCE_WHERE, u"CMD_USER_JOIN ignored due to missing parameter");
-        OnEventBuddyJoinRoom(I(0), I(1), T(2));
+        OnEventBuddyJoinRoom(c.I(0), c.I(1), c.T(2));
     }
-    else if (Is("usrl"))
+    else if (c.Is("usrl"))
     {
         ANW_ReadParameters(*this, {{"id", ANW_INT}, {"sid", ANW_INT}}, rest);
-        if (!Has(0) || !Has(1))
+        if (!c.Has(0) || !c.Has(1))
             return Presence_Warn(PRESENCE_WHERE, u"CMD_USER_LEAVE ignored due to missing parameter");
-        OnEventBuddyLeaveRoom(I(0), I(1));
+        OnEventBuddyLeaveRoom(c.I(0), c.I(1));
     }
-    else if (Is("scei"))
+    else if (c.Is("scei"))
     {
         ANW_ReadParameters(*this,
                            {{"id", ANW_INT},
@@ -433,22 +423,24 @@ void ANW_Connection_Presence::HandleNamed(const String& command, const String& r
                             {"p", ANW_INT},
                             {"meta", ANW_TEXT}},
                            rest);
-        Unquote({2, 4});
-        if (!Has(0)) return Presence_Warn(PRESENCE_WHERE, u"CMD_SCENE_INFO ignored due to missing parameter");
-        OnEventSceneInfo(SceneInfo{I(0), I(1), T(2), T(3), T(4), T(5), T(6), I(7), I(8), T(9), I(10), I(11),
-                                   I(12), Flag(I(13)), I(14), I(15), Flag(I(16)), T(17)});
+        c.Unquote({2, 4});
+        if (!c.Has(0))
+            return Presence_Warn(PRESENCE_WHERE, u"CMD_SCENE_INFO ignored due to missing parameter");
+        OnEventSceneInfo(SceneInfo{c.I(0), c.I(1), c.T(2), c.T(3), c.T(4), c.T(5), c.T(6), c.I(7), c.I(8),
+                                   c.T(9), c.I(10), c.I(11), c.I(12), Flag(c.I(13)), c.I(14), c.I(15),
+                                   Flag(c.I(16)), c.T(17)});
     }
-    else if (Is("avau"))
+    else if (c.Is("avau"))
     {
         ANW_ReadParameters(
             *this, {{"id", ANW_INT}, {"tid", ANW_INT}, {"ta", ANW_TEXT}, {"tn", ANW_TEXT}, {"oid", ANW_INT}},
             rest);
-        Unquote({3});
-        if (!Has(0))
+        c.Unquote({3});
+        if (!c.Has(0))
             return Presence_Warn(PRESENCE_WHERE, u"CMD_AVATAR_UPDATE ignored due to missing parameter");
-        OnEventAvatarUpdate(I(0), I(1), T(2), T(3), I(4));
+        OnEventAvatarUpdate(c.I(0), c.I(1), c.T(2), c.T(3), c.I(4));
     }
-    else if (Is("itmu"))
+    else if (c.Is("itmu"))
     {
         ANW_ReadParameters(*this,
                            {{"id", ANW_INT},    {"tid", ANW_INT},   {"tt", ANW_TEXT},   {"ta", ANW_TEXT},
@@ -458,32 +450,32 @@ void ANW_Connection_Presence::HandleNamed(const String& command, const String& r
                             {"acp", ANW_INT},   {"der", ANW_INT},   {"atype", ANW_INT}, {"menu", ANW_TEXT},
                             {"image", ANW_TEXT}},
                            rest);
-        Unquote({4, 9, 10, 11, 19, 20});
-        if (!Has(0))
+        c.Unquote({4, 9, 10, 11, 19, 20});
+        if (!c.Has(0))
             return Presence_Warn(PRESENCE_WHERE, u"CMD_ITEM_UPDATE ignored due to missing parameter");
-        if (ANW_EqualsNoCase(T(2), "anim"))
-            OnEventAnimationUpdate(I(0), I(1), T(3), T(4), I(12), I(18));
+        if (ANW_EqualsNoCase(c.T(2), "anim"))
+            OnEventAnimationUpdate(c.I(0), c.I(1), c.T(3), c.T(4), c.I(12), c.I(18));
         else
-            OnEventItemUpdate(ItemUpdate{I(0),  I(1),
-                                         T(2),  T(3),
-                                         T(4),  T(5),
-                                         I(6),  I(7),
-                                         I(8),  T(9),
-                                         T(10), T(11),
-                                         I(12), I(13) <= -1 ? 0 : I(13),
-                                         I(14), I(15),
-                                         I(16), I(17) == 1 ? 1 : 0,
-                                         T(19), T(20)});
+            OnEventItemUpdate(ItemUpdate{c.I(0),  c.I(1),
+                                         c.T(2),  c.T(3),
+                                         c.T(4),  c.T(5),
+                                         c.I(6),  c.I(7),
+                                         c.I(8),  c.T(9),
+                                         c.T(10), c.T(11),
+                                         c.I(12), c.I(13) <= -1 ? 0 : c.I(13),
+                                         c.I(14), c.I(15),
+                                         c.I(16), c.I(17) == 1 ? 1 : 0,
+                                         c.T(19), c.T(20)});
     }
-    else if (Is("visu"))
+    else if (c.Is("visu"))
     {
         ANW_ReadParameters(
             *this, {{"id", ANW_INT}, {"atn", ANW_TEXT}, {"slots", ANW_TEXT}, {"face", ANW_TEXT}}, rest);
-        if (!Has(0))
+        if (!c.Has(0))
             return Presence_Warn(PRESENCE_WHERE, u"CMD_VISUAL_UPDATE ignored due to missing parameter");
-        OnEventVisualUpdate(I(0), T(1), T(2), T(3));
+        OnEventVisualUpdate(c.I(0), c.T(1), c.T(2), c.T(3));
     }
-    else if (Is("sceu"))
+    else if (c.Is("sceu"))
     {
         ANW_ReadParameters(*this,
                            {{"id", ANW_INT},
@@ -500,83 +492,83 @@ void ANW_Connection_Presence::HandleNamed(const String& command, const String& r
                             {"tqz", ANW_INT},
                             {"p", ANW_INT}},
                            rest);
-        Unquote({3});
-        if (!Has(0) || !Has(2))
+        c.Unquote({3});
+        if (!c.Has(0) || !c.Has(2))
             return Presence_Warn(PRESENCE_WHERE, u"CMD_SCENE_UPDATE ignored due to missing parameter");
-        OnEventSceneUpdate(SceneUpdate{I(0), I(1), I(2), T(3), T(4), T(5), T(6), I(7), I(8), Flag(I(9)),
-                                       I(10), I(11), Flag(I(12))});
+        OnEventSceneUpdate(SceneUpdate{c.I(0), c.I(1), c.I(2), c.T(3), c.T(4), c.T(5), c.T(6), c.I(7), c.I(8),
+                                       Flag(c.I(9)), c.I(10), c.I(11), Flag(c.I(12))});
     }
-    else if (Is("poke"))
+    else if (c.Is("poke"))
     {
         ANW_ReadParameters(*this, {{"trid", ANW_INT}, {"result", ANW_TEXT}}, rest);
-        if (!Has(0)) return Presence_Warn(PRESENCE_WHERE, u"CMD_POKE ignored due to missing parameter");
-        OnEventPokeResult(I(0), ANW_EqualsNoCase(T(1), "ok"));
+        if (!c.Has(0)) return Presence_Warn(PRESENCE_WHERE, u"CMD_POKE ignored due to missing parameter");
+        OnEventPokeResult(c.I(0), ANW_EqualsNoCase(c.T(1), "ok"));
     }
-    else if (Is("asst"))
+    else if (c.Is("asst"))
     {
         ANW_ReadParameters(*this, {{"n", ANW_TEXT}, {"c", ANW_INT}, {"t", ANW_INT}, {"v", ANW_INT}}, rest);
-        if (T(0).StringMemory_IsEmpty())
+        if (c.T(0).StringMemory_IsEmpty())
             return Presence_Warn(PRESENCE_WHERE, u"CMD_ASSET ignored due to missing parameter");
-        OnEventAsset(T(0), I(1), I(2), I(3));
+        OnEventAsset(c.T(0), c.I(1), c.I(2), c.I(3));
     }
-    else if (Is("obss"))
+    else if (c.Is("obss"))
     {
         ANW_ReadParameters(*this, {{"name", ANW_TEXT}, {"rc", ANW_TEXT}}, rest);
-        if (T(1).StringMemory_IsEmpty())
+        if (c.T(1).StringMemory_IsEmpty())
             return Presence_Warn(PRESENCE_WHERE, u"CMD_OBSERVE_START ignored due to missing parameter");
-        OnEventObserveStart(T(0), T(1));
+        OnEventObserveStart(c.T(0), c.T(1));
     }
-    else if (Is("obss2") || Is("obse2"))
+    else if (c.Is("obss2") || c.Is("obse2"))
     {
-        bool start = Is("obss2");
+        bool start = c.Is("obss2");
         ANW_ReadParameters(*this, {{"id", ANW_INT}, {"rc", ANW_TEXT}}, rest);
-        if (T(1).StringMemory_IsEmpty())
+        if (c.T(1).StringMemory_IsEmpty())
             return Presence_Warn(PRESENCE_WHERE, start
                                                      ? u"CMD_OBSERVE_START2 ignored due to missing parameter"
                                                      : u"CMD_OBSERVE_END ignored due to missing parameter");
         if (start)
-            OnEventObserveStart(I(0), T(1));
+            OnEventObserveStart(c.I(0), c.T(1));
         else
-            OnEventObserveEnd(I(0), T(1));
+            OnEventObserveEnd(c.I(0), c.T(1));
     }
-    else if (Is("scet"))
+    else if (c.Is("scet"))
     {
         ANW_ReadParameters(*this, {{"id", ANW_INT}}, rest);
-        if (!Has(0))
+        if (!c.Has(0))
             return Presence_Warn(PRESENCE_WHERE, u"CMD_SCENE_TICKET ignored due to missing parameter");
-        OnEventSceneTicket(I(0));
+        OnEventSceneTicket(c.I(0));
     }
-    else if (Is("itti") || Is("scti"))
+    else if (c.Is("itti") || c.Is("scti"))
     {
-        DecodeObjectTemplateMessage(Is("itti") ? TEMPLATE_ITEM : TEMPLATE_ROOM, rest);
+        DecodeObjectTemplateMessage(c.Is("itti") ? TEMPLATE_ITEM : TEMPLATE_ROOM, rest);
     }
-    else if (Is("itmb") || Is("itms") || Is("sceb"))
+    else if (c.Is("itmb") || c.Is("itms") || c.Is("sceb"))
     {
         DecodeItemTransaction(command, rest);
     }
-    else if (Is("itmg") || Is("itmp") || Is("scep"))
+    else if (c.Is("itmg") || c.Is("itmp") || c.Is("scep"))
     {
         ANW_ReadParameters(*this, {{"trid", ANW_INT}, {"result", ANW_TEXT}}, rest);
-        const char16_t* warning = Is("itmg")   ? u"CMD_ITEM_GIVE ignored due to missing parameter"
-                                  : Is("itmp") ? u"CMD_ITEM_PRESENT ignored due to missing parameter"
-                                               : u"CMD_ROOM_PRESENT ignored due to missing parameter";
-        if (!Has(0)) return Presence_Warn(PRESENCE_WHERE, warning);
-        OnEventObjectGive(Is("scep") ? TEMPLATE_ROOM : TEMPLATE_ITEM, I(0), T(1));
+        const char16_t* warning = c.Is("itmg")   ? u"CMD_ITEM_GIVE ignored due to missing parameter"
+                                  : c.Is("itmp") ? u"CMD_ITEM_PRESENT ignored due to missing parameter"
+                                                 : u"CMD_ROOM_PRESENT ignored due to missing parameter";
+        if (!c.Has(0)) return Presence_Warn(PRESENCE_WHERE, warning);
+        OnEventObjectGive(c.Is("scep") ? TEMPLATE_ROOM : TEMPLATE_ITEM, c.I(0), c.T(1));
     }
-    else if (Is("itmr") || Is("scer"))
+    else if (c.Is("itmr") || c.Is("scer"))
     {
         ANW_ReadParameters(*this, {{"fid", ANW_INT}, {"fname", ANW_TEXT}, {"id", ANW_INT}}, rest);
-        if (!Has(0))
-            return Presence_Warn(PRESENCE_WHERE, Is("itmr")
+        if (!c.Has(0))
+            return Presence_Warn(PRESENCE_WHERE, c.Is("itmr")
                                                      ? u"CMD_ITEM_RECEIVE ignored due to missing parameter"
                                                      : u"CMD_ROOM_RECEIVE ignored due to missing parameter");
-        OnEventObjectReceive(Is("scer") ? TEMPLATE_ROOM : TEMPLATE_ITEM, I(0), T(1), I(2));
+        OnEventObjectReceive(c.Is("scer") ? TEMPLATE_ROOM : TEMPLATE_ITEM, c.I(0), c.T(1), c.I(2));
     }
-    else if (Is("noti"))
+    else if (c.Is("noti"))
     {
         OnEventNotification(String(u"generic"), ANW_ReadNotification(*this, rest));
     }
-    else if (Is("invi") || Is("invi2"))
+    else if (c.Is("invi") || c.Is("invi2"))
     {
         ANW_ReadParameters(*this,
                            {{"fid", ANW_INT},
@@ -588,38 +580,38 @@ void ANW_Connection_Presence::HandleNamed(const String& command, const String& r
                             {"fname", ANW_TEXT},
                             {"tname", ANW_TEXT}},
                            rest);
-        Unquote({3, 6, 7});
-        OnEventRoomInvitation(RoomInvitation{I(0), I(1), I(2), T(3), T(4), T(5), T(6), T(7)});
+        c.Unquote({3, 6, 7});
+        OnEventRoomInvitation(RoomInvitation{c.I(0), c.I(1), c.I(2), c.T(3), c.T(4), c.T(5), c.T(6), c.T(7)});
     }
-    else if (Is("rchat"))
+    else if (c.Is("rchat"))
     {
         ANW_ReadParameters(*this, {{"state", ANW_TEXT}}, rest);
-        if (T(0).StringMemory_IsEmpty())
+        if (c.T(0).StringMemory_IsEmpty())
             return Presence_Warn(PRESENCE_WHERE, u"CMD_RANDOM_CHAT_REQUEST ignored due to missing parameter");
-        OnEventRandomChatStatus(T(0));
+        OnEventRandomChatStatus(c.T(0));
     }
-    else if (Is("rchatq"))
+    else if (c.Is("rchatq"))
     {
         ANW_ReadParameters(
             *this, {{"ttl", ANW_INT}, {"sid", ANW_INT}, {"sname", ANW_TEXT}, {"lang", ANW_TEXT}}, rest);
-        if (!Has(0))
+        if (!c.Has(0))
             return Presence_Warn(PRESENCE_WHERE, u"CMD_RANDOM_CHAT_REPLY ignored due to missing parameter");
-        OnEventRandomChatQuery(I(0));
+        OnEventRandomChatQuery(c.I(0));
     }
-    else if (Is("beha"))
+    else if (c.Is("beha"))
     {
         ANW_ReadParameters(*this, {{"type", ANW_INT}, {"fid", ANW_INT}, {"tid", ANW_INT}, {"val", ANW_TEXT}},
                            rest);
-        if (!Has(1) || !Has(2) || T(3).StringMemory_IsEmpty())
+        if (!c.Has(1) || !c.Has(2) || c.T(3).StringMemory_IsEmpty())
             return Presence_Warn(PRESENCE_WHERE, u"CMD_BEHAVIOR ignored due to missing parameter");
-        OnEventBehavior(I(1), I(2), T(3));
+        OnEventBehavior(c.I(1), c.I(2), c.T(3));
     }
-    else if (Is("host"))
+    else if (c.Is("host"))
     {
         ANW_ReadParameters(
             *this, {{"type", ANW_TEXT}, {"host", ANW_TEXT}, {"recovery_delay", ANW_INT}, {"reset", ANW_INT}},
             rest);
-        OnEventAssetHost(T(0), T(1), I(2), Flag(I(3)));
+        OnEventAssetHost(c.T(0), c.T(1), c.I(2), Flag(c.I(3)));
     }
     else
         handled = 0;
@@ -782,8 +774,7 @@ void ANW_Connection_Presence::SendCache(int32_t kind, const String& text)
     if (kind < 0 || kind > 2)
     {
         RTTI_Class* record = GetStaticClass();
-        if (record->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, GetClass()))
-            record->Class_Log(RTTI_Class::LOG_ERROR, "ANW_Connection_Presence::SendCache", u"unhandled case");
+        record->Class_Error("ANW_Connection_Presence::SendCache", u"unhandled case", GetClass());
         return;
     }
     String line(lines[kind]);

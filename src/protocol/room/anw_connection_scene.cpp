@@ -67,9 +67,7 @@ int32_t ANW_Connection_Scene::PokeSize(int32_t size, int32_t index) const
 
 void ANW_Connection_Scene::Scene_Warn(const char* where, const char16_t* text)
 {
-    RTTI_Class* record = GetStaticClass();
-    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, GetClass()))
-        record->Class_Log(RTTI_Class::LOG_WARN, where, MOS_StringTemp(text));
+    GetStaticClass()->Class_Warn(where, MOS_StringTemp(text), GetClass());
 }
 
 const std::vector<String>* ANW_Connection_Scene::FeatureValues(const String& command) const
@@ -251,21 +249,13 @@ int ANW_Connection_Scene::HandlePositional(const String& command, MOS_StringToke
 
 int ANW_Connection_Scene::HandleNamed(const String& command, const String& rest, const String& message)
 {
-    std::vector<Parameter>& p = m_Parameters;
-    auto I = [&](int32_t i) { return p[static_cast<size_t>(i)].m_Int; };
-    auto T = [&](int32_t i) -> String& { return p[static_cast<size_t>(i)].m_Text; };
-    auto Has = [&](int32_t i) { return ANW_HasIntParameter(*this, i, rest); };
-    auto Unquote = [&](std::initializer_list<int32_t> indices)
-    {
-        for (int32_t i : indices) ANW_UnquoteParameter(*this, i);
-    };
-    auto Is = [&](const char* word) { return ANW_EqualsNoCase(command, word); };
+    const ANW_NamedCommand c{*this, command, rest};
 
-    if (Is("auth") || Is("auths"))
+    if (c.Is("auth") || c.Is("auths"))
     {
         HandleLoginReply(rest);
     }
-    else if (Is("sceu"))
+    else if (c.Is("sceu"))
     {
         ANW_ReadParameters(*this,
                            {{"id", ANW_INT},
@@ -276,32 +266,32 @@ int ANW_Connection_Scene::HandleNamed(const String& command, const String& rest,
                             {"pu", ANW_INT},
                             {"metat", ANW_TEXT}},
                            rest);
-        Unquote({6});
-        if (!Has(0))
+        c.Unquote({6});
+        if (!c.Has(0))
             Scene_Warn(SCENE_WHERE, u"CMD_SCENE ignored due to missing parameter");
         else
-            OnEventSceneUpdate(I(0), T(1), I(2), I(3), I(4), I(5), T(6));
+            OnEventSceneUpdate(c.I(0), c.T(1), c.I(2), c.I(3), c.I(4), c.I(5), c.T(6));
     }
-    else if (Is("sjob"))
+    else if (c.Is("sjob"))
     {
         ANW_ReadParameters(
             *this, {{"id", ANW_INT}, {"r", ANW_TEXT}, {"c", ANW_INT}, {"t", ANW_TEXT}, {"pm", ANW_INT}},
             rest);
-        Unquote({3});
-        if (!Has(0))
+        c.Unquote({3});
+        if (!c.Has(0))
             Scene_Warn(SCENE_WHERE, u"CMD_SCENE_JOB ignored due to missing parameter");
         else
-            OnEventPermissionChange(I(0), T(1), I(2), T(3), I(4));
+            OnEventPermissionChange(c.I(0), c.T(1), c.I(2), c.T(3), c.I(4));
     }
-    else if (Is("stat"))
+    else if (c.Is("stat"))
     {
         ANW_ReadParameters(*this, {{"id", ANW_INT}, {"stat", ANW_INT}}, rest);
-        if (!Has(0))
+        if (!c.Has(0))
             Scene_Warn(SCENE_WHERE, u"CMD_STATUS_CHANGE ignored due to missing parameter");
         else
-            OnEventStatusChange(I(0), I(1));
+            OnEventStatusChange(c.I(0), c.I(1));
     }
-    else if (Is("usru"))
+    else if (c.Is("usru"))
     {
         ANW_ReadParameters(*this,
                            {{"id", ANW_INT},
@@ -322,25 +312,26 @@ int ANW_Connection_Scene::HandleNamed(const String& command, const String& rest,
                             {"fstate", ANW_INT},
                             {"tstate", ANW_INT}},
                            rest);
-        Unquote({8});
-        ANW_RemoveLineBreaks(T(8));
-        Unquote({14});
-        if (!Has(0))
+        c.Unquote({8});
+        ANW_RemoveLineBreaks(c.T(8));
+        c.Unquote({14});
+        if (!c.Has(0))
             Scene_Warn(SCENE_WHERE, u"CMD_USER_UPDATE ignored due to missing parameter");
         else
-            OnEventUserUpdate(UserUpdate{I(0), T(1), I(2), T(3), I(4), I(5), I(6), T(7), T(8), I(9), I(10),
-                                         I(11), I(12), T(14), I(15), I(16)});
+            OnEventUserUpdate(UserUpdate{c.I(0), c.T(1), c.I(2), c.T(3), c.I(4), c.I(5), c.I(6), c.T(7),
+                                         c.T(8), c.I(9), c.I(10), c.I(11), c.I(12), c.T(14), c.I(15),
+                                         c.I(16)});
     }
-    else if (Is("visu"))
+    else if (c.Is("visu"))
     {
         ANW_ReadParameters(
             *this, {{"id", ANW_INT}, {"atn", ANW_TEXT}, {"slots", ANW_TEXT}, {"face", ANW_TEXT}}, rest);
-        if (!Has(0))
+        if (!c.Has(0))
             Scene_Warn(SCENE_WHERE, u"CMD_VISUAL_UPDATE ignored due to missing parameter");
         else
-            OnEventVisualUpdate(I(0), T(1), T(2), T(3));
+            OnEventVisualUpdate(c.I(0), c.T(1), c.T(2), c.T(3));
     }
-    else if (Is("itmu"))
+    else if (c.Is("itmu"))
     {
         ANW_ReadParameters(*this,
                            {{"id", ANW_INT},
@@ -361,85 +352,85 @@ int ANW_Connection_Scene::HandleNamed(const String& command, const String& rest,
                             {"menu", ANW_TEXT},
                             {"image", ANW_TEXT}},
                            rest);
-        Unquote({7, 8, 9, 15, 16});
-        if (!Has(0))
+        c.Unquote({7, 8, 9, 15, 16});
+        if (!c.Has(0))
             Scene_Warn(SCENE_WHERE, u"CMD_ITEM_UPDATE ignored due to missing parameter");
         else
         {
-            ItemUpdate item{I(0),
-                            I(1),
-                            T(2),
-                            T(3),
-                            T(4),
-                            T(5),
-                            I(6),
-                            T(7),
-                            T(8),
-                            T(9),
-                            I(10) < 0 ? 0 : I(10),
-                            I(11),
-                            I(12),
-                            I(13),
-                            I(14) == 1 ? 1 : 0,
-                            T(15),
-                            T(16)};
+            ItemUpdate item{c.I(0),
+                            c.I(1),
+                            c.T(2),
+                            c.T(3),
+                            c.T(4),
+                            c.T(5),
+                            c.I(6),
+                            c.T(7),
+                            c.T(8),
+                            c.T(9),
+                            c.I(10) < 0 ? 0 : c.I(10),
+                            c.I(11),
+                            c.I(12),
+                            c.I(13),
+                            c.I(14) == 1 ? 1 : 0,
+                            c.T(15),
+                            c.T(16)};
             if (OnEventItemUpdate(item, FeatureValues(command))) OnEventTunnelMessage(message);
         }
     }
-    else if (Is("itmum"))
+    else if (c.Is("itmum"))
     {
         ANW_ReadParameters(*this, {{"id", ANW_INT}, {"menu", ANW_TEXT}}, rest);
-        Unquote({1});
-        if (!Has(0))
+        c.Unquote({1});
+        if (!c.Has(0))
             Scene_Warn(SCENE_WHERE, u"CMD_ITEM_UPDATE ignored due to missing parameter");
         else
-            OnEventItemMenuUpdate(I(0), T(1));
+            OnEventItemMenuUpdate(c.I(0), c.T(1));
     }
-    else if (Is("itmd"))
+    else if (c.Is("itmd"))
     {
         ANW_ReadParameters(*this, {{"id", ANW_INT}}, rest);
-        if (!Has(0))
+        if (!c.Has(0))
             Scene_Warn(SCENE_WHERE, u"CMD_ITEM_DELETE ignored due to missing parameter");
-        else if (OnEventItemDelete(I(0), FeatureValues(command)))
+        else if (OnEventItemDelete(c.I(0), FeatureValues(command)))
             OnEventTunnelMessage(message);
     }
-    else if (Is("poke"))
+    else if (c.Is("poke"))
     {
         ANW_ReadParameters(*this, {{"trid", ANW_INT}, {"result", ANW_TEXT}}, rest);
-        if (!Has(0))
+        if (!c.Has(0))
             Scene_Warn(SCENE_WHERE, u"CMD_POKE ignored due to missing parameter");
         else
-            OnEventPokeResult(I(0), ANW_EqualsNoCase(T(1), "ok"));
+            OnEventPokeResult(c.I(0), ANW_EqualsNoCase(c.T(1), "ok"));
     }
-    else if (Is("noti"))
+    else if (c.Is("noti"))
     {
         OnEventNotification(String(u"generic"), ANW_ReadNotification(*this, rest));
     }
-    else if (Is("beha"))
+    else if (c.Is("beha"))
     {
         ANW_ReadParameters(*this, {{"type", ANW_INT}, {"fid", ANW_INT}, {"tid", ANW_INT}, {"val", ANW_TEXT}},
                            rest);
-        if (!Has(0) || !Has(1) || !Has(2) || T(3).StringMemory_IsEmpty())
+        if (!c.Has(0) || !c.Has(1) || !c.Has(2) || c.T(3).StringMemory_IsEmpty())
             Scene_Warn(SCENE_WHERE, u"CMD_BEHAVIOR ignored due to missing parameter");
         else
         {
-            Subject subject = I(0) == 0 ? Subject{I(1), 0} : Subject{0, I(1)};
-            OnEventBehavior(subject, I(2), T(3));
+            Subject subject = c.I(0) == 0 ? Subject{c.I(1), 0} : Subject{0, c.I(1)};
+            OnEventBehavior(subject, c.I(2), c.T(3));
         }
     }
-    else if (Is("locu") || Is("locd"))
+    else if (c.Is("locu") || c.Is("locd"))
     {
-        bool lock = Is("locu");
+        bool lock = c.Is("locu");
         ANW_ReadParameters(*this, {{"name", ANW_TEXT}, {"uid", ANW_INT}, {"rc", ANW_TEXT}}, rest);
-        String name = T(0);
-        String rc = T(2);
-        if ((name.StringMemory_IsEmpty() || !Has(1)) && rc.StringMemory_IsEmpty())
+        String name = c.T(0);
+        String rc = c.T(2);
+        if ((name.StringMemory_IsEmpty() || !c.Has(1)) && rc.StringMemory_IsEmpty())
             Scene_Warn(SCENE_WHERE, lock ? u"CMD_SLOT_LOCK ignored due to missing parameter"
                                    : u"CMD_SLOT_UNLOCK ignored due to missing parameter");
         else if (lock)
-            OnEventSlotLock(name, I(1), rc);
+            OnEventSlotLock(name, c.I(1), rc);
         else
-            OnEventSlotUnlock(name, I(1), rc);
+            OnEventSlotUnlock(name, c.I(1), rc);
         if (MOS_StringTemp(m_PendingSlotLock).StringTemp_IsEqual(name) &&
             (!lock || !rc.StringMemory_IsEmpty()))
             m_PendingSlotLock = String();

@@ -1,5 +1,7 @@
 #include "render/scene/ren_emitter.h"
 
+#include "render/scene/ren_frame_pacer.h"
+
 #include "data/jsn_json.h"
 #include "render/dre_device.h"
 #include "render/dre_fragment.h"
@@ -9,6 +11,7 @@
 #include "render/dre_vertex_buffer.h"
 #include "render/material/dob_transformation.h"
 #include "render/mesh/kin_tree.h"
+#include "render/scene/ren_frame_pacer.h"
 #include "render/scene/ren_renderer.h"
 
 #include <algorithm>
@@ -29,8 +32,7 @@ constexpr float kEmitterColourLimit = 1.0633823e37f;
 
 void EmitterWarn(const char* method, const MOS_StringT<24, 1>& text)
 {
-    RTTI_Class* cls = REN_Emitter::GetStaticClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, cls)) cls->Class_Log(RTTI_Class::LOG_WARN, method, text);
+    REN_Emitter::GetStaticClass()->Class_Warn(method, text);
 }
 
 MOS_StringT<24, 1> EmitterText(const char* text)
@@ -468,13 +470,16 @@ int32_t REN_Emitter::Emitter_Simulate(float time, const MAT_CoordinateSystem& fr
     const float k = 1.0f / dt;
     INT_MotionStep step;
     step.MotionStep_Set(m_LastStepTime, dt);
-    int32_t freeCount = 0;
+    int32_t freeCount = 0, total = 0;
     CON_ListDLL<Particle>::Iterator it;
     for (Particle* p = it.Iterator_First(m_Particles); p; p = it.Iterator_Next())
     {
         Emitter_UpdateParticle(*p, step, time);
         if (!p->m_Alive) ++freeCount;
+        ++total;
     }
+    // Living particles moved: the next frame differs.
+    if (freeCount < total) REN_FramePacer::GetInstance().Pacer_MarkChanged();
 
     MAT_Vector3 velocity{0, 0, 0};
     if (m_MotionType == 1) velocity = (frame.origin - m_PreviousFrame.origin) * k;
@@ -498,6 +503,7 @@ int32_t REN_Emitter::Emitter_Simulate(float time, const MAT_CoordinateSystem& fr
                 if (!node) break;
                 const float c = float(m_LastSpawnTime + double(j) * interval);
                 if (!Emitter_SpawnParticle(*node->Node_GetItem(), c, time, k, frame, velocity)) return 0;
+                REN_FramePacer::GetInstance().Pacer_MarkChanged();
             }
             m_LastSpawnTime += due * interval;
         }

@@ -13,6 +13,7 @@
 #include <vector>
 
 class REN_Scene;
+class REN_Signature;
 
 // What a menu needs of its UI window, which sits in a higher layer and fills this.
 class REN_MenuWindow
@@ -28,6 +29,14 @@ public:
     // (quads is null then). changeCount is the scene's change counter, -1 outside a scene.
     virtual void MenuWindow_Render(int32_t changeCount, int32_t flag, MODE mode,
                                    std::vector<REN_WindowQuad>* quads) = 0;
+    // Adds what the window would draw at the pass (geometry and colours, not the pictures' pixels,
+    // whose changes are marked where they happen) to the signature; nothing is drawn or kept.
+    virtual void MenuWindow_AddSignature(int32_t changeCount, int32_t flag, REN_Signature& signature)
+    {
+        (void)changeCount;
+        (void)flag;
+        (void)signature;
+    }
     virtual MAT_Vector4 MenuWindow_GetColor() const = 0;
     virtual void MenuWindow_SetColor(const MAT_Vector4& colour) = 0;
 };

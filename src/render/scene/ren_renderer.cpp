@@ -30,7 +30,7 @@ REN_WindowHost*& RendererHostSlot()
 
 void RendererLog(RTTI_Class* cls, int32_t level, const char* method, const std::string& text)
 {
-    if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, method, MOS_StringT<24, 1>(text.c_str()));
+    cls->Class_LogIfEnabled(level, method, text.c_str());
 }
 } // namespace
 
@@ -44,12 +44,6 @@ REN_WindowHost* REN_SetWindowHost(REN_WindowHost* host)
     REN_WindowHost* previous = RendererHostSlot();
     RendererHostSlot() = host;
     return previous;
-}
-
-REN_UiHooks& REN_GetUiHooks()
-{
-    static REN_UiHooks hooks;
-    return hooks;
 }
 
 REN_Renderer::REN_Renderer()

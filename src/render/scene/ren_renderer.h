@@ -10,6 +10,7 @@
 #include "render/scene/ren_render_queue.h"
 #include "runtime/evs_event.h"
 #include "runtime/rtti_node.h"
+#include "runtime/rtti_role.h"
 
 #include <cstdint>
 #include <string>
@@ -55,15 +56,17 @@ REN_WindowHost* REN_GetWindowHost();
 // The previous host is returned; the caller keeps ownership.
 REN_WindowHost* REN_SetWindowHost(REN_WindowHost* host);
 
-// What the renderer needs of the UI device (a higher layer), filled by it while it exists.
-struct REN_UiHooks
+// What the renderer asks of the UI device, which sits above it: the UI renderer gives back
+// everything it holds on the render device, and takes the back buffer's size. The UI device is the
+// one owner: it installs itself while it exists. Without an owner nothing is asked.
+class REN_UiDevice : public RTTI_Role<REN_UiDevice>
 {
-    // The UI renderer gives back everything it holds on the render device.
-    void (*releaseDeviceResources)() = nullptr;
-    // The UI renderer takes the back buffer's size.
-    void (*setScreenSize)(PIG_Point size) = nullptr;
+public:
+    virtual ~REN_UiDevice() = default;
+
+    virtual void UiDevice_ReleaseDeviceResources() {}
+    virtual void UiDevice_SetScreenSize(PIG_Point size) { (void)size; }
 };
-REN_UiHooks& REN_GetUiHooks();
 
 class REN_Renderer : public RTTI_Node
 {
@@ -102,6 +105,8 @@ public:
 
     virtual int32_t Renderer_Initialize();
     virtual void Renderer_PresentAndBeginFrame(int32_t hidden);
+    // A beat that draws nothing still shows the frame finished last, once; nothing else changes.
+    virtual void Renderer_PresentPendingFrame() {}
     // colour: red, green, blue, alpha bytes, or null for no colour clear.
     virtual void Renderer_BeginFrame(const uint8_t* colour, int32_t clearDepth);
     virtual void Renderer_FinishFrame();

@@ -6,6 +6,7 @@
 #include "render/dx11_device.h"
 #include "render/dx11_frame_buffer.h"
 #include "render/dx11_shadow_buffer.h"
+#include "render/scene/ren_frame_pacer.h"
 #include "render/scene/ren_render_pass.h"
 #include "render/scene/ren_scene.h"
 
@@ -15,7 +16,7 @@ namespace
 {
 void WinRendererLog(RTTI_Class* cls, int32_t level, const char* method, const char* text)
 {
-    if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, method, MOS_StringT<24, 1>(text));
+    cls->Class_LogIfEnabled(level, method, text);
 }
 
 int32_t WinRendererSuspended()
@@ -109,7 +110,7 @@ int32_t REN_Renderer_WinOS::Renderer_CreateWindowAndDevice()
 
 void REN_Renderer_WinOS::Renderer_ReleaseWindowAndDevice()
 {
-    if (REN_GetUiHooks().releaseDeviceResources) REN_GetUiHooks().releaseDeviceResources();
+    if (REN_UiDevice* ui = REN_UiDevice::Role_Get()) ui->UiDevice_ReleaseDeviceResources();
     m_DeviceHandler.Handler_DisconnectAll();
     delete DRE_Device::GetStaticDevice();
     m_PaintHandler.Handler_DisconnectAll();
@@ -145,7 +146,12 @@ int32_t REN_Renderer_WinOS::Renderer_CreateOrResizeDevice(int32_t create, int32_
     // samples per pixel cannot change: the back buffer is multisampled only when drawn into itself.
     const int32_t multisample = m_RenderQuality > 0 && !device->Device_GetFrameBuffer() ? 1 : 0;
     device->ResizeDevice(1, nativeWindow, m_ScreenSize.x, m_ScreenSize.y, multisample);
-    if (REN_GetUiHooks().setScreenSize) REN_GetUiHooks().setScreenSize(m_ScreenSize);
+    // The buffers are new and hold nothing: the first frame into them clears them, whether or not
+    // the frames clear their colour, and a frame drawn into the old ones is not presented from them.
+    m_FrameFlags |= FRAME_CLEAR_ONCE;
+    m_PresentPending = 0;
+    REN_FramePacer::GetInstance().Pacer_MarkChanged();
+    if (REN_UiDevice* ui = REN_UiDevice::Role_Get()) ui->UiDevice_SetScreenSize(m_ScreenSize);
     EVS_Connect(device->DeviceRestored, device, static_cast<REN_Renderer*>(this), m_DeviceHandler,
                 &REN_Renderer_WinOS::OnDeviceRestoredImplementation);
     return 1;
@@ -248,6 +254,15 @@ void REN_Renderer_WinOS::Renderer_PresentAndBeginFrame(int32_t hidden)
         if (device && m_FrameCount >= 3 && !(m_FrameFlags & FRAME_HIDDEN)) Renderer_PresentDevice();
     }
     Renderer_BeginNextFrame();
+}
+
+void REN_Renderer_WinOS::Renderer_PresentPendingFrame()
+{
+    if (!m_PresentPending || WinRendererSuspended()) return;
+    m_PresentPending = 0;
+    // The count a drawing beat would have reached: the same frames are held back.
+    if (DX11_Device::GetStaticDevice() && m_FrameCount + 1 >= 3 && !(m_FrameFlags & FRAME_HIDDEN))
+        Renderer_PresentDevice();
 }
 
 const uint8_t* REN_Renderer_WinOS::Renderer_ChooseClears(int32_t& clearDepth) const

@@ -26,6 +26,7 @@ public:
 
     int32_t Renderer_Initialize() override;
     void Renderer_PresentAndBeginFrame(int32_t hidden) override;
+    void Renderer_PresentPendingFrame() override;
     void Renderer_BeginFrame(const uint8_t* colour, int32_t clearDepth) override;
     void Renderer_FinishFrame() override;
     void Renderer_SetRenderQuality(RENDER_QUALITY quality) override;

@@ -15,7 +15,7 @@
 #include "scene/sgs_presence_view.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_label.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_switches.h"
 
 #include <cmath>
 #include <string>
@@ -138,8 +138,8 @@ void SGS_User::User_StartLabel(int32_t labelIndex)
         // A member of another class is no label: it goes again.
         AvatarDeleteNode(label);
         RTTI_Class* cls = GetStaticClass();
-        if (cls->Class_IsLogEnabled(RTTI_Class::LOG_INFO, GetClass()))
-            cls->Class_Log(RTTI_Class::LOG_INFO, "SGS_User::User_Start", MOS_StringTemp(u"could not create user label"));
+        cls->Class_LogIfEnabled(RTTI_Class::LOG_INFO, "SGS_User::User_Start",
+                                MOS_StringTemp(u"could not create user label"), GetClass());
         return;
     }
     start->Label_Start(flags, this, m_UserData.Get());
@@ -262,9 +262,8 @@ void SGS_User::User_Simulate(float time, float tick)
                 activate = true;
             else if (APP_MemoryS::MemoryS_GetMemoryPressure() == 0)
             {
-                const SGS_SceneServices& services = SGS_GetSceneServices();
                 activate = scene->Scene_GetLocalUser() ||
-                           (services.isSwitchOn && services.isSwitchOn(SGS_SceneServices::SWITCH_STEALTH_MODE));
+                           (SGS_SceneSwitches::SceneSwitches_On(SGS_SceneSwitches::SWITCH_STEALTH_MODE));
             }
         }
         if (activate) m_UserFlags = (m_UserFlags | UF_ACTIVATED) & ~uint32_t(UF_SLOTS_BUILT);

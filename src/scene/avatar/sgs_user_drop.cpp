@@ -36,10 +36,9 @@ bool DropIsOnline(const SGS_UserData* user)
 // A drop (not a touch) named something the user does not own: logged once per drop.
 void DropLogNotOwned(SGS_User* avatar, const char16_t* what, int32_t id)
 {
-    RTTI_Class* cls = SGS_User::GetStaticClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, avatar->GetClass()))
-        cls->Class_Log(RTTI_Class::LOG_WARN, "SGS_User::User_HandleDragLabel",
-                       MOS_StringTemp(DropText(what) += DropDecimal(id)));
+    SGS_User::GetStaticClass()->Class_Warn("SGS_User::User_HandleDragLabel",
+                                           MOS_StringTemp(DropText(what) += DropDecimal(id)),
+                                           avatar->GetClass());
 }
 
 // The shop template's checks for a bought gift: 1 accepted, 2 refused.

@@ -26,7 +26,7 @@
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_room_editing.h"
 #include "scene/sgs_scene.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_host.h"
 
 #include <cmath>
 #include <cstring>
@@ -252,8 +252,7 @@ int32_t SGS_Visual::Visual_Reset(int32_t kind, int32_t marked)
                 &SGS_Visual::OnMovementOnOffImplementation);
     EVS_Connect(m_Graph.ChainedToParent, &m_Graph, this, m_Handlers[H_CHAIN],
                 &SGS_Visual::OnChainedToParentImplementation);
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    if (SGS_Renderer* renderer = services.renderer ? services.renderer() : nullptr)
+    if (SGS_Renderer* renderer = SGS_SceneHost::SceneHost_Renderer())
         EVS_Connect(renderer->DisplayResolutionChanged, renderer, this, m_Handlers[H_RESOLUTION],
                     &SGS_Visual::OnResolutionChangedImplementation);
     if (scene) scene->Scene_SetRendered(this, 1);

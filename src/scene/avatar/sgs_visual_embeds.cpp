@@ -5,6 +5,7 @@
 #include "scene/avatar/sgs_visual.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/sgs_scene.h"
+#include "scene/sgs_scene_switches.h"
 #include "scene/sgs_scene_services.h"
 
 namespace
@@ -111,9 +112,7 @@ void SGS_Visual::Visual_StartEmbeds(int32_t defer)
     }
     if (EMB_Animation* animation = embeds->Embeds_FindAnimation())
     {
-        const SGS_SceneServices& services = SGS_GetSceneServices();
-        if (animation->Animation_Replay() == 2 && services.isSwitchOn &&
-            services.isSwitchOn(SGS_SceneServices::SWITCH_VIEWER))
+        if (animation->Animation_Replay() == 2 && SGS_SceneSwitches::SceneSwitches_On(SGS_SceneSwitches::SWITCH_VIEWER))
         {
             m_VisualFlags |= VF_ANIMATION_VALID;
             return;

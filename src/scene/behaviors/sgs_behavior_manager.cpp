@@ -176,9 +176,8 @@ SGS_Behavior* SGS_BehaviorManager::BehaviorManager_BehaviorCreate(const MOS_Stri
     if (node) factory->Factory_DeleteNode(&node, 0, 1);
     delete message;
     RTTI_Class* cls = GetStaticClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, GetClass()))
-        cls->Class_Log(RTTI_Class::LOG_ERROR, "SGS_BehaviorManager::BehaviorManager_BehaviorCreate",
-                       MOS_StringTemp(u"no behavior created"));
+    cls->Class_Error("SGS_BehaviorManager::BehaviorManager_BehaviorCreate",
+                     MOS_StringTemp(u"no behavior created"), GetClass());
     return nullptr;
 }
 
@@ -203,10 +202,9 @@ bool SGS_BehaviorManager::BehaviorManager_BehaviorRequest(Message& message, int3
     const int32_t applet = scene->Scene_GetAppletType();
     if (type == kManagerTypeLog)
     {
-        RTTI_Class* cls = GetStaticClass();
-        if (cls->Class_IsLogEnabled(RTTI_Class::LOG_INFO, GetClass()))
-            cls->Class_Log(RTTI_Class::LOG_INFO, "SGS_BehaviorManager::BehaviorManager_BehaviorRequest",
-                           MOS_StringTemp(message.Message_ToText()));
+        GetStaticClass()->Class_LogIfEnabled(RTTI_Class::LOG_INFO,
+                                             "SGS_BehaviorManager::BehaviorManager_BehaviorRequest",
+                                             MOS_StringTemp(message.Message_ToText()), GetClass());
     }
     else if (type == kManagerTypeLocal)
     {

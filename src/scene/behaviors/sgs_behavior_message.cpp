@@ -7,7 +7,7 @@
 #include "scene/sgs_presence_view.h"
 #include "scene/sgs_room_session.h"
 #include "scene/sgs_scene.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_applets.h"
 
 #include <algorithm>
 #include <limits>
@@ -313,9 +313,9 @@ MessageText SGS_Behavior::Message::Message_GetSceneKey(SGS_Scene* scene)
 {
     if (!scene) return Text();
     if (scene->Scene_GetAppletType() != kMessageAppletPresenceChat) return scene->Node_GetName();
-    const SGS_SceneServices& services = SGS_GetSceneServices();
+    SGS_SceneApplets* applets = SGS_SceneApplets::Role_Get();
     int32_t partner = 0;
-    if (!services.presenceChatPartner || !services.presenceChatPartner(scene, partner)) return Text();
+    if (!applets || !applets->SceneApplets_GetPresenceChatPartner(scene, partner)) return Text();
     int32_t own = -1;
     SGS_PresenceView* view = SGS_PresenceView::Role_Get();
     if (!view || !view->PresenceView_GetOwnUserId(own)) own = -1;

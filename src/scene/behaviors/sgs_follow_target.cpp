@@ -156,3 +156,21 @@ bool SGS_FollowTarget::FollowTarget_Prepare(SGS_Visual* follower, bool force)
     m_Flags |= FT_OFFSET_COMPUTED;
     return true;
 }
+
+void SGS_FollowTarget::FollowTarget_CopyFrom(const SGS_FollowTarget& other)
+{
+    m_Target = other.m_Target.Get();
+    m_Flags = other.m_Flags;
+    m_Mode = other.m_Mode;
+    m_Distance = other.m_Distance;
+    m_SideAngleRange = other.m_SideAngleRange;
+    m_SideAngleStep = other.m_SideAngleStep;
+    m_ReplanDelay = other.m_ReplanDelay;
+    m_ReplanPeriod = other.m_ReplanPeriod;
+    m_InPlaceRadius = other.m_InPlaceRadius;
+    m_InPlaceHeight = other.m_InPlaceHeight;
+    m_Timeout = other.m_Timeout;
+    m_Deadline = other.m_Deadline;
+    m_Offset = other.m_Offset;
+    m_SideAngle = other.m_SideAngle;
+}

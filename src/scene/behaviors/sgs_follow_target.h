@@ -59,6 +59,8 @@ struct SGS_FollowTarget
     void FollowTarget_PickSideAngle(bool force);
     // Whether the offset is the unset value.
     bool FollowTarget_IsOffsetUnset() const;
+    // Takes every field of the other record: its target, settings and computed data.
+    void FollowTarget_CopyFrom(const SGS_FollowTarget& other);
 
     RTTI_Reference<SGS_Visual> m_Target;
     uint32_t m_Flags = 0;

@@ -3,10 +3,11 @@
 #include "base/os_log.h"
 #include "data/jsn_json.h"
 #include "platform/os_time.h"
+#include "scene/avatar/sgs_visual_data.h"
 #include "scene/sgs_presence_view.h"
 #include "scene/sgs_room_session.h"
 #include "scene/sgs_scene.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_clock.h"
 
 #include <limits>
 
@@ -80,8 +81,8 @@ int32_t SGS_StationMeta::StationMeta_GetInt(const JSN_Section* section, const ch
 
 float SGS_StationDepartures::Departures_Now()
 {
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    return static_cast<float>(services.clock ? services.clock() : OS_GetApplicationSeconds());
+    double seconds = 0.0;
+    return static_cast<float>(SGS_SceneClock::SceneClock_Read(seconds) ? seconds : OS_GetApplicationSeconds());
 }
 
 void SGS_StationDepartures::Departures_Prune(float now)
@@ -135,4 +136,30 @@ int32_t SGS_StationUser::StationUser_GetPermissions(SGS_Scene* scene)
     SGS_RoomSession* room =
         scene ? SGS_RoomSession::RoomSession_Of(scene->Scene_GetRoomController()) : nullptr;
     return room ? room->RoomSession_GetPermissions() : 0;
+}
+
+int32_t SGS_StationCheck::StationCheck_Template(SGS_VisualItem* object, SGS_StationDepartures& departures,
+                                                const char16_t* name, const char16_t* oldName,
+                                                const char* where)
+{
+    departures.Departures_Prune(SGS_StationDepartures::Departures_Now());
+    if (!object) return NO_DATA;
+    SGS_StationMeta templateMeta;
+    switch (templateMeta.StationMeta_Read(object->VisualItem_GetEmbedMeta()))
+    {
+    case SGS_StationMeta::READ_EMPTY:
+        return NO_STATION;
+    case SGS_StationMeta::READ_UNREADABLE:
+        return NO_DATA;
+    default:
+        break;
+    }
+    if (!templateMeta.StationMeta_GetSection(name))
+    {
+        if (templateMeta.StationMeta_IsOldStyle(oldName)) templateMeta.StationMeta_WarnOldStyle(where);
+        return NO_STATION;
+    }
+    if (departures.Departures_Contains(object->VisualItem_GetId(), SGS_StationDepartures::Departures_Now()))
+        return DEPARTED;
+    return ALLOWED;
 }

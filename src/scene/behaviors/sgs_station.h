@@ -14,6 +14,7 @@ class JSN_Json;
 class JSN_Section;
 class SGS_Scene;
 class SGS_UserData;
+class SGS_VisualItem;
 
 class SGS_StationMeta
 {
@@ -92,4 +93,24 @@ struct SGS_StationUser
     static SGS_UserData* StationUser_GetOwn(SGS_Scene* scene);
     // The room permission bits of the scene's room session; 0 without.
     static int32_t StationUser_GetPermissions(SGS_Scene* scene);
+};
+
+// The check codes of the station seats and the checks every seat starts with.
+struct SGS_StationCheck
+{
+    enum : int32_t
+    {
+        NO_STATION = 0,
+        ALLOWED = 1,
+        LEVEL = 2,
+        LIMIT = 3,
+        DEPARTED = 4,
+        ACCESS = 5,
+        NO_DATA = 6,
+    };
+    // Prunes the departures, then checks the item, its template meta's section of the name (a
+    // root member oldName of the old style is warned about under where) and the own user's
+    // departure from it; ALLOWED when they pass.
+    static int32_t StationCheck_Template(SGS_VisualItem* object, SGS_StationDepartures& departures,
+                                         const char16_t* name, const char16_t* oldName, const char* where);
 };

@@ -89,25 +89,9 @@ bool SGS_UserDJ::UserDJ_IsDeparted(int32_t stationId)
 
 int32_t SGS_UserDJ::UserDJ_CheckSeat(SGS_VisualItem* object, SGS_Scene* scene, float time)
 {
-    UserDJ_GetDepartures().Departures_Prune(SGS_StationDepartures::Departures_Now());
-    if (!object) return CHECK_NO_DATA;
-    SGS_StationMeta templateMeta;
-    switch (templateMeta.StationMeta_Read(object->VisualItem_GetEmbedMeta()))
-    {
-    case SGS_StationMeta::READ_EMPTY:
-        return CHECK_NO_STATION;
-    case SGS_StationMeta::READ_UNREADABLE:
-        return CHECK_NO_DATA;
-    default:
-        break;
-    }
-    if (!templateMeta.StationMeta_GetSection(u"djSeat"))
-    {
-        if (templateMeta.StationMeta_IsOldStyle(u"djseat"))
-            templateMeta.StationMeta_WarnOldStyle("SGS_UserDJ::UserDJ_CheckSeat()");
-        return CHECK_NO_STATION;
-    }
-    if (UserDJ_IsDeparted(object->VisualItem_GetId())) return CHECK_DEPARTED;
+    const int32_t check = SGS_StationCheck::StationCheck_Template(
+        object, UserDJ_GetDepartures(), u"djSeat", u"djseat", "SGS_UserDJ::UserDJ_CheckSeat()");
+    if (check != CHECK_ALLOWED) return check;
 
     SGS_StationMeta meta;
     if (meta.StationMeta_Read(object->VisualItem_GetMeta()) != SGS_StationMeta::READ_OK) return CHECK_ALLOWED;

@@ -24,13 +24,13 @@ public:
     // Station check codes.
     enum CHECK : int32_t
     {
-        CHECK_NO_STATION = 0,
-        CHECK_ALLOWED = 1,
-        CHECK_LEVEL = 2,
-        CHECK_LIMIT = 3,
-        CHECK_DEPARTED = 4,
-        CHECK_ACCESS = 5,
-        CHECK_NO_DATA = 6,
+        CHECK_NO_STATION = SGS_StationCheck::NO_STATION,
+        CHECK_ALLOWED = SGS_StationCheck::ALLOWED,
+        CHECK_LEVEL = SGS_StationCheck::LEVEL,
+        CHECK_LIMIT = SGS_StationCheck::LIMIT,
+        CHECK_DEPARTED = SGS_StationCheck::DEPARTED,
+        CHECK_ACCESS = SGS_StationCheck::ACCESS,
+        CHECK_NO_DATA = SGS_StationCheck::NO_DATA,
     };
     // Entries of the animation tables; DJ_NONE: nothing new to play.
     enum : int32_t

@@ -189,21 +189,7 @@ void SGS_UserFollow::UserFollow_OnFollowEvent(FOLLOW_EVENT event)
 bool SGS_UserFollow::UserFollow_SetTarget(const FollowTarget& record, bool force)
 {
     if (!record.m_Target.Get()) return false;
-    FollowTarget& own = m_FollowTarget;
-    own.m_Target = record.m_Target.Get();
-    own.m_Flags = record.m_Flags;
-    own.m_Mode = record.m_Mode;
-    own.m_Distance = record.m_Distance;
-    own.m_SideAngleRange = record.m_SideAngleRange;
-    own.m_SideAngleStep = record.m_SideAngleStep;
-    own.m_ReplanDelay = record.m_ReplanDelay;
-    own.m_ReplanPeriod = record.m_ReplanPeriod;
-    own.m_InPlaceRadius = record.m_InPlaceRadius;
-    own.m_InPlaceHeight = record.m_InPlaceHeight;
-    own.m_Timeout = record.m_Timeout;
-    own.m_Deadline = record.m_Deadline;
-    own.m_Offset = record.m_Offset;
-    own.m_SideAngle = record.m_SideAngle;
+    m_FollowTarget.FollowTarget_CopyFrom(record);
     if (force) m_FollowTarget.FollowTarget_Prepare(Behavior_GetVisual(), true);
     m_LastEvent = FOLLOW_NONE;
     m_FollowFlags = 0;

@@ -9,7 +9,7 @@
 #include "scene/navigation/sgs_navigation_user.h"
 #include "scene/sgs_room_session.h"
 #include "scene/sgs_scene.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_applets.h"
 
 #include <memory>
 
@@ -37,9 +37,7 @@ bool PairAnimIsSame(const EMB_AnimationRequest* record, const EMB_AnimationReque
 
 void PairAnimWarn(const SGS_UserPairAnim* behavior, const char* method, const char16_t* text)
 {
-    RTTI_Class* cls = SGS_UserPairAnim::GetStaticClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, behavior->GetClass()))
-        cls->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(text));
+    SGS_UserPairAnim::GetStaticClass()->Class_Warn(method, MOS_StringTemp(text), behavior->GetClass());
 }
 } // namespace
 
@@ -85,10 +83,10 @@ bool SGS_UserPairAnim::UserPairAnim_Start(uint64_t chatMessageId, int32_t partne
                                                    0, 1.0f, -1.0f, Animation::kDefaultBlendTime, Text());
     m_FollowFlags |= FF_PARTNER_AGREED;
 
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    if (services.appletSceneGetsDeleted)
-        EVS_Connect(*services.appletSceneGetsDeleted, services.appletController, this, m_AppletHandler,
-                    &SGS_UserPairAnim::OnAppletDeletedImplementation);
+    RTTI_Node* sender = nullptr;
+    SGS_SceneApplets* applets = SGS_SceneApplets::Role_Get();
+    if (EVS_EventT<SGS_Scene*>* deleted = applets ? applets->SceneApplets_GetAppletSceneGetsDeleted(sender) : nullptr)
+        EVS_Connect(*deleted, sender, this, m_AppletHandler, &SGS_UserPairAnim::OnAppletDeletedImplementation);
     return true;
 }
 

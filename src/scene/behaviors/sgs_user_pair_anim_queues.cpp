@@ -7,7 +7,7 @@
 #include "scene/embeds/emb_animation.h"
 #include "scene/sgs_room_session.h"
 #include "scene/sgs_scene.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_clock.h"
 
 RTTI_DEFINE_CLASS(SGS_UserPairAnimQueues, "SGS_UserPairAnimQueues", RTTI_Node)
 
@@ -16,8 +16,8 @@ namespace
 // Application time in seconds.
 double QueuesNow()
 {
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    return services.clock ? services.clock() : OS_GetApplicationSeconds();
+    double seconds = 0.0;
+    return SGS_SceneClock::SceneClock_Read(seconds) ? seconds : OS_GetApplicationSeconds();
 }
 
 // Process-wide: every request gets the next number.

@@ -110,25 +110,9 @@ bool SGS_UserQuiz::UserQuiz_IsDeparted(int32_t stationId)
 
 int32_t SGS_UserQuiz::UserQuiz_CheckSeat(SGS_VisualItem* object, SGS_Scene*, float time)
 {
-    UserQuiz_GetDepartures().Departures_Prune(SGS_StationDepartures::Departures_Now());
-    if (!object) return CHECK_NO_DATA;
-    SGS_StationMeta templateMeta;
-    switch (templateMeta.StationMeta_Read(object->VisualItem_GetEmbedMeta()))
-    {
-    case SGS_StationMeta::READ_EMPTY:
-        return CHECK_NO_STATION;
-    case SGS_StationMeta::READ_UNREADABLE:
-        return CHECK_NO_DATA;
-    default:
-        break;
-    }
-    if (!templateMeta.StationMeta_GetSection(u"quizSeat"))
-    {
-        if (templateMeta.StationMeta_IsOldStyle(u"quizSeat"))
-            templateMeta.StationMeta_WarnOldStyle("SGS_UserQuiz::UserQuiz_CheckSeat()");
-        return CHECK_NO_STATION;
-    }
-    if (UserQuiz_IsDeparted(object->VisualItem_GetId())) return CHECK_DEPARTED;
+    const int32_t check = SGS_StationCheck::StationCheck_Template(
+        object, UserQuiz_GetDepartures(), u"quizSeat", u"quizSeat", "SGS_UserQuiz::UserQuiz_CheckSeat()");
+    if (check != CHECK_ALLOWED) return check;
     SGS_StationMeta meta;
     if (meta.StationMeta_Read(object->VisualItem_GetMeta()) != SGS_StationMeta::READ_OK) return CHECK_ALLOWED;
     if (!meta.StationMeta_GetSection(u"quizSeat")) return CHECK_NO_DATA;

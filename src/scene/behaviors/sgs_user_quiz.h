@@ -23,11 +23,11 @@ public:
     // Station check codes (2 and 5 are never given).
     enum CHECK : int32_t
     {
-        CHECK_NO_STATION = 0,
-        CHECK_ALLOWED = 1,
-        CHECK_LIMIT = 3,
-        CHECK_DEPARTED = 4,
-        CHECK_NO_DATA = 6,
+        CHECK_NO_STATION = SGS_StationCheck::NO_STATION,
+        CHECK_ALLOWED = SGS_StationCheck::ALLOWED,
+        CHECK_LIMIT = SGS_StationCheck::LIMIT,
+        CHECK_DEPARTED = SGS_StationCheck::DEPARTED,
+        CHECK_NO_DATA = SGS_StationCheck::NO_DATA,
     };
     // Quiz phases.
     enum : int32_t

@@ -13,6 +13,7 @@
 #include "scene/avatar/sgs_visual.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/sgs_scene.h"
+#include "render/scene/ren_frame_pacer.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -396,7 +397,10 @@ int32_t EMB_Animation::Embed_Handle()
     const bool hidden = scene && (scene->Scene_GetFlags() & SGS_Scene::FLAG_NOT_VISIBLE) &&
                         scene->Scene_GetAppletType() != kEmbAnimationPosedHidden;
     if (!(m_AnimationFlags & FLAG_FROZEN) && !hidden)
+    {
         skeleton->Tree_Update(m_Blender);
+        REN_FramePacer::GetInstance().Pacer_MarkPoseAdvanced();
+    }
     else
         // The sources and the blend go on, so that records and events do; the bones stay.
         m_Blender->DataSource_Update(skeleton->m_Skeleton.Get());

@@ -18,7 +18,7 @@
 #include "scene/sgs_camera.h"
 #include "scene/sgs_grid.h"
 #include "scene/sgs_scene.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_applets.h"
 
 RTTI_DEFINE_CLASS(EMB_BackGround, "EMB_BackGround", EMB_Embed)
 
@@ -80,8 +80,8 @@ DRE_Texture* EmbShownTexture(SGS_Visual* visual)
 
 SGS_SceneBackgroundApplet* EMB_GetBackgroundApplet()
 {
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    return services.backgroundApplet ? services.backgroundApplet() : nullptr;
+    SGS_SceneApplets* applets = SGS_SceneApplets::Role_Get();
+    return applets ? applets->SceneApplets_GetBackgroundApplet() : nullptr;
 }
 
 EMB_BackGround::EMB_BackGround()

@@ -12,7 +12,7 @@
 #include "scene/embeds/emb_embeds.h"
 #include "scene/sgs_room_session.h"
 #include "scene/sgs_scene.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_switches.h"
 
 #include <cmath>
 #include <cstdio>
@@ -422,17 +422,14 @@ int32_t EMB_Choreo::Embed_Start()
     const JSN_Section* section =
         c ? JSN_Node::Node_AsSection(static_cast<const JSN_Node*>(c->Connector_GetChild())) : nullptr;
     if (!section) return 0;
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    const bool debug = services.isSwitchOn && services.isSwitchOn(SGS_SceneServices::SWITCH_DEBUG_CHOREO);
+    const bool debug = SGS_SceneSwitches::SceneSwitches_On(SGS_SceneSwitches::SWITCH_DEBUG_CHOREO);
     m_ChoreoFlags = debug ? (m_ChoreoFlags | FLAG_DEBUG) : (m_ChoreoFlags & ~uint32_t(FLAG_DEBUG));
-    m_DebugId = debug && services.switchText
-                    ? ChoreoReadId(services.switchText(SGS_SceneServices::SWITCH_DEBUG_CHOREO), -1)
-                    : -1;
+    m_DebugId = debug ? ChoreoReadId(SGS_SceneSwitches::SceneSwitches_Text(SGS_SceneSwitches::SWITCH_DEBUG_CHOREO), -1)
+                      : -1;
     Choreo_ReadTracks(*section);
     if (m_Tracks.empty()) return 0;
     ChoreoText seek = ChoreoString(*section, u"seek", u"");
-    if (seek.StringMemory_IsEmpty() && services.switchText)
-        seek = services.switchText(SGS_SceneServices::SWITCH_SEEK_CHOREO);
+    if (seek.StringMemory_IsEmpty()) seek = SGS_SceneSwitches::SceneSwitches_Text(SGS_SceneSwitches::SWITCH_SEEK_CHOREO);
     if (!seek.StringMemory_IsEmpty())
     {
         m_ChoreoFlags |= FLAG_OWN_TIMELINE;

@@ -10,7 +10,7 @@
 #include "scene/embeds/emb_animation.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/sgs_scene.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_switches.h"
 
 #include <string>
 
@@ -103,13 +103,11 @@ void EMB_EditorVisual::OnMemberSelectedImplementation(
         record.Arg<0>() != SGS_Member::ST_ENTERED || record.Arg<1>() != SGS_ScenePick::BT_LEFT)
         return;
     scene->Scene_ClearInputFocus(kEditorFocusChannel);
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    if (!services.isSwitchOn || !services.isSwitchOn(SGS_SceneServices::SWITCH_CONTENT_CREATION))
+    if (!SGS_SceneSwitches::SceneSwitches_On(SGS_SceneSwitches::SWITCH_CONTENT_CREATION))
     {
         RTTI_Class* cls = GetClass();
-        if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, cls))
-            cls->Class_Log(RTTI_Class::LOG_WARN, "EMB_EditorVisual::OnMemberSelectedImplementation",
-                           MOS_StringTemp(u"Content creation not allowed!"));
+        cls->Class_Warn("EMB_EditorVisual::OnMemberSelectedImplementation",
+                        MOS_StringTemp(u"Content creation not allowed!"));
         return;
     }
     if (EditorVisual_IsDialogOpen()) return;

@@ -40,9 +40,7 @@ int32_t EMB_Embed::Embed_HasEmbeds() const
 {
     if (m_Embeds.Get()) return 1;
     RTTI_Class* cls = EMB_Embed::GetStaticClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, GetClass()))
-        cls->Class_Log(RTTI_Class::LOG_WARN, "EMB_Embed::Embed_HasEmbeds",
-                       MOS_StringTemp(u"EmbedEmbeds is not set"));
+    cls->Class_Warn("EMB_Embed::Embed_HasEmbeds", MOS_StringTemp(u"EmbedEmbeds is not set"), GetClass());
     return 0;
 }
 

@@ -17,9 +17,7 @@ constexpr float kHaloFade = 0.2f;
 
 void HaloLog(const char* where, const MOS_StringTemp& text)
 {
-    RTTI_Class* cls = EMB_Halo::GetStaticClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, cls))
-        cls->Class_Log(RTTI_Class::LOG_ERROR, where, text);
+    EMB_Halo::GetStaticClass()->Class_Error(where, text);
 }
 
 bool HaloOwnerHidden(const SGS_Visual* v)

@@ -17,9 +17,7 @@ namespace
 {
 void MaterialLog(const char* where, const MOS_StringTemp& text)
 {
-    RTTI_Class* cls = EMB_Material::GetStaticClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, cls))
-        cls->Class_Log(RTTI_Class::LOG_ERROR, where, text);
+    EMB_Material::GetStaticClass()->Class_Error(where, text);
 }
 
 } // namespace

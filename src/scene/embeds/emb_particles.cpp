@@ -27,8 +27,7 @@ bool ParticlesOwnerHidden(const SGS_Visual* v)
 
 void ParticlesWarn(const char* where, const MOS_StringTemp& text)
 {
-    RTTI_Class* cls = EMB_Particles::GetStaticClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, cls)) cls->Class_Log(RTTI_Class::LOG_WARN, where, text);
+    EMB_Particles::GetStaticClass()->Class_Warn(where, text);
 }
 
 int32_t ParticlesCurrentType(const EMB_Animation* animation)

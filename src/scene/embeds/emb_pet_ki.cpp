@@ -106,25 +106,6 @@ void PetSetWalkAnimations(SGS_UserWalk* walk, const EMB_PetKI::Request& record, 
     walk->UserWalk_SetWalkParameters(record.m_Name, record.m_Speed, walkSpeed, arrival);
 }
 
-// The follow record with its target and computed data.
-void PetCopyRecord(SGS_FollowTarget& to, const SGS_FollowTarget& from)
-{
-    to.m_Target = from.m_Target.Get();
-    to.m_Flags = from.m_Flags;
-    to.m_Mode = from.m_Mode;
-    to.m_Distance = from.m_Distance;
-    to.m_SideAngleRange = from.m_SideAngleRange;
-    to.m_SideAngleStep = from.m_SideAngleStep;
-    to.m_ReplanDelay = from.m_ReplanDelay;
-    to.m_ReplanPeriod = from.m_ReplanPeriod;
-    to.m_InPlaceRadius = from.m_InPlaceRadius;
-    to.m_InPlaceHeight = from.m_InPlaceHeight;
-    to.m_Timeout = from.m_Timeout;
-    to.m_Deadline = from.m_Deadline;
-    to.m_Offset = from.m_Offset;
-    to.m_SideAngle = from.m_SideAngle;
-}
-
 // The body's path and facing modes off.
 void PetStopBody(SGS_Visual* visual)
 {
@@ -622,7 +603,7 @@ void EMB_PetKI::Follow::OnFollowEventImplementation(
     {
         SGS_UserFollow* follow = m_Behavior.Get();
         m_FollowHandler.Handler_DisconnectAll();
-        if (follow) PetCopyRecord(m_Target.m_Record, follow->UserFollow_GetFollowTarget());
+        if (follow) m_Target.m_Record.FollowTarget_CopyFrom(follow->UserFollow_GetFollowTarget());
         Command_PlayNext(SELECT_CURRENT, 0, 0.0f);
         m_FollowFlags |= FF_POLLING;
         break;

@@ -13,6 +13,7 @@
 #include "scene/sgs_presence_view.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
+#include "scene/sgs_scene_host.h"
 #include "scene/sgs_scene_services.h"
 
 #include <algorithm>
@@ -119,8 +120,7 @@ int32_t EMB_UserTextureSubmitter::UserTextureSubmitter_Start(SGS_VisualItem* ite
     if (scene)
         EVS_Connect(scene->SceneScreenShotEvent, scene, this, m_ScreenShotHandler,
                     &EMB_UserTextureSubmitter::OnSceneScreenShotEventImplementation);
-    const auto& controller = SGS_GetSceneServices().sceneController;
-    if (SGS_SceneController* scenes = controller ? controller() : nullptr)
+    if (SGS_SceneController* scenes = SGS_SceneHost::SceneHost_SceneController())
         scenes->SceneController_ScreenShotRequest(scene, m_ScreenShotFile, kScreenShotFlags, PIG_Point{0, 0},
                                                   PIG_Point{0, 0}, Text());
     return 1;

@@ -15,6 +15,7 @@
 #include "scene/embeds/emb_embeds.h"
 #include "scene/sgs_member.h"
 #include "scene/sgs_scene.h"
+#include "scene/sgs_scene_host.h"
 #include "scene/sgs_scene_services.h"
 #include "scene/sgs_web_pages.h"
 #include "window/vis_viewport.h"
@@ -98,8 +99,7 @@ VideoText VideoNumberMessage(const char16_t* name, int64_t value)
 
 float VideoVolumeEntry(int32_t row)
 {
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    DAB_Node* options = services.options ? services.options() : nullptr;
+    DAB_Node* options = SGS_SceneHost::SceneHost_Options();
     const DAB_F32* volume = options ? options->FindNode<DAB_F32>(u"volume") : nullptr;
     return volume ? volume->F32_GetValue(row) : 0.0f;
 }

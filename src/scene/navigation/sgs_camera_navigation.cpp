@@ -14,6 +14,7 @@
 #include "scene/sgs_gesture.h"
 #include "scene/sgs_room_editing.h"
 #include "scene/sgs_scene.h"
+#include "scene/sgs_scene_switches.h"
 #include "scene/sgs_scene_services.h"
 #include "scene/sgs_tutorial_reports.h"
 #include "window/aio_input.h"
@@ -47,8 +48,7 @@ bool NavigationHasTouch()
 
 bool NavigationSwitch(int32_t which)
 {
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    return services.isSwitchOn && services.isSwitchOn(which);
+    return SGS_SceneSwitches::SceneSwitches_On(which);
 }
 } // namespace
 
@@ -633,7 +633,7 @@ void SGS_CameraNavigation::Member_Simulate(float time, float)
     if (!camera) return;
     RTTI_Reference<SGS_CameraNavigation> alive(this);
     if ((m_NavigationFlags & NF_AUTO_ROTATING) && m_AutoRotationSteps != 0 &&
-        NavigationSwitch(SGS_SceneServices::SWITCH_AUTOROTATE))
+        NavigationSwitch(SGS_SceneSwitches::SWITCH_AUTOROTATE))
         CameraNavigation_Step(AXIS_YAW,
                               m_AutoRotationSteps < 0 ? SGS_NavChannel::OP_ADD : SGS_NavChannel::OP_SUBTRACT,
                               float(std::abs(m_AutoRotationSteps)) * 0.0005f, 0, -kNone, kNone);
@@ -771,7 +771,7 @@ void SGS_CameraNavigation::OnUserInputKeyboardImplementation(
         CameraNavigation_Rotate(turn, 0);
         if (!alive) return;
     }
-    if (!NavigationSwitch(SGS_SceneServices::SWITCH_AUTOROTATE)) return;
+    if (!NavigationSwitch(SGS_SceneSwitches::SWITCH_AUTOROTATE)) return;
     if (key == KEY_LEFT || key == KEY_RIGHT)
     {
         m_NavigationFlags |= NF_AUTO_ROTATING;

@@ -16,6 +16,7 @@
 #include "scene/sgs_room_session.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_events.h"
+#include "scene/sgs_scene_host.h"
 #include "scene/sgs_scene_services.h"
 #include "window/aio_input.h"
 
@@ -52,8 +53,7 @@ int32_t NavEditItemIdOf(SGS_Visual* visual)
 
 DAB_S32* NavEditOption(const char16_t* name)
 {
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    DAB_Node* options = services.options ? services.options() : nullptr;
+    DAB_Node* options = SGS_SceneHost::SceneHost_Options();
     DAB_Node* child = options ? options->Node_GetChild(MOS_StringTemp(name), 0) : nullptr;
     return RTTI_IsKindOf(child, DAB_S32::GetStaticClass()) ? static_cast<DAB_S32*>(child) : nullptr;
 }

@@ -12,7 +12,7 @@
 #include "scene/sgs_room_session.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_host.h"
 
 #include <cmath>
 
@@ -48,8 +48,7 @@ void SGS_NavigationEdit::NavigationEdit_SetPutVisuals(SGS_Visual* preview, SGS_V
 
 int32_t SGS_NavigationEdit::NavigationEdit_GetDragItemHitPosition(MAT_Vector3& out)
 {
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    SGS_SceneController* controller = services.sceneController ? services.sceneController() : nullptr;
+    SGS_SceneController* controller = SGS_SceneHost::SceneHost_SceneController();
     SGS_Scene* scene = controller ? controller->SceneController_GetPointerScene() : nullptr;
     if (!scene)
     {

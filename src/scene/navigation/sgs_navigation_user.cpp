@@ -16,7 +16,7 @@
 #include "scene/sgs_room_session.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_events.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_switches.h"
 #include "scene/sgs_tutorial_reports.h"
 #include "window/aio_input.h"
 
@@ -193,9 +193,7 @@ void SGS_NavigationUser::OnSceneStepImplementation(const EVS_RecordT<>&)
     RTTI_Reference<SGS_NavigationUser> alive(this);
     m_PairAnimQueues.PairAnimQueues_Update(m_User.Get());
     if (!alive.Get()) return;
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    if (!(m_Flags & FLAG_RANDOM_WALK) && services.isSwitchOn &&
-        services.isSwitchOn(SGS_SceneServices::SWITCH_RANDOM_WALK))
+    if (!(m_Flags & FLAG_RANDOM_WALK) && SGS_SceneSwitches::SceneSwitches_On(SGS_SceneSwitches::SWITCH_RANDOM_WALK))
         m_Flags |= FLAG_RANDOM_WALK;
     if (m_Flags & FLAG_RANDOM_WALK) NavigationUser_RandomWalkStep();
 }

@@ -679,10 +679,9 @@ void AUI_ChatSceneObserver::ResolveOverlaps(float gap)
         if (pass >= limit)
         {
             RTTI_Class* record = GetStaticClass();
-            if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
-                record->Class_Log(RTTI_Class::LOG_WARN,
-                                  "AUI_ChatSceneObserver::ChatSceneObserver_ResolveOverlaps",
-                                  MOS_StringTemp(u"overlaps left after the last pass"));
+            record->Class_LogIfEnabled(RTTI_Class::LOG_WARN,
+                                       "AUI_ChatSceneObserver::ChatSceneObserver_ResolveOverlaps",
+                                       MOS_StringTemp(u"overlaps left after the last pass"));
             return;
         }
         bool moved = false;

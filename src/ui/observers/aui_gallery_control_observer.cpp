@@ -97,9 +97,7 @@ USI_Node* AUI_GalleryControlObserver::Root()
 
 void AUI_GalleryControlObserver::Warn(const char* method)
 {
-    RTTI_Class* record = GetStaticClass();
-    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
-        record->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(u"unhandled case"));
+    GetStaticClass()->Class_Warn(method, MOS_StringTemp(u"unhandled case"));
 }
 
 int32_t AUI_GalleryControlObserver::IndexOfName(const MOS_StringTemp& name, int32_t limit)

@@ -331,34 +331,9 @@ void SGI_InterfaceController::RoomPanels_ShowHideDjBrowserButton(int32_t show)
 
 void SGI_InterfaceController::InterfaceController_PublishToChatLayer(int32_t publish)
 {
-    SGC_ChatServices& chats = SGC_GetChatServices();
     m_PublishedToChats = publish ? 1 : 0;
-    if (!publish)
-    {
-        chats.pairAnimationAccepted = nullptr;
-        chats.pairAnimationRejected = nullptr;
-        chats.pairAnimationCanceled = nullptr;
-        chats.pairAnimationStatusChanged = nullptr;
-        chats.fireEvent = nullptr;
-        chats.fireIntegerEvent = nullptr;
-        chats.pairAnimationRequest = nullptr;
-        chats.roomLocked = nullptr;
-        chats.roomFull = nullptr;
-        chats.officialRoomFull = nullptr;
-        chats.userBanned = nullptr;
-        return;
-    }
-    chats.fireEvent = [this](const MOS_StringTemp& name) { FireEvent(name); };
-    chats.fireIntegerEvent = [this](const MOS_StringTemp& name, int32_t value) { FireIntegerEvent(name, value); };
-    chats.pairAnimationAccepted = [this](const Text& payload) { PairAnimationAccepted.Event_Fire(payload); };
-    chats.pairAnimationRejected = [this](const Text& payload) { PairAnimationRejected.Event_Fire(payload); };
-    chats.pairAnimationCanceled = [this](const Text& payload) { PairAnimationCanceled.Event_Fire(payload); };
-    chats.pairAnimationStatusChanged = [this](uint64_t messageId) { PairAnimationStatusChanged.Event_Fire(messageId); };
-    chats.pairAnimationRequest = [this](uint64_t messageId, int64_t senderId, const Text& senderName,
-                                        int64_t receiverId, int64_t roomId)
-    { PairAnimationRequest.Event_Fire(messageId, senderId, senderName, receiverId, roomId); };
-    chats.roomLocked = [this](const Text& name) { RoomLocked.Event_Fire(name); };
-    chats.roomFull = [this](const Text& name) { RoomFull.Event_Fire(name); };
-    chats.officialRoomFull = [this](const Text& name) { OfficialRoomFull.Event_Fire(name); };
-    chats.userBanned = [this](const Text& name) { UserBanned.Event_Fire(name); };
+    if (publish)
+        SGC_ChatEvents::Role_Install(this);
+    else
+        SGC_ChatEvents::Role_Remove(this);
 }

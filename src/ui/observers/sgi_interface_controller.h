@@ -6,6 +6,7 @@
 
 #include "asset/sga_asset_services.h"
 #include "base/mos_file_name.h"
+#include "chat/sgc_chat_events.h"
 #include "data/dab_node.h"
 #include "picture/pig_bitmap.h"
 #include "scene/sgs_room_panels.h"
@@ -131,7 +132,8 @@ class USI_Node;
 class SGI_InterfaceController : public DAB_Node,
                                 public SGA_InterfaceEvents,
                                 public SGS_RoomPanels,
-                                public SGS_SceneEvents
+                                public SGS_SceneEvents,
+                                public SGC_ChatEvents
 {
     RTTI_DECLARE_CLASS(SGI_InterfaceController)
 
@@ -354,6 +356,29 @@ public:
     void RoomPanels_ShowDjBrowser() override;
     void RoomPanels_HideDjBrowser() override;
     void RoomPanels_ShowHideDjBrowserButton(int32_t show) override;
+
+    // ---- the chat layer's reports ----
+    void ChatEvents_PairAnimationAccepted(const Text& payload) override { PairAnimationAccepted.Event_Fire(payload); }
+    void ChatEvents_PairAnimationRejected(const Text& payload) override { PairAnimationRejected.Event_Fire(payload); }
+    void ChatEvents_PairAnimationCanceled(const Text& payload) override { PairAnimationCanceled.Event_Fire(payload); }
+    void ChatEvents_PairAnimationStatusChanged(uint64_t messageId) override
+    {
+        PairAnimationStatusChanged.Event_Fire(messageId);
+    }
+    void ChatEvents_PairAnimationRequest(uint64_t messageId, int64_t senderId, const Text& senderName,
+                                         int64_t receiverId, int64_t roomId) override
+    {
+        PairAnimationRequest.Event_Fire(messageId, senderId, senderName, receiverId, roomId);
+    }
+    void ChatEvents_RoomLocked(const Text& roomName) override { RoomLocked.Event_Fire(roomName); }
+    void ChatEvents_RoomFull(const Text& roomName) override { RoomFull.Event_Fire(roomName); }
+    void ChatEvents_OfficialRoomFull(const Text& roomName) override { OfficialRoomFull.Event_Fire(roomName); }
+    void ChatEvents_UserBanned(const Text& roomName) override { UserBanned.Event_Fire(roomName); }
+    void ChatEvents_FireEvent(const MOS_StringTemp& name) override { FireEvent(name); }
+    void ChatEvents_FireIntegerEvent(const MOS_StringTemp& name, int32_t value) override
+    {
+        FireIntegerEvent(name, value);
+    }
     // Hands the chat layer its GUI events by name, the pair-animation events and the room events
     // (publish 1), or takes them back (0).
     void InterfaceController_PublishToChatLayer(int32_t publish);

@@ -24,7 +24,7 @@ using GalleryText = SGS_GalleryBase::Text;
 
 void GalleryLog(RTTI_Class* record, int32_t level, const char* method, const MOS_StringTemp& text)
 {
-    if (record->Class_IsLogEnabled(level, record)) record->Class_Log(level, method, text);
+    record->Class_LogIfEnabled(level, method, text);
 }
 
 GalleryText GalleryNumber(int64_t value)

@@ -137,9 +137,7 @@ SGS_MessageBox* SGS_ItemInfo::ItemInfo_GetSecondConfirmationBox() const
 
 void SGS_ItemInfo::ItemInfo_Log(const char* method, const char16_t* text) const
 {
-    RTTI_Class* record = GetStaticClass();
-    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
-        record->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(text));
+    GetStaticClass()->Class_Warn(method, MOS_StringTemp(text));
 }
 
 // ---- layout nodes ----

@@ -133,6 +133,8 @@ public:
 
     // ---- room ----
     virtual int32_t MainMenuApplet_IsRoomReady() const { return 0; }
+    // 1 while the room takes lines: synchronised, its connection up and logged in.
+    virtual int32_t MainMenuApplet_TakesRoomLines() { return 0; }
     virtual int32_t MainMenuApplet_GetControlPermission() { return 0; }
     virtual int32_t MainMenuApplet_GetRoomId() const { return -1; }
     virtual int32_t MainMenuApplet_HasOneShotCamera() const { return 0; }

@@ -82,8 +82,7 @@ bool MiniForOtherAvatar(int32_t avatarTemplateId)
 
 void MiniLog(int32_t level, const char* method, const MOS_StringTemp& text)
 {
-    RTTI_Class* record = SGS_MiniGallery::GetStaticClass();
-    if (record->Class_IsLogEnabled(level, record)) record->Class_Log(level, method, text);
+    SGS_MiniGallery::GetStaticClass()->Class_LogIfEnabled(level, method, text);
 }
 
 // The entries of the sticky list that still exist (found by lookup), then the others in their

@@ -36,8 +36,7 @@ constexpr int32_t kDragKindRoom = 2;
 
 void InputLog(int32_t level, const char* method, const MOS_StringTemp& text)
 {
-    RTTI_Class* record = SGS_MiniGallery::GetStaticClass();
-    if (record->Class_IsLogEnabled(level, record)) record->Class_Log(level, method, text);
+    SGS_MiniGallery::GetStaticClass()->Class_LogIfEnabled(level, method, text);
 }
 
 bool InputBeginsWith(const InputText& text, const char16_t* prefix)

@@ -19,8 +19,7 @@ constexpr int32_t kStickyRowLimit = 64;
 
 void StickyLog(int32_t level, const char* method, const MOS_StringTemp& text)
 {
-    RTTI_Class* record = SGS_MiniGallery::GetStaticClass();
-    if (record->Class_IsLogEnabled(level, record)) record->Class_Log(level, method, text);
+    SGS_MiniGallery::GetStaticClass()->Class_LogIfEnabled(level, method, text);
 }
 
 SGS_MiniGallery::Text StickyRowText(int32_t value, int32_t id)

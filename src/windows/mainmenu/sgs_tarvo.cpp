@@ -128,9 +128,7 @@ int32_t& SGS_Tarvo::GetStaticLastRoomId()
 
 void SGS_Tarvo::Tarvo_Warn(const char* method, const char* text)
 {
-    RTTI_Class* record = GetStaticClass();
-    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
-        record->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(TarvoText(text)));
+    GetStaticClass()->Class_Warn(method, MOS_StringTemp(TarvoText(text)));
 }
 
 float SGS_Tarvo::Tarvo_Now() const

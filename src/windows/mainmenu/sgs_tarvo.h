@@ -448,6 +448,8 @@ protected:
     void Tarvo_RoomCommand(SGS_MenuCommand command, const Text& argument);
     void Tarvo_ChatCommand(SGS_MenuCommand command, const Text& argument);
     void Tarvo_PlaySound(const char16_t* name);
+    // A room line that no room takes: "NotAllowed" and the menu's notice; the text stays.
+    void Tarvo_RefuseRoomLine();
     void Tarvo_ShowStrip(int32_t type, int32_t toggle);
     void Tarvo_CloseWindows();
     void Tarvo_ConnectApplet(SGS_MainMenuApplet* view);

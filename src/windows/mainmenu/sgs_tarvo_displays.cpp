@@ -250,10 +250,13 @@ void SGS_Tarvo::Tarvo_RequestRestart()
 {
     SGS_Scene* scene = Member_GetScene();
     if (!scene) return;
+    // The first box stands at the scene's centre; a box asked for again stays where the old one was.
     PIG_Point position{0, 0};
+    int32_t relativeToScene = 1;
     if (SGS_MessageBox* old = m_RestartMessageBox.Get())
     {
         old->Menu_GetScreenPosition(position, 0, 1);
+        relativeToScene = 0;
         m_Handlers[H_RESTART_ANSWERED].Handler_DisconnectAll();
         m_RestartMessageBox.Reference_Assign(nullptr);
         DAB_Node* node = old;
@@ -264,7 +267,7 @@ void SGS_Tarvo::Tarvo_RequestRestart()
         scene->CreateMember<SGS_MessageBox>(MOS_StringTemp(u"restartrequest"), nullptr, 1));
     SGS_MessageBox* box = m_RestartMessageBox.Get();
     if (!box) return;
-    box->MessageBox_Start(position, 0, 24, nullptr);
+    box->MessageBox_Start(position, relativeToScene, 24, nullptr);
     EVS_Connect(box->Selected, box, this, m_Handlers[H_RESTART_ANSWERED],
                 &SGS_Tarvo::OnRestartAnsweredImplementation);
 }

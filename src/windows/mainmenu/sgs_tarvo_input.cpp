@@ -7,6 +7,7 @@
 #include "asset/sga_asset_services.h"
 #include "base/mos_locale.h"
 #include "base/os_log.h"
+#include "data/dab_value.h"
 #include "net/net_url.h"
 #include "platform/os_global_events.h"
 #include "platform/os_input_message.h"
@@ -19,7 +20,7 @@
 #include "presence/sgp_presence_services.h"
 #include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/sgs_scene.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_host.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "ui/usi_file.h"
@@ -234,6 +235,16 @@ void SGS_Tarvo::Tarvo_ChatCommand(SGS_MenuCommand command, const Text& argument)
 void SGS_Tarvo::Tarvo_PlaySound(const char16_t* name)
 {
     if (OS_GlobalEvents* events = OS_GlobalEvents::GetInstance()) events->RequestSound.Event_Fire(Text(name));
+}
+
+void SGS_Tarvo::Tarvo_RefuseRoomLine()
+{
+    Tarvo_PlaySound(u"NotAllowed");
+    const auto* notice = FindNode<DAB_String>(MOS_StringTemp(u"roomlinenotsent"));
+    SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
+    if (!notice || !presence) return;
+    presence->Presence_AddLocalNotification(Text(u"generic-info"), Text(notice->String_GetValue(0)), Text(),
+                                            0, 0);
 }
 
 void SGS_Tarvo::Tarvo_CloseWindows()
@@ -537,7 +548,7 @@ int32_t SGS_Tarvo::Tarvo_RunStrip(USI_Node_Button* button, const MOS_StringTemp&
     }
     if (InIs(action, u"Minimize"))
     {
-        if (const auto& minimize = SGS_GetSceneServices().setMinimized) minimize(0);
+        SGS_SceneHost::SceneHost_RequestMinimized(0);
         return 0;
     }
     if (InIs(MOS_StringTemp(button->m_Name), u"MiniGalleryCloseButton"))
@@ -832,7 +843,18 @@ int32_t SGS_Tarvo::Tarvo_RunChatInput(const MOS_StringTemp& name, USI_Node* sour
             }
             return 0;
         }
-        if (text.StringMemory_IsEmpty() || !room) return 1;
+        if (text.StringMemory_IsEmpty()) return 1;
+        // A room that is gone, or not back yet, takes no line: it stays in the field, with a notice.
+        if (!room)
+        {
+            Tarvo_RefuseRoomLine();
+            return 1;
+        }
+        if (!view->MainMenuApplet_TakesRoomLines())
+        {
+            Tarvo_RefuseRoomLine();
+            return 0;
+        }
         if (now > m_LastRoomSendTime + 1.0f)
         {
             Tarvo_RoomCommand(
@@ -865,6 +887,11 @@ int32_t SGS_Tarvo::Tarvo_RunChatInput(const MOS_StringTemp& name, USI_Node* sour
             if (blank) return 1;
         }
         if (text.StringMemory_IsEmpty()) return 1;
+        if (!view->MainMenuApplet_TakesRoomLines())
+        {
+            Tarvo_RefuseRoomLine();
+            return 0;
+        }
         float& last = shout ? m_LastRoomSendTime : m_LastDiscussionTime;
         if (now > last + (shout ? 1.0f : 10.0f))
         {

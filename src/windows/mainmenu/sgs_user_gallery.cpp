@@ -11,7 +11,7 @@
 #include "presence/sgp_presence_controller.h"
 #include "scene/avatar/sgs_visual_data.h"
 #include "scene/sgs_scene.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_switches.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "windows/mainmenu/sgs_outfit_filter.h"
@@ -55,8 +55,7 @@ int32_t UserCurrentTemplate()
 
 bool UserDoNotTell()
 {
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    return services.isSwitchOn && services.isSwitchOn(SGS_SceneServices::SWITCH_DO_NOT_TELL);
+    return SGS_SceneSwitches::SceneSwitches_On(SGS_SceneSwitches::SWITCH_DO_NOT_TELL);
 }
 
 UserText UserNumber(int64_t value)
@@ -123,8 +122,7 @@ SGS_UserGallery::~SGS_UserGallery()
 
 void SGS_UserGallery::UserGallery_Log(int32_t level, const char* method, const char16_t* text) const
 {
-    RTTI_Class* record = GetStaticClass();
-    if (record->Class_IsLogEnabled(level, record)) record->Class_Log(level, method, MOS_StringTemp(text));
+    GetStaticClass()->Class_LogIfEnabled(level, method, MOS_StringTemp(text));
 }
 
 SGS_UserGallery::Text SGS_UserGallery::UserGallery_GetText(const char16_t* name, int32_t row) const

@@ -90,11 +90,7 @@ bool PokeBuild(SGS_BuddyMenu_Base* menu, PokeBuilder builder)
 {
     const PokeBuilderRecord& record = kPokeBuilders[builder];
     RTTI_Class* cls = menu->GetClass();
-    const auto warn = [&](const char* text)
-    {
-        if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, cls))
-            cls->Class_Log(RTTI_Class::LOG_WARN, record.method, MOS_StringTemp(MOS_StringT<24, 1>(text)));
-    };
+    const auto warn = [&](const char* text) { cls->Class_Warn(record.method, text); };
     SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
     SGD_Shop* shop = presence ? presence->Presence_GetPokeShop() : nullptr;
     if (!shop)

@@ -21,9 +21,7 @@ SGS_DragLabel::~SGS_DragLabel()
 
 void SGS_DragLabel::Warn(const char* method, const char16_t* text) const
 {
-    RTTI_Class* cls = GetClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, cls))
-        cls->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(text));
+    GetClass()->Class_Warn(method, MOS_StringTemp(text));
 }
 
 void SGS_DragLabel::DragLabel_Start()

@@ -2,7 +2,7 @@
 
 #include "data/dab_value.h"
 #include "scene/navigation/sgs_navigation_edit.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_host.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "windows/mainmenu/sgs_tarvo.h"
 
@@ -21,8 +21,7 @@ constexpr int32_t kSourceMainMenu = 5;
 
 void EditControlsSetOption(const char16_t* name, int32_t on)
 {
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    DAB_Node* options = services.options ? services.options() : nullptr;
+    DAB_Node* options = SGS_SceneHost::SceneHost_Options();
     DAB_Node* child = options ? options->Node_GetChild(MOS_StringTemp(name), 0) : nullptr;
     if (!RTTI_IsKindOf(child, DAB_S32::GetStaticClass())) return;
     auto* option = static_cast<DAB_S32*>(child);
@@ -41,9 +40,9 @@ SGS_NavigationEditControls::SGS_NavigationEditControls(SGS_NavigationEdit* editL
     if (!menu)
     {
         RTTI_Class* cls = GetClass();
-        if (cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, cls))
-            cls->Class_Log(RTTI_Class::LOG_ERROR, "SGS_NavigationEditControls::SGS_NavigationEditControls",
-                           MOS_StringTemp(u"tarvo menu not existing"));
+        cls->Class_LogIfEnabled(RTTI_Class::LOG_ERROR,
+                                "SGS_NavigationEditControls::SGS_NavigationEditControls",
+                                MOS_StringTemp(u"tarvo menu not existing"));
         return;
     }
     EVS_Connect(menu->SceneEditButtonClicked, menu, this, m_MenuHandler,

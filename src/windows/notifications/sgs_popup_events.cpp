@@ -40,9 +40,7 @@ using PE = SGS_PopupEvents;
 
 void PopupWarn(const char* method, const char16_t* message)
 {
-    RTTI_Class* record = SGS_PopupEvents::GetStaticClass();
-    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
-        record->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(message));
+    SGS_PopupEvents::GetStaticClass()->Class_Warn(method, MOS_StringTemp(message));
 }
 
 PopupText PopupDecimal(int64_t value)

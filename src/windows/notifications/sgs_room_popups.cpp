@@ -24,8 +24,7 @@ constexpr float kRoomPopupNoNodeDelay = 15.0f;
 
 void RoomPopupsLog(RTTI_Class* cls, const char* method, const char16_t* text)
 {
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, cls))
-        cls->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(text));
+    cls->Class_Warn(method, MOS_StringTemp(text));
 }
 
 void RoomPopupsDeleteNode(DAB_Node* node)

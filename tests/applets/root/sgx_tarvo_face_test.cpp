@@ -8,11 +8,11 @@
 #include "presence/sgd_options.h"
 #include "presence/sgd_user.h"
 #include "presence/sgp_presence_controller.h"
-#include "scene/sgs_scene_services.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "windows/editors/face/sgs_face_editor.h"
 #include "windows/editors/snapshot/sgs_snap_shot.h"
 #include "windows/sgs_message_box.h"
+#include "support/scene_host_stand_ins.h"
 
 #include <functional>
 #include <string>
@@ -145,9 +145,8 @@ TEST_F(RootFaceEditor, ANewUserIsNotAskedAtTheFirstCloseOnlyAtLaterOnes)
     SGD_Options* options = Make<SGD_Options>(u"data.template.options", u"options");
     ASSERT_NE(options, nullptr);
     options->Options_SetNewUser(1);
-    SGS_SceneServices& services = SGS_GetSceneServices();
-    const std::function<DAB_Node*()> before = services.options;
-    services.options = [options] { return options; };
+    const std::function<DAB_Node*()> before = TST_GetSceneHost().options;
+    TST_GetSceneHost().options = [options] { return options; };
     m_Presence->Presence_GetUser()->m_ImageURL = SGX_Tarvo::Text(u"");
     // The first close of a new user's editor asks nothing; every later one asks.
     for (const bool asked : {false, true, true})
@@ -165,5 +164,5 @@ TEST_F(RootFaceEditor, ANewUserIsNotAskedAtTheFirstCloseOnlyAtLaterOnes)
         EXPECT_EQ(ImageBox() != nullptr, asked);
         EXPECT_EQ(SGX_Tarvo::GetAvatarImageCheckPending(), 0);
     }
-    services.options = before;
+    TST_GetSceneHost().options = before;
 }

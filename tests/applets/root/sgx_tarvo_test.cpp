@@ -17,6 +17,7 @@
 #include "presence/sgd_options.h"
 #include "presence/sgp_presence_controller.h"
 #include "support/blank_browser.h"
+#include "support/scene_host_stand_ins.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "web/net_web_browser_cef.h"
@@ -347,7 +348,7 @@ TEST_F(RootSession, PlainBrowserWindowsShowOnlyOwnPages)
 TEST_F(RootSession, SettingsAndLookUpsFindOnlyWhatIsThere)
 {
     // "buddyonlinenotifications" is written only where the options hold it.
-    auto* options = SGS_GetSceneServices().options ? SGS_GetSceneServices().options() : nullptr;
+    auto* options = TST_GetSceneHost().options ? TST_GetSceneHost().options() : nullptr;
     if (RTTI_IsKindOf(options, SGD_Options::GetStaticClass()))
     {
         auto* typed = static_cast<SGD_Options*>(options);

@@ -33,7 +33,7 @@
 #include "render/scene/ren_scene.h"
 #include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/sgs_scene.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_applets.h"
 #include "support/narrow.h"
 #include "support/presence_test_server.h"
 #include "web/sgs_web_login.h"
@@ -156,9 +156,9 @@ TEST_F(ServiceAppletCapability, ServiceAppletsServeTheMainViewInTheRunningClient
     auto* background = m_Applets->AppletController_GetTyped<SGX_BackGround>(u"0");
     ASSERT_NE(background, nullptr);
     ASSERT_NE(background->Applet_GetScene(), nullptr);
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    ASSERT_TRUE(services.backgroundApplet);
-    EXPECT_EQ(services.backgroundApplet(), static_cast<SGS_SceneBackgroundApplet*>(background));
+    SGS_SceneApplets* applets = SGS_SceneApplets::Role_Get();
+    ASSERT_NE(applets, nullptr);
+    EXPECT_EQ(applets->SceneApplets_GetBackgroundApplet(), static_cast<SGS_SceneBackgroundApplet*>(background));
 
     // The tray applet puts its connecting icon into the window's tray.
     SGX_SystemTray* tray = root->m_SystemTrayApplet.Get();

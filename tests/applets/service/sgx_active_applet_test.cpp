@@ -17,6 +17,7 @@
 #include "scene/sgs_renderer.h"
 #include "window/vis_viewport.h"
 #include "windows/sgs_balloon_menu.h"
+#include "support/scene_host_stand_ins.h"
 
 #include <array>
 #include <cfloat>
@@ -97,7 +98,7 @@ protected:
         // The renderer glue gives the scenes their viewports and render scenes.
         m_Glue = Root()->FindNode<SGS_Renderer>(u"scene.renderer");
         ASSERT_NE(m_Glue, nullptr);
-        SGS_GetSceneServices().renderer = [this] { return m_Glue; };
+        TST_GetSceneHost().renderer = [this] { return m_Glue; };
         m_Active = m_Root->Tarvo_GetActiveApplet();
         EVS_Connect(m_Active->AppletChanged, m_Active, &m_Probe, m_Probe.m_Handler,
                     &AaChangeProbe::OnChanged);

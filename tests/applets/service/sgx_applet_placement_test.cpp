@@ -10,11 +10,11 @@
 #include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene.h"
-#include "scene/sgs_scene_services.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "window/vis_viewport.h"
 #include "windows/mainmenu/sgs_tarvo.h"
 #include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
+#include "support/scene_host_stand_ins.h"
 
 #include <string>
 #include <vector>
@@ -42,7 +42,7 @@ protected:
         // The renderer glue gives the scenes their viewports, whose focus the placement reads.
         m_Glue = Root()->FindNode<SGS_Renderer>(u"scene.renderer");
         ASSERT_NE(m_Glue, nullptr);
-        SGS_GetSceneServices().renderer = [this] { return m_Glue; };
+        TST_GetSceneHost().renderer = [this] { return m_Glue; };
         SGS_Scene* scene = m_Root->Applet_GetScene();
         ASSERT_NE(scene, nullptr);
         ASSERT_NE(scene->Scene_GetViewport(), nullptr);
@@ -234,7 +234,7 @@ TEST_F(PlacementWorld, ChatNavigationSharesTheGlobalChannelOnlyWhenItIsAText)
     DAB_Node options;
     auto* shared = new DAB_String();
     shared->Node_SetName(u"globalcameranavigation");
-    SGS_GetSceneServices().options = [&options] { return &options; };
+    TST_GetSceneHost().options = [&options] { return &options; };
 
     m_Placement.AppletPlacement_SetApplet(chat); // no such child yet
     EXPECT_EQ(navigation->CameraNavigation_GetChannel(), own);
@@ -245,7 +245,7 @@ TEST_F(PlacementWorld, ChatNavigationSharesTheGlobalChannelOnlyWhenItIsAText)
     EXPECT_EQ(navigation->CameraNavigation_GetChannel(), shared);
     m_Placement.AppletPlacement_Release(chat);
     EXPECT_EQ(navigation->CameraNavigation_GetChannel(), own);
-    SGS_GetSceneServices().options = nullptr;
+    TST_GetSceneHost().options = nullptr;
     options.Node_ChildDetach(shared);
     delete shared;
 }

@@ -15,6 +15,7 @@
 #include "ui/observers/sgi_ui_services.h"
 #include "window/vis_viewport.h"
 #include "windows/sgs_back_ground.h"
+#include "support/scene_host_stand_ins.h"
 
 #include <random>
 
@@ -55,8 +56,8 @@ protected:
         // The renderer glue gives the scenes their viewports, whose layers order them.
         m_Glue = Root()->FindNode<SGS_Renderer>(u"scene.renderer");
         ASSERT_NE(m_Glue, nullptr);
-        SGS_GetSceneServices().renderer = [this] { return m_Glue; };
-        SGS_GetSceneServices().backgroundApplet = []() -> SGS_SceneBackgroundApplet*
+        TST_GetSceneHost().renderer = [this] { return m_Glue; };
+        TST_GetSceneApplets().backgroundApplet = []() -> SGS_SceneBackgroundApplet*
         { return SGX_BackGround::BackGround_GetInstance(); };
         SGI_GetUiServices().backgroundSetArActive = [](int32_t active)
         {

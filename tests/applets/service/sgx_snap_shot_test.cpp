@@ -14,6 +14,7 @@
 #include "scene/sgs_renderer.h"
 #include "window/vis_viewport.h"
 #include "windows/editors/snapshot/sgs_snap_shot.h"
+#include "support/scene_host_stand_ins.h"
 
 namespace
 {
@@ -46,7 +47,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(PresenceChatWorld::SetUp());
         m_Glue = Root()->FindNode<SGS_Renderer>(u"scene.renderer");
         ASSERT_NE(m_Glue, nullptr);
-        SGS_GetSceneServices().renderer = [this] { return m_Glue; };
+        TST_GetSceneHost().renderer = [this] { return m_Glue; };
     }
     void TearDown() override
     {

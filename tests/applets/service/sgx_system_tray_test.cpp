@@ -18,6 +18,7 @@
 #include "window/vis_app_window_winos.h"
 #include "window/vis_tray_icon.h"
 #include "window/vis_viewport.h"
+#include "support/scene_host_stand_ins.h"
 
 #include <thread>
 
@@ -70,10 +71,10 @@ protected:
         m_Window = new VIS_AppWindow_WinOS();
         ASSERT_NE(m_Window->AppWindow_GetTrayIcon(), nullptr);
         SGS_SceneServices& scenes = SGS_GetSceneServices();
-        scenes.options = [this] { return m_Options; };
+        TST_GetSceneHost().options = [this] { return m_Options; };
         scenes.applicationController = &m_WindowEvents;
         scenes.applicationMinimized = &m_WindowEvents.Minimized;
-        scenes.setMinimized = [this](int32_t state) { m_Restores.push_back(state); };
+        TST_GetSceneHost().setMinimized = [this](int32_t state) { m_Restores.push_back(state); };
         SGX_AppletServices& applets = SGX_GetAppletServices();
         applets.windowState = [this] { return m_WindowState; };
         applets.applicationSender = &m_WindowEvents;

@@ -13,6 +13,7 @@
 #include "picture/pig_picture_png.h"
 #include "port/kernel/kernel_files.h"
 #include "support/log_capture.h"
+#include "support/scene_host_stand_ins.h"
 #include "support/test_paths.h"
 #include "presence/sgd_object.h"
 #include "presence/sgd_visual.h"
@@ -51,7 +52,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(PresenceChatWorld::SetUp());
         m_Glue = Root()->FindNode<SGS_Renderer>(u"scene.renderer");
         ASSERT_NE(m_Glue, nullptr);
-        SGS_GetSceneServices().renderer = [this] { return m_Glue; };
+        TST_GetSceneHost().renderer = [this] { return m_Glue; };
         m_Folder = fs::temp_directory_path() / ("tarvo-viewer-" + std::to_string(::getpid()));
         fs::remove_all(m_Folder);
         fs::create_directories(m_Folder);

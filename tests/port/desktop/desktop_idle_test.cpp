@@ -5,12 +5,19 @@
 
 #include "port/desktop/desktop_idle.h"
 #include "port/desktop/desktop_messages.h"
+#include "port/desktop/desktop_window.h"
 #include "world/x_screen.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace
@@ -55,6 +62,98 @@ TEST(DesktopIdle, InputToAnotherWindowCounts)
 
     // A display that does not answer gives no idle time: the window's own input counts then.
     EXPECT_FALSE(port::desktop::DesktopIdleMilliseconds(":9876"));
+}
+
+std::intptr_t IdleWindowProc(port::desktop::WindowHandle, std::uint32_t, std::uintptr_t, std::intptr_t)
+{
+    return 0;
+}
+
+// The program's window half: disabled in the test program's own run, it runs only in the process
+// that the test below starts. It shows a window and pumps its events until its input ends.
+TEST(DesktopIdleWindow, DISABLED_PumpsItsWindowUntilItsInputEnds)
+{
+    ASSERT_NE(std::getenv("TARVO_IDLE_WINDOW"), nullptr) << "the window of DesktopIdle.*, run by it";
+    const port::desktop::WindowHandle window =
+        port::desktop::CreateAppWindow(u"Idle", 0, 0, 160, 100, IdleWindowProc, true);
+    ASSERT_NE(window, 0u);
+    port::desktop::ShowAppWindow(window, port::desktop::kShowNormal);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int turn = 0; std::chrono::steady_clock::now() < end; ++turn)
+    {
+        port::desktop::Message m;
+        while (port::desktop::PeekMessage(m)) port::desktop::DispatchMessage(m);
+        if (turn == 20)
+        {
+            std::printf("pumped\n");
+            std::fflush(stdout);
+        }
+        pollfd p{0, POLLIN, 0};
+        char byte = 0;
+        if (::poll(&p, 1, 10) > 0 && ::read(0, &byte, 1) <= 0) break;
+    }
+    port::desktop::DestroyAppWindow(window);
+}
+
+// A program's window that pumps its events leaves the desktop's idle time running: the screen
+// saver is not held off, so input to no program still counts as absence.
+TEST(DesktopIdle, TheProgramsOwnWindowDoesNotResetTheDesktopsIdleTime)
+{
+    XScreen screen;
+    ASSERT_TRUE(screen.Start(320, 200)) << "Xvfb cannot start (scripts/setup --test installs it)";
+    std::uint32_t idle = 0;
+    ASSERT_TRUE(IdleUntil(
+        screen.Name(), [](std::uint32_t ms) { return ms >= 400; }, idle));
+    const std::uint32_t before = idle;
+    const auto beforeTime = std::chrono::steady_clock::now();
+
+    int input[2], output[2];
+    ASSERT_EQ(::pipe(input), 0);
+    ASSERT_EQ(::pipe(output), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+    posix_spawn_file_actions_addclose(&actions, input[1]);
+    posix_spawn_file_actions_addclose(&actions, output[0]);
+    test_bus::ScopedVariable display("DISPLAY", screen.Name());
+    test_bus::ScopedVariable driver("SDL_VIDEODRIVER", "x11");
+    test_bus::ScopedVariable side("TARVO_IDLE_WINDOW", "1");
+    test_bus::ScopedVariable leaks("ASAN_OPTIONS", "detect_leaks=0");
+    char* argv[] = {const_cast<char*>("idle-window"),
+                    const_cast<char*>("--gtest_filter=DesktopIdleWindow.DISABLED_PumpsItsWindowUntilItsInputEnds"),
+                    const_cast<char*>("--gtest_also_run_disabled_tests"), const_cast<char*>("--gtest_brief=1"),
+                    nullptr};
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(input[0]);
+    ::close(output[1]);
+    ASSERT_EQ(spawned, 0);
+
+    // The window's events pumped a while, the idle time still counts from before the window came.
+    std::string seen;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (seen.find("pumped\n") == std::string::npos && std::chrono::steady_clock::now() < end)
+    {
+        pollfd p{output[0], POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        char chunk[256];
+        const ssize_t n = ::read(output[0], chunk, sizeof chunk);
+        if (n <= 0) break;
+        seen.append(chunk, std::size_t(n));
+    }
+    EXPECT_NE(seen.find("pumped\n"), std::string::npos) << seen;
+    const std::optional<std::uint32_t> after = port::desktop::DesktopIdleMilliseconds(screen.Name());
+    ASSERT_TRUE(after.has_value());
+    // No input came since: the idle time grew by the time that passed (within 100 ms).
+    const auto passed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - beforeTime);
+    EXPECT_GE(std::int64_t(*after) + 100, std::int64_t(before) + passed.count()) << before << " then " << *after;
+    ::close(input[1]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(output[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
 }
 
 // The session bus's answers as the desktops give them: KDE's screen saver answers

@@ -69,7 +69,9 @@ TEST(DesktopServices, OpenTargetAllowList)
         {base + u"\\out\\sub\\later.png", OpenKind::Missing},
         {base + u"\\out\\..\\other\\secret.txt", OpenKind::Refused},
         {base + u"\\out\\link.txt", OpenKind::Refused}, // a link leading out
-        {base + u"\\out", OpenKind::Refused},           // the folder itself
+        {base + u"\\out", OpenKind::File},              // the folder itself, in the file manager
+        {base + u"\\out\\", OpenKind::File},
+        {base + u"\\missing-folder\\", OpenKind::Refused},
         {base + u"\\other\\secret.txt", OpenKind::Refused},
         {u"\\etc\\passwd", OpenKind::Refused},
         {base + u"\\out\\page.html", OpenKind::File},

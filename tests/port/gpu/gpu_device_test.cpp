@@ -1240,3 +1240,25 @@ TEST_F(Gpu, ReadsBackBlockCompressedLevelsAsStored)
         }
     }
 }
+
+TEST_F(Gpu, TheLastDevicesRasteriserIsKnownAndMesasSoftwareOnesAreTold)
+{
+    // The fixture has made its device; its rasteriser is the one named.
+    const std::string name = LastRendererName();
+    ASSERT_FALSE(name.empty());
+    std::string adapter;
+    AdapterDesc desc;
+    ASSERT_EQ(device->GetAdapterDesc(&desc), Result::Ok);
+    for (char16_t c : desc.description) adapter.push_back(char(c));
+    EXPECT_EQ(name, adapter);
+    const struct
+    {
+        const char* renderer;
+        bool software;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true}, {"softpipe", true}, {"LLVMPIPE", true},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49)", false}, {"Mesa Intel(R) UHD Graphics 620", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsSoftwareRasteriser(c.renderer), c.software) << c.renderer;
+}

@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <utility>
+#include <vector>
 
 using namespace port::kernel;
 
@@ -136,4 +140,48 @@ TEST(KernelSystem, TheSoftwareRasteriserGetsHalfTheProcessorsUnlessTheUserChose)
         ::setenv("LP_NUM_THREADS", saved.c_str(), 1);
     else
         ::unsetenv("LP_NUM_THREADS");
+}
+
+// A power-supply folder as the kernel lays it out: one folder per supply with its type and state.
+TEST(KernelSystem, BatteryPowerIsADischargingBatteryWithNoMainsOnline)
+{
+    struct Supply
+    {
+        const char* name;
+        const char* type;
+        const char* file;
+        const char* value;
+    };
+    const struct
+    {
+        std::vector<Supply> supplies;
+        bool battery;
+    } cases[] = {
+        {{{"BAT0", "Battery", "status", "Discharging\n"}}, true},
+        {{{"BAT0", "Battery", "status", "Discharging\n"}, {"AC", "Mains", "online", "1\n"}}, false},
+        {{{"BAT0", "Battery", "status", "Discharging\n"}, {"AC", "Mains", "online", "0\n"}}, true},
+        {{{"BAT0", "Battery", "status", "Charging\n"}}, false},
+        {{{"BAT0", "Battery", "status", "Full\n"}, {"AC", "Mains", "online", "1\n"}}, false},
+        {{{"hidpp_battery_0", "Battery", "status", "Discharging"}, {"AC", "Mains", "online", "1"}}, false},
+        {{}, false},
+    };
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("tarvo_power_" + std::to_string(::getpid()));
+    int index = 0;
+    for (const auto& c : cases)
+    {
+        const std::filesystem::path folder = root / std::to_string(index++);
+        std::filesystem::create_directories(folder);
+        for (const Supply& s : c.supplies)
+        {
+            std::filesystem::create_directories(folder / s.name);
+            std::ofstream(folder / s.name / "type") << s.type << "\n";
+            std::ofstream(folder / s.name / s.file) << s.value;
+        }
+        SCOPED_TRACE(folder.string());
+        EXPECT_EQ(port::kernel::OnBatteryPower(folder.string()), c.battery);
+    }
+    EXPECT_FALSE(port::kernel::OnBatteryPower((root / "missing").string()));
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
 }

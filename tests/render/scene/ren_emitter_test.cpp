@@ -7,6 +7,7 @@
 #include "render/dre_resource_manager.h"
 #include "render/dre_texture.h"
 #include "render/mesh/kin_tree.h"
+#include "render/scene/ren_frame_pacer.h"
 #include "render/scene/ren_renderer.h"
 #include "render/scene/ren_scene.h"
 #include "support/log_capture.h"
@@ -726,4 +727,25 @@ TEST(EmitterScene, TheSkeletonSourceTakesOnlyItsOwnKinds)
     e.Emitter_SetSkeletonSource(&tree, nullptr);
     EXPECT_EQ(e.m_Skeleton.Get(), &tree);
     EXPECT_EQ(e.m_SkeletonModification.Get(), nullptr);
+}
+
+TEST(EmitterSimulation, AStepThatMovesOrSpawnsParticlesMarksTheFrameChanged)
+{
+    REN_FramePacer& pacer = REN_FramePacer::GetInstance();
+    pacer.Pacer_Reset();
+    pacer.Pacer_SetEnabled(1);
+    ASSERT_EQ(pacer.Pacer_TakeFrame(0.0f), 1);
+    EmitterRig rig(R"({"slt":"s","pps":1,"lt":[1.5,1.5],"vel":[0,0],"cone":0})");
+    rig.Step(0.0f);
+    EXPECT_EQ(pacer.Pacer_GetPending(), 0u) << "the first step only starts the clock";
+    rig.Step(1.1f); // slot 1 spawns
+    EXPECT_EQ(pacer.Pacer_GetPending(), uint32_t(REN_FramePacer::PENDING_CHANGE));
+    pacer.Pacer_TakeFrame(1.1f);
+    rig.Step(1.5f); // it lives on
+    EXPECT_EQ(pacer.Pacer_GetPending(), uint32_t(REN_FramePacer::PENDING_CHANGE));
+    pacer.Pacer_TakeFrame(1.5f);
+    rig.m_Emitter.Emitter_ClearParticles();
+    rig.Step(1.6f); // none alive, none due
+    EXPECT_EQ(pacer.Pacer_GetPending(), 0u);
+    pacer.Pacer_Reset();
 }

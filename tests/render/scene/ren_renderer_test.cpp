@@ -218,6 +218,8 @@ TEST_F(RendererTest, FrameCycleOverSuccessiveBeats)
         EXPECT_EQ(m_Renderer->Flags() & REN_Renderer::FRAME_HIDDEN, 0u);
     }
 
+    // The screen takes its size first: buffers made anew have no frame to present.
+    Beat(0);
     // The device is found lost at the next present; the frame begun after it is never shown.
     Device()->GetDeviceD3D()->InjectLoss(port::gpu::Result::DeviceRemoved);
     port::gpu::InjectCreateDeviceFailure(port::gpu::Result::Fail);
@@ -274,6 +276,52 @@ TEST_F(RendererTest, ClearChoiceOfTheFrameFlags)
         EXPECT_EQ(begun.depth, c.depth);
         EXPECT_EQ(m_Renderer->Flags(), c.flags & ~0x8u);
         m_Renderer->Renderer_FinishFrame();
+    }
+}
+
+// The backdrop turns the colour clear off and draws over the last frame. Buffers made anew hold
+// nothing (black): the first frame into them is cleared with the clear colour, and the frame drawn
+// into the old ones before is not presented from them.
+TEST_F(RendererTest, NewBuffersAreClearedOnceBeforeTheirFirstFrameShows)
+{
+    Make();
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"a frame buffer made", [&] { m_Renderer->Renderer_SetRenderQuality(REN_Renderer::RQ_MEDIUM); }},
+        {"the frame buffer dropped", [&] { m_Renderer->Renderer_SetRenderQuality(REN_Renderer::RQ_LOW); }},
+        {"the screen resized", [&]
+         {
+             SetScreen(400, 300);
+             m_Renderer->Renderer_UpdateScreenSize();
+         }},
+    };
+    for (const auto& c : changes)
+    {
+        SCOPED_TRACE(c.what);
+        m_Renderer->Flags() = REN_Renderer::FRAME_CLEAR_DEPTH;
+        for (int i = 0; i < 4; ++i) Beat(0);
+        const int presents = m_Renderer->m_Presents;
+        c.change();
+        // A beat that draws nothing presents nothing from the new buffers.
+        m_Renderer->Renderer_PresentPendingFrame();
+        EXPECT_EQ(m_Renderer->m_Presents, presents);
+        const size_t begun = m_Renderer->m_Begins.size();
+        Beat(0);
+        Beat(0);
+        ASSERT_EQ(m_Renderer->m_Begins.size(), begun + 2);
+        const RenBegin& first = m_Renderer->m_Begins[begun];
+        EXPECT_TRUE(first.colour);
+        EXPECT_EQ((std::vector<int>{first.rgba[0], first.rgba[1], first.rgba[2]}), (std::vector<int>{206, 234, 255}));
+        EXPECT_FALSE(m_Renderer->m_Begins[begun + 1].colour);
+        // What the next present shows is the clear colour, not the new buffers' black.
+        PIG_Bitmap32 screen;
+        ASSERT_EQ(Device()->Device_ReadRectangle({0, 0}, {0, 0}, &screen), 1);
+        ASSERT_GT(screen.Bitmap_GetWidth(), 0);
+        const PIG_Color::BGRA_U8 p = screen.Bitmap_At(screen.Bitmap_GetWidth() / 2, screen.Bitmap_GetHeight() / 2);
+        EXPECT_EQ((std::vector<int>{p.r, p.g, p.b}), (std::vector<int>{206, 234, 255}));
     }
 }
 

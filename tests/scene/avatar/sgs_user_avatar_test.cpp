@@ -9,7 +9,9 @@
 #include "scene/avatar/sgs_user.h"
 #include "scene/embeds/emb_animation.h"
 #include "support/presence_view_stand_in.h"
+#include "support/scene_host_stand_ins.h"
 #include "windows/sgs_label.h"
+#include "scene/sgs_scene_switches.h"
 
 namespace
 {
@@ -315,8 +317,8 @@ TEST_F(UserAvatar, ActivationWaitsForWhatTheRoomAsks)
         ASSERT_NE(room, nullptr);
         SetOwnId(row.own ? 10 : (row.ownPresent ? 11 : 12));
         APP_MemoryS::MemoryS_SetMemoryPressureAnswer(row.pressure);
-        SGS_GetSceneServices().isSwitchOn = [&row](int32_t which) -> int32_t
-        { return which == SGS_SceneServices::SWITCH_STEALTH_MODE && row.stealth ? 1 : 0; };
+        TST_GetSceneSwitches().isSwitchOn = [&row](int32_t which) -> int32_t
+        { return which == SGS_SceneSwitches::SWITCH_STEALTH_MODE && row.stealth ? 1 : 0; };
         if (row.ownPresent)
         {
             ASSERT_NE(StartUser(u"me", 11, 0, -1, room), nullptr);

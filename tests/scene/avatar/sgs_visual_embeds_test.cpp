@@ -5,6 +5,8 @@
 
 #include "platform/os_time.h"
 #include "scene/embeds/emb_embeds.h"
+#include "scene/sgs_scene_switches.h"
+#include "support/scene_host_stand_ins.h"
 
 namespace
 {
@@ -77,7 +79,7 @@ protected:
     }
     void TearDown() override
     {
-        SGS_GetSceneServices().isSwitchOn = nullptr;
+        TST_GetSceneSwitches().isSwitchOn = nullptr;
         OS_SetServerTime(std::numeric_limits<int64_t>::max());
         VisualWorld::TearDown();
     }
@@ -387,8 +389,8 @@ TEST_F(VisualEmbeds, NothingToReplayPassesTheCheckOnlyForTheViewer)
     for (int viewer : {0, 1})
     {
         SCOPED_TRACE(viewer);
-        SGS_GetSceneServices().isSwitchOn = [viewer](int32_t which)
-        { return which == SGS_SceneServices::SWITCH_VIEWER ? viewer : 0; };
+        TST_GetSceneSwitches().isSwitchOn = [viewer](int32_t which)
+        { return which == SGS_SceneSwitches::SWITCH_VIEWER ? viewer : 0; };
         SGS_Visual* v = Item(viewer ? u"viewer" : u"client", u"walker", 8);
         EMB_Animation* animation = v->Visual_GetAnimationEmbed();
         ASSERT_NE(animation, nullptr);

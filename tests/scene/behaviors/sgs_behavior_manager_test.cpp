@@ -16,10 +16,10 @@
 #include "scene/behaviors/sgs_user_walk.h"
 #include "scene/scene_world.h"
 #include "scene/sgs_scene_controller.h"
-#include "scene/sgs_scene_services.h"
 #include "support/narrow.h"
 #include "support/presence_view_stand_in.h"
 #include "support/room_session.h"
+#include "support/scene_host_stand_ins.h"
 
 #include <gtest/gtest.h>
 
@@ -170,13 +170,12 @@ protected:
         MgrConf().trace = &m_Trace;
         TST_MgrSpy::Made() = 0;
 
-        SGS_SceneServices& services = SGS_GetSceneServices();
         TST_GetPresenceView().ownUserId = [](int32_t& id) -> int32_t
         {
             id = 17;
             return 1;
         };
-        services.presenceChatPartner = [](SGS_Scene*, int32_t& id) -> int32_t
+        TST_GetSceneApplets().presenceChatPartner = [](SGS_Scene*, int32_t& id) -> int32_t
         {
             id = 5;
             return 1;

@@ -8,9 +8,9 @@
 #include "scene/avatar/sgs_visual.h"
 #include "scene/behaviors/sgs_behavior_manager.h"
 #include "scene/scene_world.h"
-#include "scene/sgs_scene_services.h"
 #include "support/narrow.h"
 #include "support/presence_view_stand_in.h"
+#include "support/scene_host_stand_ins.h"
 
 #include <gtest/gtest.h>
 
@@ -371,13 +371,12 @@ TEST_F(SgsBehaviorBuild, SceneKeys)
     int32_t own = 17;
     int32_t partner = 5;
     bool hasChat = true;
-    SGS_SceneServices& services = SGS_GetSceneServices();
     TST_GetPresenceView().ownUserId = [&](int32_t& id) -> int32_t
     {
         id = own;
         return 1;
     };
-    services.presenceChatPartner = [&](SGS_Scene*, int32_t& id) -> int32_t
+    TST_GetSceneApplets().presenceChatPartner = [&](SGS_Scene*, int32_t& id) -> int32_t
     {
         id = partner;
         return hasChat ? 1 : 0;

@@ -12,6 +12,7 @@
 #include "scene/embeds/emb_embeds.h"
 #include "scene/sgs_room_session.h"
 #include "support/presence_view_stand_in.h"
+#include "support/scene_host_stand_ins.h"
 
 #include <chrono>
 #include <cmath>
@@ -758,10 +759,9 @@ TEST_F(BehaviorBase, RequestAppliesHereOrSendsToTheOthers)
 {
     SetOwnUserId(7);
     std::vector<std::string> presence;
-    SGS_SceneServices& services = SGS_GetSceneServices();
     TST_GetPresenceView().sendPresenceBehavior = [&](int32_t userId, const MOS_StringT<24, 1>& text)
     { presence.push_back(std::to_string(userId) + ":" + Narrow(text)); };
-    services.presenceChatPartner = [](SGS_Scene*, int32_t& id) -> int32_t
+    TST_GetSceneApplets().presenceChatPartner = [](SGS_Scene*, int32_t& id) -> int32_t
     {
         id = 5;
         return 1;

@@ -10,6 +10,7 @@
 #include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/navigation/sgs_navigation_user.h"
 #include "scene/sgs_scene_controller.h"
+#include "support/scene_host_stand_ins.h"
 #include "support/tutorial_reports_log.h"
 
 #include <algorithm>
@@ -73,9 +74,8 @@ protected:
         m_Controller = static_cast<SGS_SceneController*>(
             m_Factory.Node_Create(u"sgs_scenecontroller", u"controller", 0));
         ASSERT_NE(m_Controller, nullptr);
-        SGS_SceneServices& services = SGS_GetSceneServices();
-        services.sceneController = [this] { return m_Controller; };
-        services.clock = [] { return 1000.0; };
+        TST_GetSceneHost().sceneController = [this] { return m_Controller; };
+        TST_GetSceneClock().clock = [] { return 1000.0; };
         m_Controller->SceneController_SetPointerScene(m_Scene);
         SGS_UserDJ::UserDJ_GetDepartures().Departures_Clear();
         EVS_Connect(m_Ui->SongLimitReached, m_Ui, &m_SongLimit, m_SongLimit.m_Handler,
@@ -88,9 +88,8 @@ protected:
     void TearDown() override
     {
         m_SongLimit.m_Handler.Handler_DisconnectAll();
-        SGS_SceneServices& services = SGS_GetSceneServices();
-        services.sceneController = nullptr;
-        services.clock = nullptr;
+        TST_GetSceneHost().sceneController = nullptr;
+        TST_GetSceneClock().clock = nullptr;
         SGS_UserDJ::UserDJ_GetDepartures().Departures_Clear();
         if (m_Nav) DeleteNode(m_Nav);
         if (m_Controller) DeleteNode(m_Controller);

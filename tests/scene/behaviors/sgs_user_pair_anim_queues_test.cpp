@@ -8,6 +8,7 @@
 #include "scene/behaviors/sgs_user_pair_anim.h"
 #include "scene/behaviors/sgs_user_pair_anim_queues.h"
 #include "scene/navigation/sgs_navigation_user.h"
+#include "support/scene_host_stand_ins.h"
 
 #include <functional>
 #include <limits>
@@ -78,14 +79,14 @@ protected:
         m_Factory.Factory_RegisterClass<TST_QueueBusy>();
         QConf() = QueueConf{};
         ServeAnimation("pair-hug");
-        SGS_GetSceneServices().clock = [this] { return m_Now; };
+        TST_GetSceneClock().clock = [this] { return m_Now; };
         // The animation embeds run on the server clock.
         OS_SetServerTime(1000000);
     }
     void TearDown() override
     {
         OS_SetServerTime(std::numeric_limits<int64_t>::max());
-        SGS_GetSceneServices().clock = nullptr;
+        TST_GetSceneClock().clock = nullptr;
         BehaviorWorld::TearDown();
     }
 

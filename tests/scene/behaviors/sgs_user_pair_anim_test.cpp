@@ -8,6 +8,7 @@
 #include "scene/behaviors/sgs_user_pair_anim.h"
 #include "scene/behaviors/sgs_user_pair_anim_queues.h"
 #include "scene/navigation/sgs_navigation_user.h"
+#include "support/scene_host_stand_ins.h"
 
 #include <chrono>
 #include <cmath>
@@ -89,15 +90,13 @@ protected:
         ServeAnimation("pair-pose-lean");
         // Animation embeds run once the server clock is known.
         OS_SetServerTime(1000000);
-        SGS_SceneServices& services = SGS_GetSceneServices();
-        services.appletController = m_Room;
-        services.appletSceneGetsDeleted = &m_AppletDeleted;
+        TST_GetSceneApplets().appletController = m_Room;
+        TST_GetSceneApplets().appletSceneGetsDeleted = &m_AppletDeleted;
     }
     void TearDown() override
     {
-        SGS_SceneServices& services = SGS_GetSceneServices();
-        services.appletController = nullptr;
-        services.appletSceneGetsDeleted = nullptr;
+        TST_GetSceneApplets().appletController = nullptr;
+        TST_GetSceneApplets().appletSceneGetsDeleted = nullptr;
         m_AppletDeleted.Event_DisconnectAll();
         TwoClients::TearDown();
         OS_SetServerTime(std::numeric_limits<int64_t>::max());

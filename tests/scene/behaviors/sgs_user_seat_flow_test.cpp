@@ -14,6 +14,7 @@
 #include "scene/behaviors/sgs_user_slot.h"
 #include "scene/sgs_dj_battle.h"
 #include "support/room_session.h"
+#include "support/scene_host_stand_ins.h"
 #include "support/tutorial_reports_log.h"
 #include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
 #include "windows/sgs_label.h"
@@ -50,7 +51,7 @@ protected:
         ASSERT_NE(templates, nullptr);
         templates->Node_ChildAttach(m_Factory.Node_Create(u"SGS_BehaviorManager", u"behaviormanager", 0));
         SetOwnUserId(kOwnId);
-        SGS_GetSceneServices().clock = [this] { return m_Now; };
+        TST_GetSceneClock().clock = [this] { return m_Now; };
         SGS_UserDJ::UserDJ_GetDepartures().Departures_Clear();
         SGS_UserQuiz::UserQuiz_GetDepartures().Departures_Clear();
 

@@ -9,6 +9,7 @@
 #include "scene/behaviors/sgs_user_quiz.h"
 #include "scene/scene_world.h"
 #include "support/presence_view_stand_in.h"
+#include "support/scene_host_stand_ins.h"
 
 #include <map>
 #include <string>
@@ -44,8 +45,7 @@ protected:
         m_Own->m_Level = 9;
         users->Node_ChildAttach(m_Own);
         m_Scene->Scene_SetRoomController(m_Room);
-        SGS_SceneServices& services = SGS_GetSceneServices();
-        services.clock = [this] { return m_Now; };
+        TST_GetSceneClock().clock = [this] { return m_Now; };
         TST_GetPresenceView().buddyStatus = [this](int32_t id)
         {
             auto it = m_Buddies.find(id);

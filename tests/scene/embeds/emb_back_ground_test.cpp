@@ -13,7 +13,7 @@
 #include "scene/embeds/emb_embeds.h"
 #include "scene/embeds/emb_user_texture.h"
 #include "scene/sgs_grid.h"
-#include "scene/sgs_scene_services.h"
+#include "support/scene_host_stand_ins.h"
 
 #include <array>
 #include <limits>
@@ -127,7 +127,7 @@ protected:
     {
         VisualWorld::SetUp();
         if (HasFatalFailure()) return;
-        SGS_GetSceneServices().backgroundApplet = [this] { return &m_Applet; };
+        TST_GetSceneApplets().backgroundApplet = [this] { return &m_Applet; };
         // The room's grid, whose size changes move a world dome.
         ASSERT_NE(m_Scene->CreateMember<SGS_Grid>(u"grid", nullptr, 0), nullptr);
         for (const char* name : {"-EMB_Embed", "-DAB_Factory"})
@@ -150,7 +150,7 @@ protected:
     void TearDown() override
     {
         VisualWorld::TearDown();
-        SGS_GetSceneServices().backgroundApplet = nullptr;
+        TST_GetSceneApplets().backgroundApplet = nullptr;
     }
 
     SGS_Visual* Item(const std::string& name, const std::string& meta, const char16_t* asset = u"lamp")
@@ -392,7 +392,7 @@ TEST_F(EmbBackGround, ASkyBoxItemLendsItsEnvironmentMapUntilItGoes)
 
 TEST_F(EmbBackGround, WithoutAnAppletEveryCallIsSkipped)
 {
-    SGS_GetSceneServices().backgroundApplet = [] { return static_cast<SGS_SceneBackgroundApplet*>(nullptr); };
+    TST_GetSceneApplets().backgroundApplet = [] { return static_cast<SGS_SceneBackgroundApplet*>(nullptr); };
     SGS_Visual* plane = Item("plane", R"({"env":{"type":"plane"}})", u"plane");
     SGS_Visual* sky = Item("sky", R"({"env":{"type":"skydome","anchor":"camera","asset":"dome-a"}})");
     for (int i = 0; i < 40; ++i) Frame(false);
@@ -405,7 +405,7 @@ TEST_F(EmbBackGround, WithoutAnAppletEveryCallIsSkipped)
         SetEditMode(false);
         embed->BackGround_SetActive(0);
     }
-    SGS_GetSceneServices().backgroundApplet = nullptr;
+    TST_GetSceneApplets().backgroundApplet = nullptr;
     ItemOf(plane)->Object_SetMetaText(BgW("{}"));
     EXPECT_EQ(Embed(plane), nullptr);
     EXPECT_TRUE(m_Applet.calls.empty());

@@ -12,8 +12,10 @@
 #include "scene/embeds/emb_editor_visual.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/sgs_room_session.h"
+#include "scene/sgs_scene_switches.h"
 #include "scene/sgs_scene_services.h"
 #include "support/log_capture.h"
+#include "support/scene_host_stand_ins.h"
 
 #include <limits>
 
@@ -86,21 +88,19 @@ protected:
         OS_SetServerTime(kChoT0);
         for (const char* name : {"dance", "bow"}) ServeAnimation(name);
         ServePlain("stage");
-        SGS_SceneServices& services = SGS_GetSceneServices();
-        services.isSwitchOn = [this](int32_t which)
-        { return which == SGS_SceneServices::SWITCH_DEBUG_CHOREO ? m_Debug : 0; };
-        services.switchText = [this](int32_t which) -> MOS_StringT<24, 1>
+        TST_GetSceneSwitches().isSwitchOn = [this](int32_t which)
+        { return which == SGS_SceneSwitches::SWITCH_DEBUG_CHOREO ? m_Debug : 0; };
+        TST_GetSceneSwitches().switchText = [this](int32_t which) -> MOS_StringT<24, 1>
         {
-            if (which == SGS_SceneServices::SWITCH_DEBUG_CHOREO) return W(m_DebugId);
-            if (which == SGS_SceneServices::SWITCH_SEEK_CHOREO) return W(m_SeekSwitch);
+            if (which == SGS_SceneSwitches::SWITCH_DEBUG_CHOREO) return W(m_DebugId);
+            if (which == SGS_SceneSwitches::SWITCH_SEEK_CHOREO) return W(m_SeekSwitch);
             return {};
         };
     }
     void TearDown() override
     {
-        SGS_SceneServices& services = SGS_GetSceneServices();
-        services.isSwitchOn = nullptr;
-        services.switchText = nullptr;
+        TST_GetSceneSwitches().isSwitchOn = nullptr;
+        TST_GetSceneSwitches().switchText = nullptr;
         OS_SetServerTime(std::numeric_limits<int64_t>::max());
         AvatarWorld::TearDown();
     }

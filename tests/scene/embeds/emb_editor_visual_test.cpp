@@ -11,7 +11,8 @@
 #include "scene/embeds/emb_animation.h"
 #include "scene/embeds/emb_editor_visual.h"
 #include "scene/embeds/emb_embeds.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_switches.h"
+#include "support/scene_host_stand_ins.h"
 
 #include <filesystem>
 #include <fstream>
@@ -35,8 +36,8 @@ protected:
         ServePlain("box");
         m_Assets->ServeAnimations(m_Server);
         // The class's warnings are on (the switches of emb_choreo_test.cpp).
-        SGS_GetSceneServices().isSwitchOn = [this](int32_t which)
-        { return which == SGS_SceneServices::SWITCH_CONTENT_CREATION ? m_ContentCreation : 0; };
+        TST_GetSceneSwitches().isSwitchOn = [this](int32_t which)
+        { return which == SGS_SceneSwitches::SWITCH_CONTENT_CREATION ? m_ContentCreation : 0; };
         SGD_Visual* data = MakeItem(u"box", u"anim", u"box", 7);
         static_cast<SGD_Object*>(data->Node_GetParent())->m_Meta = W(R"({"placeholder":"fill me"})");
         m_Box = MakeVisual(u"box");
@@ -52,7 +53,7 @@ protected:
     }
     void TearDown() override
     {
-        SGS_GetSceneServices().isSwitchOn = nullptr;
+        TST_GetSceneSwitches().isSwitchOn = nullptr;
         // The dialog thread's own answer, if it has one, goes to nobody that is left.
         if (OS_GlobalEvents* events = OS_GlobalEvents::GetInstance())
             events->GlobalEvents_DeliverFileDialogResult();

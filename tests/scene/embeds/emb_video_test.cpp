@@ -12,6 +12,7 @@
 #include "scene/embeds/emb_video.h"
 #include "scene/sgs_scene_services.h"
 #include "render/material/drawn_substitute.h"
+#include "support/scene_host_stand_ins.h"
 #include "support/web_pages_stand_in.h"
 
 #include <chrono>
@@ -149,7 +150,7 @@ protected:
         for (int32_t row = 0; row < 4; ++row) m_Volume->F32_SetValue(1.0, row);
         m_Options->Node_ChildAttach(m_Volume);
         SGS_SceneServices& services = SGS_GetSceneServices();
-        services.options = [this] { return m_Options; };
+        TST_GetSceneHost().options = [this] { return m_Options; };
         services.optionsSender = m_Options;
         services.soundVolumeSet = &m_SoundVolumeSet;
         m_Pages.webApplicationHost = [this] { return VideoW(m_Host); };
@@ -159,7 +160,7 @@ protected:
     void TearDown() override
     {
         SGS_SceneServices& services = SGS_GetSceneServices();
-        services.options = nullptr;
+        TST_GetSceneHost().options = nullptr;
         services.optionsSender = nullptr;
         services.soundVolumeSet = nullptr;
         m_Pages.webApplicationHost = nullptr;

@@ -15,6 +15,7 @@
 #include "scene/sgs_camera.h"
 #include "support/presence_view_stand_in.h"
 #include "support/room_editing_stand_in.h"
+#include "support/scene_host_stand_ins.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "window/aio_input.h"
 
@@ -135,10 +136,9 @@ protected:
             option->S32_SetValue(0, 0);
             m_Options->Node_ChildAttach(option);
         }
-        SGS_SceneServices& services = SGS_GetSceneServices();
         m_Editing.hasEditPermission = &SGD_ChatSceneController::ChatSceneController_HasEditPermissionOf;
         TST_GetPresenceView().ownUser = [this]() -> SGS_UserData* { return m_Own; };
-        services.options = [this] { return m_Options; };
+        TST_GetSceneHost().options = [this] { return m_Options; };
         m_Editing.navigationEdit = [this](DAB_Node*) { return m_Edit; };
         m_Editing.makeEditControls = [this](SGS_NavigationEdit* logic) -> SGS_NavigationEditControlsBase*
         { return m_RecordControls ? new TST_EditControls(logic, &m_ControlLines) : nullptr; };

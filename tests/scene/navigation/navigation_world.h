@@ -12,7 +12,9 @@
 #include "scene/camera_world.h"
 #include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/sgs_gesture.h"
+#include "scene/sgs_scene_switches.h"
 #include "scene/sgs_scene_services.h"
+#include "support/scene_host_stand_ins.h"
 #include "support/test_paths.h"
 #include "support/tutorial_reports_log.h"
 #include "window/aio_input.h"
@@ -93,8 +95,8 @@ protected:
         services.configFileGetsSaved = &m_ConfigSaved;
         services.webInterface = m_App;
         services.inputSniperCancel = &m_SniperCancel;
-        services.isSwitchOn = [this](int32_t which)
-        { return which == SGS_SceneServices::SWITCH_AUTOROTATE ? m_AutoRotate : 0; };
+        TST_GetSceneSwitches().isSwitchOn = [this](int32_t which)
+        { return which == SGS_SceneSwitches::SWITCH_AUTOROTATE ? m_AutoRotate : 0; };
         Step(1);
     }
     void TearDown() override

@@ -5,6 +5,7 @@
 #include "scene/avatar/sgs_visual.h"
 #include "scene/sgs_scene_controller.h"
 #include "scene/sgs_scene_timer.h"
+#include "support/scene_host_stand_ins.h"
 
 #include <gtest/gtest.h>
 
@@ -305,7 +306,7 @@ TEST_F(CameraNavigationTest, AWheelOverAVisualThatTakesItZoomsNothing)
     auto* controller =
         static_cast<SGS_SceneController*>(m_Factory.Node_Create(u"sgs_scenecontroller", u"controller", 0));
     ASSERT_NE(controller, nullptr);
-    SGS_GetSceneServices().sceneController = [controller] { return controller; };
+    TST_GetSceneHost().sceneController = [controller] { return controller; };
     controller->SceneController_SetPointerScene(m_Scene);
     m_Scene->Scene_GetPick().m_Member.Reference_Assign(visual);
     m_Scene->Scene_SetInputFocus(SGS_Member::CH_TOUCHED, visual);
@@ -323,7 +324,7 @@ TEST_F(CameraNavigationTest, AWheelOverAVisualThatTakesItZoomsNothing)
     nav->CameraNavigation_SetWheelZoom(1, 0.5f, 1.7f);
     Send({Wheel(-120)});
     EXPECT_NEAR(Value(2), 1.7f, 1e-4f);
-    SGS_GetSceneServices().sceneController = nullptr;
+    TST_GetSceneHost().sceneController = nullptr;
     DeleteNode(controller);
 }
 

@@ -4,6 +4,7 @@
 
 #include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/sgs_scene_controller.h"
+#include "support/scene_host_stand_ins.h"
 
 namespace
 {
@@ -19,7 +20,7 @@ protected:
         m_Controller = static_cast<SGS_SceneController*>(
             m_Factory.Node_Create(u"sgs_scenecontroller", u"controller", 0));
         ASSERT_NE(m_Controller, nullptr);
-        SGS_GetSceneServices().sceneController = [this] { return m_Controller; };
+        TST_GetSceneHost().sceneController = [this] { return m_Controller; };
         m_Controller->SceneController_SetPointerScene(m_Scene);
         auto* count = static_cast<DAB_S32*>(m_Factory.Node_Create(u"dab_s32", u"itemcount", 0));
         count->Value_SetCount(2);
@@ -34,7 +35,7 @@ protected:
     }
     void TearDown() override
     {
-        SGS_GetSceneServices().sceneController = nullptr;
+        TST_GetSceneHost().sceneController = nullptr;
         if (m_Controller) DeleteNode(m_Controller);
         NavigationEditWorld::TearDown();
     }

@@ -16,8 +16,10 @@
 #include "scene/sgs_camera.h"
 #include "support/presence_view_stand_in.h"
 #include "support/scene_events_log.h"
+#include "support/scene_host_stand_ins.h"
 #include "support/tutorial_reports_log.h"
 #include "window/aio_input.h"
+#include "scene/sgs_scene_switches.h"
 
 #include <cmath>
 #include <string>
@@ -49,7 +51,7 @@ protected:
     }
     void TearDown() override
     {
-        SGS_GetSceneServices().isSwitchOn = nullptr;
+        TST_GetSceneSwitches().isSwitchOn = nullptr;
         if (m_Nav) DeleteNode(m_Nav);
         BehaviorWorld::TearDown();
     }
@@ -216,8 +218,8 @@ TEST_F(NavUser, TheRandomWalkStepsEveryHalfToFiveSecondsInsideTheVisualsBox)
 {
     ASSERT_NE(Tile(u"west", {1.0f, 1.0f, 0.0f}), nullptr);
     ASSERT_NE(Tile(u"east", {6.0f, 5.0f, 0.0f}), nullptr);
-    SGS_GetSceneServices().isSwitchOn = [](int32_t which)
-    { return which == SGS_SceneServices::SWITCH_RANDOM_WALK ? 1 : 0; };
+    TST_GetSceneSwitches().isSwitchOn = [](int32_t which)
+    { return which == SGS_SceneSwitches::SWITCH_RANDOM_WALK ? 1 : 0; };
     EXPECT_EQ(m_Nav->NavigationUser_GetFlags() & SGS_NavigationUser::FLAG_RANDOM_WALK, 0u);
     std::vector<float> gaps;
     float last = -1.0f;
@@ -262,17 +264,15 @@ protected:
                           {"m.slt", VisualSlot(0, "seat", "rc", "1, 0, 0", "group = 2\n")}});
         m_OwnData = MakeUserData(kOwnId);
         m_OwnData->m_Level = 9;
-        SGS_SceneServices& services = SGS_GetSceneServices();
         TST_GetPresenceView().ownUser = [this]() -> SGS_UserData* { return m_OwnData; };
-        services.clock = [this] { return m_Now; };
+        TST_GetSceneClock().clock = [this] { return m_Now; };
         SGS_UserDJ::UserDJ_GetDepartures().Departures_Clear();
         SGS_UserQuiz::UserQuiz_GetDepartures().Departures_Clear();
     }
     void TearDown() override
     {
-        SGS_SceneServices& services = SGS_GetSceneServices();
         TST_GetPresenceView().ownUser = nullptr;
-        services.clock = nullptr;
+        TST_GetSceneClock().clock = nullptr;
         SGS_UserDJ::UserDJ_GetDepartures().Departures_Clear();
         SGS_UserQuiz::UserQuiz_GetDepartures().Departures_Clear();
         NavUser::TearDown();

@@ -1,8 +1,10 @@
 // The window's render operation for scene menus: collecting gives one pixel quad per drawn
 // primitive with its marked flag, drawing goes through the window's handler under the window's
-// colour, and a window without a handler collects and draws nothing.
+// colour, a window without a handler collects and draws nothing, and its signature tells what it
+// would draw.
 #include "ui/usi_node_window.h"
 
+#include "render/scene/ren_frame_pacer.h"
 #include "ui/drawing/ui_drawing_support.h"
 
 #include <gtest/gtest.h>
@@ -94,3 +96,34 @@ TEST_F(WindowDrawing, DrawingUsesTheWindowsColourThroughItsHandler)
 }
 
 } // namespace
+
+TEST_F(WindowDrawing, TheSignatureChangesWithWhatTheWindowWouldDrawAndOnlyWithThat)
+{
+    auto root = Own(MakeWindow());
+    auto* window = USI_Node_Window::DynamicCast(root.get());
+    const auto signature = [&](int32_t pass)
+    {
+        REN_Signature s;
+        window->MenuWindow_AddSignature(pass, 0, s);
+        return s.Signature_Get();
+    };
+    const uint64_t first = signature(9);
+    EXPECT_EQ(signature(10), first) << "nothing changed; the pass number is no part of it";
+    Clear(40, 40, 40);
+    signature(11);
+    ReadBack();
+    EXPECT_EQ(ScreenRgb(50, 40), kGrey) << "a signature draws nothing";
+
+    USI_Node* moved = window->GetChild(0);
+    moved->m_Position.x += 1.0f;
+    const uint64_t afterMove = signature(12);
+    EXPECT_NE(afterMove, first) << "a picture moved by a pixel";
+    moved->m_Color.a = 0.5f;
+    EXPECT_NE(signature(13), afterMove) << "a picture faded";
+    moved->m_Color.a = 1.0f;
+    moved->m_Position.x -= 1.0f;
+    EXPECT_EQ(signature(14), first) << "back where it was";
+    // The transparent picture draws nothing: showing it is a change.
+    window->GetChild(2)->m_Color.a = 1.0f;
+    EXPECT_NE(signature(15), first);
+}

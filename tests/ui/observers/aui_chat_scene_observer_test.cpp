@@ -5,6 +5,7 @@
 // the shared generator, the glide record, the forwarded balloon events, release and hostile input.
 #include "chat/chat_world.h"
 #include "support/presence_view_stand_in.h"
+#include "support/scene_host_stand_ins.h"
 #include "windows/applet_scenes.h"
 #include "windows/chat_scene_avatar.h"
 
@@ -120,6 +121,7 @@ protected:
         m_Scenes.DeleteAll(Factory());
         Frame();
         SGS_GetSceneServices() = SGS_SceneServices();
+        TST_ClearSceneHostStandIns();
         TST_ClearPresenceView();
         DOB_Screen::Screen_GetInstance()->Screen_RemoveAllCanvases();
         ChatWorld::TearDown();

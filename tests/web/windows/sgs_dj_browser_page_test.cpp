@@ -12,6 +12,7 @@
 #include "support/presence_view_stand_in.h"
 #include "support/room_lines.h"
 #include "support/room_test_server.h"
+#include "support/scene_host_stand_ins.h"
 #include "support/web_pages_stand_in.h"
 #include "web/real_browser_environment.h"
 
@@ -188,7 +189,7 @@ protected:
         volume->F32_SetValue(1.0, 1); // effects
         volume->F32_SetValue(0.8, 2); // music
         SGS_SceneServices& services = SGS_GetSceneServices();
-        services.options = [this] { return m_Options; };
+        TST_GetSceneHost().options = [this] { return m_Options; };
         services.optionsSender = &m_OptionsSender;
         services.soundVolumeSet = &m_VolumeSet;
         TST_GetPresenceView().presenceSessionKey = [this] { return m_Presence.Presence_GetSessionKey(); };

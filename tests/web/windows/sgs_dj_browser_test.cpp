@@ -8,6 +8,7 @@
 
 #include "support/log_capture.h"
 #include "support/narrow.h"
+#include "support/scene_host_stand_ins.h"
 
 #include "data/dab_value.h"
 #include "net/net_url.h"
@@ -124,7 +125,7 @@ protected:
         m_Options->Node_ChildAttach(m_Volume);
         SetVolume(0.5, 1.0, 0.8);
         SGS_SceneServices& services = SGS_GetSceneServices();
-        services.options = [this] { return m_Options; };
+        TST_GetSceneHost().options = [this] { return m_Options; };
         services.optionsSender = &m_Requester;
         services.soundVolumeSet = &m_VolumeSet;
         TST_GetPresenceView().presenceSessionKey = [] { return DjText(u"PK"); };

@@ -3,6 +3,7 @@
 #include "windows/box_world.h"
 
 #include "support/log_capture.h"
+#include "support/scene_host_stand_ins.h"
 
 #include "base/mat_rng_uniform.h"
 #include "data/dab_value.h"
@@ -219,9 +220,9 @@ TEST_F(WebLoginWorld, VersionCheckOutcomesOpenThePagesAndBoxes)
     auto* shutdown = static_cast<DAB_S32*>(m_Factory.Node_Create(u"dab_s32", u"forceshutdown", 1));
     shutdown->Value_SetCount(1);
     options->Node_ChildAttach(shutdown);
-    SGS_GetSceneServices().options = [options] { return options; };
+    TST_GetSceneHost().options = [options] { return options; };
     StartCheck()->DownloadCompleted.Event_Fire();
-    SGS_GetSceneServices().options = nullptr;
+    TST_GetSceneHost().options = nullptr;
     EXPECT_EQ(m_Record.Take(), "canceled");
     EXPECT_EQ(m_ExitCode, 1);
     EXPECT_EQ(shutdown->S32_GetValue(0), 1);

@@ -669,11 +669,14 @@ TEST_F(FaceEditorWorld, EveryButtonStandsOnThePanelInAPictureOfItsOwn)
     ASSERT_NE(editor, nullptr);
     const auto picture = [](USI_Node_Bitmap* bitmap)
     { return Narrow(std::u16string_view(bitmap->FileName.FileName_GetFullName().StringMemory_GetText())); };
-    auto* frame = USI_Node_Bitmap::DynamicCast(Node(u"Frame"));
+    // The panel is a frame of nine pieces; its middle piece is the picture under the controls.
+    auto* frame = USI_Node_ScalableBitmap::DynamicCast(Node(u"Frame"));
     ASSERT_NE(frame, nullptr);
     PIG_Rectangle panel{};
     ASSERT_EQ(SGS_Menu::Menu_GetNodeScreenRect(frame, panel), 1);
-    const std::string panelPicture = picture(frame);
+    auto* middle = USI_Node_Bitmap::DynamicCast(frame->FindNodeByName(MOS_StringTemp(u"4")));
+    ASSERT_NE(middle, nullptr);
+    const std::string panelPicture = picture(middle);
     int checked = 0, texts = 0;
     std::function<void(USI_Node*)> visit = [&](USI_Node* node)
     {

@@ -5,6 +5,7 @@
 #include "windows/media_window_world.h"
 
 #include "support/log_capture.h"
+#include "support/scene_host_stand_ins.h"
 
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_services.h"
@@ -119,9 +120,8 @@ protected:
         ASSERT_EQ(OS_GetInstance(), m_Os.get());
         m_Modifier = std::make_unique<PIG_PictureModifier>(Text(u"Pictures"), 2, 86400.0f);
         m_Controller = std::make_unique<SGS_SceneController>();
-        SGS_SceneServices& scene = SGS_GetSceneServices();
-        scene.options = [this]() -> DAB_Node* { return m_Options; };
-        scene.sceneController = [this] { return m_Controller.get(); };
+        TST_GetSceneHost().options = [this]() -> DAB_Node* { return m_Options; };
+        TST_GetSceneHost().sceneController = [this] { return m_Controller.get(); };
         EVS_Connect(m_Ui->SnapBackground, m_Ui, &m_Events, m_Events.h[0], &Recorder::Background);
         EVS_Connect(OS_GlobalEvents::GetInstance()->RequestSound, OS_GlobalEvents::GetInstance(), &m_Events,
                     m_Events.h[1], &Recorder::Sound);
@@ -162,9 +162,8 @@ protected:
         m_Menu = nullptr;
         Finish();
         m_Modifier.reset();
-        SGS_SceneServices& scene = SGS_GetSceneServices();
-        scene.options = nullptr;
-        scene.sceneController = nullptr;
+        TST_GetSceneHost().options = nullptr;
+        TST_GetSceneHost().sceneController = nullptr;
         m_Controller.reset();
         if (m_RoomNode) Factory()->Factory_DeleteNode(&m_RoomNode, 1, 1);
         if (!m_PathNode && m_Assets)

@@ -113,7 +113,16 @@ protected:
                          nettest::HttpReply reply;
                          reply.headers.emplace_back("Content-Type", "application/json");
                          std::string line;
-                         reply.body = World_ShopBuy(m_World, {}, request.body, line);
+                         // The world's balances, taken from as the world takes from them.
+                         reply.body = World_ShopBuy(m_World, {}, request.body, line,
+                                                    [this](int32_t buyer, int32_t currency, int32_t price)
+                                                    {
+                                                        std::lock_guard<std::mutex> held_lock(m_WorldLogLock);
+                                                        int32_t& held = m_World.balances[buyer][currency == 1 ? 0 : 1];
+                                                        if (held < price) return false;
+                                                        held -= price;
+                                                        return true;
+                                                    });
                          std::lock_guard<std::mutex> lock(m_WorldLogLock);
                          m_WorldLog.push_back(line);
                          return reply;

@@ -9,8 +9,10 @@
 #include "presence/sgd_object.h"
 #include "presence/sgd_user.h"
 #include "presence/sgp_inventory.h"
+#include "presence/sgp_list_records.h"
 #include "ui/usi_node_choice.h"
 #include "ui/usi_node_slider.h"
+#include "support/scene_host_stand_ins.h"
 
 #include <algorithm>
 
@@ -49,6 +51,7 @@ public:
     }
     int32_t MainMenuApplet_GetRoomId() const override { return m_RoomId; }
     int32_t MainMenuApplet_IsRoomReady() const override { return 1; }
+    int32_t MainMenuApplet_TakesRoomLines() override { return m_TakesLines; }
     uint32_t MainMenuApplet_GetStateFlags() const override { return 0x2; }
     float MainMenuApplet_GetLastTypingTime() const override { return m_TypingTime; }
     void MainMenuApplet_SetLastTypingTime(float time) override { m_TypingTime = time; }
@@ -57,6 +60,7 @@ public:
 
     KIND m_Kind;
     int32_t m_RoomId = 12;
+    int32_t m_TakesLines = 1;
     float m_TypingTime = 0.0f;
     SGS_Scene* m_AppletScene = nullptr;
     std::vector<std::string> m_Commands;
@@ -82,7 +86,7 @@ protected:
         { m_Calls.push_back("pipe " + Narrow(command) + " " + std::to_string(mode)); };
         services.openDocument = [this](const TarvoText& address) { m_Calls.push_back("open " + Narrow(address)); };
         services.presenceChatState = [this](int32_t userId) { return userId == 5 ? m_ChatState : 0; };
-        SGS_GetSceneServices().setMinimized = [this](int32_t state)
+        TST_GetSceneHost().setMinimized = [this](int32_t state)
         { m_Calls.push_back("minimize " + std::to_string(state)); };
         OS_GlobalEvents* global = OS_GlobalEvents::GetInstance();
         m_Trace.Watch(global->RequestSound, global, "sound");
@@ -108,7 +112,7 @@ protected:
         services.handleCommand = nullptr;
         services.openDocument = nullptr;
         services.presenceChatState = nullptr;
-        SGS_GetSceneServices().setMinimized = nullptr;
+        TST_GetSceneHost().setMinimized = nullptr;
         TarvoWorld::TearDown();
     }
 
@@ -719,6 +723,42 @@ TEST_F(TarvoInputTest, RoomLinesShoutsAndDiscussionsKeepTheirThrottles)
     // Enter on an empty edit or without a room passes on.
     edit->SetText(MOS_StringTemp(u""), 1);
     EXPECT_EQ(Send(u"EnterPressed", edit), 1);
+}
+
+// A room that is not synchronised or whose connection is down takes no line: Enter, the shout and
+// the discussion button send nothing, play "NotAllowed", keep the text and raise the notice; once the
+// room takes lines again the same text goes out.
+TEST_F(TarvoInputTest, ARoomLineThatTheRoomCannotTakeStaysInTheFieldWithANotice)
+{
+    m_Menu->Tarvo_SetCurrentApplet(&m_Room);
+    Advance(11.0f);
+    m_Room.Take();
+    m_Room.m_TakesLines = 0;
+    USI_Node_Edit* edit = RoomEdit();
+    ASSERT_NE(edit, nullptr);
+    edit->SetText(MOS_StringTemp(u"still there"), 1);
+    const auto notices = [this]
+    {
+        std::vector<std::string> texts;
+        if (DAB_Node* list = m_Presence->Node_FindNode(MOS_StringTemp(u"notifications")))
+            for (int32_t i = 0; i < list->Node_GetNumOfChildren(); ++i)
+                if (RTTI_IsKindOf(list->Node_GetChildAt(i), SGP_Notification::GetStaticClass()))
+                    texts.push_back(Narrow(static_cast<SGP_Notification*>(list->Node_GetChildAt(i))->m_Text));
+        return texts;
+    };
+    const std::string notice = "Not connected to the room: your line was not sent and stays in the field.";
+    EXPECT_EQ(Send(u"EnterPressed", edit), 0);
+    EXPECT_EQ(Release(u"RoomShout"), 0);
+    EXPECT_EQ(Release(u"RoomDiscuss"), 0);
+    EXPECT_EQ(Narrow(edit->Text), "still there");
+    EXPECT_TRUE(m_Room.Take().empty());
+    EXPECT_EQ(Sounds(),
+              (std::vector<std::string>{"sound NotAllowed", "sound NotAllowed", "sound NotAllowed"}));
+    EXPECT_EQ(notices(), (std::vector<std::string>{notice, notice, notice}));
+    m_Room.m_TakesLines = 1;
+    EXPECT_EQ(Send(u"EnterPressed", edit), 0);
+    EXPECT_EQ(m_Room.Take(), (std::vector<std::string>{"TalkMessage still there"}));
+    EXPECT_EQ(Narrow(edit->Text), "");
 }
 
 TEST_F(TarvoInputTest, TheDiscussionIsSentWithBlanksForTabsAndBreaks)

@@ -89,14 +89,27 @@ TEST_F(TarvoOptionsTest, ALanguageIsStoredAndAnotherLanguageAsksForARestart)
     EXPECT_EQ(Locale(), "en");
     m_Menu->Tarvo_SetOption(16, 1);
     EXPECT_EQ(Locale(), "de");
+    // The choice is in the configuration that the restart loads before it picks the language.
+    {
+        DAB_Node* config = Root()->FindNode<DAB_Node>(u"config");
+        ASSERT_NE(config, nullptr);
+        auto* entry = dynamic_cast<DAB_String*>(config->Node_GetChild(MOS_StringTemp(u"base.locale"), 0));
+        ASSERT_NE(entry, nullptr) << "the language is not in the configuration";
+        EXPECT_EQ(Narrow(entry->String_GetValue(0)), "de");
+    }
     EXPECT_EQ(Checked(u"DE"), 1);
     EXPECT_EQ(Checked(u"EN"), 0);
     SGS_MessageBox* first = m_Menu->Tarvo_GetRestartMessageBox();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(m_Scene->FindMember<SGS_MessageBox>(u"restartrequest"), first);
-    // Asking again replaces the box by a new one at the old one's place.
+    // The first box stands in the middle of the room's view, not on the window's corner (its frame
+    // would lie half outside the window).
     PIG_Point at{0, 0};
     first->Menu_GetScreenPosition(at, 0, 1);
+    const PIG_Rectangle view = DOB_Screen::Screen_GetInstance()->Screen_GetMainCanvas()->Canvas_GetRect(1);
+    EXPECT_EQ(at.x, (view.left + view.right) / 2);
+    EXPECT_EQ(at.y, (view.top + view.bottom) / 2);
+    // Asking again replaces the box by a new one at the old one's place.
     m_Menu->Tarvo_SetOption(17, 1);
     StepScene(0.1f);
     Frame();

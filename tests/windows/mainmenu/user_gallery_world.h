@@ -6,13 +6,14 @@
 
 #include "windows/mainmenu/mini_gallery_world.h"
 
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_switches.h"
 #include "ui/usi_node_button.h"
 #include "ui/usi_node_edit.h"
 #include "ui/usi_node_state_animator.h"
 #include "ui/usi_node_text.h"
 #include "windows/mainmenu/sgs_gallery_base.h"
 #include "windows/mainmenu/sgs_user_gallery.h"
+#include "support/scene_host_stand_ins.h"
 
 #include <functional>
 #include <string>
@@ -83,8 +84,8 @@ protected:
         SGS_UserGallery::GetStaticClass()->Class_ReadLogSwitch();
         SGS_GalleryBase::ItemHelper::GetStaticClass()->Class_ReadLogSwitch();
         m_UiEvents.Watch(m_Ui);
-        SGS_GetSceneServices().isSwitchOn = [this](int32_t which)
-        { return which == SGS_SceneServices::SWITCH_DO_NOT_TELL ? m_DoNotTell : 0; };
+        TST_GetSceneSwitches().isSwitchOn = [this](int32_t which)
+        { return which == SGS_SceneSwitches::SWITCH_DO_NOT_TELL ? m_DoNotTell : 0; };
     }
     void TearDown() override
     {

@@ -7,6 +7,7 @@
 #include "scene/sgs_scene_services.h"
 #include "support/log_capture.h"
 #include "support/room_editing_stand_in.h"
+#include "support/scene_host_stand_ins.h"
 #include "windows/notifications/sgs_navigation_edit_controls.h"
 
 #include <memory>
@@ -48,8 +49,7 @@ protected:
         SGS_NavigationEditControls::GetStaticClass()->Class_ReadLogSwitch();
         ASSERT_NE(StartMenu(), nullptr);
         SGI_GetUiServices().tarvoMenu = [this] { return m_WithMenu ? m_Menu : nullptr; };
-        SGS_SceneServices& scenes = SGS_GetSceneServices();
-        scenes.options = [this]() -> DAB_Node* { return m_Options; };
+        TST_GetSceneHost().options = [this]() -> DAB_Node* { return m_Options; };
         m_Editing.makeEditControls = [this](SGS_NavigationEdit* logic) -> SGS_NavigationEditControlsBase*
         { return m_Hook ? new TstCountedControls(logic) : nullptr; };
         SetOption(u"snaptogrid", 0);
@@ -64,8 +64,7 @@ protected:
             m_Edit = nullptr;
         }
         SGI_GetUiServices().tarvoMenu = nullptr;
-        SGS_SceneServices& scenes = SGS_GetSceneServices();
-        scenes.options = nullptr;
+        TST_GetSceneHost().options = nullptr;
         m_Editing.makeEditControls = nullptr;
         TarvoWorld::TearDown();
     }
@@ -234,12 +233,12 @@ TEST_F(NavigationEditControlsTest, SnapSettersLeaveAMissingOrForeignOptionAlone)
     DAB_Node* text = Factory()->Node_Create(u"dab_string", u"snaptogrid", 0);
     ASSERT_NE(text, nullptr);
     other->Node_ChildAttach(text);
-    SGS_GetSceneServices().options = [other] { return other; };
+    TST_GetSceneHost().options = [other] { return other; };
     SGS_NavigationEditControls::SGS_SetSnapToGridOption(1);
     SGS_NavigationEditControls::SGS_SetSnapToItemOption(1);
     EXPECT_EQ(other->Node_GetNumOfChildren(), 1);
     EXPECT_FALSE(RTTI_IsKindOf(other->Node_GetChild(u"snaptogrid", 0), DAB_S32::GetStaticClass()));
-    SGS_GetSceneServices().options = [this]() -> DAB_Node* { return m_Options; };
+    TST_GetSceneHost().options = [this]() -> DAB_Node* { return m_Options; };
     Factory()->Factory_DeleteNode(&other, 0, 1);
     EXPECT_EQ(Option(u"snaptoitem"), 1);
 }

@@ -6,6 +6,7 @@
 #include "windows/media_window_world.h"
 
 #include "support/log_capture.h"
+#include "support/scene_host_stand_ins.h"
 #include "support/sdl_pointer_event.h"
 
 #include "asset/sga_asset_controller.h"
@@ -831,8 +832,8 @@ protected:
         ASSERT_NE(m_Controller, nullptr);
         SGS_SceneServices& services = SGS_GetSceneServices();
         services.heartBeat = &m_HeartBeat;
-        services.renderer = [this] { return m_Glue; };
-        services.sceneController = [this] { return m_Controller; };
+        TST_GetSceneHost().renderer = [this] { return m_Glue; };
+        TST_GetSceneHost().sceneController = [this] { return m_Controller; };
         m_Glue->Renderer_Start();
         m_Controller->SceneController_Start();
         m_OwnerNode = Factory()->Node_Create(u"dab_node", u"popup-scene", 0);

@@ -18,8 +18,7 @@ constexpr int32_t kMaxTemporaryNames = 1000;
 
 void ConfigLog(int32_t level, const char* method, const std::u16string& text)
 {
-    RTTI_Class* cls = APP_Config::GetStaticClass();
-    if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, method, OS_ToTemp(text));
+    APP_Config::GetStaticClass()->Class_LogIfEnabled(level, method, OS_ToTemp(text));
 }
 
 MOS_FileName InRoamingFolder(const MOS_FileName& plain)

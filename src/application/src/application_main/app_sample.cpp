@@ -29,9 +29,7 @@ port::sound::System* SampleSystem()
 
 void SampleLog(const char* method, const std::u16string& text)
 {
-    RTTI_Class* cls = APP_Sample::GetStaticClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, cls))
-        cls->Class_Log(RTTI_Class::LOG_ERROR, method, OS_ToTemp(text));
+    APP_Sample::GetStaticClass()->Class_Error(method, OS_ToTemp(text));
 }
 
 std::u16string SampleNumber(int32_t value)

@@ -39,8 +39,7 @@ port::sound::System* g_SoundCurrentSystem = nullptr;
 
 void SoundLog(int32_t level, const char* method, const MOS_StringTemp& text)
 {
-    RTTI_Class* cls = APP_Sound::GetStaticClass();
-    if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, method, text);
+    APP_Sound::GetStaticClass()->Class_LogIfEnabled(level, method, text);
 }
 } // namespace
 

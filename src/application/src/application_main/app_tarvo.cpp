@@ -34,6 +34,7 @@
 #include "presence/sgd_options.h"
 #include "protocol/anw_named_pipe.h"
 #include "render/dre_device.h"
+#include "render/scene/ren_frame_pacer.h"
 #include "render/scene/ren_renderer_winos.h"
 #include "runtime/rtti_heart_beat.h"
 #include "scene/sgs_frame_reports.h"
@@ -173,8 +174,7 @@ APP_Tarvo* APP_Tarvo::GetTarvo()
 
 void APP_Tarvo::Log(int32_t level, const char* method, const std::u16string& text)
 {
-    RTTI_Class* cls = GetClass();
-    if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, method, OS_ToTemp(text));
+    GetClass()->Class_LogIfEnabled(level, method, OS_ToTemp(text));
 }
 
 void APP_Tarvo::Stop(const std::u16string& message)
@@ -409,6 +409,9 @@ int32_t APP_Tarvo::App_Begin()
     new USI_Device();
     VIS_RenderHost::Install();
     new REN_Renderer_WinOS();
+    // The program draws a frame only when it shows something new.
+    REN_FramePacer::GetInstance().Pacer_Reset();
+    REN_FramePacer::GetInstance().Pacer_SetEnabled(1);
     if (!DRE_Device::GetStaticDevice())
     {
         APP_ExitCode = 3;
@@ -504,6 +507,7 @@ void APP_Tarvo::App_End()
     services.sound = nullptr;
     APP_DeleteLocale();
     delete REN_Renderer::GetStaticRenderer();
+    REN_FramePacer::GetInstance().Pacer_Reset();
     MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
 }
 

@@ -50,7 +50,9 @@
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_room_editing.h"
 #include "scene/sgs_scene_controller.h"
+#include "scene/sgs_scene_host.h"
 #include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_switches.h"
 #include "scene/sgs_web_application.h"
 #include "scene/sgs_web_pages.h"
 #include "ui/observers/sgi_interface_controller.h"
@@ -117,22 +119,87 @@ std::vector<SGB_ApplicationController::Text> AppControllerConnectionList(DAB_Nod
     return rows;
 }
 
-// The command-line switch of the scene services' switches that carry a text; empty for the others.
+// The command-line switch of the scenes' switches that carry a text; empty for the others.
 SGB_ApplicationController::Text ControllerSwitchName(int32_t which)
 {
     switch (which)
     {
-    case SGS_SceneServices::SWITCH_DEBUG_CHOREO:
+    case SGS_SceneSwitches::SWITCH_DEBUG_CHOREO:
         return SGB_ApplicationController::Text(u"-debugchoreo");
-    case SGS_SceneServices::SWITCH_SEEK_CHOREO:
+    case SGS_SceneSwitches::SWITCH_SEEK_CHOREO:
         return SGB_ApplicationController::Text(u"-seekchoreo");
-    case SGS_SceneServices::SWITCH_CONTENT_CREATION:
+    case SGS_SceneSwitches::SWITCH_CONTENT_CREATION:
         return SGB_ApplicationController::Text(u"-contentcreation");
-    case SGS_SceneServices::SWITCH_RANDOM_WALK:
+    case SGS_SceneSwitches::SWITCH_RANDOM_WALK:
         return SGB_ApplicationController::Text(u"-randomwalk");
     default:
         return SGB_ApplicationController::Text();
     }
+}
+
+// The command line's switches as the scenes read them.
+class AppSceneSwitches final : public SGS_SceneSwitches
+{
+public:
+    using Text = MOS_StringT<24, 1>;
+
+    int32_t SceneSwitches_IsOn(int32_t which) override
+    {
+        switch (which)
+        {
+        case SWITCH_SHOW_RENDER_ORDER_AUTOMATIC:
+            return APP_Switch_IsShowRenderOrderAutomatic();
+        case SWITCH_SHOW_RENDER_ORDER:
+            return APP_Switch_IsShowRenderOrder();
+        case SWITCH_SHOW_RENDER_ORDER_MOUSE:
+            return APP_Switch_IsShowRenderOrderMouse();
+        case SWITCH_RENDER_RENDER_AREA:
+            return APP_Switch_IsRenderRenderArea();
+        case SWITCH_DO_NOT_TELL:
+            return OS_GetDoNotTellFlag();
+        case SWITCH_VIEWER:
+            return APP_Switch_IsViewer();
+        case SWITCH_STEALTH_MODE:
+            return APP_Switch_IsStealthMode();
+        case SWITCH_VIDEO_MODE:
+            return APP_Switch_IsVideoMode();
+        case SWITCH_AUTOROTATE:
+        {
+            OS_Windows* os = OS_GetInstance();
+            return os && os->OS_GetCommandLine().CommandLine_HasParameter(MOS_StringTemp(Text("-autorotate")))
+                       ? 1
+                       : 0;
+        }
+        case SWITCH_DEBUG_CHOREO:
+        case SWITCH_SEEK_CHOREO:
+        case SWITCH_CONTENT_CREATION:
+        case SWITCH_RANDOM_WALK:
+        {
+            OS_Windows* os = OS_GetInstance();
+            return os && os->OS_GetCommandLine().CommandLine_HasParameter(
+                             MOS_StringTemp(ControllerSwitchName(which)))
+                       ? 1
+                       : 0;
+        }
+        default:
+            return 0;
+        }
+    }
+    Text SceneSwitches_GetText(int32_t which) override
+    {
+        OS_Windows* os = OS_GetInstance();
+        const Text name = ControllerSwitchName(which);
+        if (!os || name.StringMemory_IsEmpty() ||
+            !os->OS_GetCommandLine().CommandLine_HasParameter(MOS_StringTemp(name)))
+            return Text();
+        return os->OS_GetCommandLine().CommandLine_GetValue(MOS_StringTemp(name));
+    }
+};
+
+AppSceneSwitches& AppControllerSceneSwitches()
+{
+    static AppSceneSwitches switches;
+    return switches;
 }
 
 // The room session's and the room applet's answers while editing a room or dropping on its floor.
@@ -167,6 +234,25 @@ AppRoomEditing& AppControllerRoomEditing()
     return editing;
 }
 } // namespace
+
+// The controller's parts that the scenes reach.
+class SGB_ApplicationController::AppSceneHost final : public SGS_SceneHost
+{
+public:
+    explicit AppSceneHost(SGB_ApplicationController& owner) : m_Owner(owner) {}
+
+    SGS_Renderer* SceneHost_GetRenderer() override { return m_Owner.ApplicationController_GetRenderer(); }
+    SGS_SceneController* SceneHost_GetSceneController() override
+    {
+        return m_Owner.ApplicationController_GetSceneController();
+    }
+    DAB_Node* SceneHost_GetOptions() override { return m_Owner.ApplicationController_GetOptions(); }
+    void SceneHost_SetMinimized(int32_t state) override { m_Owner.ApplicationController_SetMinimized(state); }
+    void SceneHost_CycleVideoModeLevel() override { APP_VideoMode_Cycle(); }
+
+private:
+    SGB_ApplicationController& m_Owner;
+};
 
 // The presence controller of the moment as the scene layer sees it; each answer is nothing while
 // there is none.
@@ -252,6 +338,11 @@ public:
     void PresenceView_SendVisualUpdate() override
     {
         if (Presence()) Presence()->Presence_SendVisualUpdate();
+    }
+    void PresenceView_AddLocalNotification(const Text& kind, const Text& text, const Text& second, int32_t id,
+                                           int32_t shortDisplay) override
+    {
+        if (Presence()) Presence()->Presence_AddLocalNotification(kind, text, second, id, shortDisplay);
     }
 
 private:
@@ -557,8 +648,6 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
         return RTTI_IsKindOf(menu, SGS_Tarvo::GetStaticClass()) ? static_cast<SGS_Tarvo*>(menu) : nullptr;
     };
     SGS_TutorialAppState::TutorialAppState_InstallReports(1);
-    SGS_GetSceneServices().backgroundApplet = []() -> SGS_SceneBackgroundApplet*
-    { return SGX_BackGround::BackGround_GetInstance(); };
     SGI_GetUiServices().backgroundSetArActive = [](int32_t active)
     {
         if (SGX_BackGround* background = SGX_BackGround::BackGround_GetInstance())
@@ -607,7 +696,6 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
     if (SGX_AppletController* applets = ApplicationController_GetAppletController())
         applets->AppletController_End();
     SGX_GetAppletServices() = SGX_AppletServices{};
-    SGS_GetSceneServices().backgroundApplet = nullptr;
     SGI_GetUiServices().tarvoMenu = nullptr;
     SGI_GetUiServices().backgroundSetArActive = nullptr;
     SGI_GetUiServices().backgroundHandlePick = nullptr;
@@ -684,20 +772,15 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
     scenes.petPartyRequestAutoAim = web ? &web->PetPartyRequestAutoAim : nullptr;
     if (!m_PresenceView) m_PresenceView = std::make_unique<AppPresenceView>(*this);
     if (!m_WebPages) m_WebPages = std::make_unique<AppWebPages>(*this);
+    if (!m_SceneHost) m_SceneHost = std::make_unique<AppSceneHost>(*this);
     if (!publish)
     {
         SGS_PresenceView::Role_Remove(m_PresenceView.get());
         SGS_RoomEditing::Role_Remove(&AppControllerRoomEditing());
         SGS_WebPages::Role_Remove(m_WebPages.get());
-        scenes.renderer = nullptr;
-        scenes.sceneController = nullptr;
-        scenes.options = nullptr;
-        scenes.setMinimized = nullptr;
+        SGS_SceneHost::Role_Remove(m_SceneHost.get());
+        SGS_SceneSwitches::Role_Remove(&AppControllerSceneSwitches());
         scenes.sceneWindowClass = nullptr;
-        scenes.isSwitchOn = nullptr;
-        scenes.switchText = nullptr;
-        scenes.presenceChatPartner = nullptr;
-        scenes.cycleVideoModeLevel = nullptr;
         SGC_GetChatServices().showText = nullptr;
         SGC_GetChatServices().isNoGui = nullptr;
         SGC_GetChatServices().requestTranslation = nullptr;
@@ -710,6 +793,8 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
     SGS_PresenceView::Role_Install(m_PresenceView.get());
     SGS_RoomEditing::Role_Install(&AppControllerRoomEditing());
     SGS_WebPages::Role_Install(m_WebPages.get());
+    SGS_SceneHost::Role_Install(m_SceneHost.get());
+    SGS_SceneSwitches::Role_Install(&AppControllerSceneSwitches());
     scenes.sceneWindowClass = SGS_Menu::GetStaticClass();
     SGC_GetChatServices().showText = [this](const Text& text, int32_t key)
     {
@@ -747,71 +832,6 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         Text localized;
         APP_Locale->Locale_LocalizeURL(localized, address);
         return localized;
-    };
-    scenes.isSwitchOn = [](int32_t which)
-    {
-        switch (which)
-        {
-        case SGS_SceneServices::SWITCH_SHOW_RENDER_ORDER_AUTOMATIC:
-            return APP_Switch_IsShowRenderOrderAutomatic();
-        case SGS_SceneServices::SWITCH_SHOW_RENDER_ORDER:
-            return APP_Switch_IsShowRenderOrder();
-        case SGS_SceneServices::SWITCH_SHOW_RENDER_ORDER_MOUSE:
-            return APP_Switch_IsShowRenderOrderMouse();
-        case SGS_SceneServices::SWITCH_RENDER_RENDER_AREA:
-            return APP_Switch_IsRenderRenderArea();
-        case SGS_SceneServices::SWITCH_DO_NOT_TELL:
-            return OS_GetDoNotTellFlag();
-        case SGS_SceneServices::SWITCH_VIEWER:
-            return APP_Switch_IsViewer();
-        case SGS_SceneServices::SWITCH_STEALTH_MODE:
-            return APP_Switch_IsStealthMode();
-        case SGS_SceneServices::SWITCH_VIDEO_MODE:
-            return APP_Switch_IsVideoMode();
-        case SGS_SceneServices::SWITCH_AUTOROTATE:
-        {
-            OS_Windows* os = OS_GetInstance();
-            return os && os->OS_GetCommandLine().CommandLine_HasParameter(MOS_StringTemp(Text("-autorotate")))
-                       ? 1
-                       : 0;
-        }
-        case SGS_SceneServices::SWITCH_DEBUG_CHOREO:
-        case SGS_SceneServices::SWITCH_SEEK_CHOREO:
-        case SGS_SceneServices::SWITCH_CONTENT_CREATION:
-        case SGS_SceneServices::SWITCH_RANDOM_WALK:
-        {
-            OS_Windows* os = OS_GetInstance();
-            return os && os->OS_GetCommandLine().CommandLine_HasParameter(
-                             MOS_StringTemp(ControllerSwitchName(which)))
-                       ? 1
-                       : 0;
-        }
-        default:
-            return 0;
-        }
-    };
-    scenes.switchText = [](int32_t which) -> Text
-    {
-        OS_Windows* os = OS_GetInstance();
-        const Text name = ControllerSwitchName(which);
-        if (!os || name.StringMemory_IsEmpty() ||
-            !os->OS_GetCommandLine().CommandLine_HasParameter(MOS_StringTemp(name)))
-            return Text();
-        return os->OS_GetCommandLine().CommandLine_GetValue(MOS_StringTemp(name));
-    };
-    scenes.cycleVideoModeLevel = &APP_VideoMode_Cycle;
-    scenes.renderer = [this] { return ApplicationController_GetRenderer(); };
-    scenes.sceneController = [this] { return ApplicationController_GetSceneController(); };
-    scenes.options = [this]() -> DAB_Node* { return ApplicationController_GetOptions(); };
-    scenes.setMinimized = [this](int32_t request) { ApplicationController_SetMinimized(request); };
-    scenes.presenceChatPartner = [this](SGS_Scene* scene, int32_t& partnerId) -> int32_t
-    {
-        SGX_AppletController* applets = ApplicationController_GetAppletController();
-        SGX_Applet* applet = applets ? applets->AppletController_GetAppletByScene(scene) : nullptr;
-        if (!RTTI_IsKindOf(applet, SGX_PresenceChat::GetStaticClass())) return 0;
-        const auto* chat = static_cast<const SGX_PresenceChat*>(applet);
-        partnerId = chat->PresenceChat_GetPartnerId();
-        return 1;
     };
 }
 
@@ -1166,7 +1186,6 @@ void SGB_ApplicationController::PublishToPresenceLayer(int publish)
     SGA_AssetServices& assets = SGA_GetAssetServices();
     assets.connectionName = nullptr;
     assets.remotePathOverride = nullptr;
-    SGS_GetSceneServices().addLocalNotification = nullptr;
     if (!publish) return;
     services.machineId = []
     { return APP_Tarvo::GetTarvo() ? APP_Tarvo::GetTarvo()->App_GetMachineId() : Text(); };
@@ -1204,11 +1223,6 @@ void SGB_ApplicationController::PublishToPresenceLayer(int publish)
     // The loader asks with the presence client's own connection name.
     assets.remotePathOverride = [this](const Text&, Text& path)
     { return Presence() && Presence()->Presence_GetRemotePathOverride(path); };
-    SGS_GetSceneServices().addLocalNotification =
-        [this](const Text& icon, const Text& text, const Text& url, int32_t id, int32_t quick)
-    {
-        if (Presence()) Presence()->Presence_AddLocalNotification(icon, text, url, id, quick);
-    };
 }
 
 const SGB_ApplicationController::Text&

@@ -163,6 +163,9 @@ private:
     // The scene layer's view of the presence controller, installed while published.
     class AppPresenceView;
     std::unique_ptr<AppPresenceView> m_PresenceView;
+    // The scene layer's reach of this controller, installed while published.
+    class AppSceneHost;
+    std::unique_ptr<AppSceneHost> m_SceneHost;
     // The scene layer's web pages, installed while published.
     class AppWebPages;
     std::unique_ptr<AppWebPages> m_WebPages;

@@ -68,8 +68,7 @@ bool LengthWithin(const Text& text, int32_t most)
 
 void PipeLog(int32_t level, const MOS_StringTemp& text)
 {
-    RTTI_Class* cls = SGB_NamedPipe::GetStaticClass();
-    if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, "SGB_NamedPipe::HandleCommand", text);
+    SGB_NamedPipe::GetStaticClass()->Class_LogIfEnabled(level, "SGB_NamedPipe::HandleCommand", text);
 }
 
 // The maker's web domain from the connection settings.

@@ -170,9 +170,7 @@ Text SGB_WebRequester::WebRequester_MaskSecrets(const Text& text) const
 
 void SGB_WebRequester::Warn(const char* method, const Text& text) const
 {
-    RTTI_Class* cls = GetStaticClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, cls))
-        cls->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(WebRequester_MaskSecrets(text)));
+    GetStaticClass()->Class_Warn(method, MOS_StringTemp(WebRequester_MaskSecrets(text)));
 }
 
 Text SGB_WebRequester::WebRequester_GetCommonParameters()

@@ -465,9 +465,8 @@ void SGS_AssetViewer::OnDroppedFileImplementation(const EVS_RecordT<const CON_Ar
     if (files->Array_GetCount() != 1)
     {
         RTTI_Class* record_ = GetStaticClass();
-        if (record_->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record_))
-            record_->Class_Log(RTTI_Class::LOG_WARN, "SGS_AssetViewer::OnDroppedFileImplementation",
-                               MOS_StringTemp(u"too many items dropped"));
+        record_->Class_Warn("SGS_AssetViewer::OnDroppedFileImplementation",
+                            MOS_StringTemp(u"too many items dropped"));
         return;
     }
     MOS_FileName name = (*files)[0];

@@ -9,7 +9,6 @@
 #include "platform/os_windows.h"
 #include "presence/sgd_visual.h"
 #include "presence/sgp_presence_controller.h"
-#include "render/material/dob_screen.h"
 #include "scene/avatar/sgs_user.h"
 #include "scene/sgs_scene.h"
 #include "ui/observers/aui_node_lookup.h"
@@ -416,23 +415,11 @@ SGS_MessageBox* SGS_FaceEditor::FaceEditor_OpenBox(int32_t type)
 {
     SGS_Scene* scene = Member_GetScene();
     if (!scene) return nullptr;
-    SGS_MessageBox* box = scene->FindMember<SGS_MessageBox>(MOS_StringTemp(u"facechanges"), this);
-    if (!box)
-    {
-        SGS_Member* made = scene->Scene_CreateMember(SGS_MessageBox::GetStaticClass()->Class_GetName(),
-                                                     MOS_StringTemp(u"facechanges"), this);
-        box = RTTI_IsKindOf(made, SGS_MessageBox::GetStaticClass()) ? static_cast<SGS_MessageBox*>(made) : nullptr;
-    }
+    SGS_MessageBox* box =
+        SGS_MessageBox::MessageBox_FindOrCreate(scene, MOS_StringTemp(u"facechanges"), this);
     m_MessageBox.Reference_Assign(box);
     if (!box) return nullptr;
-    PIG_Point centre{0, 0};
-    DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
-    if (DOB_Canvas* canvas = screen ? screen->Screen_GetMainCanvas() : nullptr)
-    {
-        const PIG_Rectangle& rect = canvas->Canvas_GetRect(1);
-        centre = PIG_Point{int32_t((int64_t(rect.left) + rect.right) / 2), int32_t((int64_t(rect.top) + rect.bottom) / 2)};
-    }
-    box->MessageBox_Start(centre, 0, type, nullptr);
+    box->MessageBox_StartCentred(type);
     return box;
 }
 

@@ -66,9 +66,7 @@ bool ImageEditorStartsWith(const MOS_StringT<24, 1>& text, const std::u16string_
 
 void ImageEditorWarn(const char* method, const std::string& text)
 {
-    RTTI_Class* record = SGS_ImageEditor::GetStaticClass();
-    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
-        record->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(SGS_Menu::Text(text.c_str())));
+    SGS_ImageEditor::GetStaticClass()->Class_Warn(method, text.c_str());
 }
 
 int32_t ImageEditorRound(float v)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 
@@ -23,6 +24,9 @@ constexpr float kEngineSqrt3 = 1.7320508f;
 // The most cells whose byte sums stay below 2^32, and below 2^16.
 constexpr int64_t kEngineExactCells = 4294967295 / 255;
 constexpr int64_t kEngineLowCells = 65535 / 255;
+// The largest images kept for a later build to take cells from, or to store the next ones in: a
+// 1024 x 1024 layer (20 MB an image); larger layers free their images as they are dropped.
+constexpr int64_t kEngineRetainedCells = int64_t(1) << 20;
 // The table's tiles: 16 x 32 cells of 8 bytes are one 4 KB page.
 constexpr int32_t kEngineTileWidth = 16, kEngineTileHeight = 32;
 
@@ -111,6 +115,14 @@ uint32_t EngineWord(PIG_Color::BGRA_U8 c)
     return PIG_PixelWord(c);
 }
 
+bool EngineSameColours(const SGS_ImageEditor::Engine::ColourBasis& a,
+                       const SGS_ImageEditor::Engine::ColourBasis& b)
+{
+    return a.bypass == b.bypass && EngineSameBits(a.hue, b.hue) && EngineSameBits(a.lightness, b.lightness) &&
+           EngineSameBits(a.saturation, b.saturation) && EngineSameBits(a.alpha, b.alpha) &&
+           a.sampled == b.sampled;
+}
+
 template <class T> void EngineFill(CON_Array2D<T>& array, const T& value)
 {
     T* data = array.Array2D_GetData();
@@ -155,8 +167,40 @@ void SGS_ImageEditor::Engine::Layer::Layer_Reset(int32_t keepFilter, int32_t kee
 void SGS_ImageEditor::Engine::Layer::Layer_Drop(uint32_t caches)
 {
     if (caches & kCacheMap) m_CoverageMap.reset();
-    if (caches & kCacheSampled) m_SampledImage.reset();
-    if (caches & kCacheAdjusted) m_AdjustedImage.reset();
+    // The images dropped last are kept with their bases: a build after a move takes from them.
+    // Large ones are freed, with what was kept before them.
+    const auto small = [](const CON_Array2D<ImageCell>& image)
+    { return int64_t(image.Array2D_GetSizeX()) * image.Array2D_GetSizeY() <= kEngineRetainedCells; };
+    if (caches & kCacheSampled && m_SampledImage)
+    {
+        if (small(*m_SampledImage))
+        {
+            m_RetainedSampled = std::move(m_SampledImage);
+            m_RetainedSampledBasis = m_SampledBasis;
+            m_RetainedSampledCells.swap(m_SampledCells);
+        }
+        else
+        {
+            m_SampledImage.reset();
+            m_RetainedSampled.reset();
+            m_SpareSampled.reset();
+        }
+    }
+    if (caches & kCacheAdjusted && m_AdjustedImage)
+    {
+        if (small(*m_AdjustedImage))
+        {
+            m_RetainedAdjusted = std::move(m_AdjustedImage);
+            m_RetainedAdjustedBasis = m_AdjustedBasis;
+            m_RetainedAdjustedCells.swap(m_AdjustedCells);
+        }
+        else
+        {
+            m_AdjustedImage.reset();
+            m_RetainedAdjusted.reset();
+            m_SpareAdjusted.reset();
+        }
+    }
     if (caches & kCachePreview) m_Preview.reset();
     if (caches & kCacheOutput) m_Output.reset();
 }
@@ -209,6 +253,7 @@ void SGS_ImageEditor::Engine::Engine_BuildSources()
         m_TableRows.clear();
         m_SourceSize = {0, 0};
         m_SourceExtent = {0.0f, 0.0f};
+        ++m_SourceGeneration;
         return;
     }
     const int32_t pw = w + 1, ph = h + 1;
@@ -224,6 +269,7 @@ void SGS_ImageEditor::Engine::Engine_BuildSources()
                 size_t(pw) * sizeof(PIG_Color::BGRA_U8));
     m_SourceSize = {w, h};
     m_SourceExtent = {float(pw) * 0.9999999f - 1.0f, float(ph) * 0.9999999f - 1.0f};
+    ++m_SourceGeneration;
 
     // Rows first, then columns.
     const int32_t tilesX = (pw + kEngineTileWidth - 1) / kEngineTileWidth,
@@ -466,6 +512,7 @@ void SGS_ImageEditor::Engine::Engine_SetTransparencyKey(int32_t on, PIG_Color::B
     m_InverseCutoff = 1.0f / cutoff;
     m_Reserved[0] = m_Reserved[1] = 1.0f;
     m_MaskExponent = -0.69314718f / std::log(t);
+    ++m_KeyGeneration;
     Engine_Drop(0, kCacheAll, kCacheAll);
 }
 
@@ -811,11 +858,30 @@ struct SGS_ImageEditor::Engine::SamplingPlan
     int32_t filter;
     // A cell without a sample, with the mask of its colour.
     ImageCell empty;
+    // The new image's basis; its cells are sampled from the anchor on.
+    SampleBasis basis;
+    // The retained image to take cells from: new cell (c, r) is its cell (c + dx, r + dy).
+    const ImageCell* reuse = nullptr;
+    const uint8_t* reuseCells = nullptr;
+    int32_t reuseWidth = 0, reuseHeight = 0, dx = 0, dy = 0;
+    int64_t reused = 0;
+    // The new image's cell flags.
+    uint8_t* cells = nullptr;
     // Area sampling is bound by the table's memory: the footprints of a row are found first, so
     // that the table lines of the cells a few steps ahead can be asked for while one is read.
     std::vector<float> boxes;
+    // Each column's state in the row just sampled.
     std::vector<uint8_t> sampled;
 };
+
+namespace
+{
+// How far a reused cell's point may lie from where the present frame puts it, in source pixels:
+// an area average or a bilinear sample moves by less than a byte's step.
+constexpr double kEngineReuseSlack = 1.0 / 1024.0;
+// Column states of a sampled row.
+constexpr uint8_t kCellEmpty = 0, kCellSampled = 1, kCellReused = 2;
+} // namespace
 
 SGS_ImageEditor::Engine::SamplingPlan SGS_ImageEditor::Engine::Engine_PlanSampling(int32_t layer) const
 {
@@ -828,33 +894,98 @@ SGS_ImageEditor::Engine::SamplingPlan SGS_ImageEditor::Engine::Engine_PlanSampli
     plan.picture = Engine_HasPicture() != 0;
     plan.filter = l.m_Filter;
     plan.empty = {0.0f, 0.0f, 0.0f, 0.0f, Engine_GetMask(0.0f, 0.0f, 0.0f)};
-    if (plan.area)
-    {
-        plan.boxes.resize(size_t(std::max(l.m_Width, 0)) * 4);
-        plan.sampled.resize(size_t(std::max(l.m_Width, 0)));
-    }
+    plan.basis.anchor = plan.frame.origin;
+    plan.basis.axisX = plan.frame.axisX;
+    plan.basis.axisY = plan.frame.axisY;
+    plan.basis.filter = l.m_Filter;
+    plan.basis.source = m_SourceGeneration;
+    plan.basis.key = m_KeyGeneration;
+    const size_t w = size_t(std::max(l.m_Width, 0));
+    if (plan.area) plan.boxes.resize(w * 4);
+    plan.sampled.resize(w);
+
+    // The retained image serves when it was sampled alike from a frame that differs from this one
+    // by whole cells: its anchor is kept, so that the cells sampled now lie on its grid. Not for the
+    // nearest pixel, which jumps where a point that moved by a rounding crosses a pixel's edge.
+    const SampleBasis& old = l.m_RetainedSampledBasis;
+    if (!l.m_RetainedSampled || !plan.picture || (!plan.area && plan.filter != 1) ||
+        !MAT_SameBits(old.axisX, plan.frame.axisX) || !MAT_SameBits(old.axisY, plan.frame.axisY) ||
+        old.filter != l.m_Filter || old.source != m_SourceGeneration || old.key != m_KeyGeneration)
+        return plan;
+    const MAT_Vector2 ax = plan.frame.axisX, ay = plan.frame.axisY;
+    const double ox = double(plan.frame.origin.x) - old.anchor.x,
+                 oy = double(plan.frame.origin.y) - old.anchor.y;
+    const double xx = double(ax.x) * ax.x + double(ax.y) * ax.y,
+                 yy = double(ay.x) * ay.x + double(ay.y) * ay.y;
+    if (!(xx > 1e-12 && yy > 1e-12)) return plan;
+    // The axes are at right angles.
+    const double i = std::nearbyint((ox * ax.x + oy * ax.y) / xx),
+                 j = std::nearbyint((ox * ay.x + oy * ay.y) / yy);
+    if (!(std::fabs(i) < 1048576.0 && std::fabs(j) < 1048576.0)) return plan;
+    const double rx = ox - i * ax.x - j * ay.x, ry = oy - i * ax.y - j * ay.y;
+    if (!(std::fabs(rx) <= kEngineReuseSlack && std::fabs(ry) <= kEngineReuseSlack)) return plan;
+    plan.basis.anchor = old.anchor;
+    plan.basis.shiftX = int32_t(i);
+    plan.basis.shiftY = int32_t(j);
+    plan.reuse = l.m_RetainedSampled->Array2D_GetData();
+    plan.reuseCells = l.m_RetainedSampledCells.data();
+    plan.reuseWidth = l.m_RetainedSampled->Array2D_GetSizeX();
+    plan.reuseHeight = l.m_RetainedSampled->Array2D_GetSizeY();
+    plan.dx = plan.basis.shiftX - old.shiftX;
+    plan.dy = plan.basis.shiftY - old.shiftY;
+    if (!plan.reuse || l.m_RetainedSampledCells.size() != size_t(plan.reuseWidth) * size_t(plan.reuseHeight))
+        plan.reuse = nullptr;
     return plan;
 }
 
 void SGS_ImageEditor::Engine::Engine_ResampleRow(SamplingPlan& plan, int32_t r, const CoverageCell* map,
                                                  ImageCell* out, int32_t w) const
 {
-    const MAT_Vector2 rowStart = EngineAdd(plan.frame.origin, EngineMul(plan.frame.axisY, float(r) + 0.5f));
+    const MAT_Vector2 rowStart =
+        EngineAdd(plan.basis.anchor, EngineMul(plan.frame.axisY, float(r + plan.basis.shiftY) + 0.5f));
+    const int32_t shiftX = plan.basis.shiftX;
+    uint8_t* cells = plan.cells + size_t(r) * size_t(w);
+    uint8_t* state = plan.sampled.data();
+    // The columns that the retained image holds, and where its row starts.
+    const int32_t reuseRow = r + plan.dy;
+    int32_t reuseFrom = 0, reuseTo = 0;
+    size_t reuseAt = 0;
+    int64_t reused = 0;
+    if (plan.reuse && reuseRow >= 0 && reuseRow < plan.reuseHeight)
+    {
+        reuseFrom = std::max(0, -plan.dx);
+        reuseTo = std::min(w, plan.reuseWidth - plan.dx);
+        reuseAt = size_t(reuseRow) * size_t(plan.reuseWidth);
+    }
+    for (int32_t c = 0; c < w; ++c)
+    {
+        cells[c] = plan.picture && map[c].cls != CC_OUTSIDE;
+        state[c] = cells[c] ? kCellSampled : kCellEmpty;
+        if (!cells[c] || c < reuseFrom || c >= reuseTo) continue;
+        const size_t at = reuseAt + size_t(c + plan.dx);
+        if (!plan.reuseCells[at]) continue;
+        out[c] = plan.reuse[at];
+        state[c] = kCellReused;
+        ++reused;
+    }
+    plan.reused += reused;
     if (plan.area)
     {
         constexpr int32_t kAhead = 8;
         float* boxes = plan.boxes.data();
-        uint8_t* sampled = plan.sampled.data();
         for (int32_t c = 0; c < w; ++c)
         {
-            const MAT_Vector2 p = EngineAdd(rowStart, EngineMul(plan.frame.axisX, float(c) + 0.5f));
-            sampled[c] = plan.picture && map[c].cls != CC_OUTSIDE &&
-                         Engine_GetFootprint(p, plan.lengthX, plan.lengthY, &boxes[size_t(c) * 4]);
+            if (state[c] != kCellSampled) continue;
+            const MAT_Vector2 p = EngineAdd(rowStart, EngineMul(plan.frame.axisX, float(c + shiftX) + 0.5f));
+            if (!Engine_GetFootprint(p, plan.lengthX, plan.lengthY, &boxes[size_t(c) * 4]))
+                state[c] = kCellEmpty;
         }
         for (int32_t c = 0; c < w; ++c)
         {
-            if (c + kAhead < w && sampled[c + kAhead]) Engine_PrefetchBox(&boxes[size_t(c + kAhead) * 4]);
-            if (!sampled[c])
+            if (c + kAhead < w && state[c + kAhead] == kCellSampled)
+                Engine_PrefetchBox(&boxes[size_t(c + kAhead) * 4]);
+            if (state[c] == kCellReused) continue;
+            if (state[c] == kCellEmpty)
             {
                 out[c] = plan.empty;
                 continue;
@@ -867,16 +998,25 @@ void SGS_ImageEditor::Engine::Engine_ResampleRow(SamplingPlan& plan, int32_t r, 
     }
     for (int32_t c = 0; c < w; ++c)
     {
-        if (!plan.picture || map[c].cls == CC_OUTSIDE)
+        if (state[c] == kCellReused) continue;
+        if (state[c] == kCellEmpty)
         {
             out[c] = plan.empty;
             continue;
         }
-        const MAT_Vector2 p = EngineAdd(rowStart, EngineMul(plan.frame.axisX, float(c) + 0.5f));
+        const MAT_Vector2 p = EngineAdd(rowStart, EngineMul(plan.frame.axisX, float(c + shiftX) + 0.5f));
         ImageCell cell = plan.filter == 1 ? Engine_SampleBilinear(p) : Engine_SampleNearest(p);
         cell.mask = Engine_GetMask(cell.r, cell.g, cell.b);
         out[c] = cell;
     }
+}
+
+SGS_ImageEditor::Engine::ColourBasis SGS_ImageEditor::Engine::Engine_GetColourBasis(int32_t layer,
+                                                                                    uint32_t sampled) const
+{
+    const Layer& l = m_Layers[LayerIndex(layer)];
+    return {l.m_ColorBypass,      l.m_HueOffset,   l.m_LightnessOffset,
+            l.m_SaturationOffset, l.m_AlphaFactor, sampled};
 }
 
 CON_Array2D<SGS_ImageEditor::Engine::ImageCell>& SGS_ImageEditor::Engine::Engine_Resample(int32_t layer)
@@ -900,6 +1040,15 @@ void SGS_ImageEditor::Engine::Engine_BuildRows(int32_t layer, int32_t upTo, PIG_
         cache->Reconstruct(l.m_Width, l.m_Height);
         ++l.m_BuildCount[kind];
     };
+    // The images of a drag's frames take turns in two stores.
+    auto makeImage = [&](std::unique_ptr<CON_Array2D<ImageCell>>& cache,
+                         std::unique_ptr<CON_Array2D<ImageCell>>& spare, int32_t kind)
+    {
+        if (!spare) return make(cache, kind);
+        cache = std::move(spare);
+        cache->Reconstruct(l.m_Width, l.m_Height);
+        ++l.m_BuildCount[kind];
+    };
     // Every row below writes all of its cells; the crop map is classified as a whole.
     if (makeMap)
     {
@@ -910,15 +1059,42 @@ void SGS_ImageEditor::Engine::Engine_BuildRows(int32_t layer, int32_t upTo, PIG_
             Engine_BuildCropMap(l);
         }
     }
-    if (makeSampled) make(l.m_SampledImage, CACHE_SAMPLED);
-    if (makeAdjusted) make(l.m_AdjustedImage, CACHE_ADJUSTED);
+    if (makeSampled) makeImage(l.m_SampledImage, l.m_SpareSampled, CACHE_SAMPLED);
+    if (makeAdjusted) makeImage(l.m_AdjustedImage, l.m_SpareAdjusted, CACHE_ADJUSTED);
     if (w == 0 || h == 0) return;
 
     const bool placement = makeMap && LayerIndex(layer) == 1;
     PlacementPlan placementPlan;
     if (placement) placementPlan = Engine_PlanPlacement();
     SamplingPlan samplingPlan;
-    if (makeSampled) samplingPlan = Engine_PlanSampling(layer);
+    if (makeSampled)
+    {
+        samplingPlan = Engine_PlanSampling(layer);
+        samplingPlan.basis.serial = ++m_SampleSerial;
+        l.m_SampledCells.resize(size_t(w) * size_t(h));
+        samplingPlan.cells = l.m_SampledCells.data();
+        l.m_SampledBasis = samplingPlan.basis;
+    }
+    // A retained adjusted image made alike from the retained sampled image gives the adjusted
+    // colours of the cells taken from it.
+    const ImageCell* reuseAdjusted = nullptr;
+    const uint8_t* reuseAdjustedCells = nullptr;
+    if (makeAdjusted)
+    {
+        if (makeSampled && samplingPlan.reuse && l.m_RetainedAdjusted &&
+            l.m_RetainedAdjusted->Array2D_GetSizeX() == samplingPlan.reuseWidth &&
+            l.m_RetainedAdjusted->Array2D_GetSizeY() == samplingPlan.reuseHeight &&
+            l.m_RetainedAdjustedCells.size() ==
+                size_t(samplingPlan.reuseWidth) * size_t(samplingPlan.reuseHeight) &&
+            EngineSameColours(l.m_RetainedAdjustedBasis,
+                              Engine_GetColourBasis(layer, l.m_RetainedSampledBasis.serial)))
+        {
+            reuseAdjusted = l.m_RetainedAdjusted->Array2D_GetData();
+            reuseAdjustedCells = l.m_RetainedAdjustedCells.data();
+        }
+        l.m_AdjustedCells.resize(size_t(w) * size_t(h));
+        l.m_AdjustedBasis = Engine_GetColourBasis(layer, l.m_SampledBasis.serial);
+    }
     const ImageCell empty{0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
     const int32_t useAlpha = l.m_UseAlpha;
     for (int32_t r = 0; r < h; ++r)
@@ -931,8 +1107,20 @@ void SGS_ImageEditor::Engine::Engine_BuildRows(int32_t layer, int32_t upTo, PIG_
         if (makeAdjusted)
         {
             const ImageCell* sampled = &l.m_SampledImage->At(0, r);
+            uint8_t* cells = &l.m_AdjustedCells[size_t(r) * size_t(w)];
+            const uint8_t* state = makeSampled ? samplingPlan.sampled.data() : nullptr;
+            const ptrdiff_t reuseAt =
+                ptrdiff_t(r + samplingPlan.dy) * samplingPlan.reuseWidth + samplingPlan.dx;
             for (int32_t c = 0; c < w; ++c)
-                adjusted[c] = map[c].cls != CC_OUTSIDE ? Engine_AdjustPixel(layer, sampled[c]) : empty;
+            {
+                cells[c] = map[c].cls != CC_OUTSIDE;
+                if (!cells[c])
+                    adjusted[c] = empty;
+                else if (reuseAdjusted && state[c] == kCellReused && reuseAdjustedCells[reuseAt + c])
+                    adjusted[c] = reuseAdjusted[reuseAt + c];
+                else
+                    adjusted[c] = Engine_AdjustPixel(layer, sampled[c]);
+            }
         }
         if (!bitmap) continue;
         PIG_Color::BGRA_U8* pixels = bitmap->Bitmap_GetRow(r);
@@ -942,6 +1130,11 @@ void SGS_ImageEditor::Engine::Engine_BuildRows(int32_t layer, int32_t upTo, PIG_
             for (int32_t c = 0; c < w; ++c)
                 pixels[c] = Engine_OutputPixel(map[c], adjusted[c], useAlpha, background);
     }
+    if (!makeSampled) return;
+    // The retained images have served; their stores take the next ones.
+    l.m_ReusedCells = samplingPlan.reused;
+    if (l.m_RetainedSampled) l.m_SpareSampled = std::move(l.m_RetainedSampled);
+    if (l.m_RetainedAdjusted) l.m_SpareAdjusted = std::move(l.m_RetainedAdjusted);
 }
 
 // ---- colours ----

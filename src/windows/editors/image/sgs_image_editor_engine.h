@@ -57,6 +57,26 @@ public:
         CACHE_COUNT
     };
 
+    // Where and from what a sampled image was sampled: its cell (c, r) holds the sample at anchor +
+    // axisX (c + shiftX + 0.5) + axisY (r + shiftY + 0.5). After a move by whole cells the next image
+    // keeps the anchor and takes the cells that stay in view from the one it replaces.
+    struct SampleBasis
+    {
+        MAT_Vector2 anchor{0.0f, 0.0f}, axisX{0.0f, 0.0f}, axisY{0.0f, 0.0f};
+        int32_t shiftX = 0, shiftY = 0;
+        int32_t filter = 0;
+        uint32_t source = 0, key = 0;
+        // Tells the sampled images apart; an adjusted image names the one it was made from.
+        uint32_t serial = 0;
+    };
+    // The colour adjustment an adjusted image was made with.
+    struct ColourBasis
+    {
+        int32_t bypass = 0;
+        float hue = 0.0f, lightness = 0.0f, saturation = 0.0f, alpha = 0.0f;
+        uint32_t sampled = 0;
+    };
+
     class Layer
     {
     public:
@@ -104,6 +124,21 @@ public:
         uint32_t m_OutputBackground = 0;
         // How often each cache was built.
         int32_t m_BuildCount[CACHE_COUNT] = {};
+        // Cells of the last sampled image taken from the image it replaced.
+        int64_t m_ReusedCells = 0;
+
+        // What the sampled and adjusted images were made from, with a flag per cell: 1 where the cell
+        // was sampled (adjusted), 0 where it was left empty outside the map.
+        SampleBasis m_SampledBasis;
+        ColourBasis m_AdjustedBasis;
+        std::vector<uint8_t> m_SampledCells, m_AdjustedCells;
+        // The last dropped sampled and adjusted images, for the next build to take cells from.
+        std::unique_ptr<CON_Array2D<ImageCell>> m_RetainedSampled, m_RetainedAdjusted;
+        SampleBasis m_RetainedSampledBasis;
+        ColourBasis m_RetainedAdjustedBasis;
+        std::vector<uint8_t> m_RetainedSampledCells, m_RetainedAdjustedCells;
+        // Stores of served retained images, for the next ones.
+        std::unique_ptr<CON_Array2D<ImageCell>> m_SpareSampled, m_SpareAdjusted;
     };
 
     // Transparency off, key colour 0, both layers reset to 256 x 256.
@@ -184,8 +219,11 @@ private:
     PlacementPlan Engine_PlanPlacement() const;
     void Engine_PlacementRow(const PlacementPlan& plan, int32_t row, CoverageCell* out, int32_t width) const;
     SamplingPlan Engine_PlanSampling(int32_t layer) const;
+    // Samples a row into out and sets each column's state in plan.sampled (0 empty, 1 sampled, 2 taken
+    // from the retained image).
     void Engine_ResampleRow(SamplingPlan& plan, int32_t row, const CoverageCell* map, ImageCell* out,
                             int32_t width) const;
+    ColourBasis Engine_GetColourBasis(int32_t layer, uint32_t sampled) const;
     // Builds what is missing of the layer's map and of its sampled and adjusted images as far as
     // upTo (a CACHE_... value) needs them, and the rows of the bitmap (the preview or the output, by
     // upTo) when one is given: all of it row by row, so that each row's cells are at hand.
@@ -226,5 +264,7 @@ private:
     std::vector<int32_t> m_TableColumns, m_TableRows;
     PIG_Point m_SourceSize;
     MAT_Vector2 m_SourceExtent{0.0f, 0.0f};
+    // Counted up when the source pixels or the key change, and for each sampled image.
+    uint32_t m_SourceGeneration = 0, m_KeyGeneration = 0, m_SampleSerial = 0;
     Layer m_Layers[2];
 };

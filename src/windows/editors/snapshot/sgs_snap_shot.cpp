@@ -20,7 +20,7 @@
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
 #include "scene/sgs_scene_input.h"
-#include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_host.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "ui/usi_device.h"
@@ -81,23 +81,19 @@ int32_t SnapShotEven(int32_t v)
 
 DAB_S32* SnapShotOption()
 {
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    DAB_Node* options = services.options ? services.options() : nullptr;
+    DAB_Node* options = SGS_SceneHost::SceneHost_Options();
     DAB_Node* child = options ? options->Node_GetChildByPath(MOS_StringTemp(u"snapshotformat"), 0) : nullptr;
     return RTTI_IsKindOf(child, DAB_S32::GetStaticClass()) ? static_cast<DAB_S32*>(child) : nullptr;
 }
 
 SGS_SceneController* SnapShotSceneController()
 {
-    const SGS_SceneServices& services = SGS_GetSceneServices();
-    return services.sceneController ? services.sceneController() : nullptr;
+    return SGS_SceneHost::SceneHost_SceneController();
 }
 
 void SnapShotWarn(const char* method, const char16_t* text)
 {
-    RTTI_Class* record = SGS_SnapShot::GetStaticClass();
-    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
-        record->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(text));
+    SGS_SnapShot::GetStaticClass()->Class_Warn(method, MOS_StringTemp(text));
 }
 } // namespace
 

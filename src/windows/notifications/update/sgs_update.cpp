@@ -14,7 +14,6 @@
 #include "port/kernel/kernel_bundle.h"
 #include "port/kernel/kernel_files.h"
 #include "port/kernel/kernel_signature.h"
-#include "render/material/dob_screen.h"
 #include "scene/sgs_scene.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
@@ -36,8 +35,7 @@ SGS_Update::VersionSource& UpdateVersionSource()
 
 void UpdateLog(int32_t level, const char* method, const MOS_StringTemp& text)
 {
-    RTTI_Class* record = SGS_Update::GetStaticClass();
-    if (record->Class_IsLogEnabled(level, record)) record->Class_Log(level, method, text);
+    SGS_Update::GetStaticClass()->Class_LogIfEnabled(level, method, text);
 }
 
 void UpdateWarn(const char* method, const char16_t* text)
@@ -423,28 +421,12 @@ void SGS_Update::Update_StartDownload()
         UpdateManual.Event_Fire(m_DownloadAddress);
         return;
     }
-    SGS_Scene* scene = Member_GetScene();
     SGS_MessageBox* box =
-        scene ? scene->FindMember<SGS_MessageBox>(MOS_StringTemp(u"updateavailable"), this) : nullptr;
-    if (!box && scene)
-    {
-        SGS_Member* made = scene->Scene_CreateMember(SGS_MessageBox::GetStaticClass()->Class_GetName(),
-                                                     MOS_StringTemp(u"updateavailable"), this);
-        box = RTTI_IsKindOf(made, SGS_MessageBox::GetStaticClass()) ? static_cast<SGS_MessageBox*>(made)
-                                                                    : nullptr;
-    }
+        SGS_MessageBox::MessageBox_FindOrCreate(Member_GetScene(), MOS_StringTemp(u"updateavailable"), this);
     m_MessageBox.Reference_Assign(box);
     if (box)
     {
-        PIG_Point centre{0, 0};
-        DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
-        if (DOB_Canvas* canvas = screen ? screen->Screen_GetMainCanvas() : nullptr)
-        {
-            const PIG_Rectangle& rect = canvas->Canvas_GetRect(1);
-            centre = PIG_Point{int32_t((int64_t(rect.left) + rect.right) / 2),
-                               int32_t((int64_t(rect.top) + rect.bottom) / 2)};
-        }
-        box->MessageBox_Start(centre, 0, kBoxType, nullptr);
+        box->MessageBox_StartCentred(kBoxType);
         EVS_Connect(box->Selected, box, this, m_MessageBoxHandler,
                     &SGS_Update::OnMessageBoxSelectedImplementation);
     }

@@ -8,6 +8,7 @@
 #include "application/src/application_main/app_tarvo.h"
 #include "application/src/application_main/sgb_application_controller.h"
 #include "asset/sga_asset_services.h"
+#include "chat/sgc_chat_events.h"
 #include "chat/sgc_chat_services.h"
 #include "data/dab_value.h"
 #include "picture/pig_bitmap.h"
@@ -309,8 +310,9 @@ TEST_F(AppStartTest, TheInterfaceControllerIsFoundAndTheLowerLayersReachItWhileT
     EXPECT_EQ(uiLog.InterfaceEventLog_Take(), std::vector<std::string>{"NotEnoughTarvoCash"});
     scenes->SceneEvents_BackGroundPicked(1);
     // The chat layer's events by name, and a room asked for through the presence layer and the shell.
-    ASSERT_TRUE(SGC_GetChatServices().fireEvent);
-    SGC_GetChatServices().fireEvent(MOS_StringTemp(u"RoomError"));
+    SGC_ChatEvents* chats = SGC_ChatEvents::Role_Get();
+    ASSERT_EQ(chats, static_cast<SGC_ChatEvents*>(ui));
+    chats->ChatEvents_FireEvent(MOS_StringTemp(u"RoomError"));
     EXPECT_EQ(uiLog.InterfaceEventLog_Take(), std::vector<std::string>{"RoomError"});
     ASSERT_TRUE(SGP_GetPresenceServices().sceneRequestReceived && APP_GetServices().sceneRequestReceived);
     SGP_GetPresenceServices().sceneRequestReceived(MOS_StringT<24, 1>(u"tour"), 77);
@@ -322,7 +324,7 @@ TEST_F(AppStartTest, TheInterfaceControllerIsFoundAndTheLowerLayersReachItWhileT
     EXPECT_EQ(APP_RunPhase(APP_PHASE_END), 1);
     EXPECT_EQ(SGS_SceneEvents::Role_Get(), nullptr);
     EXPECT_EQ(SGA_GetAssetServices().interfaceController, nullptr);
-    EXPECT_FALSE(SGC_GetChatServices().fireEvent || SGC_GetChatServices().roomLocked);
+    EXPECT_EQ(SGC_ChatEvents::Role_Get(), nullptr);
     EXPECT_FALSE(SGP_GetPresenceServices().sceneRequestReceived || APP_GetServices().sceneRequestReceived ||
                  APP_GetServices().fireEvent || APP_GetServices().stopAnimation);
     EXPECT_FALSE(SGI_GetUiServices().interfaceController || SGI_GetUiServices().countryName);

@@ -15,10 +15,12 @@
 #include "asset/sga_asset_loader.h"
 #include "asset/sga_asset_services.h"
 #include "chat/sgc_chat_controller.h"
+#include "chat/sgc_chat_events.h"
 #include "chat/sgc_chat_services.h"
 #include "data/dab_database.h"
 #include "data/dab_value.h"
 #include "net/net_url.h"
+#include "platform/os_windows.h"
 #include "presence/sgd_options.h"
 #include "presence/sgp_presence_controller.h"
 #include "runtime/rtti_heart_beat.h"
@@ -27,6 +29,7 @@
 #include "scene/sgs_scene_events.h"
 #include "scene/sgs_scene_services.h"
 #include "scene/sgs_web_application.h"
+#include "support/scene_host_stand_ins.h"
 #include "support/test_paths.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
@@ -138,6 +141,7 @@ protected:
         delete m_Window;
         delete m_App;
         SGS_GetSceneServices() = SGS_SceneServices();
+        TST_ClearSceneHostStandIns();
         m_Listener = nullptr;
         m_Graph = nullptr;
         m_Window = nullptr;
@@ -220,11 +224,12 @@ TEST_F(AppController, AccessorsResolveAfterCreationAndNeverAnswerAForeignClass)
 
     // The scene layer reaches the options and the minimize request through its hooks.
     SGS_SceneServices& scenes = SGS_GetSceneServices();
-    ASSERT_TRUE(scenes.options && scenes.setMinimized);
-    EXPECT_EQ(scenes.options(), options);
+    SGS_SceneHost* host = SGS_SceneHost::Role_Get();
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->SceneHost_GetOptions(), options);
     EXPECT_EQ(scenes.optionsSender, options);
     EXPECT_EQ(scenes.namedPipe, m_Controller->ApplicationController_GetNamedPipe());
-    scenes.setMinimized(0);
+    host->SceneHost_SetMinimized(0);
     EXPECT_EQ(m_Controller->ApplicationController_GetWindowState(), 0);
 
     // The controllers that exist were started: they beat; the absent ones were skipped with a warning.
@@ -273,7 +278,7 @@ TEST_F(AppController, TheInterfaceControllerIsResolvedPublishedAndTakenBackAtShu
                 shell.openWebsiteInBrowser && shell.stopAnimation);
     EXPECT_EQ(SGS_SceneEvents::Role_Get(), static_cast<SGS_SceneEvents*>(ui));
     EXPECT_EQ(SGS_RoomPanels::Role_Get(), static_cast<SGS_RoomPanels*>(ui));
-    EXPECT_TRUE(SGC_GetChatServices().fireEvent);
+    EXPECT_EQ(SGC_ChatEvents::Role_Get(), static_cast<SGC_ChatEvents*>(ui));
 
     m_Controller->ApplicationController_Shutdown();
     m_Graph->SceneGraph_GetFactory()->Factory_GarbageCollect();
@@ -285,8 +290,7 @@ TEST_F(AppController, TheInterfaceControllerIsResolvedPublishedAndTakenBackAtShu
     EXPECT_EQ(SGA_GetAssetServices().interfaceController, nullptr);
     EXPECT_FALSE(shell.fireEvent || shell.fireStringEvent || shell.sceneRequestReceived ||
                  shell.openWebsiteInBrowser || shell.stopAnimation);
-    EXPECT_FALSE(SGS_SceneEvents::Role_Get() || SGS_RoomPanels::Role_Get() ||
-                 SGC_GetChatServices().fireEvent);
+    EXPECT_FALSE(SGS_SceneEvents::Role_Get() || SGS_RoomPanels::Role_Get() || SGC_ChatEvents::Role_Get());
 }
 
 // The bridge's events reach their lower-layer receivers through the published entries, and the
@@ -356,7 +360,7 @@ TEST_F(AppController, WithoutAnInterfaceControllerTheShellHooksStayEmpty)
     EXPECT_EQ(SGI_GetInterfaceController(), nullptr);
     EXPECT_EQ(SGA_GetAssetServices().interfaceController, nullptr);
     EXPECT_FALSE(APP_GetServices().fireEvent || APP_GetServices().sceneRequestReceived);
-    EXPECT_FALSE(SGS_SceneEvents::Role_Get() || SGC_GetChatServices().fireEvent);
+    EXPECT_FALSE(SGS_SceneEvents::Role_Get() || SGC_ChatEvents::Role_Get());
 }
 
 TEST_F(AppController, ThePresenceClientStartsBeatsReadsTheClockAndLeavesWithTheControllers)
@@ -439,14 +443,25 @@ TEST_F(AppController, MinimizeRequestsFollowTheStateTable)
         {9, 3, ""},
         {2, 1, "window minimized 0, Maximized"}, // a toggle from state 3 restores
     };
-    for (const auto& s : steps)
+    // Set-up: the table runs in both performance modes, whatever the machine's rasteriser; only in
+    // the reduced one does a minimized window draw no frames.
+    struct ModeGuard
     {
-        SCOPED_TRACE(s.request);
-        m_Controller->ApplicationController_SetMinimized(s.request);
-        EXPECT_EQ(m_Controller->ApplicationController_GetWindowState(), s.state);
-        EXPECT_EQ(Calls(), s.calls);
-        EXPECT_EQ(Option(u"minimized"), s.state == 0 ? 1 : 0);
-        EXPECT_EQ(APP_IsFrameAllowed(), 1);
+        ~ModeGuard() { OS_Windows::OS_OverrideReducedPerformanceMode(-1); }
+    } guard;
+    for (const int reduced : {0, 1})
+    {
+        SCOPED_TRACE(reduced ? "reduced performance" : "full performance");
+        OS_Windows::OS_OverrideReducedPerformanceMode(reduced);
+        for (const auto& s : steps)
+        {
+            SCOPED_TRACE(s.request);
+            m_Controller->ApplicationController_SetMinimized(s.request);
+            EXPECT_EQ(m_Controller->ApplicationController_GetWindowState(), s.state);
+            EXPECT_EQ(Calls(), s.calls);
+            EXPECT_EQ(Option(u"minimized"), s.state == 0 ? 1 : 0);
+            EXPECT_EQ(APP_IsFrameAllowed(), reduced && s.state == 0 ? 0 : 1);
+        }
     }
 }
 
@@ -595,7 +610,7 @@ TEST_F(AppController, ShutdownEndsTheControllersAndQueuesThemForDeletion)
     m_Beat.HeartBeat_RemoveNode(m_Controller);
     EXPECT_EQ(APP_GetServices().options, nullptr);
     EXPECT_EQ(SGA_GetAssetServices().assetController, nullptr);
-    EXPECT_FALSE(SGS_GetSceneServices().options);
+    EXPECT_EQ(SGS_SceneHost::Role_Get(), nullptr);
     // The heart-beat and the database it handed on die with the application's end.
     EXPECT_EQ(SGS_GetSceneServices().heartBeat, nullptr);
     EXPECT_EQ(SGA_GetAssetServices().dataBase, nullptr);

@@ -302,6 +302,159 @@ TEST(ImageEditorEngine, AnOutputIsRebuiltForAnotherBackgroundOnly)
     EXPECT_EQ(e.Engine_GetLayer(1).m_BuildCount[Engine::CACHE_MAP], 1);
 }
 
+TEST(ImageEditorEngine, ADraggedPictureShowsWhatAFreshBuildShows)
+{
+    // Each case's steps go to two engines: one builds every bitmap after each step (a drag's frames),
+    // the other only after the last. Both must show the same to a byte's rounding; "reuse" says which
+    // layers' last builds take cells from the images that the last step dropped.
+    using Step = std::function<void(Engine&)>;
+    auto move = [](int32_t layer, float x, float y) {
+        return Step([=](Engine& e) { e.Engine_Move(layer, {x, y}, 1); });
+    };
+    struct Case
+    {
+        const char* name;
+        Step setUp;
+        std::vector<Step> steps;
+        bool reuse0, reuse1;
+    };
+    const BGRA key{40, 200, 90, 255};
+    const Case cases[] = {
+        {"view, both ways", nullptr, {move(0, 3, 0), move(0, -1, 4), move(0, 2, -2)}, true, true},
+        // Cells that stood under the view's border or outside the texture's crop region (left empty)
+        // come inside.
+        {"view with its crop frame",
+         [](Engine& e)
+         {
+             e.Engine_SetCropRect(0, {0.2f, 0.3f}, {0.7f, 0.9f});
+             e.Engine_SetCropFrame(0, 1);
+         },
+         {move(0, 3, 0), move(0, -3, -3)},
+         true,
+         true},
+        {"turned view", [](Engine& e) { e.Engine_Rotate(0, 0.3f, 0); }, {move(0, -2, 7)}, true, true},
+        {"turned view, nearest texture pixels",
+         [](Engine& e)
+         {
+             e.Engine_Rotate(0, 0.3f, 0);
+             e.Engine_SetFilter(1, 2);
+         },
+         {move(0, -2, 7)},
+         true,
+         false},
+        {"magnified, bilinear", [](Engine& e) { e.Engine_Zoom(0, 0.25f, 0); }, {move(0, 5, 1)}, true, true},
+        // The nearest pixel is sampled anew.
+        {"magnified, nearest",
+         [](Engine& e)
+         {
+             e.Engine_Zoom(0, 0.3f, 0);
+             e.Engine_SetFilter(0, 2);
+             e.Engine_SetFilter(1, 2);
+         },
+         {move(0, 1, -6)},
+         false,
+         false},
+        {"texture with its soft outline",
+         [](Engine& e)
+         {
+             e.Engine_SetCropRect(0, {0.2f, 0.3f}, {0.7f, 0.9f});
+             e.Engine_SetCropFrame(1, 1);
+         },
+         {move(1, 3, -2), move(1, -4, 0)},
+         false,
+         true},
+        // The colours change between two frames of the drag, and together with a move in one frame.
+        {"keyed and adjusted, colours changed",
+         [&](Engine& e)
+         {
+             e.Engine_SetTransparencyKey(1, key, 0.3f);
+             e.Engine_SetColorAdjust(0, 0, 0.5f, 0.1f, 0.2f, 1);
+             e.Engine_SetColorAdjust(1, 0, -1.0f, -0.2f, 0.4f, 0.8f);
+         },
+         {move(0, 2, 2), [](Engine& e) { e.Engine_SetColorAdjust(1, 0, 1.0f, 0.3f, -0.1f, 1); },
+          move(0, -3, 1),
+          [](Engine& e)
+          {
+              e.Engine_SetColorAdjust(1, 0, 0.5f, 0.0f, 0.1f, 1);
+              e.Engine_Move(0, {1, 1}, 1);
+          }},
+         true,
+         true},
+        // The picture's last columns and rows (its footprints clipped at the edge) come into view.
+        {"to the picture's far corner",
+         nullptr,
+         {move(0, 40, -30), move(0, 40, -30), move(0, 40, -30), move(0, 40, -30)},
+         true,
+         true},
+        {"view resized between moves",
+         nullptr,
+         {[](Engine& e) { e.Engine_SetSize(0, 128, 128); }, move(0, 4, 3)},
+         true,
+         true},
+        // A move of the view by whole pixels moves this texture by fractions of its cells.
+        {"texture of another scale",
+         [](Engine& e) { e.Engine_SetSize(1, 200, 180); },
+         {move(0, 3, 1)},
+         true,
+         false},
+        // A texture of more than 1024 x 1024 cells keeps no images for the next build (the move is
+        // by whole cells of it).
+        {"texture above the kept size",
+         [](Engine& e) { e.Engine_SetSize(1, 1024, 1025); },
+         {move(0, 3, 0)},
+         true,
+         false},
+        // Nothing of the last image stays in view.
+        {"farther than the view", nullptr, {move(0, 300, 0)}, false, false},
+    };
+    const PIG_Bitmap32 picture = Random(300, 210, 5);
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        Engine dragged, fresh;
+        for (Engine* e : {&dragged, &fresh})
+        {
+            e->Engine_SetSize(1, 512, 512);
+            e->Engine_SetPicture(picture, 0, 0, 0);
+            // Bilinear where magnified, as the editor sets it.
+            e->Engine_SetFilter(0, 1);
+            e->Engine_SetFilter(1, 1);
+            if (k.setUp) k.setUp(*e);
+        }
+        BuildAll(dragged);
+        for (const Step& step : k.steps)
+        {
+            step(dragged);
+            step(fresh);
+            BuildAll(dragged);
+        }
+        BuildAll(fresh);
+        EXPECT_EQ(dragged.Engine_GetLayer(0).m_ReusedCells > 0, k.reuse0);
+        EXPECT_EQ(dragged.Engine_GetLayer(1).m_ReusedCells > 0, k.reuse1);
+        EXPECT_EQ(fresh.Engine_GetLayer(0).m_ReusedCells, 0);
+        for (int32_t layer = 0; layer < 2; ++layer)
+        {
+            const Engine::Layer& a = dragged.Engine_GetLayer(layer);
+            const Engine::Layer& b = fresh.Engine_GetLayer(layer);
+            for (const auto& [x, y] : {std::pair{a.m_Preview.get(), b.m_Preview.get()},
+                                       std::pair{a.m_Output.get(), b.m_Output.get()}})
+            {
+                ASSERT_TRUE(x && y);
+                ASSERT_EQ(x->Bitmap_GetSize(), y->Bitmap_GetSize());
+                int32_t worst = 0;
+                for (int32_t row = 0; row < x->Bitmap_GetHeight(); ++row)
+                    for (int32_t c = 0; c < x->Bitmap_GetWidth(); ++c)
+                    {
+                        const BGRA p = x->Bitmap_At(c, row), q = y->Bitmap_At(c, row);
+                        worst = std::max({worst, std::abs(p.b - q.b), std::abs(p.g - q.g),
+                                          std::abs(p.r - q.r), std::abs(p.a - q.a)});
+                    }
+                EXPECT_LE(worst, 1) << "layer " << layer;
+            }
+        }
+    }
+}
+
 // ---- placement ----
 
 TEST(ImageEditorEngine, TheTextureCentreShowsTheCropCentre)

@@ -16,6 +16,7 @@
 #include "render/material/dob_transformation.h"
 #include "render/scene/ren_frame.h"
 #include "support/net_test_servers.h"
+#include "support/scene_host_stand_ins.h"
 #include "support/web_root.h"
 #include "window/vis_render_host.h"
 
@@ -37,7 +38,6 @@
 #include "scene/sgs_scene_controller.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_services.h"
-#include "scene/sgs_scene_services.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "ui/ui_text_support.h"
@@ -520,7 +520,7 @@ protected:
         ASSERT_TRUE(RTTI_IsKindOf(m_SceneController, SGS_SceneController::GetStaticClass()));
         m_SceneController->Node_ChildAttach(m_Factory.Node_Create(u"dab_node", u"scenes", 0));
         m_SceneController->SceneController_Start();
-        SGS_GetSceneServices().sceneController = [this] { return m_SceneController; };
+        TST_GetSceneHost().sceneController = [this] { return m_SceneController; };
         // The UI drawn at the screen's size, its windows placed from their default points.
         ASSERT_NE(USI_Device::GetInstance(), nullptr);
         USI_Device::GetInstance()->Device_GetRenderer()->BeginFrame({kScreenSize, kScreenSize});
@@ -529,7 +529,7 @@ protected:
     }
     void TearDown() override
     {
-        SGS_GetSceneServices().sceneController = nullptr;
+        TST_GetSceneHost().sceneController = nullptr;
         if (m_SceneController)
         {
             DAB_Node* node = m_SceneController;
