@@ -341,6 +341,25 @@ TEST(WorldAlone, ThePresenceServerDressesAliceChangesHerFaceAndHandsHerWhatSheBo
         ASSERT_FALSE(shown.empty());
         EXPECT_EQ(room.ReadUntil("visu"), shown);
     }
+
+    // Signed out and in again while the world runs: the login's inventory holds what she bought.
+    presence.Close();
+    room.Close();
+    LineClient again(WorldPort(world.Addresses().presence));
+    ASSERT_FALSE(again.ReadLine().empty());
+    ASSERT_TRUE(again.SendLine("authsa 17-a1ce5ec7e7 machine machinekey e30="));
+    ASSERT_FALSE(again.ReadUntil("auths").empty());
+    ASSERT_TRUE(again.SendLine("cache inventory 0"));
+    EXPECT_EQ(again.ReadUntil("cacheb"), "cacheb inventory 4");
+    std::vector<std::pair<std::string, std::string>> held;
+    for (int i = 0; i < 4; ++i)
+    {
+        const std::vector<std::string> line = prototest::Words(NextMessage(again));
+        held.push_back({prototest::Param(line, "id"), prototest::Param(line, "tn")});
+    }
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"201", "World head"}, {"202", "World hat"}, {id, "World floor"}, {prototest::Param(hat, "id"), "World hat"}};
+    EXPECT_EQ(held, expected);
     EXPECT_EQ(world.Stop(), 0);
 }
 
@@ -647,7 +666,7 @@ TEST(WorldAlone, EveryPageTheClientOpensIsServedWithItsTitleAndOtherAddressesGet
     EXPECT_EQ(shop.find("World head"), std::string::npos) << "a template on sale for nothing is listed";
     const std::string clothes = HttpGet(web, "/market/shop?cat=cloth");
     EXPECT_NE(clothes.find("World hat"), std::string::npos);
-    EXPECT_EQ(clothes.find("worldfloor"), std::string::npos);
+    EXPECT_EQ(clothes.find("World floor"), std::string::npos);
     // The category list offers all, clothes and furniture, the one asked for chosen; its change asks
     // for the shop in the chosen category.
     EXPECT_NE(clothes.find("<option value=\"\">All</option>\n<option value=\"cloth\" selected>Clothes</option>\n"
