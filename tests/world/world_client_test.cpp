@@ -1845,6 +1845,27 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
                 pump(1);
                 return presence->m_PendingPurchase == 0;
             }));
+        // Its balloon names the item as the world's template names it.
+        SGS_PopupEvents* popups =
+            applets->AppletController_GetTarvoApplet()->Applet_GetScene()->FindMember<SGS_PopupEvents>(u"0");
+        ASSERT_NE(popups, nullptr);
+        std::u16string said;
+        EXPECT_TRUE(Until(
+            [&]
+            {
+                pump(1);
+                for (const auto& event : popups->m_SystemEvents)
+                    if (SGS_Notification* balloon = event->balloon.Get();
+                        balloon && event->type == SGS_PopupEvents::SE_PURCHASESUCCESS_ITEM)
+                    {
+                        const auto& text = balloon->Notification_GetText();
+                        said.assign(text.StringMemory_GetText(), size_t(text.StringMemory_GetLength()));
+                        return true;
+                    }
+                return false;
+            }))
+            << LogText();
+        EXPECT_EQ(said, u"You bought World floor.");
     }
     // The floor item's window, opened from its item menu: bought once more through its price box.
     ASSERT_NO_FATAL_FAILURE(worldsteps::BuyAgainFromTheItemWindow(
