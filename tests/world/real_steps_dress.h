@@ -31,6 +31,16 @@ void RealRunTurnTheView(XScreen& screen, const ScreenBox& client)
     screen.Release(3);
 }
 
+// The view changed for the look numbered `look` (from 1) as a user does to see something small or
+// covered: looks 1 to 4 zoom in by one Page Down each with the pointer over the view, up to the
+// closest zoom (labels keep their size, the room grows), the later ones turn the view.
+void RealRunLookCloserOrTurn(XScreen& screen, const ScreenBox& client, int look)
+{
+    if (look > 4) return RealRunTurnTheView(screen, client);
+    screen.Move(client.left + client.width / 2, client.top + client.height / 2);
+    screen.Key("Next");
+}
+
 // The main menu's outfits button (300 px left of the rooms button) turns the strip to alice's
 // outfits, the hat in its first slot; a click on it asks the presence server once to put item 202
 // on in the "hat" slot. The world answers with her visual wearing it, and the client fetches the
@@ -67,13 +77,7 @@ void RealRunDressFromTheStrip(XScreen& screen, const RealRun& run, const ScreenB
     std::optional<ScreenBox> worn;
     for (int turn = 0; turn < 10 && !worn; ++turn)
     {
-        if (turn >= 1 && turn <= 4)
-        {
-            screen.Move(client.left + client.width / 2, client.top + client.height / 2);
-            screen.Key("Next");
-        }
-        else if (turn > 4)
-            RealRunTurnTheView(screen, client);
+        if (turn > 0) RealRunLookCloserOrTurn(screen, client, turn);
         RealStepAvatarsAtRest(screen, 10, last);
         RealRunUntil(turn == 0 ? 10 : 3, [&] { return (worn = RealRunHatOnSkin(last = screen.Read())).has_value(); });
     }
