@@ -175,7 +175,7 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
                                         [&]
                                         {
                                             last = screen.Read();
-                                            avatars = last.regions(kWorldSkinColour);
+                                            avatars = last.figures(kWorldFigureColours);
                                             hint = last.find(hintColour, 2, 2000);
                                             return hint && !avatars.empty();
                                         });
@@ -198,7 +198,7 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
     RealRunUntil(20,
                  [&]
                  {
-                     const std::vector<ScreenBox> now = screen.Read().regions(kWorldSkinColour);
+                     const std::vector<ScreenBox> now = screen.Read().figures(kWorldFigureColours);
                      if (now.empty()) return false;
                      const ScreenBox box = largest(now);
                      const bool still = box.left == resident.left && box.top == resident.top &&
@@ -234,7 +234,7 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
                                         [&]
                                         {
                                             last = screen.Read();
-                                            for (const ScreenBox& box : last.regions(kWorldSkinColour))
+                                            for (const ScreenBox& box : last.figures(kWorldFigureColours))
                                                 if (RealRunDistance(box, spotX, spotY) <= 16 &&
                                                     RealRunDistance(box, resident.centreX(), resident.centreY()) > 0)
                                                     return true;
@@ -454,7 +454,7 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
                                        [&]
                                        {
                                            last = screen.Read();
-                                           const auto skin = last.regions(kWorldSkinColour);
+                                           const auto skin = last.figures(kWorldFigureColours);
                                            for (const ScreenBox& hat : last.regions(kWorldHatColour, 20, 10))
                                                for (const ScreenBox& body : skin)
                                                    if (std::find(hatsBefore.begin(), hatsBefore.end(), hat) == hatsBefore.end())

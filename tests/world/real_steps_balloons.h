@@ -95,7 +95,7 @@ void RealStepLongLineBalloon(XScreen& screen, const RealRun& run, const ScreenBo
     EXPECT_TRUE(shown) << "the screen is in " << RealRunShot(last, "tarvo-real-long-balloon.ppm");
     if (!balloon) return;
     EXPECT_TRUE(balloon->width > 200 && balloon->width <= 256 + 32) << balloon->width;
-    EXPECT_FALSE(last.regions(kWorldSkinColour).empty()) << "the room is covered";
+    EXPECT_FALSE(last.figures(kWorldFigureColours).empty()) << "the room is covered";
 }
 
 // The resident's notice with a local file's address: its balloon shows in the top-right stack (its

@@ -23,7 +23,7 @@ std::optional<std::pair<int, int>> RealRunFreeFloorPoint(const ScreenImage& imag
             if (std::abs(p[size_t(c)] - kRealRunFloorItemGrey[size_t(c)]) > 4) return false;
         return true;
     };
-    const std::vector<ScreenBox> avatars = image.regions(kWorldSkinColour);
+    const std::vector<ScreenBox> avatars = image.figures(kWorldFigureColours);
     for (int y = client.top + 60; y < client.top + client.height - 140; y += 8)
         for (int x = client.left + 40; x < client.left + client.width - 40; x += 8)
         {
@@ -39,15 +39,18 @@ std::optional<std::pair<int, int>> RealRunFreeFloorPoint(const ScreenImage& imag
     return std::nullopt;
 }
 
-// A free point of the floor item; where the avatars or the labels cover the floor, the view is
-// turned as a user does (at most 5 times) until one shows. `last` is the read it was found in.
+// A free point of the floor item, looked for once the view holds still (a zoom or a turn glides, and a
+// point of a moving view lies elsewhere when it is clicked); where the floor is small or the avatars or
+// the labels cover it, the view is zoomed in and then turned as a user does until one shows. `last` is
+// the read it was found in.
 std::optional<std::pair<int, int>> RealRunSeeAFreeFloorPoint(XScreen& screen, const ScreenBox& client,
                                                              ScreenImage& last)
 {
     std::optional<std::pair<int, int>> point;
-    for (int turn = 0; turn < 6 && !point; ++turn)
+    for (int turn = 0; turn < 10 && !point; ++turn)
     {
-        if (turn > 0) RealRunTurnTheView(screen, client, false);
+        if (turn > 0) RealRunLookCloserOrTurn(screen, client, turn);
+        RealStepAvatarsAtRest(screen, 10, last);
         RealRunUntil(turn == 0 ? 20 : 5,
                      [&]
                      {

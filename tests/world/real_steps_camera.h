@@ -19,7 +19,7 @@ std::vector<ScreenBox> RealStepAvatarsAtRest(XScreen& screen, int seconds, Scree
                                     [&]
                                     {
                                         last = screen.Read();
-                                        now = last.regions(kWorldSkinColour);
+                                        now = last.figures(kWorldFigureColours);
                                         const bool same = now.size() >= 2 && now.size() == previous.size() &&
                                                           std::equal(now.begin(), now.end(), previous.begin(), RealStepSameBox);
                                         previous = now;
@@ -36,7 +36,7 @@ std::vector<ScreenBox> RealStepAvatarsAtRest(XScreen& screen, int seconds, Scree
 void RealStepDragTheFloor(XScreen& screen, const ScreenBox& client)
 {
     ScreenImage last;
-    const auto avatarsShown = [&] { return screen.Read().regions(kWorldSkinColour).size() >= 2; };
+    const auto avatarsShown = [&] { return screen.Read().figures(kWorldFigureColours).size() >= 2; };
     // The shop's page in the large panel (its white page, which the shop's own view does not show).
     const auto page = [&]() -> std::optional<ScreenBox>
     {
@@ -96,7 +96,7 @@ void RealStepDragTheFloor(XScreen& screen, const ScreenBox& client)
     const auto read = [&]
     {
         last = screen.Read();
-        const std::vector<ScreenBox> now = last.regions(kWorldSkinColour);
+        const std::vector<ScreenBox> now = last.figures(kWorldFigureColours);
         seen = now.size();
         turned = turned || (now.size() >= 2 && std::abs(spread(now) - spread(before)) >= 4 &&
                             std::none_of(now.begin(), now.end(),

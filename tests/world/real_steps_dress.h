@@ -12,7 +12,7 @@ namespace
 // its edges.
 std::optional<ScreenBox> RealRunHatOnSkin(const ScreenImage& image)
 {
-    const std::vector<ScreenBox> skin = image.regions(kWorldSkinColour);
+    const std::vector<ScreenBox> skin = image.figures(kWorldFigureColours);
     for (const ScreenBox& hat : image.regions(kWorldHatColour, 40, 3))
         for (const ScreenBox& body : skin)
             if (hat.left < body.left + body.width && body.left < hat.left + hat.width &&
@@ -22,22 +22,33 @@ std::optional<ScreenBox> RealRunHatOnSkin(const ScreenImage& image)
 }
 
 // Turns the room's view as a user does to see past what stands in front: a right-button drag of
-// 120 px across the sky below the room's middle; the first turn also zooms in by one Page Down.
-void RealRunTurnTheView(XScreen& screen, const ScreenBox& client, bool zoom)
+// 120 px across the sky below the room's middle.
+void RealRunTurnTheView(XScreen& screen, const ScreenBox& client)
 {
     const int x = client.left + client.width / 2 - 60, y = client.top + client.height / 2 + 110;
     screen.Press(x, y, 3);
     for (int step = 1; step <= 6; ++step) screen.Move(x + 20 * step, y);
     screen.Release(3);
-    if (zoom) screen.Key("Next");
+}
+
+// The view changed for the look numbered `look` (from 1) as a user does to see something small or
+// covered: looks 1 to 4 zoom in by one Page Down each with the pointer over the view, up to the
+// closest zoom (labels keep their size, the room grows), the later ones turn the view.
+void RealRunLookCloserOrTurn(XScreen& screen, const ScreenBox& client, int look)
+{
+    if (look > 4) return RealRunTurnTheView(screen, client);
+    screen.Move(client.left + client.width / 2, client.top + client.height / 2);
+    screen.Key("Next");
 }
 
 // The main menu's outfits button (300 px left of the rooms button) turns the strip to alice's
 // outfits, the hat in its first slot; a click on it asks the presence server once to put item 202
 // on in the "hat" slot. The world answers with her visual wearing it, and the client fetches the
 // hat's model to put on her; the room's server shows the room her new visual. On the screen the
-// hat's colour stands on her head; where the tutorial's hint or the door's label covers her, the
-// view is turned (and zoomed in once) until she shows.
+// hat's colour stands on her head. She enters in front of the door, whose label stands over her at
+// the fitted view's zoom (where she is a dozen pixels tall and the hat two pixels across); as a user
+// does, the view is zoomed in by Page Down with the pointer over it (the label keeps its size, the
+// figure grows) up to the closest zoom, then turned, until she shows.
 void RealRunDressFromTheStrip(XScreen& screen, const RealRun& run, const ScreenBox& client)
 {
     const int bottom = client.top + client.height, centre = client.left + client.width / 2;
@@ -64,9 +75,9 @@ void RealRunDressFromTheStrip(XScreen& screen, const RealRun& run, const ScreenB
     EXPECT_EQ(equips(), 1u) << run.Log();
     ScreenImage last;
     std::optional<ScreenBox> worn;
-    for (int turn = 0; turn < 8 && !worn; ++turn)
+    for (int turn = 0; turn < 10 && !worn; ++turn)
     {
-        if (turn > 0) RealRunTurnTheView(screen, client, turn == 1);
+        if (turn > 0) RealRunLookCloserOrTurn(screen, client, turn);
         RealStepAvatarsAtRest(screen, 10, last);
         RealRunUntil(turn == 0 ? 10 : 3, [&] { return (worn = RealRunHatOnSkin(last = screen.Read())).has_value(); });
     }

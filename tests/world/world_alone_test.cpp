@@ -9,6 +9,8 @@
 #include "port/kernel/kernel_signature.h"
 #include "protocol/anw_protocol_line.h"
 #include "render/dre_texture_resources.h"
+#include "render/mesh/kin_tree.h"
+#include "render/mesh/kin_tree_data_by_index.h"
 #include "render/mesh/msh_mesh.h"
 #include "render/mesh/obb_tree.h"
 #include "render/mesh/vox_grid.h"
@@ -243,9 +245,9 @@ TEST(WorldAlone, ThePresenceServerDressesAliceChangesHerFaceAndHandsHerWhatSheBo
     ASSERT_FALSE(presence.ReadLine().empty());
     ASSERT_TRUE(presence.SendLine("authsa 17-a1ce5ec7e7 machine machinekey e30="));
     ASSERT_FALSE(presence.ReadUntil("auths").empty());
-    const char* const face = "worldface-02;e;Head;b;1;cr;40;cg;200;cb;230;ca;255";
+    const char* const face = "worldface-02;e;Head;b;1;cr;224;cg;172;cb;138;ca;255";
     const std::string worn = "visu id=17 atn=worldling slots=Head=worldhead,HeadId=201 face=";
-    const char* const alicesFace = "worldface-02;e;Head;b;0;cr;40;cg;200;cb;230;ca;255";
+    const char* const alicesFace = "worldface-02;e;Head;b;0;cr;224;cg;172;cb;138;ca;255";
 
     struct Row
     {
@@ -330,7 +332,7 @@ TEST(WorldAlone, ThePresenceServerDressesAliceChangesHerFaceAndHandsHerWhatSheBo
     ASSERT_FALSE(room.ReadLine().empty());
     ASSERT_TRUE(room.SendLine("auths3 " + token["msg"].value("token", "")));
     ASSERT_NE(room.ReadUntil("auths").find("rc=ok"), std::string::npos);
-    const char* const hair = "worldface-02;e;Head;b;0;cr;40;cg;200;cb;230;ca;255;e;Hair;b;1";
+    const char* const hair = "worldface-02;e;Head;b;0;cr;224;cg;172;cb;138;ca;255;e;Hair;b;1";
     for (const std::string& line : {std::string("equip 12 hat 202"), "face " + prototest::Quote(hair)})
     {
         SCOPED_TRACE(line);
@@ -339,6 +341,25 @@ TEST(WorldAlone, ThePresenceServerDressesAliceChangesHerFaceAndHandsHerWhatSheBo
         ASSERT_FALSE(shown.empty());
         EXPECT_EQ(room.ReadUntil("visu"), shown);
     }
+
+    // Signed out and in again while the world runs: the login's inventory holds what she bought.
+    presence.Close();
+    room.Close();
+    LineClient again(WorldPort(world.Addresses().presence));
+    ASSERT_FALSE(again.ReadLine().empty());
+    ASSERT_TRUE(again.SendLine("authsa 17-a1ce5ec7e7 machine machinekey e30="));
+    ASSERT_FALSE(again.ReadUntil("auths").empty());
+    ASSERT_TRUE(again.SendLine("cache inventory 0"));
+    EXPECT_EQ(again.ReadUntil("cacheb"), "cacheb inventory 4");
+    std::vector<std::pair<std::string, std::string>> held;
+    for (int i = 0; i < 4; ++i)
+    {
+        const std::vector<std::string> line = prototest::Words(NextMessage(again));
+        held.push_back({prototest::Param(line, "id"), prototest::Param(line, "tn")});
+    }
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"201", "World head"}, {"202", "World hat"}, {id, "World floor"}, {prototest::Param(hat, "id"), "World hat"}};
+    EXPECT_EQ(held, expected);
     EXPECT_EQ(world.Stop(), 0);
 }
 
@@ -505,7 +526,7 @@ TEST(WorldAlone, TheResidentsAreAlicesBuddiesAndAnswerWhispersAndPrivateChats)
          {Observe{"obss rowan", "obss name=rowan rc=ok"},
           Observe{"obss nobody", "obss name=nobody rc=not_found"},
           Observe{"visi 18",
-                  "visu id=18 atn=worldling slots= face=worldface-02;e;Head;b;0;cr;40;cg;200;cb;230;ca;255"}})
+                  "visu id=18 atn=am0001-00-male-00 slots= face=worldface-02;e;Head;b;0;cr;224;cg;172;cb;138;ca;255"}})
     {
         SCOPED_TRACE(row.line);
         ASSERT_TRUE(presence.SendLine(row.line));
@@ -676,7 +697,7 @@ TEST(WorldAlone, EveryPageTheClientOpensIsServedWithItsTitleAndOtherAddressesGet
     EXPECT_EQ(shop.find("World head"), std::string::npos) << "a template on sale for nothing is listed";
     const std::string clothes = HttpGet(web, "/market/shop?cat=cloth");
     EXPECT_NE(clothes.find("World hat"), std::string::npos);
-    EXPECT_EQ(clothes.find("worldfloor"), std::string::npos);
+    EXPECT_EQ(clothes.find("World floor"), std::string::npos);
     // The category list offers all, clothes and furniture, the one asked for chosen; its change asks
     // for the shop in the chosen category.
     EXPECT_NE(clothes.find("<option value=\"\">All</option>\n<option value=\"cloth\" selected>Clothes</option>\n"
@@ -1182,22 +1203,34 @@ namespace
 // The files of a ".pakc" depot's bytes, by name; with the depot open, how the client resolves the
 // avatar mesh's texture name from the mesh's folder (a reserved name is never read from a file).
 std::map<std::string, std::string> DepotFiles(const std::string& bytes, const std::string& folder,
-                                              int32_t* skinResolved = nullptr)
+                                              int32_t* skinResolved = nullptr, std::vector<std::string> names = {})
 {
     const std::string file = folder + "/depot.pakc";
     std::ofstream(file, std::ios::binary) << bytes;
     std::map<std::string, std::string> out;
     auto* depot = new MOS_PackFile::Depot(OS_ToFileName(port::kernel::ProgramPath(file)), 0x22);
     if (!depot->Depot_IsOpen() || !MOS_PackFile::GetInstance().PackFile_AddDepot(depot)) return out;
-    for (const char* name :
-         {"worldling\\m.msh", "worldling\\m.brb", "worldling\\m.slt", "worldling\\m.vis",
-          "worldling\\skin-tone.png", "worldling\\skeleton.txt", "worlddoor\\m.vox", "worlddoor\\voxels.txt",
-          "worldhat\\m.msh", "worldhat\\hat-tone.png", "worldling\\hat-tone.png", "af0001-00-female-00\\m.msh",
-          "af0001-00-female-00\\m.brb", "af0001-00-female-00\\m.vis", "af0001-00-female-00\\skin-tone.png",
-          "af0001-00-female-00\\same.txt"})
+    if (names.empty())
+        names = {"worldling\\worldling.msh",
+                 "worldling\\m.brb",
+                 "worldling\\m.slt",
+                 "worldling\\m.vis",
+                 "worldling\\skin-tone.png",
+                 "worldling\\skeleton.txt",
+                 "worlddoor\\worlddoor.vox",
+                 "worlddoor\\voxels.txt",
+                 "worldhat\\worldhat.msh",
+                 "worldhat\\hat-tone.png",
+                 "worldling\\hat-tone.png",
+                 "af0001-00-female-00\\af0001-00-female-00.msh",
+                 "af0001-00-female-00\\m.brb",
+                 "af0001-00-female-00\\m.vis",
+                 "af0001-00-female-00\\skin-tone.png",
+                 "af0001-00-female-00\\same.txt"};
+    for (const std::string& name : names)
     {
         std::vector<uint8_t> content;
-        if (MOS_File::File_ReadContent(MOS_FileName(name), content))
+        if (MOS_File::File_ReadContent(MOS_FileName(name.c_str()), content))
             out[name] = std::string(content.begin(), content.end());
     }
     if (skinResolved)
@@ -1249,7 +1282,8 @@ TEST(WorldAssets, TheHostServesEveryPathTheClientAsksAndTheAvatarDepotHoldsItsBu
     const std::map<std::string, std::string> avatar =
         DepotFiles(files["/avatar/dds/worldling.pakc"], scratch.Folder(), &skinResolved);
     EXPECT_EQ(skinResolved, DRE_TextureResources::RESOLVE_FOUND);
-    for (const char* name : {"worldling\\m.msh", "worldling\\m.brb", "worldling\\m.slt", "worldling\\m.vis",
+    for (const char* name : {"worldling\\worldling.msh", "worldling\\m.brb", "worldling\\m.slt",
+                             "worldling\\m.vis",
                              "worldling\\skin-tone.png"})
         EXPECT_TRUE(avatar.count(name)) << name;
     EXPECT_FALSE(avatar.count("worldling\\skeleton.txt"));
@@ -1263,7 +1297,7 @@ TEST(WorldAssets, TheHostServesEveryPathTheClientAsksAndTheAvatarDepotHoldsItsBu
     std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
     ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
     for (size_t i = 0; i < pixels.size(); i += 3)
-        EXPECT_TRUE(pixels[i] == 230 && pixels[i + 1] == 40 && pixels[i + 2] == 200) << i;
+        EXPECT_TRUE(pixels[i] == 224 && pixels[i + 1] == 172 && pixels[i + 2] == 138) << i;
 
     // The hat's depot holds its mesh and the flat picture it names, in the hat colour; the avatar
     // has the slot it goes to.
@@ -1272,7 +1306,7 @@ TEST(WorldAssets, TheHostServesEveryPathTheClientAsksAndTheAvatarDepotHoldsItsBu
                                   kWorldHatColour))
         << error;
     const std::map<std::string, std::string> hat = DepotFiles(hatFiles["/visual/dds/worldhat.pakc"], scratch.Folder());
-    ASSERT_TRUE(hat.count("worldhat\\m.msh"));
+    ASSERT_TRUE(hat.count("worldhat\\worldhat.msh"));
     auto tone = hat.find("worldhat\\hat-tone.png");
     ASSERT_NE(tone, hat.end());
     png_image hatImage{};
@@ -1394,7 +1428,7 @@ TEST(WorldAssets, TheWorldServesTheClientsDefaultAssetsAndAcceptsItsCrashReports
     }
     const std::map<std::string, std::string> female = DepotFiles(
         HttpGet(assets, "/avatar/dds/af0001-00-female-00.pakc"), world.Folder());
-    for (const char* name : {"af0001-00-female-00\\m.msh", "af0001-00-female-00\\m.brb",
+    for (const char* name : {"af0001-00-female-00\\af0001-00-female-00.msh", "af0001-00-female-00\\m.brb",
                              "af0001-00-female-00\\m.vis", "af0001-00-female-00\\skin-tone.png"})
         EXPECT_TRUE(female.count(name)) << name;
     EXPECT_FALSE(female.count("af0001-00-female-00\\same.txt"));
@@ -1544,10 +1578,10 @@ TEST(WorldAssets, AnItemsVoxelTextBecomesTheCellsOfItsDepot)
     WorldRun scratch;
     const std::map<std::string, std::string> door =
         DepotFiles(files["/visual/dds/worlddoor.pakc"], scratch.Folder());
-    ASSERT_TRUE(door.count("worlddoor\\m.vox"));
+    ASSERT_TRUE(door.count("worlddoor\\worlddoor.vox"));
     EXPECT_FALSE(door.count("worlddoor\\voxels.txt"));
     const std::string vox = scratch.Path("door.vox");
-    std::ofstream(vox, std::ios::binary) << door.at("worlddoor\\m.vox");
+    std::ofstream(vox, std::ios::binary) << door.at("worlddoor\\worlddoor.vox");
     VOX_Grid grid;
     ASSERT_EQ(grid.Grid_Load(std::u16string(vox.begin(), vox.end())), 1);
     EXPECT_EQ(grid.Grid_GetDimensions()[0], 4);
@@ -1580,6 +1614,121 @@ TEST(WorldAssets, ABadSkeletonLineIsAnErrorThatNamesTheFile)
     EXPECT_FALSE(World_BuildAssets(scratch.Folder() + "/assets", kWorldSkinColour, files, error));
     EXPECT_NE(error.find("skeleton.txt"), std::string::npos) << error;
     EXPECT_NE(error.find("spine up"), std::string::npos) << error;
+}
+
+// The world's people: both default figures stand on one skeleton whose limbs hang from the trunk,
+// and in the walk the legs and arms swing against each other while the idle moves the arms.
+TEST(WorldAssets, TheGeneratedPeopleShareASkeletonAndMoveTheirLimbs)
+{
+    WorldAssetFiles files;
+    std::string error;
+    ASSERT_TRUE(World_BuildAssets(WorldRun::SourcePath("content/world/assets"), kWorldSkinColour, files, error))
+        << error;
+    WorldRun scratch;
+    KIN_Tree_DataStatic skeleton;
+    for (const char* figure : {"worldling", "am0001-00-male-00"})
+    {
+        SCOPED_TRACE(figure);
+        const std::string depot = std::string("/avatar/dds/") + figure + ".pakc";
+        ASSERT_TRUE(files.count(depot));
+        const std::string name(figure);
+        std::map<std::string, std::string> inside =
+            DepotFiles(files[depot], scratch.Folder(), nullptr,
+                       {name + "\\m.brb", name + "\\" + name + ".msh", name + "\\m.vis"});
+        // The figure stands and walks in the world's animations, which the host serves.
+        for (const char* animation : {"default = \"worldling-idle\"", "walk = \"worldling-walk\""})
+            EXPECT_NE(inside[name + "\\m.vis"].find(animation), std::string::npos) << animation;
+        const std::string& bones = inside[name + "\\m.brb"];
+        ASSERT_TRUE(skeleton.ReadFromBytes(reinterpret_cast<const uint8_t*>(bones.data()), bones.size()));
+        // Each limb's chain up to the trunk, as the bones' parents give it.
+        const auto parent = [&](const char16_t* bone) -> std::u16string
+        {
+            const int32_t i = skeleton.DataStatic_FindBone(bone, 0);
+            if (i < 0 || skeleton.m_Bones[size_t(i)].m_ParentIndex < 0) return u"";
+            return skeleton.m_Bones[size_t(skeleton.m_Bones[size_t(i)].m_ParentIndex)].m_Name;
+        };
+        const std::pair<const char16_t*, const char16_t*> chains[] = {
+            {u"hand_l", u"forearm_l"}, {u"forearm_l", u"upperarm_l"}, {u"upperarm_l", u"spine"},
+            {u"hand_r", u"forearm_r"}, {u"upperarm_r", u"spine"},     {u"foot_l", u"shin_l"},
+            {u"shin_l", u"thigh_l"},   {u"thigh_l", u"pelvis"},      {u"thigh_r", u"pelvis"},
+            {u"head", u"neck"},        {u"neck", u"spine"},          {u"spine", u"pelvis"}};
+        for (const auto& [bone, above] : chains)
+            EXPECT_TRUE(parent(bone) == above) << std::string(bone, bone + std::char_traits<char16_t>::length(bone));
+        // The mesh is skinned to those bones and dressed: skin, shirt, trousers and shoes.
+        const std::string& text = inside[name + "\\" + name + ".msh"];
+        for (const char* part : {"\"skin-tone.png\"", "\"shirt\"", "\"trousers\"", "\"shoes\"", "\"hand_l\"",
+                                 "\"foot_r\""})
+            EXPECT_NE(text.find(part), std::string::npos) << part;
+        // Its clothes are in the flat colours that the screen tests know the figures by.
+        int tones = 0;
+        for (size_t at = text.find("\"tone-"); at != std::string::npos; at = text.find("\"tone-", at + 1), ++tones)
+        {
+            const unsigned rgb = unsigned(std::stoul(text.substr(at + 6, 6), nullptr, 16));
+            const std::array<uint8_t, 3> colour{uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)};
+            EXPECT_NE(std::find(kWorldClothesColours.begin(), kWorldClothesColours.end(), colour),
+                      kWorldClothesColours.end())
+                << text.substr(at + 1, 15);
+        }
+        EXPECT_EQ(tones, 3);
+    }
+
+    ASSERT_TRUE(files.count("/animation/worldling-idle.rar") && files.count("/animation/worldling-walk.rar"));
+    // The animations, read as the client reads them and bound to that skeleton.
+    const auto turn = [&](const char* animation, const char16_t* bone, float phase)
+    {
+        const std::string path = scratch.Path(std::string(animation) + ".boa");
+        const std::string name = std::string(animation) + "\\" + animation + ".boa";
+        std::ofstream(path, std::ios::binary)
+            << DepotFiles(files["/animation/" + std::string(animation) + ".pakc"], scratch.Folder(), nullptr, {name})[name];
+        KIN_Tree_DataByIndex track;
+        KIN_Node node(skeleton.DataStatic_FindBone(bone, 0));
+        if (!track.Animation_LoadFromDES(std::u16string(path.begin(), path.end())) ||
+            !track.Animation_BindSkeleton(&skeleton) || !track.Animation_GetBonePose(phase, node))
+            return MAT_Quaternion{0.0f, 0.0f, 0.0f, 0.0f};
+        return node.Pose_GetRotation();
+    };
+    // How far apart two rotations are, in radians.
+    const auto apart = [](const MAT_Quaternion& a, const MAT_Quaternion& b)
+    { return 2.0f * std::acos(std::min(1.0f, std::fabs(a.Quaternion_Dot(b)))); };
+    const MAT_Quaternion leftBack = turn("worldling-walk", u"thigh_l", 0.25f),
+                         leftFront = turn("worldling-walk", u"thigh_l", 0.75f),
+                         rightBack = turn("worldling-walk", u"thigh_r", 0.75f);
+    EXPECT_GT(apart(leftBack, leftFront), 0.5f) << "the legs swing in the walk";
+    EXPECT_LT(apart(leftBack, rightBack), 0.05f) << "the legs swing against each other";
+    EXPECT_GT(apart(turn("worldling-walk", u"upperarm_l", 0.25f), turn("worldling-walk", u"upperarm_l", 0.75f)),
+              0.5f)
+        << "the arms swing in the walk";
+    EXPECT_GT(apart(turn("worldling-idle", u"upperarm_l", 0.25f), turn("worldling-idle", u"upperarm_l", 0.75f)),
+              0.05f)
+        << "the arms move in the idle";
+}
+
+// A bad line of the description of the world's people is an error that names the file and the line;
+// nothing is built from it.
+TEST(WorldAssets, ABadModelDescriptionIsAnErrorThatNamesItsLine)
+{
+    const std::pair<std::string, const char*> rows[] = {
+        {"figure worldling shirt=300,0,0\n", "line 1"},
+        {"figure worldling height\n", "line 1"},
+        {"\nfigure worldling arms=-1\n", "line 2"},
+        {"figure ../up\n", "line 1"},
+        {"dragon worldling\n", "line 1"},
+        {"figure worldling wings=2\n", "unknown setting"},
+        {"figure worldling\n", "\"head\""},
+    };
+    for (const auto& [text, named] : rows)
+    {
+        SCOPED_TRACE(text);
+        WorldRun scratch;
+        std::filesystem::create_directories(scratch.Path("assets"));
+        std::ofstream(scratch.Path("assets/models.txt")) << text;
+        WorldAssetFiles files;
+        std::string error;
+        EXPECT_FALSE(World_BuildAssets(scratch.Folder() + "/assets", kWorldSkinColour, files, error));
+        EXPECT_NE(error.find("models.txt"), std::string::npos) << error;
+        EXPECT_NE(error.find(named), std::string::npos) << error;
+        EXPECT_FALSE(files.count("/avatar/dds/worldling.pakc"));
+    }
 }
 
 TEST(WorldUpdate, TheVersionFileIsSignedWithTheTestKeyAndNamesTheBundleByItsDigest)

@@ -3,6 +3,7 @@
 // through SDL events into the client's window and the program's own inputs (the room's main camera
 // too, turned and zoomed by keys and right drags), and checks the client's inner state; everything
 // else, the resident's place too, comes from the world's servers.
+#include "figure_finder.h"
 #include "world_run.h"
 #include "scene/sgs_web_application.h"
 #include "world_steps_snapshot.h"
@@ -191,40 +192,19 @@ bool ReadShot(const std::string& path, ShotPicture& out)
 int32_t ColourRegions(const ShotPicture& picture, const std::array<uint8_t, 3>& colour, int32_t tolerance,
                       std::vector<int32_t>& region)
 {
-    const auto matches = [&](int32_t x, int32_t y)
-    {
-        const uint8_t* p = picture.At(x, y);
-        for (size_t c = 0; c < 3; ++c)
-            if (std::abs(int32_t(p[c]) - int32_t(colour[c])) > tolerance) return false;
-        return true;
-    };
-    region.assign(size_t(picture.width) * size_t(picture.height), -1);
-    int32_t count = 0;
-    std::vector<std::pair<int32_t, int32_t>> stack;
-    for (int32_t y = 0; y < picture.height; ++y)
-        for (int32_t x = 0; x < picture.width; ++x)
-        {
-            if (region[size_t(y) * size_t(picture.width) + size_t(x)] != -1 || !matches(x, y)) continue;
-            stack.push_back({x, y});
-            region[size_t(y) * size_t(picture.width) + size_t(x)] = count;
-            while (!stack.empty())
-            {
-                const auto [px, py] = stack.back();
-                stack.pop_back();
-                const std::pair<int32_t, int32_t> next[] = {
-                    {px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}};
-                for (const auto& [nx, ny] : next)
-                {
-                    if (nx < 0 || ny < 0 || nx >= picture.width || ny >= picture.height) continue;
-                    int32_t& r = region[size_t(ny) * size_t(picture.width) + size_t(nx)];
-                    if (r != -1 || !matches(nx, ny)) continue;
-                    r = count;
-                    stack.push_back({nx, ny});
-                }
-            }
-            ++count;
-        }
-    return count;
+    return int32_t(FindFigures(
+                       picture.width, picture.height, [&](int32_t x, int32_t y) { return picture.At(x, y); },
+                       {colour}, tolerance, kFigureNoJoin, 1, region)
+                       .size());
+}
+// The world's figures on the picture, each one region however its colours and a label cut it:
+// one region number per pixel (-1 outside every figure); the number of figures.
+int32_t FigureRegions(const ShotPicture& picture, std::vector<int32_t>& region)
+{
+    return int32_t(FindFigures(
+                       picture.width, picture.height, [&](int32_t x, int32_t y) { return picture.At(x, y); },
+                       kWorldFigureColours, kSkinTolerance, kFigureGap, kFigureMinimum, region)
+                       .size());
 }
 
 // The files announced by "FileSaveSuccess".
@@ -840,7 +820,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
             if (item->m_ObjectId == 102) head = visual;
             if (item->m_ObjectId == 103) aliceItem = visual;
         }
-    ASSERT_EQ(items.size(), 5u);
+    ASSERT_EQ(items.size(), 10u);
     ASSERT_NE(aliceItem, nullptr);
     ASSERT_NE(floor, nullptr);
     ASSERT_NE(head, nullptr);
@@ -889,14 +869,17 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         << "flags " << std::hex << avatars[0]->User_GetUserFlags() << " " << avatars[1]->User_GetUserFlags()
         << std::dec << "\n"
         << m_World.Log() << LogText();
+    // Alice wears the world's female figure, Rowan its male one.
+    std::vector<std::string> loaded;
     for (SGS_User* avatar : avatars)
     {
         ASSERT_NE(avatar->Visual_GetCurrentAsset(), nullptr);
-        EXPECT_EQ(Narrow(std::u16string(
-                      avatar->Visual_GetCurrentAsset()->m_RequestedName.StringMemory_GetText(),
-                      size_t(avatar->Visual_GetCurrentAsset()->m_RequestedName.StringMemory_GetLength()))),
-                  "worldling");
+        loaded.push_back(Narrow(std::u16string(
+            avatar->Visual_GetCurrentAsset()->m_RequestedName.StringMemory_GetText(),
+            size_t(avatar->Visual_GetCurrentAsset()->m_RequestedName.StringMemory_GetLength()))));
     }
+    std::sort(loaded.begin(), loaded.end());
+    EXPECT_EQ(loaded, (std::vector<std::string>{"am0001-00-male-00", "worldling"}));
     for (int i = 0; i < 10; ++i) APP_RunPhase(APP_PHASE_FRAME);
 
     // Item 102's meta makes it a labelled door once its asset has loaded; the floor has neither.
@@ -997,7 +980,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
                            (at.y + origin.y) * float(full.y) / float(window.Height())};
     };
     std::vector<int32_t> region;
-    const int32_t regions = ColourRegions(shot, kWorldSkinColour, kSkinTolerance, region);
+    const int32_t regions = FigureRegions(shot, region);
     ASSERT_EQ(regions, 2);
     // Where the cut-out lies in the full picture: the avatars' middle point less the regions' one.
     std::vector<MAT_Vector2> bodies;
@@ -1043,6 +1026,23 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         EXPECT_GE(held.back(), 0) << "avatar at " << x << "," << y;
     }
     EXPECT_NE(held[0], held[1]);
+    // Each wears its own figure: alice the female one's shirt, the resident Rowan the male one's.
+    for (size_t i = 0; i < avatars.size(); ++i)
+    {
+        const bool rowan = avatars[i]->User_GetUserId() == 18;
+        int32_t own = 0, other = 0;
+        for (int32_t y = 0; y < shot.height; ++y)
+            for (int32_t x = 0; x < shot.width; ++x)
+                if (held[i] >= 0 && region[size_t(y) * size_t(shot.width) + size_t(x)] == held[i])
+                {
+                    const uint8_t* p = shot.At(x, y);
+                    const std::array<uint8_t, 3> colour{p[0], p[1], p[2]};
+                    own += colour == (rowan ? kWorldMaleShirt : kWorldFemaleShirt);
+                    other += colour == (rowan ? kWorldFemaleShirt : kWorldMaleShirt);
+                }
+        EXPECT_GT(own, 0) << "user " << avatars[i]->User_GetUserId();
+        EXPECT_EQ(other, 0) << "user " << avatars[i]->User_GetUserId();
+    }
     {
         // The empty floor shows no skin, where it lies in the drawn area at all.
         int32_t x = 0, y = 0;
@@ -1111,8 +1111,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         ASSERT_EQ(still.width, lifted.width);
         ASSERT_EQ(still.height, lifted.height);
         std::vector<int32_t> stillRegion, liftedRegion;
-        EXPECT_EQ(ColourRegions(still, kWorldSkinColour, kSkinTolerance, stillRegion), 2);
-        EXPECT_EQ(ColourRegions(lifted, kWorldSkinColour, kSkinTolerance, liftedRegion), 2);
+        EXPECT_EQ(FigureRegions(still, stillRegion), 2);
+        EXPECT_EQ(FigureRegions(lifted, liftedRegion), 2);
         // The resident's screen rectangle: its skin region in the still shot, a few pixels wider.
         const MAT_Vector3& feet = resident->Body_GetWorld().origin;
         const auto [mx, my] = pixelOf({feet.x, feet.y, feet.z + kBodyMiddle});
@@ -1343,6 +1343,24 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     // pixels is kept per avatar.
     const auto shoot = [&](const std::string& name, std::vector<std::pair<float, float>>& centres)
     {
+        // The view at rest first: the avatars' places on the screen the same over a frame, once the
+        // zoom's glide has ended.
+        const auto places = [&]
+        {
+            std::vector<float> at;
+            for (SGS_User* avatar : avatars)
+            {
+                const MAT_Vector3 point = scene->Scene_WorldToScreen(avatar->Body_GetWorld().origin);
+                at.insert(at.end(), {point.x, point.y});
+            }
+            return at;
+        };
+        for (int frame = 0; frame < 600; ++frame)
+        {
+            const std::vector<float> before = places();
+            pump(1);
+            if (places() == before) break;
+        }
         ShotResult result;
         EVS_Connect(scene->SceneScreenShotEvent, scene, &result, result.m_Handler, &ShotResult::On);
         const std::string path = m_World.Path(name);
@@ -1355,7 +1373,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         ShotPicture picture;
         ASSERT_TRUE(ReadShot(path, picture)) << path;
         std::vector<int32_t> labels;
-        EXPECT_EQ(ColourRegions(picture, kWorldSkinColour, kSkinTolerance, labels), 2) << name;
+        EXPECT_EQ(FigureRegions(picture, labels), 2) << name;
         const MAT_Vector2 at0 = scene->Scene_GetOrigin();
         const float sx = float(picture.width) / float(window.Width());
         const float sy = float(picture.height) / float(window.Height());
@@ -1827,6 +1845,27 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
                 pump(1);
                 return presence->m_PendingPurchase == 0;
             }));
+        // Its balloon names the item as the world's template names it.
+        SGS_PopupEvents* popups =
+            applets->AppletController_GetTarvoApplet()->Applet_GetScene()->FindMember<SGS_PopupEvents>(u"0");
+        ASSERT_NE(popups, nullptr);
+        std::u16string said;
+        EXPECT_TRUE(Until(
+            [&]
+            {
+                pump(1);
+                for (const auto& event : popups->m_SystemEvents)
+                    if (SGS_Notification* balloon = event->balloon.Get();
+                        balloon && event->type == SGS_PopupEvents::SE_PURCHASESUCCESS_ITEM)
+                    {
+                        const auto& text = balloon->Notification_GetText();
+                        said.assign(text.StringMemory_GetText(), size_t(text.StringMemory_GetLength()));
+                        return true;
+                    }
+                return false;
+            }))
+            << LogText();
+        EXPECT_EQ(said, u"You bought World floor.");
     }
     // The floor item's window, opened from its item menu: bought once more through its price box.
     ASSERT_NO_FATAL_FAILURE(worldsteps::BuyAgainFromTheItemWindow(

@@ -123,6 +123,12 @@ public:
     {
         if (fd_ >= 0) ::close(fd_);
     }
+    // Hangs up, as a client that quits does.
+    void Close()
+    {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
     bool Send(std::string_view bytes) { return fd_ >= 0 && nettest::sendAll(fd_, bytes); }
     // A signed line with the next sequence number.
     bool SendLine(const std::string& message)

@@ -172,7 +172,7 @@ inline void WorldDressSteps(SGB_ApplicationController* controller, WorldRun& wor
     // the viewer's, its colour comes out within 20 of the hat's own.
     constexpr int32_t kHatTolerance = 20;
     EXPECT_GE(ColourRegions(shot, kWorldHatColour, kHatTolerance, hat), 1) << shotPath;
-    EXPECT_GE(ColourRegions(shot, kWorldSkinColour, kSkinTolerance, skin), 1) << shotPath;
+    EXPECT_GE(FigureRegions(shot, skin), 1) << shotPath;
     EXPECT_TRUE(worlddress::Touching(shot, hat, skin, 2)) << shotPath;
 }
 

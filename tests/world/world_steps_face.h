@@ -104,7 +104,7 @@ inline void ChangeTheHairInTheFaceEditor(SGX_Tarvo* tarvo, const std::function<S
     }
     // The hair's second item; the head keeps its colour, the one cell of its table.
     EXPECT_TRUE(std::regex_search(line, std::regex(R"(;e;Hair;b;1[;"])"))) << line;
-    EXPECT_NE(line.find("face \"worldface-02;e;Head;b;0;cr;40;cg;200;cb;230;ca;255;"), std::string::npos) << line;
+    EXPECT_NE(line.find("face \"worldface-02;e;Head;b;0;cr;224;cg;172;cb;138;ca;255;"), std::string::npos) << line;
     EXPECT_TRUE(MenuChat::PumpUntil([&] { return rootScene->FindMember<SGS_FaceEditor>(MOS_StringTemp(u"0")) == nullptr; }))
         << "the editor is still a member of the root applet's scene";
     EXPECT_EQ(hub->TutorialAppState_GetFaceEditorCount(), 0);

@@ -7,6 +7,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "figure_finder.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -113,40 +115,14 @@ struct ScreenImage
     // count pixels, as boxes in the order of their first pixel.
     std::vector<ScreenBox> regions(const std::array<uint8_t, 3>& rgb, int tolerance = 2, int count = 20) const
     {
-        std::vector<ScreenBox> out;
-        std::vector<uint8_t> seen(pixels.size(), 0);
-        const auto near = [&](size_t i)
-        {
-            const auto& p = pixels[i];
-            return std::abs(p[0] - rgb[0]) <= tolerance && std::abs(p[1] - rgb[1]) <= tolerance &&
-                   std::abs(p[2] - rgb[2]) <= tolerance;
-        };
-        std::vector<size_t> stack;
-        for (size_t start = 0; start < pixels.size(); ++start)
-        {
-            if (seen[start] || !near(start)) continue;
-            int left = width, top = height, right = -1, bottom = -1, found = 0;
-            seen[start] = 1;
-            stack.assign(1, start);
-            while (!stack.empty())
-            {
-                const size_t i = stack.back();
-                stack.pop_back();
-                const int x = int(i % size_t(width)), y = int(i / size_t(width));
-                ++found;
-                left = std::min(left, x), right = std::max(right, x);
-                top = std::min(top, y), bottom = std::max(bottom, y);
-                const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
-                for (const auto& [nx, ny] : next)
-                {
-                    if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
-                    const size_t j = size_t(ny) * size_t(width) + size_t(nx);
-                    if (!seen[j] && near(j)) seen[j] = 1, stack.push_back(j);
-                }
-            }
-            if (found >= count) out.push_back(ScreenBox{left, top, right - left + 1, bottom - top + 1});
-        }
-        return out;
+        return boxes({rgb}, tolerance, kFigureNoJoin, count);
+    }
+    // The world's figures (figure_finder.h): pixels within tolerance of any of their colours, the pieces
+    // of one figure joined, each figure of at least count pixels.
+    std::vector<ScreenBox> figures(const std::vector<std::array<uint8_t, 3>>& colours, int tolerance = 2,
+                                   int count = 20) const
+    {
+        return boxes(colours, tolerance, kFigureGap, count);
     }
     // The read as a binary PPM, for a failing step's report.
     void save(const std::string& path) const
@@ -157,6 +133,16 @@ struct ScreenImage
             for (const auto& p : pixels) std::fwrite(p.data(), 1, 3, file);
             std::fclose(file);
         }
+    }
+    std::vector<ScreenBox> boxes(const std::vector<std::array<uint8_t, 3>>& colours, int tolerance, int gap,
+                                 int count) const
+    {
+        std::vector<int32_t> label;
+        std::vector<ScreenBox> out;
+        const auto at = [&](int32_t x, int32_t y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; };
+        for (const FigureBox& box : FindFigures(width, height, at, colours, tolerance, gap, count, label))
+            out.push_back(ScreenBox{box.left, box.top, box.width(), box.height()});
+        return out;
     }
     // The pixels of the box (clipped to the screen).
     std::vector<std::array<uint8_t, 3>> region(const ScreenBox& box) const

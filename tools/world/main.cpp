@@ -130,6 +130,13 @@ public:
         items_[buyer].push_back(item);
         return item;
     }
+    // What the user bought since the world started, in the order bought.
+    std::vector<worldtest::Item> held(int32_t user)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        const auto items = items_.find(user);
+        return items == items_.end() ? std::vector<worldtest::Item>{} : items->second;
+    }
     bool find(int32_t user, int32_t id, worldtest::Item& out)
     {
         std::lock_guard<std::mutex> lock(m_);
@@ -262,13 +269,20 @@ protected:
                 sessions_[login.key] = user->id;
             }
             setLogin(login);
+            // The inventory of world.json, then what she bought in this run of the world, also in
+            // an earlier sign-in.
             std::vector<std::string> inventory;
-            if (const auto items = world_.inventories.find(user->id); items != world_.inventories.end())
-                for (const worldtest::Item& item : items->second)
+            const auto list = [&](const std::vector<worldtest::Item>& items)
+            {
+                for (const worldtest::Item& item : items)
                 {
                     const WorldTemplate* t = world_.itemTemplate(item.tid);
                     inventory.push_back(World_InventoryLine(item, t ? t->name : std::string()));
                 }
+            };
+            if (const auto items = world_.inventories.find(user->id); items != world_.inventories.end())
+                list(items->second);
+            list(purchases_.held(user->id));
             setCacheRecords("inventory", std::move(inventory));
             loggedIn_ = user->id;
             std::lock_guard<std::mutex> lock(sessions_m_);

@@ -97,12 +97,27 @@ bool World_SetDesValues(std::string& text, std::string_view path, const std::vec
 bool World_WritePack(const WorldAddresses& addresses, const std::string& content, const std::string& generated,
                      const std::string& folder, std::string& error);
 
-// The avatar's skin colour: nothing else in the world shows it.
-inline constexpr std::array<uint8_t, 3> kWorldSkinColour{230, 40, 200};
+// The avatars' skin tone (their skin texture and the colour of their faces): nothing else in the world
+// shows it.
+inline constexpr std::array<uint8_t, 3> kWorldSkinColour{224, 172, 138};
+// The flat colours of the world's two figures (content/world/assets/models.txt): skin, then each
+// figure's shirt, trousers and shoes. With the hair colours they are the figures on screen.
+inline constexpr std::array<uint8_t, 3> kWorldFemaleShirt{38, 128, 118};
+inline constexpr std::array<uint8_t, 3> kWorldMaleShirt{70, 88, 168};
+inline const std::vector<std::array<uint8_t, 3>> kWorldClothesColours{
+    kWorldFemaleShirt, {46, 58, 112}, {92, 52, 36}, kWorldMaleShirt, {64, 64, 70}, {44, 32, 26}};
 // The try-on hat's flat colour: nothing else in the world shows it.
 inline constexpr std::array<uint8_t, 3> kWorldHatColour{200, 20, 40};
 // The face's two hair items, one flat colour each (picture and preview).
 inline const std::vector<std::array<uint8_t, 3>> kWorldHairColours{{200, 120, 20}, {20, 90, 220}};
+// Every colour a figure shows (its skin, clothes and hair): an avatar on screen is one region of them.
+inline const std::vector<std::array<uint8_t, 3>> kWorldFigureColours = []
+{
+    std::vector<std::array<uint8_t, 3>> all{kWorldSkinColour};
+    all.insert(all.end(), kWorldClothesColours.begin(), kWorldClothesColours.end());
+    all.insert(all.end(), kWorldHairColours.begin(), kWorldHairColours.end());
+    return all;
+}();
 // The colour of the welcome notice's picture.
 inline constexpr std::array<uint8_t, 3> kWorldWelcomeColour{30, 210, 60};
 // The flat colour of the inventory items' small pictures (48 x 48): nothing else in the world shows it.
