@@ -28,7 +28,8 @@ void RealStepHistoryAfterAKill(XScreen& screen, RealRun& run, const ScreenBox& c
     ASSERT_TRUE(run.Start());
     ASSERT_TRUE(RealRunUntil(120, [&] { return RealRunLogHas(run, "< GET /en/login"); })) << run.Errors();
     std::optional<ScreenBox> button;
-    ASSERT_TRUE(RealRunFindButton(screen, button)) << run.Log();
+    ASSERT_TRUE(RealRunFindButton(screen, button))
+        << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-history-signin.ppm") << run.Log();
     auto clicked = std::chrono::steady_clock::now();
     RealRunSignIn(screen, run, button, clicked);
     if (::testing::Test::HasFatalFailure()) return;
