@@ -247,11 +247,14 @@ int32_t USI_Node_Text::FitToArea(const MOS_StringT<24, 1>& text)
     size_t fits = 0, over = whole.size();
     while (over - fits > 1)
     {
-        const size_t mid = (fits + over) / 2;
+        size_t mid = (fits + over) / 2;
+        // Never between the two halves of a surrogate pair.
+        if (mid > fits + 1 && whole[mid - 1] >= 0xD800 && whole[mid - 1] <= 0xDBFF) --mid;
         Text = MOS_StringTemp((std::u16string(whole.substr(0, mid)) + u"\u2026").c_str());
         CreateResources(0);
         (GetTextWidth() <= int32_t(TextAreaSize.x) ? fits : over) = mid;
     }
+    if (fits > 0 && whole[fits - 1] >= 0xD800 && whole[fits - 1] <= 0xDBFF) --fits;
     Text = MOS_StringTemp((std::u16string(whole.substr(0, fits)) + u"\u2026").c_str());
     CreateResources(0);
     return 1;

@@ -276,7 +276,9 @@ TEST_F(TextTest, FitToAreaCutsALongLineWithAnEllipsis)
         std::u16string text;
         int32_t wrap, cut;
     };
-    const Row rows[] = {{u"ab", 0, 0}, {longName, 0, 1}, {longName, 1, 0}, {u"WWWWWWWWWW", 0, 1}};
+    // A name of characters outside the basic plane (two units each) is cut between characters.
+    const std::u16string pairs = u"\U0001F600\U0001F601\U0001F602\U0001F603\U0001F604\U0001F605\U0001F606";
+    const Row rows[] = {{u"ab", 0, 0}, {longName, 0, 1}, {longName, 1, 0}, {u"WWWWWWWWWW", 0, 1}, {u"a" + pairs, 0, 1}};
     for (const Row& row : rows)
     {
         SCOPED_TRACE(Narrow(row.text.c_str()));
@@ -292,9 +294,12 @@ TEST_F(TextTest, FitToAreaCutsALongLineWithAnEllipsis)
         EXPECT_EQ(shown.back(), u'\u2026');
         const std::u16string kept = shown.substr(0, shown.size() - 1);
         EXPECT_EQ(row.text.compare(0, kept.size(), kept), 0);
+        if (!kept.empty()) { EXPECT_FALSE(kept.back() >= 0xD800 && kept.back() <= 0xDBFF) << "half a pair kept"; }
         EXPECT_LE(t->GetTextWidth(), 40);
         // One more character would not fit.
-        EXPECT_GT(width(row.text.substr(0, kept.size() + 1) + u"\u2026"), 40);
+        const char16_t next = row.text[kept.size()];
+        const size_t more = next >= 0xD800 && next <= 0xDBFF ? 2 : 1;
+        EXPECT_GT(width(row.text.substr(0, kept.size() + more) + u"\u2026"), 40);
     }
 }
 
