@@ -87,6 +87,8 @@ DX11_Texture* DX11_FrameBuffer::ColourTexture() const
 
 void DX11_FrameBuffer::ReleaseTargets()
 {
+    // A texture made again may take the old one's address: it holds no finished picture.
+    m_FinishedPicture = nullptr;
     m_RenderTargetView.reset();
     m_DepthStencilView.reset();
     m_DepthStencil.reset();

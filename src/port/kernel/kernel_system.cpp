@@ -365,11 +365,13 @@ bool OnBatteryPower(const std::string& powerSupplyFolder)
 {
     std::error_code error;
     bool discharging = false;
-    for (const auto& entry : std::filesystem::directory_iterator(powerSupplyFolder, error))
+    // Stepped without exceptions: a supply unplugged during the listing ends it.
+    for (std::filesystem::directory_iterator it(powerSupplyFolder, error), end; !error && it != end;
+         it.increment(error))
     {
-        const std::string type = PowerSupplyValue(entry.path() / "type");
-        if (type == "Mains" && PowerSupplyValue(entry.path() / "online") == "1") return false;
-        if (type == "Battery" && PowerSupplyValue(entry.path() / "status") == "Discharging") discharging = true;
+        const std::string type = PowerSupplyValue(it->path() / "type");
+        if (type == "Mains" && PowerSupplyValue(it->path() / "online") == "1") return false;
+        if (type == "Battery" && PowerSupplyValue(it->path() / "status") == "Discharging") discharging = true;
     }
     return discharging;
 }

@@ -1,7 +1,5 @@
 #include "render/scene/ren_emitter.h"
 
-#include "render/scene/ren_frame_pacer.h"
-
 #include "data/jsn_json.h"
 #include "render/dre_device.h"
 #include "render/dre_fragment.h"
