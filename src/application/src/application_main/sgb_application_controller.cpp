@@ -202,11 +202,12 @@ AppSceneSwitches& AppControllerSceneSwitches()
     return switches;
 }
 
-// The asset layer's questions: the interface language and the chat data of a file message.
+// The asset layer's questions: the interface language, the video mode and the chat data of a file message.
 class AppAssetHost final : public SGA_AssetHost
 {
 public:
     int32_t AssetHost_GetLanguageIndex() override { return APP_Locale ? APP_Locale->Locale_GetIndex() : 0; }
+    bool AssetHost_IsVideoMode() override { return APP_Switch_IsVideoMode() != 0; }
     Text AssetHost_MakeChatData(const Text& key, const Text& text) override
     {
         return SGC_ChatMessage_MakeData(key, text);
