@@ -32,6 +32,8 @@ template <typename Holds> bool IdleUntil(const std::string& display, Holds holds
         if (!now) return false;
         idle = *now;
         if (holds(idle)) return true;
+        // The idle time moves with the clock: ask again after a pause instead of spinning on the server.
+        ::poll(nullptr, 0, 20);
     }
     return false;
 }
