@@ -11,8 +11,9 @@
 
 namespace
 {
-// The page's buttons on the screen, top first, once two reads in a row agree.
-std::vector<ScreenBox> RealStepPageButtons(XScreen& screen, const ScreenBox& client)
+// The page's buttons on the screen, top first, once two reads in a row agree; with `noneCounts`, two
+// reads that agree on no buttons end the wait too (the page has closed).
+std::vector<ScreenBox> RealStepPageButtons(XScreen& screen, const ScreenBox& client, bool noneCounts = false)
 {
     std::vector<ScreenBox> now, previous;
     RealRunUntil(20,
@@ -24,7 +25,7 @@ std::vector<ScreenBox> RealStepPageButtons(XScreen& screen, const ScreenBox& cli
                              now.push_back(box);
                      std::sort(now.begin(), now.end(),
                                [](const ScreenBox& a, const ScreenBox& b) { return a.top < b.top; });
-                     const bool still = !now.empty() && now == previous;
+                     const bool still = (noneCounts || !now.empty()) && now == previous;
                      previous = now;
                      return still;
                  });
@@ -132,7 +133,7 @@ void RealStepBuyFromTheShopPage(XScreen& screen, const RealRun& run, const Scree
     }
     ASSERT_TRUE(cross) << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-shopclose.ppm");
     EXPECT_TRUE(RealRunClickUntil(screen, cross->centreX(), cross->centreY(),
-                                  [&] { return RealStepPageButtons(screen, client).empty(); }, true))
+                                  [&] { return RealStepPageButtons(screen, client, true).empty(); }, true))
         << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-shopclosed.ppm");
     // The floor bought before lies in the room, so the new one has a slot of its own.
     EXPECT_EQ(RealStepItemsInTheStrip(screen, client), held + 1)
@@ -153,7 +154,7 @@ void RealStepChatFromTheFriendsPage(XScreen& screen, const RealRun& run, const S
     ASSERT_FALSE(links.empty()) << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-friendspage.ppm");
     // The link closes the page: the room's chat field shows again under it.
     screen.Click(links[0].centreX(), links[0].centreY());
-    ASSERT_TRUE(RealRunUntil(20, [&] { return RealStepPageButtons(screen, client).empty(); }))
+    ASSERT_TRUE(RealRunUntil(20, [&] { return RealStepPageButtons(screen, client, true).empty(); }))
         << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-friendslink.ppm");
     // Typed in small letters, as the screen's typing gives them.
     const auto said = [&]
