@@ -525,6 +525,8 @@ TEST(WorldAlone, TheResidentsAreAlicesBuddiesAndAnswerWhispersAndPrivateChats)
     for (const Observe& row :
          {Observe{"obss rowan", "obss name=rowan rc=ok"},
           Observe{"obss nobody", "obss name=nobody rc=not_found"},
+          // The room's information names the room and its owner; the room tab shows the name.
+          Observe{"scei 1", "scei id=1 oid=17 name=\"Meadow\" oname=alice"},
           Observe{"visi 18",
                   "visu id=18 atn=am0001-00-male-00 slots= face=worldface-02;e;Head;b;0;cr;224;cg;172;cb;138;ca;255"}})
     {

@@ -310,6 +310,21 @@ protected:
             const WorldTemplate* known = world_.itemTemplate(std::atoi(line.args[0].c_str()));
             return known ? std::vector<std::string>{World_TemplateLine(*known)} : std::vector<std::string>{};
         }
+        // A room's information, asked for when the client enters it: the room tab shows its name.
+        if (line.command == "scei" && !line.args.empty())
+        {
+            const int32_t id = std::atoi(line.args[0].c_str());
+            for (const WorldRoom& room : world_.rooms)
+                if (room.room.id == id)
+                {
+                    const worldtest::User* owner = world_.user(room.room.owner);
+                    std::string info = "scei id=" + std::to_string(id) + " oid=" + std::to_string(room.room.owner) +
+                                       " name=" + prototest::Quote(room.room.name);
+                    if (owner && World_IsPlainWord(owner->name)) info += " oname=" + owner->name;
+                    return {info};
+                }
+            return {};
+        }
         std::vector<std::string> replies = PresenceTestServer::defaultReplies(line);
         if (line.command == "sync")
         {
