@@ -545,12 +545,7 @@ void SGS_Tarvo::Tarvo_SetCurrentRoom(int32_t roomId)
     m_Handlers[H_ROOM_DATA_CHANGED].Handler_DisconnectAll();
     EVS_Connect(info->RoomDataChanged, info, this, m_Handlers[H_ROOM_DATA_CHANGED],
                 &SGS_Tarvo::OnRoomDataChangedImplementation);
-    if (sceneTab && !info->m_RoomName.StringMemory_IsEmpty())
-    {
-        sceneTab->ToolTipText = info->m_RoomName;
-        sceneTab->Text = info->m_RoomName;
-        sceneTab->CreateResources(1);
-    }
+    if (sceneTab && !info->m_RoomName.StringMemory_IsEmpty()) Tarvo_SetRoomTabName(info->m_RoomName);
     Tarvo_SetSwitch(MOS_StringTemp(u"SceneImageSwitch"), 1);
     if (!info->m_ImageURL.StringMemory_IsEmpty())
     {

@@ -144,6 +144,8 @@ public:
     void Tarvo_RemoveChatTab(int32_t chatId);
     void Tarvo_CloseRoomTab();
     void Tarvo_UpdateRoomTab(SGP_Room* room);
+    // The room tab's name and tool tip; beside the close cross a long name is cut with an ellipsis.
+    void Tarvo_SetRoomTabName(const Text& name);
     void Tarvo_RefreshTabs();
     // The tab list's slots brought up to date; the template they are cloned from, which stands
     // where the first slot does, holds no tab: it draws nothing and takes no click.

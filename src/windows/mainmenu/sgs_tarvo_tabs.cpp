@@ -262,13 +262,7 @@ void SGS_Tarvo::Tarvo_CloseRoomTab()
 void SGS_Tarvo::Tarvo_UpdateRoomTab(SGP_Room* room)
 {
     if (!room) return;
-    if (!room->m_RoomName.StringMemory_IsEmpty())
-        if (USI_Node_Button* sceneTab = Tarvo_FindAs<USI_Node_Button>(MOS_StringTemp(u"SceneTabButton")))
-        {
-            sceneTab->ToolTipText = room->m_RoomName;
-            sceneTab->Text = room->m_RoomName;
-            sceneTab->CreateResources(1);
-        }
+    if (!room->m_RoomName.StringMemory_IsEmpty()) Tarvo_SetRoomTabName(room->m_RoomName);
     if (room->m_ImageURL.StringMemory_IsEmpty())
     {
         Tarvo_SetSwitch(MOS_StringTemp(u"SceneImageSwitch"), 0);
@@ -282,6 +276,18 @@ void SGS_Tarvo::Tarvo_UpdateRoomTab(SGP_Room* room)
                                          : nullptr);
     Tarvo_SetSwitch(MOS_StringTemp(u"SceneImageSwitch"), 1);
     Tarvo_WatchImageAsset(m_SceneImage.Get());
+}
+
+void SGS_Tarvo::Tarvo_SetRoomTabName(const Text& name)
+{
+    USI_Node_Button* sceneTab = Tarvo_FindAs<USI_Node_Button>(MOS_StringTemp(u"SceneTabButton"));
+    if (!sceneTab) return;
+    sceneTab->ToolTipText = name;
+    sceneTab->Text = name;
+    sceneTab->CreateResources(1);
+    // The rebuild gives the caption the whole name.
+    if (USI_Node_Text* caption = USI_Node_Text::DynamicCast(sceneTab->FindNodeByName(u"caption")))
+        caption->FitToArea(name);
 }
 
 void SGS_Tarvo::Tarvo_UpdateTabSlots(USI_Node_ListBox* box)

@@ -125,6 +125,45 @@ TEST_F(TarvoTabsTest, ALongNameIsCutBesideTheCloseCross)
     }
 }
 
+// The room tab names the room beside its close cross: a short name whole, a long one cut with an
+// ellipsis, the tool tip whole.
+TEST_F(TarvoTabsTest, TheRoomTabShowsTheRoomsNameBesideItsCloseCross)
+{
+    auto* tab = USI_Node_Button::DynamicCast(Find(u"SceneTabButton"));
+    ASSERT_NE(tab, nullptr);
+    auto* caption = USI_Node_Text::DynamicCast(tab->FindNodeByName(u"caption"));
+    ASSERT_NE(caption, nullptr);
+    USI_Node* cross = tab->FindNodeByName(u"CloseSceneTabButton");
+    ASSERT_NE(cross, nullptr);
+    USI_Node* area = cross->FindNodeByName(u"ClickArea");
+    ASSERT_NE(area, nullptr);
+    struct Row
+    {
+        int32_t room;
+        const char16_t* name;
+        bool whole;
+    };
+    for (const Row& row : {Row{31, u"Meadow", true}, Row{32, u"Maximiliana's winter garden", false}})
+    {
+        SCOPED_TRACE(Narrow(TarvoText(row.name)));
+        m_Presence->Presence_GetRoomInfoList()->RoomList_UpdateRoom(row.room, 2, 9, u"bob", row.name, u"", u"", u"", 0,
+                                                                    0, u"", 0, -1, -1, 0, -1, -1, 0, u"");
+        m_Menu->Tarvo_SetCurrentRoom(row.room);
+        const std::string shown = Narrow(caption->Text);
+        if (row.whole)
+            EXPECT_EQ(shown, Narrow(TarvoText(row.name)));
+        else
+        {
+            EXPECT_EQ(shown.substr(0, 3), "Max");
+            EXPECT_EQ(caption->Text[caption->Text.StringMemory_GetLength() - 1], u'\u2026');
+        }
+        EXPECT_EQ(Narrow(tab->ToolTipText), Narrow(TarvoText(row.name)));
+        EXPECT_LE(caption->GetTextWidth(), int32_t(caption->TextAreaSize.x));
+        EXPECT_LE(caption->m_Position.x + caption->TextAreaSize.x / 2,
+                  cross->m_Position.x + area->m_Position.x - std::fabs(area->m_Scale.x) / 2 + 1.0f);
+    }
+}
+
 TEST_F(TarvoTabsTest, TheHistoryHoldsEachTabOnceAndARoomFallsBackToTheRoom)
 {
     m_Presence->Presence_GetRoomInfoList()->RoomList_UpdateRoom(31, 2, 9, u"bob", u"Lounge", u"", u"", u"", 0,
