@@ -385,7 +385,7 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
     {
         const ScreenBox row{client->left, client->top + client->height - 50, client->width, 22};
         // "Edit" at its place in the row (72 x 22 around the point it is clicked at).
-        const ScreenBox edit{client->left + 576 - 36, row.top, 72, row.height};
+        const ScreenBox edit{client->left + 620 - 36, row.top, 72, row.height};
         // The row at rest with the pointer away (a tooltip of the chat field reaches into it).
         screen.Move(client->left + 40, client->top + 200);
         std::vector<std::array<uint8_t, 3>> before, previous, editBefore;
@@ -399,7 +399,7 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
                          previous = before;
                          return still;
                      });
-        EXPECT_TRUE(RealRunClickUntil(screen, client->left + 576, client->top + client->height - 39,
+        EXPECT_TRUE(RealRunClickUntil(screen, client->left + 620, client->top + client->height - 39,
                                       [&] { return RealRunLogHas(run, "< GET /visual/dds/axis2.pakc"); }))
             << run.Log();
         // The pointer off the row, where no tooltip of its buttons shows; the editing row at rest.
