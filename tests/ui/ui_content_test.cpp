@@ -689,17 +689,6 @@ constexpr KeptText kKeptTexts[] = {
     {"Portugal", "de fr es pt"},
     {"France", "fr"},
     {"Austria", "es"},
-    // Captions of buttons too narrow for the language's word ("Enregistrer", "Guardar", "Éditer",
-    // "Editar", "Düzenle", "Objets", "Objetos", "Cacher", "Ocultar", "Aufheben", "Zurückgeben", "Leiste"):
-    // they
-    // stay short until their buttons widen.
-    {"Save", "de fr es pt"},
-    {"Edit", kEvery},
-    {"Items", "fr es"},
-    {"Hide", "de fr es pt"},
-    {"Pick up", "de"},
-    {"Return", "de"},
-    {"Strip", "de"},
 };
 
 bool Kept(const std::string& text, const std::string& language)

@@ -2,6 +2,7 @@
 // driven by mouse and keyboard and checked on the screen and in the world's log.
 #if TARVO_X11_TEST
 #include "real_run.h"
+#include "real_layout.h"
 #include "real_steps_balloons.h"
 #include "real_steps_buy.h"
 #include "real_steps_camera.h"
@@ -245,9 +246,10 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
             << run.Log();
     }
 
-    // Chat: the room's chat field, at its layout's place above the main menu's bottom edge, takes
+    // Chat: the room's chat field, clicked at the middle of its place in the main menu's layout, takes
     // typed text; Enter sends it, Ctrl+Enter shouts it.
-    const int chatX = client->left + 405, chatY = client->top + client->height - 69;
+    const ScreenBox chatField = RealMenuArea(run, *client, u"RoomChatEdit");
+    const int chatX = chatField.centreX(), chatY = chatField.centreY();
     const auto sent = [&](const std::string& text, std::initializer_list<std::string_view> more = {})
     {
         std::vector<std::string> texts{"room1 ", " < ", "chat_scene_send", RealRunSaid(text)};
@@ -327,6 +329,9 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
         EXPECT_TRUE(whispered) << RealRunChatSent(run.Log()) << "the screen is in "
                                << (whispered ? std::string() : shotOf(screen.Read(), "tarvo-real-whispered.ppm"));
     }
+    // The whisper name at the start of the chat field ("@rowan:") is a button: a click on it ends
+    // whispering, and the lines after it go to the room.
+    screen.Click(chatField.left + 20, chatY);
     EXPECT_TRUE(say("hi all", sent("HI ALL", {R"(\\\"shout\\\":true)", R"(\"toid\":0)"}), true))
         << RealRunChatSent(run.Log());
 
@@ -336,7 +341,7 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
     // and confirmed.
     {
         const int windows = screen.ShownWindows();
-        EXPECT_TRUE(say("stress", sent("stress"))) << RealRunChatSent(run.Log());
+        EXPECT_TRUE(say("stress", sent("stress", {R"(\"toid\":0)"}))) << RealRunChatSent(run.Log());
         EXPECT_TRUE(RealRunUntil(20,
                                  [&]
                                  {
@@ -378,14 +383,14 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
     // Buy: the floor item through its item menu.
     RealRunBuyTheFloorItem(screen, run, *client);
     if (HasFatalFailure()) return;
-    // Room editing: the room row's "Edit" (its layout's place above the main menu) turns the row
+    // Room editing: the room row's "Edit" (at its place in the main menu's layout) turns the row
     // into the editing row and brings the edit gizmo; the editing row's "Done" ends editing, and the
     // room image reminder asks, with its two buttons side by side, for the room's picture; its first
     // button opens the snapshot menu.
     {
-        const ScreenBox row{client->left, client->top + client->height - 50, client->width, 22};
-        // "Edit" at its place in the row (72 x 22 around the point it is clicked at).
-        const ScreenBox edit{client->left + 576 - 36, row.top, 72, row.height};
+        const ScreenBox edit = RealMenuArea(run, *client, u"EditModeButton");
+        const ScreenBox done = RealMenuArea(run, *client, u"EndRoomEditButton");
+        const ScreenBox row{client->left, edit.top, client->width, edit.height};
         // The row at rest with the pointer away (a tooltip of the chat field reaches into it).
         screen.Move(client->left + 40, client->top + 200);
         std::vector<std::array<uint8_t, 3>> before, previous, editBefore;
@@ -399,7 +404,7 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
                          previous = before;
                          return still;
                      });
-        EXPECT_TRUE(RealRunClickUntil(screen, client->left + 576, client->top + client->height - 39,
+        EXPECT_TRUE(RealRunClickUntil(screen, edit.centreX(), edit.centreY(),
                                       [&] { return RealRunLogHas(run, "< GET /visual/dds/axis2.pakc"); }))
             << run.Log();
         // The pointer off the row, where no tooltip of its buttons shows; the editing row at rest.
@@ -421,7 +426,7 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
         if (HasFatalFailure()) return;
         const auto buttons = [&] { return RealRunBoxButtons(screen.Read()); };
         std::vector<ScreenBox> asked;
-        const bool reminded = RealRunClickUntil(screen, client->left + 181, client->top + client->height - 39,
+        const bool reminded = RealRunClickUntil(screen, done.centreX(), done.centreY(),
                                                 [&]
                                                 {
                                                     asked = buttons();
@@ -480,7 +485,7 @@ TEST(RealProgram, ANewcomerSignsInEntersTheRoomWalksChatsAndTheProgramUpdatesIts
     if (HasFatalFailure()) return;
 
     // The room's view turned by a right-button drag.
-    RealStepDragTheFloor(screen, *client);
+    RealStepDragTheFloor(screen, run, *client);
     if (HasFatalFailure()) return;
     // The friends page's chat link: a private chat with Rowan, who answers.
     RealStepChatFromTheFriendsPage(screen, run, *client);

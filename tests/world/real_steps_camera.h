@@ -1,6 +1,7 @@
 // The real program's camera steps: the room's view turned by a right-button drag across the floor.
 #pragma once
 
+#include "real_layout.h"
 #include "real_run.h"
 
 namespace
@@ -33,7 +34,7 @@ std::vector<ScreenBox> RealStepAvatarsAtRest(XScreen& screen, int seconds, Scree
 // its place, both avatars are seen, and their spread across the screen changes (a turn, not a shift
 // of the view). The tutorial's hint beside alice may cover her in one view or another: any read
 // during the drag or after it may show the turn.
-void RealStepDragTheFloor(XScreen& screen, const ScreenBox& client)
+void RealStepDragTheFloor(XScreen& screen, const RealRun& run, const ScreenBox& client)
 {
     ScreenImage last;
     const auto avatarsShown = [&] { return screen.Read().figures(kWorldFigureColours).size() >= 2; };
@@ -44,13 +45,14 @@ void RealStepDragTheFloor(XScreen& screen, const ScreenBox& client)
             if (box.width >= 300 && box.height >= 300) return box;
         return std::nullopt;
     };
-    // The main menu's room tab, at its layout's place (145 px right of the window's centre, 17 px
-    // below its top edge), shows the room again, the shop's page over it.
-    ASSERT_TRUE(RealRunClickUntil(screen, client.left + client.width / 2 + 145, client.top + 17,
+    // The main menu's room tab, at its place in the main menu's layout, shows the room again, the
+    // shop's page over it.
+    const ScreenBox roomTab = RealMenuArea(run, client, u"SceneTabButton");
+    ASSERT_TRUE(RealRunClickUntil(screen, roomTab.centreX(), roomTab.centreY(),
                                   [&] { return avatarsShown() || page().has_value(); }))
         << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-room-tab.ppm");
     // The large panel at rest (it glides in) gives its page back to the side panel through its close
-    // button, at its layout's place 10 px left of the page's right edge and 19 px above its top.
+    // button, at its place in the panel's layout beside the page's top right corner.
     std::optional<ScreenBox> panel, previous;
     RealRunUntil(5,
                  [&]
@@ -62,7 +64,12 @@ void RealStepDragTheFloor(XScreen& screen, const ScreenBox& client)
                  });
     if (panel)
     {
-        EXPECT_TRUE(RealRunClickUntil(screen, panel->left + panel->width - 10, panel->top - 19,
+        const ScreenBox cross = RealPanelCloseArea(run, *panel);
+        // Where the room tab's click brought the main menu to the front, its tab bar lies over the
+        // panel's title bar and takes the clicks there: a click on the page's empty middle brings the
+        // panel forward first, as a user does.
+        screen.Click(panel->centreX(), panel->top + panel->height / 2);
+        EXPECT_TRUE(RealRunClickUntil(screen, cross.centreX(), cross.centreY(),
                                       [&]
                                       {
                                           const std::optional<ScreenBox> now = page();

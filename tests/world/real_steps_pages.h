@@ -3,6 +3,7 @@
 // resident answers. Included by real_program_test.cpp after real_steps_decorate.h.
 #pragma once
 
+#include "real_layout.h"
 #include "real_run.h"
 #include "real_steps_buy.h"
 #include "real_steps_decorate.h"
@@ -162,7 +163,8 @@ void RealStepChatFromTheFriendsPage(XScreen& screen, const RealRun& run, const S
     const auto answered = [&]
     { return RealRunLines(run.Log(), {"presence ", " > ", "chat_presence_send", "hello Alice", R"(\"to_id\":17)"}); };
     ASSERT_EQ(said(), 0u);
-    const int chatX = client.left + 405, chatY = client.top + client.height - 69;
+    const ScreenBox chatField = RealMenuArea(run, client, u"ChatEdit");
+    const int chatX = chatField.centreX(), chatY = chatField.centreY();
     bool sent = false;
     for (int attempt = 0; attempt < 3 && !sent; ++attempt)
     {

@@ -2,6 +2,8 @@
 // client's main window, handled by its own window procedure, viewport and scenes.
 #pragma once
 
+#include "world/control_area.h"
+
 #include "application/src/application_main/app_run_phase.h"
 #include "platform/os_global_events.h"
 #include "platform/os_screen.h"
@@ -112,20 +114,13 @@ public:
     static void ClickControl(SGS_Scene* scene, SGS_Menu* menu, USI_Node* node, int framesAfter = 4)
     {
         ASSERT_NE(node, nullptr);
-        USI_Node* area = node->FindNodeByName(u"ClickArea");
-        if (!area)
-            if (auto* edit = USI_Node_Edit::DynamicCast(node))
-                area = node->FindNodeByName(MOS_StringTemp(edit->ClickArea));
-        if (!area)
-            if (auto* button = USI_Node_Button::DynamicCast(node))
-                area = node->FindNodeByName(MOS_StringTemp(button->ClickArea));
         PIG_Rectangle rect{};
-        ASSERT_TRUE(SGS_Menu::Menu_GetNodeScreenRect(area ? area : node, rect))
+        ASSERT_TRUE(SGS_Menu::Menu_GetNodeScreenRect(ControlClickArea(node), rect))
             << Narrow(MOS_StringT<24, 1>(MOS_StringTemp(node->m_Name)));
         const int32_t x = (rect.left + rect.right) / 2, y = (rect.top + rect.bottom) / 2;
         Push(Pointer(SDL_MOUSEMOTION, x, y));
         ASSERT_TRUE(PumpUntil([&] { return scene->Scene_GetChannelMember(SGS_Member::CH_TOUCHED) == menu; }))
-            << "the menu is not touched at " << x << "," << y;
+            << "the menu is not touched at " << x << "," << y << " but " << TouchedMember(scene);
         // The menu takes pointer input only while touched: the pointer moves on over the control.
         Push(Pointer(SDL_MOUSEMOTION, x + 1, y));
         Pump(2);
@@ -213,6 +208,12 @@ public:
     float LastLine() const { return m_LastLine; }
 
 private:
+    // What the pointer touches in the scene, for a failure's message.
+    static std::string TouchedMember(SGS_Scene* scene)
+    {
+        const SGS_Member* member = scene->Scene_GetChannelMember(SGS_Member::CH_TOUCHED);
+        return member ? Narrow(member->GetClass()->Class_GetName()) : std::string("nothing");
+    }
     static void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1); }
     static SDL_Event Pointer(Uint32 type, int32_t x, int32_t y)
     {
