@@ -381,26 +381,51 @@ private:
                     continue;
                 const float w = std::min(button.x1, text.x1) - std::max(button.x0, text.x0);
                 const float h = std::min(button.y1, text.y1) - std::max(button.y0, text.y0);
-                if (w > 1.0f && h > 1.0f && !Intended(button.name, text.name))
+                if (w > 1.0f && h > 1.0f && !Intended(text.name, button.name) && !Intended(button.name, text.name))
                     m_Faults.push_back(button.name + " lies on the text " + text.name);
             }
     }
 
-    // The overlaps that a layout means: a control lying on another that takes its own clicks first.
-    static bool Intended(const std::string& a, const std::string& b)
+    // The overlaps that a layout means: a badge lying on a face that it is drawn after, so that it is
+    // picked first (a group picks its last child first). Face first, badge second.
+    static bool Intended(const std::string& face, const std::string& badge)
     {
         static const std::pair<const char*, const char*> kIntended[] = {
-            // The notification balloons' close crosses lie on the balloon's face, which opens the
-            // event; the cross is drawn after the face and picked first.
+            // The notification balloons' close crosses and report buttons lie on the balloon's face,
+            // which opens the event; the balloon code places them on the face's edge.
             {"/SystemEventBalloon/BalloonButton", "/SystemEventBalloon/CloseButton"},
+            {"/SystemEventBalloon/BalloonButton", "/SystemEventBalloon/ReportButtonSwitch/ReportButton"},
             {"/Notification/Noti/NotiButton", "/Notification/Noti/CloseButton"},
+            {"/Notification/Noti/NotiButton", "/Notification/Noti/ReportButtonSwitch/ReportButton"},
         };
         for (const auto& [first, second] : kIntended)
+            if (face == first && badge == second) return true;
+        return false;
+    }
+
+    // Controls that share a place in the layout and that the window's code never shows together
+    // there: each is switched on in a branch that excludes the other's, or moved away first.
+    static bool Apart(const std::string& a, const std::string& b)
+    {
+        static const std::pair<const char*, const char*> kApart[] = {
+            // The owner's info button shows for an item in a room, the creator's only outside one.
+            {"/ItemInfoWindow/OwnerInfoButtonSwitch/OwnerInfoButton",
+             "/ItemInfoWindow/CreatorInfoButtonSwitch/CreatorInfoButton"},
+            // Deleting is offered for one's own copy (an instance), the wish list only for a shop
+            // item without one.
+            {"/ItemInfoWindow/SellButtonSwitch/DeleteButton", "/ItemInfoWindow/WishlistButtonSwitch/WishlistButton"},
+            // The layout places the chat tabs for a strip without the room tab; showing the room tab
+            // moves "ChatTabPos" past it first.
+            {"/RootMenuWindow/TabWindowPos/TabWindow/SceneButtonSwitch/RoomTab/SceneTabButton",
+             "/RootMenuWindow/TabWindowPos/TabWindow/ChatTabPos/NewChatButton"},
+        };
+        for (const auto& [first, second] : kApart)
             if ((a == first && b == second) || (a == second && b == first)) return true;
         return false;
     }
 
-    // Two click areas of one window that can show together and share more than a pixel's edge.
+    // Two click areas of one window that can show together and share more than a pixel's edge. The
+    // areas are listed in the order the tree draws them.
     void FindOverlaps()
     {
         for (size_t i = 0; i < m_Areas.size(); ++i)
@@ -411,7 +436,7 @@ private:
                 if (a.window != b.window || !ShowTogether(a.path, b.path)) continue;
                 const float w = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
                 const float h = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
-                if (w > 1.0f && h > 1.0f && !Intended(a.name, b.name))
+                if (w > 1.0f && h > 1.0f && !Intended(a.name, b.name) && !Apart(a.name, b.name))
                     m_Faults.push_back(a.name + " overlaps " + b.name);
             }
     }
@@ -460,20 +485,20 @@ private:
             }
     }
 
-    // False where one holds the other (a close cross on its tab) or where a switch or a list lies
-    // between them and their common group: such controls do not show at once.
+    // False where one holds the other (a close cross on its tab), where the two are different
+    // children of one switch (it shows one child at a time) or where a list lies between them and
+    // their common group. A switch further down shows its child beside the other control.
     static bool ShowTogether(const std::vector<const USI_Node*>& a, const std::vector<const USI_Node*>& b)
     {
         size_t common = 0;
         while (common < a.size() && common < b.size() && a[common] == b[common]) ++common;
-        if (common == a.size() || common == b.size()) return false;
+        if (common == 0 || common == a.size() || common == b.size()) return false;
+        if (USI_Node_Switch::DynamicCast(const_cast<USI_Node*>(a[common - 1]))) return false;
         for (const auto* path : {&a, &b})
             for (size_t k = common - 1; k + 1 < path->size(); ++k)
             {
                 USI_Node* node = const_cast<USI_Node*>((*path)[k]);
-                if (USI_Node_Switch::DynamicCast(node) || USI_Node_ListBox::DynamicCast(node) ||
-                    USI_Node_ScrollBox::DynamicCast(node))
-                    return false;
+                if (USI_Node_ListBox::DynamicCast(node) || USI_Node_ScrollBox::DynamicCast(node)) return false;
             }
         return true;
     }

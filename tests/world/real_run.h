@@ -5,6 +5,7 @@
 #include "world.h"
 #include "x_screen.h"
 #include "base/os_string_conversion.h"
+#include "data/des_file.h"
 #include "files/mos_file.h"
 #include "files/mos_pack_file.h"
 #include "picture/bitmap/pig_bitmap_io.h"
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string_view>
@@ -230,6 +232,59 @@ ScreenPicture RealRunPicture(const std::string& pack, const char* name)
                 out.pixels.push_back({p.r, p.g, p.b, p.a});
             }
     }
+    MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
+    return out;
+}
+
+// The place of a layout's node in the pack, in pixels from the layout's origin: the positions of the
+// node and of the groups that hold it, summed. The node is named by a path of names, each held
+// (at any depth) by the one before: "Format0Button/on". Empty when the layout or the node is not there.
+struct RealRunPlace
+{
+    float x = 0.0f, y = 0.0f;
+};
+bool RealRunFindPlace(DES_Section& node, std::u16string_view path, RealRunPlace at, std::optional<RealRunPlace>& out)
+{
+    const size_t slash = path.find(u'/');
+    const std::u16string_view head = path.substr(0, slash);
+    DES_Section properties;
+    if (node.Section_FindSection(u"Properties", properties, 0))
+    {
+        float position[3] = {0.0f, 0.0f, 0.0f};
+        if (properties.Section_HasData(u"Position_Vector3")) properties.Section_GetVector3(u"Position_Vector3", position, 0);
+        at = {at.x + position[0], at.y + position[1]};
+        DES_String own;
+        if (properties.Section_HasData(u"Name_String") && properties.Section_GetString(u"Name_String", own, 0) &&
+            std::u16string_view(own.StringMemory_GetText()) == head)
+        {
+            if (slash == std::u16string_view::npos)
+            {
+                out = at;
+                return true;
+            }
+            path = path.substr(slash + 1);
+        }
+    }
+    DES_Section child;
+    for (int32_t i = 0; node.Section_GetIndexedSection(u"Child", i, child, 0); ++i)
+        if (RealRunFindPlace(child, path, at, out)) return true;
+    return false;
+}
+std::optional<RealRunPlace> RealRunLayoutPlace(const std::string& pack, const char16_t* layout, std::u16string_view name)
+{
+    std::optional<RealRunPlace> out;
+    auto* depot = new MOS_PackFile::Depot(OS_ToFileName(port::kernel::ProgramPath(pack)), 0x22);
+    if (!depot->Depot_IsOpen())
+    {
+        delete depot;
+        return out;
+    }
+    if (!MOS_PackFile::GetInstance().PackFile_AddDepot(depot)) return out;
+    DES_File file;
+    DES_Section root, ui;
+    if (file.Load(layout, &root, 0, 1) &&
+        root.Section_FindSection(u"UIFile", ui, 0))
+        RealRunFindPlace(ui, name, {}, out);
     MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
     return out;
 }

@@ -7,6 +7,7 @@
 #include "support/md5_hex.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -54,9 +55,9 @@ inline std::vector<std::string> Shots(const std::string& folder)
 
 // reminder: the room image reminder's first button on the screen.
 // The menu is found from its format row (the first format's box checked), its create and upload
-// buttons from their icons on the tool row above it; the upload window's confirm lies 56 px below
-// its wall choice's box. A point a box's half size past the box's centre lies in the click area
-// both when the layout anchors a node at its corner and when it centres it.
+// buttons from their icons where the layout puts them from that box; the upload window's confirm
+// lies 56 px below its wall choice's box. A point a box's half size past the box's centre lies in
+// the click area both when the layout anchors a node at its corner and when it centres it.
 inline void RealRunSnapshotStep(XScreen& screen, const RealRun& run, const ScreenBox& reminder)
 {
     const std::string pack = run.Run() + "/data.big";
@@ -102,26 +103,27 @@ inline void RealRunSnapshotStep(XScreen& screen, const RealRun& run, const Scree
     ASSERT_TRUE(opened) << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-snapshot.ppm");
     const int rowY = format->centreY();
 
-    // The tool row's button that shows the icon: the one place of the picture on the row above the
-    // formats (the main menu's tools below show icons of their own).
+    // A tool's button that shows the icon: the place of the picture where the layout puts the icon
+    // from the first format's box (the main menu's tools show icons of their own elsewhere).
     const ScreenPicture photo = RealRunPicture(pack, "gui\\default\\icons\\photo_normal.tga");
     const ScreenPicture send = RealRunPicture(pack, "gui\\default\\icons\\upload_normal.tga");
     ASSERT_GT(photo.width, 0);
     ASSERT_GT(send.width, 0);
-    const auto tool = [&](const ScreenPicture& picture) -> std::optional<ScreenBox>
+    const auto firstBox = RealRunLayoutPlace(pack, u"gui\\snapshot.usi", u"Format0Button/on");
+    const auto camera = RealRunLayoutPlace(pack, u"gui\\snapshot.usi", u"SnapshotCreateButton/camera");
+    const auto upward = RealRunLayoutPlace(pack, u"gui\\snapshot.usi", u"SnapshotClearButton/IconNormal/Icon");
+    ASSERT_TRUE(firstBox && camera && upward);
+    const auto tool = [&](const ScreenPicture& picture, const RealRunPlace& icon) -> std::optional<ScreenBox>
     {
-        std::optional<ScreenBox> out;
-        for (const ScreenBox& box : realsnapshot::All(screen.Read(), picture))
-            if (box.centreY() < rowY && rowY - box.centreY() <= 3 * format->height)
-            {
-                if (out) return std::nullopt;
-                out = box;
-            }
-        return out;
+        const int x = format->centreX() + int(std::lround(icon.x - firstBox->x));
+        const int y = rowY + int(std::lround(icon.y - firstBox->y));
+        for (const ScreenBox& found : realsnapshot::All(screen.Read(), picture))
+            if (std::abs(found.centreX() - x) <= 2 && std::abs(found.centreY() - y) <= 2) return found;
+        return std::nullopt;
     };
 
     // Create: one new picture in the pictures folder.
-    const std::optional<ScreenBox> create = tool(photo);
+    const std::optional<ScreenBox> create = tool(photo, *camera);
     ASSERT_TRUE(create) << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-snapshot-tools.ppm");
     const std::string folder = run.Home() + "/Pictures/Tarvoland";
     const size_t before = realsnapshot::Shots(folder).size();
@@ -134,7 +136,7 @@ inline void RealRunSnapshotStep(XScreen& screen, const RealRun& run, const Scree
     // Upload, enabled once a picture is made: the upload window with its wall choice's box, the one
     // new box above the menu's rows (a tool tip over one of the menu's own boxes hides it for a while).
     std::optional<ScreenBox> upload;
-    ASSERT_TRUE(RealRunUntil(20, [&] { return (upload = tool(send)).has_value(); }))
+    ASSERT_TRUE(RealRunUntil(20, [&] { return (upload = tool(send, *upward)).has_value(); }))
         << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-snapshot-tools.ppm");
     const std::vector<ScreenBox> shownBefore = boxes();
     std::optional<ScreenBox> wall;
