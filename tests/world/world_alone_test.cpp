@@ -26,8 +26,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -383,24 +386,97 @@ void AliceEntersRoomOne(LineClient& presence, LineClient& room)
     ASSERT_NE(room.ReadUntil("auths").find("rc=ok"), std::string::npos);
 }
 
+// The records of the inventory that a sign-in lists: "cache inventory 0", then the count and the
+// records; by item id.
+std::map<std::string, std::vector<std::string>> ListedInventory(LineClient& presence)
+{
+    std::map<std::string, std::vector<std::string>> out;
+    if (!presence.SendLine("cache inventory 0")) return out;
+    const std::vector<std::string> count = prototest::Words(presence.ReadUntil("cacheb"));
+    for (int i = 0; count.size() == 3 && i < std::atoi(count[2].c_str()); ++i)
+    {
+        const std::vector<std::string> record = prototest::Words(presence.ReadLine().substr(9));
+        out[prototest::Param(record, "id")] = record;
+    }
+    return out;
+}
+
 // An item of alice's inventory that she puts into room 1 lies there: the presence server tells her
 // inventory so (the item's record with the room's id), and the items strip no longer offers it.
-TEST(WorldAlone, AnItemPutIntoTheRoomLiesThereInItsOwnersInventory)
+// It stays there across sign-ins, at the place it was put or moved to, until she picks it up; so
+// does an item she bought.
+TEST(WorldAlone, AnItemPutIntoTheRoomLiesThereInItsOwnersInventoryAcrossSignIns)
 {
     WorldRun world;
     ASSERT_TRUE(world.Start());
     ASSERT_TRUE(world.WaitReady()) << world.Read("world.err");
-    LineClient presence(WorldPort(world.Addresses().presence));
-    LineClient room(WorldPort(world.Addresses().room));
-    ASSERT_NO_FATAL_FAILURE(AliceEntersRoomOne(presence, room));
-    ASSERT_TRUE(room.SendLine("put 201 " + prototest::Quote(R"({"posH":[1000,2000,0],"rotH":[0,0,0]})")));
-    std::vector<std::string> item;
-    for (std::string line = presence.ReadUntil("itmu"); !line.empty(); line = presence.ReadUntil("itmu"))
-        if (prototest::Param(item = prototest::Words(line), "id") == "201") break;
-    ASSERT_FALSE(item.empty());
-    EXPECT_EQ(prototest::Param(item, "sid"), "1");
-    EXPECT_EQ(prototest::Param(item, "oid"), "17");
-    EXPECT_EQ(prototest::Param(item, "tn"), "World head");
+    ASSERT_NE(HttpPost(WorldPort(world.Addresses().web), "/api3/shop_buy_item", "id=1&curr=1&token=17-a1ce5ec7e7")
+                  .find("\"error\":false"),
+              std::string::npos);
+    std::string bought;
+    {
+        LineClient presence(WorldPort(world.Addresses().presence));
+        LineClient room(WorldPort(world.Addresses().room));
+        ASSERT_NO_FATAL_FAILURE(AliceEntersRoomOne(presence, room));
+        for (const auto& [id, record] : ListedInventory(presence))
+            if (prototest::Param(record, "tid") == "1") bought = id;
+        ASSERT_FALSE(bought.empty());
+        ASSERT_TRUE(room.SendLine("put 201 " + prototest::Quote(R"({"posH":[1000,2000,0],"rotH":[0,0,0]})")));
+        std::vector<std::string> item;
+        for (std::string line = presence.ReadUntil("itmu"); !line.empty(); line = presence.ReadUntil("itmu"))
+            if (prototest::Param(item = prototest::Words(line), "id") == "201") break;
+        ASSERT_FALSE(item.empty());
+        EXPECT_EQ(prototest::Param(item, "sid"), "1");
+        EXPECT_EQ(prototest::Param(item, "oid"), "17");
+        EXPECT_EQ(prototest::Param(item, "tn"), "World head");
+        ASSERT_TRUE(room.SendLine("put " + bought + " " + prototest::Quote(R"({"posH":[-500,0,0],"rotH":[0,0,90]})")));
+        ASSERT_FALSE(presence.ReadUntil("itmu").empty());
+    }
+
+    // Each step in the room, then her next sign-in's records of the two items: room and place (empty:
+    // in no room).
+    struct Step
+    {
+        std::string line, echo;
+        std::string room, data, boughtRoom, boughtData;
+    };
+    const Step steps[] = {
+        {"", "", "1", R"({"posH":[1000,2000,0],"rotH":[0,0,0]})", "1", R"({"posH":[-500,0,0],"rotH":[0,0,90]})"},
+        {"itma 201 " + prototest::Quote(R"({"posH":[1500,2500,0],"rotH":[0,0,45]})"), "itmu", "1",
+         R"({"posH":[1500,2500,0],"rotH":[0,0,45]})", "1", R"({"posH":[-500,0,0],"rotH":[0,0,90]})"},
+        {"pick 201", "itmd", "0", "", "1", R"({"posH":[-500,0,0],"rotH":[0,0,90]})"},
+        {"pick " + bought, "itmd", "0", "", "0", ""},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.line);
+        if (!step.line.empty())
+        {
+            LineClient presence(WorldPort(world.Addresses().presence));
+            LineClient room(WorldPort(world.Addresses().room));
+            ASSERT_NO_FATAL_FAILURE(AliceEntersRoomOne(presence, room));
+            ASSERT_TRUE(room.SendLine(step.line));
+            ASSERT_FALSE(room.ReadUntil(step.echo).empty());
+        }
+        LineClient again(WorldPort(world.Addresses().presence));
+        ASSERT_FALSE(again.ReadLine().empty());
+        ASSERT_TRUE(again.SendLine("authsa 17-a1ce5ec7e7 machine machinekey e30="));
+        ASSERT_FALSE(again.ReadUntil("auths").empty());
+        std::map<std::string, std::vector<std::string>> held = ListedInventory(again);
+        ASSERT_EQ(held.count("201"), 1u);
+        ASSERT_EQ(held.count(bought), 1u);
+        // An item in no room: its place is not checked.
+        EXPECT_EQ(prototest::Param(held["201"], "sid"), step.room);
+        if (!step.data.empty())
+        {
+            EXPECT_EQ(prototest::Param(held["201"], "data"), step.data);
+        }
+        EXPECT_EQ(prototest::Param(held[bought], "sid"), step.boughtRoom);
+        if (!step.boughtData.empty())
+        {
+            EXPECT_EQ(prototest::Param(held[bought], "data"), step.boughtData);
+        }
+    }
     EXPECT_EQ(world.Stop(), 0);
 }
 
@@ -760,6 +836,55 @@ TEST(WorldAlone, ThePagesShowTheWorldsNamesAsTextOnly)
     EXPECT_NE(page("/scenes/view/3").find("<title>&lt;R&gt;</title>"), std::string::npos);
 }
 
+// A page text that the world's texts lack: the page shows the English text, else the key itself, and
+// names the key; the world logs it and goes on serving.
+TEST(WorldAlone, APageTextTheTextsLackFallsBackToEnglishOrItsKeyAndIsLogged)
+{
+    WorldPages pages;
+    std::string error;
+    ASSERT_TRUE(World_ReadPages(WorldRun::SourcePath("content/world/web"), pages, error)) << error;
+    WorldDescription world;
+    ASSERT_TRUE(World_ReadDescription(WorldRun::ReadSource("content/world/world.json"), world, error)) << error;
+    pages.texts["de"].erase("buy");
+    pages.texts["de"].erase("enter");
+    pages.texts["en"].erase("enter");
+    struct Row
+    {
+        const char* target;
+        std::string shown;
+        std::vector<std::string> lacking;
+    };
+    const Row rows[] = {
+        {"/de/market/shop", "Buy for 10 Credits", {"buy"}},
+        {"/de/client/start", "return false\">enter</a>", {"enter"}},
+        {"/client/start", "return false\">enter</a>", {"enter"}},
+        {"/fr/no/such/page", "", {}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.target);
+        const WorldPage page = World_Page(world, pages, row.target, {});
+        EXPECT_NE(page.body.find(row.shown), std::string::npos) << page.body;
+        EXPECT_EQ(page.lacking, row.lacking);
+    }
+
+    // A world whose English texts lack a key serves its pages and logs the key.
+    WorldRun run;
+    const std::string folder = run.Path("world");
+    std::filesystem::copy(WorldRun::SourcePath("content/world"), folder, std::filesystem::copy_options::recursive);
+    nlohmann::json texts = nlohmann::json::parse(WorldRun::ReadSource("content/world/web/texts.json"));
+    texts["en"].erase("enter");
+    std::ofstream(folder + "/web/texts.json", std::ios::trunc) << texts.dump();
+    ASSERT_TRUE(run.Start({"--world", folder}));
+    ASSERT_TRUE(run.WaitReady()) << run.Read("world.err");
+    const uint16_t web = WorldPort(run.Addresses().web);
+    EXPECT_NE(HttpGet(web, "/client/start").find("return false\">enter</a>"), std::string::npos);
+    EXPECT_NE(HttpGet(web, "/de/client/start").find("return false\">Betreten</a>"), std::string::npos);
+    EXPECT_NE(run.Read("world.log").find("web 0 ! the page texts of \"en\" lack \"enter\"\n"), std::string::npos)
+        << run.Read("world.log");
+    EXPECT_EQ(run.Stop(), 0);
+}
+
 // The start page greets the user whose login proof the address carries (the client's auto-login
 // query: name, time, sequence and the MD5 of the client's salt, her session key, time and sequence),
 // a guest otherwise, and links into both rooms.
@@ -1026,6 +1151,43 @@ TEST(WorldAlone, TheDescriptionsShopPartsFollowTheirRules)
         EXPECT_FALSE(World_ReadDescription(bad, description, error));
         EXPECT_FALSE(error.empty());
     }
+}
+
+// A world started with its rooms refusing refuses a room client before it says it is ready: a client
+// that connects while the world is writing its ready file is hung up on. (The ready file's temporary
+// name is a pipe here, so that the world waits there until the test reads it.)
+TEST(WorldAlone, RoomsStartedRefusingRefuseBeforeTheWorldIsReady)
+{
+    WorldRun world;
+    uint16_t roomPort = 0;
+    const int taken = nettest::listenLoopback(AF_INET, &roomPort);
+    ASSERT_GE(taken, 0);
+    ::close(taken);
+    const std::string pipe = world.Path("world.ready.tmp");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_TRUE(world.Start({"--rooms-refusing", "--ports", "0,0," + std::to_string(roomPort) + ",0"}));
+    // Guard against a world that never listens.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::unique_ptr<LineClient> early;
+    while (std::chrono::steady_clock::now() < end && !world.Child().Ended())
+        if ((early = std::make_unique<LineClient>(roomPort))->Connected())
+            break;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(early && early->Connected()) << world.Read("world.err");
+    EXPECT_TRUE(early->HungUp());
+
+    // The ready text comes through the pipe; the rooms still refuse after it.
+    std::ifstream in(pipe);
+    std::string ready((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    WorldAddresses addresses;
+    ASSERT_TRUE(World_ReadReady(ready, addresses)) << ready;
+    EXPECT_EQ(WorldPort(addresses.room), roomPort);
+    LineClient late(roomPort);
+    ASSERT_TRUE(late.Connected());
+    EXPECT_TRUE(late.HungUp());
+    EXPECT_NE(world.Log().find("room1 0 ! refusing connections\n"), std::string::npos) << world.Log();
+    EXPECT_EQ(world.Stop(), 0);
 }
 
 TEST(WorldAlone, ASecondWorldOnTakenPortsEndsWithItsMessage)

@@ -129,6 +129,20 @@ public:
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
     }
+    bool Connected() const { return fd_ >= 0; }
+    // Whether the other side hangs up (within 10 s) without the client sending anything; what it
+    // sent before goes to the pending bytes.
+    bool HungUp()
+    {
+        char buf[4096];
+        for (pollfd p{fd_, POLLIN, 0}; fd_ >= 0 && ::poll(&p, 1, nettest::kWaitMs) > 0;)
+        {
+            const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+            if (n <= 0) return true;
+            pending_.append(buf, size_t(n));
+        }
+        return false;
+    }
     bool Send(std::string_view bytes) { return fd_ >= 0 && nettest::sendAll(fd_, bytes); }
     // A signed line with the next sequence number.
     bool SendLine(const std::string& message)

@@ -94,7 +94,8 @@ std::string ResidentAnswer(const std::string& text, const worldtest::User& sende
 }
 
 // The items bought while the world runs, by buyer: they join the buyer's inventory; their prices
-// come off the buyer's balance.
+// come off the buyer's balance. Also where the users' items lie: an item put into a room stays there
+// across sign-ins until it is picked up.
 class WorldPurchases
 {
 public:
@@ -151,9 +152,41 @@ public:
         return false;
     }
 
+    // The item lies in the room with its place (the data of the put line).
+    void place(int32_t owner, int32_t id, int32_t room, const std::string& data)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        placed_[{owner, id}] = {room, data};
+    }
+    // The placed item's new place in the room it lies in; nothing for an item in no room or another.
+    void move(int32_t owner, int32_t id, int32_t room, const std::string& data)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        const auto at = placed_.find({owner, id});
+        if (at != placed_.end() && at->second.first == room) at->second.second = data;
+    }
+    // The item is back in its owner's inventory.
+    void pick(int32_t owner, int32_t id)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        placed_.erase({owner, id});
+    }
+    // The item as the owner's inventory lists it: with its place where it lies in a room; room: that
+    // room's id, 0 for none.
+    worldtest::Item placed(const worldtest::Item& item, int32_t& room)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        const auto at = placed_.find({item.owner, item.id});
+        room = at == placed_.end() ? 0 : at->second.first;
+        worldtest::Item out = item;
+        if (at != placed_.end()) out.data = at->second.second;
+        return out;
+    }
+
 private:
     std::mutex m_;
     int32_t next_ = 1001; // past the ids of world.json
+    std::map<std::pair<int32_t, int32_t>, std::pair<int32_t, std::string>> placed_; // owner, item -> room, data
     std::map<int32_t, std::vector<worldtest::Item>> items_;
     std::map<int32_t, std::array<int32_t, 2>> balances_;
 };
@@ -270,14 +303,16 @@ protected:
             }
             setLogin(login);
             // The inventory of world.json, then what she bought in this run of the world, also in
-            // an earlier sign-in.
+            // an earlier sign-in; each item in the room where it was put.
             std::vector<std::string> inventory;
             const auto list = [&](const std::vector<worldtest::Item>& items)
             {
                 for (const worldtest::Item& item : items)
                 {
                     const WorldTemplate* t = world_.itemTemplate(item.tid);
-                    inventory.push_back(World_InventoryLine(item, t ? t->name : std::string()));
+                    int32_t room = 0;
+                    const worldtest::Item listed = purchases_.placed(item, room);
+                    inventory.push_back(World_InventoryLine(listed, t ? t->name : std::string(), room));
                 }
             };
             if (const auto items = world_.inventories.find(user->id); items != world_.inventories.end())
@@ -612,6 +647,7 @@ protected:
             if (HeldItem(description_, purchases_, owner, id, item) && !placed)
             {
                 item.data = prototest::Unquote(line.args[1]);
+                purchases_.place(owner, id, roomId_, item.data);
                 userPuts(item);
                 // Her inventory hears that the item lies in this room now.
                 const WorldTemplate* kind = description_.itemTemplate(item.tid);
@@ -619,6 +655,13 @@ protected:
                 return {};
             }
         }
+        // Her item moved in the room lies at its new place.
+        if ((line.command == "itma" || line.command == "put") && line.args.size() >= 2)
+            purchases_.move(userOf(line.connection), std::atoi(line.args[0].c_str()), roomId_,
+                            prototest::Unquote(line.args[1]));
+        // Her item picked up is in no room any more.
+        if (line.command == "pick" && !line.args.empty())
+            purchases_.pick(userOf(line.connection), std::atoi(line.args[0].c_str()));
         // A DJ station at its song limit: the seat's lock, then the limit report that gives it back.
         if (line.command == "locu" && !line.args.empty() && AtSongLimit(line.args[0]))
         {
@@ -721,7 +764,7 @@ int Usage()
         stderr, "usage: world [--world <folder>] [--ports <web>,<presence>,<room>,<assets>] [--ready <file>] "
                 "[--log <file>]\n             [--latest <a.b.c.d>] [--minimum <a.b.c.d>] [--bundle <folder>] "
                 "[--then-latest <a.b.c.d>] [--path path_<kind>=<folder>] [--bad-signature]\n"
-                "             [--silent-presence]\n       world "
+                "             [--silent-presence] [--rooms-refusing]\n       world "
                 "--pack <folder> --ready <file> [--content <folder>] "
                 "[--generated <folder>]\n");
     return 2;
@@ -1048,12 +1091,16 @@ int main(int argc, char** argv)
     // the address's login proof names.
     const std::string salt = DesValue(ReadFile(content + "/dab-tarvo.des"), "autologinsalt");
     web.handleOthers(
-        [&description, &pages, &presence, &salt, html](const nettest::HttpRequestRecord& request)
+        [&description, &pages, &presence, &salt, &worldLog, html](const nettest::HttpRequestRecord& request)
         {
             WorldPageContext context;
             context.user = World_PageUser(description, presence.sessions(), salt, request.target);
             context.online = [&presence](int32_t user) { return presence.isOnline(user); };
             const WorldPage page = World_Page(description, pages, request.target, context);
+            for (const std::string& key : page.lacking)
+                worldLog.write("web", 0, '!',
+                               "the page texts of \"" + World_PageLanguage(pages, request.target) +
+                                   "\" lack \"" + key + "\"");
             nettest::HttpReply reply = html;
             reply.status = page.status;
             reply.reason = page.status == 404 ? "Not Found" : "OK";
@@ -1116,6 +1163,23 @@ int main(int argc, char** argv)
                         std::to_string(web.port()) + "/welcome icon=http://127.0.0.1:" +
                         std::to_string(assets.port()) + "/welcome.png");
 
+    // The room servers refuse their clients or take them (SIGUSR1, SIGUSR2); --rooms-refusing
+    // starts them refusing before the world says it is ready.
+    int roomsRefusing = 0;
+    const auto followRoomsSignal = [&]()
+    {
+        const int refusing = g_RoomsRefusing.load();
+        if (refusing == roomsRefusing) return;
+        roomsRefusing = refusing;
+        for (size_t i = 0; i < rooms.size(); ++i)
+        {
+            rooms[i]->setRefusing(refusing != 0);
+            worldLog.write("room" + std::to_string(description.rooms[i].room.id), 0, '!',
+                           refusing ? "refusing connections" : "taking connections");
+        }
+    };
+    followRoomsSignal();
+
     WorldAddresses addresses{"127.0.0.1:" + std::to_string(web.port()), presence.address(),
                              rooms.front()->address(), "127.0.0.1:" + std::to_string(assets.port())};
     {
@@ -1135,19 +1199,9 @@ int main(int argc, char** argv)
 
     size_t webSeen = 0, assetsSeen = 0, presenceSeen = 0;
     std::vector<size_t> roomSeen(rooms.size(), 0);
-    int roomsRefusing = 0;
     for (;;)
     {
-        if (const int refusing = g_RoomsRefusing.load(); refusing != roomsRefusing)
-        {
-            roomsRefusing = refusing;
-            for (size_t i = 0; i < rooms.size(); ++i)
-            {
-                rooms[i]->setRefusing(refusing != 0);
-                worldLog.write("room" + std::to_string(description.rooms[i].room.id), 0, '!',
-                               refusing ? "refusing connections" : "taking connections");
-            }
-        }
+        followRoomsSignal();
         // The servers' clocks follow the wall clock.
         presence.setClock(NowMs());
         for (auto& room : rooms) room->setClock(NowMs());

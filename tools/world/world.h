@@ -206,6 +206,10 @@ struct WorldPages
 // Reads the folder's templates and texts.json; false with the error when one is missing or a
 // language lacks a text that English has.
 bool World_ReadPages(const std::string& folder, WorldPages& out, std::string& error);
+// The text of the key in the language: the English one where the language lacks it, else the key
+// itself. found (when given): whether the language has it.
+std::string World_PageText(const WorldPages& pages, std::string_view language, std::string_view key,
+                           bool* found = nullptr);
 // The language of a page's target: its first segment where that is a language's code ("/de/...";
 // "/www/..." names none), else its query's "lang", where the pages have texts for it; "en" otherwise.
 std::string World_PageLanguage(const WorldPages& pages, std::string_view target);
@@ -220,6 +224,7 @@ struct WorldPage
 {
     int status = 200;
     std::string title, body;
+    std::vector<std::string> lacking; // the text keys the page's language lacks (English or the key stands in)
 };
 // The page of a target (path and query, the language as the path's first segment or "lang=", else
 // English): the start page greets the user and links into the rooms, the shop lists the templates on

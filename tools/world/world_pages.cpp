@@ -218,6 +218,22 @@ bool World_ReadPages(const std::string& folder, WorldPages& out, std::string& er
     return true;
 }
 
+std::string World_PageText(const WorldPages& pages, std::string_view language, std::string_view key, bool* found)
+{
+    const auto in = [&pages, &key](std::string_view code) -> const std::string*
+    {
+        const auto table = pages.texts.find(std::string(code));
+        if (table == pages.texts.end()) return nullptr;
+        const auto text = table->second.find(std::string(key));
+        return text == table->second.end() ? nullptr : &text->second;
+    };
+    const std::string* own = in(language);
+    if (found) *found = own != nullptr;
+    if (own) return *own;
+    const std::string* english = in("en");
+    return english ? *english : std::string(key);
+}
+
 std::string World_PageLanguage(const WorldPages& pages, std::string_view target)
 {
     const std::vector<std::string> path = Segments(target.substr(0, target.find('?')));
@@ -248,10 +264,18 @@ WorldPage World_Page(const WorldDescription& world, const WorldPages& pages, std
     std::vector<std::string> path = Segments(target.substr(0, target.find('?')));
     const std::string language = World_PageLanguage(pages, target);
     if (!path.empty() && (IsLanguage(path.front()) || path.front() == "www")) path.erase(path.begin());
-    const std::map<std::string, std::string>& text = pages.texts.at(language);
-    const auto say = [&text](const char* key) { return Escaped(text.at(key)); };
-
     WorldPage page;
+    // A text of the language; a key it lacks is noted on the page.
+    const auto raw = [&](const char* key)
+    {
+        bool found = true;
+        std::string text = World_PageText(pages, language, key, &found);
+        if (!found && std::find(page.lacking.begin(), page.lacking.end(), key) == page.lacking.end())
+            page.lacking.emplace_back(key);
+        return text;
+    };
+    const auto say = [&raw](const char* key) { return Escaped(raw(key)); };
+
     const PageRow* row = nullptr;
     for (const PageRow& candidate : kPages)
         if (Matches(Segments(candidate.path), path))
@@ -260,10 +284,12 @@ WorldPage World_Page(const WorldDescription& world, const WorldPages& pages, std
             break;
         }
     // The page's title in the language, by its English title.
-    const auto titled = [&text](const std::string& english)
+    const auto titled = [&pages, &language](const std::string& english)
     {
-        const auto found = text.find("title " + english);
-        return found == text.end() ? english : found->second;
+        const auto table = pages.texts.find(language);
+        if (table == pages.texts.end()) return english;
+        const auto found = table->second.find("title " + english);
+        return found == table->second.end() ? english : found->second;
     };
     std::string title = titled(row ? row->title : "Page not found");
     std::string body = Filled(pages.templates.at("plain"), {{"text", say(row ? "page" : "missing")}});
@@ -277,11 +303,11 @@ WorldPage World_Page(const WorldDescription& world, const WorldPages& pages, std
         std::string rooms;
         for (const WorldRoom& room : world.rooms)
             rooms += "<li>" + Escaped(room.room.name) + " " +
-                     CommandLink("tarvo://EnterScene(" + std::to_string(room.room.id) + ",1)", text.at("enter"),
+                     CommandLink("tarvo://EnterScene(" + std::to_string(room.room.id) + ",1)", raw("enter"),
                                  "room-" + std::to_string(room.room.id)) +
                      "</li>\n";
         body = Filled(pages.templates.at("start"),
-                      {{"greeting", own ? With(text.at("greeting"), DisplayName(*own)) : say("guest")},
+                      {{"greeting", own ? With(raw("greeting"), DisplayName(*own)) : say("guest")},
                        {"rooms_line", say("rooms")},
                        {"rooms", rooms}});
     }
@@ -302,7 +328,7 @@ WorldPage World_Page(const WorldDescription& world, const WorldPages& pages, std
                 if (price > 0)
                     buttons += "<button id=\"buy-" + std::to_string(t.id) + "-" + std::to_string(currency) +
                                "\" onclick=\"buy(" + std::to_string(t.id) + ", " + std::to_string(currency) + ")\">" +
-                               With(text.at("buy"), std::to_string(price) + " " + text.at(unit)) + "</button> ";
+                               With(raw("buy"), std::to_string(price) + " " + raw(unit)) + "</button> ";
             items += "<tr id=\"item-" + std::to_string(t.id) + "\"><td>" + Escaped(t.name) + "</td><td>" +
                      std::to_string(t.priceQX) + " " + say("first") + "</td><td>" + std::to_string(t.priceQZ) + " " +
                      say("second") + "</td><td>" + buttons + "</td></tr>\n";
@@ -331,7 +357,7 @@ WorldPage World_Page(const WorldDescription& world, const WorldPages& pages, std
             buddies += "<tr id=\"buddy-" + Escaped(buddy->name) + "\"><td>" + Escaped(DisplayName(*buddy)) +
                        "</td><td class=\"" + (on ? "online" : "offline") + "\">" + say(on ? "online" : "offline") +
                        "</td><td>" +
-                       CommandLink("tarvo://StartChat(" + buddy->name + ")", text.at("chat"), "chat-" + buddy->name) +
+                       CommandLink("tarvo://StartChat(" + buddy->name + ")", raw("chat"), "chat-" + buddy->name) +
                        "</td></tr>\n";
         }
         body = Filled(pages.templates.at("friends"), {{"buddies", buddies}});
@@ -370,7 +396,7 @@ WorldPage World_Page(const WorldDescription& world, const WorldPages& pages, std
                            {"rooms_line", say("rooms")},
                            {"rooms", "<li>" + Escaped(room->room.name) + " " +
                                          CommandLink("tarvo://EnterScene(" + std::to_string(room->room.id) + ",1)",
-                                                     text.at("enter"), "room-" + std::to_string(room->room.id)) +
+                                                     raw("enter"), "room-" + std::to_string(room->room.id)) +
                                          "</li>\n"}});
         }
     }

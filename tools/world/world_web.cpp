@@ -126,14 +126,7 @@ struct PageTexts
 {
     const WorldPages& pages;
     std::string language;
-    std::string operator()(const char* key) const
-    {
-        for (const std::string& code : {language, std::string("en")})
-            if (const auto table = pages.texts.find(code); table != pages.texts.end())
-                if (const auto text = table->second.find(key); text != table->second.end())
-                    return text->second;
-        return key;
-    }
+    std::string operator()(const char* key) const { return World_PageText(pages, language, key); }
 };
 } // namespace
 
