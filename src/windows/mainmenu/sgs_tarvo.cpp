@@ -713,6 +713,12 @@ void SGS_Tarvo::Tarvo_FocusInput(int32_t reason)
     handler.SetFocus(edit);
 }
 
+void SGS_Tarvo::Tarvo_RestoreRoomLine(const Text& line)
+{
+    if (USI_Node_Edit* edit = m_RoomChatEdit.Get(); edit && !line.StringMemory_IsEmpty())
+        edit->SetText(MOS_StringTemp(line), 1);
+}
+
 void SGS_Tarvo::Tarvo_UpdateScrollButtons()
 {
     SGS_MainMenuApplet* view = Tarvo_GetAppletView();
