@@ -2247,6 +2247,17 @@ protected:
         m_Completed.m_Handler.Handler_DisconnectAll();
         WorldClient::TearDown();
     }
+    // The world stops and comes back on the same ports; the client logs in again by itself, makes a
+    // new main menu and is back online in room 1.
+    void WorldGoesAwayAndComesBack()
+    {
+        const WorldAddresses had = m_World.Addresses();
+        ASSERT_EQ(m_World.Stop(), 0);
+        ASSERT_TRUE(WorldStartAgainOnItsPorts(m_World, had)) << m_World.Read("world.err");
+        ASSERT_TRUE(Until(
+            [&] { return m_Completed.m_Count == 2 && Menu() && Room() && Room()->ChatScene_IsOnline(); }, 60))
+            << m_World.Log() << LogText();
+    }
     // The main menu of the login (the reset deletes it; the next login makes a new one).
     SGS_Tarvo* Menu() const { return static_cast<SGS_Tarvo*>(m_Root->Tarvo_GetMainMenu()); }
     SGX_ChatScene* Room() const
@@ -2365,12 +2376,7 @@ INSTANTIATE_TEST_SUITE_P(Openers, WorldClientPanelOverTheField, testing::Values(
 TEST_F(WorldClientInRoom, AfterTheWorldComesBackAClickWhereThePointerRestsGoesIntoTheNewChatField)
 {
     ASSERT_NO_FATAL_FAILURE(SayHiInRoomOne());
-    const WorldAddresses had = m_World.Addresses();
-    ASSERT_EQ(m_World.Stop(), 0);
-    ASSERT_TRUE(WorldStartAgainOnItsPorts(m_World, had)) << m_World.Read("world.err");
-    ASSERT_TRUE(Until(
-        [&] { return m_Completed.m_Count == 2 && Menu() && Room() && Room()->ChatScene_IsOnline(); }, 60))
-        << m_World.Log() << LogText();
+    ASSERT_NO_FATAL_FAILURE(WorldGoesAwayAndComesBack());
     {
         worldsteps::MenuChat chat(m_Root->Applet_GetScene(), Menu());
         ASSERT_NO_FATAL_FAILURE(chat.Say("again", false));
@@ -2408,6 +2414,30 @@ TEST_F(WorldClientInRoom, ALineTypedWhenTheRoomServerGoesAwayIsSentOnceTheRoomIs
         return lines.size() >= 2 && lines[lines.size() - 2] == "still there" && lines.back() == "hello Alice";
     };
     EXPECT_TRUE(Until(answered)) << testing::PrintToString(WorldChatLines(RoomChat())) << m_World.Log();
+}
+
+// Alice is typing into the room's chat field ("still ") when the world stops and comes back on the
+// same ports. The client logs in again and enters the room again: its field holds what she had typed
+// and takes the keys she types on without a click ("there"); Enter sends the line, and the resident
+// answers it.
+TEST_F(WorldClientInRoom, ALineBegunWhenTheWorldGoesAwayIsFinishedAndSentOnceTheRoomIsBack)
+{
+    ASSERT_NO_FATAL_FAILURE(SayHiInRoomOne());
+    {
+        worldsteps::MenuChat chat(m_Root->Applet_GetScene(), Menu());
+        ASSERT_NO_FATAL_FAILURE(chat.FocusRoomInput());
+        ASSERT_NO_FATAL_FAILURE(chat.Type("still "));
+    }
+    ASSERT_NO_FATAL_FAILURE(WorldGoesAwayAndComesBack());
+    worldsteps::MenuChat chat(m_Root->Applet_GetScene(), Menu());
+    EXPECT_EQ(Narrow(chat.RoomEdit()->Text), "still ");
+    ASSERT_NO_FATAL_FAILURE(chat.Type("there"));
+    chat.PressKey(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE);
+    EXPECT_TRUE(Until([&] { return chat.RoomEdit()->Text.StringMemory_IsEmpty(); }))
+        << Narrow(chat.RoomEdit()->Text);
+    const std::vector<std::string> said{"hi", "hello Alice", "still there", "hello Alice"};
+    EXPECT_TRUE(Until([&] { return WorldChatLines(RoomChat()) == said; }))
+        << testing::PrintToString(WorldChatLines(RoomChat())) << m_World.Log();
 }
 
 // The friends page's chat link for Rowan, handed over as the page hands it on ("tarvo:" link through

@@ -416,6 +416,9 @@ public:
     // 1 when a room was open as the presence connection was lost: the next login's start enters the
     // last room of the history again.
     int32_t m_ReenterRoom = 0;
+    // The room chat field's line as the presence connection was lost: the main menu of the next
+    // login gets it back as the room is entered again.
+    Text m_HeldRoomLine;
     int32_t m_CrashReportStarted = 0;
     int32_t m_StreamId = 0;
     int32_t m_Resetting = 0;

@@ -31,6 +31,7 @@
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "ui/usi_device.h"
+#include "ui/usi_node_edit.h"
 #include "web/sgs_maxi_browser.h"
 #include "window/vis_app_window.h"
 #include "windows/mainmenu/sgs_tarvo.h"
@@ -429,8 +430,10 @@ void SGX_Tarvo::Tarvo_FinishStart()
     if (m_ReenterRoom)
     {
         m_ReenterRoom = 0;
+        if (SGS_Tarvo* menu = m_MainMenu.Get()) menu->Tarvo_RestoreRoomLine(m_HeldRoomLine);
         Tarvo_CreateChatScene(-1, Text(), Text(), nullptr);
     }
+    m_HeldRoomLine = Text();
 }
 
 void SGX_Tarvo::OnSecondPassedImplementation(const EVS_RecordT<>&)
@@ -460,6 +463,10 @@ void SGX_Tarvo::OnConnectionClosedImplementation(const EVS_RecordT<>&)
                 room->ChatScene_KeepChatForReturn();
             }
     }
+    // The menu goes with the reset: what its room chat field held waits for the room's return.
+    SGS_Tarvo* menu = m_ReenterRoom ? m_MainMenu.Get() : nullptr;
+    USI_Node_Edit* field = menu ? menu->Tarvo_GetRoomChatEdit() : nullptr;
+    m_HeldRoomLine = field ? Text(field->Text) : Text();
     Tarvo_Reset();
     Tarvo_StartLogin((m_State & STATE_LOGOUT) ? 1 : 0);
     Tarvo_ShowConnectionLost();
@@ -521,6 +528,7 @@ void SGX_Tarvo::OnRequestLogoutImplementation(const EVS_RecordT<>&)
     if (auto* stored = FindNode<DAB_String>(u"autologintoken")) stored->String_SetValue(MOS_StringTemp(u""), 0);
     m_State |= STATE_LOGOUT;
     m_ReenterRoom = 0;
+    m_HeldRoomLine = Text();
     Tarvo_Reset();
     Tarvo_StartLogin(1);
 }

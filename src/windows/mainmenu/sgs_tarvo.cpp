@@ -708,6 +708,12 @@ void SGS_Tarvo::Tarvo_FocusInput(int32_t reason)
     handler.SetFocus(edit);
 }
 
+void SGS_Tarvo::Tarvo_RestoreRoomLine(const Text& line)
+{
+    if (USI_Node_Edit* edit = m_RoomChatEdit.Get(); edit && !line.StringMemory_IsEmpty())
+        edit->SetText(MOS_StringTemp(line), 1);
+}
+
 void SGS_Tarvo::Tarvo_UpdateScrollButtons()
 {
     SGS_MainMenuApplet* view = Tarvo_GetAppletView();
@@ -743,13 +749,10 @@ void SGS_Tarvo::Tarvo_EnableRoomControls(int32_t on)
             Tarvo_SetButtonState(button, BS_DISABLE);
     Tarvo_EnableControl(MOS_StringTemp(u"RoomShoutButton"), on);
     Tarvo_EnableControl(MOS_StringTemp(u"RoomDiscussButton"), on);
-    if (USI_Node_Edit* edit = m_RoomChatEdit.Get())
-    {
-        if (on)
-            edit->Enable();
-        else
-            edit->Disable();
-    }
+    // The field takes typing while the room is not ready (entered, or entered again after a lost
+    // connection): a disabled field would leave the keys to the hidden own-avatar field. Enter is
+    // refused with the notice until the room takes lines.
+    if (USI_Node_Edit* edit = m_RoomChatEdit.Get()) edit->Enable();
     const uint32_t focus = Member_GetChannel(CH_FOCUSED).state;
     if (focus == ST_ENTERED || focus == ST_REPEATED) Tarvo_FocusInput(2);
 }

@@ -125,6 +125,8 @@ public:
     void Tarvo_UpdateScrollButtons();
     void Tarvo_EnableChatEdit(int32_t on);
     void Tarvo_EnableRoomControls(int32_t on);
+    // What the room chat field held before a lost connection reset the menu: the field holds it again.
+    void Tarvo_RestoreRoomLine(const Text& line);
     void Tarvo_SetUserTabText(const Text& text);
     static int32_t Tarvo_SetStateOf(USI_Node* node, const Text& animatorName, int32_t state);
     void Tarvo_SetBitmapPicture(const Text& bitmapName, const PIG_Bitmap32* picture);

@@ -835,7 +835,8 @@ int32_t SGS_Tarvo::Tarvo_RunChatInput(const MOS_StringTemp& name, USI_Node* sour
         const Text text = edit->Text;
         if (changed)
         {
-            if (InBeginsWith(MOS_StringTemp(text), u"/") || !room) return 1;
+            if (InBeginsWith(MOS_StringTemp(text), u"/") || !room || !view->MainMenuApplet_TakesRoomLines())
+                return 1;
             if (now > m_LastRoomTypingTime + 5.0f)
             {
                 Tarvo_RoomCommand(SGS_MenuCommand::TYPING_NOTIFICATION, Text());

@@ -725,8 +725,8 @@ TEST_F(TarvoInputTest, RoomLinesShoutsAndDiscussionsKeepTheirThrottles)
     EXPECT_EQ(Send(u"EnterPressed", edit), 1);
 }
 
-// A room that is not synchronised or whose connection is down takes no line: Enter, the shout and
-// the discussion button send nothing, play "NotAllowed", keep the text and raise the notice; once the
+// A room that is not synchronised or whose connection is down takes no line: typing sends no typing
+// notice; Enter, the shout and the discussion button send nothing, play "NotAllowed", keep the text and raise the notice; once the
 // room takes lines again the same text goes out.
 TEST_F(TarvoInputTest, ARoomLineThatTheRoomCannotTakeStaysInTheFieldWithANotice)
 {
@@ -736,7 +736,8 @@ TEST_F(TarvoInputTest, ARoomLineThatTheRoomCannotTakeStaysInTheFieldWithANotice)
     m_Room.m_TakesLines = 0;
     USI_Node_Edit* edit = RoomEdit();
     ASSERT_NE(edit, nullptr);
-    edit->SetText(MOS_StringTemp(u"still there"), 1);
+    // Typed into the field, the line sends no typing notice to a room that takes none.
+    EXPECT_EQ(Type(edit, u"still there"), 1);
     const auto notices = [this]
     {
         std::vector<std::string> texts;

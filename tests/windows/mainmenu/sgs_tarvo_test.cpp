@@ -295,6 +295,28 @@ TEST_F(TarvoCurrentAppletTest, APrivateChatKeepsItsUnsentInputWhileAnotherApplet
     EXPECT_EQ(edit->IsEnabled(), 0);
 }
 
+// The menu holds the keyboard in the own-avatar view when a room that is not synchronised yet (just
+// entered, or entered again after a lost connection) becomes current: the keys go on into the room's
+// chat field, not into the own-avatar view's hidden field; once the room is ready the field keeps them.
+TEST_F(TarvoCurrentAppletTest, ARoomNotReadyYetTakesTheKeysIntoItsChatField)
+{
+    ASSERT_NE(StartMenu(), nullptr);
+    auto* user = MakeApplet<SGX_User>(u"user");
+    auto* room = MakeApplet<SGX_ChatScene>(u"room");
+    room->ChatScene_SetFlags(SGX_ChatScene::CS_CREATED);
+    m_Menu->Tarvo_SetCurrentApplet(user);
+    m_Menu->Menu_BringToFront(1, 0);
+    StepScene(0.1f);
+    const USI_Handler& keys = m_Menu->Menu_GetHandler();
+    ASSERT_EQ(keys.focusControl.Get(), m_Menu->Tarvo_GetMeDummyEdit());
+    m_Menu->Tarvo_SetCurrentApplet(room);
+    USI_Node_Edit* field = m_Menu->Tarvo_GetRoomChatEdit();
+    EXPECT_EQ(keys.focusControl.Get(), field);
+    room->ChatScene_SetFlags(SGX_ChatScene::CS_SYNCHRONISED);
+    m_Menu->Tarvo_EnableRoomControls(1);
+    EXPECT_EQ(keys.focusControl.Get(), field);
+}
+
 TEST_F(TarvoCurrentAppletTest, AnAppletOfAnotherClassIsRefusedWithAWarning)
 {
     ASSERT_NE(StartMenu(), nullptr);
@@ -318,7 +340,8 @@ TEST_F(TarvoCurrentAppletTest, ARoomEnablesItsControlsOnlyOnceItIsReady)
     for (const char16_t* name :
          {u"RoomShoutButton", u"RoomDiscussButton", u"RoomOptionsMenuButton", u"EditModeButton"})
         EXPECT_EQ(Enabled(name), 0) << Narrow(name);
-    EXPECT_EQ(m_Menu->Tarvo_GetRoomChatEdit()->IsEnabled(), 0);
+    // The field takes typing before the room is ready; only its lines wait (refused with a notice).
+    EXPECT_EQ(m_Menu->Tarvo_GetRoomChatEdit()->IsEnabled(), 1);
     m_Menu->Tarvo_SetCurrentApplet(other);
     for (const char16_t* name : {u"RoomShoutButton", u"RoomDiscussButton", u"RoomOptionsMenuButton"})
         EXPECT_EQ(Enabled(name), 1) << Narrow(name);
