@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,11 @@ class CachePlatform
 public:
     CachePlatform() : m_Home()
     {
+        for (int i = 0; i < kFolders; ++i)
+        {
+            const char* value = std::getenv(kVariables[i]);
+            m_Previous[i] = value ? std::optional<std::string>(value) : std::nullopt;
+        }
         ::setenv("HOME", m_Home.Path("").c_str(), 1);
         ::setenv("XDG_DATA_HOME", m_Home.Path("data").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", m_Home.Path("config").c_str(), 1);
@@ -32,11 +38,25 @@ public:
         OS_SetLogSwitchSource(switches);
         OS_SetLogSink(sink);
     }
-    ~CachePlatform() { delete m_Os; }
+    // The folders go with the home: the variables get their values back, so that later tests
+    // (and the GL driver's shader cache) do not write into folders that no longer exist.
+    ~CachePlatform()
+    {
+        delete m_Os;
+        for (int i = 0; i < kFolders; ++i)
+            if (m_Previous[i])
+                ::setenv(kVariables[i], m_Previous[i]->c_str(), 1);
+            else
+                ::unsetenv(kVariables[i]);
+    }
 
 private:
+    static constexpr int kFolders = 4;
+    static constexpr const char* kVariables[kFolders] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME",
+                                                         "XDG_CACHE_HOME"};
     FilesTempDir m_Home;
     OS_Windows* m_Os;
+    std::optional<std::string> m_Previous[kFolders];
 };
 
 struct IndexBytes

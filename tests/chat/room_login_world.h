@@ -17,6 +17,7 @@
 #include "protocol/anw_protocol_line.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
+#include "support/data_big_depot.h"
 #include "support/presence_test_server.h"
 #include "support/presence_view_stand_in.h"
 #include "support/room_test_server.h"
@@ -172,10 +173,7 @@ protected:
         m_Locked = true;
         ASSERT_TRUE(LogInOnPresenceTestServer(*m_Presence, m_Presence2->port()));
         // The windows' scene, their layouts and fonts from data.big.
-        const std::string big = std::string(TARVO_GENERATED_CONTENT) + "/../data.big";
-        auto* depot = new MOS_PackFile::Depot(MOS_FileName(big.c_str()), 0x22);
-        ASSERT_TRUE(depot->Depot_IsOpen()) << big;
-        ASSERT_TRUE(MOS_PackFile::GetInstance().PackFile_AddDepot(depot));
+        ASSERT_TRUE(test_data_big::Mount()) << TARVO_GENERATED_CONTENT << "/../data.big";
         int32_t code = 0;
         DAB_Node* scene =
             DataBase()->DataBase_ReadNodeFromString(u"scene.template.scene", u"login-scene", &code);
@@ -198,7 +196,7 @@ protected:
             DAB_Node* node = m_WindowScene;
             Factory()->Factory_DeleteNode(&node, 0, 1);
         }
-        MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
+        test_data_big::DeleteDepots();
         SGS_GetSceneServices() = SGS_SceneServices();
         TST_ClearSceneHostStandIns();
         TST_ClearPresenceView();

@@ -12,6 +12,7 @@
 #include "data/dab_database.h"
 #include "files/mos_pack_file.h"
 #include "pack_writer.h"
+#include "support/data_big_depot.h"
 #include "support/log_capture.h"
 #include "support/narrow.h"
 #include "support/test_paths.h"
@@ -179,7 +180,7 @@ protected:
         MOS_PackFile& pack = MOS_PackFile::GetInstance();
         MOS_PackFile::Depot* depot = pack.PackFile_FindDepotByName(OS_ToFileName((m_Folder / "presence.big").u16string()));
         if (depot && pack.PackFile_RemoveDepot(depot)) KeptDepot() = depot;
-        pack.PackFile_DeleteAllDepots();
+        test_data_big::DeleteDepots();
         std::error_code ignored;
         std::filesystem::remove_all(m_Folder, ignored);
     }

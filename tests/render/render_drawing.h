@@ -10,6 +10,7 @@
 #include "render/dre_texture.h"
 #include "render/dx11_device.h"
 #include "render/material/dob_transformation.h"
+#include "support/data_big_depot.h"
 #include "support/test_paths.h"
 
 #include <SDL2/SDL.h>
@@ -29,14 +30,10 @@ class DataBigScope
 public:
     DataBigScope()
     {
-        const std::string path = std::string(TARVO_GENERATED_CONTENT) + "/../data.big";
-        auto* depot = new MOS_PackFile::Depot(
-            MOS_MakeFileName(OS_ToTemp(std::u16string(path.begin(), path.end()))), 0x22);
-        m_Open = depot->Depot_IsOpen();
-        EXPECT_TRUE(m_Open) << path;
-        EXPECT_TRUE(MOS_PackFile::GetInstance().PackFile_AddDepot(depot));
+        m_Open = test_data_big::Mount();
+        EXPECT_TRUE(m_Open) << TARVO_GENERATED_CONTENT << "/../data.big";
     }
-    ~DataBigScope() { MOS_PackFile::GetInstance().PackFile_DeleteAllDepots(); }
+    ~DataBigScope() { test_data_big::DeleteDepots(); }
     bool IsOpen() const { return m_Open; }
 
 private:

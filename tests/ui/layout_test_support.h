@@ -6,6 +6,7 @@
 #include "files/mos_pack_file.h"
 #include "files/rti_archive.h"
 #include "platform/os_windows.h"
+#include "support/data_big_depot.h"
 #include "ui/ui_test_support.h"
 #include "ui/usi_file.h"
 #include "ui/usi_node_reference.h"
@@ -143,7 +144,7 @@ protected:
     {
         UiTest::TearDown();
         m_Os.reset();
-        MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
+        test_data_big::DeleteDepots();
         USI_File::LanguageIndex = nullptr;
         USI_Node::Debug_NoBitmap = 0;
         std::filesystem::current_path(m_Previous);

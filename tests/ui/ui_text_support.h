@@ -4,6 +4,7 @@
 
 #include "files/mos_pack_file.h"
 #include "platform/os_global_events.h"
+#include "support/data_big_depot.h"
 #include "support/test_paths.h"
 #include "ui/ui_input_support.h"
 #include "ui/usi_node_text.h"
@@ -18,10 +19,7 @@ namespace ui_test
 // Mounts data.big (fonts, layouts, pictures) for the test.
 inline bool MountDataBig()
 {
-    const std::string big = std::string(TARVO_GENERATED_CONTENT) + "/../data.big";
-    auto* depot = new MOS_PackFile::Depot(MOS_FileName(big.c_str()), 0x22);
-    if (!depot->Depot_IsOpen()) return false;
-    return MOS_PackFile::GetInstance().PackFile_AddDepot(depot) ? true : false;
+    return test_data_big::Mount();
 }
 
 // A text node in the kit's sans font with its area; markup and links on.
@@ -69,7 +67,7 @@ protected:
     void TearDown() override
     {
         InputTest::TearDown();
-        MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
+        test_data_big::DeleteDepots();
         USI_Node::Debug_NoText = 0;
         USI_Node::Debug_NoOutline = 0;
     }

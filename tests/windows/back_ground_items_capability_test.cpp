@@ -14,6 +14,7 @@
 #include "scene/embeds/emb_back_ground.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/sgs_grid.h"
+#include "support/data_big_depot.h"
 #include "support/scene_host_stand_ins.h"
 #include "support/test_paths.h"
 #include "ui/ui_text_support.h"
@@ -130,7 +131,7 @@ protected:
         m_Applet.window = nullptr;
         TST_GetSceneApplets().backgroundApplet = nullptr;
         VisualWorld::TearDown();
-        MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
+        test_data_big::DeleteDepots();
     }
     SGS_BackGround* StartWindow()
     {

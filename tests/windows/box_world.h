@@ -3,6 +3,7 @@
 #pragma once
 
 #include "scene/scene_world.h"
+#include "support/data_big_depot.h"
 #include "ui/ui_text_support.h"
 
 #include "base/mos_terminate.h"
@@ -43,7 +44,7 @@ protected:
         m_Made.clear();
         SceneWorld::TearDown();
         delete m_Device;
-        MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
+        test_data_big::DeleteDepots();
         DOB_Screen::Screen_GetInstance()->Screen_RemoveAllCanvases();
         MOS_RecoveryPoint_Clear();
         MOS_CheckFlag = 1;

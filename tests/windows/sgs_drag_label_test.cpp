@@ -2,6 +2,7 @@
 // text, the empty text, the drop icon, the picture from a file or from memory, and the label's
 // drop sign shown by its switch.
 #include "scene/scene_world.h"
+#include "support/data_big_depot.h"
 #include "ui/ui_text_support.h"
 
 #include "base/mos_terminate.h"
@@ -51,7 +52,7 @@ protected:
     {
         for (SGS_Scene* scene : m_Made) DeleteNode(scene);
         m_Made.clear();
-        MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
+        test_data_big::DeleteDepots();
         DOB_Screen::Screen_GetInstance()->Screen_RemoveAllCanvases();
         MOS_RecoveryPoint_Clear();
         SceneWorld::TearDown();

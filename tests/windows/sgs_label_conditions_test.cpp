@@ -14,6 +14,7 @@
 #include "scene/embeds/emb_embeds.h"
 #include "scene/embeds/emb_item_embeds.h"
 #include "scene/sgs_quiz_show.h"
+#include "support/data_big_depot.h"
 #include "support/narrow.h"
 #include "support/test_paths.h"
 #include "ui/observers/sgi_interface_controller.h"
@@ -90,7 +91,7 @@ protected:
         SGP_GetPresenceServices().options = nullptr;
         SGI_GetUiServices().interfaceController = nullptr;
         VisualWorld::TearDown();
-        MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
+        test_data_big::DeleteDepots();
     }
 
     // The program's layout file of the content folder, written under the name.

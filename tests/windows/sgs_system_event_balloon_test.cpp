@@ -2,6 +2,7 @@
 // with their sizes, places and start sound, line breaks, icons, the four button events, and the
 // picture start that needs its asset.
 #include "scene/scene_world.h"
+#include "support/data_big_depot.h"
 #include "ui/balloon_test_support.h"
 #include "ui/ui_text_support.h"
 
@@ -88,7 +89,7 @@ protected:
         m_Files.clear();
         SceneWorld::TearDown();
         delete m_Device;
-        MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
+        test_data_big::DeleteDepots();
         DOB_Screen::Screen_GetInstance()->Screen_RemoveAllCanvases();
         MOS_RecoveryPoint_Clear();
         MOS_CheckFlag = 1;

@@ -2,6 +2,7 @@
 // and inside the canvas, who may hide it, minimizing and input in other scenes, a layout without
 // its text, a hostile long tip, and the tool-tip applet that makes it.
 #include "scene/scene_world.h"
+#include "support/data_big_depot.h"
 #include "ui/ui_text_support.h"
 
 #include "applets/service/sgx_tool_tip.h"
@@ -89,7 +90,7 @@ protected:
         for (const auto& owner : m_Owners) DeleteNode(owner->m_Node);
         SceneWorld::TearDown();
         delete m_Device;
-        MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
+        test_data_big::DeleteDepots();
         DOB_Screen::Screen_GetInstance()->Screen_RemoveAllCanvases();
         std::filesystem::current_path(m_Previous);
         std::filesystem::remove_all(m_Scratch);

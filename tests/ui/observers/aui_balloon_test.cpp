@@ -14,6 +14,7 @@
 #include "platform/os_windows.h"
 #include "port/sound/sound_test_util.h"
 #include "render/material/dob_screen.h"
+#include "support/data_big_depot.h"
 #include "support/manual_mix_sound.h"
 #include "ui/balloon_test_support.h"
 #include "ui/observers/aui_balloon.h"
@@ -185,7 +186,7 @@ protected:
         }
         DOB_Screen::Screen_GetInstance()->Screen_RemoveAllCanvases();
         ChatWorld::TearDown();
-        MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
+        test_data_big::DeleteDepots();
         if (m_HadTz)
             setenv("TZ", m_FormerTz.c_str(), 1);
         else

@@ -2,6 +2,7 @@
 // data.big (the page of the current language with the browser's names of the codes), the page's
 // popups, and the layout's buttons.
 #include "support/blank_browser.h"
+#include "support/data_big_depot.h"
 #include "support/log_capture.h"
 #include "support/web_pages_stand_in.h"
 #include "ui/ui_text_support.h"
@@ -81,7 +82,7 @@ protected:
         m_Panel.WebBrowser_SetBrowser(nullptr, 0);
         m_WebPages.webApplicationHost = nullptr;
         USI_File::LanguageIndex = nullptr;
-        MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
+        test_data_big::DeleteDepots();
     }
     // The page shown for the code and text in the language.
     std::string Fail(int32_t language, int32_t code, const char16_t* text)

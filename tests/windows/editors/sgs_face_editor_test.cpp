@@ -3,6 +3,7 @@
 // element and item galleries, the colour picker and the transform buttons, the face and hat lines
 // on the presence test server, and hostile faces and templates.
 #include "scene/avatar/avatar_world.h"
+#include "support/data_big_depot.h"
 #include "ui/ui_text_support.h"
 #include "windows/presence_login.h"
 
@@ -200,7 +201,7 @@ protected:
         if (OS_Windows* os = OS_GetInstance())
             os->OS_GetCommandLine().CommandLine_ParseText(MOS_StringTemp(u""));
         AvatarWorld::TearDown();
-        MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
+        test_data_big::DeleteDepots();
     }
 
     // The presence client logged in on the presence test server; the asset road keeps its own

@@ -15,6 +15,7 @@
 #include "render/material/dob_screen.h"
 #include "render/material/dob_transformation.h"
 #include "render/scene/ren_frame.h"
+#include "support/data_big_depot.h"
 #include "support/net_test_servers.h"
 #include "support/scene_host_stand_ins.h"
 #include "support/web_requests_stand_in.h"
@@ -168,7 +169,7 @@ protected:
             REN_SetWindowHost(nullptr);
             DOB_Screen::Screen_GetInstance()->Screen_RemoveAllCanvases();
         }
-        MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
+        test_data_big::DeleteDepots();
         std::error_code ignored;
         std::filesystem::remove_all(m_Files, ignored);
         std::filesystem::remove_all(m_Pictures, ignored);
