@@ -159,6 +159,10 @@ public:
         return stamp + (stamp != kChangeStampLast ? 1u : 0u);
     }
     static void Body_BumpChangeStamp() { s_ChangeStamp = Body_NextChangeStamp(s_ChangeStamp); }
+    // The part of the stamp's growth that only moved visuals hanging on a bone of a pose that
+    // advanced: drawn with that pose's screen area, not as a change of the whole frame.
+    static uint32_t Body_GetPoseChanges() { return s_PoseChanges; }
+    static void Body_CountPoseChanges(uint32_t bumps) { s_PoseChanges += bumps; }
 
     // ---- movement texts ----
     // Each writer answers 1 when it wrote the text.
@@ -245,6 +249,7 @@ private:
     void Body_DeleteMotion();
 
     static inline uint32_t s_ChangeStamp = 1;
+    static inline uint32_t s_PoseChanges = 0;
 
     EVS_HandlerTemplate<SGS_Body> m_CameraHandler;
     EVS_HandlerTemplate<SGS_Body> m_PositionHandler;

@@ -65,12 +65,13 @@ SgsSceneControllerFrameRate& SgsSceneControllerRate()
 }
 
 // What the scenes would draw, as far as it can change without a mark: the bodies' change stamp (every
-// placement, world and camera), each drawn scene's state and place, and each shown window's menu
+// placement, world and camera; not the moves of visuals on the bones of advanced poses, which those
+// poses' marks draw), each drawn scene's state and place, and each shown window's menu
 // state and drawn geometry and colours.
 uint64_t SgsSceneControllerFrameSignature(const CON_Array1D<SGS_Scene*>& order)
 {
     REN_Signature signature;
-    signature.Signature_Add(SGS_Body::Body_GetChangeStamp());
+    signature.Signature_Add(SGS_Body::Body_GetChangeStamp() - SGS_Body::Body_GetPoseChanges());
     for (int32_t i = 0; i < order.Array_GetCount(); ++i)
     {
         SGS_Scene* scene = order[i];
@@ -102,7 +103,8 @@ uint64_t SgsSceneControllerFrameSignature(const CON_Array1D<SGS_Scene*>& order)
     return signature.Signature_Get();
 }
 
-// The screen area each pose covers now: the union over the drawn scenes' visuals shown with it.
+// The screen area each pose covers now: the union over the drawn scenes' visuals shown with it or
+// hanging on its bones.
 // False when one cannot be told (a pose that no visual of them shows, a shown visual without the
 // collision parts that bound it), which draws the frame whole.
 bool SgsSceneControllerPoseAreas(const CON_Array1D<SGS_Scene*>& order, SGS_Renderer* renderer,
@@ -122,7 +124,7 @@ bool SgsSceneControllerPoseAreas(const CON_Array1D<SGS_Scene*>& order, SGS_Rende
             if (!RTTI_IsKindOf(node, SGS_Visual::GetStaticClass())) continue;
             auto* visual = static_cast<SGS_Visual*>(node);
             REN_Visual* render = visual->Visual_GetRenderVisual();
-            const void* pose = render ? render->m_Instance.m_Pose : nullptr;
+            const void* pose = render ? visual->Visual_GetAreaPose() : nullptr;
             const auto at = pose ? std::find(poses.begin(), poses.end(), pose) : poses.end();
             if (at == poses.end()) continue;
             const size_t i = size_t(at - poses.begin());

@@ -180,13 +180,13 @@ protected:
 
     // The renderer glue with its viewport manager: scenes made afterwards get a viewport. Without
     // makeOs the platform object is one the test made.
-    void StartRenderer(bool makeOs = true)
+    void StartRenderer(bool makeOs = true, std::unique_ptr<REN_Renderer> renderer = nullptr)
     {
         // A test may have put its own platform, window and viewport manager in place first.
         if (makeOs && !m_Os) m_Os = new SceneTestOs();
         if (!m_Window) m_Window = new SceneTestWindow();
         if (!m_Manager) m_Manager = new VIS_ViewportManager_WinOS(0);
-        m_Renderer = std::make_unique<REN_Renderer>();
+        m_Renderer = renderer ? std::move(renderer) : std::make_unique<REN_Renderer>();
         StartGlue();
     }
 

@@ -24,6 +24,11 @@ void REN_FramePacer::Pacer_MarkPoseAdvanced(const void* pose)
         m_Poses.push_back(pose);
 }
 
+int32_t REN_FramePacer::Pacer_IsPoseMarked(const void* pose) const
+{
+    return pose && std::find(m_Poses.begin(), m_Poses.end(), pose) != m_Poses.end() ? 1 : 0;
+}
+
 int32_t REN_FramePacer::Pacer_TakeSignature(uint64_t signature)
 {
     if (signature == m_Signature) return 0;

@@ -57,6 +57,8 @@ public:
     // The pose (a skeleton, compared by its address only) that advanced; null when not known,
     // which draws the frame whole.
     void Pacer_MarkPoseAdvanced(const void* pose = nullptr);
+    // 1 while the pose is marked advanced for the next frame.
+    int32_t Pacer_IsPoseMarked(const void* pose) const;
     // A frame signature differing from the last one given marks a change; 1 then.
     int32_t Pacer_TakeSignature(uint64_t signature);
     // Window states; leaving the minimized or covered state or gaining the focus marks a change.

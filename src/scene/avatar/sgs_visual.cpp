@@ -14,6 +14,7 @@
 #include "render/material/dre_mesh_material_fader.h"
 #include "render/mesh/kin_tree.h"
 #include "render/mesh/obb_tree.h"
+#include "render/scene/ren_frame_pacer.h"
 #include "render/scene/ren_scene.h"
 #include "render/scene/ren_visual.h"
 #include "scene/ady_body.h"
@@ -103,6 +104,13 @@ std::vector<std::vector<std::u16string>> VisualMeshBones(DRE_Mesh* mesh)
 std::u16string VisualText(const MOS_StringT<24, 1>& text)
 {
     return std::u16string(text.StringMemory_GetText(), size_t(text.StringMemory_GetLength()));
+}
+
+// The pose the visual's render visual is drawn with; null without either.
+const KIN_Tree* VisualShownPose(const SGS_Visual* visual)
+{
+    const REN_Visual* render = visual ? visual->Visual_GetRenderVisual() : nullptr;
+    return render ? render->m_Instance.m_Pose : nullptr;
 }
 } // namespace
 
@@ -1131,6 +1139,20 @@ MAT_CoordinateSystem SGS_Visual::Visual_GetLightCollectorTransform(int32_t world
     return true;
 }
 
+const KIN_Tree* SGS_Visual::Visual_GetAreaPose() const
+{
+    if (const KIN_Tree* own = VisualShownPose(this)) return own;
+    if (m_Graph.VisualGraph_GetState() != SGS_VisualGraph::CS_CHAINED ||
+        m_Graph.VisualGraph_GetLinkMode() != SGA_Slots::LINK_RC)
+        return nullptr;
+    const SGS_Visual* parent = Visual_GetParentVisual();
+    const SGA_Visual* asset = parent ? parent->m_CurrentAsset.Get() : nullptr;
+    const SGA_Slots* slots = asset ? asset->Visual_GetSlots() : nullptr;
+    const SGA_Slots::Slot* slot = slots ? slots->Slots_GetSlot(m_Graph.VisualGraph_GetSlotIndex()) : nullptr;
+    if (!slot || (slot->m_BoneIndex < 0 && slot->m_Bone.StringMemory_IsEmpty())) return nullptr;
+    return VisualShownPose(parent);
+}
+
 void SGS_Visual::Visual_ApplyChainTransform()
 {
     if (Visual_KeepChainTransform()) return;
@@ -1147,9 +1169,16 @@ void SGS_Visual::Visual_ApplyChainTransform()
             const SGA_Slots::Slot* slot =
                 parent->m_CurrentAsset->Visual_GetSlots()->Slots_GetSlot(m_Graph.VisualGraph_GetSlotIndex());
             const bool boneless = slot->m_BoneIndex < 0 && slot->m_Bone.StringMemory_IsEmpty();
+            const uint32_t before = Body_GetChangeStamp();
             Body_SetCoordinateSystem(system, 0);
             if (boneless && Body_GetChangeStamp() != kChangeStampLast)
                 m_Graph.VisualGraph_SetChainStamp(Body_GetChangeStamp());
+            // Moved by a bone of a pose that advanced: that pose's frame redraws its area, this
+            // visual's included.
+            if (!boneless && Body_GetChangeStamp() != before)
+                if (const KIN_Tree* pose = Visual_GetAreaPose();
+                    pose && pose == VisualShownPose(parent) && REN_FramePacer::GetInstance().Pacer_IsPoseMarked(pose))
+                    Body_CountPoseChanges(Body_GetChangeStamp() - before);
         }
         break;
     case SGA_Slots::LINK_RP:

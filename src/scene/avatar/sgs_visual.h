@@ -287,6 +287,9 @@ public:
     }
     int32_t Visual_GetKind() const { return m_Kind; }
     KIN_Tree* Visual_GetSkeleton() const;
+    // The pose whose screen area the visual's is part of: the one it is drawn with or, for a visual
+    // drawn without one that hangs on a bone of its parent ("rc" slot with a bone), the parent's.
+    const KIN_Tree* Visual_GetAreaPose() const;
     // The current asset: the loaded one the render objects were built from.
     SGA_Asset* Visual_GetAsset() const;
     SGA_Visual* Visual_GetCurrentAsset() const;

@@ -294,13 +294,18 @@ protected:
     // the test renderer. The video subsystem is quit at tear-down.
     virtual void StartDisplay()
     {
+        StartWindow(64);
+        StartRenderer(false);
+    }
+    // The test's own window and device, of side by side pixels.
+    void StartWindow(int side)
+    {
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        m_Window = SDL_CreateWindow("visuals", 0, 0, 64, 64, SDL_WINDOW_OPENGL);
+        m_Window = SDL_CreateWindow("visuals", 0, 0, side, side, SDL_WINDOW_OPENGL);
         ASSERT_NE(m_Window, nullptr) << SDL_GetError();
         m_Handle = m_Window;
         m_Device = std::make_unique<DX11_Device>(1024, 1024);
-        ASSERT_EQ(m_Device->CreateDevice(1, m_Handle, 64, 64, 0), 1);
-        StartRenderer(false);
+        ASSERT_EQ(m_Device->CreateDevice(1, m_Handle, side, side, 0), 1);
     }
 
     // Serves "<name>.pakc" holding the files below "<name>/".
