@@ -294,7 +294,11 @@ int32_t DX11_FrameBuffer::FrameBuffer_FinishRendering(const uint8_t* colour, int
         Warn(method, "render bitmap not set");
         return 0;
     }
-    owner->ClearBuffers(colour, clearDepth);
+    // The colour clear is what shows where the picture is transparent. The depth is not cleared:
+    // the picture is drawn without a depth test and is the last draw into the back buffer, and a
+    // frame drawn into the back buffer itself clears it first.
+    (void)clearDepth;
+    owner->ClearBuffers(colour, 0);
     DOB_Transformation transformation;
     transformation.Transformation_Reset();
     DX11_Texture* texture = ColourTexture();

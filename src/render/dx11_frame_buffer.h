@@ -36,7 +36,8 @@ public:
     // Binds the frame buffer's targets (after saving the bound ones) and clears them: the colour
     // (red, green, blue, alpha bytes) when given, the depth when clearDepth is set.
     virtual int32_t FrameBuffer_BeginRendering(const uint8_t* colour, int32_t clearDepth);
-    // Binds the saved targets again, clears the back buffer and draws the picture over it.
+    // Binds the saved targets again, clears the back buffer's colour when given and draws the
+    // picture over it; the back buffer's depth is left as it is (clearDepth is not used).
     virtual int32_t FrameBuffer_FinishRendering(const uint8_t* colour, int32_t clearDepth);
     virtual PIG_Point FrameBuffer_GetRenderSize() const { return m_RenderSize; }
 

@@ -307,3 +307,44 @@ TEST_F(Buffers, ShownPictureOfAFrameBufferIsTheSameOverOneOrManyBackBufferSample
               std::vector<uint8_t>(shown[0].end() - 4, shown[0].end()));
     EXPECT_EQ(shown[0], shown[1]);
 }
+
+// The finish clears the back buffer's colour, which shows where the picture is transparent, and
+// leaves its depth alone: the picture is drawn without a depth test and nothing follows it.
+TEST_F(Buffers, FinishClearsTheBackBuffersColourButNotItsDepth)
+{
+    DataBigScope pack;
+    ASSERT_TRUE(pack.IsOpen());
+    const uint8_t sky[4] = {206, 234, 255, 0};
+    const MAT_Vector4 red[4] = {{1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}};
+    // Blue, green, red of the back buffer's middle.
+    const auto middle = [&]
+    {
+        const Pixel p = At(Picture(), 32, 24);
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    const std::vector<int> skyPixel = {255, 234, 206};
+    auto* buffer = static_cast<DX11_FrameBuffer*>(
+        m_Manager->ResourceManager_GetFrameBuffer(MOS_StringT<24, 1>("framebuffer"), 0));
+    ASSERT_EQ(buffer->FrameBuffer_Create({kW, kH}, 3), 1);
+
+    // Set-up: the back buffer green, its depth near the viewer, in front of the quad below.
+    Clear(0, 255, 0, 255);
+    const auto back = Bound();
+    ASSERT_NE(back.second, nullptr);
+    m_Device->GetContextD3D()->ClearDepthStencilView(back.second, ClearFlags::Depth, 0.25f, 0);
+    // Nothing drawn into the frame buffer: its picture is transparent all over.
+    ASSERT_EQ(buffer->FrameBuffer_BeginRendering(sky, 1), 1);
+    ASSERT_EQ(buffer->FrameBuffer_FinishRendering(sky, 1), 1);
+    ASSERT_EQ(Bound(), back);
+    EXPECT_EQ(middle(), skyPixel);
+    // A red quad halfway into the depth range, drawn only where the back buffer's depth is behind it.
+    DX11_Shader* shader = Get("quad|colour");
+    shader->Shader_SetStates(DX11_RasterizerState::GetStaticNoCulling(),
+                             DX11_DepthStencilState::GetStaticTestAndWrite(), &m_Opaque);
+    shader->Shader_DrawGeometry(Quad(red));
+    EXPECT_EQ(middle(), skyPixel) << "the back buffer's depth was cleared";
+    // Cleared, the depth lets it through.
+    m_Device->GetContextD3D()->ClearDepthStencilView(back.second, ClearFlags::Depth, 1.0f, 0);
+    shader->Shader_DrawGeometry(Quad(red));
+    EXPECT_EQ(middle(), (std::vector<int>{0, 0, 255}));
+}

@@ -303,12 +303,12 @@ void REN_Renderer_WinOS::Renderer_BeginFrame(const uint8_t* colour, int32_t clea
 {
     DX11_Device* device = DX11_Device::GetStaticDevice();
     if (!device) return;
+    // A frame buffer that cannot begin leaves the scenes to the back buffer, which is cleared as
+    // without one: its depth is not cleared by the frame buffer's frames.
     if (DRE_FrameBuffer* buffer = device->Device_GetFrameBuffer())
-    {
-        if (buffer->Node_IsKindOf(DX11_FrameBuffer::GetStaticClass()))
-            static_cast<DX11_FrameBuffer*>(buffer)->FrameBuffer_BeginRendering(colour, clearDepth);
-        return;
-    }
+        if (!buffer->Node_IsKindOf(DX11_FrameBuffer::GetStaticClass()) ||
+            static_cast<DX11_FrameBuffer*>(buffer)->FrameBuffer_BeginRendering(colour, clearDepth))
+            return;
     device->ClearBuffers(colour, clearDepth);
 }
 

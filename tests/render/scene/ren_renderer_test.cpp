@@ -325,6 +325,34 @@ TEST_F(RendererTest, NewBuffersAreClearedOnceBeforeTheirFirstFrameShows)
     }
 }
 
+// The frame buffer's frames leave the back buffer's depth as it is. One that cannot begin leaves the
+// scenes to the back buffer, which is then cleared as a frame without a frame buffer is.
+TEST_F(RendererTest, AFrameBufferThatCannotBeginLeavesAClearedBackBuffer)
+{
+    Make();
+    m_Renderer->Renderer_SetRenderQuality(REN_Renderer::RQ_MEDIUM);
+    m_Renderer->Flags() = REN_Renderer::FRAME_CLEAR_COLOR | REN_Renderer::FRAME_CLEAR_DEPTH;
+    for (int i = 0; i < 3; ++i) Beat(0);
+    auto* frame = static_cast<DX11_FrameBuffer*>(Device()->Device_GetFrameBuffer());
+    ASSERT_NE(frame, nullptr);
+    // Set-up: the back buffer black, and a frame buffer that lost its targets.
+    const uint8_t black[4] = {0, 0, 0, 255};
+    Device()->ClearBuffers(black, 1);
+    ASSERT_EQ(frame->FrameBuffer_Create(m_Renderer->m_ScreenSize, 0), 0);
+    ASSERT_EQ(frame->FrameBuffer_BeginRendering(nullptr, 0), 0);
+    m_Renderer->Renderer_PresentAndBeginFrame(0);
+    port::gpu::Texture2D* back = Device()->GetBackBufferD3D();
+    port::gpu::Texture2DDesc desc;
+    back->GetDesc(&desc);
+    PIG_Bitmap32 screen;
+    ASSERT_EQ(Device()->Device_ReadTextureRows(back, 0, int32_t(desc.height) - 1, int32_t(desc.width),
+                                               int32_t(desc.height), 1, &screen),
+              1);
+    const PIG_Color::BGRA_U8 p = screen.Bitmap_At(screen.Bitmap_GetWidth() / 2, screen.Bitmap_GetHeight() / 2);
+    EXPECT_EQ((std::vector<int>{p.r, p.g, p.b}), (std::vector<int>{206, 234, 255}));
+    m_Renderer->Renderer_FinishFrame();
+}
+
 // A frame may redraw a part of the last one only where the buffers still hold the last frame shown;
 // a frame kept to an area changes only its pixels, into a plain or a multisampled back buffer or
 // through a frame buffer.
