@@ -30,4 +30,6 @@ public:
     virtual int32_t WebPages_GetDjAutoShowOwner(int32_t unset) { return unset; }
     // The width in pixels of the open large browser panels.
     virtual float WebPages_GetOpenPanelWidth() { return 0.0f; }
+    // The screen's x in pixels up to which the open large browser panels reach once at rest.
+    virtual float WebPages_GetOpenPanelRightEdge() { return 0.0f; }
 };

@@ -295,3 +295,16 @@ float SGS_MaxiBrowser::MaxiBrowser_GetCoveredWidth()
     }
     return widest;
 }
+
+float SGS_MaxiBrowser::MaxiBrowser_GetOpenRightEdge()
+{
+    float right = 0.0f;
+    for (auto* node = MaxiList().ListDLL_GetFirst(); node; node = node->Node_GetNext())
+    {
+        SGS_MaxiBrowser* panel = node->Node_GetItem();
+        if (!panel->m_Open) continue;
+        const Geometry g = panel->MaxiBrowser_GetGeometry();
+        right = std::max(right, float(g.x) + float(g.width) / 2);
+    }
+    return right;
+}

@@ -72,6 +72,9 @@ public:
     int32_t MaxiBrowser_Relayout();
     // How far the open, pickable large panels cover the screen from its left edge.
     static float MaxiBrowser_GetCoveredWidth();
+    // How far the open large panels reach from the screen's left edge at their resting place on
+    // the current screen (a sliding panel counts where it comes to rest); 0 when none is open.
+    static float MaxiBrowser_GetOpenRightEdge();
     int32_t MaxiBrowser_IsOpen() const { return m_Open; }
     // While locked the page's links load nothing in the panel (other addresses still go out).
     void MaxiBrowser_SetNavigationLock(int32_t lock) { m_NavigationLock = lock; }

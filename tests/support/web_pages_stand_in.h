@@ -16,6 +16,7 @@ public:
     std::function<Text()> djRoomAddress;
     std::function<int32_t()> djAutoShowOwner;
     std::function<float()> openPanelWidth;
+    std::function<float()> openPanelRightEdge;
 
     SGS_SceneWebView* WebPages_CreateWebView() override { return createWebView ? createWebView() : nullptr; }
     Text WebPages_GetWebApplicationHost() override { return webApplicationHost ? webApplicationHost() : Text(); }
@@ -26,4 +27,5 @@ public:
         return djAutoShowOwner ? djAutoShowOwner() : unset;
     }
     float WebPages_GetOpenPanelWidth() override { return openPanelWidth ? openPanelWidth() : 0.0f; }
+    float WebPages_GetOpenPanelRightEdge() override { return openPanelRightEdge ? openPanelRightEdge() : 0.0f; }
 };

@@ -14,6 +14,7 @@
 #include "ui/usi_node_bitmap.h"
 #include "windows/sgs_menu.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -50,11 +51,15 @@ public:
 
     // The main menu's groups that follow the client window's size: its tab bar hung from the top
     // edge, its bars from the bottom edge, its browser controls from the left edge and its
-    // right-hand buttons from the right edge (the root stands at the window's centre).
-    void PlaceMainMenu(const ScreenBox& client)
+    // right-hand buttons from the right edge (the root stands at the window's centre); with a large
+    // web panel open up to panelRight (from the window's left edge), the tab bar starts 8 px beside it.
+    void PlaceMainMenu(const ScreenBox& client, int panelRight = 0)
     {
         const float width = float(client.width), height = float(client.height);
         Place(u"TabWindowPos", 0.0f, -std::ceil(height * 0.5f));
+        if (const std::optional<ScreenBox> tab = panelRight > 0 ? Area(u"UserTabButton") : std::nullopt)
+            if (USI_Node* bar = m_Root->FindNodeByName(MOS_StringTemp(u"TabWindow")))
+                bar->m_Position.x = std::max(0.0f, float(client.left + panelRight + 8 - tab->left));
         Place(u"MainMenuPos", 0.0f, std::ceil(height * 0.5f));
         Place(u"BrowserControlsPos", std::floor(-width * 0.5f), 0.0f);
         for (const char16_t* name : {u"ToggleFullscreenPos", u"UserStatsPos", u"FrameRatePos"})
@@ -97,11 +102,12 @@ private:
 
 // The named control of the main menu, as the program lays it out in the client window; a failure
 // where the layout has none.
-[[maybe_unused]] ScreenBox RealMenuArea(const RealRun& run, const ScreenBox& client, const char16_t* name)
+[[maybe_unused]] ScreenBox RealMenuArea(const RealRun& run, const ScreenBox& client, const char16_t* name,
+                                        int panelRight = 0)
 {
     RealLayout menu(run.Run() + "/data.big", "gui/mainmenu.usi", client.left + client.width / 2,
                     client.top + client.height / 2);
-    menu.PlaceMainMenu(client);
+    menu.PlaceMainMenu(client, panelRight);
     EXPECT_TRUE(menu.Loaded()) << "gui/mainmenu.usi does not load from the run's pack";
     const std::optional<ScreenBox> area = menu.Area(name);
     EXPECT_TRUE(area.has_value()) << "the main menu has no control " << Narrow(name);

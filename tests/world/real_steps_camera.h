@@ -45,9 +45,9 @@ void RealStepDragTheFloor(XScreen& screen, const RealRun& run, const ScreenBox& 
             if (box.width >= 300 && box.height >= 300) return box;
         return std::nullopt;
     };
-    // The main menu's room tab, at its place in the main menu's layout, shows the room again, the
-    // shop's page over it.
-    const ScreenBox roomTab = RealMenuArea(run, client, u"SceneTabButton");
+    // The main menu's room tab, at its place in the main menu's layout beside the shop's panel (572
+    // wide at the window's left edge), shows the room again, the shop's page over it.
+    const ScreenBox roomTab = RealMenuArea(run, client, u"SceneTabButton", 572);
     ASSERT_TRUE(RealRunClickUntil(screen, roomTab.centreX(), roomTab.centreY(),
                                   [&] { return avatarsShown() || page().has_value(); }))
         << "the screen is in " << RealRunShot(screen.Read(), "tarvo-real-room-tab.ppm");
@@ -64,11 +64,9 @@ void RealStepDragTheFloor(XScreen& screen, const RealRun& run, const ScreenBox& 
                  });
     if (panel)
     {
+        // The room tab's click brought the main menu to the front; its tab bar keeps clear of the
+        // panel's title row, so the cross takes the click.
         const ScreenBox cross = RealPanelCloseArea(run, *panel);
-        // Where the room tab's click brought the main menu to the front, its tab bar lies over the
-        // panel's title bar and takes the clicks there: a click on the page's empty middle brings the
-        // panel forward first, as a user does.
-        screen.Click(panel->centreX(), panel->top + panel->height / 2);
         EXPECT_TRUE(RealRunClickUntil(screen, cross.centreX(), cross.centreY(),
                                       [&]
                                       {

@@ -169,6 +169,9 @@ public:
     void Tarvo_UpdateChatRadarCountdown(int32_t clearFirst);
     void Tarvo_UpdateGalleryButtons();
     void Tarvo_UpdateLayout();
+    // Moves the tab bar right, where needed, so that it starts beside the open large browser panels'
+    // title rows rather than over them.
+    void Tarvo_PlaceTabBar();
     void Tarvo_ShowBrowserControls(int32_t on);
     void Tarvo_ShowLoadDjBrowserButton(int32_t on);
     void Tarvo_SetBrowserNavigation(int32_t loadingState, int32_t canGoBack, int32_t canGoForward);

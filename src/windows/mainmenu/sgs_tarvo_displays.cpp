@@ -11,6 +11,7 @@
 #include "presence/sgp_presence_services.h"
 #include "render/material/dob_screen.h"
 #include "scene/sgs_scene.h"
+#include "scene/sgs_web_pages.h"
 #include "ui/usi_node_button.h"
 #include "ui/usi_node_state_animator.h"
 #include "ui/usi_node_switch.h"
@@ -21,6 +22,7 @@
 #include "windows/sgs_chat_scene.h"
 #include "windows/sgs_message_box.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <string>
@@ -221,6 +223,7 @@ void SGS_Tarvo::Tarvo_UpdateLayout()
     for (const char16_t* name : {u"ToggleFullscreenPos", u"UserStatsPos", u"FrameRatePos"})
         if (USI_Node* node = Tarvo_Find(MOS_StringTemp(name)))
             node->m_Position = MAT_Vector3{std::ceil(width * 0.5f), 0.0f, 0.0f};
+    Tarvo_PlaceTabBar();
     if (SGS_RoomPopups* popups = m_RoomPopups.Get())
         popups->RoomPopups_SetAnchor(PIG_Point{0, size.y / 2 - (DisplayStripShown() ? 102 : 66)});
     if (SGS_Scene* scene = Member_GetScene())
@@ -228,8 +231,26 @@ void SGS_Tarvo::Tarvo_UpdateLayout()
     Menu_SetPosition(MAT_Vector2{0.0f, 0.0f}, 1, 0.0f, MAT_Vector2{0.0f, 0.0f});
 }
 
+void SGS_Tarvo::Tarvo_PlaceTabBar()
+{
+    // The tab bar hangs from the screen's centre; its first tab is the user's.
+    USI_Node* bar = Tarvo_Find(MOS_StringTemp(u"TabWindow"));
+    USI_Node* userTab = Tarvo_Find(MOS_StringTemp(u"UserTabButton"));
+    if (!bar || !userTab) return;
+    float halfTab = 0.0f;
+    if (auto* button = USI_Node_Button::DynamicCast(userTab))
+        if (USI_Node* area = button->GetClickArea()) halfTab = area->m_Scale.x * 0.5f;
+    constexpr float kGap = 8.0f;
+    SGS_WebPages* pages = SGS_WebPages::Role_Get();
+    const float panelsRight = pages ? pages->WebPages_GetOpenPanelRightEdge() : 0.0f;
+    const float barLeft = std::ceil(float(DisplayScreenSize().x) * 0.5f) + userTab->m_Position.x - halfTab;
+    const float shift = panelsRight > 0.0f ? std::max(0.0f, panelsRight + kGap - barLeft) : 0.0f;
+    bar->m_Position.x = shift;
+}
+
 void SGS_Tarvo::Tarvo_ShowBrowserControls(int32_t on)
 {
+    Tarvo_PlaceTabBar();
     Menu_ShowWindow(MOS_StringTemp(u"BrowserControlsWindow"), on ? 1 : 0);
     Menu_ShowWindow(MOS_StringTemp(u"OpenBrowserButtonWindow"), on ? 0 : 1);
 }

@@ -402,6 +402,8 @@ TEST_F(BrowserPanelWorld, TheLargePanelSlidesInAndOutAndCoversTheScreensLeftSide
     panel->Menu_GetScreenPosition(at, 0, 0);
     EXPECT_EQ(at.x, 285);
     EXPECT_EQ(at.y, 293);
+    // While it slides in, the main menu keeps its tabs clear of where it comes to rest.
+    EXPECT_FLOAT_EQ(SGS_MaxiBrowser::MaxiBrowser_GetOpenRightEdge(), 285.0f + 286.0f);
     Step(0.5f);
     EXPECT_TRUE(panel->Menu_IsShown());
     // The started, shown panel covers up to its right edge; one taken out of picking covers nothing.
@@ -424,6 +426,7 @@ TEST_F(BrowserPanelWorld, TheLargePanelSlidesInAndOutAndCoversTheScreensLeftSide
     EXPECT_EQ(at.x, -293);
     EXPECT_EQ(side.m_Events, (std::vector<std::string>{"opened 0", "tutorial 4 0"}));
     EXPECT_FLOAT_EQ(SGS_MaxiBrowser::MaxiBrowser_GetCoveredWidth(), 0.0f);
+    EXPECT_FLOAT_EQ(SGS_MaxiBrowser::MaxiBrowser_GetOpenRightEdge(), 0.0f);
     Step(0.5f);
     EXPECT_TRUE(panel->Menu_IsHidden());
     EXPECT_EQ(panel->MaxiBrowser_Relayout(), 1);

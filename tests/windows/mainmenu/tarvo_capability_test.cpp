@@ -28,6 +28,7 @@
 #include "support/narrow.h"
 #include "support/net_test_servers.h"
 #include "support/presence_test_server.h"
+#include "support/web_pages_stand_in.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "ui/usi_handler.h"
@@ -393,6 +394,66 @@ TEST_F(TarvoOnScreen, TheMenuBarLeavesTheViewAboveItFree)
     for (const PIG_Point at : {PIG_Point{640, 500}, PIG_Point{1000, 600}, PIG_Point{300, 560}})
         EXPECT_EQ(hit(at.x, at.y), 0) << at.x << "," << at.y;
     EXPECT_EQ(hit(640, 705), 1);
+}
+
+// The tab bar shares the top row with the large web panel's title row (its back, forward, title
+// and close cross): while a panel is open the tabs start beside it, at every window size, so that the
+// title row is never under them, and they come back when it closes. The panel is 572 wide, docked
+// to the left edge or centred.
+TEST_F(TarvoOnScreen, TheTabBarStartsBesideTheOpenLargePanelsTitleRow)
+{
+    ASSERT_NO_FATAL_FAILURE(ConnectPresence());
+    TST_WebPages pages;
+    float panelRight = 0.0f;
+    pages.openPanelRightEdge = [&] { return panelRight; };
+    m_Menu = m_Scene->CreateMember<SGS_Tarvo>(u"tarvomenu", nullptr, 0);
+    ASSERT_NE(m_Menu, nullptr);
+    m_Menu->Tarvo_Start();
+    Beats(10);
+    const auto area = [&](const char16_t* name)
+    {
+        USI_Node* control = Find(name);
+        EXPECT_NE(control, nullptr) << Narrow(name);
+        USI_Node* click = control ? control->FindNodeByName(u"ClickArea") : nullptr;
+        PIG_Rectangle rect{};
+        if (control)
+        {
+            EXPECT_EQ(SGS_Menu::Menu_GetNodeScreenRect(click ? click : control, rect), 1);
+        }
+        return rect;
+    };
+    for (const PIG_Point canvas : {PIG_Point{960, 600}, PIG_Point{1024, 768}, PIG_Point{1280, 800}})
+    {
+        SetScreen(canvas.x, canvas.y);
+        m_Renderer->Renderer_UpdateScreenSize();
+        Beats(3);
+        const PIG_Rectangle alone = area(u"UserTabButton");
+        struct Panel
+        {
+            const char* place;
+            float right;
+        };
+        for (const Panel panel : {Panel{"docked", 572.0f}, Panel{"centred", canvas.x / 2 + 286.0f}})
+        {
+            SCOPED_TRACE(std::to_string(canvas.x) + "x" + std::to_string(canvas.y) + ", " + panel.place);
+            // Set-up: the panel's opening, as the root applet tells the menu.
+            panelRight = panel.right;
+            m_Menu->Tarvo_ShowBrowserControls(1);
+            Beats(1);
+            for (const char16_t* name : {u"UserTabButton", u"NewChatButton"})
+            {
+                const PIG_Rectangle tab = area(name);
+                EXPECT_GE(tab.left, int32_t(panel.right)) << Narrow(name);
+            }
+            EXPECT_LE(area(u"UserTabButton").right, canvas.x);
+            panelRight = 0.0f;
+            m_Menu->Tarvo_ShowBrowserControls(0);
+            Beats(1);
+            const PIG_Rectangle back = area(u"UserTabButton");
+            EXPECT_EQ(back.left, alone.left);
+            EXPECT_EQ(back.right, alone.right);
+        }
+    }
 }
 
 // The strip's buttons sit above the bar's bottom edge on every canvas, and a click on the rooms

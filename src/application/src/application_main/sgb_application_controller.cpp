@@ -418,6 +418,7 @@ public:
         return owner ? owner->S32_GetValue(0) : unset;
     }
     float WebPages_GetOpenPanelWidth() override { return SGS_MaxiBrowser::MaxiBrowser_GetCoveredWidth(); }
+    float WebPages_GetOpenPanelRightEdge() override { return SGS_MaxiBrowser::MaxiBrowser_GetOpenRightEdge(); }
 
 private:
     SGB_ApplicationController& m_Owner;
