@@ -220,8 +220,7 @@ void SGS_Tarvo::Tarvo_CloseChatTab(int32_t chatId)
     {
         if (SGS_MiniGallery* strip = m_MiniGallery.Get())
             strip->MiniGallery_SetType(SGS_MiniGallery::OUTFITS);
-        const SGP_PresenceServices& services = SGP_GetPresenceServices();
-        if (SGD_Options* options = services.options ? services.options() : nullptr)
+        if (SGD_Options* options = SGP_PresenceHost::PresenceHost_Options())
             options->Options_SetShowMiniGallery(0);
         Tarvo_SetViewMode(4);
         Tarvo_UpdateGalleryButtons();
