@@ -24,13 +24,14 @@
 #include "scene/sgs_camera.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
+#include "support/presence_roles_stand_ins.h"
+#include "support/scene_host_stand_ins.h"
 #include "ui/observers/aui_balloon.h"
 #include "ui/observers/aui_chat_scene_observer.h"
 #include "ui/usi_device.h"
 #include "ui/usi_file.h"
 #include "ui/usi_handler.h"
 #include "ui/usi_node_window.h"
-#include "support/scene_host_stand_ins.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -130,7 +131,7 @@ public:
         if (!m_Ready) return;
         m_Options = static_cast<SGD_Options*>(node);
         m_DataBase.DataBase_GetRoot()->FindNode<DAB_Node>(u"data")->Node_ChildAttach(m_Options);
-        SGP_GetPresenceServices().options = [this] { return m_Options; };
+        TST_GetPresenceHost().options = [this] { return m_Options; };
 
         node = m_DataBase.DataBase_ReadNodeFromString(u"scene.template.scene", u"room", &code);
         m_Ready = RTTI_IsKindOf(node, SGS_Scene::GetStaticClass());
@@ -215,7 +216,7 @@ public:
         m_Factory.Factory_GarbageCollect();
         USI_File::DeleteLoadedFiles();
         m_Ui->GarbageCollect();
-        SGP_GetPresenceServices() = SGP_PresenceServices{};
+        TST_ClearPresenceStandIns();
         SGS_GetSceneServices() = SGS_SceneServices{};
         TST_ClearSceneHostStandIns();
         m_Ui.reset();

@@ -13,6 +13,7 @@
 #include "presence/sgp_presence_services.h"
 #include "render/scene/ren_visual.h"
 #include "scene/sgs_camera.h"
+#include "support/presence_roles_stand_ins.h"
 #include "ui/usi_node_window.h"
 #include "windows/sgs_label.h"
 #include "windows/sgs_object_info_label.h"
@@ -53,7 +54,7 @@ public:
             flag->S32_SetValue(1, 0);
             m_Options->Node_ChildAttach(flag);
         }
-        SGP_GetPresenceServices().options = [this] { return m_Options; };
+        TST_GetPresenceHost().options = [this] { return m_Options; };
         if (!m_Ready) return;
         if (SGS_Camera* camera = m_Scene->Scene_GetCamera(u"camera", 1))
         {
@@ -115,7 +116,7 @@ public:
     {
         DeleteScene();
         for (SGD_User* user : m_Users) DeleteNode(user);
-        SGP_GetPresenceServices().options = nullptr;
+        TST_GetPresenceHost().options = nullptr;
         DeleteNode(m_Options);
         m_Factory.Factory_GarbageCollect();
     }

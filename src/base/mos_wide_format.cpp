@@ -720,3 +720,21 @@ int MOS_WideScan(const char16_t* source, const char16_t* format, ...)
     va_end(ap);
     return MOS_WideScanPointers(source, format, pointers, count);
 }
+
+int32_t MOS_WideToInt32(const char16_t* text, int32_t length)
+{
+    if (!text) return 0;
+    int32_t i = 0;
+    while (i < length && (text[i] == u' ' || text[i] == u'\t')) ++i;
+    bool negative = false;
+    if (i < length && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
+    int64_t value = 0;
+    for (; i < length && text[i] >= u'0' && text[i] <= u'9'; ++i)
+    {
+        value = value * 10 + (text[i] - u'0');
+        if (value > int64_t(INT32_MAX) + 1) return 0;
+    }
+    if (negative) value = -value;
+    if (value > INT32_MAX || value < INT32_MIN) return 0;
+    return int32_t(value);
+}

@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 
 // Prints into buffer (at most size - 1 units and a NUL when size > 0); buffer may be null when size
 // is 0. Returns the length of the whole text, or -1 for a format it cannot print.
@@ -19,3 +20,8 @@ int MOS_WideScan(const char16_t* source, const char16_t* format, ...);
 // String to double as the wide run time's wcstod: leading white space, sign, decimal or hex digits,
 // exponent, inf and nan; 0 when no number stands there. end (optional) gets the first unused unit.
 double MOS_WideToDouble(const char16_t* text, const char16_t** end);
+
+// The decimal number at the start of the length units of text as the wide run time's integer
+// conversion reads it: leading blanks and tabs, one sign, digits; 0 without digits or where the
+// number does not fit 32 bits.
+int32_t MOS_WideToInt32(const char16_t* text, int32_t length);

@@ -61,9 +61,8 @@ void SGD_ChatSceneController::ChatSceneController_Start()
     Text pokeSizes;
     if (SGA_GetSwitchString(u"-pokesize", pokeSizes)) Scene_SetPokeSizes(pokeSizes);
     // The login line's stealth switch and the operating-system description.
-    const SGP_PresenceServices& services = SGP_GetPresenceServices();
     const OS_Windows* os = OS_GetInstance();
-    Scene_SetLoginOptions(services.stealthMode && services.stealthMode() ? 1 : 0,
+    Scene_SetLoginOptions(SGP_PresenceHost::PresenceHost_StealthMode() ? 1 : 0,
                           os ? os->OS_GetOSDescription() : Text());
     Marshaler_SetFeatureList(ChatSceneController_GetTunnelFeatures());
 }
@@ -78,8 +77,7 @@ void SGD_ChatSceneController::ChatSceneController_Stop()
 
 Text SGD_ChatSceneController::ChatSceneController_GetTunnelFeatures()
 {
-    const SGP_PresenceServices& services = SGP_GetPresenceServices();
-    const SGD_Options* options = services.options ? services.options() : nullptr;
+    const SGD_Options* options = SGP_PresenceHost::PresenceHost_Options();
     const DAB_String* node = options ? SGD_FindChild<DAB_String>(options, MOS_StringTemp(u"tunnelscene")) : nullptr;
     return node ? Text(node->String_GetValue(0)) : Text();
 }

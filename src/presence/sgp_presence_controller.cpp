@@ -194,19 +194,20 @@ void SGP_PresenceController::Presence_SetupDataTree()
         preview && created)
         preview->Shop_Set(0, Text(u"user"), Text(u"Cart"), 0, 0, 0, 0);
 
-    const SGP_PresenceServices& services = SGP_GetPresenceServices();
-    if (RTTI_Node* requester = services.webRequester)
+    SGP_PresenceWeb* web = SGP_PresenceWeb::Role_Get();
+    if (RTTI_Node* requester = web ? web->PresenceWeb_GetSender() : nullptr)
     {
-        if (services.cacheAssetDataReceived &&
-            !services.cacheAssetDataReceived->Event_IsConnected(&m_CacheAssetDataReceivedHandler))
-            EVS_Connect(*services.cacheAssetDataReceived, requester, this, m_CacheAssetDataReceivedHandler,
+        const SGP_PresenceWeb::Events events = web->PresenceWeb_GetEvents();
+        if (events.cacheAssetDataReceived &&
+            !events.cacheAssetDataReceived->Event_IsConnected(&m_CacheAssetDataReceivedHandler))
+            EVS_Connect(*events.cacheAssetDataReceived, requester, this, m_CacheAssetDataReceivedHandler,
                         &SGP_PresenceController::OnCacheAssetDataReceivedImplementation);
-        if (services.cacheAssetDataFailed &&
-            !services.cacheAssetDataFailed->Event_IsConnected(&m_CacheAssetDataFailedHandler))
-            EVS_Connect(*services.cacheAssetDataFailed, requester, this, m_CacheAssetDataFailedHandler,
+        if (events.cacheAssetDataFailed &&
+            !events.cacheAssetDataFailed->Event_IsConnected(&m_CacheAssetDataFailedHandler))
+            EVS_Connect(*events.cacheAssetDataFailed, requester, this, m_CacheAssetDataFailedHandler,
                         &SGP_PresenceController::OnCacheAssetDataFailedImplementation);
-        if (services.itemBuyReceived && !services.itemBuyReceived->Event_IsConnected(&m_ItemBuyReceivedHandler))
-            EVS_Connect(*services.itemBuyReceived, requester, this, m_ItemBuyReceivedHandler,
+        if (events.itemBuyReceived && !events.itemBuyReceived->Event_IsConnected(&m_ItemBuyReceivedHandler))
+            EVS_Connect(*events.itemBuyReceived, requester, this, m_ItemBuyReceivedHandler,
                         &SGP_PresenceController::OnItemBuyReceivedImplementation);
     }
 }
@@ -624,13 +625,12 @@ void SGP_PresenceController::Presence_Start()
 {
     Presence_SetupDataTree();
     SGA_GetSwitchString(u"-connection", m_ConnectionName);
-    const SGP_PresenceServices& services = SGP_GetPresenceServices();
-    if (services.spectatorMode && services.spectatorMode())
+    if (SGP_PresenceHost::PresenceHost_SpectatorMode())
     {
-        m_SpectatorModeThread.m_CountdownLength = services.stealthMode && services.stealthMode() ? 120 : 45;
+        m_SpectatorModeThread.m_CountdownLength = SGP_PresenceHost::PresenceHost_StealthMode() ? 120 : 45;
         m_SpectatorModeThread.Thread_StartJob("spectatormode_thread");
     }
-    if (services.itemProcessingMode && services.itemProcessingMode())
+    if (SGP_PresenceHost::PresenceHost_ItemProcessingMode())
         m_ItemProcessingThread.Thread_StartJob("itemprocessing_thread");
     if (RTTI_HeartBeat* heartBeat = SGA_GetAssetServices().heartBeat)
     {
@@ -638,7 +638,7 @@ void SGP_PresenceController::Presence_Start()
         m_HeartBeat = heartBeat;
         heartBeat->HeartBeat_AddNode(this, 20, RTTI_HeartBeat::MODE_LATEST);
     }
-    const SGD_Options* options = services.options ? services.options() : nullptr;
+    const SGD_Options* options = SGP_PresenceHost::PresenceHost_Options();
     Marshaler_SetFeatureList(options ? options->Options_GetTunnelPresence() : Text());
 }
 

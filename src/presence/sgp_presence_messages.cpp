@@ -138,8 +138,7 @@ void SGP_PresenceController::OnEventStatusChange(int32_t id, int32_t stat, const
     if (own && own->m_UserId == id)
     {
         own->User_SetPresenceState(stat);
-        const SGP_PresenceServices& services = SGP_GetPresenceServices();
-        if (SGD_Options* options = stat >= 0 && services.options ? services.options() : nullptr)
+        if (SGD_Options* options = stat >= 0 ? SGP_PresenceHost::PresenceHost_Options() : nullptr)
             options->Options_SetLastOnlineState(stat);
         UserPresenceChanged.Event_Fire();
         return;
@@ -578,8 +577,7 @@ void SGP_PresenceController::OnEventSceneUpdate(const SceneUpdate& s)
 void SGP_PresenceController::OnEventNotification(const String& kind, const Notification& n)
 {
     static const char* const kMethod = "SGP_PresenceController::OnEventNotification";
-    const SGP_PresenceServices& services = SGP_GetPresenceServices();
-    if ((services.noGui && services.noGui()) || (services.stealthMode && services.stealthMode())) return;
+    if (SGP_PresenceHost::PresenceHost_NoGui() || SGP_PresenceHost::PresenceHost_StealthMode()) return;
     static const PresenceWord kKinds[] = {{"generic", SGP_Notification::KIND_GENERIC},
                                           {"item_receive", SGP_Notification::KIND_ITEM_RECEIVE},
                                           {"anim_receive", SGP_Notification::KIND_ANIM_RECEIVE},

@@ -41,12 +41,6 @@ Text Decimal(int64_t value)
     return Text(std::to_string(value).c_str());
 }
 
-SGD_Options* PresenceOptions()
-{
-    const SGP_PresenceServices& services = SGP_GetPresenceServices();
-    return services.options ? services.options() : nullptr;
-}
-
 // Letters, digits and "-", "_", "." and "~" as they are; every other UTF-8 byte as %XX.
 Text PercentEncode(const Text& text)
 {
@@ -93,9 +87,9 @@ void SGP_PresenceController::Presence_SendLogin(const Text& loginText)
     // The login sender writes the text as UTF-8 once; handing it bytes would encode them twice.
     const Text fingerprint = Presence_GetHardwareFingerprint();
     Marshaler_SendType(0, 1);
-    const SGP_PresenceServices& services = SGP_GetPresenceServices();
-    const Text machineId = services.machineId ? services.machineId() : Text();
-    const Text machineKey = services.machineKey ? services.machineKey() : Text();
+    SGP_PresenceHost* host = SGP_PresenceHost::Role_Get();
+    const Text machineId = host ? host->PresenceHost_GetMachineId() : Text();
+    const Text machineKey = host ? host->PresenceHost_GetMachineKey() : Text();
     SendAutoLogin(loginText, machineId, machineKey, fingerprint);
 }
 
@@ -140,8 +134,8 @@ void SGP_PresenceController::Presence_RequestPurchase(const char* where, int32_t
     m_PendingPurchase = uint32_t(++m_PurchaseCounter);
     m_PurchaseStartMs = uint64_t(Presence_GetLocalClockMs());
     PurchasePending.Event_Fire(1);
-    const SGP_PresenceServices& services = SGP_GetPresenceServices();
-    if (services.requestItemBuy) services.requestItemBuy(m_PendingPurchase, templateId, currency);
+    if (SGP_PresenceWeb* web = SGP_PresenceWeb::Role_Get())
+        web->PresenceWeb_RequestItemBuy(m_PendingPurchase, templateId, currency);
 }
 
 void SGP_PresenceController::Presence_CheckPendingPurchase()
@@ -175,7 +169,7 @@ void SGP_PresenceController::Presence_RequestItemSell(int32_t itemId)
     const int32_t transaction = ++m_PurchaseCounter;
     const SGP_Inventory* inventory = Presence_GetInventory();
     const SGD_Object* item = inventory ? inventory->Inventory_FindItem(itemId) : nullptr;
-    SGD_Options* options = PresenceOptions();
+    SGD_Options* options = SGP_PresenceHost::PresenceHost_Options();
     if (item && options && SGD_Object::Object_GetTypeFromString(MOS_StringTemp(item->m_Type)) == 4 &&
         item->m_TemplateId == options->Options_GetSmileyPackId())
         options->Options_SetS32(MOS_StringTemp(u"smileypackid"), -1);
@@ -399,7 +393,7 @@ void SGP_PresenceController::Presence_SendTextMessage(int32_t receiverId, const 
 void SGP_PresenceController::Presence_RequestRandomChatSession(const Text& language, int32_t roomId,
                                                                int32_t age, int32_t gender)
 {
-    SGD_Options* options = PresenceOptions();
+    SGD_Options* options = SGP_PresenceHost::PresenceHost_Options();
     if (options && !options->Options_GetAllowChatNow()) options->Options_SetAllowChatNow(1);
     if (Presence_GetRandomChat(0))
     {
@@ -471,8 +465,8 @@ void SGP_PresenceController::Presence_SendCrashInfo(const Text& text, int32_t ty
         SendCrashInfo(text, type, key1, key2);
         return;
     }
-    const SGP_PresenceServices& services = SGP_GetPresenceServices();
-    if (services.sendCrashInfoByWeb) services.sendCrashInfoByWeb(text, type, key1, key2);
+    if (SGP_PresenceWeb* web = SGP_PresenceWeb::Role_Get())
+        web->PresenceWeb_SendCrashInfo(text, type, key1, key2);
 }
 
 void SGP_PresenceController::Presence_SendStoredCrashInfo()

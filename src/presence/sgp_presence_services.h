@@ -1,8 +1,8 @@
-// What the presence layer needs of the layers above it. The chat layer's private-chat store, the chat
-// controller's private sessions and the applet controller's screenshot applet are roles; the block
-// holds the application controller's and its web requester's entries: each member is filled at
-// start-up and answers nothing while it is empty. Event sources are the events themselves with their sender
-// node; they must outlive the presence client's set-up or be cleared before they die. Main thread.
+// What the presence layer needs of the layers above it, one role per owner: the chat layer's
+// private-chat store, the chat controller's private sessions, the applet controller's screenshot
+// applet, the application controller's host and its web requester. Event sources are the events
+// themselves with their sender node; they must outlive the presence client's set-up or be removed
+// before they die. Main thread.
 #pragma once
 
 #include "base/mos_string.h"
@@ -10,7 +10,7 @@
 #include "runtime/rtti_role.h"
 
 #include <cstdint>
-#include <functional>
+#include <type_traits>
 #include <vector>
 
 class ANW_Marshaler_Base;
@@ -96,47 +96,94 @@ public:
     }
 };
 
-struct SGP_PresenceServices
+// What the presence layer asks of the application controller: its options node, the application's
+// switches (spectator mode 0 off, 1 or 2; stealth, item processing and "-nogui" non-zero on), the two
+// machine keys a login carries and a room asked for by a worker, which goes the named pipe's road
+// (text, room id). The application controller is the one owner: it installs its host while it
+// publishes to the presence layer. Without an owner: no options, every switch off, empty keys, and
+// a room request goes nowhere.
+class SGP_PresenceHost : public RTTI_Role<SGP_PresenceHost>
 {
-    // Application controller: its options node (null when none).
-    std::function<SGD_Options*()> options;
-    // Application switches: the spectator mode (0 off, 1 or 2), the stealth mode and the
-    // item-processing mode (non-zero on).
-    std::function<int()> spectatorMode;
-    std::function<int()> stealthMode;
-    std::function<int()> itemProcessingMode;
-    // Application switches: running without a user interface ("-nogui", non-zero on).
-    std::function<int()> noGui;
+public:
+    using Text = MOS_StringT<24, 1>;
 
-    // The web requester and its events that the presence client handles: the asset-cache data
-    // (count, JSON array), its failure (reason) and the reply to an item purchase (transaction).
-    RTTI_Node* webRequester = nullptr;
-    EVS_EventT<uint32_t, const JSN_Array*>* cacheAssetDataReceived = nullptr;
-    EVS_EventT<MOS_StringT<24, 1>>* cacheAssetDataFailed = nullptr;
-    EVS_EventT<uint64_t>* itemBuyReceived = nullptr;
-    // The presence server's address for a user id, asked by the login thread (under the application
-    // lock), and its two answers: the "host:port" text, and the failure (reason). The request
-    // answers its id (0 when it has none); while an answer is fired, the reply id names the request
-    // it answers.
-    std::function<uint64_t(const MOS_StringT<24, 1>& userId)> requestPresenceRouting;
-    std::function<uint64_t()> presenceRoutingReplyId;
-    EVS_EventT<MOS_StringT<24, 1>>* presenceServerAddressReceived = nullptr;
-    EVS_EventT<MOS_StringT<24, 1>>* presenceServerAddressFailed = nullptr;
+    virtual ~SGP_PresenceHost() = default;
+    virtual SGD_Options* PresenceHost_GetOptions() { return nullptr; }
+    virtual int PresenceHost_GetSpectatorMode() { return 0; }
+    virtual int PresenceHost_IsStealthMode() { return 0; }
+    virtual int PresenceHost_IsItemProcessingMode() { return 0; }
+    virtual int PresenceHost_IsNoGui() { return 0; }
+    virtual Text PresenceHost_GetMachineId() { return Text(); }
+    virtual Text PresenceHost_GetMachineKey() { return Text(); }
+    virtual void PresenceHost_SceneRequestReceived(const Text& text, int32_t roomId)
+    {
+        (void)text, (void)roomId;
+    }
 
-    // The application: a room asked for as the named pipe asks for it, the interface controller's
-    // SceneRequestReceived (text, room id, no position).
-    std::function<void(const MOS_StringT<24, 1>& text, int32_t roomId)> sceneRequestReceived;
+    // The installed owner's answers, or those without one.
+    static SGD_Options* PresenceHost_Options()
+    {
+        return Ask(&SGP_PresenceHost::PresenceHost_GetOptions, nullptr);
+    }
+    static int PresenceHost_SpectatorMode()
+    {
+        return Ask(&SGP_PresenceHost::PresenceHost_GetSpectatorMode, 0);
+    }
+    static int PresenceHost_StealthMode() { return Ask(&SGP_PresenceHost::PresenceHost_IsStealthMode, 0); }
+    static int PresenceHost_ItemProcessingMode()
+    {
+        return Ask(&SGP_PresenceHost::PresenceHost_IsItemProcessingMode, 0);
+    }
+    static int PresenceHost_NoGui() { return Ask(&SGP_PresenceHost::PresenceHost_IsNoGui, 0); }
 
-    // Application: the two machine keys a login carries (machine identifier, second key).
-    std::function<MOS_StringT<24, 1>()> machineId;
-    std::function<MOS_StringT<24, 1>()> machineKey;
-    // Web requester: the shop purchase (transaction, template id, currency) and the crash report
-    // (text, type, first key, second key).
-    std::function<void(uint64_t transaction, int32_t templateId, int32_t currency)> requestItemBuy;
-    std::function<void(const MOS_StringT<24, 1>& text, int32_t type, const MOS_StringT<24, 1>& key1,
-                       const MOS_StringT<24, 1>& key2)>
-        sendCrashInfoByWeb;
+private:
+    template <class Answer>
+    static Answer Ask(Answer (SGP_PresenceHost::*question)(), std::type_identity_t<Answer> none)
+    {
+        SGP_PresenceHost* host = Role_Get();
+        return host ? (host->*question)() : none;
+    }
 };
 
-// The one hook block of the process.
-SGP_PresenceServices& SGP_GetPresenceServices();
+// The web requester's endpoints and events that the presence client uses. The events: the
+// asset-cache data (count, JSON array), its failure (reason), the reply to an item purchase
+// (transaction), and the two answers of the routing request: the presence server's "host:port" text
+// and the failure (reason). The routing request is asked by the login thread (under the application
+// lock) and answers its id (0 when it has none); while an answer is fired, the reply id names the
+// request it answers. The web requester is the one owner: the application controller installs it
+// while it publishes to the presence layer, and a requester that ends first removes itself. Without
+// an owner nothing is requested and no event is there.
+class SGP_PresenceWeb : public RTTI_Role<SGP_PresenceWeb>
+{
+public:
+    using Text = MOS_StringT<24, 1>;
+    struct Events
+    {
+        EVS_EventT<uint32_t, const JSN_Array*>* cacheAssetDataReceived = nullptr;
+        EVS_EventT<Text>* cacheAssetDataFailed = nullptr;
+        EVS_EventT<uint64_t>* itemBuyReceived = nullptr;
+        EVS_EventT<Text>* presenceServerAddressReceived = nullptr;
+        EVS_EventT<Text>* presenceServerAddressFailed = nullptr;
+    };
+
+    virtual ~SGP_PresenceWeb() = default;
+    // The sender of the events, and the events.
+    virtual RTTI_Node* PresenceWeb_GetSender() = 0;
+    virtual Events PresenceWeb_GetEvents() = 0;
+    virtual uint64_t PresenceWeb_RequestPresenceRouting(const Text& userId)
+    {
+        (void)userId;
+        return 0;
+    }
+    virtual uint64_t PresenceWeb_GetRoutingReplyId() { return 0; }
+    // The shop purchase (transaction, template id, currency).
+    virtual void PresenceWeb_RequestItemBuy(uint64_t transaction, int32_t templateId, int32_t currency)
+    {
+        (void)transaction, (void)templateId, (void)currency;
+    }
+    // The crash report (text, type, first key, second key).
+    virtual void PresenceWeb_SendCrashInfo(const Text& text, int32_t type, const Text& key1, const Text& key2)
+    {
+        (void)text, (void)type, (void)key1, (void)key2;
+    }
+};

@@ -149,16 +149,18 @@ int THC_WebRequestAddresses::WebRequestAddresses_Run(const Text& userId, float s
 {
     Command_ClearDone();
     m_Result = Text();
-    const SGP_PresenceServices& services = SGP_GetPresenceServices();
+    SGP_PresenceWeb* web = SGP_PresenceWeb::Role_Get();
     if (!Command_OwnerRuns()) return 0;
-    if (services.presenceServerAddressReceived)
-        EVS_Connect(*services.presenceServerAddressReceived, services.webRequester, this, m_ReceivedHandler,
+    const SGP_PresenceWeb::Events events = web ? web->PresenceWeb_GetEvents() : SGP_PresenceWeb::Events();
+    RTTI_Node* sender = web ? web->PresenceWeb_GetSender() : nullptr;
+    if (events.presenceServerAddressReceived)
+        EVS_Connect(*events.presenceServerAddressReceived, sender, this, m_ReceivedHandler,
                     &THC_WebRequestAddresses::OnAddressReceived);
-    if (services.presenceServerAddressFailed)
-        EVS_Connect(*services.presenceServerAddressFailed, services.webRequester, this, m_FailedHandler,
+    if (events.presenceServerAddressFailed)
+        EVS_Connect(*events.presenceServerAddressFailed, sender, this, m_FailedHandler,
                     &THC_WebRequestAddresses::OnAddressFailed);
     m_RequestId = 0;
-    if (services.requestPresenceRouting) m_RequestId = services.requestPresenceRouting(userId);
+    if (web) m_RequestId = web->PresenceWeb_RequestPresenceRouting(userId);
     const int answered = Command_Wait(&m_Done, seconds, nullptr);
     m_ReceivedHandler.Handler_DisconnectAll();
     m_FailedHandler.Handler_DisconnectAll();
@@ -168,9 +170,9 @@ int THC_WebRequestAddresses::WebRequestAddresses_Run(const Text& userId, float s
 bool THC_WebRequestAddresses::WebRequestAddresses_IsOwnReply(const char* method) const
 {
     const uint64_t own = m_RequestId.load();
-    const SGP_PresenceServices& services = SGP_GetPresenceServices();
-    if (own == 0 || !services.presenceRoutingReplyId) return true;
-    const uint64_t reply = services.presenceRoutingReplyId();
+    SGP_PresenceWeb* web = SGP_PresenceWeb::Role_Get();
+    if (own == 0 || !web) return true;
+    const uint64_t reply = web->PresenceWeb_GetRoutingReplyId();
     if (reply == own) return true;
     RTTI_Class* cls = SGP_PresenceController::GetStaticClass();
     if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, cls))

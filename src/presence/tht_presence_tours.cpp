@@ -85,7 +85,8 @@ bool THT_SpectatorMode::SpectatorMode_FindRoom()
     if (!SpectatorMode_ReadRoom(call.m_ReplyBody, room)) return false;
     m_RoomName = room.name;
     m_RoomOwnerName = room.ownerName;
-    if (const auto& request = SGP_GetPresenceServices().sceneRequestReceived) request(Text(), room.id);
+    if (SGP_PresenceHost* host = SGP_PresenceHost::Role_Get())
+        host->PresenceHost_SceneRequestReceived(Text(), room.id);
     return true;
 }
 

@@ -282,8 +282,7 @@ int THT_PresenceLogin::PresenceLogin_AfterLogin()
     presence.Presence_RequestCacheInventory(0);
     if (!wait.NetWait_WaitForLine(&presence, Seconds(kInventoryWait), Text(u"cachee"))) return 0;
 
-    const SGP_PresenceServices& services = SGP_GetPresenceServices();
-    SGD_Options* options = services.options ? services.options() : nullptr;
+    SGD_Options* options = SGP_PresenceHost::PresenceHost_Options();
     if (options)
         if (DAB_F32* loginTime = SGD_FindChild<DAB_F32>(options, MOS_StringTemp(u"logintime")))
             loginTime->F32_SetValue(OS_GetApplicationSeconds(), 0);

@@ -31,12 +31,6 @@ const char16_t* const kEngineStates[SPA_WebInterface::ES_COUNT] = {
     u"default", u"avatar",      u"closet",        u"face", u"presence", u"scene",    u"userprofile",
     u"model",   u"imageeditor", u"textureeditor", u"shop", u"item",     u"assettool"};
 
-SGD_Options* SessionOptions()
-{
-    SGP_PresenceServices& services = SGP_GetPresenceServices();
-    return services.options ? services.options() : nullptr;
-}
-
 bool SessionPresenceConnected()
 {
     SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
@@ -121,7 +115,7 @@ int32_t SessionConfigSet(SPA_WebInterface& bridge, JSN_Json* document, const Ses
     const SessionText key = SPA_ReadString(*document, u"key");
     const SessionText value = SPA_ReadString(*document, u"value");
     const bool flush = SPA_ReadBool(*document, u"flush", false);
-    SGD_Options* options = SessionOptions();
+    SGD_Options* options = SGP_PresenceHost::PresenceHost_Options();
     const MOS_StringTemp keyView(key);
     SGI_UiServices& services = SGI_GetUiServices();
     if (keyView.StringTemp_IsEqual(MOS_StringTemp(u"render_quality")))
@@ -165,7 +159,7 @@ int32_t SessionConfigGet(SPA_WebInterface& bridge, JSN_Json* document, const Ses
 {
     const SessionText key = SPA_ReadString(*document, u"key");
     const MOS_StringTemp keyView(key);
-    SGD_Options* options = SessionOptions();
+    SGD_Options* options = SGP_PresenceHost::PresenceHost_Options();
     SessionText value;
     if (keyView.StringTemp_IsEqual(MOS_StringTemp(u"web_url")))
     {

@@ -10,12 +10,6 @@ namespace
 {
 using ViewText = SPA_WebInterface::Text;
 
-SGD_Options* ViewOptions()
-{
-    SGP_PresenceServices& services = SGP_GetPresenceServices();
-    return services.options ? services.options() : nullptr;
-}
-
 int32_t ViewBrowserOffset(SPA_WebInterface& bridge, JSN_Json* document, const ViewText&)
 {
     const ViewText state = SPA_ReadString(*document, u"state");
@@ -72,7 +66,8 @@ MAT_Vector3 ViewScale(const JSN_Json& document)
 int32_t ViewPokeSize(SPA_WebInterface&, JSN_Json* document, const ViewText&)
 {
     const MAT_Vector3 scale = ViewScale(*document);
-    if (SGD_Options* options = ViewOptions()) options->Options_SetPokeSizeScale(scale);
+    if (SGD_Options* options = SGP_PresenceHost::PresenceHost_Options())
+        options->Options_SetPokeSizeScale(scale);
     return 1;
 }
 
@@ -83,7 +78,7 @@ int32_t ViewPointerSize(SPA_WebInterface&, JSN_Json* document, const ViewText&)
     const bool both = game.m_Length == 0;
     const bool dj = both || game.StringTemp_CompareNoCase(MOS_StringTemp(u"dj")) == 0;
     const bool quiz = both || game.StringTemp_CompareNoCase(MOS_StringTemp(u"quiz")) == 0;
-    SGD_Options* options = ViewOptions();
+    SGD_Options* options = SGP_PresenceHost::PresenceHost_Options();
     if (!options) return 1;
     if (dj) options->Options_SetPointerSizeScaleDJ(scale);
     if (quiz) options->Options_SetPointerSizeScaleQuiz(scale);

@@ -67,12 +67,6 @@ int32_t ReadLinkNumber(const MOS_StringT<24, 1>& text)
     return static_cast<int32_t>(value);
 }
 
-SGD_Options* ChatSceneOptions()
-{
-    const SGP_PresenceServices& services = SGP_GetPresenceServices();
-    return services.options ? services.options() : nullptr;
-}
-
 void DeleteNode(DAB_Node* node)
 {
     if (!node) return;
@@ -161,7 +155,7 @@ void SGS_ChatScene::ChatScene_Start(ANW_Marshaler_Base* connection, int32_t isPr
                 &SGS_ChatScene::OnUpdateScrollButtonImplementation);
 
     SGC_ChatController* chats = SGC_ChatController::GetInstance();
-    SGD_Options* options = ChatSceneOptions();
+    SGD_Options* options = SGP_PresenceHost::PresenceHost_Options();
     const int32_t ownId = SGS_ChatScene_GetUserIdOfNode();
     SGC_Chat* chat = nullptr;
     if (isPrivate)

@@ -55,16 +55,10 @@ void LabelWarn(const char* method, const char* text)
     SGS_Label::GetStaticClass()->Class_Warn(method, text);
 }
 
-SGD_Options* LabelOptions()
-{
-    SGP_PresenceServices& services = SGP_GetPresenceServices();
-    return services.options ? services.options() : nullptr;
-}
-
 // The vector row 0 of an options child; zero when missing.
 MAT_Vector3 LabelOptionVector(const char16_t* name)
 {
-    SGD_Options* options = LabelOptions();
+    SGD_Options* options = SGP_PresenceHost::PresenceHost_Options();
     const auto* node = options ? options->FindNode<DAB_Vector3>(MOS_StringTemp(name)) : nullptr;
     const DAB_Vector3Value value = node ? node->Vector3_GetValue(0) : DAB_Vector3Value();
     return MAT_Vector3{value.x, value.y, value.z};
@@ -184,7 +178,7 @@ void SGS_Label::Label_Connect(int32_t type)
 {
     SGS_Scene* scene = Member_GetScene();
     SGD_User* user = m_User.Get();
-    SGD_Options* options = LabelOptions();
+    SGD_Options* options = SGP_PresenceHost::PresenceHost_Options();
     switch (type)
     {
     case LT_TOOLTIP:
@@ -312,7 +306,7 @@ void SGS_Label::Label_UpdateConditions()
 {
     m_Flags &= ~(LF_F1_HELD | LF_TYPING | LF_POINTER_OVER_VISUAL | LF_POINTER_OVER_LABEL | LF_WALKED |
                  LF_SEAT_LOCKED);
-    SGD_Options* options = LabelOptions();
+    SGD_Options* options = SGP_PresenceHost::PresenceHost_Options();
     Label_SetFlag(LF_OPTION_COUNTRY, options && options->Options_GetShowCountryFlags());
     Label_SetFlag(LF_OPTION_USERNAME, options && options->Options_GetShowUsernameLabels());
     SGS_Visual* visual = m_Visual.Get();

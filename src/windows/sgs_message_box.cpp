@@ -114,8 +114,7 @@ void SGS_MessageBox::OnButtonThreeImplementation(const EVS_RecordT<int32_t>&)
 void SGS_MessageBox::OnChoiceToggledImplementation(const EVS_RecordT<int32_t, int32_t>& record)
 {
     if (record.Arg<0>() != AUI_MessageBoxObserver::CHECKBOX_CONFIRM_BUY) return;
-    const SGP_PresenceServices& services = SGP_GetPresenceServices();
-    SGD_Options* options = services.options ? services.options() : nullptr;
+    SGD_Options* options = SGP_PresenceHost::PresenceHost_Options();
     if (options) options->Options_SetConfirmItemPurchase(record.Arg<1>() ? 0 : 1);
 }
 

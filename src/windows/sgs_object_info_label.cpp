@@ -160,8 +160,7 @@ void SGS_ObjectInfoLabel::ObjectInfoLabel_Start(SGS_Visual* visual)
         m_InfoFlags |= OF_PET;
     }
     ObjectInfoLabel_SetText(Text());
-    SGP_PresenceServices& services = SGP_GetPresenceServices();
-    if (SGD_Options* options = services.options ? services.options() : nullptr)
+    if (SGD_Options* options = SGP_PresenceHost::PresenceHost_Options())
         EVS_Connect(options->ShowItemLinkLabels, options, this, m_InfoHandlers[IH_OPTION],
                     &SGS_ObjectInfoLabel::OnLinkLabelsOptionImplementation);
     ObjectInfoLabel_Update();
@@ -228,8 +227,7 @@ void SGS_ObjectInfoLabel::ObjectInfoLabel_Update()
     float scale = 1.0f;
     if (focus != this && focus != visual)
     {
-        SGP_PresenceServices& services = SGP_GetPresenceServices();
-        SGD_Options* options = services.options ? services.options() : nullptr;
+        SGD_Options* options = SGP_PresenceHost::PresenceHost_Options();
         const bool option = options && options->Options_GetShowItemLinkLabels();
         const bool held = (m_InfoFlags & OF_F1_HELD) != 0;
         if (option == held)

@@ -12,12 +12,6 @@ RTTI_DEFINE_CLASS(SGS_VideoControls, "SGS_VideoControls", SGS_Menu)
 
 namespace
 {
-SGD_Options* VideoControlsOptions()
-{
-    const SGP_PresenceServices& services = SGP_GetPresenceServices();
-    return services.options ? services.options() : nullptr;
-}
-
 bool VideoControlsIs(const MOS_StringT<24, 1>& text, const char16_t* literal)
 {
     return MOS_StringTemp(text).StringTemp_IsEqual(MOS_StringTemp(literal));
@@ -75,7 +69,7 @@ void SGS_VideoControls::VideoControls_Start(SGS_Visual* visual)
 {
     m_Visual.Reference_Assign(RTTI_IsKindOf(visual, SGS_Visual::GetStaticClass()) ? visual : nullptr);
     Menu_Start(PIG_Point{0, 0}, 0, 0, 0);
-    SGD_Options* options = VideoControlsOptions();
+    SGD_Options* options = SGP_PresenceHost::PresenceHost_Options();
     if (USI_Node_Slider* volume = USI_Node_Slider::DynamicCast(VideoControls_FindNode(u"VolumeSlider"));
         volume && options)
         volume->SetRelativeValue(options->Options_GetVolume(kVolumeChannel));
@@ -128,7 +122,7 @@ int32_t SGS_VideoControls::ProcessNotificationEvent(USI_NotificationEvent& event
     {
         if (VideoControlsIs(slider->m_Name, u"VolumeSlider"))
         {
-            if (SGD_Options* options = VideoControlsOptions())
+            if (SGD_Options* options = SGP_PresenceHost::PresenceHost_Options())
                 options->Options_SetVolume(kVolumeChannel, slider->GetRelativeValue());
         }
         else if (VideoControlsIs(slider->m_Name, u"ProgressSlider"))

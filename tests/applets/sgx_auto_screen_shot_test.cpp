@@ -276,7 +276,7 @@ protected:
             if (m_Locked) OS_LeaveApplicationLock();
             m_Client->m_ItemProcessingThread.Thread_WaitForEnd();
             for (auto& handler : m_Items.m_Handlers) handler.Handler_DisconnectAll();
-            SGP_GetPresenceServices() = SGP_PresenceServices();
+            TST_ClearPresenceStandIns();
             // The data nodes outlive the avatar that shows them.
             for (DAB_Node* node : {static_cast<DAB_Node*>(m_User), m_Visuals})
             {

@@ -5,6 +5,7 @@
 
 #include "net/net_transport_client_ipw_txt.h"
 #include "protocol/anw_protocol_line.h"
+#include "support/presence_roles_stand_ins.h"
 #include "support/presence_test_server.h"
 
 #include <chrono>
@@ -33,7 +34,7 @@ protected:
     {
         ChatProxy::ChatProxy_PublishToPresenceLayer(0);
         ChatProxy::ChatProxy_DeleteInstance();
-        SGP_GetPresenceServices() = SGP_PresenceServices();
+        TST_ClearPresenceStandIns();
         m_Live.Marshaler_Disconnect(1);
         ChatProxyWorld::TearDown();
     }

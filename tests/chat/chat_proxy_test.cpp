@@ -5,6 +5,7 @@
 
 #include "data/jsn_json.h"
 #include "platform/os_global_events.h"
+#include "support/presence_roles_stand_ins.h"
 
 namespace
 {
@@ -462,6 +463,6 @@ TEST_F(ChatStore, TheMarshallerHandsApiRepliesToTheStore)
     ChatProxy::ChatProxy_PublishToPresenceLayer(0);
     EXPECT_EQ(SGP_ChatStore::Role_Get(), nullptr);
     ChatProxy::ChatProxy_DeleteInstance();
-    SGP_GetPresenceServices() = SGP_PresenceServices();
+    TST_ClearPresenceStandIns();
 }
 } // namespace

@@ -32,6 +32,7 @@
 #include "presence/sgp_presence_services.h"
 #include "protocol/connection_test_support.h"
 #include "support/interface_event_log.h"
+#include "support/presence_roles_stand_ins.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "ui/usi_device.h"
@@ -88,7 +89,7 @@ protected:
         }
         m_Options = Make<SGD_Options>(u"data.template.options", u"options");
         ASSERT_NE(m_Options, nullptr);
-        SGP_GetPresenceServices().options = [this] { return m_Options; };
+        TST_GetPresenceHost().options = [this] { return m_Options; };
         ChatProxy::ChatProxy_PublishToPresenceLayer(1);
         SGC_ChatController::ChatController_PublishToPresenceLayer(1);
         m_Presence->Presence_SetupDataTree();
@@ -162,7 +163,7 @@ protected:
         ChatProxy::ChatProxy_PublishToPresenceLayer(0);
         SGC_ChatController::ChatController_PublishToPresenceLayer(0);
         ChatProxy::ChatProxy_DeleteInstance();
-        SGP_GetPresenceServices() = SGP_PresenceServices();
+        TST_ClearPresenceStandIns();
         m_Holder->Node_ChildDetach(m_Presence.get());
         while (m_Presence->Node_GetNumOfChildren() > 0)
         {

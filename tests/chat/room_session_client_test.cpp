@@ -6,6 +6,7 @@
 #include "platform/os_windows.h"
 #include "platform/thread_test_util.h"
 #include "presence/sgp_presence_services.h"
+#include "support/presence_roles_stand_ins.h"
 
 #include <climits>
 
@@ -151,7 +152,7 @@ TEST_F(RoomSessionClient, LoginLinesAndThinSenders)
     ASSERT_FALSE(os.empty());
     ASSERT_EQ(os.find_first_of("\"\\"), std::string::npos) << os;
     int stealth = 1;
-    SGP_GetPresenceServices().stealthMode = [&] { return stealth; };
+    TST_GetPresenceHost().stealthMode = [&] { return stealth; };
     m_Room->ChatSceneController_Start();
 
     Connect();
@@ -172,7 +173,7 @@ TEST_F(RoomSessionClient, LoginLinesAndThinSenders)
     m_Room->m_LoggedIn = 0;
     m_Room->ChatSceneController_Login(RoomText(u"TOKEN-3"));
     EXPECT_EQ(Join(Queued()), "type 0 1 | auths3 TOKEN-3 os \"" + os + "\"");
-    SGP_GetPresenceServices().stealthMode = nullptr;
+    TST_GetPresenceHost().stealthMode = nullptr;
 
     m_Room->m_LoggedIn = 1;
     m_Room->ChatSceneController_RequestCache(3);

@@ -14,6 +14,7 @@
 #include "platform/tht_thread.h"
 #include "presence/sgp_presence_services.h"
 #include "presence/tht_presence_workers.h"
+#include "support/presence_roles_stand_ins.h"
 
 #include <memory>
 #include <string>
@@ -36,10 +37,10 @@ struct FuzzWorkerWorld
     {
         presence.presence->Marshaler_SetTransportFactory(
             [](const Text&, uint16_t) { return std::unique_ptr<NET_Transport_Client_IPW_Txt>(new FuzzApiTransport()); });
-        SGP_PresenceServices& services = SGP_GetPresenceServices();
+        TST_PresenceWeb& services = TST_GetPresenceWeb();
         services.webRequester = &requester;
-        services.presenceServerAddressReceived = &addressReceived;
-        services.presenceServerAddressFailed = &addressFailed;
+        services.events.presenceServerAddressReceived = &addressReceived;
+        services.events.presenceServerAddressFailed = &addressFailed;
         services.requestPresenceRouting = [this](const Text&)
         {
             asked.store(true);

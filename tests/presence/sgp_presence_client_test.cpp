@@ -19,6 +19,7 @@
 #include "port/desktop/desktop_messages.h"
 #include "protocol/connection_test_support.h"
 #include "runtime/rtti_heart_beat.h"
+#include "support/presence_roles_stand_ins.h"
 
 #include <atomic>
 #include <climits>
@@ -63,7 +64,7 @@ protected:
         port::desktop::SetIdleMilliseconds(-1);
         SGA_GetAssetServices().commandLine = nullptr;
         SGA_GetAssetServices().heartBeat = nullptr;
-        SGP_GetPresenceServices() = SGP_PresenceServices();
+        TST_ClearPresenceStandIns();
         PresenceWorld::TearDown();
     }
 
@@ -390,7 +391,7 @@ TEST_F(PresenceClient, StartSetsUpRegistersTheBeatAndHandsOnTheFeatures)
     SGD_Options* options = Make<SGD_Options>(u"data.template.options", u"options");
     ASSERT_NE(options, nullptr);
     options->FindNode<DAB_String>(u"tunnelpresence")->String_SetValue(u"chat:api|x,roster", 0);
-    SGP_GetPresenceServices().options = [options] { return options; };
+    TST_GetPresenceHost().options = [options] { return options; };
     m_CommandLine.CommandLine_AddParameter(u"-connection", u"devbox");
     DAB_Node* user = m_Client->Presence_GetUser();
 
@@ -432,7 +433,7 @@ TEST_F(PresenceClient, TheModeSwitchesStartTheirWorkers)
         SCOPED_TRACE(c.spectator * 100 + c.stealth * 10 + c.items);
         auto client = std::make_unique<Client>(Transport());
         Factory()->m_Live.ListDLL_AppendNode(&client->m_ListLink);
-        SGP_PresenceServices& services = SGP_GetPresenceServices();
+        TST_PresenceHost& services = TST_GetPresenceHost();
         services.spectatorMode = [&] { return c.spectator; };
         services.stealthMode = [&] { return c.stealth; };
         services.itemProcessingMode = [&] { return c.items; };

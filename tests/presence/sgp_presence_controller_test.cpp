@@ -35,7 +35,7 @@ protected:
     }
     void TearDown() override
     {
-        SGP_GetPresenceServices() = SGP_PresenceServices();
+        TST_ClearPresenceStandIns();
         PresenceWorld::TearDown();
     }
     // A node of the class made by name and attached below the parent.
@@ -270,11 +270,11 @@ TEST_F(PresenceTree, WebRequesterHandlersAreConnectedOnceThroughTheHooks)
     EXPECT_EQ(requester->CacheAssetDataFailed.Event_GetHandlerCount(), 0);
     EXPECT_EQ(requester->ItemBuyReceived.Event_GetHandlerCount(), 0);
 
-    SGP_PresenceServices& services = SGP_GetPresenceServices();
+    TST_PresenceWeb& services = TST_GetPresenceWeb();
     services.webRequester = requester;
-    services.cacheAssetDataReceived = &requester->CacheAssetDataReceived;
-    services.cacheAssetDataFailed = &requester->CacheAssetDataFailed;
-    services.itemBuyReceived = &requester->ItemBuyReceived;
+    services.events.cacheAssetDataReceived = &requester->CacheAssetDataReceived;
+    services.events.cacheAssetDataFailed = &requester->CacheAssetDataFailed;
+    services.events.itemBuyReceived = &requester->ItemBuyReceived;
     m_Presence->Presence_SetupDataTree();
     m_Presence->Presence_SetupDataTree();
     EXPECT_EQ(requester->CacheAssetDataReceived.Event_GetHandlerCount(), 1);

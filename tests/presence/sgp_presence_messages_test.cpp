@@ -65,7 +65,7 @@ protected:
         AdoptPresenceDefinition(m_Client.get());
         m_Options = Make<SGD_Options>(u"data.template.options", u"options");
         ASSERT_NE(m_Options, nullptr);
-        SGP_GetPresenceServices().options = [this] { return m_Options; };
+        TST_GetPresenceHost().options = [this] { return m_Options; };
         m_Client->Presence_SetupDataTree();
         SGD_User* own = m_Client->Presence_GetUser();
         ASSERT_NE(own, nullptr);
@@ -87,7 +87,7 @@ protected:
             SGA_SkeletonModifier::GetInstance()->SkeletonModifier_DeleteJobs();
         }
         SGA_GetAssetServices() = SGA_AssetServices();
-        SGP_GetPresenceServices() = SGP_PresenceServices();
+        TST_ClearPresenceStandIns();
         PresenceWorld::TearDown();
     }
 
@@ -609,14 +609,14 @@ TEST_F(PresenceMessages, WithoutUserInterfaceOrInStealthNoNotificationIsMade)
     for (int mode = 0; mode < 2; ++mode)
     {
         SCOPED_TRACE(mode);
-        SGP_PresenceServices& services = SGP_GetPresenceServices();
+        TST_PresenceHost& services = TST_GetPresenceHost();
         services.noGui = [mode] { return mode == 0 ? 1 : 0; };
         services.stealthMode = [mode] { return mode == 1 ? 1 : 0; };
         Run({{"noti hide=short text=hi", {}}});
         EXPECT_EQ(List(u"notifications")->Node_GetNumOfChildren(), 0);
     }
-    SGP_GetPresenceServices().noGui = [] { return 0; };
-    SGP_GetPresenceServices().stealthMode = [] { return 0; };
+    TST_GetPresenceHost().noGui = [] { return 0; };
+    TST_GetPresenceHost().stealthMode = [] { return 0; };
     Run({{"noti hide=short text=hi", {"NotificationReceived 1"}}});
 }
 

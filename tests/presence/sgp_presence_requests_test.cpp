@@ -25,7 +25,7 @@
 #include "protocol/connection_test_support.h"
 #include "support/md5_hex.h"
 #include "support/net_test_servers.h"
-
+#include "support/presence_roles_stand_ins.h"
 
 #include <cstdio>
 
@@ -106,7 +106,7 @@ protected:
         AdoptPresenceDefinition(m_Presence.get());
         m_Options = Make<SGD_Options>(u"data.template.options", u"options");
         ASSERT_NE(m_Options, nullptr);
-        SGP_GetPresenceServices().options = [this] { return m_Options; };
+        TST_GetPresenceHost().options = [this] { return m_Options; };
         m_Presence->Presence_SetupDataTree();
         SGD_User* own = m_Presence->Presence_GetUser();
         ASSERT_NE(own, nullptr);
@@ -118,7 +118,7 @@ protected:
     }
     void TearDown() override
     {
-        SGP_GetPresenceServices() = SGP_PresenceServices();
+        TST_ClearPresenceStandIns();
         if (m_Requester)
         {
             m_Requester->WebRequester_Stop();
@@ -154,7 +154,7 @@ protected:
         m_Requester = new SGB_WebRequester();
         m_Holder->Node_ChildAttach(m_Requester);
         m_Requester->WebRequester_Start();
-        SGP_PresenceServices& services = SGP_GetPresenceServices();
+        TST_PresenceWeb& services = TST_GetPresenceWeb();
         SGB_WebRequester* requester = m_Requester;
         services.requestItemBuy = [requester](uint64_t transaction, int32_t templateId, int32_t currency)
         { requester->WebRequester_RequestItemBuy(transaction, templateId, currency); };
@@ -550,7 +550,7 @@ TEST_F(PresenceRequests, LogoutDisconnectsAndResetsWhenAsked)
 
 TEST_F(PresenceRequests, TheLoginSendsTheClientTypeThenTheCodedFingerprint)
 {
-    SGP_PresenceServices& services = SGP_GetPresenceServices();
+    TST_PresenceHost& services = TST_GetPresenceHost();
     services.machineId = [] { return Text(u"MID"); };
     services.machineKey = [] { return Text(u"VOL"); };
     m_Presence->m_LoggedIn = 0;

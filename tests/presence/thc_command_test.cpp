@@ -9,6 +9,7 @@
 
 #include "platform/thread_test_util.h"
 #include "protocol/connection_test_support.h"
+#include "support/presence_roles_stand_ins.h"
 
 #include <gtest/gtest.h>
 
@@ -367,10 +368,10 @@ TEST_F(WorkerCommands, ARoutingReplyOfAnEarlierRequestIsDroppedAndTheOwnOneAnswe
     RoutingEvents requester;
     std::atomic<uint64_t> requests{40};
     std::atomic<uint64_t> replyId{0};
-    SGP_PresenceServices& services = SGP_GetPresenceServices();
+    TST_PresenceWeb& services = TST_GetPresenceWeb();
     services.webRequester = &requester;
-    services.presenceServerAddressReceived = &requester.Received;
-    services.presenceServerAddressFailed = &requester.Failed;
+    services.events.presenceServerAddressReceived = &requester.Received;
+    services.events.presenceServerAddressFailed = &requester.Failed;
     services.requestPresenceRouting = [&](const Text&) { return ++requests; };
     services.presenceRoutingReplyId = [&] { return replyId.load(); };
     LogCapture log;
@@ -401,5 +402,5 @@ TEST_F(WorkerCommands, ARoutingReplyOfAnEarlierRequestIsDroppedAndTheOwnOneAnswe
         if (line.find("routing reply of request 40 dropped: waiting for request 41") != std::string::npos)
             ++dropped;
     EXPECT_EQ(dropped, 2);
-    SGP_GetPresenceServices() = SGP_PresenceServices();
+    TST_ClearPresenceStandIns();
 }

@@ -31,6 +31,7 @@
 #include "port/kernel/kernel_files.h"
 #include "protocol/anw_protocol_line.h"
 #include "protocol/connection_test_support.h"
+#include "support/presence_roles_stand_ins.h"
 #include "support/presence_test_server.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +79,7 @@ protected:
 
         m_Options = Make<SGD_Options>(u"data.template.options", u"options");
         ASSERT_NE(m_Options, nullptr);
-        SGP_PresenceServices& services = SGP_GetPresenceServices();
+        TST_PresenceHost& services = TST_GetPresenceHost();
         services.options = [this] { return m_Options; };
         services.machineId = [] { return Text(kMachineId); };
         services.machineKey = [] { return Text(kMachineKey); };
@@ -92,12 +93,13 @@ protected:
         m_Requester = new SGB_WebRequester();
         Root()->Node_ChildAttach(m_Requester);
         m_Requester->WebRequester_Start();
-        services.webRequester = m_Requester;
-        services.presenceServerAddressReceived = &m_Requester->PresenceServerAddressReceived;
-        services.presenceServerAddressFailed = &m_Requester->PresenceServerAddressFailed;
-        services.requestPresenceRouting = [this](const Text& userId)
+        TST_PresenceWeb& web = TST_GetPresenceWeb();
+        web.webRequester = m_Requester;
+        web.events.presenceServerAddressReceived = &m_Requester->PresenceServerAddressReceived;
+        web.events.presenceServerAddressFailed = &m_Requester->PresenceServerAddressFailed;
+        web.requestPresenceRouting = [this](const Text& userId)
         { return m_Requester->WebRequester_RequestPresenceRouting(userId); };
-        services.presenceRoutingReplyId = [this] { return m_Requester->WebRequester_GetRoutingReplyId(); };
+        web.presenceRoutingReplyId = [this] { return m_Requester->WebRequester_GetRoutingReplyId(); };
         NewServer();
 
         m_Client = std::make_unique<SGP_PresenceController>();
@@ -140,7 +142,7 @@ protected:
         SGA_AnimationConverter::GetInstance()->AnimationConverter_DeleteJobs();
         SGA_SkeletonModifier::GetInstance()->SkeletonModifier_DeleteJobs();
         SGA_GetAssetServices() = SGA_AssetServices();
-        SGP_GetPresenceServices() = SGP_PresenceServices();
+        TST_ClearPresenceStandIns();
         PresenceWorld::TearDown();
     }
 

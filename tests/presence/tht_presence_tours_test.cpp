@@ -6,13 +6,14 @@
 #include "presence/sgp_presence_services.h"
 #include "presence/tht_presence_workers.h"
 
-#include "base/mos_unicode.h"
 #include "asset/sga_asset_services.h"
+#include "base/mos_unicode.h"
 #include "platform/os_command_line.h"
 #include "platform/os_windows.h"
 #include "platform/thread_test_util.h"
 #include "protocol/connection_test_support.h"
 #include "support/narrow.h"
+#include "support/presence_roles_stand_ins.h"
 #include "support/protocol_test_server.h"
 
 #include <deque>
@@ -124,7 +125,7 @@ protected:
             { return std::unique_ptr<NET_Transport_Client_IPW_Txt>(std::make_unique<FakeLineTransport>()); });
         Factory()->m_Live.ListDLL_AppendNode(&m_Client->m_ListLink);
         m_Client->Presence_SetupDataTree();
-        SGP_GetPresenceServices().sceneRequestReceived = [this](const Text& text, int32_t roomId)
+        TST_GetPresenceHost().sceneRequestReceived = [this](const Text& text, int32_t roomId)
         { m_Requests.push_back("scene '" + Narrow(text) + "' " + std::to_string(roomId)); };
         TourTitles().clear();
         SGA_GetAssetServices().commandLine = &m_CommandLine;
@@ -141,7 +142,7 @@ protected:
         Factory()->Factory_DeleteNode(&node, 1, 0);
         Frame();
         m_Client.reset();
-        SGP_GetPresenceServices() = SGP_PresenceServices();
+        TST_ClearPresenceStandIns();
         SGA_GetAssetServices().commandLine = nullptr;
         PresenceWorld::TearDown();
     }

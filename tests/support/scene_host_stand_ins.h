@@ -9,21 +9,9 @@
 #include "scene/sgs_scene_clock.h"
 #include "scene/sgs_scene_host.h"
 #include "scene/sgs_scene_switches.h"
+#include "support/role_stand_in.h"
 
 #include <functional>
-
-// One instance of a stand-in, installed where a test reaches it.
-template <class StandIn> StandIn& TST_StandInInstance()
-{
-    static StandIn standIn;
-    return standIn;
-}
-template <class StandIn> StandIn& TST_GetStandIn()
-{
-    StandIn& standIn = TST_StandInInstance<StandIn>();
-    StandIn::Role_Install(&standIn);
-    return standIn;
-}
 
 class TST_SceneHost final : public SGS_SceneHost
 {

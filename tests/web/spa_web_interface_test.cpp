@@ -20,6 +20,7 @@
 #include "presence/sgp_presence_services.h"
 #include "protocol/room/anw_connection_scene.h"
 #include "support/log_capture.h"
+#include "support/presence_roles_stand_ins.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "web/net_web_browser_cef.h"
@@ -181,7 +182,7 @@ protected:
         AddOption(u"dab_string", u"webmenuurl", "");
         AddOption(u"dab_string", u"tunnelpresence", "");
         AddOption(u"dab_string", u"tunnelscene", "");
-        SGP_GetPresenceServices().options = [this] { return m_Options; };
+        TST_GetPresenceHost().options = [this] { return m_Options; };
         m_Room.Open();
         m_Bridge = std::make_unique<SPA_WebInterface>();
         Watch();
@@ -196,7 +197,7 @@ protected:
     {
         m_Bridge.reset();
         SGI_GetUiServices() = SGI_UiServices{};
-        SGP_GetPresenceServices().options = nullptr;
+        TST_GetPresenceHost().options = nullptr;
         DAB_Node* options = m_Options;
         m_Factory.Factory_DeleteNode(&options, 0, 1);
         m_Factory.Factory_GarbageCollect();

@@ -14,6 +14,7 @@
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene_services.h"
 #include "support/log_capture.h"
+#include "support/presence_roles_stand_ins.h"
 #include "ui/observers/sgi_animation_interface.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
@@ -189,7 +190,7 @@ protected:
             node->Value_SetFromText(0, MsgText(u"1,1,1"));
             m_Options->Node_ChildAttach(node);
         }
-        SGP_GetPresenceServices().options = [this] { return m_Options; };
+        TST_GetPresenceHost().options = [this] { return m_Options; };
         SGI_UiServices& ui = SGI_GetUiServices();
         ui.interfaceController = [this] { return &m_Ui; };
         ui.backgroundSetArActive = [this](int32_t active)
@@ -204,7 +205,7 @@ protected:
         m_Ui.InterfaceController_SetCurrentApplet(nullptr);
         m_Bridge.reset();
         SGI_GetUiServices() = SGI_UiServices{};
-        SGP_GetPresenceServices().options = nullptr;
+        TST_GetPresenceHost().options = nullptr;
         DAB_Node* options = m_Options;
         m_Factory.Factory_DeleteNode(&options, 0, 1);
         m_Factory.Factory_GarbageCollect();

@@ -21,6 +21,7 @@
 #include "scene/ady_body.h"
 #include "scene/avatar/sgs_user.h"
 #include "scene/sgs_camera.h"
+#include "support/presence_roles_stand_ins.h"
 #include "ui/observers/aui_balloon.h"
 #include "ui/observers/aui_chat_scene_observer.h"
 #include "ui/usi_file.h"
@@ -395,7 +396,7 @@ protected:
         SGS_ChatScene::History::GetStaticInstance()->History_Reset();
         m_Options = m_Graph.SceneGraph_GetRoot()->FindNode<SGD_Options>(u"data.template.options");
         ASSERT_NE(m_Options, nullptr);
-        SGP_GetPresenceServices().options = [options = m_Options] { return options; };
+        TST_GetPresenceHost().options = [options = m_Options] { return options; };
         m_Options->Options_SetS32(u"balloonplacementchatscene", 1);
         SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
         ASSERT_NE(presence, nullptr);
@@ -413,7 +414,7 @@ protected:
             m_Graph.SceneGraph_GetFactory()->Factory_DeleteNode(&node, 0, 1);
         }
         if (m_Holder) m_Graph.SceneGraph_GetFactory()->Factory_DeleteNode(&m_Holder, 0, 1);
-        SGP_GetPresenceServices().options = nullptr;
+        TST_GetPresenceHost().options = nullptr;
         SGS_ChatScene::History::GetStaticInstance()->History_Reset();
         SceneWindowTest::TearDown();
     }

@@ -27,6 +27,7 @@
 #include "scene/embeds/emb_item_embeds.h"
 #include "support/given_asset_visual.h"
 #include "support/narrow.h"
+#include "support/presence_roles_stand_ins.h"
 #include "support/room_lines.h"
 #include "support/room_test_server.h"
 #include "ui/usi_node_window.h"
@@ -99,12 +100,12 @@ protected:
         ASSERT_TRUE(RTTI_IsKindOf(options, SGD_Options::GetStaticClass()));
         m_Options = static_cast<SGD_Options*>(options);
         m_Nodes.push_back(m_Options);
-        SGP_GetPresenceServices().options = [this] { return m_Options; };
+        TST_GetPresenceHost().options = [this] { return m_Options; };
         ASSERT_NO_FATAL_FAILURE(EnterRoom());
     }
     void TearDown() override
     {
-        SGP_GetPresenceServices().options = nullptr;
+        TST_GetPresenceHost().options = nullptr;
         DAB_Factory* factory = m_Graph.SceneGraph_GetFactory();
         // Each visual with its labels before the room's data.
         for (auto it = m_Nodes.rbegin(); it != m_Nodes.rend(); ++it)

@@ -16,6 +16,7 @@
 #include "scene/sgs_quiz_show.h"
 #include "support/data_big_depot.h"
 #include "support/narrow.h"
+#include "support/presence_roles_stand_ins.h"
 #include "support/test_paths.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
@@ -88,7 +89,7 @@ protected:
 
     void TearDown() override
     {
-        SGP_GetPresenceServices().options = nullptr;
+        TST_GetPresenceHost().options = nullptr;
         SGI_GetUiServices().interfaceController = nullptr;
         VisualWorld::TearDown();
         test_data_big::DeleteDepots();
@@ -115,7 +116,7 @@ protected:
             flag->Value_SetCount(1);
             options->Node_ChildAttach(flag);
         }
-        SGP_GetPresenceServices().options = [options] { return options; };
+        TST_GetPresenceHost().options = [options] { return options; };
         return options;
     }
     // A loaded item visual of the type whose item carries the meta texts.
@@ -880,7 +881,7 @@ TEST_F(LabelConditions, TheInfoLabelsSizeFollowsOptionAndF1)
     auto* flag = static_cast<DAB_S32*>(m_Factory.Node_Create(u"dab_s32", u"showitemlinklabels", 1));
     flag->Value_SetCount(1);
     options->Node_ChildAttach(flag);
-    SGP_GetPresenceServices().options = [options] { return options; };
+    TST_GetPresenceHost().options = [options] { return options; };
     SGS_Visual* v = Loaded(u"door");
     auto* label =
         static_cast<SGS_ObjectInfoLabel*>(m_Scene->Scene_CreateMember(u"SGS_ObjectInfoLabel", u"0", v));
@@ -907,7 +908,7 @@ TEST_F(LabelConditions, TheInfoLabelsSizeFollowsOptionAndF1)
         label->Menu_GetScreenPosition(at, 0, 0);
         EXPECT_NEAR(float(at.x), std::floor(anchor.x), 1.0f);
     }
-    SGP_GetPresenceServices().options = nullptr;
+    TST_GetPresenceHost().options = nullptr;
 }
 // The info label that holds the scene's input focus shows at full size, whatever the option;
 // other linked items show at half size while the option is on. (Visuals never take the focus.)

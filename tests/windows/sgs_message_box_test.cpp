@@ -10,6 +10,7 @@
 #include "data/dab_value.h"
 #include "presence/sgd_options.h"
 #include "presence/sgp_presence_services.h"
+#include "support/presence_roles_stand_ins.h"
 #include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_choice.h"
 #include "ui/usi_node_slider.h"
@@ -224,7 +225,7 @@ TEST_F(MessageBoxTest, TheBuyCheckBoxWritesTheConfirmOption)
     confirm->Value_SetCount(1);
     confirm->S32_SetValue(1, 0);
     options->Node_ChildAttach(confirm);
-    SGP_GetPresenceServices().options = [options] { return options; };
+    TST_GetPresenceHost().options = [options] { return options; };
     std::vector<int32_t> announced;
     struct Listener : RTTI_Node
     {
@@ -259,7 +260,7 @@ TEST_F(MessageBoxTest, TheBuyCheckBoxWritesTheConfirmOption)
         AUI_MessageBoxObserver::CHECKBOX_SILENT_REPORT, 0);
     USI_Node_Choice::DynamicCast(Find(box, u"SilentReportChoice"))->StepChoice();
     EXPECT_EQ(announced.size(), 2u);
-    SGP_GetPresenceServices().options = nullptr;
+    TST_GetPresenceHost().options = nullptr;
     listener.handler.Handler_DisconnectAll();
     DeleteNode(options);
 }

@@ -122,8 +122,7 @@ void SGX_ChatScene::ChatScene_Open(int32_t sceneId, const PIG_Point* position)
     Applet_Start(position);
     SGS_CameraNavigation* camera = Applet_CreateCameraNavigation(0, 1, 1, 1, 1);
     ChatScene_AttachRoomSession();
-    const SGP_PresenceServices& presence = SGP_GetPresenceServices();
-    if (camera && presence.spectatorMode && presence.spectatorMode() != 0)
+    if (camera && SGP_PresenceHost::PresenceHost_SpectatorMode() != 0)
     {
         float speed = 0.02f, second = 0.0f;
         if (SGX_GetAppletServices().spectatorModeParameters)

@@ -277,8 +277,7 @@ void SGX_ChatScene::OnItemBuyClickedImplementation(
         return;
     }
     const bool first = payment == SGS_ItemInfo::PAYMENT_FIRST_CURRENCY;
-    const auto& options = SGP_GetPresenceServices().options;
-    if (!SGX_IsConfirmItemPurchase(options ? options() : nullptr))
+    if (!SGX_IsConfirmItemPurchase(SGP_PresenceHost::PresenceHost_Options()))
     {
         if (SGP_PresenceController* presence = SGP_PresenceController::GetInstance())
             presence->Presence_RequestItemBuy(offer->m_TemplateId, first ? 1 : 0);

@@ -45,12 +45,6 @@ constexpr const char16_t* kPhotoBorder = u"gui/default/overlay/polaroid-border.p
 constexpr const char16_t* kPhotoSound = u"PhotoSoundEvent";
 constexpr float kPhotoFade = 0.2f;
 
-DAB_Node* ReactOptions()
-{
-    const auto& options = SGP_GetPresenceServices().options;
-    return options ? options() : nullptr;
-}
-
 int32_t ReactOwnRole()
 {
     const SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
@@ -169,9 +163,9 @@ void SGX_ChatScene::ChatScene_ShowPoke(SGD_Poke* poke)
 void SGX_ChatScene::OnMusicItemAddedImplementation(const EVS_RecordT<int32_t, Text>& record)
 {
     const int32_t stream = ReactS32(this, u"streamitem");
-    const bool plays =
-        stream == record.Arg<0>() ||
-        (stream == kAnyMusicItem && !SGA_AssetController::AssetController_IsLowBandwidth(ReactOptions()));
+    const bool plays = stream == record.Arg<0>() ||
+                       (stream == kAnyMusicItem && !SGA_AssetController::AssetController_IsLowBandwidth(
+                                                       SGP_PresenceHost::PresenceHost_Options()));
     if (!plays) return;
     if (SGS_Scene* scene = Applet_GetScene()) scene->Scene_RequestMusic(record.Arg<0>(), record.Arg<1>());
 }
@@ -276,7 +270,7 @@ void SGX_ChatScene::OnSceneEditModeOnOffImplementation(const EVS_RecordT<int32_t
     if (!room->m_ImageURL.StringMemory_IsEmpty()) return;
     const int32_t role = ReactOwnRole();
     if (role == 1 || role == 5) return;
-    DAB_Node* options = ReactOptions();
+    DAB_Node* options = SGP_PresenceHost::PresenceHost_Options();
     if (const int32_t left = SGX_GetRoomImageNagScreenCount(options))
     {
         SGX_SetRoomImageNagScreenCount(options, left - 1);

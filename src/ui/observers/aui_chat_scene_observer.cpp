@@ -890,8 +890,7 @@ void AUI_ChatSceneObserver::ChatSceneObserver_CreatePoke(float now, const Pair& 
     const DOB_Canvas* canvas = screen ? screen->Screen_GetMainCanvas() : nullptr;
     const float k = (canvas ? canvas->m_Dpi : DOB_DEFAULT_DPI) / DOB_DEFAULT_DPI;
     MAT_Vector3 sizeScale{0.0f, 0.0f, 0.0f};
-    const SGP_PresenceServices& services = SGP_GetPresenceServices();
-    if (SGD_Options* options = services.options ? services.options() : nullptr)
+    if (SGD_Options* options = SGP_PresenceHost::PresenceHost_Options())
         if (auto* value = options->FindNode<DAB_Vector3>(u"pokesizescale");
             value && value->Value_GetCount() > 0)
         {

@@ -145,8 +145,7 @@ void InterfaceLogUnknownName(const char* method, const MOS_StringTemp& name)
 // The options' "smileypackid" takes the pack id when it is an integer node.
 void InterfaceStoreSmileyPack(int32_t value)
 {
-    SGP_PresenceServices& services = SGP_GetPresenceServices();
-    DAB_Node* options = services.options ? services.options() : nullptr;
+    DAB_Node* options = SGP_PresenceHost::PresenceHost_Options();
     DAB_Node* child = options ? options->Node_GetChild(MOS_StringTemp(u"smileypackid"), 0) : nullptr;
     if (RTTI_IsKindOf(child, DAB_S32::GetStaticClass())) static_cast<DAB_S32*>(child)->S32_SetValue(value, 0);
 }

@@ -108,3 +108,6 @@ struct SGI_UiServices
 SGI_UiServices& SGI_GetUiServices();
 // The interface controller through the hooks; null while the hook is empty or answers none.
 SGI_InterfaceController* SGI_GetInterfaceController();
+// The language the program runs in: the hook's index, else the interface files'; an index outside
+// the languages counts as English (0), as at start.
+int32_t SGI_GetLanguageIndex();

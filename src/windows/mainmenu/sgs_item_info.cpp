@@ -657,8 +657,7 @@ void SGS_ItemInfo::ItemInfo_Buy(const Text& action)
         ItemInfo_Log(method, u"unrecognized action");
         return;
     }
-    const auto& optionsHook = SGP_GetPresenceServices().options;
-    SGD_Options* options = optionsHook ? optionsHook() : nullptr;
+    SGD_Options* options = SGP_PresenceHost::PresenceHost_Options();
     const int32_t ask = options ? options->Options_GetConfirmItemPurchase() : 0;
     if (ask)
     {

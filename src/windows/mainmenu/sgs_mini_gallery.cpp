@@ -57,12 +57,6 @@ SGP_PresenceController* MiniPresence()
     return SGP_PresenceController::GetInstance();
 }
 
-SGD_Options* MiniOptions()
-{
-    const SGP_PresenceServices& services = SGP_GetPresenceServices();
-    return services.options ? services.options() : nullptr;
-}
-
 SGA_AssetController* MiniAssets()
 {
     return SGA_GetAssetServices().assetController;
@@ -518,7 +512,7 @@ SGD_Object* SGS_MiniGallery::MiniGallery_GetSmileyPack(int32_t packId)
         if (pack->m_TemplateId == packId) return pack;
     if (packs.empty()) return nullptr;
     SGD_Object* pack = packs.front();
-    if (SGD_Options* options = MiniOptions())
+    if (SGD_Options* options = SGP_PresenceHost::PresenceHost_Options())
         if (DAB_Node* stored = options->Node_GetChild(MOS_StringTemp(u"smileypackid"), 0))
             if (RTTI_IsKindOf(stored, DAB_S32::GetStaticClass()))
             {
@@ -550,7 +544,7 @@ void SGS_MiniGallery::MiniGallery_RefreshSmileys()
     if (inventory)
         EVS_Connect(inventory->SmileyPackRemoved, inventory, this, m_Handlers[H_SMILEY_PACK_REMOVED],
                     &SGS_MiniGallery::OnSmileyPackRemovedImplementation);
-    const SGD_Options* options = MiniOptions();
+    const SGD_Options* options = SGP_PresenceHost::PresenceHost_Options();
     if (SGD_Object* pack = MiniGallery_GetSmileyPack(options ? options->Options_GetSmileyPackId() : 0))
         MiniGallery_RequestSmileyPack(*pack);
     std::vector<SGD_Object*> packs;
@@ -570,7 +564,7 @@ void SGS_MiniGallery::MiniGallery_FillSmileys(SGA_Asset* asset, int32_t assetEve
     if (assetEvent != 0 || !asset || asset != m_SmileyPackAsset.Get()) return;
     m_Handlers[H_SMILEY_PACK_ASSET].Handler_DisconnectAll();
     if (m_GalleryType != SMILEYS) return;
-    const SGD_Options* options = MiniOptions();
+    const SGD_Options* options = SGP_PresenceHost::PresenceHost_Options();
     SGD_Object* pack = MiniGallery_GetSmileyPack(options ? options->Options_GetSmileyPackId() : 0);
     USI_Node_ListBox* box = MiniGallery_FindListBox();
     if (!pack || !box) return;
@@ -668,7 +662,7 @@ void SGS_MiniGallery::OnSelectSmileyPackImplementation(const EVS_RecordT<int32_t
 void SGS_MiniGallery::OnSmileyPackRemovedImplementation(const EVS_RecordT<int32_t>& record)
 {
     if (m_GalleryType != SMILEYS) return;
-    const SGD_Options* options = MiniOptions();
+    const SGD_Options* options = SGP_PresenceHost::PresenceHost_Options();
     if (!options || record.Arg<0>() != options->Options_GetSmileyPackId()) return;
     SGD_Object* pack = MiniGallery_GetSmileyPack(-1);
     if (!pack) return;

@@ -280,8 +280,7 @@ int32_t SGS_MiniGallery::MiniGallery_ScrollSmileyPacks(bool up)
     std::vector<SGD_Object*> packs;
     MiniGallery_ListSmileyPacks(packs);
     if (packs.empty()) return 0;
-    const SGP_PresenceServices& services = SGP_GetPresenceServices();
-    const SGD_Options* options = services.options ? services.options() : nullptr;
+    const SGD_Options* options = SGP_PresenceHost::PresenceHost_Options();
     const int32_t selected = options ? options->Options_GetSmileyPackId() : 0;
     const int32_t count = int32_t(packs.size());
     int32_t index = 0;

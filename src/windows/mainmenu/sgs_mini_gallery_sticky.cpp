@@ -2,6 +2,7 @@
 // "<value>,<id>" (oldest first), loaded newest first, pinned at the front, unpinned by row text.
 #include "windows/mainmenu/sgs_mini_gallery.h"
 
+#include "base/mos_wide_format.h"
 #include "data/dab_factory.h"
 #include "data/dab_node_config.h"
 #include "data/dab_value.h"
@@ -50,21 +51,8 @@ void StickyRemoveRows(DAB_String& node, const MOS_StringTemp& text)
 
 int32_t SGS_MiniGallery::MiniGallery_ReadId(const MOS_StringTemp& text)
 {
-    int32_t i = 0;
-    while (i < text.m_Length && (text.m_Text[i] == u' ' || text.m_Text[i] == u'\t')) ++i;
-    bool negative = false;
-    if (i < text.m_Length && (text.m_Text[i] == u'-' || text.m_Text[i] == u'+'))
-        negative = text.m_Text[i++] == u'-';
-    int64_t value = 0;
-    for (; i < text.m_Length && text.m_Text[i] >= u'0' && text.m_Text[i] <= u'9'; ++i)
-    {
-        value = value * 10 + (text.m_Text[i] - u'0');
-        // Beyond 32 bits no entry is meant.
-        if (value > int64_t(INT32_MAX) + 1) return 0;
-    }
-    if (negative) value = -value;
-    if (value > INT32_MAX || value < INT32_MIN) return 0;
-    return int32_t(value);
+    // Beyond 32 bits no entry is meant.
+    return MOS_WideToInt32(text.m_Text, text.m_Length);
 }
 
 bool SGS_MiniGallery::MiniGallery_ParseStickyRow(const MOS_StringTemp& text, StickyEntry& out)

@@ -74,12 +74,6 @@ namespace
 {
 using TarvoText = SGS_Tarvo::Text;
 
-SGD_Options* TarvoOptions()
-{
-    const SGP_PresenceServices& services = SGP_GetPresenceServices();
-    return services.options ? services.options() : nullptr;
-}
-
 SGD_User* TarvoOwnUser()
 {
     SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
@@ -251,7 +245,7 @@ void SGS_Tarvo::Tarvo_OpenAutoLog()
 
 void SGS_Tarvo::Tarvo_ApplyInitialOptions()
 {
-    const SGD_Options* options = TarvoOptions();
+    const SGD_Options* options = SGP_PresenceHost::PresenceHost_Options();
     const SGI_UiServices& services = SGI_GetUiServices();
     const int32_t autostart = services.isAutostartSet ? services.isAutostartSet() : 0;
     Tarvo_SetOption(2, autostart ? 1 : 0);
@@ -275,7 +269,7 @@ void SGS_Tarvo::Tarvo_Start()
     Menu_Start(PIG_Point{0, 0}, 1, 0, 0);
     SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
     SGD_User* own = TarvoOwnUser();
-    SGD_Options* options = TarvoOptions();
+    SGD_Options* options = SGP_PresenceHost::PresenceHost_Options();
     SGI_InterfaceController* ui = SGI_GetInterfaceController();
     const SGI_UiServices& services = SGI_GetUiServices();
     SGS_Scene* scene = Member_GetScene();
@@ -462,7 +456,7 @@ void SGS_Tarvo::Tarvo_SetCurrentApplet(DAB_Node* applet)
     USI_Node_Edit* chatEdit = m_ChatEdit.Get();
     if (previous && previous->MainMenuApplet_GetKind() == SGS_MainMenuApplet::KIND_PRESENCE_CHAT && chatEdit)
         previous->MainMenuApplet_SetUnsentInput(chatEdit->Text);
-    SGD_Options* options = TarvoOptions();
+    SGD_Options* options = SGP_PresenceHost::PresenceHost_Options();
     switch (kind)
     {
     case SGS_MainMenuApplet::KIND_USER:
@@ -661,7 +655,7 @@ void SGS_Tarvo::Tarvo_SetViewMode(int32_t mode)
         m_ViewMode = mode;
     }
     Tarvo_SetSwitch(MOS_StringTemp(u"ChatSceneEditSwitch"), m_ViewMode == 2 || m_ViewMode == 3 ? 1 : 0);
-    const SGD_Options* options = TarvoOptions();
+    const SGD_Options* options = SGP_PresenceHost::PresenceHost_Options();
     const int32_t strip = options && options->Options_IsMiniGalleryShown() ? 1 : 0;
     auto moveUnder = [&](const char16_t* nodeName, const char16_t* withStrip, const char16_t* withoutStrip)
     {
@@ -681,7 +675,7 @@ void SGS_Tarvo::Tarvo_SetViewMode(int32_t mode)
 
 void SGS_Tarvo::Tarvo_UpdateBackSwitch()
 {
-    const SGD_Options* options = TarvoOptions();
+    const SGD_Options* options = SGP_PresenceHost::PresenceHost_Options();
     const int32_t strip = options && options->Options_IsMiniGalleryShown() ? 1 : 0;
     int32_t child = 0;
     if (m_ViewMode == 0)
@@ -879,7 +873,7 @@ int32_t SGS_Tarvo::Tarvo_GetPointerState()
 int32_t SGS_Tarvo::Tarvo_GetDrawOrder() const
 {
     const SGS_MiniGallery* strip = m_MiniGallery.Get();
-    const SGD_Options* options = TarvoOptions();
+    const SGD_Options* options = SGP_PresenceHost::PresenceHost_Options();
     return strip && strip->MiniGallery_GetType() == SGS_MiniGallery::PREVIEWS && options &&
                    options->Options_IsMiniGalleryShown()
                ? 19

@@ -506,8 +506,7 @@ void SGS_Tarvo::OnSceneCallsPerSimulationImplementation(const EVS_RecordT<>&)
     const float now = Tarvo_Now();
     if (m_LastHdCheckTime >= 0.0f && now < m_LastHdCheckTime + 1.0f) return;
     m_LastHdCheckTime = now;
-    const SGP_PresenceServices& presence = SGP_GetPresenceServices();
-    const SGD_Options* options = presence.options ? presence.options() : nullptr;
+    const SGD_Options* options = SGP_PresenceHost::PresenceHost_Options();
     if (!options || options->Options_GetRenderQuality() == 0) return;
     const auto& mean = SGI_GetUiServices().frameRateMean;
     const bool fast = (mean ? mean() : 0.0f) > 15.0f;

@@ -31,15 +31,9 @@ namespace
 {
 using DisplayText = SGS_Tarvo::Text;
 
-SGD_Options* DisplayOptions()
-{
-    const SGP_PresenceServices& services = SGP_GetPresenceServices();
-    return services.options ? services.options() : nullptr;
-}
-
 int32_t DisplayStripShown()
 {
-    const SGD_Options* options = DisplayOptions();
+    const SGD_Options* options = SGP_PresenceHost::PresenceHost_Options();
     return options && options->Options_IsMiniGalleryShown() ? 1 : 0;
 }
 

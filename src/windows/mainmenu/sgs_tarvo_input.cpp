@@ -102,12 +102,6 @@ TarvoText InWithoutChatTabMark(const MOS_StringTemp& text)
     return TarvoText(MOS_StringTemp(out.data(), int32_t(out.size())));
 }
 
-SGD_Options* InputOptions()
-{
-    const SGP_PresenceServices& services = SGP_GetPresenceServices();
-    return services.options ? services.options() : nullptr;
-}
-
 SGD_User* InputOwnUser()
 {
     SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
@@ -116,19 +110,8 @@ SGD_User* InputOwnUser()
 
 int32_t InputOption(const char16_t* name)
 {
-    const SGD_Options* options = InputOptions();
+    const SGD_Options* options = SGP_PresenceHost::PresenceHost_Options();
     return options ? options->Options_GetS32(MOS_StringTemp(name), 0) : 0;
-}
-
-int32_t InputLanguage()
-{
-    const SGI_UiServices& services = SGI_GetUiServices();
-    int32_t index = -1;
-    if (services.languageIndex)
-        index = services.languageIndex();
-    else if (USI_File::LanguageIndex)
-        index = USI_File::LanguageIndex();
-    return index >= 0 && index < MOS_Locale::LANGUAGE_COUNT ? index : 0;
 }
 
 bool InControlDown()
@@ -256,7 +239,7 @@ void SGS_Tarvo::Tarvo_CloseWindows()
 
 void SGS_Tarvo::Tarvo_ShowStrip(int32_t type, int32_t toggle)
 {
-    SGD_Options* options = InputOptions();
+    SGD_Options* options = SGP_PresenceHost::PresenceHost_Options();
     SGS_MiniGallery* strip = m_MiniGallery.Get();
     if (type >= 0)
     {
@@ -310,7 +293,7 @@ void SGS_Tarvo::Tarvo_OpenCredits()
     if (!assets) return;
     const Text site = assets->AssetController_GetWebsitePath();
     Text address;
-    MOS_Locale(MOS_Locale::GetLanguageCode(InputLanguage())).Locale_LocalizeURL(address, site);
+    MOS_Locale(MOS_Locale::GetLanguageCode(SGI_GetLanguageIndex())).Locale_LocalizeURL(address, site);
     address += Text(u"credits");
     // The login proof goes only to the own site.
     if (NET_URL_IsOwnSite(MOS_StringTemp(address)))
@@ -471,7 +454,7 @@ int32_t SGS_Tarvo::Tarvo_RunTabs(USI_Node_Button* button, const MOS_StringTemp& 
     }
     if (InIs(action, u"HD"))
     {
-        const SGD_Options* options = InputOptions();
+        const SGD_Options* options = SGP_PresenceHost::PresenceHost_Options();
         Tarvo_SetOption(12, options && options->Options_GetRenderQuality() != 0 ? 0 : 1);
         return 0;
     }
@@ -553,7 +536,8 @@ int32_t SGS_Tarvo::Tarvo_RunStrip(USI_Node_Button* button, const MOS_StringTemp&
     }
     if (InIs(MOS_StringTemp(button->m_Name), u"MiniGalleryCloseButton"))
     {
-        if (SGD_Options* options = InputOptions()) options->Options_SetShowMiniGallery(0);
+        if (SGD_Options* options = SGP_PresenceHost::PresenceHost_Options())
+            options->Options_SetShowMiniGallery(0);
         Tarvo_SetViewMode(4);
         Tarvo_UpdateGalleryButtons();
         return 0;
@@ -564,7 +548,7 @@ int32_t SGS_Tarvo::Tarvo_RunStrip(USI_Node_Button* button, const MOS_StringTemp&
 int32_t SGS_Tarvo::Tarvo_RunPages(USI_Node_Button* button, const MOS_StringTemp& action)
 {
     SGI_InterfaceController* ui = SGI_GetInterfaceController();
-    SGD_Options* options = InputOptions();
+    SGD_Options* options = SGP_PresenceHost::PresenceHost_Options();
     const SGD_User* own = InputOwnUser();
     const Text ownName = own ? own->m_Name : Text();
     bool matched = false;
@@ -706,7 +690,7 @@ int32_t SGS_Tarvo::Tarvo_RunRoom(const MOS_StringTemp& action)
     {
         if (Tarvo_Find(MOS_StringTemp(u"MiniGalleryWindow")))
         {
-            if (SGD_Options* options = InputOptions())
+            if (SGD_Options* options = SGP_PresenceHost::PresenceHost_Options())
                 options->Options_SetShowMiniGallery(InputOption(u"showminigallery") ? 0 : 1);
             Tarvo_SetViewMode(4);
             Tarvo_UpdateGalleryButtons();
@@ -945,8 +929,8 @@ int32_t SGS_Tarvo::Tarvo_RunChatRadar(const MOS_StringTemp& action)
                                    : 0;
         if (SGP_PresenceController* presence = SGP_PresenceController::GetInstance())
         {
-            presence->Presence_RequestRandomChatSession(MOS_Locale::GetLanguageCode(InputLanguage()), roomId, age,
-                                                        gender);
+            presence->Presence_RequestRandomChatSession(MOS_Locale::GetLanguageCode(SGI_GetLanguageIndex()),
+                                                        roomId, age, gender);
             Tarvo_ShowWindow(Text(u"ChatRadarRequestWindow"), 0);
             Tarvo_WatchRandomChatRequest(presence, nullptr);
         }

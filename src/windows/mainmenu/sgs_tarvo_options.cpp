@@ -17,24 +17,6 @@
 
 namespace
 {
-SGD_Options* OptionsNode()
-{
-    const SGP_PresenceServices& services = SGP_GetPresenceServices();
-    return services.options ? services.options() : nullptr;
-}
-
-// The language the program runs in; an index outside the six counts as English, as at start.
-int32_t OptionsCurrentLanguage()
-{
-    const SGI_UiServices& services = SGI_GetUiServices();
-    int32_t index = -1;
-    if (services.languageIndex)
-        index = services.languageIndex();
-    else if (USI_File::LanguageIndex)
-        index = USI_File::LanguageIndex();
-    return index >= 0 && index < MOS_Locale::LANGUAGE_COUNT ? index : 0;
-}
-
 const char16_t* const kLanguageItems[6] = {u"EN", u"DE", u"FR", u"ES", u"PT", u"TR"};
 const char16_t* const kRoomOptionItems[11] = {
     u"OptionUserLabels",   u"OptionCountryFlags",  u"OptionItemLabels",    u"ShowAllMenuItem",
@@ -54,7 +36,7 @@ void SGS_Tarvo::Tarvo_SetOption(int32_t option, int32_t value)
         ~Applying() { flag = 0; }
     } applying(m_ApplyingOption);
     USI_Node* menu = Tarvo_Find(MOS_StringTemp(u"OptionMenu"));
-    SGD_Options* options = OptionsNode();
+    SGD_Options* options = SGP_PresenceHost::PresenceHost_Options();
     const char16_t* checkItem = nullptr;
     switch (option)
     {
@@ -75,8 +57,7 @@ void SGS_Tarvo::Tarvo_SetOption(int32_t option, int32_t value)
         if (options) options->Options_SetAllowChatNow(value);
         if (SGP_PresenceController* presence = SGP_PresenceController::GetInstance())
         {
-            const Text code =
-                value != 0 ? MOS_Locale::GetLanguageCode(OptionsCurrentLanguage()) : Text(u"--");
+            const Text code = value != 0 ? MOS_Locale::GetLanguageCode(SGI_GetLanguageIndex()) : Text(u"--");
             presence->Presence_SendRandomChatLanguage(code);
         }
         checkItem = u"RandomChat";
@@ -146,7 +127,7 @@ void SGS_Tarvo::Tarvo_SetOption(int32_t option, int32_t value)
         DAB_Node* root = Node_GetRoot();
         if (DAB_String* locale = root ? root->FindNode<DAB_String>(u"base.locale") : nullptr)
             locale->String_SetValue(MOS_StringTemp(MOS_Locale::GetLanguageCode(chosen)), 0);
-        if (chosen != OptionsCurrentLanguage()) Tarvo_RequestRestart();
+        if (chosen != SGI_GetLanguageIndex()) Tarvo_RequestRestart();
         return;
     }
     default:
@@ -208,7 +189,8 @@ void SGS_Tarvo::Tarvo_EnableRoomOptionsMenuItem(int32_t item, int32_t on)
 
 void SGS_Tarvo::Tarvo_SetVolume(int32_t channel, float value)
 {
-    if (SGD_Options* options = OptionsNode()) options->Options_SetVolume(channel, value);
+    if (SGD_Options* options = SGP_PresenceHost::PresenceHost_Options())
+        options->Options_SetVolume(channel, value);
     if (channel == 3) return;
     const SGI_UiServices& services = SGI_GetUiServices();
     if (services.setSoundVolume) services.setSoundVolume(channel, value);

@@ -6,6 +6,7 @@
 #include "asset/sga_asset_services.h"
 #include "asset/sga_file.h"
 #include "base/mos_file_name.h"
+#include "base/mos_wide_format.h"
 #include "picture/font/pig_font.h"
 #include "picture/font/pig_text_output.h"
 #include "presence/sgd_options.h"
@@ -48,18 +49,7 @@ bool TabIsChat(const TabText& name)
 // The decimal number at the text's start as the string conversion reads it (0 without digits).
 int32_t TabNumber(const MOS_StringTemp& text)
 {
-    int32_t i = 0;
-    while (i < text.m_Length && (text.m_Text[i] == u' ' || text.m_Text[i] == u'\t')) ++i;
-    bool negative = false;
-    if (i < text.m_Length && (text.m_Text[i] == u'-' || text.m_Text[i] == u'+'))
-        negative = text.m_Text[i++] == u'-';
-    int64_t value = 0;
-    for (; i < text.m_Length && text.m_Text[i] >= u'0' && text.m_Text[i] <= u'9'; ++i)
-    {
-        value = value * 10 + (text.m_Text[i] - u'0');
-        if (value > INT32_MAX) return 0;
-    }
-    return int32_t(negative ? -value : value);
+    return MOS_WideToInt32(text.m_Text, text.m_Length);
 }
 
 int32_t TabChatId(const TabText& name)
@@ -220,8 +210,7 @@ void SGS_Tarvo::Tarvo_CloseChatTab(int32_t chatId)
     {
         if (SGS_MiniGallery* strip = m_MiniGallery.Get())
             strip->MiniGallery_SetType(SGS_MiniGallery::OUTFITS);
-        const SGP_PresenceServices& services = SGP_GetPresenceServices();
-        if (SGD_Options* options = services.options ? services.options() : nullptr)
+        if (SGD_Options* options = SGP_PresenceHost::PresenceHost_Options())
             options->Options_SetShowMiniGallery(0);
         Tarvo_SetViewMode(4);
         Tarvo_UpdateGalleryButtons();

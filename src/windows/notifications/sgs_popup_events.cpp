@@ -54,8 +54,7 @@ PopupText PopupDecimal(int64_t value)
 
 bool PopupNoGui()
 {
-    const auto& noGui = SGP_GetPresenceServices().noGui;
-    return noGui && noGui() != 0;
+    return SGP_PresenceHost::PresenceHost_NoGui() != 0;
 }
 
 SGD_User* PopupOwnUser()
@@ -73,8 +72,7 @@ int32_t PopupOwnPresenceState()
 // "buddyonlinenotifications": a missing option is off, any other value than 0 on.
 bool PopupBuddyOnlineNotifications()
 {
-    const auto& options = SGP_GetPresenceServices().options;
-    SGD_Options* node = options ? options() : nullptr;
+    SGD_Options* node = SGP_PresenceHost::PresenceHost_Options();
     const DAB_S32* value = node ? node->FindNode<DAB_S32>(u"buddyonlinenotifications") : nullptr;
     return value && value->S32_GetValue(0) != 0;
 }

@@ -22,6 +22,7 @@
 #include "scene/behaviors/sgs_user_dj.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/navigation/sgs_navigation_user.h"
+#include "support/presence_roles_stand_ins.h"
 #include "support/room_editing_stand_in.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/usi_node_menu.h"
@@ -133,7 +134,7 @@ protected:
                     &RoomClickUiTrace::OnLinkEdit);
         EVS_Connect(m_Ui->OpenTarvoWebsiteInWebBrowser, m_Ui, &m_Windows, m_Windows.m_Handlers[2],
                     &RoomClickUiTrace::OnWebsite);
-        SGP_GetPresenceServices().requestItemBuy = [this](uint64_t, int32_t templateId, int32_t currency)
+        TST_GetPresenceWeb().requestItemBuy = [this](uint64_t, int32_t templateId, int32_t currency)
         {
             m_Bought.push_back(std::to_string(templateId) + " " + std::to_string(currency));
             m_Presence->m_PendingPurchase = 0;
@@ -151,7 +152,7 @@ protected:
     void TearDown() override
     {
         for (auto& h : m_Windows.m_Handlers) h.Handler_DisconnectAll();
-        SGP_GetPresenceServices().requestItemBuy = nullptr;
+        TST_GetPresenceWeb().requestItemBuy = nullptr;
         if (m_Root) (m_Root->*RoomClickRootScene::Member()).Reference_Assign(nullptr);
         DOB_Screen::Screen_GetInstance()->Screen_RemoveAllCanvases();
         DOB_Screen::Screen_GetInstance()->Screen_Update();

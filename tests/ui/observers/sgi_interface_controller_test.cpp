@@ -13,6 +13,7 @@
 #include "scene/sgs_scene_events.h"
 #include "scene/sgs_scene_services.h"
 #include "support/interface_event_log.h"
+#include "support/presence_roles_stand_ins.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,7 @@ protected:
     }
     void TearDown() override
     {
-        SGP_GetPresenceServices().options = nullptr;
+        TST_GetPresenceHost().options = nullptr;
         PresenceWorld::TearDown();
     }
 
@@ -141,7 +142,7 @@ protected:
     SGD_Options* UseOptions()
     {
         SGD_Options* options = Make<SGD_Options>(u"data.template.options", u"options");
-        SGP_GetPresenceServices().options = [options] { return options; };
+        TST_GetPresenceHost().options = [options] { return options; };
         return options;
     }
 
@@ -334,7 +335,7 @@ TEST_F(InterfaceControllerTest, SelectSmileyPackStoresThePackInTheOptionsFirst)
         Factory()->Factory_DeleteNode(&gone, 0, 1);
 
     // No options at all: only the event.
-    SGP_GetPresenceServices().options = nullptr;
+    TST_GetPresenceHost().options = nullptr;
     m_Ui->FireIntegerEvent(u"SelectSmileyPack", 4);
     EXPECT_EQ(m_UiLog.InterfaceEventLog_Take(), (std::vector<std::string>{"SelectSmileyPack 4"}));
 }

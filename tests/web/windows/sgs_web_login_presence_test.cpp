@@ -19,6 +19,7 @@
 #include "protocol/anw_protocol_line.h"
 #include "runtime/rtti_heart_beat.h"
 #include "scene/sgs_scene_services.h"
+#include "support/presence_roles_stand_ins.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "web/net_web_browser_cef.h"
@@ -133,17 +134,18 @@ protected:
         SGS_GetSceneServices().heartBeat = &m_Beat;
 
         // The presence server's address, answered on the main thread as the web requester answers.
-        SGP_PresenceServices& services = SGP_GetPresenceServices();
+        TST_PresenceWeb& services = TST_GetPresenceWeb();
         services.webRequester = &m_Routing;
-        services.presenceServerAddressReceived = &m_AddressReceived;
-        services.presenceServerAddressFailed = &m_AddressFailed;
+        services.events.presenceServerAddressReceived = &m_AddressReceived;
+        services.events.presenceServerAddressFailed = &m_AddressFailed;
         services.requestPresenceRouting = [this](const FlowText&)
         {
             m_RoutingAsked = true;
             return uint64_t(0);
         };
-        services.machineId = [] { return FlowText(u"FLOWMACHINEID"); };
-        services.machineKey = [] { return FlowText(u"FLOWMACHINEKEY"); };
+        TST_PresenceHost& host = TST_GetPresenceHost();
+        host.machineId = [] { return FlowText(u"FLOWMACHINEID"); };
+        host.machineKey = [] { return FlowText(u"FLOWMACHINEKEY"); };
         // No asset loader asks for the asset cache here: the server sends it after the language.
         m_Server.script("lang", {"cacheb assets 0", "cachee assets 0"});
         m_Client = std::make_unique<SGP_PresenceController>();
@@ -170,7 +172,7 @@ protected:
         m_Locked = false;
         if (m_Login) m_Beat.HeartBeat_RemoveNode(m_Login);
         m_Client.reset();
-        SGP_GetPresenceServices() = SGP_PresenceServices();
+        TST_ClearPresenceStandIns();
         SGS_WebBrowserCef::NewBrowser = nullptr;
         SGS_GetSceneServices().heartBeat = nullptr;
         SGI_GetUiServices().interfaceController = nullptr;

@@ -31,6 +31,7 @@
 #include "protocol/connection_test_support.h"
 #include "support/narrow.h"
 #include "support/net_test_servers.h"
+#include "support/presence_roles_stand_ins.h"
 #include "support/presence_test_server.h"
 #include "support/web_root.h"
 #include "ui/usi_node_button.h"
@@ -72,9 +73,9 @@ protected:
     void TearDown() override
     {
         DisconnectPresence();
-        SGP_PresenceServices& services = SGP_GetPresenceServices();
+        TST_PresenceWeb& services = TST_GetPresenceWeb();
         services.requestItemBuy = nullptr;
-        services.itemBuyReceived = nullptr;
+        services.events.itemBuyReceived = nullptr;
         services.webRequester = nullptr;
         TstClearWebRoot(m_WebRoot, m_Requester);
         m_Scene->Scene_DeleteMembersOfClass<SGS_ItemInfo>();
@@ -87,7 +88,7 @@ protected:
             m_Graph.SceneGraph_GetFactory()->Factory_DeleteNode(&node, 0, 1);
         }
         StopAssets();
-        SGP_GetPresenceServices().options = nullptr;
+        TST_GetPresenceHost().options = nullptr;
         m_Parts.reset();
         SceneWindowTest::TearDown();
     }
@@ -145,10 +146,10 @@ protected:
         m_WebRoot.Node_ChildAttach(m_Requester);
         m_Requester->WebRequester_Start();
         m_Requester->m_Token = ScreenInfoText(u"7-annsecret");
-        SGP_PresenceServices& services = SGP_GetPresenceServices();
+        TST_PresenceWeb& services = TST_GetPresenceWeb();
         SGB_WebRequester* requester = m_Requester;
         services.webRequester = requester;
-        services.itemBuyReceived = &requester->ItemBuyReceived;
+        services.events.itemBuyReceived = &requester->ItemBuyReceived;
         services.requestItemBuy = [requester](uint64_t transaction, int32_t templateId, int32_t currency)
         { requester->WebRequester_RequestItemBuy(transaction, templateId, currency); };
     }

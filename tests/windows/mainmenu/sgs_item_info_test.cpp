@@ -6,6 +6,7 @@
 #include "chat/sgd_chat_scene_controller.h"
 #include "platform/os_windows.h"
 #include "presence/sgd_user_info.h"
+#include "support/presence_roles_stand_ins.h"
 #include "ui/usi_node_button.h"
 #include "ui/usi_node_text.h"
 #include "windows/mainmenu/sgs_item_info.h"
@@ -88,14 +89,14 @@ protected:
         m_Own->m_CreditsQZ = 1000;
         m_Own->m_Acg = 2;
         m_Own->m_Acp = 0;
-        SGP_GetPresenceServices().requestItemBuy = [this](uint64_t, int32_t templateId, int32_t currency)
+        TST_GetPresenceWeb().requestItemBuy = [this](uint64_t, int32_t templateId, int32_t currency)
         { m_Bought.push_back(std::to_string(templateId) + " " + std::to_string(currency)); };
         SGI_GetUiServices().addWish = [this](int32_t templateId) { m_Wishes.push_back(templateId); };
         m_Options->Options_SetConfirmItemPurchase(0);
     }
     void TearDown() override
     {
-        SGP_GetPresenceServices().requestItemBuy = nullptr;
+        TST_GetPresenceWeb().requestItemBuy = nullptr;
         SGI_GetUiServices().addWish = nullptr;
         if (m_Scene) m_Scene->Scene_DeleteMembersOfClass<SGS_ItemInfo>();
         m_Info = nullptr;

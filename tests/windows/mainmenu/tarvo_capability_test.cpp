@@ -27,6 +27,7 @@
 #include "support/asset_depots.h"
 #include "support/narrow.h"
 #include "support/net_test_servers.h"
+#include "support/presence_roles_stand_ins.h"
 #include "support/presence_test_server.h"
 #include "support/web_pages_stand_in.h"
 #include "ui/observers/sgi_interface_controller.h"
@@ -68,7 +69,7 @@ protected:
         SGB_Factory* factory = m_Graph.SceneGraph_GetFactory();
         m_Options = root->FindNode<SGD_Options>(u"data.template.options");
         ASSERT_NE(m_Options, nullptr);
-        SGP_GetPresenceServices().options = [options = m_Options] { return options; };
+        TST_GetPresenceHost().options = [options = m_Options] { return options; };
         SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
         ASSERT_NE(presence, nullptr);
         presence->Presence_SetupDataTree();
@@ -112,7 +113,7 @@ protected:
         m_Graph.SceneGraph_GetFactory()->m_ConfigLocation.PathReference_Clear();
         if (DAB_Node* config = m_Graph.SceneGraph_GetRoot()->Node_GetChild(u"config", 0))
             m_Graph.SceneGraph_GetFactory()->Factory_DeleteNode(&config, 0, 1);
-        SGP_GetPresenceServices().options = nullptr;
+        TST_GetPresenceHost().options = nullptr;
         m_Parts.reset();
         SceneWindowTest::TearDown();
     }

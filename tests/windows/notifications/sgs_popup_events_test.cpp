@@ -25,6 +25,7 @@
 #include "presence/sgp_room_list.h"
 #include "presence/sgp_roster.h"
 #include "scene/sgs_scene_services.h"
+#include "support/presence_roles_stand_ins.h"
 #include "support/presence_view_stand_in.h"
 #include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_window.h"
@@ -400,7 +401,7 @@ TEST_F(PopupEventsTest, NewBalloonsReplaceTheirKindAndGoOnTop)
 
 TEST_F(PopupEventsTest, WithoutUserInterfaceNothingIsBuilt)
 {
-    SGP_GetPresenceServices().noGui = [] { return 1; };
+    TST_GetPresenceHost().noGui = [] { return 1; };
     m_Ui->RoomFull.Event_Fire(Text(u"Den"));
     m_Presence->ChatMessageReceived.Event_Fire(5);
     m_Manager->PopupEvents_ShowText(1, Text(u"x"));

@@ -9,6 +9,7 @@
 #include "scene/avatar/sgs_visual.h"
 #include "scene/sgs_scene_services.h"
 #include "scene/sgs_tutorial_reports.h"
+#include "support/presence_roles_stand_ins.h"
 #include "ui/observers/sgi_ui_services.h"
 
 #include <gtest/gtest.h>
@@ -117,13 +118,13 @@ protected:
         m_Options->Node_ChildAttach(m_Gallery);
         m_Gallery->Value_SetCount(1);
         m_Gallery->S32_SetValue(1, 0);
-        SGP_GetPresenceServices().options = [this] { return m_Options.get(); };
+        TST_GetPresenceHost().options = [this] { return m_Options.get(); };
     }
     void TearDown() override
     {
         SGI_GetUiServices().tutorialAppletType = nullptr;
         SGI_GetUiServices().appletNode = nullptr;
-        SGP_GetPresenceServices().options = nullptr;
+        TST_GetPresenceHost().options = nullptr;
         m_Options->Node_ChildDetach(m_Gallery);
         delete m_Gallery;
         HubTrace::names.clear();

@@ -12,12 +12,13 @@
 #include "data/dab_value.h"
 #include "net/net_web_request_thread.h"
 #include "port/kernel/kernel_files.h"
-#include "support/net_test_servers.h"
 #include "presence/sgd_options.h"
 #include "presence/sgp_presence_services.h"
 #include "render/scene/ren_menu.h"
 #include "scene/avatar/sgs_user.h"
 #include "scene/sgs_visual_graph.h"
+#include "support/net_test_servers.h"
+#include "support/presence_roles_stand_ins.h"
 #include "support/window_layouts.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "ui/usi_handler.h"
@@ -90,7 +91,7 @@ protected:
         m_Touched->Node_SetName(u"tutorialtouched");
         m_Options->Node_ChildAttach(m_Touched);
         m_Touched->Value_SetCount(1);
-        SGP_GetPresenceServices().options = [this] { return m_Options.get(); };
+        TST_GetPresenceHost().options = [this] { return m_Options.get(); };
     }
     void TearDown() override
     {
@@ -99,7 +100,7 @@ protected:
             if (DAB_Node* node = made->Get()) factory->Factory_DeleteNode(&node, 0, 1);
         m_Made.clear();
         m_Hub.reset();
-        SGP_GetPresenceServices().options = nullptr;
+        TST_GetPresenceHost().options = nullptr;
         m_Options->Node_ChildDetach(m_Touched);
         delete m_Touched;
         SGI_UiServices& ui = SGI_GetUiServices();

@@ -11,6 +11,7 @@
 #include "presence/sgd_options.h"
 #include "presence/sgp_presence_services.h"
 #include "scene/avatar/sgs_user.h"
+#include "support/presence_roles_stand_ins.h"
 #include "support/test_paths.h"
 #include "support/window_layouts.h"
 #include "ui/observers/sgi_ui_services.h"
@@ -129,7 +130,7 @@ protected:
             flag->Value_SetCount(1);
             flag->S32_SetValue(name[0] == u's' ? 1 : 0, 0);
         }
-        SGP_GetPresenceServices().options = [this] { return m_Options.get(); };
+        TST_GetPresenceHost().options = [this] { return m_Options.get(); };
         m_Steps.Node_SetName(u"steps");
     }
     void TearDown() override
@@ -146,7 +147,7 @@ protected:
             if (DAB_Node* node = made->Get()) factory->Factory_DeleteNode(&node, 0, 1);
         m_Made.clear();
         m_Hub.reset();
-        SGP_GetPresenceServices().options = nullptr;
+        TST_GetPresenceHost().options = nullptr;
         while (m_Options->Node_GetNumOfChildren() > 0)
         {
             DAB_Node* child = m_Options->Node_GetChildAt(0);

@@ -272,6 +272,35 @@ private:
     SGB_ApplicationController& m_Owner;
 };
 
+// The options, switches, machine keys and room requests that the presence layer asks for.
+class SGB_ApplicationController::AppPresenceHost final : public SGP_PresenceHost
+{
+public:
+    explicit AppPresenceHost(SGB_ApplicationController& owner) : m_Owner(owner) {}
+
+    SGD_Options* PresenceHost_GetOptions() override { return m_Owner.ApplicationController_GetOptions(); }
+    int PresenceHost_GetSpectatorMode() override { return APP_Switch_GetSpectatorMode(); }
+    int PresenceHost_IsStealthMode() override { return APP_Switch_IsStealthMode(); }
+    int PresenceHost_IsItemProcessingMode() override { return APP_Switch_IsItemProcessingMode(); }
+    int PresenceHost_IsNoGui() override { return APP_Switch_IsNoGui(); }
+    Text PresenceHost_GetMachineId() override
+    {
+        return APP_Tarvo::GetTarvo() ? APP_Tarvo::GetTarvo()->App_GetMachineId() : Text();
+    }
+    Text PresenceHost_GetMachineKey() override
+    {
+        return APP_Tarvo::GetTarvo() ? APP_Tarvo::GetTarvo()->App_GetVolumeId() : Text();
+    }
+    // A room asked for by a worker goes the named pipe's road.
+    void PresenceHost_SceneRequestReceived(const Text& text, int32_t roomId) override
+    {
+        if (const auto& request = APP_GetServices().sceneRequestReceived) request(text, roomId);
+    }
+
+private:
+    SGB_ApplicationController& m_Owner;
+};
+
 // The presence controller of the moment as the scene layer sees it; each answer is nothing while
 // there is none.
 class SGB_ApplicationController::AppPresenceView final : public SGS_PresenceView
@@ -1161,63 +1190,33 @@ void SGB_ApplicationController::PublishInterfaceController(int publish)
 
 void SGB_ApplicationController::PublishToPresenceLayer(int publish)
 {
-    SGP_PresenceServices& services = SGP_GetPresenceServices();
-    SGB_WebRequester* requester = publish ? ApplicationController_GetWebRequester() : nullptr;
-    if (!publish && services.webRequester && services.webRequester != ApplicationController_GetWebRequester())
-        return;
-    services.options =
-        publish ? std::function<SGD_Options*()>([this] { return ApplicationController_GetOptions(); })
-                : std::function<SGD_Options*()>();
-    services.spectatorMode = publish ? &APP_Switch_GetSpectatorMode : nullptr;
-    services.stealthMode = publish ? &APP_Switch_IsStealthMode : nullptr;
-    services.itemProcessingMode = publish ? &APP_Switch_IsItemProcessingMode : nullptr;
-    services.noGui = publish ? &APP_Switch_IsNoGui : nullptr;
+    // Another controller published since: its roles stay.
+    const auto* installed = dynamic_cast<const AppPresenceHost*>(SGP_PresenceHost::Role_Get());
+    if (!publish && installed && installed != m_PresenceHost.get()) return;
+    SGB_WebRequester* requester = ApplicationController_GetWebRequester();
+    if (!m_PresenceHost) m_PresenceHost = std::make_unique<AppPresenceHost>(*this);
+    if (publish)
+    {
+        SGP_PresenceHost::Role_Install(m_PresenceHost.get());
+        if (requester) SGP_PresenceWeb::Role_Install(requester);
+    }
+    else
+    {
+        SGP_PresenceHost::Role_Remove(m_PresenceHost.get());
+        SGP_PresenceWeb::Role_Remove(requester);
+    }
     ChatProxy::ChatProxy_PublishToPresenceLayer(publish);
     APP_Tarvo* application = publish ? APP_Tarvo::GetTarvo() : nullptr;
     ChatProxy::ChatProxy_SetConfigurationSave(application, application ? &application->ConfigFileGetsSaved : nullptr);
     SGC_ChatController::ChatController_PublishToPresenceLayer(publish);
-    services.webRequester = requester;
-    services.cacheAssetDataReceived = requester ? &requester->CacheAssetDataReceived : nullptr;
-    services.cacheAssetDataFailed = requester ? &requester->CacheAssetDataFailed : nullptr;
-    services.itemBuyReceived = requester ? &requester->ItemBuyReceived : nullptr;
-    services.presenceServerAddressReceived = requester ? &requester->PresenceServerAddressReceived : nullptr;
-    services.presenceServerAddressFailed = requester ? &requester->PresenceServerAddressFailed : nullptr;
 
-    // The presence client's requests that reach the application and its web requester, and the
-    // presence client's answers for the shell, the asset pipeline and the scenes.
-    services.machineId = nullptr;
-    services.machineKey = nullptr;
-    services.requestItemBuy = nullptr;
-    services.requestPresenceRouting = nullptr;
-    services.presenceRoutingReplyId = nullptr;
-    services.sendCrashInfoByWeb = nullptr;
-    services.sceneRequestReceived = nullptr;
+    // The presence client's answers for the shell.
     APP_Services& shell = APP_GetServices();
     shell.sessionKey = nullptr;
     shell.autoLoginString = nullptr;
     shell.sendInvite = nullptr;
     shell.hardwareFingerprint = nullptr;
     if (!publish) return;
-    services.machineId = []
-    { return APP_Tarvo::GetTarvo() ? APP_Tarvo::GetTarvo()->App_GetMachineId() : Text(); };
-    services.machineKey = []
-    { return APP_Tarvo::GetTarvo() ? APP_Tarvo::GetTarvo()->App_GetVolumeId() : Text(); };
-    if (requester)
-    {
-        services.requestItemBuy = [requester](uint64_t transaction, int32_t templateId, int32_t currency)
-        { requester->WebRequester_RequestItemBuy(transaction, templateId, currency); };
-        services.requestPresenceRouting = [requester](const Text& userId)
-        { return requester->WebRequester_RequestPresenceRouting(userId); };
-        services.presenceRoutingReplyId = [requester] { return requester->WebRequester_GetRoutingReplyId(); };
-        services.sendCrashInfoByWeb =
-            [requester](const Text& text, int32_t type, const Text& key1, const Text& key2)
-        { requester->WebRequester_SendCrashInfo(text, type, key1, key2); };
-    }
-    // A room asked for by a worker goes the named pipe's road.
-    services.sceneRequestReceived = [](const Text& text, int32_t roomId)
-    {
-        if (const auto& request = APP_GetServices().sceneRequestReceived) request(text, roomId);
-    };
     shell.sessionKey = [this] { return Presence() ? Presence()->Presence_GetSessionKey() : Text(); };
     shell.autoLoginString = [this](int flag)
     { return Presence() ? Presence()->Presence_GetAutoLoginString(flag) : Text(); };

@@ -163,6 +163,9 @@ private:
     // The scene layer's view of the presence controller, installed while published.
     class AppPresenceView;
     std::unique_ptr<AppPresenceView> m_PresenceView;
+    // The presence layer's reach of this controller, installed while published.
+    class AppPresenceHost;
+    std::unique_ptr<AppPresenceHost> m_PresenceHost;
     // The scene layer's reach of this controller, installed while published.
     class AppSceneHost;
     std::unique_ptr<AppSceneHost> m_SceneHost;

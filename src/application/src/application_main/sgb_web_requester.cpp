@@ -127,6 +127,7 @@ SGB_WebRequester::~SGB_WebRequester()
 {
     // Installed by the application controller; a requester that ends first takes itself out.
     SGA_WebRequests::Role_Remove(this);
+    SGP_PresenceWeb::Role_Remove(this);
     if (m_RequestThread)
     {
         m_RequestThread->WebRequestThread_Stop();
@@ -678,6 +679,33 @@ int SGB_WebRequester::WebRequester_HandleResult(const WebRequest& result)
         return 1;
     }
     }
+}
+
+SGP_PresenceWeb::Events SGB_WebRequester::PresenceWeb_GetEvents()
+{
+    SGP_PresenceWeb::Events events;
+    events.cacheAssetDataReceived = &CacheAssetDataReceived;
+    events.cacheAssetDataFailed = &CacheAssetDataFailed;
+    events.itemBuyReceived = &ItemBuyReceived;
+    events.presenceServerAddressReceived = &PresenceServerAddressReceived;
+    events.presenceServerAddressFailed = &PresenceServerAddressFailed;
+    return events;
+}
+
+uint64_t SGB_WebRequester::PresenceWeb_RequestPresenceRouting(const Text& userId)
+{
+    return WebRequester_RequestPresenceRouting(userId);
+}
+
+void SGB_WebRequester::PresenceWeb_RequestItemBuy(uint64_t transaction, int32_t templateId, int32_t currency)
+{
+    WebRequester_RequestItemBuy(transaction, templateId, currency);
+}
+
+void SGB_WebRequester::PresenceWeb_SendCrashInfo(const Text& text, int32_t type, const Text& key1,
+                                                 const Text& key2)
+{
+    WebRequester_SendCrashInfo(text, type, key1, key2);
 }
 
 RTTI_Node* SGB_WebRequester::WebRequests_GetSender()

@@ -7,6 +7,7 @@
 #include "asset/sga_asset_services.h"
 #include "data/dab_node.h"
 #include "net/net_web_request_thread.h"
+#include "presence/sgp_presence_services.h"
 
 #include <atomic>
 #include <cstdint>
@@ -33,9 +34,9 @@ struct TextureUploadDataReceived;
 struct TextureUploadFinishReceived;
 } // namespace EVS_Tag
 
-// It is the asset layer's web requests (SGA_WebRequests), which the application controller
-// installs once it is started.
-class SGB_WebRequester : public DAB_Node, public SGA_WebRequests
+// It is the asset layer's web requests (SGA_WebRequests) and the presence layer's (SGP_PresenceWeb),
+// which the application controller installs.
+class SGB_WebRequester : public DAB_Node, public SGA_WebRequests, public SGP_PresenceWeb
 {
     RTTI_DECLARE_CLASS(SGB_WebRequester)
 
@@ -133,6 +134,15 @@ public:
     {
         WebRequester_SendTextureSuccess(value, transactionId, policy, meta);
     }
+
+    // ---- the presence layer's web requests: the endpoints above and their events ----
+    RTTI_Node* PresenceWeb_GetSender() override { return this; }
+    SGP_PresenceWeb::Events PresenceWeb_GetEvents() override;
+    uint64_t PresenceWeb_RequestPresenceRouting(const Text& userId) override;
+    uint64_t PresenceWeb_GetRoutingReplyId() override { return WebRequester_GetRoutingReplyId(); }
+    void PresenceWeb_RequestItemBuy(uint64_t transaction, int32_t templateId, int32_t currency) override;
+    void PresenceWeb_SendCrashInfo(const Text& text, int32_t type, const Text& key1,
+                                   const Text& key2) override;
 
     // Handles one finished request (the heart-beat's step); 1 when the beat goes on.
     int WebRequester_HandleResult(const WebRequest& result);

@@ -197,8 +197,7 @@ void SGS_TutorialAppState::TutorialAppState_ContextMenuStarted()
 
 int32_t SGS_TutorialAppState::TutorialAppStateMiniGalleryType(int32_t type) const
 {
-    const SGP_PresenceServices& services = SGP_GetPresenceServices();
-    return SGS_GetShowMiniGalleryOption(services.options ? services.options() : nullptr) ? type : kNoMiniGallery;
+    return SGS_GetShowMiniGalleryOption(SGP_PresenceHost::PresenceHost_Options()) ? type : kNoMiniGallery;
 }
 
 void SGS_TutorialAppState::TutorialAppState_MiniGalleryActivated(int32_t type)

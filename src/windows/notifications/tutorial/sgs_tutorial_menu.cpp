@@ -95,8 +95,7 @@ void TutorialMenuShowText(USI_Node* node, const MOS_StringT<24, 1>& text)
 
 void SGS_TutorialMenu_SetTouchedOption(int32_t value)
 {
-    const SGP_PresenceServices& services = SGP_GetPresenceServices();
-    SGD_Options* options = services.options ? services.options() : nullptr;
+    SGD_Options* options = SGP_PresenceHost::PresenceHost_Options();
     if (auto* touched = options ? options->FindNode<DAB_S32>(u"tutorialtouched") : nullptr)
         touched->S32_SetValue(value, 0);
 }

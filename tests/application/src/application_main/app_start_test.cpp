@@ -7,6 +7,7 @@
 #include "application/src/application_main/app_scene_graph.h"
 #include "application/src/application_main/app_tarvo.h"
 #include "application/src/application_main/sgb_application_controller.h"
+#include "application/src/application_main/sgb_web_requester.h"
 #include "asset/sga_asset_services.h"
 #include "chat/sgc_chat_events.h"
 #include "chat/sgc_chat_services.h"
@@ -314,8 +315,14 @@ TEST_F(AppStartTest, TheInterfaceControllerIsFoundAndTheLowerLayersReachItWhileT
     ASSERT_EQ(chats, static_cast<SGC_ChatEvents*>(ui));
     chats->ChatEvents_FireEvent(MOS_StringTemp(u"RoomError"));
     EXPECT_EQ(uiLog.InterfaceEventLog_Take(), std::vector<std::string>{"RoomError"});
-    ASSERT_TRUE(SGP_GetPresenceServices().sceneRequestReceived && APP_GetServices().sceneRequestReceived);
-    SGP_GetPresenceServices().sceneRequestReceived(MOS_StringT<24, 1>(u"tour"), 77);
+    // The presence layer's host and web requests are the controller's and its web requester's.
+    SGB_WebRequester* requester = controller->ApplicationController_GetWebRequester();
+    ASSERT_NE(requester, nullptr);
+    EXPECT_EQ(SGP_PresenceWeb::Role_Get(), static_cast<SGP_PresenceWeb*>(requester));
+    SGP_PresenceHost* presenceHost = SGP_PresenceHost::Role_Get();
+    ASSERT_TRUE(presenceHost && APP_GetServices().sceneRequestReceived);
+    EXPECT_EQ(presenceHost->PresenceHost_GetOptions(), controller->ApplicationController_GetOptions());
+    presenceHost->PresenceHost_SceneRequestReceived(MOS_StringT<24, 1>(u"tour"), 77);
     APP_GetServices().sceneRequestReceived(MOS_StringT<24, 1>(), 78);
     EXPECT_EQ(listener.m_Calls, (std::vector<std::string>{"background 1", "scene tour 77", "scene  78"}));
     for (auto& handler : listener.m_Handlers) handler.Handler_DisconnectAll();
@@ -325,8 +332,10 @@ TEST_F(AppStartTest, TheInterfaceControllerIsFoundAndTheLowerLayersReachItWhileT
     EXPECT_EQ(SGS_SceneEvents::Role_Get(), nullptr);
     EXPECT_EQ(SGA_GetAssetServices().interfaceController, nullptr);
     EXPECT_EQ(SGC_ChatEvents::Role_Get(), nullptr);
-    EXPECT_FALSE(SGP_GetPresenceServices().sceneRequestReceived || APP_GetServices().sceneRequestReceived ||
-                 APP_GetServices().fireEvent || APP_GetServices().stopAnimation);
+    EXPECT_EQ(SGP_PresenceHost::Role_Get(), nullptr);
+    EXPECT_EQ(SGP_PresenceWeb::Role_Get(), nullptr);
+    EXPECT_FALSE(APP_GetServices().sceneRequestReceived || APP_GetServices().fireEvent ||
+                 APP_GetServices().stopAnimation);
     EXPECT_FALSE(SGI_GetUiServices().interfaceController || SGI_GetUiServices().countryName);
     EXPECT_EQ(SGI_InterfaceController::GetStaticClass()->Class_GetInstanceCount(1), 0);
 }
