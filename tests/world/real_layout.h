@@ -52,14 +52,14 @@ public:
     // The main menu's groups that follow the client window's size: its tab bar hung from the top
     // edge, its bars from the bottom edge, its browser controls from the left edge and its
     // right-hand buttons from the right edge (the root stands at the window's centre); with a large
-    // web panel open up to panelRight (from the window's left edge), the tab bar starts 8 px beside it.
+    // web panel open up to panelRight (from the window's left edge), the tab bar starts 16 px beside it.
     void PlaceMainMenu(const ScreenBox& client, int panelRight = 0)
     {
         const float width = float(client.width), height = float(client.height);
         Place(u"TabWindowPos", 0.0f, -std::ceil(height * 0.5f));
         if (const std::optional<ScreenBox> tab = panelRight > 0 ? Area(u"UserTabButton") : std::nullopt)
             if (USI_Node* bar = m_Root->FindNodeByName(MOS_StringTemp(u"TabWindow")))
-                bar->m_Position.x = std::max(0.0f, float(client.left + panelRight + 8 - tab->left));
+                bar->m_Position.x = std::max(0.0f, float(client.left + panelRight + 16 - tab->left));
         Place(u"MainMenuPos", 0.0f, std::ceil(height * 0.5f));
         Place(u"BrowserControlsPos", std::floor(-width * 0.5f), 0.0f);
         for (const char16_t* name : {u"ToggleFullscreenPos", u"UserStatsPos", u"FrameRatePos"})

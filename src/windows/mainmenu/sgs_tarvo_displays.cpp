@@ -234,7 +234,8 @@ void SGS_Tarvo::Tarvo_PlaceTabBar()
     float halfTab = 0.0f;
     if (auto* button = USI_Node_Button::DynamicCast(userTab))
         if (USI_Node* area = button->GetClickArea()) halfTab = area->m_Scale.x * 0.5f;
-    constexpr float kGap = 8.0f;
+    // Clear of the panel's frame and of the user's picture, which stands a little left of the tab's click area.
+    constexpr float kGap = 16.0f;
     SGS_WebPages* pages = SGS_WebPages::Role_Get();
     const float panelsRight = pages ? pages->WebPages_GetOpenPanelRightEdge() : 0.0f;
     const float barLeft = std::ceil(float(DisplayScreenSize().x) * 0.5f) + userTab->m_Position.x - halfTab;
