@@ -266,10 +266,12 @@ void SGS_Tarvo::Tarvo_PlaceBrowserControls()
         found = 1;
     }
     if (!found || !Menu_GetNodeScreenRect(userTab->GetClickArea(), tab)) return;
+    // As far from the panels' frame as the tab bar, where the window's width leaves room.
+    constexpr float kPanelGap = 16.0f;
     constexpr float kGap = 8.0f;
     const float width = float(extent.right - extent.left);
     const float right = float(DisplayScreenSize().x) - kGap;
-    const float left = std::max(0.0f, std::min(panelsRight + kGap, right - width));
+    const float left = std::max(0.0f, std::min(panelsRight + kPanelGap, right - width));
     controls->m_Position.x += left - float(extent.left);
     controls->m_Position.y += float(tab.bottom) + kGap - float(extent.top);
 }
