@@ -172,6 +172,8 @@ public:
     // Moves the tab bar right, where needed, so that it starts beside the open large browser panels'
     // title rows rather than over them.
     void Tarvo_PlaceTabBar();
+    // Places the browser controls beside the open large browser panels, below the tab bar.
+    void Tarvo_PlaceBrowserControls();
     void Tarvo_ShowBrowserControls(int32_t on);
     void Tarvo_ShowLoadDjBrowserButton(int32_t on);
     void Tarvo_SetBrowserNavigation(int32_t loadingState, int32_t canGoBack, int32_t canGoForward);

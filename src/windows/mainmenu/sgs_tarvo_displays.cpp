@@ -223,6 +223,7 @@ void SGS_Tarvo::Tarvo_UpdateLayout()
     if (SGS_Scene* scene = Member_GetScene())
         scene->Scene_SetScreenPosition(MAT_Vector2{width * 0.5f, height * 0.5f}, 0);
     Menu_SetPosition(MAT_Vector2{0.0f, 0.0f}, 1, 0.0f, MAT_Vector2{0.0f, 0.0f});
+    Tarvo_PlaceBrowserControls();
 }
 
 void SGS_Tarvo::Tarvo_PlaceTabBar()
@@ -243,9 +244,42 @@ void SGS_Tarvo::Tarvo_PlaceTabBar()
     bar->m_Position.x = shift;
 }
 
+void SGS_Tarvo::Tarvo_PlaceBrowserControls()
+{
+    // Beside the open panels' right edge, under the tab bar's row: clear of the panels' title rows
+    // and pages. Without an open panel the controls keep their place.
+    USI_Node* controls = Tarvo_Find(MOS_StringTemp(u"BrowserControlsWindow"));
+    auto* userTab = USI_Node_Button::DynamicCast(Tarvo_Find(MOS_StringTemp(u"UserTabButton")));
+    SGS_WebPages* pages = SGS_WebPages::Role_Get();
+    const float panelsRight = pages ? pages->WebPages_GetOpenPanelRightEdge() : 0.0f;
+    if (!controls || !userTab || panelsRight <= 0.0f) return;
+    PIG_Rectangle extent{}, tab{};
+    int32_t found = 0;
+    for (const char16_t* name : {u"BackButton", u"NextButton", u"ReloadButton", u"StopButton", u"HideBrowserButton"})
+    {
+        auto* button = USI_Node_Button::DynamicCast(Tarvo_Find(MOS_StringTemp(name)));
+        PIG_Rectangle rect{};
+        if (!button || !Menu_GetNodeScreenRect(button->GetClickArea(), rect)) continue;
+        extent = found ? PIG_Rectangle{std::min(extent.left, rect.left), std::min(extent.top, rect.top),
+                                       std::max(extent.right, rect.right), std::max(extent.bottom, rect.bottom)}
+                       : rect;
+        found = 1;
+    }
+    if (!found || !Menu_GetNodeScreenRect(userTab->GetClickArea(), tab)) return;
+    // As far from the panels' frame as the tab bar, where the window's width leaves room.
+    constexpr float kPanelGap = 16.0f;
+    constexpr float kGap = 8.0f;
+    const float width = float(extent.right - extent.left);
+    const float right = float(DisplayScreenSize().x) - kGap;
+    const float left = std::max(0.0f, std::min(panelsRight + kPanelGap, right - width));
+    controls->m_Position.x += left - float(extent.left);
+    controls->m_Position.y += float(tab.bottom) + kGap - float(extent.top);
+}
+
 void SGS_Tarvo::Tarvo_ShowBrowserControls(int32_t on)
 {
     Tarvo_PlaceTabBar();
+    Tarvo_PlaceBrowserControls();
     Menu_ShowWindow(MOS_StringTemp(u"BrowserControlsWindow"), on ? 1 : 0);
     Menu_ShowWindow(MOS_StringTemp(u"OpenBrowserButtonWindow"), on ? 0 : 1);
 }

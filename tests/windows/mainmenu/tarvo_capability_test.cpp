@@ -219,12 +219,28 @@ protected:
                    ? 1
                    : 0;
     }
-    // The middle of the node's click area on the screen.
-    PIG_Point Centre(USI_Node* node)
+    // The menu started with the large panels' right edge (0: none open) read from panelRight.
+    void StartMenuBesidePanel(TST_WebPages& pages, const float& panelRight)
+    {
+        ASSERT_NO_FATAL_FAILURE(ConnectPresence());
+        pages.openPanelRightEdge = [&panelRight] { return panelRight; };
+        m_Menu = m_Scene->CreateMember<SGS_Tarvo>(u"tarvomenu", nullptr, 0);
+        ASSERT_NE(m_Menu, nullptr);
+        m_Menu->Tarvo_Start();
+        Beats(10);
+    }
+    // The node's click area on the screen.
+    static PIG_Rectangle AreaRect(USI_Node* node)
     {
         USI_Node* area = node ? node->FindNodeByName(u"ClickArea") : nullptr;
         PIG_Rectangle rect{};
         EXPECT_EQ(SGS_Menu::Menu_GetNodeScreenRect(area ? area : node, rect), 1);
+        return rect;
+    }
+    // The middle of the node's click area on the screen.
+    PIG_Point Centre(USI_Node* node)
+    {
+        const PIG_Rectangle rect = AreaRect(node);
         return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
     }
     void Send(desk::SystemEvent::Kind kind, PIG_Point at)
@@ -403,14 +419,9 @@ TEST_F(TarvoOnScreen, TheMenuBarLeavesTheViewAboveItFree)
 // to the left edge or centred.
 TEST_F(TarvoOnScreen, TheTabBarStartsBesideTheOpenLargePanelsTitleRow)
 {
-    ASSERT_NO_FATAL_FAILURE(ConnectPresence());
     TST_WebPages pages;
     float panelRight = 0.0f;
-    pages.openPanelRightEdge = [&] { return panelRight; };
-    m_Menu = m_Scene->CreateMember<SGS_Tarvo>(u"tarvomenu", nullptr, 0);
-    ASSERT_NE(m_Menu, nullptr);
-    m_Menu->Tarvo_Start();
-    Beats(10);
+    ASSERT_NO_FATAL_FAILURE(StartMenuBesidePanel(pages, panelRight));
     const auto area = [&](const char16_t* name)
     {
         USI_Node* control = Find(name);
@@ -453,6 +464,51 @@ TEST_F(TarvoOnScreen, TheTabBarStartsBesideTheOpenLargePanelsTitleRow)
             const PIG_Rectangle back = area(u"UserTabButton");
             EXPECT_EQ(back.left, alone.left);
             EXPECT_EQ(back.right, alone.right);
+        }
+    }
+}
+
+// While a large web panel is open, the menu's own browser controls (back, next, reload, hide) stand
+// beside it, at every window size and with the panel docked left or centred: inside the window, never
+// over the panel's title row or page (the panel is 572 wide and takes the window's height down to
+// its page's bottom edge), and clear of the tab bar that moves beside the panel and of the full-screen
+// button in the top right corner.
+TEST_F(TarvoOnScreen, TheBrowserControlsStandBesideTheOpenLargePanel)
+{
+    TST_WebPages pages;
+    float panelRight = 0.0f;
+    ASSERT_NO_FATAL_FAILURE(StartMenuBesidePanel(pages, panelRight));
+    const auto overlap = [](const PIG_Rectangle& a, const PIG_Rectangle& b)
+    { return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom; };
+    for (const PIG_Point canvas : {PIG_Point{960, 600}, PIG_Point{1024, 768}, PIG_Point{1280, 800}})
+    {
+        SetScreen(canvas.x, canvas.y);
+        m_Renderer->Renderer_UpdateScreenSize();
+        Beats(3);
+        for (const float right : {572.0f, canvas.x / 2 + 286.0f})
+        {
+            SCOPED_TRACE(std::to_string(canvas.x) + "x" + std::to_string(canvas.y) + ", panel up to " +
+                         std::to_string(int(right)));
+            // Set-up: the panel's opening, as the root applet tells the menu.
+            panelRight = right;
+            m_Menu->Tarvo_ShowBrowserControls(1);
+            Beats(1);
+            ASSERT_EQ(Shown(Find(u"BrowserControlsWindow")), 1);
+            const PIG_Rectangle panel{int32_t(right) - 572, 0, int32_t(right), canvas.y - 38};
+            for (const char16_t* name : {u"BackButton", u"NextButton", u"ReloadButton", u"HideBrowserButton"})
+            {
+                const PIG_Rectangle control = AreaRect(Find(name));
+                EXPECT_FALSE(overlap(control, panel)) << Narrow(name) << " at " << control.left << "," << control.top;
+                EXPECT_GE(control.left, 0) << Narrow(name);
+                EXPECT_GE(control.top, 0) << Narrow(name);
+                EXPECT_LE(control.right, canvas.x) << Narrow(name);
+                EXPECT_LE(control.bottom, canvas.y) << Narrow(name);
+                for (const char16_t* other : {u"UserTabButton", u"NewChatButton", u"ToggleFullscreenButton"})
+                    EXPECT_FALSE(overlap(control, AreaRect(Find(other)))) << Narrow(name) << " on " << Narrow(other);
+            }
+            panelRight = 0.0f;
+            m_Menu->Tarvo_ShowBrowserControls(0);
+            Beats(1);
         }
     }
 }
