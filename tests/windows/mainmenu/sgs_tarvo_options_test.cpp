@@ -353,10 +353,23 @@ TEST_F(TarvoDisplaysTest, TheBrowserWindowsAndTheRefreshingHandlers)
     m_Menu->Tarvo_ShowBrowserControls(0);
     EXPECT_EQ(Shown(u"BrowserControlsWindow"), 0);
     EXPECT_EQ(Shown(u"OpenBrowserButtonWindow"), 1);
+    // The reload state: 1 while a page loads (Stop shows), 2 otherwise (Reload shows).
+    auto* loading = USI_Node_Switch::DynamicCast(Find(u"LoadingReloadSwitch"));
+    ASSERT_NE(loading, nullptr);
+    const auto shownButton = [&]
+    {
+        USI_Node* child = loading->GetActiveChild();
+        return child ? Narrow(MOS_StringT<24, 1>(MOS_StringTemp(child->m_Name))) : std::string("none");
+    };
+    EXPECT_EQ(shownButton(), "ReloadButton");
     m_Menu->Tarvo_SetBrowserNavigation(1, 0, 1);
     EXPECT_EQ(Switch(u"LoadingReloadSwitch"), 1);
+    EXPECT_EQ(shownButton(), "StopButton");
     EXPECT_EQ(Enabled(u"BackButton"), 0);
     EXPECT_EQ(Enabled(u"NextButton"), 1);
+    m_Menu->Tarvo_SetBrowserNavigation(2, 1, 0);
+    EXPECT_EQ(shownButton(), "ReloadButton");
+    EXPECT_EQ(Enabled(u"BackButton"), 1);
     m_Ui->ShowHideDjBrowserButton.Event_Fire(1);
     EXPECT_EQ(Shown(u"LoadDjBrowserWindow"), 1);
     m_Ui->FaceEditorShowHide.Event_Fire(1);
