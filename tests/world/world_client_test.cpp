@@ -1355,10 +1355,13 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
             }
             return at;
         };
+        // A frame counts only where the scene's clock moved: on a fast machine most frames fall between
+        // two beats and would find the places unchanged while the glide still runs.
         for (int frame = 0; frame < 600; ++frame)
         {
             const std::vector<float> before = places();
-            pump(1);
+            const float time = scene->Scene_GetTime();
+            for (int wait = 0; wait < 100 && scene->Scene_GetTime() == time; ++wait) pump(1);
             if (places() == before) break;
         }
         ShotResult result;
