@@ -382,6 +382,9 @@ TEST_F(RoomPopupsDrawn, ARightClickOnAnotherUsersAvatarListsTheShopsPokesWithPri
     };
     click(rows["Hug (20 QX)"]);
     Frames(5);
+    // The room takes a poke only once its scene time is 3 s past the last one, its start counting as
+    // the first: how many beats have run so far depends on how fast the login job was.
+    ASSERT_TRUE(Until([&] { return roomScene->Scene_GetTime() >= 3.0f; }));
     click(rows["Wave (5 QX)"]);
     ASSERT_TRUE(Until([&] { return !pokeLines().empty(); }));
     Frames(5);
