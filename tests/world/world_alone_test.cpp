@@ -1879,6 +1879,9 @@ TEST(WorldAssets, ABadModelDescriptionIsAnErrorThatNamesItsLine)
         {"dragon worldling\n", "line 1"},
         {"figure worldling wings=2\n", "unknown setting"},
         {"figure worldling\n", "\"head\""},
+        // Two items under one folder name: two figures, or two of the room's pieces.
+        {"figure worldling\nfigure worldling shirt=1,2,3\n", "line 2: \"worldling\" is already made by line 1"},
+        {"wall side\n\ntable side\n", "line 3: \"side\" is already made by line 1"},
     };
     for (const auto& [text, named] : rows)
     {
@@ -1892,6 +1895,26 @@ TEST(WorldAssets, ABadModelDescriptionIsAnErrorThatNamesItsLine)
         EXPECT_NE(error.find("models.txt"), std::string::npos) << error;
         EXPECT_NE(error.find(named), std::string::npos) << error;
         EXPECT_FALSE(files.count("/avatar/dds/worldling.pakc"));
+    }
+}
+
+// A mesh names a flat picture by its colour, "tone-" and six hex digits: a name that begins so with
+// fewer or more digits, or others, is an error that names the mesh and the name.
+TEST(WorldAssets, AToneNameWithoutSixHexDigitsIsAnErrorThatNamesIt)
+{
+    for (const char* bad : {"tone-12345.png", "tone-1234567.png", "tone-12345g.png", "tone-abcdef.pn"})
+    {
+        SCOPED_TRACE(bad);
+        WorldRun scratch;
+        const std::filesystem::path item = std::filesystem::path(scratch.Folder()) / "assets/visual/swatch";
+        std::filesystem::create_directories(item);
+        std::ofstream(item / "m.msh") << "Texture = \"tone-00ff00.png\"\nTexture = \"" << bad << "\"\n";
+        WorldAssetFiles files;
+        std::string error;
+        EXPECT_FALSE(World_BuildAssets(scratch.Folder() + "/assets", kWorldSkinColour, files, error));
+        EXPECT_NE(error.find("m.msh"), std::string::npos) << error;
+        EXPECT_NE(error.find(std::string("\"") + bad + "\""), std::string::npos) << error;
+        EXPECT_FALSE(files.count("/visual/swatch.pakc"));
     }
 }
 

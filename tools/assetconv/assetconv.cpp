@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -381,18 +382,24 @@ bool World_BuildAssets(const std::string& folder, const std::array<uint8_t, 3>& 
         };
         if (kind == "visual" && meshNames(kWorldHatPicture))
             files.push_back({kWorldHatPicture, World_FlatPng(4, 4, hat)});
-        // The flat pictures that generated meshes name by their colour: "tone-rrggbb.png".
+        // The flat pictures that generated meshes name by their colour: "tone-rrggbb.png", six hex
+        // digits; any other quoted name that begins so is an error.
         std::vector<std::string> tones;
         for (const auto& [file, bytes] : files)
             if (file == "m.msh")
                 for (size_t at = bytes.find("\"tone-"); at != std::string::npos; at = bytes.find("\"tone-", at + 1))
                 {
-                    const std::string tone = bytes.substr(at + 1, 15);
-                    unsigned rgb = 0;
-                    char tail = 0;
-                    if (std::sscanf(tone.c_str(), "tone-%6x.pn%c", &rgb, &tail) == 2 && tail == 'g' &&
-                        std::find(tones.begin(), tones.end(), tone) == tones.end())
-                        tones.push_back(tone);
+                    const size_t end = bytes.find('"', at + 1);
+                    const std::string tone = bytes.substr(at + 1, end == std::string::npos ? 20 : end - at - 1);
+                    const bool hex = tone.size() == 15 && tone.compare(11, 4, ".png") == 0 &&
+                                     std::all_of(tone.begin() + 5, tone.begin() + 11,
+                                                 [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+                    if (!hex)
+                    {
+                        error = where + "/" + file + ": \"" + tone + "\" is no tone picture (tone-rrggbb.png)";
+                        return false;
+                    }
+                    if (std::find(tones.begin(), tones.end(), tone) == tones.end()) tones.push_back(tone);
                 }
         for (const std::string& tone : tones)
         {

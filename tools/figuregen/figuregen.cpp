@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <sstream>
+#include <utility>
 
 namespace
 {
@@ -612,6 +613,8 @@ bool Figure_Generate(const std::string& description, const FigureOptions& option
         if (item.kind == "walk") walk = item.name;
     }
     std::map<std::string, int> seen;
+    // The line that made each folder, by kind and name: a second item under one name is an error.
+    std::map<std::pair<std::string, std::string>, int> made;
     for (const Item& item : items)
     {
         FigureFolder folder;
@@ -638,6 +641,12 @@ bool Figure_Generate(const std::string& description, const FigureOptions& option
         if (error.empty() && folder.files.empty())
             error = "line " + std::to_string(item.line) + ": \"seconds\" must be above 0";
         if (!error.empty()) return false;
+        if (const auto [at, added] = made.emplace(std::make_pair(folder.kind, folder.name), item.line); !added)
+        {
+            error = "line " + std::to_string(item.line) + ": \"" + folder.name + "\" is already made by line " +
+                    std::to_string(at->second);
+            return false;
+        }
         ++seen[item.kind];
         out.push_back(folder);
     }

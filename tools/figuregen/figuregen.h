@@ -39,7 +39,8 @@ struct FigureOptions
 };
 
 // The folders the description makes, in its order; false with a message naming the line on a bad
-// description (an unknown item or setting, a bad number, a figure without the head, hat or animations).
+// description (an unknown item or setting, a bad number, two items under one folder name, a figure
+// without the head, hat or animations).
 bool Figure_Generate(const std::string& description, const FigureOptions& options, std::vector<FigureFolder>& out,
                      std::string& error);
 
