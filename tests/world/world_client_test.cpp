@@ -1051,9 +1051,10 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     }
 
     // The resident plays its idle animation from the world's assets as a pose: its animation embed's
-    // current record is its description's "default", and shots taken at the start and the middle of
-    // its cycle (the source's phase on the server clock) differ at the resident while each shows the
-    // two skin regions.
+    // current record is its description's "default", and shots taken at the two ends of its swing, a
+    // quarter and three quarters into its cycle (the source's phase on the server clock), differ at the
+    // resident while each shows the two skin regions. (At the start and the middle of the cycle the
+    // swing passes its middle both times, in the same pose.)
     {
         SGS_User* resident = avatars[1];
         EMB_Animation* idle = resident->Visual_GetAnimationEmbed();
@@ -1105,30 +1106,30 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
             }
             return false;
         };
-        ShotPicture still, lifted;
-        ASSERT_TRUE(shootAt(0.9f, 0.05f, still));
-        ASSERT_TRUE(shootAt(0.4f, 0.55f, lifted));
-        ASSERT_EQ(still.width, lifted.width);
-        ASSERT_EQ(still.height, lifted.height);
-        std::vector<int32_t> stillRegion, liftedRegion;
-        EXPECT_EQ(FigureRegions(still, stillRegion), 2);
-        EXPECT_EQ(FigureRegions(lifted, liftedRegion), 2);
-        // The resident's screen rectangle: its skin region in the still shot, a few pixels wider.
+        ShotPicture quarter, threeQuarters;
+        ASSERT_TRUE(shootAt(0.15f, 0.3f, quarter));
+        ASSERT_TRUE(shootAt(0.65f, 0.8f, threeQuarters));
+        ASSERT_EQ(quarter.width, threeQuarters.width);
+        ASSERT_EQ(quarter.height, threeQuarters.height);
+        std::vector<int32_t> quarterRegion, threeQuartersRegion;
+        EXPECT_EQ(FigureRegions(quarter, quarterRegion), 2);
+        EXPECT_EQ(FigureRegions(threeQuarters, threeQuartersRegion), 2);
+        // The resident's screen rectangle: its skin region in the quarter shot, a few pixels wider.
         const MAT_Vector3& feet = resident->Body_GetWorld().origin;
         const auto [mx, my] = pixelOf({feet.x, feet.y, feet.z + kBodyMiddle});
-        const int32_t id = stillRegion[size_t(my) * size_t(still.width) + size_t(mx)];
+        const int32_t id = quarterRegion[size_t(my) * size_t(quarter.width) + size_t(mx)];
         ASSERT_NE(id, -1);
-        int32_t x0 = still.width, y0 = still.height, x1 = -1, y1 = -1;
-        for (int32_t y = 0; y < still.height; ++y)
-            for (int32_t x = 0; x < still.width; ++x)
-                if (stillRegion[size_t(y) * size_t(still.width) + size_t(x)] == id)
+        int32_t x0 = quarter.width, y0 = quarter.height, x1 = -1, y1 = -1;
+        for (int32_t y = 0; y < quarter.height; ++y)
+            for (int32_t x = 0; x < quarter.width; ++x)
+                if (quarterRegion[size_t(y) * size_t(quarter.width) + size_t(x)] == id)
                 {
                     x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
                 }
         int32_t differing = 0;
-        for (int32_t y = std::max(0, y0 - 4); y <= std::min(still.height - 1, y1 + 4); ++y)
-            for (int32_t x = std::max(0, x0 - 4); x <= std::min(still.width - 1, x1 + 4); ++x)
-                if (std::memcmp(still.At(x, y), lifted.At(x, y), 3) != 0) ++differing;
+        for (int32_t y = std::max(0, y0 - 4); y <= std::min(quarter.height - 1, y1 + 4); ++y)
+            for (int32_t x = std::max(0, x0 - 4); x <= std::min(quarter.width - 1, x1 + 4); ++x)
+                if (std::memcmp(quarter.At(x, y), threeQuarters.At(x, y), 3) != 0) ++differing;
         EXPECT_GT(differing, 0);
     }
 
