@@ -2253,10 +2253,25 @@ protected:
     }
     // The world stops and comes back on the same ports; the client logs in again by itself, makes a
     // new main menu and is back online in room 1.
-    void WorldGoesAwayAndComesBack()
+    void WorldGoesAwayAndComesBack(const std::function<void()>& whileAway = {})
     {
         const WorldAddresses had = m_World.Addresses();
         ASSERT_EQ(m_World.Stop(), 0);
+        if (whileAway)
+        {
+            // The reset has deleted the main menu and the connecting box shows.
+            ASSERT_TRUE(Until(
+                [&]
+                {
+                    SGS_MessageBox* box =
+                        m_Root->Applet_GetScene()->FindMember<SGS_MessageBox>(MOS_StringTemp(u"connectionlost"));
+                    return !Menu() && box && box->Menu_GetWindow() &&
+                           box->Menu_GetWindow()->state == USI_Node_Window::STATE_SHOWN;
+                },
+                10))
+                << LogText();
+            ASSERT_NO_FATAL_FAILURE(whileAway());
+        }
         ASSERT_TRUE(WorldStartAgainOnItsPorts(m_World, had)) << m_World.Read("world.err");
         ASSERT_TRUE(Until(
             [&] { return m_Completed.m_Count == 2 && Menu() && Room() && Room()->ChatScene_IsOnline(); }, 60))
@@ -2420,10 +2435,11 @@ TEST_F(WorldClientInRoom, ALineTypedWhenTheRoomServerGoesAwayIsSentOnceTheRoomIs
     EXPECT_TRUE(Until(answered)) << testing::PrintToString(WorldChatLines(RoomChat())) << m_World.Log();
 }
 
-// Alice is typing into the room's chat field ("still ") when the world stops and comes back on the
-// same ports. The client logs in again and enters the room again: its field holds what she had typed
-// and takes the keys she types on without a click ("there"); Enter sends the line, and the resident
-// answers it.
+// Alice is typing into the room's chat field ("still ") when the world stops. While it is away the
+// connecting box shows and there is no main menu: what she types on ("thx", Backspace) is kept with
+// her line. The world comes back on the same ports; the client logs in again and enters the room
+// again: its field holds what she had typed ("still th") and takes the keys she types on without a
+// click ("ere"); Enter sends the line, and the resident answers it.
 TEST_F(WorldClientInRoom, ALineBegunWhenTheWorldGoesAwayIsFinishedAndSentOnceTheRoomIsBack)
 {
     ASSERT_NO_FATAL_FAILURE(SayHiInRoomOne());
@@ -2432,10 +2448,18 @@ TEST_F(WorldClientInRoom, ALineBegunWhenTheWorldGoesAwayIsFinishedAndSentOnceThe
         ASSERT_NO_FATAL_FAILURE(chat.FocusRoomInput());
         ASSERT_NO_FATAL_FAILURE(chat.Type("still "));
     }
-    ASSERT_NO_FATAL_FAILURE(WorldGoesAwayAndComesBack());
+    ASSERT_NO_FATAL_FAILURE(WorldGoesAwayAndComesBack(
+        [&]
+        {
+            worldsteps::MenuChat away(m_Root->Applet_GetScene(), nullptr);
+            const auto held = [&] { return Narrow(m_Root->Tarvo_GetHeldRoomLine()); };
+            ASSERT_NO_FATAL_FAILURE(away.TypeSeen("thx", held));
+            away.PressKey(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, KMOD_NONE);
+            EXPECT_TRUE(Until([&] { return held() == "still th"; })) << held();
+        }));
     worldsteps::MenuChat chat(m_Root->Applet_GetScene(), Menu());
-    EXPECT_EQ(Narrow(chat.RoomEdit()->Text), "still ");
-    ASSERT_NO_FATAL_FAILURE(chat.Type("there"));
+    EXPECT_EQ(Narrow(chat.RoomEdit()->Text), "still th");
+    ASSERT_NO_FATAL_FAILURE(chat.Type("ere"));
     chat.PressKey(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE);
     EXPECT_TRUE(Until([&] { return chat.RoomEdit()->Text.StringMemory_IsEmpty(); }))
         << Narrow(chat.RoomEdit()->Text);

@@ -145,13 +145,18 @@ public:
     {
         USI_Node_Edit* edit = into ? into : RoomEdit();
         ASSERT_NE(edit, nullptr);
+        TypeSeen(text, [edit] { return Narrow(edit->Text); });
+    }
+    // Text events, one per character, each handled before the next is pushed: the text that shown
+    // gives grows by it.
+    template <class F> static void TypeSeen(const std::string& text, F&& shown)
+    {
         for (char c : text)
         {
-            const std::string before = Narrow(edit->Text);
+            const std::string before = shown();
             Push(TextEvent(std::string(1, c)));
-            ASSERT_TRUE(PumpUntil([&] { return Narrow(edit->Text) == before + c; }))
-                << "typed '" << c << "' after \"" << before << "\": the input holds \"" << Narrow(edit->Text)
-                << "\"";
+            ASSERT_TRUE(PumpUntil([&] { return shown() == before + c; }))
+                << "typed '" << c << "' after \"" << before << "\": the input holds \"" << shown() << "\"";
         }
     }
     // Clicks into the room input until it has the keyboard.

@@ -163,6 +163,8 @@ public:
     SGX_Preview* Tarvo_GetPreview() const;
 
     SGS_Menu* Tarvo_GetMainMenu() const;
+    // The room chat field's line held while the world is away (empty once the room is back).
+    const Text& Tarvo_GetHeldRoomLine() const { return m_HeldRoomLine; }
     SGX_ActiveApplet* Tarvo_GetActiveApplet() { return &m_ActiveApplet; }
     // The applet that the main menu, the placement and the interface controller follow now.
     SGX_Applet* Tarvo_GetCurrentApplet() const { return m_CurrentApplet.Get(); }
@@ -194,6 +196,9 @@ public:
     void OnMaxiBrowserShownHiddenImplementation(const EVS_RecordT<int32_t>& record);
     void OnMaxiBrowserGetsDeletedImplementation(const EVS_RecordT<>& record);
     void OnSecondPassedImplementation(const EVS_RecordT<>& record);
+    // While the world is away (no main menu, the room to be entered again): text typed joins the
+    // held room line and Backspace takes its last character back.
+    void OnHeldLineKeysImplementation(const EVS_RecordT<const OS_InputMessage*>& record);
     void OnCrashDumpUploadSuccessImplementation(const EVS_RecordT<Text>& record);
     void OnCrashDumpUploadFailureImplementation(const EVS_RecordT<>& record);
     void OnRequestLogoutImplementation(const EVS_RecordT<>& record);
@@ -357,6 +362,8 @@ public:
         TH_SCENE_CALLS_PER_SECOND_1,
         TH_SECOND_PASSED,
         TH_SCENE_CALLS_PER_MINUTE_8,
+        // keys typed while the room waits for its return
+        TH_HELD_LINE_KEYS,
         // tray icon, active applet
         TH_TRAY_ICON_BUTTON_DOWN,
         TH_APPLET_CHANGED,
@@ -419,6 +426,8 @@ public:
     // The room chat field's line as the presence connection was lost: the main menu of the next
     // login gets it back as the room is entered again.
     Text m_HeldRoomLine;
+    // At most this many characters, as the room chat field takes.
+    static constexpr int32_t kHeldRoomLineMaxChars = 256;
     int32_t m_CrashReportStarted = 0;
     int32_t m_StreamId = 0;
     int32_t m_Resetting = 0;

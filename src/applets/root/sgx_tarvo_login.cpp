@@ -18,6 +18,7 @@
 #include "platform/os_execution_buffer.h"
 #include "files/mos_file.h"
 #include "platform/os_global_events.h"
+#include "platform/os_input_message.h"
 #include "platform/os_thread.h"
 #include "platform/os_windows.h"
 #include "presence/sgd_options.h"
@@ -433,6 +434,7 @@ void SGX_Tarvo::Tarvo_FinishStart()
         if (SGS_Tarvo* menu = m_MainMenu.Get()) menu->Tarvo_RestoreRoomLine(m_HeldRoomLine);
         Tarvo_CreateChatScene(-1, Text(), Text(), nullptr);
     }
+    Disconnect(TH_HELD_LINE_KEYS);
     m_HeldRoomLine = Text();
 }
 
@@ -470,6 +472,34 @@ void SGX_Tarvo::OnConnectionClosedImplementation(const EVS_RecordT<>&)
     Tarvo_Reset();
     Tarvo_StartLogin((m_State & STATE_LOGOUT) ? 1 : 0);
     Tarvo_ShowConnectionLost();
+    // No field takes the keys until the new menu is made: what is typed meanwhile joins the line.
+    if (m_ReenterRoom)
+        if (SGS_Scene* scene = Applet_GetScene())
+            Connect(TH_HELD_LINE_KEYS, scene, scene->UserInputKeyboard, &SGX_Tarvo::OnHeldLineKeysImplementation);
+}
+
+void SGX_Tarvo::OnHeldLineKeysImplementation(const EVS_RecordT<const OS_InputMessage*>& record)
+{
+    const OS_InputMessage* message = record.Arg<0>();
+    if (!message || m_MainMenu.Get() || !m_ReenterRoom) return;
+    const int32_t length = m_HeldRoomLine.StringMemory_GetLength();
+    const char16_t* text = m_HeldRoomLine.StringMemory_GetText();
+    if (message->m_Type == OS_InputMessage::MT_CHARACTER)
+    {
+        // Printable characters only, as the field takes them; control characters and Delete are keys.
+        const char16_t c = char16_t(message->m_Code);
+        if (c < 0x20 || c == 0x7f || length >= kHeldRoomLineMaxChars) return;
+        m_HeldRoomLine += MOS_StringTemp(&c, 1);
+    }
+    else if (message->m_Type == OS_InputMessage::MT_KEYDOWN && message->m_Code == 8 && length > 0)
+    {
+        // A surrogate pair goes as one character.
+        const int32_t cut = length >= 2 && text[length - 1] >= 0xdc00 && text[length - 1] <= 0xdfff &&
+                                    text[length - 2] >= 0xd800 && text[length - 2] <= 0xdbff
+                                ? 2
+                                : 1;
+        m_HeldRoomLine = Text(MOS_StringTemp(text, length - cut));
+    }
 }
 
 void SGX_Tarvo::Tarvo_ShowConnectionLost()
@@ -528,6 +558,7 @@ void SGX_Tarvo::OnRequestLogoutImplementation(const EVS_RecordT<>&)
     if (auto* stored = FindNode<DAB_String>(u"autologintoken")) stored->String_SetValue(MOS_StringTemp(u""), 0);
     m_State |= STATE_LOGOUT;
     m_ReenterRoom = 0;
+    Disconnect(TH_HELD_LINE_KEYS);
     m_HeldRoomLine = Text();
     Tarvo_Reset();
     Tarvo_StartLogin(1);
