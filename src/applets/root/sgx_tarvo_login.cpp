@@ -482,6 +482,11 @@ void SGX_Tarvo::OnHeldLineKeysImplementation(const EVS_RecordT<const OS_InputMes
 {
     const OS_InputMessage* message = record.Arg<0>();
     if (!message || m_MainMenu.Get() || !m_ReenterRoom) return;
+    // Keys that a window holding the keyboard takes (a sign-in page among them) are not the line's.
+    SGS_Scene* scene = Applet_GetScene();
+    const SGS_Member* focus = scene ? scene->Scene_GetChannelMember(SGS_Member::CH_FOCUSED) : nullptr;
+    if (focus && !(focus->m_Flags & DAB_Node::FLAG_GARBAGE) && focus != m_MessageBox.Get()) return;
+    if (const SGS_MaxiBrowser* panel = m_MaxiBrowser.Get(); panel && panel->Menu_IsShown()) return;
     const int32_t length = m_HeldRoomLine.StringMemory_GetLength();
     const char16_t* text = m_HeldRoomLine.StringMemory_GetText();
     if (message->m_Type == OS_InputMessage::MT_CHARACTER)
