@@ -472,7 +472,9 @@ void SGX_Tarvo::OnConnectionClosedImplementation(const EVS_RecordT<>&)
     Tarvo_Reset();
     Tarvo_StartLogin((m_State & STATE_LOGOUT) ? 1 : 0);
     Tarvo_ShowConnectionLost();
-    // No field takes the keys until the new menu is made: what is typed meanwhile joins the line.
+    // No field takes the keys until the new menu is made: what is typed meanwhile joins the line
+    // (connected once, however often the connection is lost before the room is back).
+    Disconnect(TH_HELD_LINE_KEYS);
     if (m_ReenterRoom)
         if (SGS_Scene* scene = Applet_GetScene())
             Connect(TH_HELD_LINE_KEYS, scene, scene->UserInputKeyboard, &SGX_Tarvo::OnHeldLineKeysImplementation);
