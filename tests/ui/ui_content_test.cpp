@@ -417,7 +417,7 @@ private:
             // The layout places the chat tabs for a strip without the room tab; showing the room tab
             // moves "ChatTabPos" past it first.
             {"/RootMenuWindow/TabWindowPos/TabWindow/SceneButtonSwitch/RoomTab/SceneTabButton",
-             "/RootMenuWindow/TabWindowPos/TabWindow/ChatTabPos/NewChatButton"},
+             "/RootMenuWindow/TabWindowPos/TabWindow/ChatTabPos/NewChatSwitch/NewChatButton"},
         };
         for (const auto& [first, second] : kApart)
             if ((a == first && b == second) || (a == second && b == first)) return true;
