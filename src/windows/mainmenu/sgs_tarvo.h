@@ -173,7 +173,7 @@ public:
     void Tarvo_UpdateGalleryButtons();
     void Tarvo_UpdateLayout();
     // Moves the tab bar right, where needed, so that it starts beside the open large browser panels'
-    // title rows rather than over them.
+    // title rows rather than over them, and fits the chat tabs to the room left beside it.
     void Tarvo_PlaceTabBar();
     // Places the browser controls beside the open large browser panels, below the tab bar.
     void Tarvo_PlaceBrowserControls();
