@@ -204,6 +204,7 @@ public:
         FindButtonsOnTexts();
         FindControlsOffTheirBack();
         FitLabelsOnPlates();
+        SpaceBarCaptions(root);
         return m_Faults;
     }
 
@@ -417,7 +418,7 @@ private:
             // The layout places the chat tabs for a strip without the room tab; showing the room tab
             // moves "ChatTabPos" past it first.
             {"/RootMenuWindow/TabWindowPos/TabWindow/SceneButtonSwitch/RoomTab/SceneTabButton",
-             "/RootMenuWindow/TabWindowPos/TabWindow/ChatTabPos/NewChatButton"},
+             "/RootMenuWindow/TabWindowPos/TabWindow/ChatTabPos/NewChatSwitch/NewChatButton"},
         };
         for (const auto& [first, second] : kApart)
             if ((a == first && b == second) || (a == second && b == first)) return true;
@@ -471,6 +472,41 @@ private:
             caption.text->Text = kept;
             caption.text->CreateResources(1);
         }
+    }
+
+    // The menu bar's buttons stand in one row, each an icon and its caption: from every caption's
+    // measured end to the next button's icon there is at least the bar's gap, so that the words
+    // read as apart in every language.
+    void SpaceBarCaptions(USI_Node* root)
+    {
+        constexpr float kBarGap = 12.0f;
+        auto* bar = USI_Node_Group::DynamicCast(root->FindNodeByName(u"MenuBarWindow"));
+        if (!bar) return;
+        struct Entry
+        {
+            std::string name;
+            float iconLeft, captionEnd;
+        };
+        std::vector<Entry> row;
+        for (USI_Node* child : bar->m_Children)
+        {
+            auto* button = child ? USI_Node_Button::DynamicCast(child) : nullptr;
+            auto* caption = button ? USI_Node_Text::DynamicCast(button->FindNodeByName(u"caption")) : nullptr;
+            auto* icon = button ? USI_Node_Bitmap::DynamicCast(button->FindNodeByName(u"Icon")) : nullptr;
+            MAT_Vector2 offset, size;
+            if (!caption || !icon || !icon->GetExtent(offset, size)) continue;
+            caption->CreateResources(1);
+            const float x = button->m_Position.x;
+            row.push_back({Narrow(button->m_Name.Get()), x + icon->m_Position.x + offset.x,
+                           x + caption->m_Position.x + float(caption->GetTextWidth())});
+        }
+        std::sort(row.begin(), row.end(), [](const Entry& a, const Entry& b) { return a.iconLeft < b.iconLeft; });
+        for (size_t i = 0; i + 1 < row.size(); ++i)
+            if (row[i + 1].iconLeft - row[i].captionEnd < kBarGap)
+                m_Faults.push_back(row[i].name + "'s caption ends " +
+                                   std::to_string(int(row[i + 1].iconLeft - row[i].captionEnd)) + " px before " +
+                                   row[i + 1].name + "'s icon, less than the bar's gap of " +
+                                   std::to_string(int(kBarGap)));
     }
 
     // The click areas of a window with a back that lie (more than a pixel) beyond its edge.

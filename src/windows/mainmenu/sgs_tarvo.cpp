@@ -352,6 +352,9 @@ void SGS_Tarvo::Tarvo_Start()
     {
         tabs->itemCount = 0;
         tabs->firstItem = 0;
+        m_LayoutTabSlots = tabs->NumOfVisibleItems;
+        if (USI_Node* down = Tarvo_Find(MOS_StringTemp(tabs->ScrollDownButton)))
+            m_LayoutTabScrollDownX = down->m_Position.x;
         Tarvo_UpdateTabSlots(tabs);
     }
     static const struct

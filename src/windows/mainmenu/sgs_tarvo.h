@@ -152,6 +152,9 @@ public:
     // The tab list's slots brought up to date; the template they are cloned from, which stands
     // where the first slot does, holds no tab: it draws nothing and takes no click.
     static void Tarvo_UpdateTabSlots(USI_Node_ListBox* box);
+    // As many tab slots as fit between the bar's chat tabs and the window's right edge (left of the
+    // full-screen button there), at most the layout's number: the strip scrolls through the rest.
+    void Tarvo_FitTabSlots(USI_Node_ListBox* box);
     void Tarvo_SetWhisperTarget(int32_t on, const Text& name);
     void Tarvo_PlaceRoomChatText(const MAT_Vector3& position, const MAT_Vector2& size);
     void Tarvo_RecallChatInput(int32_t direction, USI_Node_Edit* edit);
@@ -170,7 +173,7 @@ public:
     void Tarvo_UpdateGalleryButtons();
     void Tarvo_UpdateLayout();
     // Moves the tab bar right, where needed, so that it starts beside the open large browser panels'
-    // title rows rather than over them.
+    // title rows rather than over them, and fits the chat tabs to the room left beside it.
     void Tarvo_PlaceTabBar();
     // Places the browser controls beside the open large browser panels, below the tab bar.
     void Tarvo_PlaceBrowserControls();
@@ -431,6 +434,9 @@ protected:
     float m_LastRoomTypingTime = 0.0f;
     int32_t m_RoomTabShown = 0;
     int32_t m_RoomTabFlashing = 0;
+    // The layout's number of tab slots and its place of the list's scroll-down button (-1: not read).
+    int32_t m_LayoutTabSlots = -1;
+    float m_LayoutTabScrollDownX = 0.0f;
     int32_t m_HdBroken = 0;
     // 1 while Tarvo_SetOption runs.
     int32_t m_ApplyingOption = 0;

@@ -242,6 +242,9 @@ void SGS_Tarvo::Tarvo_PlaceTabBar()
     const float barLeft = std::ceil(float(DisplayScreenSize().x) * 0.5f) + userTab->m_Position.x - halfTab;
     const float shift = panelsRight > 0.0f ? std::max(0.0f, panelsRight + kGap - barLeft) : 0.0f;
     bar->m_Position.x = shift;
+    // The room left for the chat tabs has changed: as many as fit are shown, the current one among them.
+    Tarvo_RefreshTabs();
+    if (!m_TabHistory.empty()) Tarvo_ScrollTabIntoView(m_TabHistory.front());
 }
 
 void SGS_Tarvo::Tarvo_PlaceBrowserControls()

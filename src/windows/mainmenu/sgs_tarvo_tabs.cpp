@@ -12,6 +12,7 @@
 #include "presence/sgd_options.h"
 #include "presence/sgp_presence_services.h"
 #include "presence/sgp_room_list.h"
+#include "render/material/dob_screen.h"
 #include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_button.h"
 #include "ui/usi_node_edit.h"
@@ -134,7 +135,9 @@ int32_t SGS_Tarvo::Tarvo_FindChatTab(const Text& name) const
 void SGS_Tarvo::Tarvo_ScrollTabIntoView(const Text& name)
 {
     USI_Node_ListBox* box = Tarvo_FindAs<USI_Node_ListBox>(MOS_StringTemp(u"TabListBox"));
-    if (!box || box->NumOfVisibleItems >= box->itemCount || !TabIsChat(name)) return;
+    if (!box) return;
+    Tarvo_FitTabSlots(box);
+    if (box->NumOfVisibleItems >= box->itemCount || !TabIsChat(name)) return;
     const int32_t index = Tarvo_FindChatTab(name);
     if (index < 0) return;
     const int32_t first = box->firstItem;
@@ -290,6 +293,47 @@ void SGS_Tarvo::Tarvo_UpdateTabSlots(USI_Node_ListBox* box)
     }
 }
 
+void SGS_Tarvo::Tarvo_FitTabSlots(USI_Node_ListBox* box)
+{
+    if (m_LayoutTabSlots < 1) return;
+    auto* userTab = USI_Node_Button::DynamicCast(Tarvo_Find(MOS_StringTemp(u"UserTabButton")));
+    USI_Node* userArea = userTab ? userTab->GetClickArea() : nullptr;
+    auto* newChat = USI_Node_Button::DynamicCast(Tarvo_Find(MOS_StringTemp(u"NewChatButton")));
+    USI_Node* newChatArea = newChat ? newChat->GetClickArea() : nullptr;
+    USI_Node* down = Tarvo_Find(MOS_StringTemp(box->ScrollDownButton));
+    auto* downButton = USI_Node_Button::DynamicCast(down);
+    USI_Node* downArea = downButton ? downButton->GetClickArea() : nullptr;
+    PIG_Rectangle tab{};
+    // Before the bar is on the screen the layout's number stands.
+    if (!userArea || !newChatArea || !downArea || !Menu_GetNodeScreenRect(userArea, tab)) return;
+    // The tab bar's origin on the screen, from the user tab that it holds.
+    const float barX = float(tab.left) - (userTab->m_Position.x + userArea->m_Position.x -
+                                          std::fabs(userArea->m_Scale.x) * 0.5f);
+    constexpr float kEdgeGap = 8.0f;
+    DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
+    float right = float(screen ? screen->Screen_GetSize().x : 0) - kEdgeGap;
+    PIG_Rectangle corner{};
+    auto* fullScreen = USI_Node_Button::DynamicCast(Tarvo_Find(MOS_StringTemp(u"ToggleFullscreenButton")));
+    if (fullScreen && fullScreen->GetClickArea() && Menu_GetNodeScreenRect(fullScreen->GetClickArea(), corner) &&
+        corner.top < tab.bottom && corner.bottom > tab.top)
+        right = std::min(right, float(corner.left) - kEdgeGap);
+    // Room for the slots and the new-chat button after the shown ones; while the list scrolls, for
+    // its back button in the gap before the slots and its forward button after them, where the
+    // new-chat button gives way (the friends menu still opens a new chat).
+    const float step = box->ItemOffset.x;
+    const float room = right - barX - (m_RoomTabShown == 1 ? 197.0f : 94.0f);
+    const float newChatRight = newChatArea->m_Position.x + std::fabs(newChatArea->m_Scale.x) * 0.5f;
+    const float downRight = downArea->m_Position.x + std::fabs(downArea->m_Scale.x) * 0.5f;
+    const int32_t count = int32_t(m_ChatTabs.size());
+    int32_t slots = m_LayoutTabSlots;
+    if (step > 0.0f && !(count <= slots && float(count) * step + newChatRight <= room))
+        while (slots > 1 &&
+               19.0f + m_LayoutTabScrollDownX + float(slots - m_LayoutTabSlots) * step + downRight > room)
+            --slots;
+    box->NumOfVisibleItems = slots;
+    down->m_Position.x = m_LayoutTabScrollDownX + float(slots - m_LayoutTabSlots) * step;
+}
+
 void SGS_Tarvo::Tarvo_RefreshTabs()
 {
     USI_Node_ListBox* box = Tarvo_FindAs<USI_Node_ListBox>(MOS_StringTemp(u"TabListBox"));
@@ -302,6 +346,7 @@ void SGS_Tarvo::Tarvo_RefreshTabs()
     Tarvo_SetButtonState(SCENE_TAB, roomTab ? BS_SELECT : BS_DESELECT);
 
     box->itemCount = int32_t(m_ChatTabs.size());
+    Tarvo_FitTabSlots(box);
     Tarvo_UpdateTabSlots(box);
     const int32_t firstVisible = box->firstItem;
     const int32_t visible = std::min(box->NumOfVisibleItems, box->itemCount);
@@ -379,6 +424,7 @@ void SGS_Tarvo::Tarvo_RefreshTabs()
     const bool scrolls = visible < box->itemCount;
     Tarvo_SetSwitch(MOS_StringTemp(u"TabScrollSwitch"), scrolls ? 1 : 0);
     Tarvo_SetSwitch(MOS_StringTemp(u"TabScrollBackSwitch"), scrolls ? 1 : 0);
+    Tarvo_SetSwitch(MOS_StringTemp(u"NewChatSwitch"), scrolls ? 1 : 0);
     position->m_Position = MAT_Vector3{scrolls ? base + 19.0f : base, 0.0f, 0.0f};
     if (USI_Node* newChat = Tarvo_Find(MOS_StringTemp(u"NewChatButton")))
         newChat->m_Position = MAT_Vector3{float(visible) * box->ItemOffset.x, 0.0f, 0.0f};

@@ -2,6 +2,7 @@
 // closes, scrolling a tab into view, flashing, the room tab, the whisper bar and input recall.
 #include "windows/mainmenu/tarvo_world.h"
 
+#include "render/material/dob_screen.h"
 #include "ui/usi_node_animation.h"
 
 namespace
@@ -13,6 +14,11 @@ protected:
     {
         TarvoWorld::SetUp();
         if (HasFatalFailure()) return;
+        // Set-up: a window wide enough for the layout's four chat tabs beside the user and room
+        // tabs, so that the strip shows as many as the layout gives.
+        DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
+        screen->Screen_RemoveAllCanvases();
+        screen->Screen_SetCanvas(1, 1, {0, 0, 1280, 800}, {0, 0, 1280, 800}, 32, 0.0f, 1.0f);
         ASSERT_NE(StartMenu(), nullptr);
         m_Events.Take();
     }

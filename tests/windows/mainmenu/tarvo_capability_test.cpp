@@ -44,6 +44,7 @@
 #include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
 #include "windows/sgs_message_box.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -464,6 +465,82 @@ TEST_F(TarvoOnScreen, TheTabBarStartsBesideTheOpenLargePanelsTitleRow)
             const PIG_Rectangle back = area(u"UserTabButton");
             EXPECT_EQ(back.left, alone.left);
             EXPECT_EQ(back.right, alone.right);
+        }
+    }
+}
+
+// In a room with five chat tabs, with a large web panel open (572 wide, docked left) and closed, at
+// every window size: the tabs shown, the new-chat button or, while the strip scrolls, its two
+// scroll buttons lie inside the window, right of the panel, left of the full-screen button and none
+// over another; the strip scrolls exactly when it shows fewer tabs than it holds, the current tab is
+// among those shown, and a click on the back button shows the tab before the first one shown.
+TEST_F(TarvoOnScreen, ManyChatTabsStayInsideTheWindowAndScrollBesideAnOpenPanel)
+{
+    TST_WebPages pages;
+    float panelRight = 0.0f;
+    ASSERT_NO_FATAL_FAILURE(StartMenuBesidePanel(pages, panelRight));
+    // Set-up: the room applet's room and five private chats, as the root applet opens them.
+    m_Menu->Tarvo_SetCurrentRoom(31);
+    for (int32_t id = 1; id <= 5; ++id)
+        m_Menu->Tarvo_AddChatTab(id, ScreenMenuText(("buddy" + std::to_string(id)).c_str()), ScreenMenuText(u"0"), -1);
+    Beats(2);
+    auto* box = USI_Node_ListBox::DynamicCast(Find(u"TabListBox"));
+    auto* scrolls = USI_Node_Switch::DynamicCast(Find(u"TabScrollSwitch"));
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(scrolls, nullptr);
+    const auto overlap = [](const PIG_Rectangle& a, const PIG_Rectangle& b)
+    { return std::min(a.right, b.right) - std::max(a.left, b.left) > 1 && std::min(a.bottom, b.bottom) - std::max(a.top, b.top) > 1; };
+    for (const PIG_Point canvas : {PIG_Point{960, 600}, PIG_Point{1024, 768}, PIG_Point{1280, 800}})
+    {
+        SetScreen(canvas.x, canvas.y);
+        m_Renderer->Renderer_UpdateScreenSize();
+        Beats(3);
+        for (const float right : {0.0f, 572.0f})
+        {
+            SCOPED_TRACE(std::to_string(canvas.x) + "x" + std::to_string(canvas.y) +
+                         (right > 0.0f ? ", panel open" : ", no panel"));
+            // Set-up: the panel's opening or closing, as the root applet tells the menu.
+            panelRight = right;
+            m_Menu->Tarvo_ShowBrowserControls(right > 0.0f ? 1 : 0);
+            Beats(2);
+            const int32_t shown = std::min(box->NumOfVisibleItems, box->itemCount);
+            ASSERT_EQ(box->itemCount, 5);
+            ASSERT_GE(shown, 1);
+            const bool scrolling = shown < box->itemCount;
+            EXPECT_EQ(scrolls->ActiveChild, scrolling ? 1 : 0);
+            std::vector<std::pair<std::string, PIG_Rectangle>> controls;
+            std::vector<std::string> actions;
+            for (int32_t k = 0; k < shown; ++k)
+            {
+                USI_Node_ListBoxItem* item = box->GetVisibleListBoxItem(k);
+                ASSERT_NE(item, nullptr);
+                actions.push_back(Narrow(item->Action));
+                controls.emplace_back(actions.back(), AreaRect(item));
+            }
+            EXPECT_NE(std::find(actions.begin(), actions.end(), "ChatTab-5"), actions.end());
+            // While the strip scrolls, its forward button stands where the new-chat button would.
+            std::vector<const char16_t*> others = {u"UserTabButton", u"SceneTabButton"};
+            if (scrolling)
+                others.insert(others.end(), {u"TabScrollUpButton", u"TabScrollDownButton"});
+            else
+                others.push_back(u"NewChatButton");
+            for (const char16_t* name : others) controls.emplace_back(Narrow(name), AreaRect(Find(name)));
+            const PIG_Rectangle fullScreen = AreaRect(Find(u"ToggleFullscreenButton"));
+            for (size_t i = 0; i < controls.size(); ++i)
+            {
+                const auto& [name, rect] = controls[i];
+                EXPECT_GE(rect.left, int32_t(right)) << name;
+                EXPECT_LE(rect.right, canvas.x) << name;
+                EXPECT_FALSE(overlap(rect, fullScreen)) << name;
+                for (size_t j = i + 1; j < controls.size(); ++j)
+                    EXPECT_FALSE(overlap(rect, controls[j].second)) << name << " on " << controls[j].first;
+            }
+            if (!scrolling) continue;
+            const std::string before = "ChatTab-" + std::to_string(box->firstItem);
+            ASSERT_NO_FATAL_FAILURE(Click(Find(u"TabScrollUpButton")));
+            USI_Node_ListBoxItem* first = box->GetVisibleListBoxItem(0);
+            ASSERT_NE(first, nullptr);
+            EXPECT_EQ(Narrow(first->Action), before);
         }
     }
 }

@@ -249,6 +249,32 @@ TEST_F(TutorialScreen, TheMenuStandsOnTheFirstSideWhereItFits)
     EXPECT_EQ(at, (PIG_Point{150, 200}));
 }
 
+// A point of the menu's scene (a banner's "offset") is taken from the scene's origin on the screen,
+// whether or not the scene has worked out the area it keeps on the canvas (pixels around that
+// origin): the arrow points at the origin plus the point.
+TEST_F(TutorialScreen, AScenePointIsTakenFromTheScenesOriginOnTheScreen)
+{
+    SGS_TutorialMenu* menu = Menu(u"banner");
+    ASSERT_NE(menu, nullptr);
+    // Set-up: the scene's origin at the screen point (300, 200).
+    m_Scene->Scene_SetScreenPosition({300.0f, 200.0f}, 0);
+    menu->TutorialMenu_SetArrowCode(0);
+    for (const bool area : {false, true})
+    {
+        SCOPED_TRACE(area ? "with the scene's area" : "before the scene's area");
+        if (area)
+        {
+            ASSERT_EQ(m_Scene->Scene_UpdateRenderArea({160.0f, 120.0f}), 1);
+        }
+        EXPECT_EQ(menu->TutorialMenu_PointAtScenePoint(m_Scene, {100, 50}), 1);
+        Beats(1);
+        EXPECT_EQ(ArrowChild(menu), 1);
+        const PIG_Point tip = ArrowTip(menu, 0);
+        EXPECT_NEAR(tip.x, 400, 1);
+        EXPECT_NEAR(tip.y, 250, 1);
+    }
+}
+
 TEST_F(TutorialScreen, PagesButtonsAndTheEndOfTheStep)
 {
     SGS_TutorialMenu* menu = Menu(u"pages");

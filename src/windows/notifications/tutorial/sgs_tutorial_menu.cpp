@@ -339,13 +339,11 @@ int32_t SGS_TutorialMenu::TutorialMenu_PointAtMenuRect(SGS_Menu* menu, const PIG
 
 PIG_Point SGS_TutorialMenu::TutorialMenuSceneOrigin(SGS_Scene* scene) const
 {
-    const DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
-    const DOB_Canvas* canvas = screen ? screen->Screen_GetMainCanvas() : nullptr;
-    if (!scene || !canvas) return {0, 0};
-    const REN_RenderArea& area = scene->Scene_GetRenderArea();
-    if (area.RenderArea_IsEmpty()) return {0, 0};
-    const MAT_Vector2 pixel = canvas->Canvas_RelativeToPixel({area.m_Rect[0], area.m_Rect[1]});
-    return {int32_t(pixel.x), int32_t(pixel.y)};
+    // The scene's origin on the screen in pixels, from which a visual's render area is placed too
+    // (the scene's placement area holds pixels around that origin, not shares of the canvas).
+    if (!scene) return {0, 0};
+    const MAT_Vector2 origin = scene->Scene_GetOrigin();
+    return {int32_t(origin.x), int32_t(origin.y)};
 }
 
 int32_t SGS_TutorialMenu::TutorialMenu_PointAtScenePoint(SGS_Scene* scene, const PIG_Point& point)
