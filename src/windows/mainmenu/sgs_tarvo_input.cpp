@@ -669,6 +669,9 @@ int32_t SGS_Tarvo::Tarvo_RunPages(USI_Node_Button* button, const MOS_StringTemp&
             if (InIs(action, item.action)) Tarvo_SetOption(item.option, 1);
     if (USI_Node_MenuItem* menuItem = USI_Node_MenuItem::DynamicCast(button); menuItem && menuItem->CloseOnClick)
     {
+        // A menu entry whose action is a room or chat row (room settings, room information, the balloon
+        // places) runs it as well: closing the menu alone left those entries doing nothing.
+        Tarvo_RunRoom(action);
         Tarvo_CloseMenu(0);
         return 0;
     }

@@ -570,6 +570,26 @@ TEST_F(TarvoInputTest, RoomAndEditRows)
     EXPECT_EQ(Switch(u"ChatSceneBalloonPlacementSwitch"), 1);
 }
 
+// The room menu's own entries close the menu and do what their names say: a released entry is
+// the user's click on it.
+TEST_F(TarvoInputTest, TheRoomMenusSettingsAndInformationEntriesOpenTheirPages)
+{
+    m_Menu->Tarvo_SetCurrentApplet(&m_Room);
+    m_Trace.Take();
+    for (const char16_t* name : {u"RoomSettings", u"RoomInfoItem"})
+    {
+        USI_Node_MenuItem* item = Item(name);
+        ASSERT_NE(item, nullptr) << Narrow(name);
+        ASSERT_TRUE(item->CloseOnClick) << Narrow(name);
+        EXPECT_EQ(Send(u"ButtonReleased", item), 0);
+    }
+    EXPECT_EQ(m_Trace.Take(), (std::vector<std::string>{"page scenes/edit/12 0", "room info 12"}));
+    SetOption(u"balloonplacementchatscene", -1);
+    Send(u"ButtonReleased", Item(u"ChatSceneBalloonsLeftItem"));
+    EXPECT_NE(Option(u"balloonplacementchatscene"), -1);
+    EXPECT_EQ(m_Menu->Tarvo_GetOpenMenu(), nullptr);
+}
+
 // Each balloon-placement item is labelled with where the kind it stores puts the balloons: kind 0
 // is the column at the left edge, 1 over the senders' heads, 2 over the heads in one pile, 3 the
 // column at the right edge.
