@@ -960,6 +960,75 @@ TEST(WorldAlone, AShopPurchaseThroughThePresenceConnectionIsSoldToItsUser)
     EXPECT_EQ(log.find("shop_buy_item id=30 curr=1 by alice\n"), log.rfind("shop_buy_item id=30 curr=1 by alice\n"));
 }
 
+// The item templates carry their names in the six languages: the shop, its try-on list and an item's
+// page name them in the page's language; the presence lines (her inventory, a template asked for, a
+// purchase) in the language the user told after her login, English where she told none or one the
+// world has no names in.
+TEST(WorldAlone, TheItemsAreNamedInThePagesLanguageAndInTheLanguageTheUserTold)
+{
+    WorldRun world;
+    ASSERT_TRUE(world.Start());
+    ASSERT_TRUE(world.WaitReady()) << world.Read("world.err");
+    const uint16_t web = WorldPort(world.Addresses().web);
+    struct Row
+    {
+        const char* folder;   // the site's language folder ("/www": none)
+        const char* language; // the "lang" line's code; empty: no "lang" line
+        const char* floor;
+        const char* hat;
+    };
+    const Row rows[] = {
+        {"/en", "en", "World floor", "World hat"},
+        {"/de", "de", "Weltboden", "Welthut"},
+        {"/fr", "fr", "Sol du monde", "Chapeau du monde"},
+        {"/es", "es", "Suelo del mundo", "Sombrero del mundo"},
+        {"/pt", "pt", "Piso do mundo", "Chapéu do mundo"},
+        {"/tr", "tr", "Dünya zemini", "Dünya şapkası"},
+        {"/www", "", "World floor", "World hat"},
+        {"/www", "xx", "World floor", "World hat"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(std::string(row.folder) + " " + row.language);
+        const std::string folder = row.folder;
+        for (const char* page : {"/market/shop/", "/market/shop/?list=try", "/market/shop?cat=cloth"})
+        {
+            const std::string shop = HttpGet(web, folder + page);
+            EXPECT_NE(shop.find(std::string("<td>") + row.hat + "</td>"), std::string::npos) << page << "\n" << shop;
+        }
+        EXPECT_NE(HttpGet(web, folder + "/market/shop/").find(std::string("<td>") + row.floor + "</td>"),
+                  std::string::npos);
+        EXPECT_NE(HttpGet(web, folder + "/market/itemView/30").find(row.hat), std::string::npos);
+
+        LineClient presence(WorldPort(world.Addresses().presence));
+        ASSERT_FALSE(AliceLogsIn(presence).empty());
+        if (*row.language)
+        {
+            ASSERT_TRUE(presence.SendLine(std::string("lang ") + row.language));
+        }
+        ASSERT_TRUE(presence.SendLine("cache inventory 0"));
+        ASSERT_FALSE(presence.ReadUntil("cacheb").empty());
+        std::map<std::string, std::string> named; // item id -> tn
+        for (std::string line = NextMessage(presence); line.rfind("itmu ", 0) == 0; line = NextMessage(presence))
+        {
+            const std::vector<std::string> words = prototest::Words(line);
+            named[prototest::Param(words, "id")] = prototest::Param(words, "tn");
+        }
+        EXPECT_EQ(named["202"], row.hat);
+        ASSERT_TRUE(presence.SendLine("itti 30"));
+        EXPECT_EQ(prototest::Param(prototest::Words(presence.ReadUntil("itti")), "name"), row.hat);
+        // Bought on the web, the floor comes to her newest connection in her language.
+        EXPECT_NE(HttpPost(web, "/api3/shop_buy_item", "id=1&curr=1&token=17-a1ce5ec7e7").find("\"error\":false"),
+                  std::string::npos);
+        EXPECT_EQ(prototest::Param(prototest::Words(presence.ReadUntil("itmu")), "tn"), row.floor);
+    }
+    // An unknown template's page is the 404 page.
+    int status = 0;
+    HttpAsk(web, "/de/market/itemView/99", nullptr, "", &status);
+    EXPECT_EQ(status, 404);
+    EXPECT_EQ(world.Stop(), 0);
+}
+
 // The DJ station is not in the room until a user says "dj"; then the resident puts it, with its
 // station meta, once: a second "dj" puts nothing more.
 TEST(WorldAlone, TheResidentPutsTheDJStationIntoTheRoomWhenAskedAndOnlyOnce)
@@ -1145,6 +1214,10 @@ TEST(WorldAlone, TheDescriptionsShopPartsFollowTheirRules)
              R"({"templates": [{"id": 1, "asset": "a", "slots": "hat x"}]})",
              R"({"templates": [{"id": 1, "asset": "a", "meta": "a\"b"}]})",
              R"({"templates": {}})",
+             R"({"templates": [{"id": 1, "asset": "a", "name": 5}]})",
+             R"({"templates": [{"id": 1, "asset": "a", "name": {"de": 5}}]})",
+             R"({"templates": [{"id": 1, "asset": "a", "name": {"d e": "x"}}]})",
+             R"({"templates": [{"id": 1, "asset": "a", "name": {"de": ""}}]})",
          })
     {
         SCOPED_TRACE(bad);
