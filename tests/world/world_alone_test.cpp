@@ -587,7 +587,9 @@ TEST(WorldAlone, TheResidentsAreAlicesBuddiesAndAnswerWhispersAndPrivateChats)
     std::vector<std::string> synced;
     for (std::string m = NextMessage(presence); !m.empty() && m.rfind("time ", 0) != 0; m = NextMessage(presence))
         synced.push_back(m);
-    for (const char* line : {"rosu 18 rowan 1 1 Rowan", "rosu 19 willow 1 1 Willow", "sceu id=2 oid=17 name=\"Garden\""})
+    // Each buddy's record names picture 0, no picture: a private chat's tab then asks for none.
+    for (const char* line : {"rosu 18 rowan 1 1 Rowan", "rosu 19 willow 1 1 Willow", "sceu id=2 oid=17 name=\"Garden\"",
+                             "usru id=18 n=rowan aid=0 dname=\"Rowan\"", "usru id=19 n=willow aid=0 dname=\"Willow\""})
         EXPECT_NE(std::find(synced.begin(), synced.end(), line), synced.end()) << line << "\n"
                                                                                 << testing::PrintToString(synced);
     EXPECT_EQ(std::count_if(synced.begin(), synced.end(), [](const std::string& m) { return m.rfind("stat", 0) == 0; }),

@@ -384,11 +384,16 @@ protected:
                 replies.push_back(VisualLine(*user));
             }
             // The buddies, friends both ways (relation 1). Their presence state is the web pages'
-            // to show; the client hears of none, and so shows no one coming online.
+            // to show; the client hears of none, and so shows no one coming online. Each has no
+            // picture (picture number 0), which the private chat's tab shows as none.
             for (int32_t id : world_.buddies)
                 if (const worldtest::User* buddy = world_.user(id); buddy && id != own)
-                    replies.push_back("rosu " + std::to_string(id) + " " + buddy->name + " 1 1 " +
-                                      (buddy->dname.empty() ? buddy->name : buddy->dname));
+                {
+                    const std::string shown = buddy->dname.empty() ? buddy->name : buddy->dname;
+                    replies.push_back("rosu " + std::to_string(id) + " " + buddy->name + " 1 1 " + shown);
+                    replies.push_back("usru id=" + std::to_string(id) + " n=" + buddy->name +
+                                      " aid=0 dname=" + prototest::Quote(shown));
+                }
             std::lock_guard<std::mutex> lock(sessions_m_);
             if (!welcome_.empty()) replies.push_back(welcome_);
         }
