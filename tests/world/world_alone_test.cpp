@@ -21,6 +21,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -1111,6 +1112,41 @@ TEST(WorldAlone, TheResidentAnswersANewcomersBehaviourStandingIdleAtHisSpot)
     EXPECT_EQ(move[0], 2.0f);
     for (size_t i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(move[1 + i], description.residentSpot[i]) << i;
     EXPECT_EQ(world.Stop(), 0);
+}
+
+// Every placed thing of the world's rooms (the entry, each item, the resident's spot) stands inside its
+// room's grid: the room's size in cells of 1 from the grid's corner (1, 1), as world.json gives it.
+// Item positions are 16.16 fixed-point numbers.
+TEST(WorldAlone, EveryPlacedThingOfTheRoomsLiesInsideItsRoomsGrid)
+{
+    const nlohmann::json world = nlohmann::json::parse(WorldRun::ReadSource("content/world/world.json"));
+    std::map<int, std::array<double, 2>> sizes; // room -> cells in x and y
+    const auto inside = [&sizes](int room, double x, double y, const std::string& what)
+    {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(sizes.count(room));
+        EXPECT_GE(x, 1.0);
+        EXPECT_LE(x, 1.0 + sizes[room][0]);
+        EXPECT_GE(y, 1.0);
+        EXPECT_LE(y, 1.0 + sizes[room][1]);
+    };
+    for (const nlohmann::json& room : world["rooms"])
+    {
+        const int id = room["id"].get<int>();
+        sizes[id] = {room["size"][0].get<double>(), room["size"][1].get<double>()};
+        inside(id, room["entry"][0].get<double>(), room["entry"][1].get<double>(), "entry of room " + std::to_string(id));
+        for (const nlohmann::json& item : room["items"])
+        {
+            const nlohmann::json data =
+                item["data"].is_string() ? nlohmann::json::parse(item["data"].get<std::string>()) : item["data"];
+            inside(id, data["posH"][0].get<double>() / 65536, data["posH"][1].get<double>() / 65536,
+                   "item " + std::to_string(item["id"].get<int>()));
+        }
+    }
+    ASSERT_EQ(world["resident"].size(), 2u);
+    for (const nlohmann::json& resident : world["resident"])
+        inside(resident["room"].get<int>(), resident["spot"][0].get<double>(), resident["spot"][1].get<double>(),
+               "resident " + std::to_string(resident["user"].get<int>()));
 }
 
 // The tutorial record names the step and its user, never the token, and keeps a line break out of the log.
