@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         World_ReadDescription(
             R"({"users": [{"id": 17, "name": "alice", "dname": "Alice", "token": "17-a"},
                           {"id": 18, "name": "rowan", "token": "18-r"}],
-                "templates": [{"id": 30, "kind": "wear", "asset": "hat", "name": "<hat>", "price": [20, 5]}],
+                "templates": [{"id": 30, "kind": "wear", "asset": "hat", "name": {"en": "<hat>", "de": "H\u00fct"},
+                               "price": [20, 5]}],
                 "rooms": [{"id": 1, "name": "Meadow", "owner": 17}],
                 "buddies": [18], "resident": {"user": 18, "room": 1, "spot": [0, 0, 0]}})",
             out, error);

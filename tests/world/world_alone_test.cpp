@@ -21,6 +21,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -587,7 +588,9 @@ TEST(WorldAlone, TheResidentsAreAlicesBuddiesAndAnswerWhispersAndPrivateChats)
     std::vector<std::string> synced;
     for (std::string m = NextMessage(presence); !m.empty() && m.rfind("time ", 0) != 0; m = NextMessage(presence))
         synced.push_back(m);
-    for (const char* line : {"rosu 18 rowan 1 1 Rowan", "rosu 19 willow 1 1 Willow", "sceu id=2 oid=17 name=\"Garden\""})
+    // Each buddy's record names picture 0, no picture: a private chat's tab then asks for none.
+    for (const char* line : {"rosu 18 rowan 1 1 Rowan", "rosu 19 willow 1 1 Willow", "sceu id=2 oid=17 name=\"Garden\"",
+                             "usru id=18 n=rowan aid=0 dname=\"Rowan\"", "usru id=19 n=willow aid=0 dname=\"Willow\""})
         EXPECT_NE(std::find(synced.begin(), synced.end(), line), synced.end()) << line << "\n"
                                                                                 << testing::PrintToString(synced);
     EXPECT_EQ(std::count_if(synced.begin(), synced.end(), [](const std::string& m) { return m.rfind("stat", 0) == 0; }),
@@ -960,6 +963,75 @@ TEST(WorldAlone, AShopPurchaseThroughThePresenceConnectionIsSoldToItsUser)
     EXPECT_EQ(log.find("shop_buy_item id=30 curr=1 by alice\n"), log.rfind("shop_buy_item id=30 curr=1 by alice\n"));
 }
 
+// The item templates carry their names in the six languages: the shop, its try-on list and an item's
+// page name them in the page's language; the presence lines (her inventory, a template asked for, a
+// purchase) in the language the user told after her login, English where she told none or one the
+// world has no names in.
+TEST(WorldAlone, TheItemsAreNamedInThePagesLanguageAndInTheLanguageTheUserTold)
+{
+    WorldRun world;
+    ASSERT_TRUE(world.Start());
+    ASSERT_TRUE(world.WaitReady()) << world.Read("world.err");
+    const uint16_t web = WorldPort(world.Addresses().web);
+    struct Row
+    {
+        const char* folder;   // the site's language folder ("/www": none)
+        const char* language; // the "lang" line's code; empty: no "lang" line
+        const char* floor;
+        const char* hat;
+    };
+    const Row rows[] = {
+        {"/en", "en", "World floor", "World hat"},
+        {"/de", "de", "Weltboden", "Welthut"},
+        {"/fr", "fr", "Sol du monde", "Chapeau du monde"},
+        {"/es", "es", "Suelo del mundo", "Sombrero del mundo"},
+        {"/pt", "pt", "Piso do mundo", "Chapéu do mundo"},
+        {"/tr", "tr", "Dünya zemini", "Dünya şapkası"},
+        {"/www", "", "World floor", "World hat"},
+        {"/www", "xx", "World floor", "World hat"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(std::string(row.folder) + " " + row.language);
+        const std::string folder = row.folder;
+        for (const char* page : {"/market/shop/", "/market/shop/?list=try", "/market/shop?cat=cloth"})
+        {
+            const std::string shop = HttpGet(web, folder + page);
+            EXPECT_NE(shop.find(std::string("<td>") + row.hat + "</td>"), std::string::npos) << page << "\n" << shop;
+        }
+        EXPECT_NE(HttpGet(web, folder + "/market/shop/").find(std::string("<td>") + row.floor + "</td>"),
+                  std::string::npos);
+        EXPECT_NE(HttpGet(web, folder + "/market/itemView/30").find(row.hat), std::string::npos);
+
+        LineClient presence(WorldPort(world.Addresses().presence));
+        ASSERT_FALSE(AliceLogsIn(presence).empty());
+        if (*row.language)
+        {
+            ASSERT_TRUE(presence.SendLine(std::string("lang ") + row.language));
+        }
+        ASSERT_TRUE(presence.SendLine("cache inventory 0"));
+        ASSERT_FALSE(presence.ReadUntil("cacheb").empty());
+        std::map<std::string, std::string> named; // item id -> tn
+        for (std::string line = NextMessage(presence); line.rfind("itmu ", 0) == 0; line = NextMessage(presence))
+        {
+            const std::vector<std::string> words = prototest::Words(line);
+            named[prototest::Param(words, "id")] = prototest::Param(words, "tn");
+        }
+        EXPECT_EQ(named["202"], row.hat);
+        ASSERT_TRUE(presence.SendLine("itti 30"));
+        EXPECT_EQ(prototest::Param(prototest::Words(presence.ReadUntil("itti")), "name"), row.hat);
+        // Bought on the web, the floor comes to her newest connection in her language.
+        EXPECT_NE(HttpPost(web, "/api3/shop_buy_item", "id=1&curr=1&token=17-a1ce5ec7e7").find("\"error\":false"),
+                  std::string::npos);
+        EXPECT_EQ(prototest::Param(prototest::Words(presence.ReadUntil("itmu")), "tn"), row.floor);
+    }
+    // An unknown template's page is the 404 page.
+    int status = 0;
+    HttpAsk(web, "/de/market/itemView/99", nullptr, "", &status);
+    EXPECT_EQ(status, 404);
+    EXPECT_EQ(world.Stop(), 0);
+}
+
 // The DJ station is not in the room until a user says "dj"; then the resident puts it, with its
 // station meta, once: a second "dj" puts nothing more.
 TEST(WorldAlone, TheResidentPutsTheDJStationIntoTheRoomWhenAskedAndOnlyOnce)
@@ -1040,6 +1112,41 @@ TEST(WorldAlone, TheResidentAnswersANewcomersBehaviourStandingIdleAtHisSpot)
     EXPECT_EQ(move[0], 2.0f);
     for (size_t i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(move[1 + i], description.residentSpot[i]) << i;
     EXPECT_EQ(world.Stop(), 0);
+}
+
+// Every placed thing of the world's rooms (the entry, each item, the resident's spot) stands inside its
+// room's grid: the room's size in cells of 1 from the grid's corner (1, 1), as world.json gives it.
+// Item positions are 16.16 fixed-point numbers.
+TEST(WorldAlone, EveryPlacedThingOfTheRoomsLiesInsideItsRoomsGrid)
+{
+    const nlohmann::json world = nlohmann::json::parse(WorldRun::ReadSource("content/world/world.json"));
+    std::map<int, std::array<double, 2>> sizes; // room -> cells in x and y
+    const auto inside = [&sizes](int room, double x, double y, const std::string& what)
+    {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(sizes.count(room));
+        EXPECT_GE(x, 1.0);
+        EXPECT_LE(x, 1.0 + sizes[room][0]);
+        EXPECT_GE(y, 1.0);
+        EXPECT_LE(y, 1.0 + sizes[room][1]);
+    };
+    for (const nlohmann::json& room : world["rooms"])
+    {
+        const int id = room["id"].get<int>();
+        sizes[id] = {room["size"][0].get<double>(), room["size"][1].get<double>()};
+        inside(id, room["entry"][0].get<double>(), room["entry"][1].get<double>(), "entry of room " + std::to_string(id));
+        for (const nlohmann::json& item : room["items"])
+        {
+            const nlohmann::json data =
+                item["data"].is_string() ? nlohmann::json::parse(item["data"].get<std::string>()) : item["data"];
+            inside(id, data["posH"][0].get<double>() / 65536, data["posH"][1].get<double>() / 65536,
+                   "item " + std::to_string(item["id"].get<int>()));
+        }
+    }
+    ASSERT_EQ(world["resident"].size(), 2u);
+    for (const nlohmann::json& resident : world["resident"])
+        inside(resident["room"].get<int>(), resident["spot"][0].get<double>(), resident["spot"][1].get<double>(),
+               "resident " + std::to_string(resident["user"].get<int>()));
 }
 
 // The tutorial record names the step and its user, never the token, and keeps a line break out of the log.
@@ -1145,6 +1252,10 @@ TEST(WorldAlone, TheDescriptionsShopPartsFollowTheirRules)
              R"({"templates": [{"id": 1, "asset": "a", "slots": "hat x"}]})",
              R"({"templates": [{"id": 1, "asset": "a", "meta": "a\"b"}]})",
              R"({"templates": {}})",
+             R"({"templates": [{"id": 1, "asset": "a", "name": 5}]})",
+             R"({"templates": [{"id": 1, "asset": "a", "name": {"de": 5}}]})",
+             R"({"templates": [{"id": 1, "asset": "a", "name": {"d e": "x"}}]})",
+             R"({"templates": [{"id": 1, "asset": "a", "name": {"de": ""}}]})",
          })
     {
         SCOPED_TRACE(bad);

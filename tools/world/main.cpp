@@ -226,7 +226,7 @@ public:
     std::vector<std::string> saleLines(int32_t buyer, const WorldTemplate& bought)
     {
         const worldtest::Item item = purchases_.add(buyer, bought);
-        std::vector<std::string> lines{World_InventoryLine(item, bought.name),
+        std::vector<std::string> lines{World_InventoryLine(item, bought.nameIn(languageOf(buyer))),
                                        "itmb trid=0 result=ok id=" + std::to_string(item.id)};
         if (const worldtest::User* user = world_.user(buyer))
             lines.push_back(World_OwnUserLine(*user, purchases_.balance(buyer)));
@@ -302,26 +302,29 @@ protected:
                 sessions_[login.key] = user->id;
             }
             setLogin(login);
-            // The inventory of world.json, then what she bought in this run of the world, also in
-            // an earlier sign-in; each item in the room where it was put.
-            std::vector<std::string> inventory;
-            const auto list = [&](const std::vector<worldtest::Item>& items)
             {
-                for (const worldtest::Item& item : items)
-                {
-                    const WorldTemplate* t = world_.itemTemplate(item.tid);
-                    int32_t room = 0;
-                    const worldtest::Item listed = purchases_.placed(item, room);
-                    inventory.push_back(World_InventoryLine(listed, t ? t->name : std::string(), room));
-                }
-            };
-            if (const auto items = world_.inventories.find(user->id); items != world_.inventories.end())
-                list(items->second);
-            list(purchases_.held(user->id));
-            setCacheRecords("inventory", std::move(inventory));
+                // A new session names her items in English until she tells her language.
+                std::lock_guard<std::mutex> lock(sessions_m_);
+                languages_.erase(user->id);
+            }
+            setCacheRecords("inventory", inventoryLines(user->id));
             loggedIn_ = user->id;
             std::lock_guard<std::mutex> lock(sessions_m_);
             connections_[user->id] = line.connection;
+        }
+        // The user's language (sent after the login, before the inventory is asked for): the names of
+        // her items and of the templates she asks for come in it.
+        if (line.command == "lang" && !line.args.empty())
+        {
+            int32_t user = 0;
+            {
+                std::lock_guard<std::mutex> lock(sessions_m_);
+                for (const auto& [id, connection] : connections_)
+                    if (connection == line.connection) user = id;
+                if (user != 0) languages_[user] = prototest::Unquote(line.args[0]);
+            }
+            if (user != 0) setCacheRecords("inventory", inventoryLines(user));
+            return {};
         }
         if (line.command == "equip" && line.args.size() >= 3) return equip(line);
         if (line.command == "face" && !line.args.empty()) return face(line);
@@ -343,7 +346,8 @@ protected:
         if (line.command == "itti" && !line.args.empty())
         {
             const WorldTemplate* known = world_.itemTemplate(std::atoi(line.args[0].c_str()));
-            return known ? std::vector<std::string>{World_TemplateLine(*known)} : std::vector<std::string>{};
+            return known ? std::vector<std::string>{World_TemplateLine(*known, languageOf(userOf(line.connection)))}
+                         : std::vector<std::string>{};
         }
         // A room's information, asked for when the client enters it: the room tab shows its name.
         if (line.command == "scei" && !line.args.empty())
@@ -380,11 +384,16 @@ protected:
                 replies.push_back(VisualLine(*user));
             }
             // The buddies, friends both ways (relation 1). Their presence state is the web pages'
-            // to show; the client hears of none, and so shows no one coming online.
+            // to show; the client hears of none, and so shows no one coming online. Each has no
+            // picture (picture number 0), which the private chat's tab shows as none.
             for (int32_t id : world_.buddies)
                 if (const worldtest::User* buddy = world_.user(id); buddy && id != own)
-                    replies.push_back("rosu " + std::to_string(id) + " " + buddy->name + " 1 1 " +
-                                      (buddy->dname.empty() ? buddy->name : buddy->dname));
+                {
+                    const std::string shown = buddy->dname.empty() ? buddy->name : buddy->dname;
+                    replies.push_back("rosu " + std::to_string(id) + " " + buddy->name + " 1 1 " + shown);
+                    replies.push_back("usru id=" + std::to_string(id) + " n=" + buddy->name +
+                                      " aid=0 dname=" + prototest::Quote(shown));
+                }
             std::lock_guard<std::mutex> lock(sessions_m_);
             if (!welcome_.empty()) replies.push_back(welcome_);
         }
@@ -526,9 +535,46 @@ private:
                                 own == faces_.end() ? known->face : own->second);
     }
 
+    // The user's language as she told it ("lang"); empty: none told.
+    std::string languageOf(int32_t user)
+    {
+        std::lock_guard<std::mutex> lock(sessions_m_);
+        const auto it = languages_.find(user);
+        return it == languages_.end() ? std::string() : it->second;
+    }
+    // The user of the connection; 0: none logged in on it.
+    int32_t userOf(int connection)
+    {
+        std::lock_guard<std::mutex> lock(sessions_m_);
+        for (const auto& [user, newest] : connections_)
+            if (newest == connection) return user;
+        return 0;
+    }
+    // The inventory of world.json, then what she bought in this run of the world, also in an earlier
+    // sign-in; each item in the room where it was put, named in her language.
+    std::vector<std::string> inventoryLines(int32_t user)
+    {
+        const std::string language = languageOf(user);
+        std::vector<std::string> inventory;
+        const auto list = [&](const std::vector<worldtest::Item>& items)
+        {
+            for (const worldtest::Item& item : items)
+            {
+                const WorldTemplate* t = world_.itemTemplate(item.tid);
+                int32_t room = 0;
+                const worldtest::Item listed = purchases_.placed(item, room);
+                inventory.push_back(World_InventoryLine(listed, t ? t->nameIn(language) : std::string(), room));
+            }
+        };
+        if (const auto items = world_.inventories.find(user); items != world_.inventories.end()) list(items->second);
+        list(purchases_.held(user));
+        return inventory;
+    }
+
     const WorldDescription& world_;
     WorldPurchases& purchases_;
     std::mutex sessions_m_;
+    std::map<int32_t, std::string> languages_; // user -> language code
     std::map<std::string, int32_t> sessions_;
     std::string welcome_;
     std::map<int32_t, int> connections_;                                           // user -> newest connection

@@ -38,11 +38,15 @@ struct WorldTemplate
     int32_t id = 0;
     std::string kind = "deco";
     std::string asset;
-    std::string name;
+    std::string name;                         // in English
+    std::map<std::string, std::string> names; // language code -> the name in that language
     std::string slots; // the attachment slot a wearable goes to ("hat"); empty for other things
     std::string meta;  // the template's meta text
     int32_t shop = 1;
     int32_t priceQX = 0, priceQZ = 0;
+
+    // The name in the language ("de"); the English one where the template has none in it.
+    const std::string& nameIn(std::string_view language) const;
 };
 
 struct WorldDescription
@@ -125,10 +129,10 @@ inline constexpr std::array<uint8_t, 3> kWorldItemPictureColour{250, 240, 10};
 
 // The presence server's lines for the logged-in user: the own user's record with her balance (first and
 // second currency), an inventory record (the item with its template's name, in the room it lies in, 0
-// for none), and the answer to a template request ("itti <id>").
+// for none), and the answer to a template request ("itti <id>", the template named in the language).
 std::string World_OwnUserLine(const worldtest::User& user, const std::array<int32_t, 2>& credits);
 std::string World_InventoryLine(const worldtest::Item& item, std::string_view templateName, int32_t room = 0);
-std::string World_TemplateLine(const WorldTemplate& itemTemplate);
+std::string World_TemplateLine(const WorldTemplate& itemTemplate, std::string_view language = "en");
 
 // The presence server's "visu" line of the user's visual: avatar, worn slots (the attachment string,
 // "<slot>=<asset>,<slot>Id=<item id>" per slot) and face, as the room server writes them.

@@ -31,6 +31,12 @@ const WorldTemplate* WorldDescription::itemTemplate(int32_t id) const
     return nullptr;
 }
 
+const std::string& WorldTemplate::nameIn(std::string_view language) const
+{
+    const auto own = names.find(std::string(language));
+    return own == names.end() ? name : own->second;
+}
+
 const worldtest::Item* WorldDescription::inventoryItem(int32_t user, int32_t id) const
 {
     const auto it = inventories.find(user);
@@ -86,6 +92,30 @@ bool Spot(const Json& object, const char* name, std::array<float, 3>& out)
         if (!(*it)[i].is_number()) return false;
         out[i] = (*it)[i].get<float>();
     }
+    return true;
+}
+
+// A template's "name": one text (English), or the texts by language code {"en": ..., "de": ...},
+// English where the object has none. False for anything else.
+bool Names(const Json& object, WorldTemplate& out)
+{
+    const auto it = object.find("name");
+    if (it == object.end()) return true;
+    if (it->is_string())
+    {
+        out.name = it->get<std::string>();
+        return true;
+    }
+    if (!it->is_object()) return false;
+    for (auto name = it->begin(); name != it->end(); ++name)
+    {
+        const std::string& code = name.key();
+        if (!name.value().is_string() || name.value().get<std::string>().empty() || code.empty() ||
+            code.size() > 8 || !std::all_of(code.begin(), code.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+            return false;
+        out.names[code] = name.value().get<std::string>();
+    }
+    if (out.names.count("en")) out.name = out.names["en"];
     return true;
 }
 } // namespace
@@ -180,8 +210,9 @@ bool World_ReadDescription(std::string_view text, WorldDescription& out, std::st
         }
         out.users.push_back(std::move(user));
     }
-    // The shop's item templates: {"id", "asset", "name", "kind", "shop", "price": [first, second],
-    // "slots" (a wearable's slot) and "meta" (its meta text), each one word}.
+    // The shop's item templates: {"id", "asset", "name" (a text, or the texts by language), "kind",
+    // "shop", "price": [first, second], "slots" (a wearable's slot) and "meta" (its meta text), each
+    // one word}.
     const Json templates = doc.value("templates", Json::array());
     if (!templates.is_array())
     {
@@ -202,7 +233,12 @@ bool World_ReadDescription(std::string_view text, WorldDescription& out, std::st
             error = "a template needs a new id, an asset and a price [first, second]";
             return false;
         }
-        entry.name = t.contains("name") ? Text(t, "name") : entry.asset;
+        if (!Names(t, entry))
+        {
+            error = "template " + std::to_string(entry.id) + ": \"name\" is a text or {\"<language>\": \"<text>\"}";
+            return false;
+        }
+        if (entry.name.empty()) entry.name = entry.asset;
         out.templates.push_back(std::move(entry));
     }
     // An inventory item's "template" names one of the shop's (without it: template 1).
@@ -489,10 +525,10 @@ std::string World_InventoryLine(const worldtest::Item& item, std::string_view te
            (item.kind == "wear" ? " atid=0" : "");
 }
 
-std::string World_TemplateLine(const WorldTemplate& t)
+std::string World_TemplateLine(const WorldTemplate& t, std::string_view language)
 {
     return "itti id=" + std::to_string(t.id) + " type=" + t.kind + " asset=" + t.asset +
-           " name=" + prototest::Quote(t.name) + " shopid=" + std::to_string(t.shop) +
+           " name=" + prototest::Quote(t.nameIn(language)) + " shopid=" + std::to_string(t.shop) +
            " qx=" + std::to_string(t.priceQX) + " qz=" + std::to_string(t.priceQZ) + " acg=0 acp=0" +
            (t.slots.empty() ? std::string() : " slots=" + t.slots) + (t.meta.empty() ? std::string() : " meta=" + t.meta);
 }

@@ -86,6 +86,7 @@ enum class PageKind
     FRIENDS,
     PROFILE,
     ROOM,
+    ITEM,
 };
 struct PageRow
 {
@@ -97,7 +98,7 @@ const PageRow kPages[] = {
     {"client/start", "Start", PageKind::START},
     {"market/shop", "Shop", PageKind::SHOP},
     {"market/itemListings", "Marketplace", PageKind::PLAIN},
-    {"market/itemView/*", "Item", PageKind::PLAIN},
+    {"market/itemView/*", "Item", PageKind::ITEM},
     {"users/myfriends", "Friends", PageKind::FRIENDS},
     {"users/myFriendRequests", "Friend requests", PageKind::PLAIN},
     {"users/recent", "Search friends", PageKind::FRIENDS},
@@ -294,6 +295,13 @@ WorldPage World_Page(const WorldDescription& world, const WorldPages& pages, std
     std::string title = titled(row ? row->title : "Page not found");
     std::string body = Filled(pages.templates.at("plain"), {{"text", say(row ? "page" : "missing")}});
     const std::string argument = row && path.size() == Segments(row->path).size() ? World_UrlDecoded(path.back()) : "";
+    // An argument that names nothing of the world: the 404 page.
+    const auto notFound = [&]
+    {
+        page.status = 404;
+        title = titled("Page not found");
+        body = Filled(pages.templates.at("plain"), {{"text", say("missing")}});
+    };
     const worldtest::User* own = world.user(context.user);
     const auto online = [&context](int32_t user) { return context.online && context.online(user); };
     if (!row)
@@ -329,7 +337,7 @@ WorldPage World_Page(const WorldDescription& world, const WorldPages& pages, std
                     buttons += "<button id=\"buy-" + std::to_string(t.id) + "-" + std::to_string(currency) +
                                "\" onclick=\"buy(" + std::to_string(t.id) + ", " + std::to_string(currency) + ")\">" +
                                With(raw("buy"), std::to_string(price) + " " + raw(unit)) + "</button> ";
-            items += "<tr id=\"item-" + std::to_string(t.id) + "\"><td>" + Escaped(t.name) + "</td><td>" +
+            items += "<tr id=\"item-" + std::to_string(t.id) + "\"><td>" + Escaped(t.nameIn(language)) + "</td><td>" +
                      std::to_string(t.priceQX) + " " + say("first") + "</td><td>" + std::to_string(t.priceQZ) + " " +
                      say("second") + "</td><td>" + buttons + "</td></tr>\n";
         }
@@ -368,9 +376,7 @@ WorldPage World_Page(const WorldDescription& world, const WorldPages& pages, std
                                        [&](const worldtest::User& u) { return u.name == argument; });
         if (user == world.users.end())
         {
-            page.status = 404;
-            title = titled("Page not found");
-            body = Filled(pages.templates.at("plain"), {{"text", say("missing")}});
+            notFound();
         }
         else
         {
@@ -378,15 +384,26 @@ WorldPage World_Page(const WorldDescription& world, const WorldPages& pages, std
             body = Filled(pages.templates.at("plain"), {{"text", say(online(user->id) ? "online" : "offline")}});
         }
     }
+    else if (row->kind == PageKind::ITEM && !argument.empty())
+    {
+        // An item template's page names it in the page's language.
+        const WorldTemplate* shown = nullptr;
+        for (const WorldTemplate& t : world.templates)
+            if (std::to_string(t.id) == argument) shown = &t;
+        if (!shown)
+        {
+            notFound();
+        }
+        else
+            body = Filled(pages.templates.at("plain"), {{"text", Escaped(shown->nameIn(language))}});
+    }
     else if (row->kind == PageKind::ROOM)
     {
         const auto room = std::find_if(world.rooms.begin(), world.rooms.end(), [&](const WorldRoom& r)
                                        { return !argument.empty() && std::to_string(r.room.id) == argument; });
         if (room == world.rooms.end())
         {
-            page.status = 404;
-            title = titled("Page not found");
-            body = Filled(pages.templates.at("plain"), {{"text", say("missing")}});
+            notFound();
         }
         else
         {
