@@ -50,8 +50,7 @@ SGS_SceneController* AppletSceneController()
 
 SPA_ArcInterface* AppletArcInterface()
 {
-    SGX_AppletServices& services = SGX_GetAppletServices();
-    return services.arcInterface ? services.arcInterface() : nullptr;
+    return SGX_AppletHost::AppletHost_Get().AppletHost_GetArcInterface();
 }
 
 int32_t AppletArcState()
@@ -178,8 +177,7 @@ void SGX_Applet::Applet_Start(const PIG_Point* screenPosition)
     if (VIS_Viewport* viewport = scene->Scene_GetViewport())
         viewport->Viewport_SetLayer(SGX_AppletController::AppletController_GetViewportOrder(this));
     // Without an application window state (no application controller) the window counts as restored.
-    const auto& windowState = SGX_GetAppletServices().windowState;
-    if (!windowState || windowState() == 1)
+    if (SGX_AppletHost::AppletHost_Get().AppletHost_GetWindowState() == 1)
         Applet_Maximize();
     else
         Applet_Minimize();
@@ -933,7 +931,7 @@ void SGX_Applet::Applet_StepVideoMode()
     {
         float first = 1.0f;
         float second = 0.01f;
-        if (const auto& values = SGX_GetAppletServices().videoModeValues) values(first, second);
+        SGX_AppletSwitches::AppletSwitches_Get().AppletSwitches_GetVideoModeValues(first, second);
         navigation->CameraNavigation_SetVideoMode(1, first, second);
     }
     else

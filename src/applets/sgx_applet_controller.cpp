@@ -145,19 +145,29 @@ void SGX_AppletController::AppletController_Start()
     if (!RTTI_IsKindOf(root, SGX_Tarvo::GetStaticClass()))
         root = AppletController_AppletCreate(u"SGX_Tarvo", u"0");
     if (RTTI_IsKindOf(root, SGX_Tarvo::GetStaticClass())) static_cast<SGX_Tarvo*>(root)->Tarvo_Start();
-    AppletController_PublishToPresenceLayer(1);
-    const auto& hasSwitch = SGC_GetChatServices().hasSwitch;
-    if (hasSwitch && hasSwitch("-fullscreen"))
+    AppletController_PublishToLowerLayers(1);
+    if (SGC_ChatHost::ChatHost_Get().ChatHost_HasSwitch("-fullscreen"))
         if (VIS_AppWindow* window = VIS_AppWindow::AppWindow_GetInstance())
             window->AppWindow_ToggleFullScreen();
 }
 
-void SGX_AppletController::AppletController_PublishToPresenceLayer(int32_t publish)
+void SGX_AppletController::AppletController_PublishToLowerLayers(int32_t publish)
 {
     if (publish)
+    {
         SGP_ScreenShotApplets::Role_Install(this);
+        SGC_TextBalloons::Role_Install(this);
+    }
     else
+    {
         SGP_ScreenShotApplets::Role_Remove(this);
+        SGC_TextBalloons::Role_Remove(this);
+    }
+}
+
+void SGX_AppletController::TextBalloons_Show(const MOS_StringT<24, 1>& text, int32_t key)
+{
+    if (SGX_Tarvo* root = AppletController_GetTarvoApplet()) root->Tarvo_ShowTextEvent(text, key);
 }
 
 SGP_ScreenShotApplet* SGX_AppletController::ScreenShotApplets_GetFirst()
@@ -172,7 +182,7 @@ SGP_ScreenShotApplet* SGX_AppletController::ScreenShotApplets_GetFirst()
 
 void SGX_AppletController::AppletController_ClearSceneServices()
 {
-    AppletController_PublishToPresenceLayer(0);
+    AppletController_PublishToLowerLayers(0);
     if (!m_SceneApplets || SGS_SceneApplets::Role_Get() != m_SceneApplets.get()) return;
     SGS_SceneApplets::Role_Remove(m_SceneApplets.get());
 }

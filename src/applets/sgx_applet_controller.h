@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/con_array.h"
+#include "chat/sgc_chat_services.h"
 #include "data/dab_node.h"
 #include "presence/sgp_presence_services.h"
 #include "runtime/evs_event.h"
@@ -36,9 +37,9 @@ struct AROnOff;
 struct ARTransformations;
 } // namespace EVS_Tag
 
-// It is the presence layer's reach of the screenshot applets (SGP_ScreenShotApplets) while it is
-// published there.
-class SGX_AppletController : public DAB_Node, public SGP_ScreenShotApplets
+// It is the presence layer's reach of the screenshot applets (SGP_ScreenShotApplets) and the chat
+// layer's of the root applet's text balloons (SGC_TextBalloons) while it is published there.
+class SGX_AppletController : public DAB_Node, public SGP_ScreenShotApplets, public SGC_TextBalloons
 {
     RTTI_DECLARE_CLASS(SGX_AppletController)
 
@@ -51,12 +52,15 @@ public:
     void AppletController_Start();
     // Empties the scene hooks, then deletes every remaining applet.
     void AppletController_End();
-    // Removes the scene layer's reach of the applets where it is this controller's (and its presence hook).
+    // Removes the scene layer's reach of the applets where it is this controller's (and its presence
+    // and chat roles).
     void AppletController_ClearSceneServices();
     // Installs (1) or removes (0) this controller as the presence client's reach of the first
-    // automatic-screenshot applet. At the start.
-    void AppletController_PublishToPresenceLayer(int32_t publish);
+    // automatic-screenshot applet and the chat layer's of the root applet's text balloons. At the start.
+    void AppletController_PublishToLowerLayers(int32_t publish);
     SGP_ScreenShotApplet* ScreenShotApplets_GetFirst() override;
+    // The root applet's balloon of the text; nothing without a root applet.
+    void TextBalloons_Show(const MOS_StringT<24, 1>& text, int32_t key) override;
     // A new applet from its template, attached and relaying its focus, not started; null when the
     // template yields none. An applet that exists already is answered as it is.
     SGX_Applet* AppletController_AppletCreate(const MOS_StringTemp& className,

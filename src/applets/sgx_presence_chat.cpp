@@ -182,13 +182,11 @@ void SGX_PresenceChat::PresenceChat_Start_2()
                 &SGX_PresenceChat::OnMouseDoubleClickedImplementation);
     EVS_Connect(presence->PokeReceived, presence, this, m_Handlers[H_POKE_RECEIVED],
                 &SGX_PresenceChat::OnPokeReceivedImplementation);
-    if (const auto& source = SGC_GetChatServices().translationReceived)
-    {
-        RTTI_Node* sender = nullptr;
-        if (auto* event = source(sender); event && sender)
-            EVS_Connect(*event, sender, this, m_Handlers[H_TRANSLATION_RECEIVED],
-                        &SGX_PresenceChat::OnTranslationReceivedImplementation);
-    }
+    if (SGC_ChatTranslations* translations = SGC_ChatTranslations::Role_Get())
+        if (RTTI_Node* sender = translations->ChatTranslations_GetSender())
+            if (auto* event = translations->ChatTranslations_GetReceived())
+                EVS_Connect(*event, sender, this, m_Handlers[H_TRANSLATION_RECEIVED],
+                            &SGX_PresenceChat::OnTranslationReceivedImplementation);
     if (SGS_Renderer* renderer = Renderer())
         EVS_Connect(renderer->DisplayResolutionChanged, renderer, this, m_Handlers[H_DISPLAY_CHANGED],
                     &SGX_PresenceChat::OnDisplayResolutionChangedImplementation);

@@ -142,7 +142,7 @@ void SendIdleState(SGS_User* avatar)
 // The web requester's translation; its reply comes as TranslationReceived.
 void RequestTranslation(const Text& key, uint64_t messageId, const Text& text)
 {
-    if (const auto& request = SGC_GetChatServices().requestTranslation) request(key, messageId, text);
+    SGC_ChatTranslations::ChatTranslations_Ask(key, messageId, text);
 }
 // A started context menu brought to the front at the canvas point; its start showed it (or left a
 // menu with nothing to offer hidden).

@@ -421,8 +421,7 @@ Text SGC_Chat::Chat_UserProfileLink(const Text& name, int32_t localized)
     if (path.StringMemory_IsEmpty()) return Text();
     SGA_AssetController* assets = SGA_GetAssetServices().assetController;
     Text link = assets ? assets->AssetController_GetWebsitePath() : Text();
-    if (localized)
-        if (const auto& localize = SGC_GetChatServices().localizeUrl) link = localize(link);
+    if (localized) link = SGC_ChatHost::ChatHost_Get().ChatHost_LocalizeUrl(link);
     link += path;
     return link;
 }

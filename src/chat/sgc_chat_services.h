@@ -1,14 +1,15 @@
-// What the chat layer needs of the layers above it (windows, applets, the web bridge, the
-// application's switches): each member is filled by its owner at start-up and answers nothing while
-// it is empty. The interface controller's side is reached through SGC_ChatEvents. Main thread.
+// What the chat layer needs of the layers above it, one role per owner: the room applet of a room
+// login, the application controller's host, the web requester's translations and the applet
+// controller's text balloons. The interface controller's side is reached through SGC_ChatEvents.
+// Main thread.
 #pragma once
 
 #include "base/mos_string.h"
 #include "presence/thc_command.h"
 #include "runtime/evs_event.h"
+#include "runtime/rtti_role.h"
 
 #include <cstdint>
-#include <functional>
 
 class DAB_Node;
 class RTTI_Node;
@@ -60,31 +61,71 @@ public:
     virtual bool RoomApplet_OpenAccessWarning(EVS_EventT<int32_t>*& selected, RTTI_Node*& sender) = 0;
 };
 
-struct SGC_ChatServices
+// What the chat layer asks of the application controller: whether the program runs without its user
+// interface ("-nogui" or stealth mode), whether the command line holds a switch (e.g.
+// "-usebillboardpokes"), whether the web application's camera-state interface is active, a sound
+// sample node started at the offset with the volume (-1 and -1.0: the sample's own), and the address
+// made specific to the user-interface language. The application controller is the one owner: it
+// installs its host while it is published to the chat layer. Without an owner: every switch off, no
+// camera state, no sound, and an address stays as it is.
+class SGC_ChatHost : public RTTI_Role<SGC_ChatHost>
 {
-    // The root applet's text balloon of a room's "show_text" text, keyed by the low 32 bits of
-    // the push's transaction id.
-    std::function<void(const MOS_StringT<24, 1>& text, int32_t key)> showText;
-    // Whether the program runs without its user interface ("-nogui" or stealth mode).
-    std::function<int()> isNoGui;
-    // The web requester's translation of a chat line (session name, message id, text).
-    std::function<void(const MOS_StringT<24, 1>& chatName, uint64_t messageId,
-                       const MOS_StringT<24, 1>& text)>
-        requestTranslation;
-    // The web requester's TranslationReceived (session name, message id, translated text) and its
-    // sender (null without web requester).
-    std::function<EVS_EventT<MOS_StringT<24, 1>, uint64_t, MOS_StringT<24, 1>>*(RTTI_Node*& sender)>
-        translationReceived;
-    // Whether the web application's camera-state interface is active.
-    std::function<int()> cameraStateActive;
-    // Whether the command line holds the switch (e.g. "-usebillboardpokes").
-    std::function<int(const char* name)> hasSwitch;
-    // Starts a sound sample node at the offset with the volume (-1 and -1.0: the sample's own).
-    std::function<void(DAB_Node* sample, int32_t offset, float volume)> playSample;
-    // The address made specific to the user-interface language (the address itself without a
-    // language).
-    std::function<MOS_StringT<24, 1>(const MOS_StringT<24, 1>& address)> localizeUrl;
+public:
+    using Text = MOS_StringT<24, 1>;
+
+    virtual ~SGC_ChatHost() = default;
+    virtual int ChatHost_IsNoGui() { return 0; }
+    virtual int ChatHost_HasSwitch(const char* name)
+    {
+        (void)name;
+        return 0;
+    }
+    virtual int ChatHost_IsCameraStateActive() { return 0; }
+    virtual void ChatHost_PlaySample(DAB_Node* sample, int32_t offset, float volume)
+    {
+        (void)sample, (void)offset, (void)volume;
+    }
+    virtual Text ChatHost_LocalizeUrl(const Text& address) { return address; }
+
+    // The installed owner, or one that answers as none does.
+    static SGC_ChatHost& ChatHost_Get()
+    {
+        static SGC_ChatHost none;
+        SGC_ChatHost* host = Role_Get();
+        return host ? *host : none;
+    }
 };
 
-// The one hook block of the process.
-SGC_ChatServices& SGC_GetChatServices();
+// The web requester's translation of a chat line (session name, message id, text) and its answer,
+// TranslationReceived (session name, message id, translated text), with the event's sender. The web
+// requester is the one owner: the application controller installs it while it is published to the
+// chat layer, and a requester that ends first removes itself. Without an owner nothing is asked and
+// no answer comes.
+class SGC_ChatTranslations : public RTTI_Role<SGC_ChatTranslations>
+{
+public:
+    using Text = MOS_StringT<24, 1>;
+    using Received = EVS_EventT<Text, uint64_t, Text>;
+
+    virtual ~SGC_ChatTranslations() = default;
+    virtual void ChatTranslations_Request(const Text& chatName, uint64_t messageId, const Text& text) = 0;
+    virtual RTTI_Node* ChatTranslations_GetSender() = 0;
+    virtual Received* ChatTranslations_GetReceived() = 0;
+
+    // The installed owner's request; nothing without one.
+    static void ChatTranslations_Ask(const Text& chatName, uint64_t messageId, const Text& text)
+    {
+        if (SGC_ChatTranslations* translations = Role_Get())
+            translations->ChatTranslations_Request(chatName, messageId, text);
+    }
+};
+
+// The root applet's text balloon of a room's "show_text" text, keyed by the low 32 bits of the push's
+// transaction id. The applet controller is the one owner: it installs itself while it runs and hands
+// the text to its root applet. Without an owner no balloon shows.
+class SGC_TextBalloons : public RTTI_Role<SGC_TextBalloons>
+{
+public:
+    virtual ~SGC_TextBalloons() = default;
+    virtual void TextBalloons_Show(const MOS_StringT<24, 1>& text, int32_t key) = 0;
+};

@@ -231,8 +231,8 @@ void SGD_ChatSceneController::OnGenericAPICallBackImplementation(const EVS_Recor
     const JSN_Value* value = member ? JSN_Node::Node_AsValue(member->Connector_GetChild()) : nullptr;
     const JSN_String* text = value ? value->Value_GetStringPointer() : nullptr;
     if (!text || text->StringMemory_IsEmpty()) return;
-    if (SGC_GetChatServices().showText)
-        SGC_GetChatServices().showText(*text, int32_t(uint32_t(transactionId & 0xffffffffu)));
+    if (SGC_TextBalloons* balloons = SGC_TextBalloons::Role_Get())
+        balloons->TextBalloons_Show(*text, int32_t(uint32_t(transactionId & 0xffffffffu)));
 }
 
 // ---- thin senders ----

@@ -69,7 +69,7 @@ int32_t ChatSceneOwnAcp(const SGD_ChatSceneController& room)
 void SGD_ChatSceneController::OnEventNotification(const Text&, const Notification& n)
 {
     const char* method = "SGD_ChatSceneController::OnEventNotification";
-    if (SGC_GetChatServices().isNoGui && SGC_GetChatServices().isNoGui()) return;
+    if (SGC_ChatHost::ChatHost_Get().ChatHost_IsNoGui()) return;
     static const struct
     {
         const char* word;

@@ -100,8 +100,7 @@ void SGS_BackGround::Menu_Start()
     }
     Menu_SetPosition(MAT_Vector2{0.0f, 0.0f}, 1, 0.0f, MAT_Vector2{0.0f, 0.0f});
     Menu_Show(0, 0, 0.0f);
-    const SGC_ChatServices& chat = SGC_GetChatServices();
-    if (chat.isNoGui && chat.isNoGui()) BackGround_ShowMenuBar(0);
+    if (SGC_ChatHost::ChatHost_Get().ChatHost_IsNoGui()) BackGround_ShowMenuBar(0);
     BackGround_Layout();
     SGS_Scene* scene = Member_GetScene();
     if (scene) scene->Scene_SetFlags(scene->Scene_GetFlags() | SGS_Scene::FLAG_SNAP_BACKGROUND);

@@ -301,9 +301,9 @@ void SGS_ChatScene::OnChatMessageAppendedImplementation(const EVS_RecordT<SGC_Ch
         {
             const SGD_User* user = static_cast<SGD_ChatSceneController*>(room)->ChatSceneController_GetUser(
                 static_cast<int32_t>(message->m_SenderId));
-            const SGC_ChatServices& services = SGC_GetChatServices();
-            if (user && (user->m_UserFlags & SGD_User::UF_AUTO_TRANSLATE) && services.requestTranslation)
-                services.requestTranslation(Text(chat->Node_GetName()), message->m_MessageId, message->m_DisplayText);
+            if (user && (user->m_UserFlags & SGD_User::UF_AUTO_TRANSLATE))
+                SGC_ChatTranslations::ChatTranslations_Ask(Text(chat->Node_GetName()), message->m_MessageId,
+                                                           message->m_DisplayText);
         }
         else
             CheckAutoTranslation.Event_Fire(Text(chat->Node_GetName()), message);

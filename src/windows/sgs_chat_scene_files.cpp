@@ -241,12 +241,11 @@ void SGS_ChatScene::ChatScene_CreatePoke(SGA_Poke* poke, float factor, const Pok
         ChatScene_Warn("SGS_ChatScene::ChatScene_CreatePoke", "no poke asset passed");
         return;
     }
-    const SGC_ChatServices& services = SGC_GetChatServices();
-    if (DAB_Node* sound = poke->Poke_GetSound(); sound && services.playSample)
-        services.playSample(sound, -1, -1.0f);
+    SGC_ChatHost& host = SGC_ChatHost::ChatHost_Get();
+    if (DAB_Node* sound = poke->Poke_GetSound()) host.ChatHost_PlaySample(sound, -1, -1.0f);
     SGS_Scene* scene = Scene();
-    const bool billboards = services.hasSwitch && services.hasSwitch("-usebillboardpokes");
-    const bool cameraState = services.cameraStateActive && services.cameraStateActive();
+    const bool billboards = host.ChatHost_HasSwitch("-usebillboardpokes") != 0;
+    const bool cameraState = host.ChatHost_IsCameraStateActive() != 0;
     const SGA_Poke::Data* data = poke->Poke_GetData();
     const PIG_Bitmap32* picture = poke->Poke_GetPicture();
     if (!billboards && !cameraState && !poke->Poke_GetVisualAsset() && data && picture &&

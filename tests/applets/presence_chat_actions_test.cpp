@@ -3,6 +3,7 @@
 // queue), the chat controller and private-chat store, the chat overlay, a scene with both avatars
 // and the root applet's scene for the shared windows. The 3-second rules run on the scene's clock.
 #include "chat/chat_world.h"
+#include "support/chat_roles_stand_ins.h"
 #include "support/presence_view_stand_in.h"
 #include "support/scene_host_stand_ins.h"
 #include "windows/chat_scene_avatar.h"
@@ -40,11 +41,6 @@
 #include <cmath>
 #include <string>
 #include <vector>
-
-namespace EVS_Tag
-{
-struct TstTranslationReceived;
-} // namespace EVS_Tag
 
 namespace
 {
@@ -107,15 +103,6 @@ public:
     EVS_HandlerTemplate<Recorder> h[5];
 };
 
-// A translation source standing in for the web requester's event.
-class TranslationSource : public RTTI_Node
-{
-    RTTI_DECLARE_CLASS_INLINE(TranslationSource, "PresenceChatTranslationSource", RTTI_Node)
-
-public:
-    EVS_Event3<Text, uint64_t, Text, TranslationSource, EVS_Tag::TstTranslationReceived> TranslationReceived;
-};
-
 class PresenceChatActions : public ChatWorld
 {
 protected:
@@ -160,13 +147,7 @@ protected:
         EVS_Connect(m_Ui->ReportViolation, m_Ui, &m_Recorder, m_Recorder.h[2], &Recorder::OnReport);
         EVS_Connect(m_Ui->ShowSnapshotMenuWithImage, m_Ui, &m_Recorder, m_Recorder.h[3],
                     &Recorder::OnSnapshot);
-        SGC_GetChatServices().translationReceived =
-            [this](RTTI_Node*& sender) -> EVS_EventT<Text, uint64_t, Text>*
-        {
-            sender = &m_Translations;
-            return &m_Translations.TranslationReceived;
-        };
-        SGC_GetChatServices().requestTranslation = [this](const Text& key, uint64_t id, const Text& text)
+        m_Translations.request = [this](const Text& key, uint64_t id, const Text& text)
         { m_Requests.push_back("translate " + Str(key) + " " + std::to_string(id) + " " + Str(text)); };
         // What the applet's start connects for these handlers.
         using P = SGX_PresenceChat;
@@ -184,7 +165,7 @@ protected:
         ASSERT_NE(embed, nullptr);
         EVS_Connect(embed->AnimationStarted, embed, c, h[P::H_ANIMATION_STARTED],
                     &P::OnAnimationStartedImplementation);
-        EVS_Connect(m_Translations.TranslationReceived, &m_Translations, c, h[P::H_TRANSLATION_RECEIVED],
+        EVS_Connect(m_Translations.received, &m_Translations.sender, c, h[P::H_TRANSLATION_RECEIVED],
                     &P::OnTranslationReceivedImplementation);
         // The first actions of each kind are allowed once the scene's clock is past 3 seconds (the
         // first step starts the clock).
@@ -212,8 +193,6 @@ protected:
         }
         m_Scenes.clear();
         Frame();
-        SGC_GetChatServices().translationReceived = nullptr;
-        SGC_GetChatServices().requestTranslation = nullptr;
         SGS_GetSceneServices() = SGS_SceneServices();
         TST_ClearSceneHostStandIns();
         TST_ClearPresenceView();
@@ -336,7 +315,7 @@ protected:
     uint32_t m_Beat = 0;
     std::unique_ptr<SGX_AnimationInterface> m_OwnAnimations;
     Recorder m_Recorder;
-    TranslationSource m_Translations;
+    TST_ChatTranslations m_Translations;
     std::vector<std::string> m_Requests;
     std::vector<std::string> m_Behaviours;
     std::vector<Text> m_BehaviourTexts;
@@ -763,12 +742,12 @@ TEST_F(PresenceChatActions, Translations)
     overlay->CheckAutoTranslation.Event_Fire(key, message);
     EXPECT_EQ(m_Requests, (std::vector<std::string>{"translate " + Str(key) + " 600 hola"}));
 
-    m_Translations.TranslationReceived.Event_Fire(Text(u"1-2"), uint64_t(600), Text(u"hello"));
+    m_Translations.received.Event_Fire(Text(u"1-2"), uint64_t(600), Text(u"hello"));
     EXPECT_TRUE(Str(message->m_AlternativeText).empty());
-    m_Translations.TranslationReceived.Event_Fire(key, uint64_t(601), Text(u"hello"));
+    m_Translations.received.Event_Fire(key, uint64_t(601), Text(u"hello"));
     EXPECT_TRUE(m_Log.Has("message node not found"));
     message->m_StateFlags &= ~SGC_ChatMessage::FLAG_CHANGED;
-    m_Translations.TranslationReceived.Event_Fire(key, uint64_t(600), Text(u"hello"));
+    m_Translations.received.Event_Fire(key, uint64_t(600), Text(u"hello"));
     EXPECT_EQ(Str(message->m_AlternativeText), "hello");
     EXPECT_NE(message->m_StateFlags & SGC_ChatMessage::FLAG_CHANGED, 0u);
 }

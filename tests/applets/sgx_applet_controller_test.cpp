@@ -5,10 +5,10 @@
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_presence_chat.h"
 #include "application/src/application_main/sgb_factory.h"
-#include "chat/sgc_chat_services.h"
 #include "data/dab_database.h"
 #include "presence/sgd_user.h"
 #include "scene/sgs_scene_services.h"
+#include "support/chat_roles_stand_ins.h"
 #include "support/narrow.h"
 #include "support/presence_view_stand_in.h"
 #include "support/scene_host_stand_ins.h"
@@ -224,7 +224,7 @@ TEST_F(AppletControllerTest, FullscreenSwitchTogglesTheWindowOnceAtStart)
     {
         SCOPED_TRACE(withSwitch);
         TstToggleCountingWindow window;
-        SGC_GetChatServices().hasSwitch = [withSwitch](const char* name)
+        TST_GetChatHost().hasSwitch = [withSwitch](const char* name)
         { return withSwitch && std::string(name) == "-fullscreen" ? 1 : 0; };
         m_Controller->AppletController_Start();
         EXPECT_EQ(window.m_Toggles, withSwitch ? 1 : 0);
@@ -232,6 +232,6 @@ TEST_F(AppletControllerTest, FullscreenSwitchTogglesTheWindowOnceAtStart)
         ASSERT_NE(m_Controller->AppletController_AppletCreate(u"SGX_Applet", u"1"), nullptr);
         EXPECT_EQ(window.m_Toggles, withSwitch ? 1 : 0);
         m_Controller->AppletController_DeleteAll();
-        SGC_GetChatServices().hasSwitch = nullptr;
+        TST_ClearChatHost();
     }
 }

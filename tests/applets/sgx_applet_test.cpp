@@ -7,7 +7,6 @@
 
 #include "applets/room/sgx_chat_scene.h"
 #include "applets/service/sgx_tool_tip.h"
-#include "applets/sgx_applet_services.h"
 #include "applets/sgx_auto_screen_shot.h"
 #include "applets/sgx_marker_interface.h"
 #include "data/dab_value.h"
@@ -17,6 +16,7 @@
 #include "scene/sgs_camera.h"
 #include "scene/sgs_grid.h"
 #include "scene/sgs_renderer.h"
+#include "support/applet_roles_stand_ins.h"
 #include "support/log_capture.h"
 #include "support/scene_host_stand_ins.h"
 #include "web/spa_arc_interface.h"
@@ -93,10 +93,9 @@ protected:
         m_Renderer = Root()->FindNode<SGS_Renderer>(u"scene.renderer");
         ASSERT_NE(m_Renderer, nullptr);
         TST_GetSceneHost().renderer = [this] { return m_Renderer; };
-        SGX_AppletServices& services = SGX_GetAppletServices();
-        services.windowState = [this] { return m_WindowState; };
-        services.arcInterface = [this] { return &m_Arc; };
-        services.videoModeValues = [](float& first, float&) { first = 2.5f; };
+        TST_GetAppletHost().windowState = [this] { return m_WindowState; };
+        TST_GetAppletHost().arcInterface = [this] { return &m_Arc; };
+        TST_GetAppletSwitches().videoModeValues = [](float& first, float&) { first = 2.5f; };
         TST_GetSceneSwitches().isSwitchOn = [this](int32_t which)
         { return which == SGS_SceneSwitches::SWITCH_VIDEO_MODE && m_VideoMode ? 1 : 0; };
     }
@@ -104,7 +103,7 @@ protected:
     {
         for (auto& h : m_Recorder.m_Handlers) h.Handler_DisconnectAll();
         PresenceChatWorld::TearDown();
-        SGX_GetAppletServices() = SGX_AppletServices{};
+        TST_ClearAppletStandIns();
         delete m_Viewports;
     }
     SGX_Applet* Started(const char16_t* className, const char16_t* name)

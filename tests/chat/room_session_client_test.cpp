@@ -186,7 +186,8 @@ TEST_F(RoomSessionClient, LoginLinesAndThinSenders)
 TEST_F(RoomSessionClient, ApiPushes)
 {
     std::vector<std::string> shown;
-    SGC_GetChatServices().showText = [&](const RoomText& text, int32_t key)
+    TST_TextBalloons balloons;
+    balloons.show = [&](const RoomText& text, int32_t key)
     { shown.push_back(Narrow(text) + "@" + std::to_string(key)); };
     SimuWatch simu;
     EVS_Connect(m_Room->SimuItemUpdate, m_Room, &simu, simu.handler, &SimuWatch::On);

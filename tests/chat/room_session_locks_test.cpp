@@ -58,9 +58,9 @@ TEST_F(RoomSessionLocks, NotificationsAndTheirDelays)
     }
 
     // Without the interface the line is dropped before a number is taken; pokes share the numbers.
-    SGC_GetChatServices().isNoGui = [] { return 1; };
+    TST_GetChatHost().noGui = [] { return 1; };
     Feed("noti hide=long text=x");
-    SGC_GetChatServices().isNoGui = nullptr;
+    TST_GetChatHost().noGui = nullptr;
     Feed("poked 6 5 poke-a t");
     EXPECT_EQ(m_Room->ChatSceneController_GetNotification(7), nullptr);
     EXPECT_NE(m_Room->ChatSceneController_GetPoke(7), nullptr);

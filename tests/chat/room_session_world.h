@@ -4,7 +4,6 @@
 // and a trace of the session's events.
 #pragma once
 
-#include "chat/sgc_chat_services.h"
 #include "chat/sgd_chat_scene_controller.h"
 #include "data/dab_value.h"
 #include "presence/presence_world.h"
@@ -15,6 +14,7 @@
 #include "presence/sgp_list_records.h"
 #include "protocol/connection_test_support.h"
 #include "support/chat_events_stand_in.h"
+#include "support/chat_roles_stand_ins.h"
 #include "support/room_session.h"
 
 #include <string>
@@ -80,7 +80,7 @@ protected:
     }
     void TearDown() override
     {
-        SGC_GetChatServices() = SGC_ChatServices();
+        TST_ClearChatHost();
         PresenceWorld::TearDown();
     }
 

@@ -11,9 +11,9 @@
 #include "chat/sgc_chat.h"
 #include "chat/sgc_chat_controller.h"
 #include "chat/sgc_chat_message.h"
-#include "chat/sgc_chat_services.h"
 #include "fuzz_chat_session.h"
 #include "protocol/anw_message_params.h"
+#include "support/chat_roles_stand_ins.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -34,19 +34,10 @@ public:
 
 struct FuzzTranslationWorld : FuzzChatSessionWorld
 {
-    RTTI_Node requester;
-    EVS_EventT<Text, uint64_t, Text> translationReceived;
+    // The web requester's translations and their answer.
+    TST_ChatTranslations translations;
     SGS_Scene* roomScene = nullptr;
     uint32_t roomBeat = 0;
-
-    FuzzTranslationWorld()
-    {
-        SGC_GetChatServices().translationReceived = [this](RTTI_Node*& sender)
-        {
-            sender = &requester;
-            return &translationReceived;
-        };
-    }
 
     // A new room scene; the one before goes with what the room applet left in it.
     SGS_Scene* NewRoomScene()
@@ -97,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     FuzzPresenceChat* chat = world->Start(Text(u"bob"));
     SGX_PresenceChat* listener = chat;
-    EVS_Connect(world->translationReceived, &world->requester, listener,
+    EVS_Connect(world->translations.received, &world->translations.sender, listener,
                 chat->m_Handlers[SGX_PresenceChat::H_TRANSLATION_RECEIVED],
                 &SGX_PresenceChat::OnTranslationReceivedImplementation);
     SGS_ChatScene* overlay = world->StartSession();
@@ -133,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ReadId(Text(MOS_StringTemp(input.StringMemory_GetText() + idStart, second - idStart)));
         const int32_t textStart = std::min(second + 1, i);
         const Text text(MOS_StringTemp(input.StringMemory_GetText() + textStart, i - textStart));
-        world->translationReceived.Event_Fire(name, id, text);
+        world->translations.received.Event_Fire(name, id, text);
         world->StepBoth();
         start = i + 1;
     }

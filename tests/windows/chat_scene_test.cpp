@@ -22,6 +22,7 @@
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_switches.h"
 #include "scene/sgs_scene_services.h"
+#include "support/chat_roles_stand_ins.h"
 #include "support/log_capture.h"
 #include "support/scene_host_stand_ins.h"
 #include "ui/observers/aui_balloon.h"
@@ -130,10 +131,7 @@ protected:
     {
         m_Scenes.DeleteAll(Factory());
         Frame();
-        SGC_GetChatServices().requestTranslation = nullptr;
-        SGC_GetChatServices().hasSwitch = nullptr;
-        SGC_GetChatServices().cameraStateActive = nullptr;
-        SGC_GetChatServices().playSample = nullptr;
+        TST_ClearChatHost();
         SGS_GetSceneServices() = SGS_SceneServices();
         TST_ClearSceneHostStandIns();
         m_Capture.reset();
@@ -817,10 +815,10 @@ TEST_F(ChatSceneWorld, PokesAreShownFlatOrPlayedInTheScene)
     data->m_Flags |= SGA_Poke::Data::FLAG_3D;
     overlay->ChatScene_CreatePoke(&poke, 2.0f, sender, ChatText(u"ann"), target, ChatText(u"bob"));
     data->m_Flags &= ~SGA_Poke::Data::FLAG_3D;
-    SGC_GetChatServices().cameraStateActive = [] { return 1; };
+    TST_GetChatHost().cameraStateActive = [] { return 1; };
     overlay->ChatScene_CreatePoke(&poke, 2.0f, sender, ChatText(u"ann"), target, ChatText(u"bob"));
-    SGC_GetChatServices().cameraStateActive = nullptr;
-    SGC_GetChatServices().hasSwitch = [](const char* name)
+    TST_GetChatHost().cameraStateActive = nullptr;
+    TST_GetChatHost().hasSwitch = [](const char* name)
     { return std::string(name) == "-usebillboardpokes" ? 1 : 0; };
     overlay->ChatScene_CreatePoke(&poke, 2.0f, sender, ChatText(u"ann"), target, ChatText(u"bob"));
     EXPECT_EQ(observer->ChatSceneObserver_GetPokes().size(), 1u);
@@ -937,7 +935,8 @@ TEST_F(ChatSceneWorld, LinesOfUsersWithTheTranslateMarkAreSentForTranslation)
     }
     m_Scene->Scene_SetRoomController(room);
     std::vector<std::string> requests;
-    SGC_GetChatServices().requestTranslation = [&](const ChatText& chat, uint64_t id, const ChatText& text)
+    TST_ChatTranslations translations;
+    translations.request = [&](const ChatText& chat, uint64_t id, const ChatText& text)
     { requests.push_back(Str(chat) + " " + std::to_string(id) + " " + Str(text)); };
     EVS_Connect(overlay->CheckAutoTranslation, overlay, &m_Recorder, m_Recorder.h[0],
                 &Recorder::OnTranslation);

@@ -7,7 +7,6 @@
 // the room picture, its shift with a scene move and a try-on picture.
 #include "windows/scene_window_world.h"
 
-#include "chat/sgc_chat_services.h"
 #include "data/dab_value.h"
 #include "render/dre_bitmap.h"
 #include "render/dre_resource_manager.h"
@@ -17,6 +16,7 @@
 #include "render/scene/ren_scene.h"
 #include "scene/sgs_camera.h"
 #include "scene/sgs_scene_pick.h"
+#include "support/chat_roles_stand_ins.h"
 #include "support/window_layouts.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/usi_node_switch.h"
@@ -64,7 +64,7 @@ protected:
             if (DAB_Node* node = made->Get()) factory->Factory_DeleteNode(&node, 0, 1);
         m_Made.clear();
         m_Layouts.reset();
-        SGC_GetChatServices().isNoGui = nullptr;
+        TST_ClearChatHost();
         if (REN_Scene* render = m_Scene->Scene_GetRenderScene()) render->m_SkyBox = nullptr;
         m_Interface.reset();
         SceneWindowTest::TearDown();
@@ -317,7 +317,7 @@ TEST_F(BackGroundWindow, TheParallaxFollowsTheSlotScenesPositionAndZoom)
 
 TEST_F(BackGroundWindow, HitsSnapshotSwitchAndTheMenuBarWithoutInterface)
 {
-    SGC_GetChatServices().isNoGui = [] { return 1; };
+    TST_GetChatHost().noGui = [] { return 1; };
     SGS_BackGround* window = Start();
     ASSERT_NE(window, nullptr);
     auto* bar = USI_Node_Switch::DynamicCast(Node(window, u"MenuBarSwitch"));

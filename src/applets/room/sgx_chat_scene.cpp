@@ -125,8 +125,7 @@ void SGX_ChatScene::ChatScene_Open(int32_t sceneId, const PIG_Point* position)
     if (camera && SGP_PresenceHost::PresenceHost_SpectatorMode() != 0)
     {
         float speed = 0.02f, second = 0.0f;
-        if (SGX_GetAppletServices().spectatorModeParameters)
-            SGX_GetAppletServices().spectatorModeParameters(speed, second);
+        SGX_AppletSwitches::AppletSwitches_Get().AppletSwitches_GetSpectatorModeParameters(speed, second);
         const double drawn =
             double(MAT_RNG_Uniform::GetStaticGenerator().RNG_Uniform_Next()) * (1.0 / 4294967296.0);
         camera->CameraNavigation_SetAutoRotation(drawn < 0.5 ? -speed : speed, second);
@@ -351,8 +350,7 @@ float SGX_ChatScene::Applet_GetLoadingShare(float visualsLoaded)
 
 int32_t SGX_ChatScene::Applet_IsArcNavigationEnabled()
 {
-    const auto& arcInterface = SGX_GetAppletServices().arcInterface;
-    SPA_ArcInterface* arc = arcInterface ? arcInterface() : nullptr;
+    SPA_ArcInterface* arc = SGX_AppletHost::AppletHost_Get().AppletHost_GetArcInterface();
     return arc && arc->ArcInterface_GetState() != 2 ? 1 : 0;
 }
 

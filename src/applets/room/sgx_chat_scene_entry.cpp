@@ -190,8 +190,7 @@ int32_t SGX_ChatScene::ChatScene_PlaceOwnAvatar(const Text& position)
 {
     SGS_User* avatar = m_OwnAvatar.Get();
     if (!avatar) return 0;
-    const auto& startAnimation = SGX_GetAppletServices().roomStartAnimation;
-    const int64_t animation = startAnimation ? startAnimation() : 0;
+    const int64_t animation = SGX_AppletSwitches::AppletSwitches_Get().AppletSwitches_GetRoomStartAnimation();
     if (animation > 0)
         if (SGI_InterfaceController* interface = SGI_GetInterfaceController())
             interface->InterfaceController_StartAnimation(int32_t(animation), Text(), -1, 0, Text());

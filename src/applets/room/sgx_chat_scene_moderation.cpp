@@ -210,9 +210,8 @@ void SGX_ChatScene::OnTranslateTextImplementation(const EVS_RecordT<uint64_t, Te
 {
     SGS_ChatScene* overlay = m_Overlay.Get();
     SGC_Chat* chat = overlay ? overlay->ChatScene_GetChat() : nullptr;
-    const auto& request = SGC_GetChatServices().requestTranslation;
-    if (!chat || !request) return;
-    request(Text(chat->Node_GetName()), record.Arg<0>(), record.Arg<1>());
+    if (!chat) return;
+    SGC_ChatTranslations::ChatTranslations_Ask(Text(chat->Node_GetName()), record.Arg<0>(), record.Arg<1>());
 }
 
 void SGX_ChatScene::OnTranslationReceivedImplementation(const EVS_RecordT<Text, uint64_t, Text>& record)

@@ -139,12 +139,10 @@ void SGX_ChatScene::ChatScene_SetupRoom(int32_t reconnect)
         EVS_Connect(assets->SceneFileUploadCompleted2, assets, this, h[RH_UPLOAD2],
                     &Self::OnSceneFileUploadCompleted2Implementation);
     }
-    if (const auto& translation = SGC_GetChatServices().translationReceived)
-    {
-        RTTI_Node* sender = nullptr;
-        if (auto* event = translation(sender))
-            EVS_Connect(*event, sender, this, h[RH_TRANSLATION], &Self::OnTranslationReceivedImplementation);
-    }
+    if (SGC_ChatTranslations* translations = SGC_ChatTranslations::Role_Get())
+        if (auto* event = translations->ChatTranslations_GetReceived())
+            EVS_Connect(*event, translations->ChatTranslations_GetSender(), this, h[RH_TRANSLATION],
+                        &Self::OnTranslationReceivedImplementation);
     SGS_Scene* scene = Applet_GetScene();
     if (!scene)
     {

@@ -84,18 +84,13 @@ void ApplyRestoreInfo()
     window->AppWindow_ApplyRestoreInfo(
         MOS_StringT<24, 1>(MOS_StringTemp(static_cast<SGD_Options*>(node)->Options_GetAppWindowRestoreInfo())));
 }
-
-int32_t ServiceFlag(const std::function<int32_t()>& query)
-{
-    return query ? query() : 0;
-}
 } // namespace
 
 void SGX_Tarvo::Tarvo_Start()
 {
     Applet_Start(nullptr);
     SGX_AppletController* applets = Applet_GetController();
-    if (ServiceFlag(SGX_GetAppletServices().isViewer))
+    if (SGX_AppletSwitches::AppletSwitches_Get().AppletSwitches_IsViewer())
     {
         if (applets)
         {
@@ -177,7 +172,9 @@ void SGX_Tarvo::Tarvo_Reset()
     if (applets) events->EventSystem_DisconnectHandlers(this, applets);
     if (presence) events->EventSystem_DisconnectHandlers(this, presence);
     if (ui) events->EventSystem_DisconnectHandlers(this, ui);
-    if (RTTI_Node* pipe = SGX_GetAppletServices().namedPipe) events->EventSystem_DisconnectHandlers(this, pipe);
+    if (SGX_PipeRequests* pipe = SGX_PipeRequests::Role_Get())
+        if (RTTI_Node* sender = pipe->PipeRequests_GetSender())
+            events->EventSystem_DisconnectHandlers(this, sender);
 
     if (scene)
     {

@@ -59,11 +59,6 @@ int32_t HasSwitch(const char16_t* name)
     return os && os->OS_GetCommandLine().CommandLine_HasParameter(MOS_StringTemp(name)) ? 1 : 0;
 }
 
-int32_t LoginFlag(const std::function<int32_t()>& query)
-{
-    return query ? query() : 0;
-}
-
 // The rest of a login completion, run on the main thread; the applet is followed, not kept.
 class CompleteLoginCommand : public OS_ExecutionBuffer::Command
 {
@@ -164,7 +159,7 @@ void SGX_Tarvo::Tarvo_StartLogin(int32_t retry)
 void SGX_Tarvo::OnAutoLoginReceivedImplementation(const EVS_RecordT<Text>& record)
 {
     m_AutoLoginToken = record.Arg<0>();
-    if (const auto& setToken = SGX_GetAppletServices().setWebToken) setToken(m_AutoLoginToken);
+    if (SGX_AppletWeb* web = SGX_AppletWeb::Role_Get()) web->AppletWeb_SetToken(m_AutoLoginToken);
 }
 
 void SGX_Tarvo::OnLoginErrorImplementation(const EVS_RecordT<Text>&)
@@ -214,7 +209,7 @@ void SGX_Tarvo::Tarvo_CompleteLogin()
     Tarvo_UpdateMainCanvas();
 
     SGS_Scene* scene = Applet_GetScene();
-    if (scene && !LoginFlag(SGX_GetAppletServices().isNoGui))
+    if (scene && !SGX_AppletSwitches::AppletSwitches_Get().AppletSwitches_IsNoGui())
     {
         Tarvo_DeleteNode(scene->Scene_FindMember(MOS_StringTemp(SGS_Tarvo::GetStaticClass()->Class_GetName()),
                                                  MOS_StringTemp(u"tarvomenu")));
@@ -320,9 +315,10 @@ void SGX_Tarvo::Tarvo_ConnectSession()
         Connect(TH_REPORT_VIOLATION, ui, ui->ReportViolation, &R::OnReportViolationImplementation);
 #undef TARVO_LATER
     }
-    const SGX_AppletServices& services = SGX_GetAppletServices();
-    if (RTTI_Node* pipe = services.namedPipe)
+    SGX_PipeRequests* requests = SGX_PipeRequests::Role_Get();
+    if (RTTI_Node* pipe = requests ? requests->PipeRequests_GetSender() : nullptr)
     {
+        const SGX_PipeRequests::Events services = requests->PipeRequests_GetEvents();
         const auto connect = [&](HANDLER row, auto* event, auto handler)
         {
             if (event) EVS_Connect(*event, pipe, this, m_Handlers[row], handler);
@@ -359,7 +355,8 @@ void SGX_Tarvo::Tarvo_StartClient()
         DAB_Node* node = SGS_SceneHost::SceneHost_Options();
         const int32_t newUser =
             RTTI_IsKindOf(node, SGD_Options::GetStaticClass()) ? static_cast<SGD_Options*>(node)->Options_IsNewUser() : 0;
-        if (!newUser && !LoginFlag(SGX_GetAppletServices().isNoWelcome) && s_WelcomePage)
+        if (!newUser && !SGX_AppletSwitches::AppletSwitches_Get().AppletSwitches_IsNoWelcome() &&
+            s_WelcomePage)
         {
             s_WelcomePage = 0;
             ui->OpenTarvoWebsiteInWebBrowser.Event_Fire(Text(u"client/start"), 0);
@@ -405,8 +402,7 @@ void SGX_Tarvo::Tarvo_FinishStart()
             if (SGX_Tutorial* tutorial = m_TutorialApplet.Get()) tutorial->Tutorial_Start();
         }
     }
-    const SGX_AppletServices& services = SGX_GetAppletServices();
-    const Text parameters = services.commandLineParameters ? services.commandLineParameters() : Text();
+    const Text parameters = SGX_AppletHost::AppletHost_Get().AppletHost_GetCommandLineParameters();
     if (!parameters.StringMemory_IsEmpty() && !(m_State & STATE_CLIENT_STARTED))
     {
         CON_Array1D<Text> tokens;
@@ -589,7 +585,7 @@ void SGX_Tarvo::OnSceneCallsPerMinute8Implementation(const EVS_RecordT<>&)
         datum = Text(u":1,10");
     else if (mode >= 0 && mode <= 2)
         datum = Text(u":1,2");
-    if (const auto& send = SGX_GetAppletServices().sendAnalytics) send(datum);
+    if (SGX_AppletWeb* web = SGX_AppletWeb::Role_Get()) web->AppletWeb_SendAnalytics(datum);
 }
 
 int32_t SGX_Tarvo::Tarvo_UploadCrashReport(int32_t listDumps)

@@ -50,8 +50,7 @@ Text BeforeQuery(const Text& address)
 
 Text LanguageCode()
 {
-    const auto& code = SGX_GetAppletServices().languageCode;
-    return code ? code() : Text();
+    return SGX_AppletHost::AppletHost_Get().AppletHost_GetLanguageCode();
 }
 
 void WebLog(int32_t level, const char* method, const char16_t* text, const Text& address)
@@ -97,8 +96,7 @@ void SGX_Tarvo::OnOpenTarvoWebsiteInWebBrowserImplementation(const EVS_RecordT<T
     {
         SGA_AssetController* assets = SGA_GetAssetServices().assetController;
         Text site = assets ? assets->AssetController_GetWebsitePath() : Text();
-        if (const auto& localize = SGC_GetChatServices().localizeUrl) site = localize(site);
-        address = site;
+        address = SGC_ChatHost::ChatHost_Get().ChatHost_LocalizeUrl(site);
         address += text;
     }
     if (!NET_URL_IsInternalPage(MOS_StringTemp(address)))
@@ -107,8 +105,9 @@ void SGX_Tarvo::OnOpenTarvoWebsiteInWebBrowserImplementation(const EVS_RecordT<T
         return;
     }
     Text replaced;
-    if (const auto& url = SGX_GetAppletServices().urlSwitch)
-        if (url(replaced) && !replaced.StringMemory_IsEmpty()) address = replaced;
+    if (SGX_AppletSwitches::AppletSwitches_Get().AppletSwitches_GetUrl(replaced) &&
+        !replaced.StringMemory_IsEmpty())
+        address = replaced;
     if (flag == 0) address = Tarvo_WithAutoLogin(address);
 
     OS_Windows* os = OS_GetInstance();
@@ -282,8 +281,8 @@ void SGX_Tarvo::OnShowWebBrowserImplementation(const EVS_RecordT<SGS_BrowserPara
     }
     const Text name(params.window);
     const PIG_Point size{params.width, params.height};
-    const int32_t noWindows = (SGX_GetAppletServices().isStealthMode && SGX_GetAppletServices().isStealthMode()) ||
-                              (SGX_GetAppletServices().isNoGui && SGX_GetAppletServices().isNoGui());
+    SGX_AppletSwitches& switches = SGX_AppletSwitches::AppletSwitches_Get();
+    const int32_t noWindows = switches.AppletSwitches_IsStealthMode() || switches.AppletSwitches_IsNoGui();
     if (params.kind == 2)
     {
         if (SGS_DjBrowser* dj = scene->FindMember<SGS_DjBrowser>(MOS_StringTemp(name)))

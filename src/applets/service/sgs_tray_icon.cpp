@@ -19,8 +19,7 @@ namespace
 // The application window's state; 1 (restored) without one.
 int32_t TrayIconWindowState()
 {
-    const SGX_AppletServices& services = SGX_GetAppletServices();
-    return services.windowState ? services.windowState() : 1;
+    return SGX_AppletHost::AppletHost_Get().AppletHost_GetWindowState();
 }
 } // namespace
 
@@ -139,15 +138,16 @@ void SGS_TrayIcon::OnConnectionClosedImplementation(const EVS_RecordT<>&)
 void SGS_TrayIcon::OnUserPresenceChangedImplementation(const EVS_RecordT<>&)
 {
     if (!TrayIcon_GetWindowIcon()) return;
-    const SGX_AppletServices& applets = SGX_GetAppletServices();
-    if (applets.applicationSender)
+    SGX_AppletHost& host = SGX_AppletHost::AppletHost_Get();
+    if (RTTI_Node* sender = host.AppletHost_GetSender())
     {
+        const SGX_AppletHost::Events applets = host.AppletHost_GetEvents();
         if (applets.applicationMaximized)
-            EVS_Connect(*applets.applicationMaximized, applets.applicationSender, this,
-                        m_Handlers[TH_MAXIMIZED], &SGS_TrayIcon::OnUserPresenceChangedImplementation);
+            EVS_Connect(*applets.applicationMaximized, sender, this, m_Handlers[TH_MAXIMIZED],
+                        &SGS_TrayIcon::OnUserPresenceChangedImplementation);
         if (applets.applicationActivated)
-            EVS_Connect(*applets.applicationActivated, applets.applicationSender, this,
-                        m_Handlers[TH_ACTIVATED], &SGS_TrayIcon::OnUserPresenceChangedImplementation);
+            EVS_Connect(*applets.applicationActivated, sender, this, m_Handlers[TH_ACTIVATED],
+                        &SGS_TrayIcon::OnUserPresenceChangedImplementation);
     }
     const SGS_SceneServices& scenes = SGS_GetSceneServices();
     if (scenes.applicationController && scenes.applicationMinimized)

@@ -158,8 +158,7 @@ void SGX_Tutorial::OnStepStoppedTutorial(const EVS_RecordT<Text, SGS_TutorialHan
 
 void SGX_Tutorial::OnStepEarnedTutorial(const EVS_RecordT<Text>& record)
 {
-    const SGX_AppletServices& services = SGX_GetAppletServices();
-    if (services.sendTutorialStep) services.sendTutorialStep(record.Arg<0>());
+    if (SGX_AppletWeb* web = SGX_AppletWeb::Role_Get()) web->AppletWeb_SendTutorialStep(record.Arg<0>());
 }
 
 void SGX_Tutorial::OnSceneSimulationTutorial(const EVS_RecordT<>&)

@@ -73,7 +73,7 @@ int32_t SGS_NotificationLink_OpenCreditsPage()
 {
     SGA_AssetController* assets = SGA_GetAssetServices().assetController;
     MOS_StringT<24, 1> address = assets ? assets->AssetController_GetWebsitePath() : MOS_StringT<24, 1>();
-    if (const auto& localize = SGC_GetChatServices().localizeUrl) address = localize(address);
+    address = SGC_ChatHost::ChatHost_Get().ChatHost_LocalizeUrl(address);
     address += u"credits";
     // The login proof goes only to the own site: the query would sign the user in elsewhere.
     const int32_t own = NET_URL_IsOwnSite(MOS_StringTemp(address)) ? 1 : 0;

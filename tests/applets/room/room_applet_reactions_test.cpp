@@ -12,7 +12,6 @@
 #include "chat/sgc_chat.h"
 #include "chat/sgc_chat_controller.h"
 #include "chat/sgc_chat_message.h"
-#include "chat/sgc_chat_services.h"
 #include "data/dab_value.h"
 #include "picture/png_test_util.h"
 #include "platform/os_global_events.h"
@@ -26,6 +25,7 @@
 #include "presence/sgp_roster.h"
 #include "render/material/dob_screen.h"
 #include "scene/embeds/emb_animation.h"
+#include "support/chat_roles_stand_ins.h"
 #include "support/net_test_servers.h"
 #include "support/rar_writer.h"
 #include "support/room_editing_stand_in.h"
@@ -124,7 +124,6 @@ protected:
     void TearDown() override
     {
         m_Snapshots.m_Handler.Handler_DisconnectAll();
-        SGC_GetChatServices().requestTranslation = nullptr;
         if (m_Root) (m_Root->*ReactionRootScene::Member()).Reference_Assign(nullptr);
         DOB_Screen::Screen_GetInstance()->Screen_RemoveAllCanvases();
         DOB_Screen::Screen_GetInstance()->Screen_Update();
@@ -408,7 +407,8 @@ TEST_F(RoomAppletReactions, TranslationsSavesReportsAndScrollButtons)
     ASSERT_NE(chat, nullptr);
     const RText key(chat->Node_GetName());
     std::vector<std::string> requests;
-    SGC_GetChatServices().requestTranslation = [&](const RText& chatKey, uint64_t id, const RText& text)
+    TST_ChatTranslations translations;
+    translations.request = [&](const RText& chatKey, uint64_t id, const RText& text)
     { requests.push_back(Narrow(chatKey) + " " + std::to_string(id) + " " + Narrow(text)); };
     Fire(m_Step, &SGX_ChatScene::OnTranslateTextImplementation, uint64_t(5), RText(u"hallo"));
     EXPECT_EQ(requests, std::vector<std::string>{Narrow(key) + " 5 hallo"});
@@ -836,15 +836,8 @@ TEST_F(RoomAppletReactions, ALineTranslatedThroughTheWebApiShowsItsTranslation)
     const std::string address = server.url("");
     url->String_SetValue(MOS_StringTemp(RText(address.c_str())), 0);
     requester->WebRequester_Start();
-    // The application controller's roads to the requester.
-    SGC_GetChatServices().requestTranslation = [requester](const RText& chat, uint64_t id, const RText& text)
-    { requester->WebRequester_RequestTranslation(chat, id, text); };
-    SGC_GetChatServices().translationReceived =
-        [requester](RTTI_Node*& sender) -> EVS_EventT<RText, uint64_t, RText>*
-    {
-        sender = requester;
-        return &requester->TranslationReceived;
-    };
+    // As the application controller installs it.
+    SGC_ChatTranslations::Role_Install(requester);
     // A set-up again connects the answer and nothing twice.
     m_Step->ChatScene_SetupRoom(1);
     m_Step->ChatScene_SetupRoom(1);
@@ -867,7 +860,6 @@ TEST_F(RoomAppletReactions, ALineTranslatedThroughTheWebApiShowsItsTranslation)
         }));
     EXPECT_EQ(Narrow(line->m_AlternativeText), "Hello");
     requester->WebRequester_Stop();
-    SGC_GetChatServices().translationReceived = nullptr;
     DAB_Node* node = requester;
     Factory()->Factory_DeleteNode(&node, 0, 1);
 }

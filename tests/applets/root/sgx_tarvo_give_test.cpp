@@ -387,4 +387,9 @@ TEST_F(RootGive, TextEventsAreKeyedBalloonsOfTheirKind)
     EXPECT_EQ(texts(), (std::vector<std::string>{"6 other", "5 second"}));
     EXPECT_EQ(m_Root->Tarvo_ShowTextEvent(Text(u"negative"), -2), -2);
     EXPECT_EQ(texts().size(), 3u);
+    // A room's pushed text reaches the root applet through the running applet controller.
+    SGC_TextBalloons* balloons = SGC_TextBalloons::Role_Get();
+    ASSERT_EQ(balloons, static_cast<SGC_TextBalloons*>(m_Applets));
+    balloons->TextBalloons_Show(Text(u"pushed"), 6);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"5 second", "-2 negative", "6 pushed"}));
 }

@@ -10,7 +10,6 @@
 #include "applets/root/sgx_preview.h"
 #include "applets/root/sgx_tarvo.h"
 #include "applets/root/sgx_user.h"
-#include "applets/sgx_applet_services.h"
 #include "presence/sgp_animation_list.h"
 #include "presence/sgp_list_records.h"
 #include "support/interface_event_log.h"
@@ -96,12 +95,7 @@ protected:
         SGS_ChatScene::History::GetStaticInstance()->History_Reset();
         // The named pipe and the shell's road from "EnterScene(" to the interface controller.
         m_Pipe = new SGB_NamedPipe();
-        SGX_AppletServices& services = SGX_GetAppletServices();
-        services.namedPipe = m_Pipe;
-        services.chatRequestReceived = &m_Pipe->ChatRequestReceived;
-        services.equipItemRequestReceived = &m_Pipe->EquipItemRequestReceived;
-        services.playAnimRequestReceived = &m_Pipe->PlayAnimRequestReceived;
-        services.toFrontReceived = &m_Pipe->ToFrontReceived;
+        SGX_PipeRequests::Role_Install(m_Pipe);
         APP_GetServices().sceneRequestReceived = [](const Text& text, int32_t roomId)
         {
             if (SGI_InterfaceController* ui = SGI_GetInterfaceController())
@@ -123,7 +117,6 @@ protected:
         m_Events.m_Plain.Handler_DisconnectAll();
         m_Events.m_Integer.Handler_DisconnectAll();
         APP_GetServices().sceneRequestReceived = nullptr;
-        SGX_GetAppletServices() = SGX_AppletServices{};
         SGS_ChatScene::History::GetStaticInstance()->History_Reset();
         PresenceChatWorld::TearDown();
         delete m_Pipe;

@@ -4,7 +4,6 @@
 #include "applets/presence_chat_world.h"
 
 #include "applets/root/sgx_tarvo.h"
-#include "applets/sgx_applet_services.h"
 #include "asset/sga_asset_data_loader.h"
 #include "asset/sga_asset_services.h"
 #include "applets/root/sgx_user.h"
@@ -16,6 +15,7 @@
 #include "platform/os_global_events.h"
 #include "presence/sgd_options.h"
 #include "presence/sgp_presence_controller.h"
+#include "support/applet_roles_stand_ins.h"
 #include "support/blank_browser.h"
 #include "support/scene_host_stand_ins.h"
 #include "ui/observers/sgi_interface_controller.h"
@@ -100,8 +100,8 @@ protected:
         ui.openDocument = [this](const Text& address) { m_Opened.push_back(Narrow(address)); };
         ui.handleCommand = [this](const Text& command, int32_t mode)
         { m_Commands.push_back(Narrow(command) + " mode " + std::to_string(mode)); };
-        SGX_GetAppletServices().setWebToken = [this](const Text& token) { m_WebToken = Narrow(token); };
-        SGX_GetAppletServices().commandLineParameters = []
+        m_Web.setToken = [this](const Text& token) { m_WebToken = Narrow(token); };
+        TST_GetAppletHost().commandLineParameters = []
         { return Text(u"-nowelcomex tarvo:chat(5) -x tarvo:tofront() x"); };
         SGX_Tarvo::Tarvo_ResetWelcomeFlag();
         m_Ui = SGI_GetInterfaceController();
@@ -114,7 +114,7 @@ protected:
         SGI_UiServices& ui = SGI_GetUiServices();
         ui.openDocument = nullptr;
         ui.handleCommand = nullptr;
-        SGX_GetAppletServices() = SGX_AppletServices{};
+        TST_ClearAppletStandIns();
         NET_URL_SetOwnDomain(MOS_StringTemp(u""));
         PresenceChatWorld::TearDown();
     }
@@ -129,6 +129,7 @@ protected:
     std::vector<std::string> m_Opened;
     std::vector<std::string> m_Commands;
     std::string m_WebToken;
+    TST_AppletWeb m_Web;
 };
 } // namespace
 
@@ -514,10 +515,10 @@ TEST_F(RootSession, DjAndQuizWindowsAreMadeOnceByTheirNumberReusedAndDeletedByKi
         params.placement = 1;
         params.window = row.window;
         // Without a user interface no window is made.
-        SGX_GetAppletServices().isNoGui = [] { return 1; };
+        TST_GetAppletSwitches().noGui = [] { return 1; };
         m_Ui->ShowWebBrowser.Event_Fire(params);
         EXPECT_EQ(find(), nullptr);
-        SGX_GetAppletServices().isNoGui = nullptr;
+        TST_GetAppletSwitches().noGui = nullptr;
         loads.clear();
         m_Ui->ShowWebBrowser.Event_Fire(params);
         SGS_WebBrowserCef* window = find();
@@ -526,10 +527,10 @@ TEST_F(RootSession, DjAndQuizWindowsAreMadeOnceByTheirNumberReusedAndDeletedByKi
         // No plain window of that number comes with it.
         EXPECT_EQ(scene->FindMember<SGS_WebBrowserCef>(MOS_StringTemp(name)), nullptr);
         // A second page for the number reuses the window, also without a user interface.
-        SGX_GetAppletServices().isNoGui = [] { return 1; };
+        TST_GetAppletSwitches().noGui = [] { return 1; };
         params.address = Text(row.second);
         m_Ui->ShowWebBrowser.Event_Fire(params);
-        SGX_GetAppletServices().isNoGui = nullptr;
+        TST_GetAppletSwitches().noGui = nullptr;
         EXPECT_EQ(find(), window);
         EXPECT_EQ(loads, (std::vector<std::string>{row.started, Narrow(Text(row.second))}));
         // A deletion of another kind or number leaves it; its own removes it.

@@ -6,7 +6,6 @@
 
 #include "applets/service/sgs_tray_icon.h"
 #include "applets/service/sgx_system_tray.h"
-#include "applets/sgx_applet_services.h"
 #include "base/mos_terminate.h"
 #include "data/dab_value.h"
 #include "platform/os_execution_buffer.h"
@@ -18,6 +17,7 @@
 #include "window/vis_app_window_winos.h"
 #include "window/vis_tray_icon.h"
 #include "window/vis_viewport.h"
+#include "support/applet_roles_stand_ins.h"
 #include "support/scene_host_stand_ins.h"
 
 #include <thread>
@@ -75,17 +75,17 @@ protected:
         scenes.applicationController = &m_WindowEvents;
         scenes.applicationMinimized = &m_WindowEvents.Minimized;
         TST_GetSceneHost().setMinimized = [this](int32_t state) { m_Restores.push_back(state); };
-        SGX_AppletServices& applets = SGX_GetAppletServices();
-        applets.windowState = [this] { return m_WindowState; };
-        applets.applicationSender = &m_WindowEvents;
-        applets.applicationMaximized = &m_WindowEvents.Maximized;
-        applets.applicationActivated = &m_WindowEvents.Activated;
+        TST_AppletHost& host = TST_GetAppletHost();
+        host.windowState = [this] { return m_WindowState; };
+        host.sender = &m_WindowEvents;
+        host.events.applicationMaximized = &m_WindowEvents.Maximized;
+        host.events.applicationActivated = &m_WindowEvents.Activated;
     }
     void TearDown() override
     {
         for (auto& h : m_Reports.m_Handlers) h.Handler_DisconnectAll();
         PresenceChatWorld::TearDown();
-        SGX_GetAppletServices() = SGX_AppletServices{};
+        TST_ClearAppletStandIns();
         OS_ExecutionBuffer::GetInstance().ExecutionBuffer_ExecuteAll();
         delete m_Window;
         delete m_Os;

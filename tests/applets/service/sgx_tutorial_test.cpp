@@ -8,11 +8,11 @@
 #include "applets/root/sgx_user.h"
 #include "applets/service/sgx_avatar.h"
 #include "applets/service/sgx_tutorial.h"
-#include "applets/sgx_applet_services.h"
 #include "application/src/application_main/sgb_web_requester.h"
 #include "net/net_web_request_thread.h"
 #include "platform/os_windows.h"
 #include "port/kernel/kernel_files.h"
+#include "support/applet_roles_stand_ins.h"
 #include "support/process_switch.h"
 #include "scene/sgs_dj_battle.h"
 #include "support/net_test_servers.h"
@@ -59,14 +59,12 @@ protected:
         ui.tutorialAppletType = [](SGX_Applet* applet)
         { return SGX_Tutorial::Tutorial_GetAppletType(applet); };
         ui.appletNode = [](SGX_Applet* applet) -> DAB_Node* { return applet; };
-        SGX_GetAppletServices().sendTutorialStep = [this](const MOS_StringT<24, 1>& step)
-        { m_Sent.push_back(Narrow(step)); };
+        m_Web.sendTutorialStep = [this](const MOS_StringT<24, 1>& step) { m_Sent.push_back(Narrow(step)); };
     }
     void TearDown() override
     {
         SGI_GetUiServices().tutorialAppletType = nullptr;
         SGI_GetUiServices().appletNode = nullptr;
-        SGX_GetAppletServices().sendTutorialStep = nullptr;
         RemoveStepList();
         PresenceChatWorld::TearDown();
     }
@@ -168,6 +166,7 @@ protected:
     DAB_Node* m_List = nullptr;
     uint32_t m_Beat = 0, m_FirstBeat = 0;
     std::vector<std::string> m_Sent;
+    TST_AppletWeb m_Web;
 };
 
 } // namespace
@@ -401,9 +400,8 @@ TEST_F(TutorialApplet, AnEarnedStepReachesTheWebApi)
     root.Node_ChildAttach(requester);
     requester->m_Token = u"TOK-7";
     requester->WebRequester_Start();
-    // As the application controller fills the entry.
-    SGX_GetAppletServices().sendTutorialStep = [requester](const MOS_StringT<24, 1>& step)
-    { requester->WebRequester_SendTutorial(step); };
+    // As the application controller installs it.
+    SGX_AppletWeb::Role_Install(requester);
 
     SGS_TutorialAppState hub;
     AddStepList<SGS_TutorialStepList>();

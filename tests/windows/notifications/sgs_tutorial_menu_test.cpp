@@ -7,7 +7,6 @@
 
 #include "applets/service/sgx_tutorial.h"
 #include "applets/sgx_applet_controller.h"
-#include "applets/sgx_applet_services.h"
 #include "application/src/application_main/sgb_web_requester.h"
 #include "data/dab_value.h"
 #include "net/net_web_request_thread.h"
@@ -609,8 +608,8 @@ TEST_F(TutorialScreen, TheTutorialAppletLeadsThroughABitmapHintAndAnEarnedButton
     ASSERT_NE(requester, nullptr);
     requester->m_Token = u"TOK-9";
     requester->WebRequester_Start();
-    SGX_GetAppletServices().sendTutorialStep = [requester](const MOS_StringT<24, 1>& step)
-    { requester->WebRequester_SendTutorial(step); };
+    // As the application controller installs it.
+    SGX_AppletWeb::Role_Install(requester);
 
     // The step list: an information step at the bitmap ("R"), then an action step at the button.
     DAB_Node* folder = root->FindNode<DAB_Node>(u"scene.tutorial");
@@ -714,7 +713,7 @@ TEST_F(TutorialScreen, TheTutorialAppletLeadsThroughABitmapHintAndAnEarnedButton
     }
     EXPECT_EQ(steps2[1]->TutorialStep_IsCompleted(), 1);
     requester->WebRequester_Stop();
-    SGX_GetAppletServices().sendTutorialStep = nullptr;
+    SGX_AppletWeb::Role_Remove(requester);
     NET_WebRequestThread::WebRequestThread_SetPassMs(0);
 }
 

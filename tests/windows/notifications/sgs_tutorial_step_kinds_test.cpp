@@ -5,12 +5,12 @@
 
 #include "applets/service/sgx_tutorial.h"
 #include "applets/sgx_applet_controller.h"
-#include "applets/sgx_applet_services.h"
 #include "base/mat_rng_uniform.h"
 #include "data/dab_value.h"
 #include "presence/sgd_options.h"
 #include "presence/sgp_presence_services.h"
 #include "scene/avatar/sgs_user.h"
+#include "support/applet_roles_stand_ins.h"
 #include "support/presence_roles_stand_ins.h"
 #include "support/test_paths.h"
 #include "support/window_layouts.h"
@@ -872,7 +872,8 @@ TEST_F(StepKinds, TheClientsTutorialLeadsFromTheOwnAvatarIntoTheRoom)
     m_Own = User(u"own", true);
     ASSERT_NE(m_Own, nullptr);
     std::vector<std::string> sent;
-    SGX_GetAppletServices().sendTutorialStep = [&sent](const MOS_StringT<24, 1>& step)
+    TST_AppletWeb web;
+    web.sendTutorialStep = [&sent](const MOS_StringT<24, 1>& step)
     { sent.push_back(std::string(step.StringMemory_GetText(), step.StringMemory_GetText() + step.StringMemory_GetLength())); };
     SGX_Applet* applet = m_Applets->AppletController_AppletCreate(u"SGX_Tutorial", u"0");
     ASSERT_TRUE(RTTI_IsKindOf(applet, SGX_Tutorial::GetStaticClass()));
@@ -917,5 +918,4 @@ TEST_F(StepKinds, TheClientsTutorialLeadsFromTheOwnAvatarIntoTheRoom)
     m_Hub->TutorialAppState_UserWalked();
     EXPECT_EQ(walk->TutorialStep_IsCompleted(), 1);
     EXPECT_EQ(sent, (std::vector<std::string>{"me_drag", "room_walk"}));
-    SGX_GetAppletServices().sendTutorialStep = nullptr;
 }

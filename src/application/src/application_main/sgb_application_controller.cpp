@@ -6,7 +6,6 @@
 #include "applets/service/sgx_tutorial.h"
 #include "applets/sgx_animation_interface.h"
 #include "applets/sgx_applet_controller.h"
-#include "applets/sgx_applet_services.h"
 #include "applets/sgx_presence_chat.h"
 #include "application/src/application_main/app_application.h"
 #include "application/src/application_main/app_locale.h"
@@ -17,6 +16,7 @@
 #include "application/src/application_main/app_sound.h"
 #include "application/src/application_main/app_switch.h"
 #include "application/src/application_main/app_tarvo.h"
+#include "application/src/application_main/sgb_lower_roles.h"
 #include "application/src/application_main/sgb_named_pipe.h"
 #include "application/src/application_main/sgb_sound.h"
 #include "application/src/application_main/sgb_web_requester.h"
@@ -27,7 +27,6 @@
 #include "chat/chat_proxy.h"
 #include "chat/sgc_chat_controller.h"
 #include "chat/sgc_chat_message.h"
-#include "chat/sgc_chat_services.h"
 #include "chat/sgd_chat_scene_controller.h"
 #include "data/dab_database.h"
 #include "data/dab_factory.h"
@@ -472,6 +471,8 @@ SGB_ApplicationController::~SGB_ApplicationController()
     {
         PublishInterfaceController(0);
         PublishToSceneLayer(0);
+        PublishToChatLayer(0);
+        PublishToAppletLayer(0);
         PublishToPresenceLayer(0);
         ForgetPublishedServices();
         g_ApplicationController = nullptr;
@@ -548,6 +549,7 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
     if (!scenes.heartBeat) scenes.heartBeat = m_PublishedHeartBeat;
     if (!scenes.dataBase) scenes.dataBase = m_PublishedDataBase;
     PublishToSceneLayer(1);
+    PublishToChatLayer(1);
 
     const auto absent = [this](const char16_t* path)
     {
@@ -614,65 +616,14 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
         arc->ArcInterface_Start(ApplicationController_GetWebInterface());
     else
         absent(u"base.arcinterface");
-    // The camera state as the scene and chat layers read it: the stored state, and whether it is on.
+    // The camera state as the scene layer reads it.
     if (!m_WebApplication) m_WebApplication = std::make_unique<AppWebApplication>(*this);
     SGS_WebApplication::Role_Install(m_WebApplication.get());
-    SGC_GetChatServices().cameraStateActive = [this]
-    {
-        SPA_ArcInterface* arc = ApplicationController_GetArcInterface();
-        return arc && arc->ArcInterface_GetState() != 0 ? 1 : 0;
-    };
     if (SGS_SceneController* scene = ApplicationController_GetSceneController())
         scene->SceneController_Start();
     else
         absent(u"scene.scenecontroller");
-    SGX_AppletServices& appletServices = SGX_GetAppletServices();
-    appletServices.windowState = [this] { return ApplicationController_GetWindowState(); };
-    appletServices.videoModeValues = [](float& first, float& second)
-    { APP_Switch_GetVideoMode(&first, &second); };
-    appletServices.arcInterface = [this] { return ApplicationController_GetArcInterface(); };
-    appletServices.spectatorModeParameters = [](float& first, float& second)
-    { APP_Switch_GetSpectatorModeParameters(&first, &second); };
-    appletServices.roomStartAnimation = [] { return APP_Switch_GetRoomStartAnim(); };
-    appletServices.applicationSender = this;
-    appletServices.applicationMaximized = &ApplicationMaximized;
-    appletServices.applicationActivated = &ApplicationActivated;
-    appletServices.sendTutorialStep = [this](const MOS_StringT<24, 1>& step)
-    {
-        if (SGB_WebRequester* requester = ApplicationController_GetWebRequester())
-            requester->WebRequester_SendTutorial(step);
-    };
-    appletServices.isViewer = [] { return int32_t(APP_Switch_IsViewer()); };
-    appletServices.isNoGui = [] { return int32_t(APP_Switch_IsNoGui()); };
-    appletServices.isNoWelcome = [] { return int32_t(APP_Switch_IsNoWelcome()); };
-    appletServices.isStealthMode = [] { return int32_t(APP_Switch_IsStealthMode()); };
-    appletServices.languageCode = [] { return APP_Locale ? APP_Locale->Locale_GetCode() : MOS_StringT<24, 1>(); };
-    appletServices.urlSwitch = [](MOS_StringT<24, 1>& out) { return int32_t(APP_Switch_GetUrl(out)); };
-    appletServices.commandLineParameters = []
-    {
-        APP_Tarvo* app = APP_Tarvo::GetTarvo();
-        return app ? app->App_GetCommandLineParameters() : MOS_StringT<24, 1>();
-    };
-    appletServices.setWebToken = [this](const MOS_StringT<24, 1>& token)
-    {
-        if (SGB_WebRequester* requester = ApplicationController_GetWebRequester()) requester->m_Token = token;
-    };
-    appletServices.sendAnalytics = [this](const MOS_StringT<24, 1>& datum)
-    {
-        if (SGB_WebRequester* requester = ApplicationController_GetWebRequester())
-            requester->WebRequester_SendAnalytics(datum);
-    };
-    if (SGB_NamedPipe* pipe = ApplicationController_GetNamedPipe())
-    {
-        appletServices.namedPipe = pipe;
-        appletServices.chatRequestReceived = &pipe->ChatRequestReceived;
-        appletServices.shopRequestReceived = &pipe->ShopRequestReceived;
-        appletServices.tryItemRequestReceived = &pipe->TryItemRequestReceived;
-        appletServices.tryAnimRequestReceived = &pipe->TryAnimRequestReceived;
-        appletServices.equipItemRequestReceived = &pipe->EquipItemRequestReceived;
-        appletServices.playAnimRequestReceived = &pipe->PlayAnimRequestReceived;
-        appletServices.toFrontReceived = &pipe->ToFrontReceived;
-    }
+    PublishToAppletLayer(1);
     SGI_GetUiServices().tutorialAppletType = [](SGX_Applet* applet)
     { return SGX_Tutorial::Tutorial_GetAppletType(applet); };
     SGI_GetUiServices().appletNode = [](SGX_Applet* applet) -> DAB_Node* { return applet; };
@@ -734,13 +685,12 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
     }
     if (SPA_ArcInterface* arc = ApplicationController_GetArcInterface()) arc->ArcInterface_Stop();
     SGS_WebApplication::Role_Remove(m_WebApplication.get());
-    SGC_GetChatServices().cameraStateActive = nullptr;
     if (SGA_AssetController* asset = ApplicationController_GetAssetController())
         asset->AssetController_Shutdown();
     if (SGB_WebRequester* requester = ApplicationController_GetWebRequester()) requester->WebRequester_Stop();
     if (SGX_AppletController* applets = ApplicationController_GetAppletController())
         applets->AppletController_End();
-    SGX_GetAppletServices() = SGX_AppletServices{};
+    PublishToAppletLayer(0);
     SGI_GetUiServices().tarvoMenu = nullptr;
     SGI_GetUiServices().backgroundSetArActive = nullptr;
     SGI_GetUiServices().backgroundHandlePick = nullptr;
@@ -763,6 +713,7 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
 
     PublishInterfaceController(0);
     PublishToSceneLayer(0);
+    PublishToChatLayer(0);
     PublishToPresenceLayer(0);
 
     AppControllerDelete(ApplicationController_GetAppletController());
@@ -824,13 +775,6 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         SGS_SceneHost::Role_Remove(m_SceneHost.get());
         SGS_SceneSwitches::Role_Remove(&AppControllerSceneSwitches());
         scenes.sceneWindowClass = nullptr;
-        SGC_GetChatServices().showText = nullptr;
-        SGC_GetChatServices().isNoGui = nullptr;
-        SGC_GetChatServices().requestTranslation = nullptr;
-        SGC_GetChatServices().translationReceived = nullptr;
-        SGC_GetChatServices().hasSwitch = nullptr;
-        SGC_GetChatServices().playSample = nullptr;
-        SGC_GetChatServices().localizeUrl = nullptr;
         return;
     }
     SGS_PresenceView::Role_Install(m_PresenceView.get());
@@ -839,43 +783,6 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
     SGS_SceneHost::Role_Install(m_SceneHost.get());
     SGS_SceneSwitches::Role_Install(&AppControllerSceneSwitches());
     scenes.sceneWindowClass = SGS_Menu::GetStaticClass();
-    SGC_GetChatServices().showText = [this](const Text& text, int32_t key)
-    {
-        SGX_AppletController* applets = ApplicationController_GetAppletController();
-        if (SGX_Tarvo* root = applets ? applets->AppletController_GetTarvoApplet() : nullptr)
-            root->Tarvo_ShowTextEvent(text, key);
-    };
-    SGC_GetChatServices().isNoGui = [] { return APP_Switch_IsNoGui(); };
-    SGC_GetChatServices().requestTranslation =
-        [this](const Text& chatName, uint64_t messageId, const Text& text)
-    {
-        if (SGB_WebRequester* requester = ApplicationController_GetWebRequester())
-            requester->WebRequester_RequestTranslation(chatName, messageId, text);
-    };
-    SGC_GetChatServices().translationReceived =
-        [this](RTTI_Node*& sender) -> EVS_EventT<Text, uint64_t, Text>*
-    {
-        SGB_WebRequester* requester = ApplicationController_GetWebRequester();
-        sender = requester;
-        return requester ? &requester->TranslationReceived : nullptr;
-    };
-    SGC_GetChatServices().hasSwitch = [](const char* name)
-    {
-        OS_Windows* os = OS_GetInstance();
-        return os && os->OS_GetCommandLine().CommandLine_HasParameter(MOS_StringTemp(Text(name))) ? 1 : 0;
-    };
-    SGC_GetChatServices().playSample = [](DAB_Node* sample, int32_t offset, float volume)
-    {
-        if (RTTI_IsKindOf(sample, SGB_Sample::GetStaticClass()))
-            static_cast<SGB_Sample*>(sample)->Sample_Play(offset, volume);
-    };
-    SGC_GetChatServices().localizeUrl = [](const Text& address)
-    {
-        if (!APP_Locale) return address;
-        Text localized;
-        APP_Locale->Locale_LocalizeURL(localized, address);
-        return localized;
-    };
 }
 
 // ---- accessors ----

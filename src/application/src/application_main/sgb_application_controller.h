@@ -17,6 +17,8 @@ class SGP_PresenceController;
 class SGB_NamedPipe;
 class SGB_Sound;
 class SGB_WebRequester;
+class SGB_AppletHost;
+class SGB_ChatHost;
 class SGC_ChatController;
 class SGD_Options;
 class SGI_InterfaceController;
@@ -143,6 +145,11 @@ private:
     void PublishToSceneLayer(int publish);
     // Fills the presence layer's hooks (options, web requester and its events), or clears them.
     void PublishToPresenceLayer(int publish);
+    // Installs the applet layer's roles (this controller's host and switches, its web requester and
+    // its named pipe), or removes them.
+    void PublishToAppletLayer(int publish);
+    // Installs the chat layer's roles (this controller's host and its web requester), or removes them.
+    void PublishToChatLayer(int publish);
     // Fills the hooks of the lower layers that lead to the interface controller (scene, asset,
     // chat, presence through the shell, ui and windows), or clears them.
     void PublishInterfaceController(int publish);
@@ -172,6 +179,9 @@ private:
     // The scene layer's web pages, installed while published.
     class AppWebPages;
     std::unique_ptr<AppWebPages> m_WebPages;
+    // The applet and chat layers' reach of this controller, installed while published.
+    std::unique_ptr<SGB_AppletHost> m_AppletHost;
+    std::unique_ptr<SGB_ChatHost> m_ChatHost;
     // The scene layer's view of the web application's bridges, installed from start to shutdown.
     class AppWebApplication;
     std::unique_ptr<AppWebApplication> m_WebApplication;

@@ -95,7 +95,21 @@ SGB_NamedPipe::SGB_NamedPipe() : m_Server(50, APP_Switch_IsViewer())
 
 SGB_NamedPipe::~SGB_NamedPipe()
 {
+    SGX_PipeRequests::Role_Remove(this);
     GetStaticClass()->Class_DecreaseInstanceCount();
+}
+
+SGX_PipeRequests::Events SGB_NamedPipe::PipeRequests_GetEvents()
+{
+    Events events;
+    events.chatRequestReceived = &ChatRequestReceived;
+    events.shopRequestReceived = &ShopRequestReceived;
+    events.tryItemRequestReceived = &TryItemRequestReceived;
+    events.tryAnimRequestReceived = &TryAnimRequestReceived;
+    events.equipItemRequestReceived = &EquipItemRequestReceived;
+    events.playAnimRequestReceived = &PlayAnimRequestReceived;
+    events.toFrontReceived = &ToFrontReceived;
+    return events;
 }
 
 void SGB_NamedPipe::NamedPipe_Start()

@@ -2,6 +2,7 @@
 // pipe, or handed over directly for links the user follows. Main thread.
 #pragma once
 
+#include "applets/sgx_applet_services.h"
 #include "base/con_array.h"
 #include "data/dab_node.h"
 #include "protocol/anw_named_pipe.h"
@@ -22,7 +23,8 @@ struct CloseBrowserReceived;
 struct ViewerCommandReceived;
 } // namespace EVS_Tag
 
-class SGB_NamedPipe : public DAB_Node
+// It is the applet layer's pipe requests (SGX_PipeRequests), which the application controller installs.
+class SGB_NamedPipe : public DAB_Node, public SGX_PipeRequests
 {
     RTTI_DECLARE_CLASS(SGB_NamedPipe)
 
@@ -67,6 +69,10 @@ public:
     EVS_Event0<SGB_NamedPipe, EVS_Tag::ToggleFullscreen> ToggleFullscreen;
     EVS_Event0<SGB_NamedPipe, EVS_Tag::CloseBrowserReceived> CloseBrowserReceived;
     EVS_Event1<Text, SGB_NamedPipe, EVS_Tag::ViewerCommandReceived> ViewerCommandReceived;
+
+    // ---- the applet layer's pipe requests: the events above ----
+    RTTI_Node* PipeRequests_GetSender() override { return this; }
+    SGX_PipeRequests::Events PipeRequests_GetEvents() override;
 
     ANW_NamedPipe m_Server;
 

@@ -128,6 +128,8 @@ SGB_WebRequester::~SGB_WebRequester()
     // Installed by the application controller; a requester that ends first takes itself out.
     SGA_WebRequests::Role_Remove(this);
     SGP_PresenceWeb::Role_Remove(this);
+    SGC_ChatTranslations::Role_Remove(this);
+    SGX_AppletWeb::Role_Remove(this);
     if (m_RequestThread)
     {
         m_RequestThread->WebRequestThread_Stop();

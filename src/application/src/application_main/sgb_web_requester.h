@@ -4,7 +4,9 @@
 // application lock).
 #pragma once
 
+#include "applets/sgx_applet_services.h"
 #include "asset/sga_asset_services.h"
+#include "chat/sgc_chat_services.h"
 #include "data/dab_node.h"
 #include "net/net_web_request_thread.h"
 #include "presence/sgp_presence_services.h"
@@ -34,9 +36,14 @@ struct TextureUploadDataReceived;
 struct TextureUploadFinishReceived;
 } // namespace EVS_Tag
 
-// It is the asset layer's web requests (SGA_WebRequests) and the presence layer's (SGP_PresenceWeb),
-// which the application controller installs.
-class SGB_WebRequester : public DAB_Node, public SGA_WebRequests, public SGP_PresenceWeb
+// It is the asset layer's web requests (SGA_WebRequests), the presence layer's (SGP_PresenceWeb), the
+// chat layer's translations (SGC_ChatTranslations) and the applets' reports (SGX_AppletWeb), which the
+// application controller installs.
+class SGB_WebRequester : public DAB_Node,
+                         public SGA_WebRequests,
+                         public SGP_PresenceWeb,
+                         public SGC_ChatTranslations,
+                         public SGX_AppletWeb
 {
     RTTI_DECLARE_CLASS(SGB_WebRequester)
 
@@ -143,6 +150,17 @@ public:
     void PresenceWeb_RequestItemBuy(uint64_t transaction, int32_t templateId, int32_t currency) override;
     void PresenceWeb_SendCrashInfo(const Text& text, int32_t type, const Text& key1,
                                    const Text& key2) override;
+
+    // ---- the chat layer's translations and the applets' reports: the endpoints above ----
+    void ChatTranslations_Request(const Text& chatName, uint64_t messageId, const Text& text) override
+    {
+        WebRequester_RequestTranslation(chatName, messageId, text);
+    }
+    RTTI_Node* ChatTranslations_GetSender() override { return this; }
+    SGC_ChatTranslations::Received* ChatTranslations_GetReceived() override { return &TranslationReceived; }
+    void AppletWeb_SendTutorialStep(const Text& step) override { WebRequester_SendTutorial(step); }
+    void AppletWeb_SetToken(const Text& token) override { m_Token = token; }
+    void AppletWeb_SendAnalytics(const Text& datum) override { WebRequester_SendAnalytics(datum); }
 
     // Handles one finished request (the heart-beat's step); 1 when the beat goes on.
     int WebRequester_HandleResult(const WebRequest& result);

@@ -2,11 +2,13 @@
 #include "app_test_support.h"
 
 #include "applets/sgx_applet_controller.h"
+#include "applets/sgx_applet_services.h"
 #include "application/src/application_main/app_config.h"
 #include "application/src/application_main/app_run_phase.h"
 #include "application/src/application_main/app_scene_graph.h"
 #include "application/src/application_main/app_tarvo.h"
 #include "application/src/application_main/sgb_application_controller.h"
+#include "application/src/application_main/sgb_named_pipe.h"
 #include "application/src/application_main/sgb_web_requester.h"
 #include "asset/sga_asset_services.h"
 #include "chat/sgc_chat_events.h"
@@ -338,6 +340,51 @@ TEST_F(AppStartTest, TheInterfaceControllerIsFoundAndTheLowerLayersReachItWhileT
                  APP_GetServices().stopAnimation);
     EXPECT_FALSE(SGI_GetUiServices().interfaceController || SGI_GetUiServices().countryName);
     EXPECT_EQ(SGI_InterfaceController::GetStaticClass()->Class_GetInstanceCount(1), 0);
+}
+
+// While the program runs, the applets' and the chat layer's upward roles are those of the running
+// application controller, its web requester, its named pipe and its applet controller; after the end
+// phase none is left.
+TEST_F(AppStartTest, TheAppletAndChatRolesAreTheRunningOwnersAndGoneAfterTheEnd)
+{
+    m_Os->OS_GetCommandLine().CommandLine_AddArguments(u"-usebillboardpokes");
+    ASSERT_EQ(APP_RunPhase(APP_PHASE_START), 0) << LogText();
+    SGB_ApplicationController* controller = SGB_ApplicationController::GetInstance();
+    ASSERT_NE(controller, nullptr);
+    SGB_WebRequester* requester = controller->ApplicationController_GetWebRequester();
+    SGB_NamedPipe* pipe = controller->ApplicationController_GetNamedPipe();
+    SGX_AppletController* applets = controller->ApplicationController_GetAppletController();
+    ASSERT_TRUE(requester && pipe && applets);
+
+    // The applet layer: the controller's window and events, the requester's reports, the pipe's requests.
+    SGX_AppletHost* host = SGX_AppletHost::Role_Get();
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->AppletHost_GetWindowState(), SGB_ApplicationController::WINDOW_NORMAL);
+    EXPECT_EQ(host->AppletHost_GetSender(), static_cast<RTTI_Node*>(controller));
+    const SGX_AppletHost::Events events = host->AppletHost_GetEvents();
+    EXPECT_EQ(events.applicationMaximized, &controller->ApplicationMaximized);
+    EXPECT_EQ(events.applicationActivated, &controller->ApplicationActivated);
+    EXPECT_NE(SGX_AppletSwitches::Role_Get(), nullptr);
+    EXPECT_EQ(SGX_AppletWeb::Role_Get(), static_cast<SGX_AppletWeb*>(requester));
+    EXPECT_EQ(SGX_PipeRequests::Role_Get(), static_cast<SGX_PipeRequests*>(pipe));
+    EXPECT_EQ(pipe->PipeRequests_GetEvents().toFrontReceived, &pipe->ToFrontReceived);
+
+    // The chat layer: the controller's switches, the requester's translations, the root applet's balloons.
+    SGC_ChatHost* chatHost = SGC_ChatHost::Role_Get();
+    ASSERT_NE(chatHost, nullptr);
+    EXPECT_EQ(chatHost->ChatHost_HasSwitch("-usebillboardpokes"), 1);
+    EXPECT_EQ(chatHost->ChatHost_HasSwitch("-fullscreen"), 0);
+    SGC_ChatTranslations* translations = SGC_ChatTranslations::Role_Get();
+    ASSERT_EQ(translations, static_cast<SGC_ChatTranslations*>(requester));
+    EXPECT_EQ(translations->ChatTranslations_GetReceived(), &requester->TranslationReceived);
+    EXPECT_EQ(SGC_TextBalloons::Role_Get(), static_cast<SGC_TextBalloons*>(applets));
+
+    ASSERT_TRUE(CloseTheWindow(controller));
+    EXPECT_EQ(APP_RunPhase(APP_PHASE_END), 1);
+    EXPECT_FALSE(SGX_AppletHost::Role_Get() || SGX_AppletSwitches::Role_Get() || SGX_AppletWeb::Role_Get() ||
+                 SGX_PipeRequests::Role_Get());
+    EXPECT_FALSE(SGC_ChatHost::Role_Get() || SGC_ChatTranslations::Role_Get() ||
+                 SGC_TextBalloons::Role_Get());
 }
 TEST_F(AppStartTest, TheWebBridgeIsStartedAfterTheSoundAndGivesTheClientKeyAndTheTokenFile)
 {

@@ -306,8 +306,7 @@ TEST_F(AppController, TheBridgeEventsAndTheCameraStateReachTheLowerLayers)
                             AppRecord(5, "SPA_WebInterface", "webinterface") +
                                 AppRecord(6, "SPA_ArcInterface", "arcinterface")));
     SGS_SceneServices& scenes = SGS_GetSceneServices();
-    SGC_ChatServices& chat = SGC_GetChatServices();
-    EXPECT_FALSE(chat.cameraStateActive);
+    EXPECT_EQ(SGC_ChatHost::Role_Get(), nullptr);
     Start();
     SPA_WebInterface* web = m_Controller->ApplicationController_GetWebInterface();
     SPA_ArcInterface* arc = m_Controller->ApplicationController_GetArcInterface();
@@ -322,9 +321,10 @@ TEST_F(AppController, TheBridgeEventsAndTheCameraStateReachTheLowerLayers)
 
     // A report of the web side reaches the scene layer's and the chat layer's answers.
     SGS_WebApplication* webApplication = SGS_WebApplication::Role_Get();
-    ASSERT_TRUE(webApplication && chat.cameraStateActive);
+    SGC_ChatHost* chat = SGC_ChatHost::Role_Get();
+    ASSERT_TRUE(webApplication && chat);
     EXPECT_EQ(webApplication->WebApplication_GetArcState(), 0);
-    EXPECT_EQ(chat.cameraStateActive(), 0);
+    EXPECT_EQ(chat->ChatHost_IsCameraStateActive(), 0);
     const struct
     {
         const char16_t* report;
@@ -335,7 +335,7 @@ TEST_F(AppController, TheBridgeEventsAndTheCameraStateReachTheLowerLayers)
     {
         EXPECT_EQ(web->WebInterface_HandleMessageFromSPA(SPA_WebInterface::P2C_AR_STATE, Text(r.report)), 1);
         EXPECT_EQ(webApplication->WebApplication_GetArcState(), r.state);
-        EXPECT_EQ(chat.cameraStateActive(), r.active);
+        EXPECT_EQ(chat->ChatHost_IsCameraStateActive(), r.active);
     }
 
     // An asset host of the maker's domain reaches the asset loader's host table.
@@ -353,7 +353,7 @@ TEST_F(AppController, TheBridgeEventsAndTheCameraStateReachTheLowerLayers)
     EXPECT_EQ(scenes.webInterface, nullptr);
     EXPECT_FALSE(scenes.renderSuspend || scenes.renderResume || scenes.inputSniperCancel ||
                  scenes.petPartyRequestAutoAim);
-    EXPECT_FALSE(SGS_WebApplication::Role_Get() || chat.cameraStateActive);
+    EXPECT_FALSE(SGS_WebApplication::Role_Get() || SGC_ChatHost::Role_Get());
 }
 
 TEST_F(AppController, WithoutAnInterfaceControllerTheShellHooksStayEmpty)
