@@ -217,6 +217,11 @@ void SGS_Tarvo::Tarvo_UpdateLayout()
     for (const char16_t* name : {u"ToggleFullscreenPos", u"UserStatsPos", u"FrameRatePos"})
         if (USI_Node* node = Tarvo_Find(MOS_StringTemp(name)))
             node->m_Position = MAT_Vector3{std::ceil(width * 0.5f), 0.0f, 0.0f};
+    // The full-screen button hangs from the top edge, in the tab row's line, at every height: its
+    // anchor stands at the middle of the window's height.
+    constexpr float kFullscreenButtonTop = 20.0f;
+    if (USI_Node* button = Tarvo_Find(MOS_StringTemp(u"ToggleFullscreenButton")))
+        button->m_Position.y = kFullscreenButtonTop - std::ceil(height * 0.5f);
     Tarvo_PlaceTabBar();
     if (SGS_RoomPopups* popups = m_RoomPopups.Get())
         popups->RoomPopups_SetAnchor(PIG_Point{0, size.y / 2 - (DisplayStripShown() ? 102 : 66)});

@@ -590,6 +590,33 @@ TEST_F(TarvoOnScreen, TheBrowserControlsStandBesideTheOpenLargePanel)
     }
 }
 
+// The full-screen button stands in the top right corner, in line with the tab row, at every window
+// height (not at a fixed distance from the window's middle, which puts it below the row on a tall
+// window).
+TEST_F(TarvoOnScreen, TheFullscreenButtonStandsInLineWithTheTabRow)
+{
+    TST_WebPages pages;
+    const float noPanel = 0.0f;
+    ASSERT_NO_FATAL_FAILURE(StartMenuBesidePanel(pages, noPanel));
+    for (const PIG_Point canvas : {PIG_Point{960, 600}, PIG_Point{1024, 768}, PIG_Point{1280, 800}})
+    {
+        SCOPED_TRACE(std::to_string(canvas.x) + "x" + std::to_string(canvas.y));
+        SetScreen(canvas.x, canvas.y);
+        m_Renderer->Renderer_UpdateScreenSize();
+        Beats(3);
+        const PIG_Rectangle tab = AreaRect(Find(u"UserTabButton"));
+        const PIG_Rectangle button = AreaRect(Find(u"ToggleFullscreenButton"));
+        const int32_t middle = (button.top + button.bottom) / 2;
+        EXPECT_GE(middle, tab.top) << "button " << button.top << ".." << button.bottom << ", tab " << tab.top << ".."
+                                   << tab.bottom;
+        EXPECT_LE(middle, tab.bottom) << "button " << button.top << ".." << button.bottom << ", tab " << tab.top
+                                      << ".." << tab.bottom;
+        EXPECT_GE(button.top, 0);
+        EXPECT_GE(button.left, canvas.x / 2);
+        EXPECT_LE(button.right, canvas.x);
+    }
+}
+
 // The strip's buttons sit above the bar's bottom edge on every canvas, and a click on the rooms
 // button opens the strip on the rooms.
 TEST_F(TarvoOnScreen, TheStripButtonsLieInsideTheWindowAndOpenTheStrip)

@@ -362,6 +362,47 @@ TEST_F(TutorialScreen, TheOrderFollowsTheTargetWindowAndTouchesAreTold)
     EXPECT_EQ(m_Touched->S32_GetValue(0), 0);
 }
 
+// The tip's "Tutorial hint" heading shows inside the tip's back while the user's pointer touches the
+// tip, in both layouts, and goes again when the pointer leaves it.
+TEST_F(TutorialScreen, TheHeadingShowsInsideTheTipOnlyWhileThePointerTouchesIt)
+{
+    for (const int32_t variant : {0, 1})
+    {
+        SCOPED_TRACE("variant " + std::to_string(variant));
+        SGS_TutorialMenu* menu = Menu(variant ? u"headingb" : u"heading", variant);
+        ASSERT_NE(menu, nullptr);
+        menu->TutorialMenu_SetArrowCode(0);
+        menu->TutorialMenu_PlaceAt({100, 280, 140, 320});
+        Beats(2);
+        auto* heading = USI_Node_Window::DynamicCast(Find(menu, u"ToolTipWindow"));
+        ASSERT_NE(heading, nullptr);
+        const auto shown = [heading]
+        {
+            return heading->state == USI_Node_Window::STATE_SHOWN ||
+                   heading->state == USI_Node_Window::STATE_SHOWING;
+        };
+        EXPECT_FALSE(shown());
+        PIG_Rectangle back{};
+        ASSERT_EQ(SGS_Menu::Menu_GetNodeScreenRect(Find(menu, u"ToolTipBack"), back), 1);
+        ASSERT_TRUE(PostWindowEvent(port::desktop::SystemEvent::PointerMove, (back.left + back.right) / 2,
+                                    (back.top + back.bottom) / 2, 0, 0, {}, 1));
+        Beats(3);
+        EXPECT_TRUE(shown());
+        PIG_Rectangle text{};
+        ASSERT_EQ(SGS_Menu::Menu_GetNodeScreenRect(Find(menu, u"ToolTipText"), text), 1);
+        EXPECT_GE(text.left, back.left) << text.left << " in " << back.left << ".." << back.right;
+        EXPECT_LE(text.right, back.right) << text.right << " in " << back.left << ".." << back.right;
+        EXPECT_GE(text.top, back.top) << text.top << " in " << back.top << ".." << back.bottom;
+        EXPECT_LE(text.bottom, back.bottom) << text.bottom << " in " << back.top << ".." << back.bottom;
+        // Away over the empty scene.
+        ASSERT_TRUE(PostWindowEvent(port::desktop::SystemEvent::PointerMove, 700, 560, 0, 0, {}, 1));
+        Beats(3);
+        EXPECT_FALSE(shown());
+        menu->Menu_Hide(0.0f, 0.0f);
+        Beats(2);
+    }
+}
+
 TEST_F(TutorialScreen, LayoutsWithoutTheirOptionalNodes)
 {
     using L = WindowLayouts;

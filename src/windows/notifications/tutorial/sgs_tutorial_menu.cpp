@@ -255,7 +255,11 @@ void SGS_TutorialMenu::TutorialMenu_OnMemberTouched(const EVS_RecordT<STATE_TRAN
         Menu_ShowWindow(u"ToolTipWindow", 1);
     }
     else if (record.Arg<0>() == ST_LEFT)
+    {
+        // The heading shows only while the tip is touched.
+        Menu_ShowWindow(u"ToolTipWindow", 0);
         m_TouchReleaseTime = Member_GetSceneTime();
+    }
 }
 
 void SGS_TutorialMenu::TutorialMenu_Update(float time, float tickLength)
