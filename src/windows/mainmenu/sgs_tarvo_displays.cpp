@@ -217,11 +217,16 @@ void SGS_Tarvo::Tarvo_UpdateLayout()
     for (const char16_t* name : {u"ToggleFullscreenPos", u"UserStatsPos", u"FrameRatePos"})
         if (USI_Node* node = Tarvo_Find(MOS_StringTemp(name)))
             node->m_Position = MAT_Vector3{std::ceil(width * 0.5f), 0.0f, 0.0f};
-    // The full-screen button hangs from the top edge, in the tab row's line, at every height: its
-    // anchor stands at the middle of the window's height.
-    constexpr float kFullscreenButtonTop = 20.0f;
-    if (USI_Node* button = Tarvo_Find(MOS_StringTemp(u"ToggleFullscreenButton")))
-        button->m_Position.y = kFullscreenButtonTop - std::ceil(height * 0.5f);
+    // The full-screen button and the browser button hang from the top edge, in the tab row's line, at
+    // every height: their anchors stand at the middle of the window's height. The browser controls
+    // take the browser button's line unless an open panel places them.
+    constexpr float kTopRowButtonTop = 20.0f;
+    const float topRow = kTopRowButtonTop - std::ceil(height * 0.5f);
+    if (USI_Node* button = Tarvo_Find(MOS_StringTemp(u"ToggleFullscreenButton"))) button->m_Position.y = topRow;
+    if (USI_Node* button = Tarvo_Find(MOS_StringTemp(u"OpenBrowserButtonWindow"))) button->m_Position.y = topRow;
+    SGS_WebPages* pages = SGS_WebPages::Role_Get();
+    if (!pages || pages->WebPages_GetOpenPanelRightEdge() <= 0.0f)
+        if (USI_Node* controls = Tarvo_Find(MOS_StringTemp(u"BrowserControlsWindow"))) controls->m_Position.y = topRow;
     Tarvo_PlaceTabBar();
     if (SGS_RoomPopups* popups = m_RoomPopups.Get())
         popups->RoomPopups_SetAnchor(PIG_Point{0, size.y / 2 - (DisplayStripShown() ? 102 : 66)});

@@ -593,7 +593,7 @@ TEST_F(TarvoOnScreen, TheBrowserControlsStandBesideTheOpenLargePanel)
 // The full-screen button stands in the top right corner, in line with the tab row, at every window
 // height (not at a fixed distance from the window's middle, which puts it below the row on a tall
 // window).
-TEST_F(TarvoOnScreen, TheFullscreenButtonStandsInLineWithTheTabRow)
+TEST_F(TarvoOnScreen, TheTopCornerButtonsStandInLineWithTheTabRow)
 {
     TST_WebPages pages;
     const float noPanel = 0.0f;
@@ -605,15 +605,20 @@ TEST_F(TarvoOnScreen, TheFullscreenButtonStandsInLineWithTheTabRow)
         m_Renderer->Renderer_UpdateScreenSize();
         Beats(3);
         const PIG_Rectangle tab = AreaRect(Find(u"UserTabButton"));
-        const PIG_Rectangle button = AreaRect(Find(u"ToggleFullscreenButton"));
-        const int32_t middle = (button.top + button.bottom) / 2;
-        EXPECT_GE(middle, tab.top) << "button " << button.top << ".." << button.bottom << ", tab " << tab.top << ".."
-                                   << tab.bottom;
-        EXPECT_LE(middle, tab.bottom) << "button " << button.top << ".." << button.bottom << ", tab " << tab.top
-                                      << ".." << tab.bottom;
-        EXPECT_GE(button.top, 0);
-        EXPECT_GE(button.left, canvas.x / 2);
-        EXPECT_LE(button.right, canvas.x);
+        // The full-screen button in the right half, the browser button in the left.
+        for (const bool right : {true, false})
+        {
+            const PIG_Rectangle button = AreaRect(Find(right ? u"ToggleFullscreenButton" : u"OpenBrowserButton"));
+            SCOPED_TRACE(right ? "full screen" : "browser");
+            const int32_t middle = (button.top + button.bottom) / 2;
+            EXPECT_GE(middle, tab.top) << "button " << button.top << ".." << button.bottom << ", tab " << tab.top
+                                       << ".." << tab.bottom;
+            EXPECT_LE(middle, tab.bottom) << "button " << button.top << ".." << button.bottom << ", tab " << tab.top
+                                          << ".." << tab.bottom;
+            EXPECT_GE(button.top, 0);
+            EXPECT_GE(button.left, right ? canvas.x / 2 : 0);
+            EXPECT_LE(button.right, right ? canvas.x : canvas.x / 2);
+        }
     }
 }
 
