@@ -1,7 +1,7 @@
 /* Preloaded into the measured program: counts the frames it presents into the file named by
-   TARVO_SWAP_COUNT, rewritten after each: its calls of SDL_GL_SwapWindow, and of
-   glXCopySubBufferMESA (a frame that changed a part of the window), which it looks up through
-   SDL_GL_GetProcAddress. */
+   TARVO_SWAP_COUNT, rewritten after each as two numbers, all frames and those that changed only a
+   part of the window: its calls of SDL_GL_SwapWindow, and of glXCopySubBufferMESA (a part), which
+   it looks up through SDL_GL_GetProcAddress. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -10,10 +10,10 @@
 #include <string.h>
 #include <unistd.h>
 
-static void CountFrame(void)
+static void CountFrame(int part)
 {
     static int file = -2;
-    static unsigned long long frames;
+    static unsigned long long frames, parts;
     if (file == -2)
     {
         const char* path = getenv("TARVO_SWAP_COUNT");
@@ -21,8 +21,9 @@ static void CountFrame(void)
     }
     if (file >= 0)
     {
-        char text[32];
-        const int n = snprintf(text, sizeof text, "%llu\n", ++frames);
+        char text[48];
+        parts += part ? 1 : 0;
+        const int n = snprintf(text, sizeof text, "%llu %llu\n", ++frames, parts);
         if (pwrite(file, text, (size_t)n, 0) < 0) file = -1;
     }
 }
@@ -32,7 +33,7 @@ void SDL_GL_SwapWindow(void* window)
     static void (*next)(void*);
     if (!next) next = (void (*)(void*))dlsym(RTLD_NEXT, "SDL_GL_SwapWindow");
     if (next) next(window);
-    CountFrame();
+    CountFrame(0);
 }
 
 typedef void (*CopySubBuffer)(void*, unsigned long, int, int, int, int);
@@ -41,7 +42,7 @@ static CopySubBuffer g_CopySubBuffer;
 static void CountedCopySubBuffer(void* display, unsigned long drawable, int x, int y, int width, int height)
 {
     g_CopySubBuffer(display, drawable, x, y, width, height);
-    CountFrame();
+    CountFrame(1);
 }
 
 void* SDL_GL_GetProcAddress(const char* name)
