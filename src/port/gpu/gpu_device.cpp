@@ -1203,10 +1203,27 @@ Result Device::CreateSwapChain(const SwapChainDesc& desc, SwapChain** out)
     return Result::Ok;
 }
 
-SwapChain::SwapChain(Device* device, const SwapChainDesc& desc) : Object(device), desc_(desc) {}
+SwapChain::SwapChain(Device* device, const SwapChainDesc& desc) : Object(device), desc_(desc)
+{
+    SDL_AddEventWatch(&SwapChain::WatchWindow, this);
+}
+
+int SwapChain::WatchWindow(void* self, SDL_Event* event)
+{
+    // A window shown again or exposed may have lost its picture where it was covered: the next
+    // present copies the whole back buffer.
+    auto* chain = static_cast<SwapChain*>(self);
+    if (event->type == SDL_WINDOWEVENT &&
+        event->window.windowID == SDL_GetWindowID(static_cast<SDL_Window*>(chain->desc_.outputWindow)) &&
+        (event->window.event == SDL_WINDOWEVENT_EXPOSED || event->window.event == SDL_WINDOWEVENT_SHOWN ||
+         event->window.event == SDL_WINDOWEVENT_RESTORED || event->window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+        chain->shownWidth_ = chain->shownHeight_ = 0;
+    return 1;
+}
 
 SwapChain::~SwapChain()
 {
+    SDL_DelEventWatch(&SwapChain::WatchWindow, this);
     if (backBuffer_) backBuffer_->Release();
     if (resolve_) resolve_->Release();
     if (device_->Live() && device_->currentWindow_ == desc_.outputWindow)

@@ -66,6 +66,8 @@
 #include <tuple>
 #include <vector>
 
+union SDL_Event;
+
 namespace port::gpu
 {
 
@@ -846,6 +848,8 @@ private:
     // Shows the changed part of the back buffer in a window of width x height that shows the rest
     // already; false when the window cannot take a part (nothing done then).
     bool PresentPart(void* window, int width, int height);
+    // An SDL event watch: a window event that may have cost the window its picture.
+    static int WatchWindow(void* self, ::SDL_Event* event);
     Rect lastPresented_;
     // The window's size when the last present left the whole back buffer in it (0: it may not).
     int shownWidth_ = 0, shownHeight_ = 0;

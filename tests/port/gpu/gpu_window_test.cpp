@@ -152,6 +152,35 @@ TEST_F(GpuOnX, APresentCopiesOnlyWhatChangedAndTheWindowShowsTheWholeFrame)
         EXPECT_EQ(present(), whole);
         EXPECT_TRUE(Shows(none, kBlue, kBlue));
 
+        // Another window over a part of it and gone again: the exposed part lost its picture, and
+        // the next present, with nothing changed, shows the whole back buffer again.
+        ASSERT_TRUE(context->SetDrawRect(buffer.get(), box));
+        Clear(view.get(), {255, 0, 0, 255});
+        context->SetDrawRect(nullptr, Rect{});
+        EXPECT_EQ(present(), box);
+        {
+            Display* other = XOpenDisplay(screen.Name().c_str());
+            ASSERT_NE(other, nullptr);
+            const Window cover = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 24, 24, 0, 0, 0);
+            XMapWindow(other, cover);
+            XSync(other, False);
+            XDestroyWindow(other, cover);
+            XSync(other, False);
+            XCloseDisplay(other);
+        }
+        bool exposed = false;
+        for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+             !exposed && std::chrono::steady_clock::now() < end;)
+        {
+            SDL_Event event;
+            if (!SDL_WaitEventTimeout(&event, 100)) continue;
+            exposed = event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED &&
+                      event.window.windowID == SDL_GetWindowID(window);
+        }
+        ASSERT_TRUE(exposed) << "no expose came";
+        EXPECT_EQ(present(), whole);
+        EXPECT_TRUE(Shows(box, kRed, kBlue));
+
         // A window that was hidden may have lost its picture: the next present is whole again.
         SDL_HideWindow(window);
         EXPECT_EQ(chain->Present(0, 0), Result::StatusOccluded);
