@@ -714,13 +714,8 @@ TEST_F(Gpu, TheWindowShowsWhatWasPresented)
             chain = swapChain, view = backView;
         else
         {
-            SwapChainDesc desc;
-            swapChain->GetDesc(&desc);
-            desc.sampleDesc.count = samples;
-            ASSERT_EQ(device->CreateSwapChain(desc, chain.put()), Result::Ok);
             Ref<Texture2D> buffer;
-            ASSERT_EQ(chain->GetBuffer(0, buffer.put()), Result::Ok);
-            ASSERT_EQ(device->CreateRenderTargetView(buffer.get(), nullptr, view.put()), Result::Ok);
+            MakeChain(samples, chain, buffer, view);
         }
         for (const bool swapped : {false, true})
         {
@@ -1126,12 +1121,7 @@ TEST_F(Gpu, ADrawRectangleRedrawsOnlyItsPixelsAndMatchesTheWholeFrame)
             depthBufferView = depthView;
         else
         {
-            SwapChainDesc desc;
-            swapChain->GetDesc(&desc);
-            desc.sampleDesc.count = samples;
-            ASSERT_EQ(device->CreateSwapChain(desc, chain.put()), Result::Ok);
-            ASSERT_EQ(chain->GetBuffer(0, buffer.put()), Result::Ok);
-            ASSERT_EQ(device->CreateRenderTargetView(buffer.get(), nullptr, view.put()), Result::Ok);
+            MakeChain(samples, chain, buffer, view);
             MakeDepth(kW, kH, samples, depthBuffer, depthBufferView);
         }
         // The frame with the moving quad's left edge at x (it is half the screen wide and tall).

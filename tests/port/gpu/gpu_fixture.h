@@ -123,6 +123,17 @@ protected:
         ASSERT_EQ(device->CreateDepthStencilView(texture.get(), nullptr, view.put()), Result::Ok);
     }
 
+    // A second swap chain on the window, of the sample count, with its back buffer and a view of it.
+    void MakeChain(uint32_t samples, Ref<SwapChain>& chain, Ref<Texture2D>& buffer, Ref<RenderTargetView>& view)
+    {
+        SwapChainDesc desc;
+        swapChain->GetDesc(&desc);
+        desc.sampleDesc.count = samples;
+        ASSERT_EQ(device->CreateSwapChain(desc, chain.put()), Result::Ok);
+        ASSERT_EQ(chain->GetBuffer(0, buffer.put()), Result::Ok);
+        ASSERT_EQ(device->CreateRenderTargetView(buffer.get(), nullptr, view.put()), Result::Ok);
+    }
+
     // Blending by the source's alpha and a less-or-equal depth test.
     void MakeAlphaBlendAndDepthTest(Ref<BlendState>& blend, Ref<DepthStencilState>& depthState)
     {

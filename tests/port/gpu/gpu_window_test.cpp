@@ -93,15 +93,7 @@ TEST_F(GpuOnX, APresentCopiesOnlyWhatChangedAndTheWindowShowsTheWholeFrame)
         Ref<SwapChain> chain = swapChain;
         Ref<Texture2D> buffer = backBuffer;
         Ref<RenderTargetView> view = backView;
-        if (samples > 1)
-        {
-            SwapChainDesc desc;
-            swapChain->GetDesc(&desc);
-            desc.sampleDesc.count = samples;
-            ASSERT_EQ(device->CreateSwapChain(desc, chain.put()), Result::Ok);
-            ASSERT_EQ(chain->GetBuffer(0, buffer.put()), Result::Ok);
-            ASSERT_EQ(device->CreateRenderTargetView(buffer.get(), nullptr, view.put()), Result::Ok);
-        }
+        if (samples > 1) MakeChain(samples, chain, buffer, view);
         auto present = [&]
         {
             EXPECT_EQ(chain->Present(0, 0), Result::Ok);
