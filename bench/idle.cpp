@@ -3,17 +3,18 @@
 // virtual X display, Mesa's software rasteriser with the program's own LP_NUM_THREADS) and is
 // driven by mouse and keyboard; over a span of seconds (TARVO_IDLE_SECONDS, default 30) the CPU
 // time of its process tree (the program and its browser's processes, not the world) and the frames
-// it presents (a preloaded counter of whole and partial presents) are read in five states: the sign-in form
-// alone ("form"), in the room Meadow idle ("room"), with a static web panel open ("panel"), the
-// window unfocused ("unfocused") and minimized ("minimized"); the room's span starts once the
-// screen has settled (a second with no more frames than the idle poses draw), and the output says
-// when. The peer is the room-frame benchmark's raw OpenGL room drawn at 60 frames a second in the
-// same run (bench_room-frame's paced peer, a process of its own on the same display). Each state
-// gives ours:idle_<state> and peer:idle_<state> (CPU seconds over the span) in the Google Benchmark
-// JSON file of --benchmark_out, so that scripts/bench prints `ratio idle_<state> <ours/peer>`; the
-// walk check (frames presented over a scripted 5 s walk against the frame timer's rate) and a table
-// of cores and frames per state go to standard output. It has no twin linked with the C library's
-// allocator: the peer is a program of its own, which scripts/bench runs as bench_room-frame_system.
+// it presents (a preloaded counter of whole and partial presents) are read in five states: the
+// sign-in form alone ("form"), in the room Meadow idle ("room"), with a static web panel open
+// ("panel"), the window unfocused ("unfocused") and minimized ("minimized"); the room's span starts
+// once the screen has settled (20 s on end with no more frames than the idle poses draw, each of
+// them changing only a part of the window), and the output says when. The peer is the room-frame
+// benchmark's raw OpenGL room drawn at 60 frames a second in the same run (bench_room-frame's paced
+// peer, a process of its own on the same display). Each state gives ours:idle_<state> and
+// peer:idle_<state> (CPU seconds over the span) in the Google Benchmark JSON file of
+// --benchmark_out, so that scripts/bench prints `ratio idle_<state> <ours/peer>`; the walk check
+// (frames presented over a scripted 5 s walk against the frame timer's rate) and a table of cores
+// and frames per state go to standard output. It has no twin linked with the C library's allocator:
+// the peer is a program of its own, which scripts/bench runs as bench_room-frame_system.
 // Xlib's macros (None, Bool) must come after the test framework's headers.
 #include <gtest/gtest.h>
 
@@ -155,22 +156,29 @@ void IdleSettle(double seconds = 3.0)
     RealRunUntil(int(seconds) + 2, [&] { return std::chrono::steady_clock::now() >= end; });
 }
 
-// Waits until the screen has settled: a whole second in which the program presented at most the
-// frames of idle poses (no window sliding or fading, which draw at the frame timer's rate), for up
-// to the seconds given. The seconds waited, or a negative number when it did not settle.
+// Waits until the screen has settled: kQuiet seconds on end in which each second the program
+// presented no more frames than the idle poses draw and each of them changed only a part of the
+// window (a window sliding or fading, such as the sign-in notification that closes by itself some
+// seconds after it opened, draws whole frames), for up to the seconds given. The seconds waited, or
+// a negative number when it did not settle.
 double IdleSettleFrames(const std::string& counter, double seconds)
 {
     constexpr uint64_t kPoseFrames = 16; // the idle poses' 15 a second, and one for the second's edges
+    constexpr double kQuiet = 20.0;
     const auto start = std::chrono::steady_clock::now();
     const auto end = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                  std::chrono::duration<double>(seconds));
+    auto quietSince = start;
     while (std::chrono::steady_clock::now() < end)
     {
-        const uint64_t frames = IdleFrames(counter);
+        const auto [frames, parts] = IdleCounts(counter);
         const auto next = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         RealRunUntil(3, [&] { return std::chrono::steady_clock::now() >= next; });
-        if (IdleFrames(counter) - frames <= kPoseFrames)
-            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const auto [framesAfter, partsAfter] = IdleCounts(counter);
+        const auto now = std::chrono::steady_clock::now();
+        if (framesAfter - frames > kPoseFrames || framesAfter - frames != partsAfter - parts) quietSince = now;
+        if (std::chrono::duration<double>(now - quietSince).count() >= kQuiet)
+            return std::chrono::duration<double>(now - start).count();
     }
     return -1.0;
 }
@@ -330,12 +338,13 @@ TEST(Idle, TheIdleClientCostsLittleBesideAProgramDrawingItsRoom)
 
     // (a) In the room, idle: the span starts once no window moves (the sign-in notification closes
     // with an animation of its own), which the output says.
-    const double settled = IdleSettleFrames(counter, 60.0);
+    const double settled = IdleSettleFrames(counter, 90.0);
     if (settled >= 0.0)
-        std::printf("room       the screen settled %.1f s after the 5 s pause (a second with at most the idle poses' frames)\n",
+        std::printf("room       the screen settled %.1f s after the 5 s pause (20 s on end of no more than the idle "
+                    "poses' frames, each changing a part of the window)\n",
                     settled);
     else
-        std::printf("room       the screen did not settle within 60 s after the 5 s pause: measured as it is\n");
+        std::printf("room       the screen did not settle within 90 s after the 5 s pause: measured as it is\n");
     report("room", IdleMeasure(program, counter, g_Seconds));
 
     // The walk: double clicks on a free point of the floor until alice walks (the first selection
