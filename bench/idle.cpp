@@ -3,11 +3,13 @@
 // virtual X display, Mesa's software rasteriser with the program's own LP_NUM_THREADS) and is
 // driven by mouse and keyboard; over a span of seconds (TARVO_IDLE_SECONDS, default 30) the CPU
 // time of its process tree (the program and its browser's processes, not the world) and the frames
-// it presents (a preloaded counter of SDL_GL_SwapWindow) are read in five states: the sign-in form
-// alone ("form"), in the room Meadow idle ("room"), with a static web panel open ("panel"), the
-// window unfocused ("unfocused") and minimized ("minimized"). The peer is the room-frame
-// benchmark's raw OpenGL room drawn at 60 frames a second in the same run (bench_room-frame's
-// paced peer, a process of its own on the same display). Each state gives ours:idle_<state> and
+// it presents (a preloaded counter of whole and partial presents) are read in five states: the
+// sign-in form alone ("form"), in the room Meadow idle ("room"), with a static web panel open
+// ("panel"), the window unfocused ("unfocused") and minimized ("minimized"); the room's span starts
+// once the screen has settled (20 s on end with no more frames than the idle poses draw, each of
+// them changing only a part of the window), and the output says when. The peer is the room-frame
+// benchmark's raw OpenGL room drawn at 60 frames a second in the same run (bench_room-frame's paced
+// peer, a process of its own on the same display). Each state gives ours:idle_<state> and
 // peer:idle_<state> (CPU seconds over the span) in the Google Benchmark JSON file of
 // --benchmark_out, so that scripts/bench prints `ratio idle_<state> <ours/peer>`; the walk check
 // (frames presented over a scripted 5 s walk against the frame timer's rate) and a table of cores
@@ -43,6 +45,7 @@ struct Span
     double cpu = 0.0;     // seconds of CPU over the span
     double wall = 0.0;    // seconds the span took
     uint64_t frames = 0;  // frames presented over it
+    uint64_t parts = 0;   // of which changed only a part of the window
 };
 
 // The CPU ticks of a process and its waited children (utime, stime, cutime, cstime); 0 when gone.
@@ -113,9 +116,18 @@ double IdleTreeSeconds(pid_t program)
     return double(ticks) / double(sysconf(_SC_CLK_TCK));
 }
 
+// The counter's frames presented, and of them (second) those that changed only a part of the window.
+std::pair<uint64_t, uint64_t> IdleCounts(const std::string& counter)
+{
+    const std::string text = RealRunRead(counter);
+    char* end = nullptr;
+    const uint64_t frames = std::strtoull(text.c_str(), &end, 10);
+    return {frames, std::strtoull(end, nullptr, 10)};
+}
+
 uint64_t IdleFrames(const std::string& counter)
 {
-    return std::strtoull(RealRunRead(counter).c_str(), nullptr, 10);
+    return IdleCounts(counter).first;
 }
 
 // The span measured: CPU of the tree and frames presented, from now on for the seconds.
@@ -124,12 +136,14 @@ Span IdleMeasure(pid_t program, const std::string& counter, double seconds)
     Span span;
     const auto start = std::chrono::steady_clock::now();
     const double cpu = IdleTreeSeconds(program);
-    const uint64_t frames = IdleFrames(counter);
+    const auto [frames, parts] = IdleCounts(counter);
     const auto end = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                  std::chrono::duration<double>(seconds));
     RealRunUntil(int(seconds) + 5, [&] { return std::chrono::steady_clock::now() >= end; });
     span.cpu = IdleTreeSeconds(program) - cpu;
-    span.frames = IdleFrames(counter) - frames;
+    const auto [framesAfter, partsAfter] = IdleCounts(counter);
+    span.frames = framesAfter - frames;
+    span.parts = partsAfter - parts;
     span.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return span;
 }
@@ -140,6 +154,33 @@ void IdleSettle(double seconds = 3.0)
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                             std::chrono::duration<double>(seconds));
     RealRunUntil(int(seconds) + 2, [&] { return std::chrono::steady_clock::now() >= end; });
+}
+
+// Waits until the screen has settled: kQuiet seconds on end in which each second the program
+// presented no more frames than the idle poses draw and each of them changed only a part of the
+// window (a window sliding or fading, such as the sign-in notification that closes by itself some
+// seconds after it opened, draws whole frames), for up to the seconds given. The seconds waited, or
+// a negative number when it did not settle.
+double IdleSettleFrames(const std::string& counter, double seconds)
+{
+    constexpr uint64_t kPoseFrames = 16; // the idle poses' 15 a second, and one for the second's edges
+    constexpr double kQuiet = 20.0;
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                 std::chrono::duration<double>(seconds));
+    auto quietSince = start;
+    while (std::chrono::steady_clock::now() < end)
+    {
+        const auto [frames, parts] = IdleCounts(counter);
+        const auto next = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        RealRunUntil(3, [&] { return std::chrono::steady_clock::now() >= next; });
+        const auto [framesAfter, partsAfter] = IdleCounts(counter);
+        const auto now = std::chrono::steady_clock::now();
+        if (framesAfter - frames > kPoseFrames || framesAfter - frames != partsAfter - parts) quietSince = now;
+        if (std::chrono::duration<double>(now - quietSince).count() >= kQuiet)
+            return std::chrono::duration<double>(now - start).count();
+    }
+    return -1.0;
 }
 
 // The peer's CPU seconds and frames over the span: bench_room-frame's paced peer on the display.
@@ -268,8 +309,9 @@ TEST(Idle, TheIdleClientCostsLittleBesideAProgramDrawingItsRoom)
         states[state] = {ours, peer};
         // Written after each state, so that a run that fails later keeps what it measured.
         IdleWriteResults(states);
-        std::printf("%-10s %6.2f cores %7.1f frames/s %8.1f ms CPU/s | peer %6.2f cores %5.1f frames/s | ratio %.3f\n",
-                    state, ours.cpu / ours.wall, double(ours.frames) / ours.wall, 1e3 * ours.cpu / ours.wall,
+        std::printf("%-10s %6.2f cores %7.1f frames/s (%5.1f partial) %8.1f ms CPU/s | peer %6.2f cores %5.1f frames/s | ratio %.3f\n",
+                    state, ours.cpu / ours.wall, double(ours.frames) / ours.wall, double(ours.parts) / ours.wall,
+                    1e3 * ours.cpu / ours.wall,
                     peer.cpu / peer.wall, double(peer.frames) / peer.wall, peer.cpu > 0 ? ours.cpu / peer.cpu : 0.0);
         std::fflush(stdout);
     };
@@ -294,7 +336,15 @@ TEST(Idle, TheIdleClientCostsLittleBesideAProgramDrawingItsRoom)
     RealRunFloorShows(screen, run, *client, avatars);
     IdleSettle(5.0);
 
-    // (a) In the room, idle.
+    // (a) In the room, idle: the span starts once no window moves (the sign-in notification closes
+    // with an animation of its own), which the output says.
+    const double settled = IdleSettleFrames(counter, 90.0);
+    if (settled >= 0.0)
+        std::printf("room       the screen settled %.1f s after the 5 s pause (20 s on end of no more than the idle "
+                    "poses' frames, each changing a part of the window)\n",
+                    settled);
+    else
+        std::printf("room       the screen did not settle within 90 s after the 5 s pause: measured as it is\n");
     report("room", IdleMeasure(program, counter, g_Seconds));
 
     // The walk: double clicks on a free point of the floor until alice walks (the first selection
@@ -319,7 +369,7 @@ TEST(Idle, TheIdleClientCostsLittleBesideAProgramDrawingItsRoom)
         EXPECT_GT(walks(), before) << "alice did not walk; the screen is in " << RealRunShot(screen.Read(), "tarvo-idle-walk.ppm")
                                    << ", the clicks at " << points[0][0] << "," << points[0][1] << " and " << points[1][0]
                                    << "," << points[1][1];
-        const uint64_t frames = IdleFrames(counter);
+        const auto [frames, parts] = IdleCounts(counter);
         const auto start = std::chrono::steady_clock::now();
         for (int click = 0; click < 5; ++click)
         {
@@ -329,12 +379,13 @@ TEST(Idle, TheIdleClientCostsLittleBesideAProgramDrawingItsRoom)
             RealRunUntil(3, [&] { return std::chrono::steady_clock::now() >= next; });
         }
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double rate = double(IdleFrames(counter) - frames) / wall;
+        const auto [framesAfter, partsAfter] = IdleCounts(counter);
+        const double rate = double(framesAfter - frames) / wall;
         // The frame timer's rate: 60 a second on machines of a power class above 0, which every
         // machine with two processors or more is.
         const double timer = std::thread::hardware_concurrency() >= 2 ? 60.0 : 30.0;
-        std::printf("walk       %.1f frames/s over %.1f s, %.2f of the frame timer's %.0f/s (%zu walks)\n", rate, wall,
-                    rate / timer, timer, walks() - before);
+        std::printf("walk       %.1f frames/s (%.1f partial) over %.1f s, %.2f of the frame timer's %.0f/s (%zu walks)\n",
+                    rate, double(partsAfter - parts) / wall, wall, rate / timer, timer, walks() - before);
         std::fflush(stdout);
         EXPECT_GE(rate / timer, 0.9) << "the walk is not drawn at the frame timer's rate";
         IdleSettle(5.0);

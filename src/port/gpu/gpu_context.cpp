@@ -326,7 +326,7 @@ void DeviceContext::ClearRenderTargetView(RenderTargetView* view, const float co
     Change(state_->gl.colorMask, GLint(ColorWrite::All),
            [](GLint) { gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE); });
     state_->blendDirty = true;
-    CutTo(view->texture_);
+    Changed(view->texture_, CutTo(view->texture_));
     gl::ClearNamedFramebufferfv(ClearFramebuffer(state_->target.get() == view, view->framebuffer_), GL_COLOR,
                                 0, color);
 }
@@ -411,7 +411,7 @@ bool DeviceContext::SetDrawRect(Texture2D* texture, const Rect& rect)
     return true;
 }
 
-void DeviceContext::CutTo(const Texture2D* texture)
+const Rect* DeviceContext::CutTo(const Texture2D* texture)
 {
     State& s = *state_;
     int at = -1;
@@ -424,6 +424,27 @@ void DeviceContext::CutTo(const Texture2D* texture)
         s.cutApplied = at;
     }
     Toggle(s.gl.scissor, GL_SCISSOR_TEST, at >= 0);
+    return at >= 0 ? &s.cuts[at].rect : nullptr;
+}
+
+void DeviceContext::Changed(Texture2D* texture, const Rect* rect)
+{
+    if (!texture || !texture->tracksChange_ || texture->changedWhole_) return;
+    if (!rect)
+    {
+        texture->changedWhole_ = true;
+        return;
+    }
+    const Rect r{std::max(rect->left, 0), std::max(rect->top, 0),
+                 std::min(rect->right, int32_t(texture->desc_.width)),
+                 std::min(rect->bottom, int32_t(texture->desc_.height))};
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    Rect& c = texture->changed_;
+    if (c.right <= c.left || c.bottom <= c.top)
+        c = r;
+    else
+        c = Rect{std::min(c.left, r.left), std::min(c.top, r.top), std::max(c.right, r.right),
+                 std::max(c.bottom, r.bottom)};
 }
 
 void DeviceContext::ClearDepthStencilView(DepthStencilView* view, uint32_t clearFlags, float depth,
@@ -473,6 +494,7 @@ void DeviceContext::UpdateSubresource(Resource* resource, uint32_t subresource, 
     const Texture2DDesc& d = t->desc_;
     if (subresource >= d.mipLevels * d.arraySize || d.sampleDesc.count > 1) return;
     t->stencil_ = -1;
+    Changed(t, nullptr);
     const FormatInfo& info = *GetFormatInfo(d.format);
     uint32_t level = subresource % d.mipLevels, slice = subresource / d.mipLevels;
     uint32_t w = std::max(1u, d.width >> level), h = std::max(1u, d.height >> level);
@@ -521,7 +543,8 @@ void DeviceContext::Apply()
 {
     State& s = *state_;
     BindFramebuffer();
-    CutTo(s.target ? s.target->texture_ : nullptr);
+    if (s.target) Changed(s.target->texture_, CutTo(s.target->texture_));
+    else CutTo(nullptr);
     if (s.viewportDirty)
     {
         const Viewport& v = s.viewport;
@@ -704,6 +727,7 @@ void DeviceContext::CopyResource(Resource* destination, Resource* source)
         return;
     const FormatInfo& info = *GetFormatInfo(sd.format);
     dst->stencil_ = -1;
+    Changed(dst, nullptr);
     // The staging copy is read on the CPU right away: the GPU's work on the source (a render
     // target still being drawn from) ends first, or the read may see an older image.
     if (dd.usage == Usage::Staging && sd.usage != Usage::Staging) gl::Finish();
@@ -765,9 +789,27 @@ void DeviceContext::ResolveSubresource(Resource* destination, uint32_t dstSubres
     if (!src->readFramebuffer_) src->readFramebuffer_ = ReadFramebuffer(src->name_);
     GLuint drawFbo = device_->Framebuffer(dst, nullptr);
     GLint w = GLint(src->desc_.width), h = GLint(src->desc_.height);
+    Changed(dst, nullptr);
     CutTo(nullptr);
     gl::BlitNamedFramebuffer(src->readFramebuffer_, drawFbo, 0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
                              GL_NEAREST);
+}
+
+void DeviceContext::ResolvePart(Texture2D* destination, Texture2D* source, const Rect& r)
+{
+    if (!source->readFramebuffer_) source->readFramebuffer_ = ReadFramebuffer(source->name_);
+    CutTo(nullptr);
+    gl::BlitNamedFramebuffer(source->readFramebuffer_, device_->Framebuffer(destination, nullptr), r.left, r.top,
+                             r.right, r.bottom, r.left, r.top, r.right, r.bottom, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
+
+void DeviceContext::PresentBlitPart(Texture2D* source, int height, const Rect& r)
+{
+    if (!source->readFramebuffer_) source->readFramebuffer_ = ReadFramebuffer(source->name_);
+    // The window's rows run bottom to top, as in PresentBlit.
+    CutTo(nullptr);
+    gl::BlitNamedFramebuffer(source->readFramebuffer_, 0, r.left, r.top, r.right, r.bottom, r.left, height - r.top,
+                             r.right, height - r.bottom, GL_COLOR_BUFFER_BIT, GL_NEAREST);
 }
 
 void DeviceContext::PresentBlit(Texture2D* source, int width, int height)

@@ -1203,10 +1203,27 @@ Result Device::CreateSwapChain(const SwapChainDesc& desc, SwapChain** out)
     return Result::Ok;
 }
 
-SwapChain::SwapChain(Device* device, const SwapChainDesc& desc) : Object(device), desc_(desc) {}
+SwapChain::SwapChain(Device* device, const SwapChainDesc& desc) : Object(device), desc_(desc)
+{
+    SDL_AddEventWatch(&SwapChain::WatchWindow, this);
+}
+
+int SwapChain::WatchWindow(void* self, SDL_Event* event)
+{
+    // A window shown again or exposed may have lost its picture where it was covered: the next
+    // present copies the whole back buffer.
+    auto* chain = static_cast<SwapChain*>(self);
+    if (event->type == SDL_WINDOWEVENT &&
+        event->window.windowID == SDL_GetWindowID(static_cast<SDL_Window*>(chain->desc_.outputWindow)) &&
+        (event->window.event == SDL_WINDOWEVENT_EXPOSED || event->window.event == SDL_WINDOWEVENT_SHOWN ||
+         event->window.event == SDL_WINDOWEVENT_RESTORED || event->window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+        chain->shownWidth_ = chain->shownHeight_ = 0;
+    return 1;
+}
 
 SwapChain::~SwapChain()
 {
+    SDL_DelEventWatch(&SwapChain::WatchWindow, this);
     if (backBuffer_) backBuffer_->Release();
     if (resolve_) resolve_->Release();
     if (device_->Live() && device_->currentWindow_ == desc_.outputWindow)
@@ -1233,6 +1250,8 @@ Result SwapChain::CreateBackBuffer()
     d.sampleDesc = desc_.sampleDesc;
     d.bindFlags = Bind::RenderTarget | Bind::ShaderResource;
     if (Result r = device_->MakeTexture2D(d, &backBuffer_, true); Failed(r)) return r;
+    backBuffer_->tracksChange_ = true;
+    shownWidth_ = shownHeight_ = 0;
     if (d.sampleDesc.count > 1)
     {
         d.sampleDesc = SampleDesc{};
@@ -1281,7 +1300,13 @@ Result SwapChain::Present(uint32_t syncInterval, uint32_t flags)
     if (Result lost = device_->CheckLost(); lost != Result::Ok) return lost;
     SDL_Window* window = static_cast<SDL_Window*>(desc_.outputWindow);
     bool occluded = (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
-    if (occluded) return Result::StatusOccluded;
+    if (occluded)
+    {
+        // What the window shows afterwards is not known.
+        shownWidth_ = shownHeight_ = 0;
+        lastPresented_ = Rect{};
+        return Result::StatusOccluded;
+    }
     if (flags & PresentFlags::Test) return Result::Ok;
     if (!backBuffer_) return Result::InvalidCall;
     if (device_->currentWindow_ != window)
@@ -1292,6 +1317,13 @@ Result SwapChain::Present(uint32_t syncInterval, uint32_t flags)
     DeviceContext* context = device_->context_;
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
+    if (PresentPart(window, w, h)) return Result::Ok;
+    lastPresented_ = Rect{0, 0, w, h};
+    backBuffer_->changedWhole_ = false;
+    backBuffer_->changed_ = Rect{};
+    const bool fits = uint32_t(w) == desc_.bufferDesc.width && uint32_t(h) == desc_.bufferDesc.height;
+    shownWidth_ = fits ? w : 0;
+    shownHeight_ = fits ? h : 0;
     Texture2D* source = backBuffer_;
     if (resolve_ && directResolve_ != DirectResolve::No && uint32_t(w) == desc_.bufferDesc.width &&
         uint32_t(h) == desc_.bufferDesc.height)
@@ -1314,6 +1346,74 @@ Result SwapChain::Present(uint32_t syncInterval, uint32_t flags)
     if (source) context->PresentBlit(source, w, h);
     SDL_GL_SwapWindow(window);
     return Result::Ok;
+}
+
+bool SwapChain::PresentPart(void* window, int w, int h)
+{
+    Texture2D* buffer = backBuffer_;
+    if (buffer->changedWhole_ || w != shownWidth_ || h != shownHeight_ || w <= 0 || h <= 0) return false;
+    const Device::PartialPresent& part = device_->PartialPresentFunctions();
+    if (!part.copy || device_->currentWindow_ != window) return false;
+    const Rect r = buffer->changed_;
+    buffer->changed_ = Rect{};
+    lastPresented_ = r;
+    // Nothing changed: the window shows the back buffer already.
+    if (r.right <= r.left || r.bottom <= r.top)
+    {
+        lastPresented_ = Rect{};
+        return true;
+    }
+    DeviceContext* context = device_->context_;
+    Texture2D* source = buffer;
+    if (resolve_)
+    {
+        context->ResolvePart(resolve_, buffer, r);
+        source = resolve_;
+    }
+    context->PresentBlitPart(source, h, r);
+    // The window system's rows run bottom to top too.
+    part.copy(part.display(), part.drawable(), r.left, h - r.bottom, r.right - r.left, r.bottom - r.top);
+    return true;
+}
+
+const Device::PartialPresent& Device::PartialPresentFunctions()
+{
+    if (partialPresent_.looked) return partialPresent_;
+    partialPresent_.looked = true;
+    // Only an X window whose context is GLX's (SDL's context is then the GLX context itself), and a
+    // GLX that names the extension: a GL library answers any name it is asked for.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return partialPresent_;
+    using CurrentContext = void* (*)();
+    using QueryContext = int (*)(void*, void*, int, int*);
+    using QueryExtensions = const char* (*)(void*, int);
+    auto current = reinterpret_cast<CurrentContext>(SDL_GL_GetProcAddress("glXGetCurrentContext"));
+    auto display = reinterpret_cast<void* (*)()>(SDL_GL_GetProcAddress("glXGetCurrentDisplay"));
+    auto drawable = reinterpret_cast<unsigned long (*)()>(SDL_GL_GetProcAddress("glXGetCurrentDrawable"));
+    auto query = reinterpret_cast<QueryContext>(SDL_GL_GetProcAddress("glXQueryContext"));
+    auto extensions = reinterpret_cast<QueryExtensions>(SDL_GL_GetProcAddress("glXQueryExtensionsString"));
+    if (!current || !display || !drawable || !query || !extensions || !glContext_ || current() != glContext_)
+        return partialPresent_;
+    constexpr int kGlxScreen = 0x800C;
+    int screen = 0;
+    if (query(display(), current(), kGlxScreen, &screen) != 0) return partialPresent_;
+    const char* names = extensions(display(), screen);
+    const std::string_view list = names ? names : "";
+    bool named = false;
+    for (size_t at = 0; !named && (at = list.find("GLX_MESA_copy_sub_buffer", at)) != std::string_view::npos; ++at)
+    {
+        const size_t end = at + std::strlen("GLX_MESA_copy_sub_buffer");
+        named = (at == 0 || list[at - 1] == ' ') && (end == list.size() || list[end] == ' ');
+    }
+    if (!named) return partialPresent_;
+    partialPresent_.copy = reinterpret_cast<decltype(partialPresent_.copy)>(
+        SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
+    if (partialPresent_.copy)
+    {
+        partialPresent_.display = display;
+        partialPresent_.drawable = drawable;
+    }
+    return partialPresent_;
 }
 
 Result SwapChain::ReadWindow(std::vector<std::uint8_t>& rgba, uint32_t& width, uint32_t& height)

@@ -66,6 +66,8 @@
 #include <tuple>
 #include <vector>
 
+union SDL_Event;
+
 namespace port::gpu
 {
 
@@ -440,6 +442,7 @@ struct Rect
     int32_t top = 0;
     int32_t right = 0;
     int32_t bottom = 0;
+    bool operator==(const Rect&) const = default;
 };
 
 struct Viewport
@@ -583,6 +586,11 @@ private:
     // word is written instead of its depth bits alone (a read-modify-write on a software rasteriser).
     // New textures hold no defined stencil, which 0 stands for.
     int32_t stencil_ = 0;
+    // A swap chain's back buffer: what draws, clears and copies changed in it since the last present
+    // (changedWhole_: maybe all of it), so that the present can copy just that part to the window.
+    bool tracksChange_ = false;
+    bool changedWhole_ = true;
+    Rect changed_;
     std::vector<std::vector<std::byte>> staging_; // staging textures: one block per subresource
     std::vector<uint32_t> stagingPitch_;
 };
@@ -826,12 +834,25 @@ public:
     // four bytes (red, green, blue, alpha) a pixel; a part of the window that its surface does not
     // cover reads as 0. The device's lost reason on a lost device (nothing read).
     Result ReadWindow(std::vector<std::uint8_t>& rgba, uint32_t& width, uint32_t& height);
+    // The part of the window that the last present changed, rows top first: the whole window, or
+    // where the window shows the last present whole and its window system takes a part (an X window
+    // through GLX_MESA_copy_sub_buffer), only the pixels that draws, clears and copies changed in
+    // the back buffer since then; empty when nothing had changed or nothing was shown.
+    Rect LastPresented() const { return lastPresented_; }
 
 private:
     friend class Device;
     SwapChain(Device* device, const SwapChainDesc& desc);
     ~SwapChain() override;
     Result CreateBackBuffer();
+    // Shows the changed part of the back buffer in a window of width x height that shows the rest
+    // already; false when the window cannot take a part (nothing done then).
+    bool PresentPart(void* window, int width, int height);
+    // An SDL event watch: a window event that may have cost the window its picture.
+    static int WatchWindow(void* self, ::SDL_Event* event);
+    Rect lastPresented_;
+    // The window's size when the last present left the whole back buffer in it (0: it may not).
+    int shownWidth_ = 0, shownHeight_ = 0;
     SwapChainDesc desc_;
     Texture2D* backBuffer_ = nullptr;
     Texture2D* resolve_ = nullptr; // single-sample copy for presenting a multisampled buffer
@@ -922,7 +943,8 @@ private:
     uint32_t ClearFramebuffer(bool bound, uint32_t own);
     // Turns OpenGL's scissor test on for the draw rectangle where the texture is the one it cuts,
     // off elsewhere.
-    void CutTo(const Texture2D* texture);
+    // The rectangle applied, null where none.
+    const Rect* CutTo(const Texture2D* texture);
     // Copies the pixels around a multisampled texture's draw rectangle aside (restore false) or
     // back (restore true): Mesa's software rasteriser lets a cut draw reach samples of the row
     // beside the rectangle, which are put back when the rectangle is lifted.
@@ -931,6 +953,12 @@ private:
     void DropState(); // lets go of every bound object
     void ForgetBuffers();
     void PresentBlit(Texture2D* source, int width, int height);
+    // The rectangle of a single-sample source into the same pixels of the window (height rows),
+    // and of a multisampled texture into a single-sample one of its size.
+    void PresentBlitPart(Texture2D* source, int height, const Rect& rect);
+    void ResolvePart(Texture2D* destination, Texture2D* source, const Rect& rect);
+    // Notes a write into a texture: of the rectangle, or of all of it where null.
+    static void Changed(Texture2D* texture, const Rect* rect);
     // The window's pixels as they are, bottom row first (see SwapChain::ReadWindow).
     void ReadWindow(int width, int height, std::uint8_t* out);
     Device* device_;
@@ -1047,6 +1075,16 @@ private:
     void* helperWindow_ = nullptr; // SDL window the context was made on
     void* glContext_ = nullptr;
     void* currentWindow_ = nullptr;
+    // Copying a part of a window's back buffer into the window (GLX_MESA_copy_sub_buffer, on an X
+    // window with a GLX context); looked up once, null where the window system has none.
+    struct PartialPresent
+    {
+        bool looked = false;
+        void* (*display)() = nullptr;
+        unsigned long (*drawable)() = nullptr;
+        void (*copy)(void* display, unsigned long drawable, int x, int y, int width, int height) = nullptr;
+    } partialPresent_;
+    const PartialPresent& PartialPresentFunctions();
     DeviceContext* context_ = nullptr;
     std::vector<std::unique_ptr<ProgramInfo>> programs_;
     std::string shaderLog_;
