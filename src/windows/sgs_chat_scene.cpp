@@ -487,8 +487,9 @@ void SGS_ChatScene::OnPairAnimationPlayImplementation(const EVS_RecordT<SGC_Chat
 {
     SGC_ChatMessage* message = record.Arg<0>();
     if (!message) return;
-    std::unique_ptr<SGI_AnimationInterface> animation = SGI_Role<SGI_SessionApplets>().SessionApplets_MakeAnimationInterface(
-        Scene(), static_cast<int32_t>(message->m_SenderId));
+    std::unique_ptr<SGI_AnimationInterface> animation =
+        SGI_Role<SGI_SessionApplets>().SessionApplets_MakeAnimationInterface(
+            Scene(), static_cast<int32_t>(message->m_SenderId));
     if (animation)
         animation->AnimationInterface_StartAnimation(
             -1, message->m_LinkPictureName, -1, 1,

@@ -28,7 +28,10 @@ public:
     {
         return interfaceController ? interfaceController() : nullptr;
     }
-    Text UiHost_GetCountryName(const MOS_StringTemp& code) override { return countryName ? countryName(code) : Text(); }
+    Text UiHost_GetCountryName(const MOS_StringTemp& code) override
+    {
+        return countryName ? countryName(code) : Text();
+    }
     int32_t UiHost_GetLanguageIndex() override { return languageIndex ? languageIndex() : -1; }
     float UiHost_GetFrameRateMean() override { return frameRateMean ? frameRateMean() : 0.0f; }
     float UiHost_GetFrameRateLatest() override { return frameRateLatest ? frameRateLatest() : 0.0f; }
@@ -55,7 +58,10 @@ public:
     {
         return arguments ? arguments() : std::vector<std::string>();
     }
-    std::u16string ProgramRun_GetProgramFile() override { return programFile ? programFile() : std::u16string(); }
+    std::u16string ProgramRun_GetProgramFile() override
+    {
+        return programFile ? programFile() : std::u16string();
+    }
     int32_t ProgramRun_IsNoVersionCheck() override { return isNoVersionCheck ? isNoVersionCheck() : 0; }
     void ProgramRun_RequestRestart() override
     {
@@ -198,14 +204,21 @@ public:
 
     int32_t TutorialApplets_GetType(SGX_Applet* applet) override
     {
-        return tutorialAppletType ? tutorialAppletType(applet) : SGI_TutorialApplets::TutorialApplets_GetType(applet);
+        return tutorialAppletType ? tutorialAppletType(applet)
+                                  : SGI_TutorialApplets::TutorialApplets_GetType(applet);
     }
-    DAB_Node* TutorialApplets_GetNode(SGX_Applet* applet) override { return appletNode ? appletNode(applet) : nullptr; }
+    DAB_Node* TutorialApplets_GetNode(SGX_Applet* applet) override
+    {
+        return appletNode ? appletNode(applet) : nullptr;
+    }
     SGS_Scene* TutorialApplets_GetScene(SGX_Applet* applet) override
     {
         return appletScene ? appletScene(applet) : nullptr;
     }
-    SGS_User* TutorialApplets_GetUser(SGX_Applet* applet) override { return appletUser ? appletUser(applet) : nullptr; }
+    SGS_User* TutorialApplets_GetUser(SGX_Applet* applet) override
+    {
+        return appletUser ? appletUser(applet) : nullptr;
+    }
     int32_t TutorialApplets_OwnAvatarOwnsScene(SGS_Scene* scene) override
     {
         return ownAvatarOwnsScene ? ownAvatarOwnsScene(scene) : 0;
@@ -222,7 +235,8 @@ public:
     std::function<SGS_Tarvo*()> tarvoMenu;
     std::function<int32_t(int32_t userId)> presenceChatState;
     std::function<SGD_Visual*()> previewUserVisual;
-    std::function<std::unique_ptr<SGI_AnimationInterface>(SGS_Scene* scene, int32_t userId)> makeAnimationInterface;
+    std::function<std::unique_ptr<SGI_AnimationInterface>(SGS_Scene* scene, int32_t userId)>
+        makeAnimationInterface;
 
     SGS_Tarvo* SessionApplets_GetTarvoMenu() override { return tarvoMenu ? tarvoMenu() : nullptr; }
     int32_t SessionApplets_GetPresenceChatState(int32_t userId) override

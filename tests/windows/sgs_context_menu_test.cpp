@@ -77,7 +77,8 @@ TEST_F(ContextMenuTest, TheStartArmsTheDismissalsAndTellsTheTutorialHubWhenOneLi
     AvatarMenu();
     // A room applet has the user's attention (the applet's node stands for it).
     DAB_Node room;
-    TST_GetTutorialApplets().tutorialAppletType = [](SGX_Applet*) { return int32_t(SGS_TutorialAppState::AT_SCENE); };
+    TST_GetTutorialApplets().tutorialAppletType = [](SGX_Applet*)
+    { return int32_t(SGS_TutorialAppState::AT_SCENE); };
     TST_GetTutorialApplets().appletNode = [&room](SGX_Applet*) { return &room; };
     hub.TutorialAppState_SetActiveApplet(reinterpret_cast<SGX_Applet*>(&room));
     TST_GetTutorialApplets().tutorialAppletType = nullptr;

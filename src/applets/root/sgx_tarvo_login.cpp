@@ -413,7 +413,8 @@ void SGX_Tarvo::Tarvo_FinishStart()
         const MOS_StringTemp scheme(u"tarvo:");
         for (const Text& token : tokens)
             if (token.StringMemory_GetLength() >= scheme.m_Length &&
-                MOS_StringTemp(token.StringMemory_GetText(), scheme.m_Length).StringTemp_CompareNoCase(scheme) == 0)
+                MOS_StringTemp(token.StringMemory_GetText(), scheme.m_Length)
+                        .StringTemp_CompareNoCase(scheme) == 0)
                 SGI_Role<SGI_Commands>().Commands_Handle(token, 0);
     }
     if (SGP_PresenceController* presence = SGP_PresenceController::GetInstance())

@@ -11,8 +11,8 @@ void SGI_Commands::Commands_OpenDocument(const Text& address)
     if (OS_Windows* os = OS_GetInstance()) os->OS_OpenDocument(MOS_FileName(address));
 }
 
-std::unique_ptr<SGI_AnimationInterface> SGI_SessionApplets::SessionApplets_MakeAnimationInterface(SGS_Scene* scene,
-                                                                                                  int32_t userId)
+std::unique_ptr<SGI_AnimationInterface>
+SGI_SessionApplets::SessionApplets_MakeAnimationInterface(SGS_Scene* scene, int32_t userId)
 {
     (void)scene, (void)userId;
     return nullptr;

@@ -40,19 +40,11 @@ public:
 
     virtual ~SGI_UiHost() = default;
     virtual SGI_InterfaceController* UiHost_GetInterfaceController() { return nullptr; }
-    virtual Text UiHost_GetCountryName(const MOS_StringTemp& code)
-    {
-        (void)code;
-        return Text();
-    }
+    virtual Text UiHost_GetCountryName(const MOS_StringTemp& /*code*/) { return Text(); }
     virtual int32_t UiHost_GetLanguageIndex() { return -1; }
     virtual float UiHost_GetFrameRateMean() { return 0.0f; }
     virtual float UiHost_GetFrameRateLatest() { return 0.0f; }
-    virtual ANW_Marshaler_Base* UiHost_FindConnection(int64_t sceneId)
-    {
-        (void)sceneId;
-        return nullptr;
-    }
+    virtual ANW_Marshaler_Base* UiHost_FindConnection(int64_t /*sceneId*/) { return nullptr; }
 };
 
 // The program's run: the argument vector as given at start (the program first), the program file
@@ -67,7 +59,7 @@ public:
     virtual std::u16string ProgramRun_GetProgramFile() { return {}; }
     virtual int32_t ProgramRun_IsNoVersionCheck() { return 0; }
     virtual void ProgramRun_RequestRestart() {}
-    virtual void ProgramRun_SetExitCode(int32_t code) { (void)code; }
+    virtual void ProgramRun_SetExitCode(int32_t /*code*/) {}
 };
 
 // What the user keeps between runs: the login token file's token (empty when none) and writing it
@@ -80,14 +72,10 @@ public:
 
     virtual ~SGI_UserSettings() = default;
     virtual Text UserSettings_LoadToken() { return Text(); }
-    virtual void UserSettings_SaveToken(const MOS_StringTemp& token) { (void)token; }
+    virtual void UserSettings_SaveToken(const MOS_StringTemp& /*token*/) {}
     virtual void UserSettings_SaveConfiguration() {}
     virtual int32_t UserSettings_IsAutostartSet() { return 0; }
-    virtual int32_t UserSettings_SetAutostart(int32_t on)
-    {
-        (void)on;
-        return 0;
-    }
+    virtual int32_t UserSettings_SetAutostart(int32_t /*on*/) { return 0; }
 };
 
 // Where commands and links go: the named pipe's command handler (mode 0 runs every command, 1 only
@@ -99,7 +87,7 @@ public:
     using Text = MOS_StringT<24, 1>;
 
     virtual ~SGI_Commands() = default;
-    virtual void Commands_Handle(const Text& command, int32_t mode) { (void)command, (void)mode; }
+    virtual void Commands_Handle(const Text& /*command*/, int32_t /*mode*/) {}
     virtual void Commands_OpenDocument(const Text& address);
 };
 
@@ -109,7 +97,7 @@ class SGI_SoundSystem : public RTTI_Role<SGI_SoundSystem>
 public:
     virtual ~SGI_SoundSystem() = default;
     virtual SGI_SoundSample* SoundSystem_CreateSample() { return nullptr; }
-    virtual void SoundSystem_SetVolume(int32_t channel, float volume) { (void)channel, (void)volume; }
+    virtual void SoundSystem_SetVolume(int32_t /*channel*/, float /*volume*/) {}
 };
 
 // The web requester's requests and answers: the XP request, its last level_up_xp and level_percent
@@ -123,15 +111,18 @@ public:
 
     virtual ~SGI_UiWeb() = default;
     virtual void UiWeb_RequestXPProgress() {}
-    virtual void UiWeb_GetXPProgress(int32_t& levelUpXp, int32_t& levelPercent) { levelUpXp = levelPercent = 0; }
-    virtual EVS_EventT<>* UiWeb_GetXPProgressEvent(RTTI_Node*& sender) { return None(sender); }
-    virtual void UiWeb_AddWish(int32_t templateId) { (void)templateId; }
-    virtual EVS_EventT<Text>* UiWeb_GetWishlistItemAddedEvent(RTTI_Node*& sender) { return None(sender); }
-    virtual void UiWeb_RequestDJSearch(uint64_t id, const Text& url, const Text& query)
+    virtual void UiWeb_GetXPProgress(int32_t& levelUpXp, int32_t& levelPercent)
     {
-        (void)id, (void)url, (void)query;
+        levelUpXp = levelPercent = 0;
     }
-    virtual EVS_EventT<uint64_t, Text, Text>* UiWeb_GetDJSearchReceived(RTTI_Node*& sender) { return None(sender); }
+    virtual EVS_EventT<>* UiWeb_GetXPProgressEvent(RTTI_Node*& sender) { return None(sender); }
+    virtual void UiWeb_AddWish(int32_t /*templateId*/) {}
+    virtual EVS_EventT<Text>* UiWeb_GetWishlistItemAddedEvent(RTTI_Node*& sender) { return None(sender); }
+    virtual void UiWeb_RequestDJSearch(uint64_t /*id*/, const Text& /*url*/, const Text& /*query*/) {}
+    virtual EVS_EventT<uint64_t, Text, Text>* UiWeb_GetDJSearchReceived(RTTI_Node*& sender)
+    {
+        return None(sender);
+    }
 
 private:
     static std::nullptr_t None(RTTI_Node*& sender)
@@ -148,31 +139,11 @@ class SGI_TutorialApplets : public RTTI_Role<SGI_TutorialApplets>
 {
 public:
     virtual ~SGI_TutorialApplets() = default;
-    virtual int32_t TutorialApplets_GetType(SGX_Applet* applet)
-    {
-        (void)applet;
-        return 7;
-    }
-    virtual DAB_Node* TutorialApplets_GetNode(SGX_Applet* applet)
-    {
-        (void)applet;
-        return nullptr;
-    }
-    virtual SGS_Scene* TutorialApplets_GetScene(SGX_Applet* applet)
-    {
-        (void)applet;
-        return nullptr;
-    }
-    virtual SGS_User* TutorialApplets_GetUser(SGX_Applet* applet)
-    {
-        (void)applet;
-        return nullptr;
-    }
-    virtual int32_t TutorialApplets_OwnAvatarOwnsScene(SGS_Scene* scene)
-    {
-        (void)scene;
-        return 0;
-    }
+    virtual int32_t TutorialApplets_GetType(SGX_Applet* /*applet*/) { return 7; }
+    virtual DAB_Node* TutorialApplets_GetNode(SGX_Applet* /*applet*/) { return nullptr; }
+    virtual SGS_Scene* TutorialApplets_GetScene(SGX_Applet* /*applet*/) { return nullptr; }
+    virtual SGS_User* TutorialApplets_GetUser(SGX_Applet* /*applet*/) { return nullptr; }
+    virtual int32_t TutorialApplets_OwnAvatarOwnsScene(SGS_Scene* /*scene*/) { return 0; }
 };
 
 // The session's applets as the windows see them: the main menu of the first root applet (null when
@@ -185,11 +156,7 @@ class SGI_SessionApplets : public RTTI_Role<SGI_SessionApplets>
 public:
     virtual ~SGI_SessionApplets() = default;
     virtual SGS_Tarvo* SessionApplets_GetTarvoMenu() { return nullptr; }
-    virtual int32_t SessionApplets_GetPresenceChatState(int32_t userId)
-    {
-        (void)userId;
-        return 0;
-    }
+    virtual int32_t SessionApplets_GetPresenceChatState(int32_t /*userId*/) { return 0; }
     virtual SGD_Visual* SessionApplets_GetPreviewUserVisual() { return nullptr; }
     virtual std::unique_ptr<SGI_AnimationInterface> SessionApplets_MakeAnimationInterface(SGS_Scene* scene,
                                                                                           int32_t userId);
@@ -201,7 +168,7 @@ class SGI_Background : public RTTI_Role<SGI_Background>
 {
 public:
     virtual ~SGI_Background() = default;
-    virtual void Background_SetArActive(int32_t active) { (void)active; }
+    virtual void Background_SetArActive(int32_t /*active*/) {}
     virtual void Background_HandlePick() {}
 };
 

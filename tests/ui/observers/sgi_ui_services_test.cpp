@@ -64,11 +64,13 @@ TEST_F(UiRolesTest, TheLanguageComesFromTheApplicationThenTheInterfaceFiles)
         int32_t expected;
     };
     const Case cases[] = {
-        {true, 2, 4, 2}, {true, -1, 4, 4}, {false, 0, 3, 3}, {true, 6, 4, 0}, {true, -1, 9, 0}, {false, 0, -1, 0},
+        {true, 2, 4, 2}, {true, -1, 4, 4}, {false, 0, 3, 3},
+        {true, 6, 4, 0}, {true, -1, 9, 0}, {false, 0, -1, 0},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "host " << c.host << " " << c.hostIndex << ", files " << c.filesIndex);
+        SCOPED_TRACE(testing::Message()
+                     << "host " << c.host << " " << c.hostIndex << ", files " << c.filesIndex);
         files = c.filesIndex;
         TST_UiHost host;
         if (c.host) SGI_UiHost::Role_Install(&host);

@@ -84,7 +84,8 @@ protected:
         if (HasFatalFailure()) return;
         TST_GetCommands().handleCommand = [this](const TarvoText& command, int32_t mode)
         { m_Calls.push_back("pipe " + Narrow(command) + " " + std::to_string(mode)); };
-        TST_GetCommands().openDocument = [this](const TarvoText& address) { m_Calls.push_back("open " + Narrow(address)); };
+        TST_GetCommands().openDocument = [this](const TarvoText& address)
+        { m_Calls.push_back("open " + Narrow(address)); };
         TST_GetSessionApplets().presenceChatState = [this](int32_t userId) { return userId == 5 ? m_ChatState : 0; };
         TST_GetSceneHost().setMinimized = [this](int32_t state)
         { m_Calls.push_back("minimize " + std::to_string(state)); };

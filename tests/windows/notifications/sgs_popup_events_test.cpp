@@ -163,7 +163,8 @@ protected:
             sender = &m_Web;
             return &m_Web.WishlistItemAdded;
         };
-        TST_GetSessionApplets().presenceChatState = [this](int32_t userId) { return userId == m_ChatUser ? m_ChatState : 0; };
+        TST_GetSessionApplets().presenceChatState = [this](int32_t userId)
+        { return userId == m_ChatUser ? m_ChatState : 0; };
         TST_GetCommands().handleCommand = [this](const Text& command, int32_t mode)
         { m_Trace.m_Lines.push_back("command " + Narrow(command) + " " + std::to_string(mode)); };
         m_Events.InterfaceEventLog_Watch(m_Ui);

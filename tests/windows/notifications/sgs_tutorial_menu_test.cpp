@@ -80,7 +80,8 @@ protected:
         m_Layouts->Layout("tuttarget", TargetLayout());
         SGS_GetSceneServices().sceneWindowClass = SGS_Menu::GetStaticClass();
         m_Graph.SceneGraph_GetFactory()->Factory_RegisterClass<TutTargetWindow>();
-        TST_GetTutorialApplets().tutorialAppletType = [](SGX_Applet*) { return int32_t(SGS_TutorialAppState::AT_SCENE); };
+        TST_GetTutorialApplets().tutorialAppletType = [](SGX_Applet*)
+        { return int32_t(SGS_TutorialAppState::AT_SCENE); };
         TST_GetTutorialApplets().appletNode = [](SGX_Applet* applet) { return reinterpret_cast<DAB_Node*>(applet); };
         TST_GetTutorialApplets().appletScene = [this](SGX_Applet*) { return m_Scene; };
         m_Hub = std::make_unique<SGS_TutorialAppState>();

@@ -136,7 +136,8 @@ int32_t SGB_UiRoles::UserSettings_SetAutostart(int32_t on)
 
 void SGB_UiRoles::Commands_Handle(const Text& command, int32_t mode)
 {
-    if (SGB_NamedPipe* pipe = m_Owner.ApplicationController_GetNamedPipe()) pipe->HandleCommand(command, mode);
+    if (SGB_NamedPipe* pipe = m_Owner.ApplicationController_GetNamedPipe())
+        pipe->HandleCommand(command, mode);
 }
 
 SGI_SoundSample* SGB_UiRoles::SoundSystem_CreateSample()
@@ -154,7 +155,8 @@ void SGB_UiRoles::SoundSystem_SetVolume(int32_t channel, float volume)
 
 void SGB_UiRoles::UiWeb_RequestXPProgress()
 {
-    if (SGB_WebRequester* web = m_Owner.ApplicationController_GetWebRequester()) web->WebRequester_RequestXPProgress();
+    if (SGB_WebRequester* web = m_Owner.ApplicationController_GetWebRequester())
+        web->WebRequester_RequestXPProgress();
 }
 
 void SGB_UiRoles::UiWeb_GetXPProgress(int32_t& levelUpXp, int32_t& levelPercent)
@@ -190,8 +192,8 @@ void SGB_UiRoles::UiWeb_RequestDJSearch(uint64_t id, const Text& url, const Text
         web->WebRequester_RequestDJSearch(id, url, query);
 }
 
-EVS_EventT<uint64_t, SGB_UiRoles::Text, SGB_UiRoles::Text>* SGB_UiRoles::UiWeb_GetDJSearchReceived(
-    RTTI_Node*& sender)
+EVS_EventT<uint64_t, SGB_UiRoles::Text, SGB_UiRoles::Text>*
+SGB_UiRoles::UiWeb_GetDJSearchReceived(RTTI_Node*& sender)
 {
     SGB_WebRequester* web = m_Owner.ApplicationController_GetWebRequester();
     sender = web;
@@ -224,7 +226,8 @@ int32_t SGB_UiRoles::TutorialApplets_OwnAvatarOwnsScene(SGS_Scene* scene)
 {
     SGX_AppletController* applets = m_Owner.ApplicationController_GetAppletController();
     SGX_Applet* own =
-        applets ? applets->AppletController_GetApplet(MOS_StringTemp(u"SGX_User"), MOS_StringTemp(u"0")) : nullptr;
+        applets ? applets->AppletController_GetApplet(MOS_StringTemp(u"SGX_User"), MOS_StringTemp(u"0"))
+                : nullptr;
     return own && scene && own->Applet_GetScene() == scene ? 1 : 0;
 }
 
@@ -239,10 +242,10 @@ SGS_Tarvo* SGB_UiRoles::SessionApplets_GetTarvoMenu()
 int32_t SGB_UiRoles::SessionApplets_GetPresenceChatState(int32_t userId)
 {
     SGX_AppletController* applets = m_Owner.ApplicationController_GetAppletController();
-    SGX_Applet* applet =
-        applets ? applets->AppletController_GetApplet(
-                      MOS_StringTemp(SGX_PresenceChat::GetStaticClass()->Class_GetName()), MOS_StringTemp(Text(userId)))
-                : nullptr;
+    SGX_Applet* applet = applets ? applets->AppletController_GetApplet(
+                                       MOS_StringTemp(SGX_PresenceChat::GetStaticClass()->Class_GetName()),
+                                       MOS_StringTemp(Text(userId)))
+                                 : nullptr;
     if (!RTTI_IsKindOf(applet, SGX_PresenceChat::GetStaticClass())) return 0;
     const auto* chat = static_cast<SGX_PresenceChat*>(applet);
     return (chat->PresenceChat_GetFlags() & SGX_PresenceChat::PC_SESSION_RUNNING) ? 2 : 1;
@@ -264,5 +267,6 @@ void SGB_UiRoles::Background_SetArActive(int32_t active)
 
 void SGB_UiRoles::Background_HandlePick()
 {
-    if (SGX_BackGround* background = SGX_BackGround::BackGround_GetInstance()) background->BackGround_HandlePick();
+    if (SGX_BackGround* background = SGX_BackGround::BackGround_GetInstance())
+        background->BackGround_HandlePick();
 }

@@ -103,7 +103,8 @@ void SGS_TutorialAppState::TutorialAppState_InstallReports(int32_t install)
 
 SGS_TutorialAppState::APPLET_TYPE SGS_TutorialAppState::TutorialAppState_GetAppletType(SGX_Applet* applet)
 {
-    const int32_t answered = applet ? SGI_Role<SGI_TutorialApplets>().TutorialApplets_GetType(applet) : AT_NONE;
+    const int32_t answered =
+        applet ? SGI_Role<SGI_TutorialApplets>().TutorialApplets_GetType(applet) : AT_NONE;
     return answered >= AT_TARVO && answered <= AT_NONE ? APPLET_TYPE(answered) : AT_NONE;
 }
 
