@@ -10,13 +10,9 @@
 
 #include <functional>
 
-class TST_UiHost final : public SGI_UiHost
+class TST_UiHost final : public TST_InstanceStandIn<SGI_UiHost>
 {
 public:
-    TST_UiHost() = default;
-    TST_UiHost& operator=(const TST_UiHost&) = default;
-    ~TST_UiHost() override { Role_Remove(this); }
-
     std::function<SGI_InterfaceController*()> interfaceController;
     std::function<Text(const MOS_StringTemp& code)> countryName;
     std::function<int32_t()> languageIndex;
@@ -41,13 +37,14 @@ public:
     }
 };
 
-class TST_ProgramRun final : public SGI_ProgramRun
+inline TST_UiHost& TST_GetUiHost()
+{
+    return TST_GetStandIn<TST_UiHost>();
+}
+
+class TST_ProgramRun final : public TST_InstanceStandIn<SGI_ProgramRun>
 {
 public:
-    TST_ProgramRun() = default;
-    TST_ProgramRun& operator=(const TST_ProgramRun&) = default;
-    ~TST_ProgramRun() override { Role_Remove(this); }
-
     std::function<std::vector<std::string>()> arguments;
     std::function<std::u16string()> programFile;
     std::function<int32_t()> isNoVersionCheck;
@@ -73,13 +70,14 @@ public:
     }
 };
 
-class TST_UserSettings final : public SGI_UserSettings
+inline TST_ProgramRun& TST_GetProgramRun()
+{
+    return TST_GetStandIn<TST_ProgramRun>();
+}
+
+class TST_UserSettings final : public TST_InstanceStandIn<SGI_UserSettings>
 {
 public:
-    TST_UserSettings() = default;
-    TST_UserSettings& operator=(const TST_UserSettings&) = default;
-    ~TST_UserSettings() override { Role_Remove(this); }
-
     std::function<Text()> loadToken;
     std::function<void(const MOS_StringTemp& token)> saveToken;
     std::function<void()> saveConfiguration;
@@ -99,14 +97,15 @@ public:
     int32_t UserSettings_SetAutostart(int32_t on) override { return setAutostart ? setAutostart(on) : 0; }
 };
 
+inline TST_UserSettings& TST_GetUserSettings()
+{
+    return TST_GetStandIn<TST_UserSettings>();
+}
+
 // An empty opener entry goes to the platform object's opener, as without an owner.
-class TST_Commands final : public SGI_Commands
+class TST_Commands final : public TST_InstanceStandIn<SGI_Commands>
 {
 public:
-    TST_Commands() = default;
-    TST_Commands& operator=(const TST_Commands&) = default;
-    ~TST_Commands() override { Role_Remove(this); }
-
     std::function<void(const Text& command, int32_t mode)> handleCommand;
     std::function<void(const Text& address)> openDocument;
 
@@ -123,13 +122,14 @@ public:
     }
 };
 
-class TST_SoundSystem final : public SGI_SoundSystem
+inline TST_Commands& TST_GetCommands()
+{
+    return TST_GetStandIn<TST_Commands>();
+}
+
+class TST_SoundSystem final : public TST_InstanceStandIn<SGI_SoundSystem>
 {
 public:
-    TST_SoundSystem() = default;
-    TST_SoundSystem& operator=(const TST_SoundSystem&) = default;
-    ~TST_SoundSystem() override { Role_Remove(this); }
-
     std::function<SGI_SoundSample*()> createSample;
     std::function<void(int32_t channel, float volume)> setSoundVolume;
 
@@ -140,13 +140,14 @@ public:
     }
 };
 
-class TST_UiWeb final : public SGI_UiWeb
+inline TST_SoundSystem& TST_GetSoundSystem()
+{
+    return TST_GetStandIn<TST_SoundSystem>();
+}
+
+class TST_UiWeb final : public TST_InstanceStandIn<SGI_UiWeb>
 {
 public:
-    TST_UiWeb() = default;
-    TST_UiWeb& operator=(const TST_UiWeb&) = default;
-    ~TST_UiWeb() override { Role_Remove(this); }
-
     std::function<void()> requestXPProgress;
     std::function<void(int32_t& levelUpXp, int32_t& levelPercent)> xpProgress;
     std::function<EVS_EventT<>*(RTTI_Node*& sender)> xpProgressEvent;
@@ -189,13 +190,14 @@ public:
     }
 };
 
-class TST_TutorialApplets final : public SGI_TutorialApplets
+inline TST_UiWeb& TST_GetUiWeb()
+{
+    return TST_GetStandIn<TST_UiWeb>();
+}
+
+class TST_TutorialApplets final : public TST_InstanceStandIn<SGI_TutorialApplets>
 {
 public:
-    TST_TutorialApplets() = default;
-    TST_TutorialApplets& operator=(const TST_TutorialApplets&) = default;
-    ~TST_TutorialApplets() override { Role_Remove(this); }
-
     std::function<int32_t(SGX_Applet* applet)> tutorialAppletType;
     std::function<DAB_Node*(SGX_Applet* applet)> appletNode;
     std::function<SGS_Scene*(SGX_Applet* applet)> appletScene;
@@ -225,13 +227,14 @@ public:
     }
 };
 
-class TST_SessionApplets final : public SGI_SessionApplets
+inline TST_TutorialApplets& TST_GetTutorialApplets()
+{
+    return TST_GetStandIn<TST_TutorialApplets>();
+}
+
+class TST_SessionApplets final : public TST_InstanceStandIn<SGI_SessionApplets>
 {
 public:
-    TST_SessionApplets() = default;
-    TST_SessionApplets& operator=(const TST_SessionApplets&) = default;
-    ~TST_SessionApplets() override { Role_Remove(this); }
-
     std::function<SGS_Tarvo*()> tarvoMenu;
     std::function<int32_t(int32_t userId)> presenceChatState;
     std::function<SGD_Visual*()> previewUserVisual;
@@ -254,13 +257,14 @@ public:
     }
 };
 
-class TST_Background final : public SGI_Background
+inline TST_SessionApplets& TST_GetSessionApplets()
+{
+    return TST_GetStandIn<TST_SessionApplets>();
+}
+
+class TST_Background final : public TST_InstanceStandIn<SGI_Background>
 {
 public:
-    TST_Background() = default;
-    TST_Background& operator=(const TST_Background&) = default;
-    ~TST_Background() override { Role_Remove(this); }
-
     std::function<void(int32_t active)> backgroundSetArActive;
     std::function<void()> backgroundHandlePick;
 
@@ -274,38 +278,6 @@ public:
     }
 };
 
-inline TST_UiHost& TST_GetUiHost()
-{
-    return TST_GetStandIn<TST_UiHost>();
-}
-inline TST_ProgramRun& TST_GetProgramRun()
-{
-    return TST_GetStandIn<TST_ProgramRun>();
-}
-inline TST_UserSettings& TST_GetUserSettings()
-{
-    return TST_GetStandIn<TST_UserSettings>();
-}
-inline TST_Commands& TST_GetCommands()
-{
-    return TST_GetStandIn<TST_Commands>();
-}
-inline TST_SoundSystem& TST_GetSoundSystem()
-{
-    return TST_GetStandIn<TST_SoundSystem>();
-}
-inline TST_UiWeb& TST_GetUiWeb()
-{
-    return TST_GetStandIn<TST_UiWeb>();
-}
-inline TST_TutorialApplets& TST_GetTutorialApplets()
-{
-    return TST_GetStandIn<TST_TutorialApplets>();
-}
-inline TST_SessionApplets& TST_GetSessionApplets()
-{
-    return TST_GetStandIn<TST_SessionApplets>();
-}
 inline TST_Background& TST_GetBackground()
 {
     return TST_GetStandIn<TST_Background>();
@@ -314,13 +286,6 @@ inline TST_Background& TST_GetBackground()
 // Empties every entry of them all (where a test empties the ui layer's roles).
 inline void TST_ClearUiStandIns()
 {
-    TST_StandInInstance<TST_UiHost>() = TST_UiHost();
-    TST_StandInInstance<TST_ProgramRun>() = TST_ProgramRun();
-    TST_StandInInstance<TST_UserSettings>() = TST_UserSettings();
-    TST_StandInInstance<TST_Commands>() = TST_Commands();
-    TST_StandInInstance<TST_SoundSystem>() = TST_SoundSystem();
-    TST_StandInInstance<TST_UiWeb>() = TST_UiWeb();
-    TST_StandInInstance<TST_TutorialApplets>() = TST_TutorialApplets();
-    TST_StandInInstance<TST_SessionApplets>() = TST_SessionApplets();
-    TST_StandInInstance<TST_Background>() = TST_Background();
+    TST_ClearStandIns<TST_UiHost, TST_ProgramRun, TST_UserSettings, TST_Commands, TST_SoundSystem, TST_UiWeb,
+                      TST_TutorialApplets, TST_SessionApplets, TST_Background>();
 }

@@ -28,6 +28,14 @@ class SGX_Applet;
 class DAB_Node;
 class RTTI_Node;
 
+// The installed owner of the role, else one that answers as no owner does.
+template <class Role> Role& SGI_Role()
+{
+    static Role none;
+    Role* owner = Role::Role_Get();
+    return owner ? *owner : none;
+}
+
 // The running application: its interface controller (null before it exists and after shutdown), the
 // country name of a code (empty when unknown), the language index it runs in (-1 unknown), the mean
 // of its last 16 frame-rate samples and its latest one (0 without application), and a server
@@ -171,14 +179,6 @@ public:
     virtual void Background_SetArActive(int32_t /*active*/) {}
     virtual void Background_HandlePick() {}
 };
-
-// The installed owner of the role, else one that answers as no owner does.
-template <class Role> Role& SGI_Role()
-{
-    static Role none;
-    Role* owner = Role::Role_Get();
-    return owner ? *owner : none;
-}
 
 // The interface controller of the running application; null while there is none.
 SGI_InterfaceController* SGI_GetInterfaceController();

@@ -93,12 +93,7 @@ protected:
         m_Scene->Scene_DeleteMembersOfClass<SGS_MessageBox>();
         m_Menu = nullptr;
         Beats(1);
-        TST_GetUserSettings().isAutostartSet = nullptr;
-        TST_GetUserSettings().setAutostart = nullptr;
-        TST_GetSoundSystem().setSoundVolume = nullptr;
-        TST_GetUiHost().languageIndex = nullptr;
-        TST_GetUiWeb().requestXPProgress = nullptr;
-        TST_GetUiHost().interfaceController = nullptr;
+        TST_ClearUiStandIns();
         m_Interface.reset();
         m_Tutorial.reset();
         m_Graph.SceneGraph_GetFactory()->Factory_GarbageCollect();
