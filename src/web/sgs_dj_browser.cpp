@@ -358,11 +358,11 @@ void SGS_DjBrowser::DjBrowser_RunCommand(const Text& name, const Text& data)
     }
     m_SearchAddress = Text(MOS_StringTemp(address.data(), int32_t(address.size())));
     m_SearchQuery = Text(MOS_StringTemp(query.data(), int32_t(query.size())));
-    SGI_UiServices& services = SGI_GetUiServices();
+    SGI_UiWeb& web = SGI_Role<SGI_UiWeb>();
     RTTI_Node* sender = nullptr;
-    if (auto* received = services.djSearchReceived ? services.djSearchReceived(sender) : nullptr)
+    if (auto* received = web.UiWeb_GetDJSearchReceived(sender))
         EVS_Connect(*received, sender, this, m_SearchHandler, &SGS_DjBrowser::OnDJSearchReceivedImplementation);
-    if (services.requestDJSearch) services.requestDJSearch(m_SearchId, m_SearchAddress, m_SearchQuery);
+    web.UiWeb_RequestDJSearch(m_SearchId, m_SearchAddress, m_SearchQuery);
 }
 
 void SGS_DjBrowser::DjBrowser_SendSearchReply(uint64_t, const SGS_DjSearch::Result* result, const Text& error)

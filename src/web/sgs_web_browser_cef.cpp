@@ -331,7 +331,7 @@ int32_t SGS_WebBrowserCef::WebBrowser_RunPageCommand(const Text& callerUrl, cons
         if (!WebJsonString(data, u"target", target)) return 0;
         const std::u16string_view t = WebView(target);
         if (!WebStartsNoCase(t, u"tarvo:") || target.StringMemory_GetLength() > kMaxPageCommand) return 0;
-        if (const auto& handle = SGI_GetUiServices().handleCommand) handle(target, 1);
+        SGI_Role<SGI_Commands>().Commands_Handle(target, 1);
         return WebContainsNoCase(t, u"enterscene(") || WebContainsNoCase(t, u"startchat(") ? 1 : 0;
     }
     Text token;

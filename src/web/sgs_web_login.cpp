@@ -535,7 +535,7 @@ void SGS_WebLogin::OnDownloadCompletedImplementation(const EVS_RecordT<>&)
     if (DAB_Node* node = SGS_SceneHost::SceneHost_Options())
         if (auto* shutdown = node->FindNode<DAB_S32>(MOS_StringTemp(u"forceshutdown")))
             shutdown->S32_SetValue(1, 0);
-    if (const auto& exitCode = SGI_GetUiServices().setExitCode) exitCode(1);
+    SGI_Role<SGI_ProgramRun>().ProgramRun_SetExitCode(1);
     WebLoginCanceled.Event_Fire();
 }
 

@@ -103,8 +103,7 @@ int32_t SPA_ArcInterface::ArcInterface_ReadState(const JSN_Section& root)
     m_State = state;
     if (state <= 1) m_Received = 0;
     ArcStateChanged.Event_Fire();
-    SGI_UiServices& services = SGI_GetUiServices();
-    if (services.backgroundSetArActive) services.backgroundSetArActive(state != 0 ? 1 : 0);
+    SGI_Role<SGI_Background>().Background_SetArActive(state != 0 ? 1 : 0);
     return 1;
 }
 

@@ -27,8 +27,7 @@ constexpr int32_t kMaxTunnelLine = 64 * 1024;
 ANW_Marshaler_Base* ServerConnection(int64_t sceneId)
 {
     if (sceneId == 0) return SGP_PresenceController::GetInstance();
-    SGI_UiServices& services = SGI_GetUiServices();
-    return services.findChatScene ? services.findChatScene(sceneId) : nullptr;
+    return SGI_Role<SGI_UiHost>().UiHost_FindConnection(sceneId);
 }
 
 void ServerWarn(SPA_WebInterface& bridge, const MOS_StringTemp& text)

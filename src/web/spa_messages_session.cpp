@@ -96,11 +96,7 @@ int32_t SessionExternalUrl(SPA_WebInterface& bridge, JSN_Json* document, const S
                                 MOS_StringTemp(u"external address refused"));
         return 1;
     }
-    SGI_UiServices& services = SGI_GetUiServices();
-    if (services.openDocument)
-        services.openDocument(url);
-    else if (OS_Windows* os = OS_GetInstance())
-        os->OS_OpenDocument(MOS_FileName(url));
+    SGI_Role<SGI_Commands>().Commands_OpenDocument(url);
     return 1;
 }
 
@@ -117,7 +113,6 @@ int32_t SessionConfigSet(SPA_WebInterface& bridge, JSN_Json* document, const Ses
     const bool flush = SPA_ReadBool(*document, u"flush", false);
     SGD_Options* options = SGP_PresenceHost::PresenceHost_Options();
     const MOS_StringTemp keyView(key);
-    SGI_UiServices& services = SGI_GetUiServices();
     if (keyView.StringTemp_IsEqual(MOS_StringTemp(u"render_quality")))
     {
         int32_t quality = 0;
@@ -141,7 +136,7 @@ int32_t SessionConfigSet(SPA_WebInterface& bridge, JSN_Json* document, const Ses
     {
         if (!SessionFeatureListFits(bridge, value)) return 1;
         SPA_SetTunnelScene(options, MOS_StringTemp(value));
-        if (ANW_Marshaler_Base* room = services.findChatScene ? services.findChatScene(-1) : nullptr)
+        if (ANW_Marshaler_Base* room = SGI_Role<SGI_UiHost>().UiHost_FindConnection(-1))
             room->Marshaler_SetFeatureList(value);
     }
     else if (keyView.StringTemp_IsEqual(MOS_StringTemp(u"test_server")))
@@ -149,9 +144,9 @@ int32_t SessionConfigSet(SPA_WebInterface& bridge, JSN_Json* document, const Ses
     else if (keyView.StringTemp_IsEqual(MOS_StringTemp(u"token")))
     {
         // The token lives only in the token file, written at once.
-        if (services.saveToken) services.saveToken(MOS_StringTemp(value));
+        SGI_Role<SGI_UserSettings>().UserSettings_SaveToken(MOS_StringTemp(value));
     }
-    if (flush && services.saveConfiguration) services.saveConfiguration();
+    if (flush) SGI_Role<SGI_UserSettings>().UserSettings_SaveConfiguration();
     return 1;
 }
 
@@ -176,8 +171,7 @@ int32_t SessionConfigGet(SPA_WebInterface& bridge, JSN_Json* document, const Ses
         value = SPA_GetTestServer(options) ? u"on" : u"off";
     else if (keyView.StringTemp_IsEqual(MOS_StringTemp(u"token")))
     {
-        SGI_UiServices& services = SGI_GetUiServices();
-        value = services.loadToken ? services.loadToken() : SessionText();
+        value = SGI_Role<SGI_UserSettings>().UserSettings_LoadToken();
         if (value.StringMemory_IsEmpty()) value = SPA_GetSpaToken(options);
     }
     else

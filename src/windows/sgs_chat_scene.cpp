@@ -487,9 +487,9 @@ void SGS_ChatScene::OnPairAnimationPlayImplementation(const EVS_RecordT<SGC_Chat
 {
     SGC_ChatMessage* message = record.Arg<0>();
     if (!message) return;
-    const auto& make = SGI_GetUiServices().makeAnimationInterface;
     std::unique_ptr<SGI_AnimationInterface> animation =
-        make ? make(Scene(), static_cast<int32_t>(message->m_SenderId)) : nullptr;
+        SGI_Role<SGI_SessionApplets>().SessionApplets_MakeAnimationInterface(
+            Scene(), static_cast<int32_t>(message->m_SenderId));
     if (animation)
         animation->AnimationInterface_StartAnimation(
             -1, message->m_LinkPictureName, -1, 1,

@@ -999,9 +999,8 @@ void SGS_Label::Label_SetCountryFlag()
                 bitmap->FileName = MOS_FileName();
             bitmap->CreateResources(1);
         }
-        SGI_UiServices& services = SGI_GetUiServices();
         LabelSetToolTip(AUI_FindNode<USI_Node_Button>(window, u"CountryButton"),
-                        services.countryName ? services.countryName(code) : LabelText());
+                        SGI_Role<SGI_UiHost>().UiHost_GetCountryName(code));
     }
     Label_UpdateWindows();
 }

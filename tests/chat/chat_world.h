@@ -34,7 +34,7 @@
 #include "support/interface_event_log.h"
 #include "support/presence_roles_stand_ins.h"
 #include "ui/observers/sgi_interface_controller.h"
-#include "ui/observers/sgi_ui_services.h"
+#include "support/ui_roles_stand_ins.h"
 #include "ui/usi_device.h"
 #include "ui/usi_file.h"
 
@@ -108,7 +108,7 @@ protected:
         m_Ui = new SGI_InterfaceController();
         m_Holder->Node_ChildAttach(m_Ui);
         m_Ui->InterfaceController_PublishToChatLayer(1);
-        SGI_GetUiServices().interfaceController = [this] { return m_Ui; };
+        TST_GetUiHost().interfaceController = [this] { return m_Ui; };
         m_Trace.Watch(m_Ui->PairAnimationAccepted, m_Ui, "ui accepted");
         m_Trace.Watch(m_Ui->PairAnimationRejected, m_Ui, "ui rejected");
         m_Trace.Watch(m_Ui->PairAnimationCanceled, m_Ui, "ui canceled");
@@ -157,7 +157,7 @@ protected:
             SGA_AssetLoader::GetStaticAssetPathInternal() = ChatText();
         }
         m_Ui->InterfaceController_PublishToChatLayer(0);
-        SGI_GetUiServices() = SGI_UiServices();
+        TST_ClearUiStandIns();
         m_Holder->Node_ChildDetach(m_Ui);
         delete m_Ui;
         ChatProxy::ChatProxy_PublishToPresenceLayer(0);

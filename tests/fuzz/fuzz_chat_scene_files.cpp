@@ -9,7 +9,7 @@
 #include "fuzz_common.h"
 #include "runtime/evs_event.h"
 #include "ui/observers/sgi_interface_controller.h"
-#include "ui/observers/sgi_ui_services.h"
+#include "support/ui_roles_stand_ins.h"
 #include "windows/sgs_chat_scene.h"
 
 #include <cstdlib>
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static SGI_InterfaceController* ui = []
     {
         auto* made = new SGI_InterfaceController();
-        SGI_GetUiServices().interfaceController = [made] { return made; };
+        TST_GetUiHost().interfaceController = [made] { return made; };
         return made;
     }();
     (void)ui;

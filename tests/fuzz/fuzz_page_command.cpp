@@ -3,7 +3,7 @@
 // as the file, the command's text as the browser's error text).
 #include "fuzz_common.h"
 #include "net/net_url.h"
-#include "ui/observers/sgi_ui_services.h"
+#include "support/ui_roles_stand_ins.h"
 #include "web/sgs_web_browser_cef.h"
 
 #include <cstddef>
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!panel)
     {
         NET_URL_SetOwnDomain(MOS_StringTemp(u"tarvo.example.org"));
-        SGI_GetUiServices().handleCommand = [](const MOS_StringT<24, 1>&, int32_t) {};
+        TST_GetCommands().handleCommand = [](const MOS_StringT<24, 1>&, int32_t) {};
         panel = new SGS_WebBrowserCef();
     }
     if (size == 0) return 0;

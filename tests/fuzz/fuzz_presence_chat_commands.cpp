@@ -8,7 +8,7 @@
 #include "fuzz_chat_session.h"
 #include "presence/sgd_user.h"
 #include "ui/observers/sgi_interface_controller.h"
-#include "ui/observers/sgi_ui_services.h"
+#include "support/ui_roles_stand_ins.h"
 
 #include <cstdlib>
 #include <string>
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static SGI_InterfaceController* ui = []
     {
         auto* made = new SGI_InterfaceController();
-        SGI_GetUiServices().interfaceController = [made] { return made; };
+        TST_GetUiHost().interfaceController = [made] { return made; };
         return made;
     }();
     (void)ui;

@@ -1,6 +1,6 @@
 // The application's sound manager over a sound system mixed by hand (no audio device: the tests
 // run on SDL's dummy driver), switched on at full volume. It makes the chat balloons' samples
-// through the ui hooks, as the application controller publishes them; with StartNamedSounds also
+// through the sound system role, as the application controller answers it; with StartNamedSounds also
 // the sound node with the program's named sounds from the mounted data.big, whose plays it counts
 // by name. Main thread; Stop (or the destructor) shuts everything down again.
 #pragma once
@@ -13,7 +13,7 @@
 #include "data/dab_factory.h"
 #include "data/dab_value.h"
 #include "port/sound/sound_system.h"
-#include "ui/observers/sgi_ui_services.h"
+#include "support/ui_roles_stand_ins.h"
 
 #include <cfloat>
 #include <chrono>
@@ -42,7 +42,7 @@ public:
         if (!m_Sound->Sound_GetSystem()) return false;
         for (int32_t category = 0; category < 3; ++category) m_Sound->Sound_SetVolume(category, 1.0f);
         m_Sound->Sound_SetEnabled(1);
-        SGI_GetUiServices().createSample = []() -> SGI_SoundSample*
+        TST_GetSoundSystem().createSample = []() -> SGI_SoundSample*
         {
             APP_Sound* sound = APP_GetServices().sound;
             return sound ? sound->Sound_CreateSample() : nullptr;
@@ -113,7 +113,7 @@ public:
             m_Sound->Sound_GetMasterGroup()->Stop();
             Mix(16);
         }
-        SGI_GetUiServices().createSample = nullptr;
+        TST_GetSoundSystem().createSample = nullptr;
         m_Plays.clear();
         m_Samples.clear();
         APP_Services& services = APP_GetServices();

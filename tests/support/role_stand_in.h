@@ -26,3 +26,19 @@ template <class StandIn> StandIn& TST_GetStandIn()
     StandIn::Role_Install(&standIn);
     return standIn;
 }
+
+// Empties every entry of each stand-in's one instance; each stays installed where it is.
+template <class... StandIns> void TST_ClearStandIns()
+{
+    ((TST_StandInInstance<StandIns>() = StandIns()), ...);
+}
+
+// The base of a stand-in with one instance (TST_GetStandIn): assigned an empty one to be emptied,
+// removed where it is installed when it dies.
+template <class Role> class TST_InstanceStandIn : public Role
+{
+public:
+    TST_InstanceStandIn() = default;
+    TST_InstanceStandIn& operator=(const TST_InstanceStandIn&) = default;
+    ~TST_InstanceStandIn() override { Role::Role_Remove(this); }
+};

@@ -6,7 +6,7 @@
 #include "platform/os_input_message.h"
 #include "port/kernel/kernel_files.h"
 #include "ui/observers/sgi_interface_controller.h"
-#include "ui/observers/sgi_ui_services.h"
+#include "support/ui_roles_stand_ins.h"
 
 #include <gtest/gtest.h>
 
@@ -28,10 +28,10 @@ class MaxiSide : public RTTI_Node
 public:
     MaxiSide()
     {
-        SGI_GetUiServices().interfaceController = [this] { return &m_Ui; };
+        TST_GetUiHost().interfaceController = [this] { return &m_Ui; };
         EVS_Connect(m_Ui.OpenInWebBrowserSecure, &m_Ui, this, m_Secure, &MaxiSide::OnSecure);
     }
-    ~MaxiSide() override { SGI_GetUiServices().interfaceController = nullptr; }
+    ~MaxiSide() override { TST_GetUiHost().interfaceController = nullptr; }
     void OnSecure(const EVS_RecordT<MaxiText, int32_t>& r)
     {
         m_Opened.push_back(MaxiNarrow(r.Arg<0>()) + " " + std::to_string(r.Arg<1>()));

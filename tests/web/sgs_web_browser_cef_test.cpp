@@ -7,7 +7,7 @@
 #include "port/browser/browser_host.h"
 #include "port/kernel/kernel_files.h"
 #include "ui/observers/sgi_interface_controller.h"
-#include "ui/observers/sgi_ui_services.h"
+#include "support/ui_roles_stand_ins.h"
 #include "web/net_web_browser_cef.h"
 #include "web/net_web_browser_cef_instance.h"
 
@@ -74,17 +74,15 @@ class PanelSide : public RTTI_Node
 public:
     PanelSide()
     {
-        SGI_UiServices& ui = SGI_GetUiServices();
-        ui.interfaceController = [this] { return &m_Ui; };
-        ui.handleCommand = [this](const PanelText& command, int32_t mode)
+        TST_GetUiHost().interfaceController = [this] { return &m_Ui; };
+        TST_GetCommands().handleCommand = [this](const PanelText& command, int32_t mode)
         { m_Calls.push_back("pipe " + std::to_string(mode) + " " + PanelNarrow(command)); };
         EVS_Connect(m_Ui.AutoLoginReceived, &m_Ui, this, m_Token, &PanelSide::OnToken);
     }
     ~PanelSide() override
     {
-        SGI_UiServices& ui = SGI_GetUiServices();
-        ui.interfaceController = nullptr;
-        ui.handleCommand = nullptr;
+        TST_GetUiHost().interfaceController = nullptr;
+        TST_GetCommands().handleCommand = nullptr;
     }
     void OnToken(const EVS_RecordT<PanelText>& r) { m_Calls.push_back("token " + PanelNarrow(r.Arg<0>())); }
 

@@ -22,7 +22,7 @@
 #include "support/log_capture.h"
 #include "support/presence_roles_stand_ins.h"
 #include "ui/observers/sgi_interface_controller.h"
-#include "ui/observers/sgi_ui_services.h"
+#include "support/ui_roles_stand_ins.h"
 #include "web/net_web_browser_cef.h"
 #include "web/spa_messages.h"
 
@@ -164,14 +164,13 @@ protected:
     void SetUp() override
     {
         NET_URL_SetOwnDomain(MOS_StringTemp(u"tarvo.test"));
-        SGI_UiServices& ui = SGI_GetUiServices();
-        ui.interfaceController = [this] { return &m_Ui; };
-        ui.saveToken = [this](const MOS_StringTemp& token)
+        TST_GetUiHost().interfaceController = [this] { return &m_Ui; };
+        TST_GetUserSettings().saveToken = [this](const MOS_StringTemp& token)
         { m_Events.push_back("token " + SpaU8(SpaT(token))); };
-        ui.loadToken = [this] { return m_TokenFile; };
-        ui.saveConfiguration = [this] { m_Events.push_back("saved"); };
-        ui.openDocument = [this](const SpaT& address) { m_Opened.push_back(SpaU8(address)); };
-        ui.findChatScene = [this](int64_t id) -> ANW_Marshaler_Base*
+        TST_GetUserSettings().loadToken = [this] { return m_TokenFile; };
+        TST_GetUserSettings().saveConfiguration = [this] { m_Events.push_back("saved"); };
+        TST_GetCommands().openDocument = [this](const SpaT& address) { m_Opened.push_back(SpaU8(address)); };
+        TST_GetUiHost().findChatScene = [this](int64_t id) -> ANW_Marshaler_Base*
         {
             if (id == 0) return &m_Presence;
             return id == -1 || id == 77 ? &m_Room : nullptr;
@@ -196,7 +195,7 @@ protected:
     void TearDown() override
     {
         m_Bridge.reset();
-        SGI_GetUiServices() = SGI_UiServices{};
+        TST_ClearUiStandIns();
         TST_GetPresenceHost().options = nullptr;
         DAB_Node* options = m_Options;
         m_Factory.Factory_DeleteNode(&options, 0, 1);

@@ -17,7 +17,7 @@
 #include "support/presence_roles_stand_ins.h"
 #include "ui/observers/sgi_animation_interface.h"
 #include "ui/observers/sgi_interface_controller.h"
-#include "ui/observers/sgi_ui_services.h"
+#include "support/ui_roles_stand_ins.h"
 #include "window/aio_browser.h"
 #include "window/aio_touch.h"
 #include "window/window_test_util.h"
@@ -191,9 +191,8 @@ protected:
             m_Options->Node_ChildAttach(node);
         }
         TST_GetPresenceHost().options = [this] { return m_Options; };
-        SGI_UiServices& ui = SGI_GetUiServices();
-        ui.interfaceController = [this] { return &m_Ui; };
-        ui.backgroundSetArActive = [this](int32_t active)
+        TST_GetUiHost().interfaceController = [this] { return &m_Ui; };
+        TST_GetBackground().backgroundSetArActive = [this](int32_t active)
         { m_Recorder.m_Lines.push_back("background " + std::to_string(active)); };
         m_Ui.InterfaceController_SetCurrentApplet(&m_Applet);
         m_Bridge = std::make_unique<SPA_WebInterface>();
@@ -204,7 +203,7 @@ protected:
     {
         m_Ui.InterfaceController_SetCurrentApplet(nullptr);
         m_Bridge.reset();
-        SGI_GetUiServices() = SGI_UiServices{};
+        TST_ClearUiStandIns();
         TST_GetPresenceHost().options = nullptr;
         DAB_Node* options = m_Options;
         m_Factory.Factory_DeleteNode(&options, 0, 1);

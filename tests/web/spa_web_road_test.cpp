@@ -17,7 +17,7 @@
 #include "protocol/anw_protocol_line.h"
 #include "protocol/connection_test_support.h"
 #include "ui/observers/sgi_interface_controller.h"
-#include "ui/observers/sgi_ui_services.h"
+#include "support/ui_roles_stand_ins.h"
 
 #include "support/log_capture.h"
 #include "support/net_test_servers.h"
@@ -196,9 +196,8 @@ TEST(SpaWebRoad, AnOwnPageLogsInAndCallsThePresenceServer)
 
     SGP_PresenceController presence(&NET_Transport_Client_IPW_Txt::Transport_Create);
     SGI_InterfaceController ui;
-    SGI_UiServices& services = SGI_GetUiServices();
-    services.interfaceController = [&] { return &ui; };
-    services.findChatScene = [&](int64_t id) -> ANW_Marshaler_Base* { return id == 0 ? &presence : nullptr; };
+    TST_GetUiHost().interfaceController = [&] { return &ui; };
+    TST_GetUiHost().findChatScene = [&](int64_t id) -> ANW_Marshaler_Base* { return id == 0 ? &presence : nullptr; };
     SpaRoadSignIn signIn(presence);
     EVS_Connect(ui.AutoLoginReceived, &ui, &signIn, signIn.m_Handler, &SpaRoadSignIn::OnToken);
 
@@ -210,7 +209,7 @@ TEST(SpaWebRoad, AnOwnPageLogsInAndCallsThePresenceServer)
         ~Cleanup()
         {
             OS_LeaveApplicationLock();
-            SGI_GetUiServices() = SGI_UiServices{};
+            TST_ClearUiStandIns();
             NET_URL_SetOwnDomain(MOS_StringTemp(u""));
         }
     } cleanup;

@@ -27,7 +27,7 @@
 #include "support/scene_host_stand_ins.h"
 #include "ui/observers/aui_balloon.h"
 #include "ui/observers/aui_chat_scene_observer.h"
-#include "ui/observers/sgi_ui_services.h"
+#include "support/ui_roles_stand_ins.h"
 #include "windows/sgs_chat_scene.h"
 #include "windows/sgs_label.h"
 
@@ -531,7 +531,7 @@ TEST_F(ChatSceneWorld, PairAnimationAnswersGoOutAsChatEdits)
 TEST_F(ChatSceneWorld, PairAnimationPlaysGoToTheSendersBehaviourAsFlashbackWhenExpired)
 {
     // The applets' interface, as the application hands it to the windows.
-    SGI_GetUiServices().makeAnimationInterface = [](SGS_Scene* scene, int32_t userId)
+    TST_GetSessionApplets().makeAnimationInterface = [](SGS_Scene* scene, int32_t userId)
     { return std::unique_ptr<SGI_AnimationInterface>(new SGX_AnimationInterface(scene, userId)); };
     // The hooks the application fills: ann (7) is the own user, bob (12) the private chat's partner.
     TST_GetPresenceView().ownUserId = [](int32_t& id)
@@ -601,7 +601,7 @@ TEST_F(ChatSceneWorld, PairAnimationPlaysGoToTheSendersBehaviourAsFlashbackWhenE
         EXPECT_EQ(played->m_Start, EMB_Animation::Animation::START_AFTER_BLEND);
         EXPECT_EQ(Narrow(played->m_Target), c.target);
     }
-    SGI_GetUiServices().makeAnimationInterface = nullptr;
+    TST_GetSessionApplets().makeAnimationInterface = nullptr;
 }
 
 TEST_F(ChatSceneWorld, WheelScrollAndPassThrough)

@@ -5,7 +5,7 @@
 #include "windows/context_menu_world.h"
 
 #include "data/dab_value.h"
-#include "ui/observers/sgi_ui_services.h"
+#include "support/ui_roles_stand_ins.h"
 #include "ui/usi_node_button.h"
 #include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
 #include "windows/sgs_avatar_menu.h"
@@ -77,12 +77,12 @@ TEST_F(ContextMenuTest, TheStartArmsTheDismissalsAndTellsTheTutorialHubWhenOneLi
     AvatarMenu();
     // A room applet has the user's attention (the applet's node stands for it).
     DAB_Node room;
-    SGI_UiServices& ui = SGI_GetUiServices();
-    ui.tutorialAppletType = [](SGX_Applet*) { return int32_t(SGS_TutorialAppState::AT_SCENE); };
-    ui.appletNode = [&room](SGX_Applet*) { return &room; };
+    TST_GetTutorialApplets().tutorialAppletType = [](SGX_Applet*)
+    { return int32_t(SGS_TutorialAppState::AT_SCENE); };
+    TST_GetTutorialApplets().appletNode = [&room](SGX_Applet*) { return &room; };
     hub.TutorialAppState_SetActiveApplet(reinterpret_cast<SGX_Applet*>(&room));
-    ui.tutorialAppletType = nullptr;
-    ui.appletNode = nullptr;
+    TST_GetTutorialApplets().tutorialAppletType = nullptr;
+    TST_GetTutorialApplets().appletNode = nullptr;
     EVS_Connect(hub.MenuContextMenuStarted, &hub, &recorder, recorder.h[3], &CtxRecorder::OnStarted);
     AvatarMenu();
     EXPECT_EQ(recorder.Take(), std::vector<std::string>{"started 2"});

@@ -19,7 +19,7 @@
 #include "support/presence_roles_stand_ins.h"
 #include "support/test_paths.h"
 #include "ui/observers/sgi_interface_controller.h"
-#include "ui/observers/sgi_ui_services.h"
+#include "support/ui_roles_stand_ins.h"
 #include "ui/ui_text_support.h"
 #include "ui/usi_node_animation.h"
 #include "ui/usi_node_button.h"
@@ -90,7 +90,7 @@ protected:
     void TearDown() override
     {
         TST_GetPresenceHost().options = nullptr;
-        SGI_GetUiServices().interfaceController = nullptr;
+        TST_GetUiHost().interfaceController = nullptr;
         VisualWorld::TearDown();
         test_data_big::DeleteDepots();
     }
@@ -1130,7 +1130,7 @@ TEST_F(LabelConditions, TheIconOpensTheLinkEditor)
 {
     ASSERT_NO_FATAL_FAILURE(ContentLayout("infocontent", "objectinfolabel.usi"));
     SGI_InterfaceController ui;
-    SGI_GetUiServices().interfaceController = [&ui] { return &ui; };
+    TST_GetUiHost().interfaceController = [&ui] { return &ui; };
     LabelEventTrace events;
     EVS_Connect(ui.ShowLinkEdit, &ui, &events, events.m_Handlers[0], &LabelEventTrace::OnLinkEdit);
     SGD_Object* mine = MakeInventory(55);

@@ -8,7 +8,7 @@
 #include "support/log_capture.h"
 #include "support/narrow.h"
 #include "ui/observers/sgi_interface_controller.h"
-#include "ui/observers/sgi_ui_services.h"
+#include "support/ui_roles_stand_ins.h"
 #include "ui/usi_node_animation.h"
 #include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_button.h"
@@ -86,15 +86,15 @@ protected:
         m_User->m_Level = 12;
         m_User->m_Acg = 0;
         m_User->m_Motto = LText(u"hi");
-        SGI_GetUiServices().interfaceController = [this] { return &m_Ui; };
-        SGI_GetUiServices().countryName = [](const MOS_StringTemp& code)
+        TST_GetUiHost().interfaceController = [this] { return &m_Ui; };
+        TST_GetUiHost().countryName = [](const MOS_StringTemp& code)
         { return MOS_StringTemp(code).StringTemp_IsEqual(u"de") ? LText(u"Germany") : LText(); };
         m_Pages.Watch(m_Ui);
     }
     void TearDown() override
     {
-        SGI_GetUiServices().interfaceController = nullptr;
-        SGI_GetUiServices().countryName = nullptr;
+        TST_GetUiHost().interfaceController = nullptr;
+        TST_GetUiHost().countryName = nullptr;
         m_Lines.reset();
         DeleteNode(m_User);
         DeleteNode(m_Presence);

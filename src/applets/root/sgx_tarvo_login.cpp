@@ -408,11 +408,11 @@ void SGX_Tarvo::Tarvo_FinishStart()
         CON_Array1D<Text> tokens;
         OS_CommandLine::CommandLine_SplitText(MOS_StringTemp(parameters), tokens, MOS_StringTemp(u" "));
         const MOS_StringTemp scheme(u"tarvo:");
-        const auto& handle = SGI_GetUiServices().handleCommand;
         for (const Text& token : tokens)
-            if (handle && token.StringMemory_GetLength() >= scheme.m_Length &&
-                MOS_StringTemp(token.StringMemory_GetText(), scheme.m_Length).StringTemp_CompareNoCase(scheme) == 0)
-                handle(token, 0);
+            if (token.StringMemory_GetLength() >= scheme.m_Length &&
+                MOS_StringTemp(token.StringMemory_GetText(), scheme.m_Length)
+                        .StringTemp_CompareNoCase(scheme) == 0)
+                SGI_Role<SGI_Commands>().Commands_Handle(token, 0);
     }
     if (SGP_PresenceController* presence = SGP_PresenceController::GetInstance())
     {

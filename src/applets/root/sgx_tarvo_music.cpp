@@ -63,8 +63,7 @@ void SGX_Tarvo::Tarvo_NewStreamSample()
         old->Sample_Stop(0, 1);
     }
     m_StreamSample.Reference_Assign(nullptr);
-    const auto& create = SGI_GetUiServices().createSample;
-    SGI_SoundSample* sample = create ? create() : nullptr;
+    SGI_SoundSample* sample = SGI_Role<SGI_SoundSystem>().SoundSystem_CreateSample();
     if (!sample) return;
     m_StreamSample.Reference_Assign(sample);
     EVS_Connect(sample->Sample_GetPlaylistStoppedEvent(), sample, this, m_Handlers[TH_PLAYLIST_STOPPED],

@@ -79,10 +79,7 @@ Text SGX_Tarvo::Tarvo_WithAutoLogin(const Text& address) const
 
 void SGX_Tarvo::Tarvo_OpenExternal(const Text& address)
 {
-    if (const auto& open = SGI_GetUiServices().openDocument)
-        open(address);
-    else if (OS_Windows* os = OS_GetInstance())
-        os->OS_OpenDocument(MOS_FileName(address));
+    SGI_Role<SGI_Commands>().Commands_OpenDocument(address);
 }
 
 void SGX_Tarvo::OnOpenTarvoWebsiteInWebBrowserImplementation(const EVS_RecordT<Text, int32_t>& record)
@@ -159,7 +156,7 @@ void SGX_Tarvo::OnOpenInWebBrowserSecureImplementation(const EVS_RecordT<Text, i
     if (StartsWithNoCase(address, u"tarvo:"))
     {
         // A clicked link runs only what the pipe's link mode allows.
-        if (const auto& handle = SGI_GetUiServices().handleCommand) handle(address, 1);
+        SGI_Role<SGI_Commands>().Commands_Handle(address, 1);
         return;
     }
     if (!NET_URL_IsTrusted(MOS_StringTemp(address), MOS_StringTemp(LanguageCode())))

@@ -601,8 +601,7 @@ int32_t AUI_Balloon::ExtractFile()
             return MIME_TEXT;
         }
         StopSound();
-        const SGI_UiServices& services = SGI_GetUiServices();
-        SGI_SoundSample* sample = services.createSample ? services.createSample() : nullptr;
+        SGI_SoundSample* sample = SGI_Role<SGI_SoundSystem>().SoundSystem_CreateSample();
         if (!sample) return MIME_NONE;
         m_Sound.Reference_Assign(sample);
         sample->Sample_LoadFile(file->File_GetLocalFileName());

@@ -1,6 +1,7 @@
 // What the balloons and the music streams need of a playable sound of the application layer above:
 // load a file or open a stream, play, ask whether it plays, stop its channel, stop it (forced or
-// not), and its stopped and playlist-stopped events with the sample as sender. The application's sample implements it; the ui hooks make one. Main thread.
+// not), and its stopped and playlist-stopped events with the sample as sender. The application's sample
+// implements it; the sound system role (SGI_SoundSystem) makes one. Main thread.
 #pragma once
 
 #include "base/mos_file_name.h"

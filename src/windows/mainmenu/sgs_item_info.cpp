@@ -850,7 +850,7 @@ void SGS_ItemInfo::OnWishlistImplementation(const EVS_RecordT<Text>&)
 {
     const SGD_ObjectTemplate* t = m_Template.Get();
     if (!t) return;
-    if (const auto& addWish = SGI_GetUiServices().addWish) addWish(t->m_TemplateId);
+    SGI_Role<SGI_UiWeb>().UiWeb_AddWish(t->m_TemplateId);
 }
 
 void SGS_ItemInfo::OnCreditsImplementation(const EVS_RecordT<Text>&)

@@ -453,8 +453,7 @@ void SGS_MiniGallery::MiniGallery_RefreshPreviews(USI_Node_ListBox& box)
     if (presence) presence->Presence_GetPreviewTemplates(list);
     box.itemCount = int32_t(list.size());
     box.UpdateItems();
-    const auto& previewVisual = SGI_GetUiServices().previewUserVisual;
-    SGD_Visual* visual = previewVisual ? previewVisual() : nullptr;
+    SGD_Visual* visual = SGI_Role<SGI_SessionApplets>().SessionApplets_GetPreviewUserVisual();
     SGA_AssetController* assets = MiniAssets();
     const int32_t first = std::max(0, box.firstItem);
     for (int32_t k = 0;

@@ -246,8 +246,7 @@ void SGS_Tarvo::Tarvo_OpenAutoLog()
 void SGS_Tarvo::Tarvo_ApplyInitialOptions()
 {
     const SGD_Options* options = SGP_PresenceHost::PresenceHost_Options();
-    const SGI_UiServices& services = SGI_GetUiServices();
-    const int32_t autostart = services.isAutostartSet ? services.isAutostartSet() : 0;
+    const int32_t autostart = SGI_Role<SGI_UserSettings>().UserSettings_IsAutostartSet();
     Tarvo_SetOption(2, autostart ? 1 : 0);
     if (!options) return;
     Tarvo_SetOption(3, options->Options_GetShowCountryFlags());
@@ -259,7 +258,7 @@ void SGS_Tarvo::Tarvo_ApplyInitialOptions()
     Tarvo_SetOption(presenceChat == 0 ? 5 : presenceChat == 3 ? 7 : 6, 1);
     const int32_t chatScene = options->Options_GetS32(MOS_StringTemp(u"balloonplacementchatscene"), 0);
     Tarvo_SetOption(chatScene == 0 ? 8 : chatScene == 2 ? 10 : chatScene == 3 ? 11 : 9, 1);
-    int32_t language = services.languageIndex ? services.languageIndex() : -1;
+    int32_t language = SGI_Role<SGI_UiHost>().UiHost_GetLanguageIndex();
     if (language < 0 || language > 5) language = 0;
     Tarvo_SetOption(15 + language, 1);
 }
@@ -271,17 +270,15 @@ void SGS_Tarvo::Tarvo_Start()
     SGD_User* own = TarvoOwnUser();
     SGD_Options* options = SGP_PresenceHost::PresenceHost_Options();
     SGI_InterfaceController* ui = SGI_GetInterfaceController();
-    const SGI_UiServices& services = SGI_GetUiServices();
     SGS_Scene* scene = Member_GetScene();
 
     // The subscriptions of the displays; the input's come with the command table.
     if (presence)
         EVS_Connect(presence->UserPresenceChanged, presence, this, m_Handlers[H_USER_PRESENCE_CHANGED],
                     &SGS_Tarvo::OnUserPresenceChangedImplementation);
-    if (services.xpProgressEvent)
     {
         RTTI_Node* sender = nullptr;
-        if (EVS_EventT<>* event = services.xpProgressEvent(sender))
+        if (EVS_EventT<>* event = SGI_Role<SGI_UiWeb>().UiWeb_GetXPProgressEvent(sender))
             EVS_Connect(*event, sender, this, m_Handlers[H_XP_PROGRESS],
                         &SGS_Tarvo::OnXPProgressUpdateReceivedImplementation);
     }
@@ -439,7 +436,7 @@ void SGS_Tarvo::Tarvo_Start()
     Tarvo_ConnectInput();
     Menu_Show(1, 1, 0.2f);
     Tarvo_UpdateLayout();
-    if (services.requestXPProgress) services.requestXPProgress();
+    SGI_Role<SGI_UiWeb>().UiWeb_RequestXPProgress();
 }
 
 // ---- current applet and room ----
@@ -919,8 +916,7 @@ void SGS_Tarvo::OnUserStatsChangedImplementation(const EVS_RecordT<>&)
 void SGS_Tarvo::OnXPCountChangedImplementation(const EVS_RecordT<>&)
 {
     Tarvo_UpdateUserStats();
-    const SGI_UiServices& services = SGI_GetUiServices();
-    if (services.requestXPProgress) services.requestXPProgress();
+    SGI_Role<SGI_UiWeb>().UiWeb_RequestXPProgress();
 }
 
 void SGS_Tarvo::OnUserImageURLChangedImplementation(const EVS_RecordT<>&)
@@ -939,8 +935,7 @@ void SGS_Tarvo::OnXPProgressUpdateReceivedImplementation(const EVS_RecordT<>&)
     if (!slider) return;
     int32_t levelUpXp = 0;
     int32_t levelPercent = 0;
-    const SGI_UiServices& services = SGI_GetUiServices();
-    if (services.xpProgress) services.xpProgress(levelUpXp, levelPercent);
+    SGI_Role<SGI_UiWeb>().UiWeb_GetXPProgress(levelUpXp, levelPercent);
     slider->SetValue(levelPercent);
     USI_Node_Button* button = Tarvo_FindAs<USI_Node_Button>(MOS_StringTemp(u"XPLevelBarButton"));
     if (!button) return;

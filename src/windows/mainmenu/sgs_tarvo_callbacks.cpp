@@ -241,8 +241,7 @@ void SGS_Tarvo::OnChatMessageReceivedPRCImplementation(const EVS_RecordT<int32_t
 {
     const int32_t userId = record.Arg<0>();
     if (userId == CbOwnUserId()) return;
-    const auto& state = SGI_GetUiServices().presenceChatState;
-    if (!state || state(userId) != 2) return;
+    if (SGI_Role<SGI_SessionApplets>().SessionApplets_GetPresenceChatState(userId) != 2) return;
     SGS_MainMenuApplet* view = Tarvo_GetAppletView();
     if (view && view->MainMenuApplet_GetKind() == SGS_MainMenuApplet::KIND_PRESENCE_CHAT &&
         MOS_StringTemp(Text(m_CurrentApplet.Get()->Node_GetName())).StringTemp_IsEqual(MOS_StringTemp(Text(userId))))
@@ -475,8 +474,7 @@ void SGS_Tarvo::OnFrameRateTimerImplementation(const EVS_RecordT<>&)
     const int32_t autorotate =
         commandLine && commandLine->CommandLine_HasParameter(MOS_StringTemp(u"-autorotate")) ? 1 : 0;
     position->SetActiveChild(showFps);
-    const auto& latest = SGI_GetUiServices().frameRateLatest;
-    const float fps = Tarvo_RoundFrameRate(latest ? latest() : 0.0f);
+    const float fps = Tarvo_RoundFrameRate(SGI_Role<SGI_UiHost>().UiHost_GetFrameRateLatest());
     if (fps >= 32.0f)
         button->m_Color = {0.0f, 1.0f, 0.0f, 1.0f};
     else if (fps >= 17.0f)
@@ -508,8 +506,7 @@ void SGS_Tarvo::OnSceneCallsPerSimulationImplementation(const EVS_RecordT<>&)
     m_LastHdCheckTime = now;
     const SGD_Options* options = SGP_PresenceHost::PresenceHost_Options();
     if (!options || options->Options_GetRenderQuality() == 0) return;
-    const auto& mean = SGI_GetUiServices().frameRateMean;
-    const bool fast = (mean ? mean() : 0.0f) > 15.0f;
+    const bool fast = SGI_Role<SGI_UiHost>().UiHost_GetFrameRateMean() > 15.0f;
     const int32_t button = fast ? HD : HD_BROKEN;
     Tarvo_SetButtonState(button, BS_ENABLE);
     Tarvo_SetButtonState(button, BS_SELECT);

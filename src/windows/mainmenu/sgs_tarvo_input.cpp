@@ -311,10 +311,7 @@ void SGS_Tarvo::Tarvo_OpenCredits()
             record->Class_Log(RTTI_Class::LOG_WARN, "SGS_Tarvo::Tarvo_OpenCredits", MOS_StringTemp(line));
         }
     }
-    if (const auto& open = SGI_GetUiServices().openDocument)
-        open(address);
-    else if (OS_Windows* os = OS_GetInstance())
-        os->OS_OpenDocument(MOS_FileName(address));
+    SGI_Role<SGI_Commands>().Commands_OpenDocument(address);
 }
 
 void SGS_Tarvo::Tarvo_SellAll(int32_t outfits)
@@ -449,7 +446,7 @@ int32_t SGS_Tarvo::Tarvo_RunTabs(USI_Node_Button* button, const MOS_StringTemp& 
     }
     if (InIs(action, u"Fullscreen"))
     {
-        if (const auto& handle = SGI_GetUiServices().handleCommand) handle(Text(u"tarvo://ToggleFullscreen()"), 0);
+        SGI_Role<SGI_Commands>().Commands_Handle(Text(u"tarvo://ToggleFullscreen()"), 0);
         return -1;
     }
     if (InIs(action, u"HD"))
@@ -611,8 +608,7 @@ int32_t SGS_Tarvo::Tarvo_RunPages(USI_Node_Button* button, const MOS_StringTemp&
     }
     else if (InIs(action, u"AutoStart"))
     {
-        const auto& isSet = SGI_GetUiServices().isAutostartSet;
-        Tarvo_SetOption(2, isSet && isSet() ? 0 : 1);
+        Tarvo_SetOption(2, SGI_Role<SGI_UserSettings>().UserSettings_IsAutostartSet() ? 0 : 1);
     }
     else if (InIs(action, u"Flags"))
     {

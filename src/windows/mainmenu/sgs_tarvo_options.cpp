@@ -42,8 +42,7 @@ void SGS_Tarvo::Tarvo_SetOption(int32_t option, int32_t value)
     {
     case 2:
     {
-        const SGI_UiServices& services = SGI_GetUiServices();
-        if (!services.setAutostart || !services.setAutostart(value)) return;
+        if (!SGI_Role<SGI_UserSettings>().UserSettings_SetAutostart(value)) return;
         if (options) options->Options_SetS32(MOS_StringTemp(u"autostart"), value != 0 ? 1 : 0);
         checkItem = u"StartWithWindows";
         break;
@@ -192,6 +191,5 @@ void SGS_Tarvo::Tarvo_SetVolume(int32_t channel, float value)
     if (SGD_Options* options = SGP_PresenceHost::PresenceHost_Options())
         options->Options_SetVolume(channel, value);
     if (channel == 3) return;
-    const SGI_UiServices& services = SGI_GetUiServices();
-    if (services.setSoundVolume) services.setSoundVolume(channel, value);
+    SGI_Role<SGI_SoundSystem>().SoundSystem_SetVolume(channel, value);
 }

@@ -34,8 +34,7 @@ SGS_NavigationEditControls::SGS_NavigationEditControls(SGS_NavigationEdit* editL
     : SGS_NavigationEditControlsBase(editLogic)
 {
     GetStaticClass()->Class_IncreaseInstanceCount();
-    const SGI_UiServices& services = SGI_GetUiServices();
-    SGS_Tarvo* menu = services.tarvoMenu ? services.tarvoMenu() : nullptr;
+    SGS_Tarvo* menu = SGI_Role<SGI_SessionApplets>().SessionApplets_GetTarvoMenu();
     m_MainMenu.Reference_Assign(menu);
     if (!menu)
     {

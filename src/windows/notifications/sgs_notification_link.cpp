@@ -54,7 +54,7 @@ SGS_LinkTarget SGS_NotificationLink_Open(const MOS_StringT<24, 1>& link, int32_t
     switch (target)
     {
     case SGS_LinkTarget::COMMAND:
-        if (const auto& handle = SGI_GetUiServices().handleCommand) handle(link, 1);
+        SGI_Role<SGI_Commands>().Commands_Handle(link, 1);
         break;
     case SGS_LinkTarget::INSIDE:
         if (SGI_InterfaceController* ui = SGI_GetInterfaceController())

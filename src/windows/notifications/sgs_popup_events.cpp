@@ -246,10 +246,9 @@ void SGS_PopupEvents::PopupEvents_Start()
         PopupEvents_Connect(60, ui, ui->PairAnimationCanceled, &S::OnPairAnimationCanceledImplementation);
         PopupEvents_Connect(61, ui, ui->PairAnimationStatusChanged, &S::OnPairAnimationStatusChangedImplementation);
     }
-    if (const auto& wishlist = SGI_GetUiServices().wishlistItemAddedEvent)
     {
         RTTI_Node* sender = nullptr;
-        if (EVS_EventT<Text>* event = wishlist(sender))
+        if (EVS_EventT<Text>* event = SGI_Role<SGI_UiWeb>().UiWeb_GetWishlistItemAddedEvent(sender))
             PopupEvents_Connect(62, sender, *event, &S::OnWishlistItemAddedImplementation);
     }
     PopupEvents_Connect(63, this, NodeGetsDeleted, &S::OnNodeGetsDeletedImplementation);
@@ -519,8 +518,7 @@ void SGS_PopupEvents::PopupEvents_ChatMessage(int32_t userId)
     if (PopupNoGui()) return;
     if (PopupEvents_Defer([userId](SGS_PopupEvents* m) { m->PopupEvents_ChatMessage(userId); })) return;
     // The message shows in the private chat when its session runs.
-    if (const auto& state = SGI_GetUiServices().presenceChatState)
-        if (state(userId) == 2) return;
+    if (SGI_Role<SGI_SessionApplets>().SessionApplets_GetPresenceChatState(userId) == 2) return;
     PopupEvents_Purge();
     int32_t last = 0;
     PopupEvents_Replace(SE_NEWCHATMESSAGE, userId, &last);

@@ -13,7 +13,7 @@
 #include "presence/sgp_inventory.h"
 #include "presence/sgp_presence_controller.h"
 #include "ui/observers/sgi_interface_controller.h"
-#include "ui/observers/sgi_ui_services.h"
+#include "support/ui_roles_stand_ins.h"
 #include "ui/usi_node_text.h"
 #include "ui/usi_node_window.h"
 #include "windows/notifications/sgs_popup_events.h"
@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(PresenceChatWorld::SetUp());
-        SGI_GetUiServices().openDocument = [](const Text&) {};
+        TST_GetCommands().openDocument = [](const Text&) {};
         m_Ui = SGI_GetInterfaceController();
         ASSERT_NE(m_Ui, nullptr);
         m_Root->OnLoginCompletedPRCImplementation(EVS_RecordT<>{});
@@ -118,7 +118,7 @@ protected:
 
     void TearDown() override
     {
-        SGI_GetUiServices().openDocument = nullptr;
+        TST_GetCommands().openDocument = nullptr;
         PresenceChatWorld::TearDown();
     }
 

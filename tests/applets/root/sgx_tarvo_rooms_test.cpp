@@ -20,7 +20,7 @@
 #include "asset/sga_file.h"
 #include "presence/sgp_presence_controller.h"
 #include "ui/observers/sgi_interface_controller.h"
-#include "ui/observers/sgi_ui_services.h"
+#include "support/ui_roles_stand_ins.h"
 #include "applets/service/sgx_applet_placement.h"
 #include "web/sgs_maxi_browser.h"
 #include "web/sgs_quiz_browser.h"
@@ -633,7 +633,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(RootRooms::SetUp());
-        SGI_GetUiServices().createSample = [this]() -> SGI_SoundSample*
+        TST_GetSoundSystem().createSample = [this]() -> SGI_SoundSample*
         {
             if (!m_SoundOn) return nullptr;
             m_Samples.push_back(std::make_unique<RecordingSample>(&m_Calls));
@@ -651,7 +651,7 @@ protected:
         m_Music.m_Stopped.Handler_DisconnectAll();
         m_Root->Tarvo_StopStream();
         m_Root->m_StreamSample.Reference_Assign(nullptr);
-        SGI_GetUiServices().createSample = nullptr;
+        TST_GetSoundSystem().createSample = nullptr;
         RootRooms::TearDown();
         m_Samples.clear();
     }

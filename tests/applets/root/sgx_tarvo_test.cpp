@@ -19,7 +19,7 @@
 #include "support/blank_browser.h"
 #include "support/scene_host_stand_ins.h"
 #include "ui/observers/sgi_interface_controller.h"
-#include "ui/observers/sgi_ui_services.h"
+#include "support/ui_roles_stand_ins.h"
 #include "web/net_web_browser_cef.h"
 #include "web/sgs_dj_browser.h"
 #include "web/sgs_quiz_browser.h"
@@ -96,9 +96,8 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(PresenceChatWorld::SetUp());
         NET_URL_SetOwnDomain(MOS_StringTemp(u"tarvo.test"));
-        SGI_UiServices& ui = SGI_GetUiServices();
-        ui.openDocument = [this](const Text& address) { m_Opened.push_back(Narrow(address)); };
-        ui.handleCommand = [this](const Text& command, int32_t mode)
+        TST_GetCommands().openDocument = [this](const Text& address) { m_Opened.push_back(Narrow(address)); };
+        TST_GetCommands().handleCommand = [this](const Text& command, int32_t mode)
         { m_Commands.push_back(Narrow(command) + " mode " + std::to_string(mode)); };
         m_Web.setToken = [this](const Text& token) { m_WebToken = Narrow(token); };
         TST_GetAppletHost().commandLineParameters = []
@@ -111,9 +110,8 @@ protected:
     }
     void TearDown() override
     {
-        SGI_UiServices& ui = SGI_GetUiServices();
-        ui.openDocument = nullptr;
-        ui.handleCommand = nullptr;
+        TST_GetCommands().openDocument = nullptr;
+        TST_GetCommands().handleCommand = nullptr;
         TST_ClearAppletStandIns();
         NET_URL_SetOwnDomain(MOS_StringTemp(u""));
         PresenceChatWorld::TearDown();

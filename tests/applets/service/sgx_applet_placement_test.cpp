@@ -10,7 +10,7 @@
 #include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene.h"
-#include "ui/observers/sgi_ui_services.h"
+#include "support/ui_roles_stand_ins.h"
 #include "window/vis_viewport.h"
 #include "windows/mainmenu/sgs_tarvo.h"
 #include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
@@ -316,7 +316,7 @@ TEST_F(PlacementWorld, FocusedChannelGoesBackToTheMainMenuFourTimesASecond)
 TEST_F(PlacementWorld, ClickedVisualBringsTheMainMenuToTheFrontAndTheHubLearnsThePlacedApplet)
 {
     SGS_TutorialAppState hub;
-    SGI_GetUiServices().appletNode = [](SGX_Applet* applet) -> DAB_Node* { return applet; };
+    TST_GetTutorialApplets().appletNode = [](SGX_Applet* applet) -> DAB_Node* { return applet; };
     SGS_Scene* menuScene = m_Menu->Member_GetScene();
     auto* usi = new DAB_String();
     usi->Node_SetName(u"usi");
@@ -357,5 +357,5 @@ TEST_F(PlacementWorld, ClickedVisualBringsTheMainMenuToTheFrontAndTheHubLearnsTh
     other->Menu_BringToFront(0, 0);
     chatScene->MemberPicked.Event_Fire(visual, SGS_Member::ST_LEFT, SGS_ScenePick::BT_LEFT);
     EXPECT_EQ(menuScene->Scene_GetFrontMenuOfLayer(m_Menu), static_cast<SGS_Member*>(other));
-    SGI_GetUiServices().appletNode = nullptr;
+    TST_GetTutorialApplets().appletNode = nullptr;
 }

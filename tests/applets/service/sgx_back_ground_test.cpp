@@ -12,7 +12,7 @@
 #include "scene/embeds/emb_back_ground.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/sgs_renderer.h"
-#include "ui/observers/sgi_ui_services.h"
+#include "support/ui_roles_stand_ins.h"
 #include "window/vis_viewport.h"
 #include "windows/sgs_back_ground.h"
 #include "support/scene_host_stand_ins.h"
@@ -59,7 +59,7 @@ protected:
         TST_GetSceneHost().renderer = [this] { return m_Glue; };
         TST_GetSceneApplets().backgroundApplet = []() -> SGS_SceneBackgroundApplet*
         { return SGX_BackGround::BackGround_GetInstance(); };
-        SGI_GetUiServices().backgroundSetArActive = [](int32_t active)
+        TST_GetBackground().backgroundSetArActive = [](int32_t active)
         {
             if (SGX_BackGround* background = SGX_BackGround::BackGround_GetInstance())
                 background->BackGround_SetArActive(active);
@@ -355,12 +355,12 @@ TEST_F(BackGroundWorld, RendererClearFlagsHookAndCameraStateMode)
     EMB_GetBackgroundApplet()->BackGround_RemoveEmbed(embed);
     EXPECT_EQ(background->BackGround_GetEmbedCount(), 0);
 
-    // The web side's camera-state mode through the interface entry.
+    // The web side's camera-state mode through the background role.
     SGS_BackGround* menu = background->BackGround_GetMenu();
     ASSERT_NE(menu, nullptr);
-    SGI_GetUiServices().backgroundSetArActive(1);
+    SGI_Role<SGI_Background>().Background_SetArActive(1);
     EXPECT_NE(menu->BackGround_GetFlags() & SGS_BackGround::BF_OVERLAY, 0u);
-    SGI_GetUiServices().backgroundSetArActive(0);
+    SGI_Role<SGI_Background>().Background_SetArActive(0);
     EXPECT_EQ(menu->BackGround_GetFlags() & SGS_BackGround::BF_OVERLAY, 0u);
 
     m_Applets->AppletController_AppletDelete(background);

@@ -16,7 +16,7 @@
 #include "support/process_switch.h"
 #include "scene/sgs_dj_battle.h"
 #include "support/net_test_servers.h"
-#include "ui/observers/sgi_ui_services.h"
+#include "support/ui_roles_stand_ins.h"
 #include "data/dab_value.h"
 #include "windows/notifications/tutorial/sgs_tutorial_step.h"
 #include "windows/notifications/tutorial/sgs_tutorial_step_list.h"
@@ -55,16 +55,15 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(PresenceChatWorld::SetUp());
-        SGI_UiServices& ui = SGI_GetUiServices();
-        ui.tutorialAppletType = [](SGX_Applet* applet)
+        TST_GetTutorialApplets().tutorialAppletType = [](SGX_Applet* applet)
         { return SGX_Tutorial::Tutorial_GetAppletType(applet); };
-        ui.appletNode = [](SGX_Applet* applet) -> DAB_Node* { return applet; };
+        TST_GetTutorialApplets().appletNode = [](SGX_Applet* applet) -> DAB_Node* { return applet; };
         m_Web.sendTutorialStep = [this](const MOS_StringT<24, 1>& step) { m_Sent.push_back(Narrow(step)); };
     }
     void TearDown() override
     {
-        SGI_GetUiServices().tutorialAppletType = nullptr;
-        SGI_GetUiServices().appletNode = nullptr;
+        TST_GetTutorialApplets().tutorialAppletType = nullptr;
+        TST_GetTutorialApplets().appletNode = nullptr;
         RemoveStepList();
         PresenceChatWorld::TearDown();
     }

@@ -18,7 +18,7 @@
 #include "support/manual_mix_sound.h"
 #include "ui/balloon_test_support.h"
 #include "ui/observers/aui_balloon.h"
-#include "ui/observers/sgi_ui_services.h"
+#include "support/ui_roles_stand_ins.h"
 #include "ui/ui_test_support.h"
 #include "ui/ui_text_support.h"
 #include "ui/usi_node_bitmap.h"
@@ -1399,7 +1399,7 @@ TEST_F(BalloonTest, SoundFilesPlayOnlyTheDownloadedFile)
 {
     std::vector<std::string> calls;
     std::vector<std::unique_ptr<FakeSample>> samples;
-    SGI_GetUiServices().createSample = [&]() -> SGI_SoundSample*
+    TST_GetSoundSystem().createSample = [&]() -> SGI_SoundSample*
     {
         samples.push_back(std::make_unique<FakeSample>(&calls));
         return samples.back().get();
@@ -1451,7 +1451,7 @@ TEST_F(BalloonTest, SoundFilesPlayOnlyTheDownloadedFile)
     calls.clear();
     m_Balloons.pop_back();
     EXPECT_EQ(calls, (std::vector<std::string>{"stop 0 1"}));
-    SGI_GetUiServices().createSample = nullptr;
+    TST_GetSoundSystem().createSample = nullptr;
 }
 
 // The same on the program's sound manager, mixed by hand: the sample loads the downloaded cache
@@ -1466,7 +1466,7 @@ TEST_F(BalloonTest, TheSoundOfASharedFilePlaysOnTheSoundManager)
     ASSERT_TRUE(sound.Start());
     RTTI_Reference<APP_Sample> sample;
     int made = 0;
-    SGI_GetUiServices().createSample = [&]() -> SGI_SoundSample*
+    TST_GetSoundSystem().createSample = [&]() -> SGI_SoundSample*
     {
         APP_Sample* created = sound.m_Sound->Sound_CreateSample();
         sample.Reference_Assign(created);

@@ -4,7 +4,7 @@
 #include "support/narrow.h"
 #include "ui/observers/sgi_animation_interface.h"
 #include "ui/observers/sgi_interface_controller.h"
-#include "ui/observers/sgi_ui_services.h"
+#include "support/ui_roles_stand_ins.h"
 
 #include <gtest/gtest.h>
 
@@ -239,7 +239,7 @@ TEST_F(InterfaceAnimation, ADestroyedAppletOrInterfaceIsNeverAnswered)
 // after a completed login shows a buddy's avatar when the controller raises ShowBuddyAvatar.
 TEST_F(InterfaceAnimation, TheRootAppletSetsTheCurrentAppletAndTakesShowBuddyAvatar)
 {
-    SGI_GetUiServices().interfaceController = [this] { return &m_Ui; };
+    TST_GetUiHost().interfaceController = [this] { return &m_Ui; };
     auto* root = new SGX_Tarvo();
     root->Tarvo_Start();
     root->OnLoginCompletedPRCImplementation(EVS_RecordT<>{});
@@ -251,6 +251,6 @@ TEST_F(InterfaceAnimation, TheRootAppletSetsTheCurrentAppletAndTakesShowBuddyAva
     EXPECT_EQ(Narrow(SGX_PresenceChat::PresenceChat_TakeSetupData(41)), "{\"asset\":\"hug\"}");
     delete root;
     EXPECT_EQ(m_Ui.ShowBuddyAvatar.Event_GetHandlerCount(), 0);
-    SGI_GetUiServices() = SGI_UiServices();
+    TST_ClearUiStandIns();
 }
 } // namespace

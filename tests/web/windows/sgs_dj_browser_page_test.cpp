@@ -32,7 +32,7 @@
 #include "scene/sgs_dj_battle.h"
 #include "scene/sgs_scene_services.h"
 #include "ui/observers/sgi_interface_controller.h"
-#include "ui/observers/sgi_ui_services.h"
+#include "support/ui_roles_stand_ins.h"
 #include "web/net_web_browser_cef.h"
 #include "web/sgs_dj_browser.h"
 
@@ -152,7 +152,7 @@ protected:
         m_Presence.Node_ChildAttach(&m_OwnUser);
         m_Presence.Presence_SetAutoLoginSalt(DjPageText(u"0123456789ABCDEF"));
         NET_URL_SetOwnDomain(MOS_StringTemp(u"127.0.0.1"));
-        SGI_GetUiServices().interfaceController = [this] { return &m_Ui; };
+        TST_GetUiHost().interfaceController = [this] { return &m_Ui; };
         // The web requester on its own settings root; the search host "other.example" of its host list
         // is the loopback TLS server, trusted and found through the requester's HTTP settings.
         ASSERT_TRUE(m_Certs.ok()) << "the openssl tool could not make the test certificates";
@@ -174,9 +174,9 @@ protected:
         m_Requester = new SGB_WebRequester();
         m_WebRoot.Node_ChildAttach(m_Requester);
         m_Requester->WebRequester_Start();
-        SGI_GetUiServices().requestDJSearch = [this](uint64_t id, const DjPageText& url, const DjPageText& query)
+        TST_GetUiWeb().requestDJSearch = [this](uint64_t id, const DjPageText& url, const DjPageText& query)
         { m_Requester->WebRequester_RequestDJSearch(id, url, query); };
-        SGI_GetUiServices().djSearchReceived = [this](RTTI_Node*& sender) -> EVS_EventT<uint64_t, DjPageText, DjPageText>*
+        TST_GetUiWeb().djSearchReceived = [this](RTTI_Node*& sender) -> EVS_EventT<uint64_t, DjPageText, DjPageText>*
         {
             sender = m_Requester;
             return &m_Requester->DJSearchReceived;
@@ -276,7 +276,7 @@ protected:
         m_RoomServer.reset();
         m_Ui.InterfaceController_PublishToSceneLayer(0);
         m_Presence.Node_ChildDetach(&m_OwnUser);
-        SGI_GetUiServices() = SGI_UiServices{};
+        TST_ClearUiStandIns();
         if (m_Requester)
         {
             m_Requester->WebRequester_Stop();

@@ -15,7 +15,7 @@
 #include "scene/sgs_dj_battle.h"
 #include "scene/sgs_scene_services.h"
 #include "ui/observers/sgi_interface_controller.h"
-#include "ui/observers/sgi_ui_services.h"
+#include "support/ui_roles_stand_ins.h"
 #include "web/net_web_browser_cef.h"
 #include "web/sgs_dj_browser.h"
 #include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
@@ -111,10 +111,10 @@ protected:
             m_Browser = new DjTestBrowser(&m_Calls);
             return m_Browser;
         };
-        SGI_GetUiServices().interfaceController = [this] { return &m_Ui; };
-        SGI_GetUiServices().requestDJSearch = [this](uint64_t id, const DjText& url, const DjText& query)
+        TST_GetUiHost().interfaceController = [this] { return &m_Ui; };
+        TST_GetUiWeb().requestDJSearch = [this](uint64_t id, const DjText& url, const DjText& query)
         { m_Requests.push_back(std::to_string(id) + " " + NarrowView(url) + " " + NarrowView(query)); };
-        SGI_GetUiServices().djSearchReceived = [this](RTTI_Node*& sender)
+        TST_GetUiWeb().djSearchReceived = [this](RTTI_Node*& sender)
         {
             sender = &m_Requester;
             return &m_SearchReceived;
@@ -134,7 +134,7 @@ protected:
     void TearDown() override
     {
         SGS_WebBrowserCef::NewBrowser = nullptr;
-        SGI_GetUiServices() = SGI_UiServices{};
+        TST_ClearUiStandIns();
         NET_URL_SetOwnDomain(MOS_StringTemp(u""));
         if (m_Options) DeleteNode(m_Options);
         m_Lines.reset();

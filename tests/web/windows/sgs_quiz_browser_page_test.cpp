@@ -12,7 +12,7 @@
 #include "port/kernel/kernel_files.h"
 #include "scene/sgs_quiz_show.h"
 #include "ui/observers/sgi_interface_controller.h"
-#include "ui/observers/sgi_ui_services.h"
+#include "support/ui_roles_stand_ins.h"
 #include "ui/usi_node_bitmap.h"
 #include "web/net_web_browser_cef.h"
 #include "web/sgs_quiz_browser.h"
@@ -65,7 +65,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(BoxWorld::SetUp());
         NET_URL_SetOwnDomain(MOS_StringTemp(u"127.0.0.1"));
-        SGI_GetUiServices().interfaceController = [this] { return &m_Ui; };
+        TST_GetUiHost().interfaceController = [this] { return &m_Ui; };
         m_Room = MakeScene(4, u"quizroom");
         m_Applet.m_Scene = m_Room;
         m_Menu = static_cast<SGS_Tarvo*>(
@@ -75,7 +75,7 @@ protected:
     }
     void TearDown() override
     {
-        SGI_GetUiServices() = SGI_UiServices{};
+        TST_ClearUiStandIns();
         NET_URL_SetOwnDomain(MOS_StringTemp(u""));
         BoxWorld::TearDown();
     }

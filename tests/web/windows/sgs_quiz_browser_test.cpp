@@ -13,7 +13,7 @@
 #include "scene/sgs_quiz_show.h"
 #include "scene/sgs_scene_services.h"
 #include "ui/observers/sgi_interface_controller.h"
-#include "ui/observers/sgi_ui_services.h"
+#include "support/ui_roles_stand_ins.h"
 #include "web/net_web_browser_cef.h"
 #include "web/sgs_quiz_browser.h"
 #include "windows/mainmenu/sgs_main_menu_applet.h"
@@ -89,8 +89,8 @@ protected:
             m_Browser = new QzBrowser(&m_Calls);
             return m_Browser;
         };
-        SGI_GetUiServices().interfaceController = [this] { return &m_Ui; };
-        SGI_GetUiServices().handleCommand = [this](const QzText& command, int32_t)
+        TST_GetUiHost().interfaceController = [this] { return &m_Ui; };
+        TST_GetCommands().handleCommand = [this](const QzText& command, int32_t)
         { m_Calls.push_back("command " + NarrowView(command)); };
         m_Room = MakeScene(4, u"quizroom");
         m_Applet.m_Scene = m_Room;
@@ -103,7 +103,7 @@ protected:
     void TearDown() override
     {
         SGS_WebBrowserCef::NewBrowser = nullptr;
-        SGI_GetUiServices() = SGI_UiServices{};
+        TST_ClearUiStandIns();
         NET_URL_SetOwnDomain(MOS_StringTemp(u""));
         m_Lines.reset();
         BoxWorld::TearDown();

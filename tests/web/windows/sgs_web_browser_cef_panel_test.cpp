@@ -11,7 +11,7 @@
 #include "net/net_url.h"
 #include "scene/sgs_scene_services.h"
 #include "ui/observers/sgi_interface_controller.h"
-#include "ui/observers/sgi_ui_services.h"
+#include "support/ui_roles_stand_ins.h"
 #include "ui/usi_node_control.h"
 #include "ui/usi_node_switch.h"
 #include "ui/usi_node_text.h"
@@ -155,7 +155,7 @@ protected:
             m_Browser = new PanelBrowser(&m_Calls);
             return m_Browser;
         };
-        SGI_GetUiServices().interfaceController = [this] { return &m_Ui; };
+        TST_GetUiHost().interfaceController = [this] { return &m_Ui; };
         EVS_Connect(m_Ui.ShowToolTip, &m_Ui, &m_Side, m_Side.m_H[0], &PanelSide::OnShow);
         EVS_Connect(m_Ui.HideToolTip, &m_Ui, &m_Side, m_Side.m_H[1], &PanelSide::OnHide);
         EVS_Connect(m_Ui.HiddenWebBrowser, &m_Ui, &m_Side, m_Side.m_H[2], &PanelSide::OnHidden);
@@ -164,7 +164,7 @@ protected:
     void TearDown() override
     {
         SGS_WebBrowserCef::NewBrowser = nullptr;
-        SGI_GetUiServices().interfaceController = nullptr;
+        TST_GetUiHost().interfaceController = nullptr;
         m_Lines.reset();
         BoxWorld::TearDown();
     }

@@ -12,7 +12,7 @@
 #include "port/kernel/kernel_files.h"
 #include "scene/sgs_scene_services.h"
 #include "ui/observers/sgi_interface_controller.h"
-#include "ui/observers/sgi_ui_services.h"
+#include "support/ui_roles_stand_ins.h"
 #include "ui/usi_file.h"
 #include "ui/usi_handler.h"
 #include "ui/usi_node_button.h"
@@ -147,9 +147,9 @@ TEST_F(ErrorPageWorld, APopupOpensInTheUsersBrowser)
     SGI_InterfaceController ui;
     PopupSide side;
     EVS_Connect(ui.OpenInWebBrowserSecure, &ui, &side, side.m_Handler, &PopupSide::OnSecure);
-    SGI_GetUiServices().interfaceController = [&ui] { return &ui; };
+    TST_GetUiHost().interfaceController = [&ui] { return &ui; };
     m_Browser->OpenExternalLink.Event_Fire(PageText(u"https://example.org/popup"));
-    SGI_GetUiServices().interfaceController = nullptr;
+    TST_GetUiHost().interfaceController = nullptr;
     EXPECT_EQ(side.m_Opened, (std::vector<std::string>{"https://example.org/popup 1"}));
     EXPECT_TRUE(m_Browser->m_Pages.empty());
 }

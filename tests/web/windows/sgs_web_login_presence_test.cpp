@@ -21,7 +21,7 @@
 #include "scene/sgs_scene_services.h"
 #include "support/presence_roles_stand_ins.h"
 #include "ui/observers/sgi_interface_controller.h"
-#include "ui/observers/sgi_ui_services.h"
+#include "support/ui_roles_stand_ins.h"
 #include "web/net_web_browser_cef.h"
 #include "web/sgs_maxi_browser.h"
 #include "web/sgs_web_login.h"
@@ -130,7 +130,7 @@ protected:
             m_Browser = new FlowPageBrowser();
             return m_Browser;
         };
-        SGI_GetUiServices().interfaceController = [this] { return &m_Ui; };
+        TST_GetUiHost().interfaceController = [this] { return &m_Ui; };
         SGS_GetSceneServices().heartBeat = &m_Beat;
 
         // The presence server's address, answered on the main thread as the web requester answers.
@@ -175,7 +175,7 @@ protected:
         TST_ClearPresenceStandIns();
         SGS_WebBrowserCef::NewBrowser = nullptr;
         SGS_GetSceneServices().heartBeat = nullptr;
-        SGI_GetUiServices().interfaceController = nullptr;
+        TST_GetUiHost().interfaceController = nullptr;
         NET_URL_SetOwnDomain(MOS_StringTemp(u""));
         m_Log.reset();
         BoxWorld::TearDown();

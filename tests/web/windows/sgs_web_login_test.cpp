@@ -13,7 +13,7 @@
 #include "runtime/rtti_heart_beat.h"
 #include "scene/sgs_scene_services.h"
 #include "ui/observers/sgi_interface_controller.h"
-#include "ui/observers/sgi_ui_services.h"
+#include "support/ui_roles_stand_ins.h"
 #include "web/sgs_web_login.h"
 #include "windows/notifications/update/sgs_update.h"
 #include "windows/sgs_message_box.h"
@@ -129,8 +129,8 @@ protected:
             login->Node_ChildAttach(text);
             templates->Node_ChildAttach(login);
         }
-        SGI_GetUiServices().interfaceController = [this] { return &m_Ui; };
-        SGI_GetUiServices().setExitCode = [this](int32_t code) { m_ExitCode = code; };
+        TST_GetUiHost().interfaceController = [this] { return &m_Ui; };
+        TST_GetProgramRun().setExitCode = [this](int32_t code) { m_ExitCode = code; };
         SGS_GetSceneServices().heartBeat = &m_Beat;
         SGS_WebLogin::Clock = [] { return int64_t(1767000000); };
         m_Login = static_cast<SGS_WebLogin*>(
@@ -144,8 +144,8 @@ protected:
         m_Beat.HeartBeat_RemoveNode(m_Login);
         SGS_WebLogin::Clock = nullptr;
         SGS_GetSceneServices().heartBeat = nullptr;
-        SGI_GetUiServices().interfaceController = nullptr;
-        SGI_GetUiServices().setExitCode = nullptr;
+        TST_GetUiHost().interfaceController = nullptr;
+        TST_GetProgramRun().setExitCode = nullptr;
         m_Lines.reset();
         BoxWorld::TearDown();
     }

@@ -7,6 +7,7 @@
 #include "support/asset_presence_stand_in.h"
 #include "support/log_capture.h"
 #include "support/scene_host_stand_ins.h"
+#include "support/ui_roles_stand_ins.h"
 
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_services.h"
@@ -705,7 +706,7 @@ TEST_F(SnapShotUploads, TheListedTargetsAndThePreselection)
 
     // "avatar" needs the user's value 1 and the own-avatar applet owning the scene.
     user->m_Afid = 1;
-    SGI_GetUiServices().ownAvatarOwnsScene = [this](SGS_Scene* scene) { return scene == m_Room ? 1 : 0; };
+    TST_GetTutorialApplets().ownAvatarOwnsScene = [this](SGS_Scene* scene) { return scene == m_Room ? 1 : 0; };
     window = OpenUpload();
     EXPECT_EQ(Listed(window), "gallery,room,user,avatar");
     user->m_Afid = 0;

@@ -7,6 +7,7 @@
 #include "platform/os_windows.h"
 #include "presence/sgd_user_info.h"
 #include "support/presence_roles_stand_ins.h"
+#include "support/ui_roles_stand_ins.h"
 #include "ui/usi_node_button.h"
 #include "ui/usi_node_text.h"
 #include "windows/mainmenu/sgs_item_info.h"
@@ -91,13 +92,13 @@ protected:
         m_Own->m_Acp = 0;
         TST_GetPresenceWeb().requestItemBuy = [this](uint64_t, int32_t templateId, int32_t currency)
         { m_Bought.push_back(std::to_string(templateId) + " " + std::to_string(currency)); };
-        SGI_GetUiServices().addWish = [this](int32_t templateId) { m_Wishes.push_back(templateId); };
+        TST_GetUiWeb().addWish = [this](int32_t templateId) { m_Wishes.push_back(templateId); };
         m_Options->Options_SetConfirmItemPurchase(0);
     }
     void TearDown() override
     {
         TST_GetPresenceWeb().requestItemBuy = nullptr;
-        SGI_GetUiServices().addWish = nullptr;
+        TST_GetUiWeb().addWish = nullptr;
         if (m_Scene) m_Scene->Scene_DeleteMembersOfClass<SGS_ItemInfo>();
         m_Info = nullptr;
         for (DAB_Node* node : m_Made)

@@ -13,6 +13,7 @@
 #include "ui/usi_node_choice.h"
 #include "ui/usi_node_slider.h"
 #include "support/scene_host_stand_ins.h"
+#include "support/ui_roles_stand_ins.h"
 
 #include <algorithm>
 
@@ -81,11 +82,11 @@ protected:
     {
         TarvoWorld::SetUp();
         if (HasFatalFailure()) return;
-        SGI_UiServices& services = SGI_GetUiServices();
-        services.handleCommand = [this](const TarvoText& command, int32_t mode)
+        TST_GetCommands().handleCommand = [this](const TarvoText& command, int32_t mode)
         { m_Calls.push_back("pipe " + Narrow(command) + " " + std::to_string(mode)); };
-        services.openDocument = [this](const TarvoText& address) { m_Calls.push_back("open " + Narrow(address)); };
-        services.presenceChatState = [this](int32_t userId) { return userId == 5 ? m_ChatState : 0; };
+        TST_GetCommands().openDocument = [this](const TarvoText& address)
+        { m_Calls.push_back("open " + Narrow(address)); };
+        TST_GetSessionApplets().presenceChatState = [this](int32_t userId) { return userId == 5 ? m_ChatState : 0; };
         TST_GetSceneHost().setMinimized = [this](int32_t state)
         { m_Calls.push_back("minimize " + std::to_string(state)); };
         OS_GlobalEvents* global = OS_GlobalEvents::GetInstance();
@@ -108,10 +109,9 @@ protected:
     }
     void TearDown() override
     {
-        SGI_UiServices& services = SGI_GetUiServices();
-        services.handleCommand = nullptr;
-        services.openDocument = nullptr;
-        services.presenceChatState = nullptr;
+        TST_GetCommands().handleCommand = nullptr;
+        TST_GetCommands().openDocument = nullptr;
+        TST_GetSessionApplets().presenceChatState = nullptr;
         TST_GetSceneHost().setMinimized = nullptr;
         TarvoWorld::TearDown();
     }
@@ -1017,9 +1017,8 @@ TEST_F(TarvoInputTest, TheFrameRateButtonShowsItsColourAndTheHdCheckItsButton)
 {
     float latest = 31.96f;
     float mean = 15.1f;
-    SGI_UiServices& services = SGI_GetUiServices();
-    services.frameRateLatest = [&] { return latest; };
-    services.frameRateMean = [&] { return mean; };
+    TST_GetUiHost().frameRateLatest = [&] { return latest; };
+    TST_GetUiHost().frameRateMean = [&] { return mean; };
     USI_Node_Button* button = Button(u"FrameRateButton");
     ASSERT_NE(button, nullptr);
     // fps: colour (red, green, blue).
@@ -1052,7 +1051,7 @@ TEST_F(TarvoInputTest, TheFrameRateButtonShowsItsColourAndTheHdCheckItsButton)
     Advance(1.1f);
     EXPECT_EQ(Selected(u"HdButtonBroken"), 1);
     EXPECT_EQ(Switch(u"HdBrokenSwitch"), 1);
-    services.frameRateLatest = nullptr;
-    services.frameRateMean = nullptr;
+    TST_GetUiHost().frameRateLatest = nullptr;
+    TST_GetUiHost().frameRateMean = nullptr;
 }
 } // namespace

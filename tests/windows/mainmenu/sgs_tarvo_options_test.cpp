@@ -11,6 +11,7 @@
 #include "render/scene/ren_renderer.h"
 #include "ui/usi_node_slider.h"
 #include "windows/sgs_chat_scene.h"
+#include "support/ui_roles_stand_ins.h"
 
 namespace
 {
@@ -397,14 +398,14 @@ TEST_F(TarvoDisplaysTest, TheOwnPictureAndTheXPBarFollowTheirEvents)
     EXPECT_EQ(USI_Node_Bitmap::DynamicCast(Find(u"UserImage"))->SourceBitmap,
               m_Menu->Tarvo_GetShownPicture(TarvoText(u"UserImage")));
     // The XP bar: the last reply's level_percent and level_up_xp with the next level.
-    SGI_GetUiServices().xpProgress = [](int32_t& levelUpXp, int32_t& levelPercent)
+    TST_GetUiWeb().xpProgress = [](int32_t& levelUpXp, int32_t& levelPercent)
     {
         levelUpXp = 250;
         levelPercent = 40;
     };
     own->m_Level = 6;
     m_Menu->OnXPProgressUpdateReceivedImplementation(EVS_RecordT<>());
-    SGI_GetUiServices().xpProgress = nullptr;
+    TST_GetUiWeb().xpProgress = nullptr;
     EXPECT_EQ(USI_Node_Slider::DynamicCast(Find(u"XPLevelBarSlider"))->Value, 40);
     EXPECT_EQ(Narrow(Button(u"XPLevelBarButton")->ToolTipText), "+250 XP -> Level 7");
 }

@@ -31,7 +31,7 @@
 #include "support/presence_test_server.h"
 #include "support/web_pages_stand_in.h"
 #include "ui/observers/sgi_interface_controller.h"
-#include "ui/observers/sgi_ui_services.h"
+#include "support/ui_roles_stand_ins.h"
 #include "ui/usi_handler.h"
 #include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_button.h"
@@ -81,12 +81,11 @@ protected:
         m_Tutorial = std::make_unique<SGS_TutorialAppState>();
         SGS_Tarvo::GetStaticLastRoomId() = -1;
         SGS_Tarvo::GetStaticLastCountdownValue() = INT64_MAX;
-        SGI_UiServices& services = SGI_GetUiServices();
-        services.isAutostartSet = [] { return 0; };
-        services.setAutostart = [](int32_t) { return 1; };
-        services.setSoundVolume = [](int32_t, float) {};
-        services.languageIndex = [] { return 0; };
-        services.requestXPProgress = [] {};
+        TST_GetUserSettings().isAutostartSet = [] { return 0; };
+        TST_GetUserSettings().setAutostart = [](int32_t) { return 1; };
+        TST_GetSoundSystem().setSoundVolume = [](int32_t, float) {};
+        TST_GetUiHost().languageIndex = [] { return 0; };
+        TST_GetUiWeb().requestXPProgress = [] {};
     }
     void TearDown() override
     {
@@ -95,13 +94,7 @@ protected:
         m_Scene->Scene_DeleteMembersOfClass<SGS_MessageBox>();
         m_Menu = nullptr;
         Beats(1);
-        SGI_UiServices& services = SGI_GetUiServices();
-        services.isAutostartSet = nullptr;
-        services.setAutostart = nullptr;
-        services.setSoundVolume = nullptr;
-        services.languageIndex = nullptr;
-        services.requestXPProgress = nullptr;
-        services.interfaceController = nullptr;
+        TST_ClearUiStandIns();
         m_Interface.reset();
         m_Tutorial.reset();
         m_Graph.SceneGraph_GetFactory()->Factory_GarbageCollect();
@@ -195,7 +188,7 @@ protected:
     SGI_InterfaceController& StartInterface()
     {
         m_Interface = std::make_unique<SGI_InterfaceController>();
-        SGI_GetUiServices().interfaceController = [ui = m_Interface.get()] { return ui; };
+        TST_GetUiHost().interfaceController = [ui = m_Interface.get()] { return ui; };
         return *m_Interface;
     }
 

@@ -15,7 +15,7 @@
 #include "data/dab_value.h"
 #include "presence/sgp_room_list.h"
 #include "support/log_capture.h"
-#include "ui/observers/sgi_ui_services.h"
+#include "support/ui_roles_stand_ins.h"
 #include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_button.h"
 #include "ui/usi_node_edit.h"
@@ -103,22 +103,21 @@ protected:
         Factory()->Factory_SetConfigLocation(Root(), u"config");
         SGS_Tarvo::GetStaticLastRoomId() = -1;
         SGS_Tarvo::GetStaticLastCountdownValue() = INT64_MAX;
-        SGI_UiServices& services = SGI_GetUiServices();
-        services.isAutostartSet = [this] { return m_Autostart; };
-        services.setAutostart = [this](int32_t on)
+        TST_GetUserSettings().isAutostartSet = [this] { return m_Autostart; };
+        TST_GetUserSettings().setAutostart = [this](int32_t on)
         {
             m_Calls.push_back("autostart " + std::to_string(on));
             if (!m_AutostartWorks) return 0;
             m_Autostart = on;
             return 1;
         };
-        services.setSoundVolume = [this](int32_t channel, float volume)
+        TST_GetSoundSystem().setSoundVolume = [this](int32_t channel, float volume)
         {
             m_Calls.push_back("volume " + std::to_string(channel) + " " +
                               std::to_string(int(volume * 100.0f + 0.5f)));
         };
-        services.languageIndex = [this] { return m_Language; };
-        services.requestXPProgress = [this] { m_Calls.push_back("xp request"); };
+        TST_GetUiHost().languageIndex = [this] { return m_Language; };
+        TST_GetUiWeb().requestXPProgress = [this] { m_Calls.push_back("xp request"); };
         SGD_User* own = m_Presence->Presence_GetUser();
         own->m_PresenceState = 1;
         own->m_Acg = 1;
@@ -139,12 +138,11 @@ protected:
             }
         m_Applets.clear();
         Frame();
-        SGI_UiServices& services = SGI_GetUiServices();
-        services.isAutostartSet = nullptr;
-        services.setAutostart = nullptr;
-        services.setSoundVolume = nullptr;
-        services.languageIndex = nullptr;
-        services.requestXPProgress = nullptr;
+        TST_GetUserSettings().isAutostartSet = nullptr;
+        TST_GetUserSettings().setAutostart = nullptr;
+        TST_GetSoundSystem().setSoundVolume = nullptr;
+        TST_GetUiHost().languageIndex = nullptr;
+        TST_GetUiWeb().requestXPProgress = nullptr;
         m_Tutorial.reset();
         Factory()->m_ConfigLocation.PathReference_Clear();
         if (DAB_Node* config = Root()->Node_GetChild(u"config", 0))

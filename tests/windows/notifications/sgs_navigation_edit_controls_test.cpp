@@ -8,6 +8,7 @@
 #include "support/log_capture.h"
 #include "support/room_editing_stand_in.h"
 #include "support/scene_host_stand_ins.h"
+#include "support/ui_roles_stand_ins.h"
 #include "windows/notifications/sgs_navigation_edit_controls.h"
 
 #include <memory>
@@ -48,7 +49,7 @@ protected:
         m_Switches.m_Values["-SGS_NavigationEditControls"] = "w,e";
         SGS_NavigationEditControls::GetStaticClass()->Class_ReadLogSwitch();
         ASSERT_NE(StartMenu(), nullptr);
-        SGI_GetUiServices().tarvoMenu = [this] { return m_WithMenu ? m_Menu : nullptr; };
+        TST_GetSessionApplets().tarvoMenu = [this] { return m_WithMenu ? m_Menu : nullptr; };
         TST_GetSceneHost().options = [this]() -> DAB_Node* { return m_Options; };
         m_Editing.makeEditControls = [this](SGS_NavigationEdit* logic) -> SGS_NavigationEditControlsBase*
         { return m_Hook ? new TstCountedControls(logic) : nullptr; };
@@ -63,7 +64,7 @@ protected:
             Factory()->Factory_DeleteNode(&node, 0, 1);
             m_Edit = nullptr;
         }
-        SGI_GetUiServices().tarvoMenu = nullptr;
+        TST_GetSessionApplets().tarvoMenu = nullptr;
         TST_GetSceneHost().options = nullptr;
         m_Editing.makeEditControls = nullptr;
         TarvoWorld::TearDown();

@@ -27,6 +27,7 @@
 #include "scene/sgs_scene_services.h"
 #include "support/presence_roles_stand_ins.h"
 #include "support/presence_view_stand_in.h"
+#include "support/ui_roles_stand_ins.h"
 #include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_window.h"
 #include "windows/notifications/sgs_notification.h"
@@ -157,13 +158,14 @@ protected:
         // The scene's clock starts with its first step.
         StepScene(0.1f);
         SetOption(1);
-        SGI_GetUiServices().wishlistItemAddedEvent = [this](RTTI_Node*& sender) -> EVS_EventT<Text>*
+        TST_GetUiWeb().wishlistItemAddedEvent = [this](RTTI_Node*& sender) -> EVS_EventT<Text>*
         {
             sender = &m_Web;
             return &m_Web.WishlistItemAdded;
         };
-        SGI_GetUiServices().presenceChatState = [this](int32_t userId) { return userId == m_ChatUser ? m_ChatState : 0; };
-        SGI_GetUiServices().handleCommand = [this](const Text& command, int32_t mode)
+        TST_GetSessionApplets().presenceChatState = [this](int32_t userId)
+        { return userId == m_ChatUser ? m_ChatState : 0; };
+        TST_GetCommands().handleCommand = [this](const Text& command, int32_t mode)
         { m_Trace.m_Lines.push_back("command " + Narrow(command) + " " + std::to_string(mode)); };
         m_Events.InterfaceEventLog_Watch(m_Ui);
         EVS_Connect(m_Ui->OpenTarvoWebsiteInWebBrowser, m_Ui, &m_Trace, m_Trace.m_Handlers[0], &PopupTrace::OnWebsite);

@@ -7,6 +7,7 @@
 #include "platform/os_windows.h"
 #include "presence/sgp_list_records.h"
 #include "support/log_capture.h"
+#include "support/ui_roles_stand_ins.h"
 #include "windows/notifications/sgs_room_popups.h"
 #include "windows/sgs_system_event_balloon.h"
 
@@ -81,7 +82,7 @@ protected:
         SGS_RoomPopups::GetStaticClass()->Class_ReadLogSwitch();
         Popup::GetStaticClass()->Class_ReadLogSwitch();
         NET_URL_SetOwnDomain(MOS_StringTemp(u"tarvo.example.org"));
-        SGI_GetUiServices().handleCommand = [this](const Text& command, int32_t mode)
+        TST_GetCommands().handleCommand = [this](const Text& command, int32_t mode)
         { m_Trace.m_Lines.push_back("command " + Narrow(command) + " " + std::to_string(mode)); };
         EVS_Connect(m_Ui->OpenTarvoWebsiteInWebBrowser, m_Ui, &m_Trace, m_Trace.m_Handler,
                     &RoomPopupTrace::OnWebsite);
@@ -96,7 +97,7 @@ protected:
     {
         m_Log.reset();
         m_Trace.m_Handler.Handler_DisconnectAll();
-        SGI_GetUiServices().handleCommand = nullptr;
+        TST_GetCommands().handleCommand = nullptr;
         NET_URL_SetOwnDomain(MOS_StringTemp());
         for (DAB_Node*& node : m_Notes)
             if (node) Factory()->Factory_DeleteNode(&node, 0, 1);

@@ -1,6 +1,6 @@
 // The tutorial hub: what each report changes and raises, the applet types by class and name, the
 // queries with and without a hub, the DJ station list, and the newest hub being the global one.
-// Applets stand in as data nodes whose type the ui hook answers.
+// Applets stand in as data nodes whose type the tutorial applets role answers.
 #include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
 
 #include "data/dab_value.h"
@@ -10,7 +10,7 @@
 #include "scene/sgs_scene_services.h"
 #include "scene/sgs_tutorial_reports.h"
 #include "support/presence_roles_stand_ins.h"
-#include "ui/observers/sgi_ui_services.h"
+#include "support/ui_roles_stand_ins.h"
 
 #include <gtest/gtest.h>
 
@@ -99,19 +99,18 @@ public:
     EVS_HandlerTemplate<HubTrace> h[17];
 };
 
-// Applets stand in as data nodes; the ui hook answers the type kept for each.
+// Applets stand in as data nodes; the tutorial applets role answers the type kept for each.
 class TutorialHub : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        SGI_UiServices& ui = SGI_GetUiServices();
-        ui.tutorialAppletType = [this](SGX_Applet* applet)
+        TST_GetTutorialApplets().tutorialAppletType = [this](SGX_Applet* applet)
         {
             const auto found = m_Types.find(applet);
             return found == m_Types.end() ? int32_t(SGS_TutorialAppState::AT_NONE) : found->second;
         };
-        ui.appletNode = [](SGX_Applet* applet) { return reinterpret_cast<DAB_Node*>(applet); };
+        TST_GetTutorialApplets().appletNode = [](SGX_Applet* applet) { return reinterpret_cast<DAB_Node*>(applet); };
         m_Options = std::make_unique<SGD_Options>();
         m_Gallery = new DAB_S32();
         m_Gallery->Node_SetName(u"showminigallery");
@@ -122,8 +121,8 @@ protected:
     }
     void TearDown() override
     {
-        SGI_GetUiServices().tutorialAppletType = nullptr;
-        SGI_GetUiServices().appletNode = nullptr;
+        TST_GetTutorialApplets().tutorialAppletType = nullptr;
+        TST_GetTutorialApplets().appletNode = nullptr;
         TST_GetPresenceHost().options = nullptr;
         m_Options->Node_ChildDetach(m_Gallery);
         delete m_Gallery;

@@ -19,7 +19,7 @@
 #include "support/net_test_servers.h"
 #include "support/presence_roles_stand_ins.h"
 #include "support/window_layouts.h"
-#include "ui/observers/sgi_ui_services.h"
+#include "support/ui_roles_stand_ins.h"
 #include "ui/usi_handler.h"
 #include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_button.h"
@@ -79,10 +79,10 @@ protected:
         m_Layouts->Layout("tuttarget", TargetLayout());
         SGS_GetSceneServices().sceneWindowClass = SGS_Menu::GetStaticClass();
         m_Graph.SceneGraph_GetFactory()->Factory_RegisterClass<TutTargetWindow>();
-        SGI_UiServices& ui = SGI_GetUiServices();
-        ui.tutorialAppletType = [](SGX_Applet*) { return int32_t(SGS_TutorialAppState::AT_SCENE); };
-        ui.appletNode = [](SGX_Applet* applet) { return reinterpret_cast<DAB_Node*>(applet); };
-        ui.appletScene = [this](SGX_Applet*) { return m_Scene; };
+        TST_GetTutorialApplets().tutorialAppletType = [](SGX_Applet*)
+        { return int32_t(SGS_TutorialAppState::AT_SCENE); };
+        TST_GetTutorialApplets().appletNode = [](SGX_Applet* applet) { return reinterpret_cast<DAB_Node*>(applet); };
+        TST_GetTutorialApplets().appletScene = [this](SGX_Applet*) { return m_Scene; };
         m_Hub = std::make_unique<SGS_TutorialAppState>();
         m_Hub->TutorialAppState_SetActiveApplet(reinterpret_cast<SGX_Applet*>(&m_Applet));
         m_Options = std::make_unique<SGD_Options>();
@@ -102,10 +102,9 @@ protected:
         TST_GetPresenceHost().options = nullptr;
         m_Options->Node_ChildDetach(m_Touched);
         delete m_Touched;
-        SGI_UiServices& ui = SGI_GetUiServices();
-        ui.tutorialAppletType = nullptr;
-        ui.appletNode = nullptr;
-        ui.appletScene = nullptr;
+        TST_GetTutorialApplets().tutorialAppletType = nullptr;
+        TST_GetTutorialApplets().appletNode = nullptr;
+        TST_GetTutorialApplets().appletScene = nullptr;
         m_Layouts.reset();
         SceneWindowTest::TearDown();
     }
@@ -766,7 +765,7 @@ TEST_F(TutorialScreen, TheWatchdogFollowsAnAvatarAndWhatIsChainedToIt)
     ASSERT_TRUE(RTTI_IsKindOf(own, SGS_User::GetStaticClass()) && RTTI_IsKindOf(other, SGS_User::GetStaticClass()));
     ASSERT_NE(hat, nullptr);
     hat->Visual_GetGraph()->VisualGraph_ChainTo(own->Visual_GetGraph(), 0);
-    SGI_GetUiServices().appletUser = [own](SGX_Applet*) { return own; };
+    TST_GetTutorialApplets().appletUser = [own](SGX_Applet*) { return own; };
     const auto select = [&](SGS_Member* member)
     { m_Scene->MemberSelected.Event_Fire(member, SGS_Member::ST_ENTERED, SGS_ScenePick::BUTTON_TYPE(0)); };
 
@@ -808,7 +807,7 @@ TEST_F(TutorialScreen, TheWatchdogFollowsAnAvatarAndWhatIsChainedToIt)
     dog.WatchDog_WatchUser(AT::AT_SCENE, own);
     Heartbeat();
     log.Take();
-    SGI_GetUiServices().appletUser = nullptr;
+    TST_GetTutorialApplets().appletUser = nullptr;
     hat->Visual_GetGraph()->VisualGraph_Unchain(0);
     DAB_Node* gone = own;
     m_Graph.SceneGraph_GetFactory()->Factory_DeleteNode(&gone, 0, 1);

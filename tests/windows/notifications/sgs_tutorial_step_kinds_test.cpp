@@ -14,7 +14,7 @@
 #include "support/presence_roles_stand_ins.h"
 #include "support/test_paths.h"
 #include "support/window_layouts.h"
-#include "ui/observers/sgi_ui_services.h"
+#include "support/ui_roles_stand_ins.h"
 #include "ui/usi_node_button.h"
 #include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
 #include "windows/notifications/tutorial/sgs_tutorial_handler.h"
@@ -114,11 +114,10 @@ protected:
         m_Layouts->Layout("kindtarget", KindTargetLayout());
         SGS_GetSceneServices().sceneWindowClass = SGS_Menu::GetStaticClass();
         m_Graph.SceneGraph_GetFactory()->Factory_RegisterClass<KindTargetWindow>();
-        SGI_UiServices& ui = SGI_GetUiServices();
-        ui.tutorialAppletType = [this](SGX_Applet*) { return int32_t(m_Type); };
-        ui.appletNode = [](SGX_Applet* applet) { return reinterpret_cast<DAB_Node*>(applet); };
-        ui.appletScene = [this](SGX_Applet*) { return m_Scene; };
-        ui.appletUser = [this](SGX_Applet*) { return m_Own; };
+        TST_GetTutorialApplets().tutorialAppletType = [this](SGX_Applet*) { return int32_t(m_Type); };
+        TST_GetTutorialApplets().appletNode = [](SGX_Applet* applet) { return reinterpret_cast<DAB_Node*>(applet); };
+        TST_GetTutorialApplets().appletScene = [this](SGX_Applet*) { return m_Scene; };
+        TST_GetTutorialApplets().appletUser = [this](SGX_Applet*) { return m_Own; };
         m_Hub = std::make_unique<SGS_TutorialAppState>();
         m_Hub->TutorialAppState_SetActiveApplet(Applet());
         m_Options = std::make_unique<SGD_Options>();
@@ -154,11 +153,10 @@ protected:
             m_Options->Node_ChildDetach(child);
             delete child;
         }
-        SGI_UiServices& ui = SGI_GetUiServices();
-        ui.tutorialAppletType = nullptr;
-        ui.appletNode = nullptr;
-        ui.appletScene = nullptr;
-        ui.appletUser = nullptr;
+        TST_GetTutorialApplets().tutorialAppletType = nullptr;
+        TST_GetTutorialApplets().appletNode = nullptr;
+        TST_GetTutorialApplets().appletScene = nullptr;
+        TST_GetTutorialApplets().appletUser = nullptr;
         m_Layouts.reset();
         SceneWindowTest::TearDown();
     }

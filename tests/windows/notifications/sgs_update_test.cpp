@@ -11,7 +11,7 @@
 #include "data/dab_value.h"
 #include "port/kernel/kernel_files.h"
 #include "port/kernel/kernel_signature.h"
-#include "ui/observers/sgi_ui_services.h"
+#include "support/ui_roles_stand_ins.h"
 #include "windows/notifications/update/sgs_update.h"
 #include "windows/sgs_message_box.h"
 
@@ -92,10 +92,9 @@ protected:
         WriteProgramFile("tarvo", "#!/bin/sh\necho old\n", fs::perms(0755));
         WriteProgramFile("data.big", "old data", fs::perms(0644));
         WriteProgramFile("keep.txt", "kept", fs::perms(0644));
-        SGI_UiServices& services = SGI_GetUiServices();
-        services.programFile = [this] { return port::kernel::ProgramPath((m_Program / "tarvo").string()); };
-        services.requestRestart = [this] { ++m_Restarts; };
-        services.isNoVersionCheck = [this] { return m_NoVersionCheck; };
+        TST_GetProgramRun().programFile = [this] { return port::kernel::ProgramPath((m_Program / "tarvo").string()); };
+        TST_GetProgramRun().requestRestart = [this] { ++m_Restarts; };
+        TST_GetProgramRun().isNoVersionCheck = [this] { return m_NoVersionCheck; };
         EVS_Connect(m_Ui->SetAssetPath, m_Ui, &m_Paths, m_Paths.m_Handler, &UpdatePathsRecord::On);
         m_Update = m_Scene->CreateMember<SGS_Update>(u"updatelogic", nullptr, 0);
         ASSERT_NE(m_Update, nullptr);
@@ -105,10 +104,9 @@ protected:
     {
         port::kernel::SetFileFault(port::kernel::FileFault::Rename, 0, 0);
         SGS_Update::Update_SetVersionSource(nullptr);
-        SGI_UiServices& services = SGI_GetUiServices();
-        services.programFile = nullptr;
-        services.requestRestart = nullptr;
-        services.isNoVersionCheck = nullptr;
+        TST_GetProgramRun().programFile = nullptr;
+        TST_GetProgramRun().requestRestart = nullptr;
+        TST_GetProgramRun().isNoVersionCheck = nullptr;
         MediaWindowWorld::TearDown();
         fs::permissions(m_Program, fs::perms::owner_all);
         std::error_code ignored;

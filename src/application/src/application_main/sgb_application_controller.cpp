@@ -2,10 +2,9 @@
 
 #include "applets/room/sgx_chat_scene.h"
 #include "applets/root/sgx_tarvo.h"
-#include "applets/service/sgx_back_ground.h"
 #include "applets/service/sgx_tutorial.h"
-#include "applets/sgx_animation_interface.h"
 #include "applets/sgx_applet_controller.h"
+#include "applets/sgx_applet_services.h"
 #include "applets/sgx_presence_chat.h"
 #include "application/src/application_main/app_application.h"
 #include "application/src/application_main/app_locale.h"
@@ -19,6 +18,7 @@
 #include "application/src/application_main/sgb_lower_roles.h"
 #include "application/src/application_main/sgb_named_pipe.h"
 #include "application/src/application_main/sgb_sound.h"
+#include "application/src/application_main/sgb_ui_roles.h"
 #include "application/src/application_main/sgb_web_requester.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_loader.h"
@@ -55,14 +55,12 @@
 #include "scene/sgs_web_application.h"
 #include "scene/sgs_web_pages.h"
 #include "ui/observers/sgi_interface_controller.h"
-#include "ui/observers/sgi_ui_services.h"
 #include "web/net_web_browser_cef.h"
 #include "web/sgs_maxi_browser.h"
 #include "web/spa_arc_interface.h"
 #include "web/spa_web_interface.h"
 #include "window/vis_app_window.h"
 #include "window/vis_tray_icon.h"
-#include "windows/mainmenu/sgs_tarvo.h"
 #include "windows/notifications/sgs_navigation_edit_controls.h"
 #include "windows/sgs_menu.h"
 
@@ -469,6 +467,7 @@ SGB_ApplicationController::~SGB_ApplicationController()
     if (m_HeartBeat) m_HeartBeat->HeartBeat_RemoveNode(this);
     if (g_ApplicationController == this)
     {
+        PublishToUiLayer(0);
         PublishInterfaceController(0);
         PublishToSceneLayer(0);
         PublishToChatLayer(0);
@@ -563,6 +562,7 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
         absent(u"base.namedpipe");
     // Second, with no start of its own: the lower layers' hooks lead to it from here on.
     PublishInterfaceController(1);
+    PublishToUiLayer(1);
     PublishToPresenceLayer(1);
     SGP_PresenceController* presence = ApplicationController_GetPresenceController();
     if (presence)
@@ -624,35 +624,7 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
     else
         absent(u"scene.scenecontroller");
     PublishToAppletLayer(1);
-    SGI_GetUiServices().tutorialAppletType = [](SGX_Applet* applet)
-    { return SGX_Tutorial::Tutorial_GetAppletType(applet); };
-    SGI_GetUiServices().appletNode = [](SGX_Applet* applet) -> DAB_Node* { return applet; };
-    SGI_GetUiServices().appletScene = [](SGX_Applet* applet) { return applet->Applet_GetScene(); };
-    SGI_GetUiServices().appletUser = [](SGX_Applet* applet) { return SGX_Tutorial::Tutorial_GetAppletUser(applet); };
-    SGI_GetUiServices().ownAvatarOwnsScene = [this](SGS_Scene* scene) -> int32_t
-    {
-        SGX_AppletController* applets = ApplicationController_GetAppletController();
-        SGX_Applet* own = applets ? applets->AppletController_GetApplet(MOS_StringTemp(u"SGX_User"), MOS_StringTemp(u"0"))
-                                  : nullptr;
-        return own && scene && own->Applet_GetScene() == scene ? 1 : 0;
-    };
-    SGI_GetUiServices().tarvoMenu = [this]() -> SGS_Tarvo*
-    {
-        SGX_AppletController* applets = ApplicationController_GetAppletController();
-        SGX_Tarvo* root = applets ? applets->AppletController_GetTarvoApplet() : nullptr;
-        SGS_Menu* menu = root ? root->Tarvo_GetMainMenu() : nullptr;
-        return RTTI_IsKindOf(menu, SGS_Tarvo::GetStaticClass()) ? static_cast<SGS_Tarvo*>(menu) : nullptr;
-    };
     SGS_TutorialAppState::TutorialAppState_InstallReports(1);
-    SGI_GetUiServices().backgroundSetArActive = [](int32_t active)
-    {
-        if (SGX_BackGround* background = SGX_BackGround::BackGround_GetInstance())
-            background->BackGround_SetArActive(active);
-    };
-    SGI_GetUiServices().backgroundHandlePick = []
-    {
-        if (SGX_BackGround* background = SGX_BackGround::BackGround_GetInstance()) background->BackGround_HandlePick();
-    };
     if (SGX_AppletController* applets = ApplicationController_GetAppletController())
         applets->AppletController_Start();
     else
@@ -691,14 +663,6 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
     if (SGX_AppletController* applets = ApplicationController_GetAppletController())
         applets->AppletController_End();
     PublishToAppletLayer(0);
-    SGI_GetUiServices().tarvoMenu = nullptr;
-    SGI_GetUiServices().backgroundSetArActive = nullptr;
-    SGI_GetUiServices().backgroundHandlePick = nullptr;
-    SGI_GetUiServices().tutorialAppletType = nullptr;
-    SGI_GetUiServices().appletNode = nullptr;
-    SGI_GetUiServices().appletScene = nullptr;
-    SGI_GetUiServices().appletUser = nullptr;
-    SGI_GetUiServices().ownAvatarOwnsScene = nullptr;
     SGS_TutorialAppState::TutorialAppState_InstallReports(0);
 
     APP_Services& services = APP_GetServices();
@@ -711,6 +675,7 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
     SGA_AssetHost::Role_Remove(&AppControllerAssetHost());
     ForgetPublishedServices();
 
+    PublishToUiLayer(0);
     PublishInterfaceController(0);
     PublishToSceneLayer(0);
     PublishToChatLayer(0);
@@ -891,7 +856,6 @@ SGI_InterfaceController* SGB_ApplicationController::ApplicationController_GetInt
 void SGB_ApplicationController::PublishInterfaceController(int publish)
 {
     SGI_InterfaceController* ui = ApplicationController_GetInterfaceController();
-    SGI_UiServices& uiServices = SGI_GetUiServices();
     APP_Services& shell = APP_GetServices();
     SGA_AssetServices& assets = SGA_GetAssetServices();
     if (!publish)
@@ -905,158 +869,14 @@ void SGB_ApplicationController::PublishInterfaceController(int publish)
         if (m_PublishedInterfaceEvents && assets.interfaceController == m_PublishedInterfaceEvents)
             assets.interfaceController = nullptr;
         m_PublishedInterfaceEvents = nullptr;
-        uiServices.interfaceController = nullptr;
-        uiServices.countryName = nullptr;
-        uiServices.makeAnimationInterface = nullptr;
-        uiServices.createSample = nullptr;
-        uiServices.isNoVersionCheck = nullptr;
-        uiServices.arguments = nullptr;
-        uiServices.requestRestart = nullptr;
-        uiServices.programFile = nullptr;
         shell.fireEvent = nullptr;
         shell.fireStringEvent = nullptr;
         shell.sceneRequestReceived = nullptr;
         shell.openWebsiteInBrowser = nullptr;
         shell.openInWebBrowserSecure = nullptr;
         shell.stopAnimation = nullptr;
-        uiServices.handleCommand = nullptr;
-        uiServices.setExitCode = nullptr;
-        uiServices.loadToken = nullptr;
-        uiServices.saveToken = nullptr;
-        uiServices.saveConfiguration = nullptr;
-        uiServices.findChatScene = nullptr;
-        uiServices.openDocument = nullptr;
-        uiServices.isAutostartSet = nullptr;
-        uiServices.setAutostart = nullptr;
-        uiServices.setSoundVolume = nullptr;
-        uiServices.languageIndex = nullptr;
-        uiServices.requestXPProgress = nullptr;
-        uiServices.xpProgress = nullptr;
-        uiServices.xpProgressEvent = nullptr;
-        uiServices.frameRateMean = nullptr;
-        uiServices.frameRateLatest = nullptr;
-        uiServices.addWish = nullptr;
-        uiServices.requestDJSearch = nullptr;
-        uiServices.djSearchReceived = nullptr;
-        uiServices.wishlistItemAddedEvent = nullptr;
-        uiServices.presenceChatState = nullptr;
         return;
     }
-    uiServices.interfaceController = [this] { return ApplicationController_GetInterfaceController(); };
-    uiServices.countryName = [this](const MOS_StringTemp& code)
-    { return Text(ApplicationController_GetCountryName(code)); };
-    uiServices.makeAnimationInterface = [](SGS_Scene* scene, int32_t userId)
-    {
-        auto animations = std::make_unique<SGX_AnimationInterface>();
-        animations->AnimationInterface_SetUserById(userId, scene);
-        return std::unique_ptr<SGI_AnimationInterface>(std::move(animations));
-    };
-    uiServices.createSample = []() -> SGI_SoundSample*
-    {
-        APP_Sound* sound = APP_GetServices().sound;
-        return sound ? sound->Sound_CreateSample() : nullptr;
-    };
-    uiServices.isNoVersionCheck = [] { return int32_t(APP_Switch_IsNoVersionCheck()); };
-    uiServices.arguments = [] { return APP_GetArguments(); };
-    uiServices.requestRestart = []
-    {
-        if (APP_Tarvo* app = APP_Tarvo::GetTarvo()) app->App_SetRestart();
-    };
-    uiServices.programFile = [] { return APP_GetProgramFile(); };
-    uiServices.handleCommand = [this](const MOS_StringT<24, 1>& command, int32_t mode)
-    {
-        if (SGB_NamedPipe* pipe = ApplicationController_GetNamedPipe()) pipe->HandleCommand(command, mode);
-    };
-    uiServices.setExitCode = [](int32_t code) { APP_ExitCode = code; };
-    uiServices.loadToken = []
-    {
-        APP_Tarvo* app = APP_Tarvo::GetTarvo();
-        return app ? app->App_LoadToken() : Text();
-    };
-    uiServices.saveToken = [](const MOS_StringTemp& token)
-    {
-        if (APP_Tarvo* app = APP_Tarvo::GetTarvo()) app->App_SaveToken(token);
-    };
-    uiServices.saveConfiguration = []
-    {
-        if (APP_Tarvo* app = APP_Tarvo::GetTarvo()) app->App_SaveConfiguration();
-    };
-    uiServices.findChatScene = [this](int64_t sceneId)
-    { return ApplicationController_FindChatScene(sceneId); };
-    uiServices.isAutostartSet = []
-    {
-        APP_Tarvo* app = APP_Tarvo::GetTarvo();
-        return app ? app->App_IsAutostartSet() : 0;
-    };
-    uiServices.setAutostart = [](int32_t on)
-    {
-        APP_Tarvo* app = APP_Tarvo::GetTarvo();
-        return app ? app->App_SetApplicationAutostart(on) : 0;
-    };
-    uiServices.setSoundVolume = [](int32_t channel, float volume)
-    {
-        if (APP_Sound* sound = APP_GetServices().sound) sound->Sound_SetVolume(channel, volume);
-    };
-    uiServices.languageIndex = [] { return APP_Locale ? APP_Locale->Locale_GetIndex() : -1; };
-    uiServices.requestXPProgress = [this]
-    {
-        if (SGB_WebRequester* web = ApplicationController_GetWebRequester()) web->WebRequester_RequestXPProgress();
-    };
-    uiServices.xpProgress = [this](int32_t& levelUpXp, int32_t& levelPercent)
-    {
-        SGB_WebRequester* web = ApplicationController_GetWebRequester();
-        levelUpXp = web ? web->m_LevelUpXp : 0;
-        levelPercent = web ? web->m_LevelPercent : 0;
-    };
-    uiServices.xpProgressEvent = [this](RTTI_Node*& sender) -> EVS_EventT<>*
-    {
-        SGB_WebRequester* web = ApplicationController_GetWebRequester();
-        sender = web;
-        return web ? &web->XPProgressUpdateReceived : nullptr;
-    };
-    uiServices.frameRateMean = []
-    {
-        APP_Tarvo* app = APP_Tarvo::GetTarvo();
-        return app ? app->App_GetFrameRate() : 0.0f;
-    };
-    uiServices.requestDJSearch = [this](uint64_t id, const Text& url, const Text& query)
-    {
-        if (SGB_WebRequester* requester = ApplicationController_GetWebRequester())
-            requester->WebRequester_RequestDJSearch(id, url, query);
-    };
-    uiServices.djSearchReceived = [this](RTTI_Node*& sender) -> EVS_EventT<uint64_t, Text, Text>*
-    {
-        SGB_WebRequester* web = ApplicationController_GetWebRequester();
-        sender = web;
-        return web ? &web->DJSearchReceived : nullptr;
-    };
-    uiServices.wishlistItemAddedEvent = [this](RTTI_Node*& sender) -> EVS_EventT<Text>*
-    {
-        SGB_WebRequester* web = ApplicationController_GetWebRequester();
-        sender = web;
-        return web ? &web->WishlistItemAdded : nullptr;
-    };
-    uiServices.presenceChatState = [this](int32_t userId) -> int32_t
-    {
-        SGX_AppletController* applets = ApplicationController_GetAppletController();
-        SGX_Applet* applet = applets ? applets->AppletController_GetApplet(
-                                           MOS_StringTemp(SGX_PresenceChat::GetStaticClass()->Class_GetName()),
-                                           MOS_StringTemp(Text(userId)))
-                                     : nullptr;
-        if (!RTTI_IsKindOf(applet, SGX_PresenceChat::GetStaticClass())) return 0;
-        const auto* chat = static_cast<SGX_PresenceChat*>(applet);
-        return (chat->PresenceChat_GetFlags() & SGX_PresenceChat::PC_SESSION_RUNNING) ? 2 : 1;
-    };
-    uiServices.frameRateLatest = []
-    {
-        APP_Tarvo* app = APP_Tarvo::GetTarvo();
-        return app ? app->App_GetLatestFrameRate() : 0.0f;
-    };
-    uiServices.addWish = [this](int32_t templateId)
-    {
-        if (SGB_WebRequester* requester = ApplicationController_GetWebRequester())
-            requester->WebRequester_AddWishlistItem(templateId);
-    };
     if (!ui) return;
     ui->InterfaceController_PublishToSceneLayer(1);
     ui->InterfaceController_PublishToChatLayer(1);
@@ -1093,6 +913,15 @@ void SGB_ApplicationController::PublishInterfaceController(int publish)
         if (SGI_InterfaceController* controller = ApplicationController_GetInterfaceController())
             controller->InterfaceController_StopAnimation(animation);
     };
+}
+
+void SGB_ApplicationController::PublishToUiLayer(int publish)
+{
+    if (!m_UiRoles) m_UiRoles = std::make_unique<SGB_UiRoles>(*this);
+    if (publish)
+        m_UiRoles->UiRoles_Install();
+    else
+        m_UiRoles->UiRoles_Remove();
 }
 
 void SGB_ApplicationController::PublishToPresenceLayer(int publish)

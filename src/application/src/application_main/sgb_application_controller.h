@@ -16,6 +16,7 @@ class SGA_InterfaceEvents;
 class SGP_PresenceController;
 class SGB_NamedPipe;
 class SGB_Sound;
+class SGB_UiRoles;
 class SGB_WebRequester;
 class SGB_AppletHost;
 class SGB_ChatHost;
@@ -151,8 +152,10 @@ private:
     // Installs the chat layer's roles (this controller's host and its web requester), or removes them.
     void PublishToChatLayer(int publish);
     // Fills the hooks of the lower layers that lead to the interface controller (scene, asset,
-    // chat, presence through the shell, ui and windows), or clears them.
+    // chat, presence through the shell), or clears them.
     void PublishInterfaceController(int publish);
+    // Installs the ui layer's roles (SGB_UiRoles), or removes them.
+    void PublishToUiLayer(int publish);
     SGP_PresenceController* Presence() { return ApplicationController_GetPresenceController(); }
     // Clears the heart-beat and database that this controller handed to the asset and scene
     // layers, where they still stand: both die with the application's end.
@@ -185,6 +188,8 @@ private:
     // The scene layer's view of the web application's bridges, installed from start to shutdown.
     class AppWebApplication;
     std::unique_ptr<AppWebApplication> m_WebApplication;
+    // The ui layer's roles, installed while published.
+    std::unique_ptr<SGB_UiRoles> m_UiRoles;
 };
 
 // 1 unless the application is minimized and the platform skips frames then (it never does here).

@@ -630,8 +630,7 @@ void SGS_ImageEditor::ImageEditor_Close()
 void SGS_ImageEditor::ImageEditor_OnSelfEvent(const EVS_RecordT<STATE_TRANSITION, SGS_ScenePick::BUTTON_TYPE>& record)
 {
     if (!m_BackGround.Get() || record.Arg<0>() != ST_ENTERED || int32_t(record.Arg<1>()) != 0) return;
-    SGI_UiServices& services = SGI_GetUiServices();
-    if (services.backgroundHandlePick) services.backgroundHandlePick();
+    SGI_Role<SGI_Background>().Background_HandlePick();
 }
 
 // ---- crop frame ----

@@ -704,8 +704,8 @@ void SGS_SnapShot::SnapShot_OpenUpload()
     window->ImageUpload_SetOptionEnabled(Text(u"user"), 1);
     SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
     SGD_User* user = presence ? presence->Presence_GetUser() : nullptr;
-    const SGI_UiServices& ui = SGI_GetUiServices();
-    if (user && user->m_Afid == 1 && ui.ownAvatarOwnsScene && ui.ownAvatarOwnsScene(scene))
+    if (user && user->m_Afid == 1 &&
+        SGI_Role<SGI_TutorialApplets>().TutorialApplets_OwnAvatarOwnsScene(scene))
         window->ImageUpload_SetOptionEnabled(Text(u"avatar"), 1);
     Text preselect(u"gallery");
     if (!m_LastUploadTarget.StringMemory_IsEmpty())

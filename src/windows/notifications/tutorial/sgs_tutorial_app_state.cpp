@@ -103,8 +103,8 @@ void SGS_TutorialAppState::TutorialAppState_InstallReports(int32_t install)
 
 SGS_TutorialAppState::APPLET_TYPE SGS_TutorialAppState::TutorialAppState_GetAppletType(SGX_Applet* applet)
 {
-    const SGI_UiServices& ui = SGI_GetUiServices();
-    const int32_t answered = applet && ui.tutorialAppletType ? ui.tutorialAppletType(applet) : AT_NONE;
+    const int32_t answered =
+        applet ? SGI_Role<SGI_TutorialApplets>().TutorialApplets_GetType(applet) : AT_NONE;
     return answered >= AT_TARVO && answered <= AT_NONE ? APPLET_TYPE(answered) : AT_NONE;
 }
 
@@ -114,8 +114,7 @@ void SGS_TutorialAppState::TutorialAppStateActivate(SGX_Applet* applet)
     if (type == m_ActiveType && applet == TutorialAppState_GetActiveApplet()) return;
     const APPLET_TYPE old = m_ActiveType;
     m_ActiveType = type;
-    const SGI_UiServices& ui = SGI_GetUiServices();
-    DAB_Node* node = applet && ui.appletNode ? ui.appletNode(applet) : nullptr;
+    DAB_Node* node = applet ? SGI_Role<SGI_TutorialApplets>().TutorialApplets_GetNode(applet) : nullptr;
     m_ActiveAppletNode.Reference_Assign(node);
     m_ActiveApplet = node ? applet : nullptr;
     FireWhenHeard(AppletActivated, applet, old, type);
@@ -124,8 +123,7 @@ void SGS_TutorialAppState::TutorialAppStateActivate(SGX_Applet* applet)
 
 void SGS_TutorialAppState::TutorialAppState_SetMainApplet(SGX_Applet* applet)
 {
-    const SGI_UiServices& ui = SGI_GetUiServices();
-    DAB_Node* node = applet && ui.appletNode ? ui.appletNode(applet) : nullptr;
+    DAB_Node* node = applet ? SGI_Role<SGI_TutorialApplets>().TutorialApplets_GetNode(applet) : nullptr;
     m_MainAppletNode.Reference_Assign(node);
     m_MainApplet = node ? applet : nullptr;
     FireWhenHeard(AppletTarvoSet, applet);

@@ -161,8 +161,7 @@ int32_t SGS_TutorialStep::TutorialStep_ShowMenu(SGS_TutorialAppState::APPLET_TYP
     const auto* arrow = FindNode<DAB_String>(u"menu");
     const auto* todo = FindNode<DAB_String>(u"todo");
     if (!arrow || !todo) return 0;
-    const SGI_UiServices& ui = SGI_GetUiServices();
-    SGS_Scene* scene = ui.appletScene ? ui.appletScene(applet) : nullptr;
+    SGS_Scene* scene = SGI_Role<SGI_TutorialApplets>().TutorialApplets_GetScene(applet);
     if (!scene) return 0;
     const MOS_StringTemp className = SGS_TutorialMenu::GetStaticClass()->Class_GetName();
     SGS_Member* member = scene->Scene_FindMember(className, Node_GetName());

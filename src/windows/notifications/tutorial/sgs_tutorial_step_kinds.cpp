@@ -198,8 +198,7 @@ void SGS_TutorialStep_UserContextMenu::TutorialStep_Start()
     SGS_TutorialStep::TutorialStep_Start();
     Hub* hub = Hub::GetInstance();
     SGX_Applet* applet = hub ? hub->TutorialAppState_GetApplet(m_AppletType) : nullptr;
-    const SGI_UiServices& ui = SGI_GetUiServices();
-    SGS_Scene* scene = applet && ui.appletScene ? ui.appletScene(applet) : nullptr;
+    SGS_Scene* scene = applet ? SGI_Role<SGI_TutorialApplets>().TutorialApplets_GetScene(applet) : nullptr;
     RTTI_List* list = scene ? scene->Scene_GetGraphList(SGS_Scene::SCENE_LIST::SL_USER, 0) : nullptr;
     if (!list)
     {

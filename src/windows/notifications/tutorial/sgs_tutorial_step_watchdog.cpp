@@ -23,8 +23,7 @@ using Hub = SGS_TutorialAppState;
 
 SGS_Scene* WatchDogAppletScene(SGX_Applet* applet)
 {
-    const SGI_UiServices& ui = SGI_GetUiServices();
-    return applet && ui.appletScene ? ui.appletScene(applet) : nullptr;
+    return applet ? SGI_Role<SGI_TutorialApplets>().TutorialApplets_GetScene(applet) : nullptr;
 }
 
 // A box of pixels from a render area's corners; empty for an empty area.
@@ -265,8 +264,7 @@ void SGS_TutorialStep_WatchDog::WatchDogPollVisual(int32_t user)
     if (m_State != TARGET_SEARCHING) return;
     if (user && !target)
     {
-        const SGI_UiServices& ui = SGI_GetUiServices();
-        m_User.Reference_Assign(ui.appletUser ? ui.appletUser(applet) : nullptr);
+        m_User.Reference_Assign(SGI_Role<SGI_TutorialApplets>().TutorialApplets_GetUser(applet));
         target = m_User.Get();
     }
     if (!target) return;

@@ -281,8 +281,7 @@ void SGS_Update::Update_OnFilesArrived()
                   &*content,
                   static_cast<SGA_File*>(m_VersionFile.Get())->File_GetLocalFileName().FileName_GetFullName())
             : Update_ReadVersionFile();
-    const SGI_UiServices& services = SGI_GetUiServices();
-    if (services.isNoVersionCheck && services.isNoVersionCheck())
+    if (SGI_Role<SGI_ProgramRun>().ProgramRun_IsNoVersionCheck())
     {
         CheckCompleted.Event_Fire();
         return;
@@ -402,8 +401,7 @@ SGS_Update::UPDATE_RESULT SGS_Update::Update_ReadVersionBytes(const std::vector<
 
 std::u16string SGS_Update::Update_GetInstallFolder() const
 {
-    const SGI_UiServices& services = SGI_GetUiServices();
-    const std::u16string program = services.programFile ? services.programFile() : std::u16string();
+    const std::u16string program = SGI_Role<SGI_ProgramRun>().ProgramRun_GetProgramFile();
     const std::u16string folder = UpdateFolderOf(program);
     if (program.empty() || folder.empty()) return {};
     if (!port::kernel::IsFile(program) || !port::kernel::IsFile(UpdateJoin(folder, u"data.big"))) return {};
@@ -518,7 +516,7 @@ void SGS_Update::OnInstallerFileEventImplementation(const EVS_RecordT<SGA_Asset:
         DownloadFailed.Event_Fire();
         return;
     }
-    if (const auto& restart = SGI_GetUiServices().requestRestart) restart();
+    SGI_Role<SGI_ProgramRun>().ProgramRun_RequestRestart();
     DownloadCompleted.Event_Fire();
 }
 

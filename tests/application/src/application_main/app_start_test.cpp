@@ -287,6 +287,20 @@ public:
     EVS_HandlerTemplate<StartInterfaceListener> m_Handlers[2];
 };
 
+// The owner (its whole object) of each of the ui layer's roles, null where none is installed.
+std::vector<const void*> UiRoleOwners()
+{
+    return {dynamic_cast<const void*>(SGI_UiHost::Role_Get()),
+            dynamic_cast<const void*>(SGI_ProgramRun::Role_Get()),
+            dynamic_cast<const void*>(SGI_UserSettings::Role_Get()),
+            dynamic_cast<const void*>(SGI_Commands::Role_Get()),
+            dynamic_cast<const void*>(SGI_SoundSystem::Role_Get()),
+            dynamic_cast<const void*>(SGI_UiWeb::Role_Get()),
+            dynamic_cast<const void*>(SGI_TutorialApplets::Role_Get()),
+            dynamic_cast<const void*>(SGI_SessionApplets::Role_Get()),
+            dynamic_cast<const void*>(SGI_Background::Role_Get())};
+}
+
 // The interface controller comes from the data files, is found by the application controller and
 // is where the lower layers' hooks lead while the program runs; at the end they are empty.
 TEST_F(AppStartTest, TheInterfaceControllerIsFoundAndTheLowerLayersReachItWhileTheProgramRuns)
@@ -301,7 +315,6 @@ TEST_F(AppStartTest, TheInterfaceControllerIsFoundAndTheLowerLayersReachItWhileT
     EXPECT_EQ(SGI_InterfaceController::GetStaticClass()->Class_GetInstanceCount(1), 1);
     EXPECT_EQ(SGI_GetInterfaceController(), ui);
     EXPECT_EQ(SGA_GetAssetServices().interfaceController, static_cast<SGA_InterfaceEvents*>(ui));
-    ASSERT_TRUE(SGI_GetUiServices().countryName);
 
     // The scene layer: a drop refused for lack of money, and a pick on the background.
     StartInterfaceListener listener(ui);
@@ -328,6 +341,15 @@ TEST_F(AppStartTest, TheInterfaceControllerIsFoundAndTheLowerLayersReachItWhileT
     APP_GetServices().sceneRequestReceived(MOS_StringT<24, 1>(), 78);
     EXPECT_EQ(listener.m_Calls, (std::vector<std::string>{"background 1", "scene tour 77", "scene  78"}));
     for (auto& handler : listener.m_Handlers) handler.Handler_DisconnectAll();
+    // The ui layer's roles have one owner, which answers with the running program's parts.
+    const std::vector<const void*> owners = UiRoleOwners();
+    ASSERT_NE(owners[0], nullptr);
+    EXPECT_EQ(owners, std::vector<const void*>(owners.size(), owners[0]));
+    EXPECT_EQ(SGI_UiHost::Role_Get()->UiHost_GetInterfaceController(), ui);
+    EXPECT_EQ(SGI_ProgramRun::Role_Get()->ProgramRun_GetProgramFile(), APP_GetProgramFile());
+    RTTI_Node* xpSender = nullptr;
+    EXPECT_EQ(SGI_UiWeb::Role_Get()->UiWeb_GetXPProgressEvent(xpSender), &requester->XPProgressUpdateReceived);
+    EXPECT_EQ(xpSender, requester);
 
     ASSERT_TRUE(CloseTheWindow(controller));
     EXPECT_EQ(APP_RunPhase(APP_PHASE_END), 1);
@@ -338,7 +360,8 @@ TEST_F(AppStartTest, TheInterfaceControllerIsFoundAndTheLowerLayersReachItWhileT
     EXPECT_EQ(SGP_PresenceWeb::Role_Get(), nullptr);
     EXPECT_FALSE(APP_GetServices().sceneRequestReceived || APP_GetServices().fireEvent ||
                  APP_GetServices().stopAnimation);
-    EXPECT_FALSE(SGI_GetUiServices().interfaceController || SGI_GetUiServices().countryName);
+    EXPECT_EQ(UiRoleOwners(), std::vector<const void*>(owners.size(), nullptr));
+    EXPECT_EQ(SGI_GetInterfaceController(), nullptr);
     EXPECT_EQ(SGI_InterfaceController::GetStaticClass()->Class_GetInstanceCount(1), 0);
 }
 

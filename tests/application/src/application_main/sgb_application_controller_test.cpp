@@ -270,11 +270,13 @@ TEST_F(AppController, TheInterfaceControllerIsResolvedPublishedAndTakenBackAtShu
     EXPECT_FALSE(Logged("interface.interfacecontroller"));
     EXPECT_EQ(SGI_GetInterfaceController(), ui);
     EXPECT_EQ(SGA_GetAssetServices().interfaceController, static_cast<SGA_InterfaceEvents*>(ui));
-    ASSERT_TRUE(SGI_GetUiServices().countryName);
-    EXPECT_EQ(SGI_GetUiServices().countryName(MOS_StringTemp(u"de")), Text(u"Germany"));
-    EXPECT_EQ(SGI_GetUiServices().countryName(MOS_StringTemp(u"xx")), Text());
-    ASSERT_TRUE(SGI_GetUiServices().makeAnimationInterface);
-    EXPECT_EQ(SGI_GetUiServices().makeAnimationInterface(nullptr, 3)->GetClass(),
+    SGI_UiHost* uiHost = SGI_UiHost::Role_Get();
+    ASSERT_NE(uiHost, nullptr);
+    EXPECT_EQ(uiHost->UiHost_GetCountryName(MOS_StringTemp(u"de")), Text(u"Germany"));
+    EXPECT_EQ(uiHost->UiHost_GetCountryName(MOS_StringTemp(u"xx")), Text());
+    SGI_SessionApplets* sessionApplets = SGI_SessionApplets::Role_Get();
+    ASSERT_NE(sessionApplets, nullptr);
+    EXPECT_EQ(sessionApplets->SessionApplets_MakeAnimationInterface(nullptr, 3)->GetClass(),
               SGX_AnimationInterface::GetStaticClass());
     const APP_Services& shell = APP_GetServices();
     EXPECT_TRUE(shell.fireEvent && shell.fireStringEvent && shell.sceneRequestReceived &&
@@ -289,7 +291,8 @@ TEST_F(AppController, TheInterfaceControllerIsResolvedPublishedAndTakenBackAtShu
         m_Graph->SceneGraph_GetRoot()->FindNode<SGI_InterfaceController>(u"interface.interfacecontroller"),
         ui);
     EXPECT_EQ(SGI_GetInterfaceController(), nullptr);
-    EXPECT_FALSE(SGI_GetUiServices().countryName || SGI_GetUiServices().makeAnimationInterface);
+    EXPECT_EQ(SGI_UiHost::Role_Get(), nullptr);
+    EXPECT_EQ(SGI_SessionApplets::Role_Get(), nullptr);
     EXPECT_EQ(SGA_GetAssetServices().interfaceController, nullptr);
     EXPECT_FALSE(shell.fireEvent || shell.fireStringEvent || shell.sceneRequestReceived ||
                  shell.openWebsiteInBrowser || shell.stopAnimation);

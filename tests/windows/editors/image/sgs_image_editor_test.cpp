@@ -41,7 +41,7 @@
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_services.h"
 #include "ui/observers/sgi_interface_controller.h"
-#include "ui/observers/sgi_ui_services.h"
+#include "support/ui_roles_stand_ins.h"
 #include "ui/ui_text_support.h"
 #include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_button.h"
@@ -129,7 +129,7 @@ protected:
         m_Factory.Factory_RegisterClass<SGS_ImageEditor>();
         m_Assets->UseKind(u"SGA_Texture", u"texture", SGA_Asset::KIND_TEXTURE, m_Server.url("/tex/"));
         ServePlain("frame", "[specialtexture]\n{\npicture = \"photo.png\"\n}\n");
-        SGI_GetUiServices().interfaceController = [this] { return &m_Ui; };
+        TST_GetUiHost().interfaceController = [this] { return &m_Ui; };
         EVS_Connect(m_Ui.UGTItemFileFormatError, &m_Ui, &m_Errors, m_Errors.handler, &FormatErrors::On);
         port::desktop::SetFileDialogFunction(&AnswerDialog);
         g_DialogCalls = 0;
@@ -160,8 +160,8 @@ protected:
         m_Factory.Factory_GarbageCollect();
         SGA_GetAssetServices().interfaceController = nullptr;
         port::desktop::SetFileDialogFunction(nullptr);
-        SGI_GetUiServices().interfaceController = nullptr;
-        SGI_GetUiServices().backgroundHandlePick = nullptr;
+        TST_GetUiHost().interfaceController = nullptr;
+        TST_GetBackground().backgroundHandlePick = nullptr;
         TstClearWebRoot(m_WebRoot, m_Requester);
         VisualWorld::TearDown();
         if (m_Drawing)
@@ -1312,7 +1312,7 @@ TEST_F(ImageEditorWorld, ItsOwnPickReachesTheBackgroundApplietOnlyWithABackgroun
     SGS_ImageEditor* e = MakeEditor();
     ASSERT_NE(e, nullptr);
     int picks = 0;
-    SGI_GetUiServices().backgroundHandlePick = [&] { ++picks; };
+    TST_GetBackground().backgroundHandlePick = [&] { ++picks; };
     e->MemberPicked.Event_Fire(SGS_Member::ST_ENTERED, SGS_ScenePick::BUTTON_TYPE(0));
     EXPECT_EQ(picks, 0);
     SGS_Visual* v = Item(6501, "", R"(,"env":{"type":"plane"})");
@@ -1323,7 +1323,7 @@ TEST_F(ImageEditorWorld, ItsOwnPickReachesTheBackgroundApplietOnlyWithABackgroun
     EXPECT_EQ(picks, 0);
     e->MemberPicked.Event_Fire(SGS_Member::ST_ENTERED, SGS_ScenePick::BUTTON_TYPE(0));
     EXPECT_EQ(picks, 1);
-    SGI_GetUiServices().backgroundHandlePick = nullptr;
+    TST_GetBackground().backgroundHandlePick = nullptr;
     e->MemberPicked.Event_Fire(SGS_Member::ST_ENTERED, SGS_ScenePick::BUTTON_TYPE(0)); // no applet: nothing
     // With a background item the output is opaque and the texture goes as "jpg".
     ASSERT_TRUE(Load(m_Wide));
