@@ -20,6 +20,9 @@ constexpr int32_t kBitmapClampSampler = 6;
 constexpr int32_t kBitmapWrapSampler = 1;
 // Registers of one quad's record in the batch program.
 constexpr int32_t kBatchRecord = 9;
+// The batch program once it could not be built: bitmaps then draw one by one, without asking it
+// again at every draw (a program made anew, as by a new device, is asked again).
+RTTI_Reference<DRE_Shader> batchProgramFailed;
 
 // The shared sampler that a single draw of the bitmap's texture takes.
 int32_t BitmapSamplerOf(const DRE_Texture* texture, const MAT_Vector2& textureScale)
@@ -174,7 +177,13 @@ int32_t DX11_Bitmap::Bitmap_CanDrawInBatch()
     DRE_Shader* batch = m_BatchShader.Get();
     if (!batch || !m_BatchGeometry || !RTTI_IsKindOf(batch, DX11_Shader::GetStaticClass())) return 0;
     auto* shader = static_cast<DX11_Shader*>(batch);
-    return shader->Resource_Prepare() && shader->Shader_HasShaders() ? 1 : 0;
+    if (shader->Shader_HasShaders()) return 1;
+    if (batchProgramFailed.Get() == batch) return 0;
+    if (shader->Resource_Prepare() && shader->Shader_HasShaders()) return 1;
+    batchProgramFailed.Reference_Assign(batch);
+    GetStaticClass()->Class_LogIfEnabled(RTTI_Class::LOG_ERROR, "DX11_Bitmap::Bitmap_CanDrawInBatch",
+                                         "the bitmap_batch program did not build; bitmaps draw one by one");
+    return 0;
 }
 
 int32_t DX11_Bitmap::Bitmap_DrawBatch(const DRE_BitmapQuad* quads, int32_t count)

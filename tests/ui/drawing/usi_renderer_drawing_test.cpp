@@ -5,6 +5,9 @@
 #include "files/rti_archive.h"
 #include "render/dre_device.h"
 #include "render/dre_texture.h"
+#include "render/dx11_bitmap.h"
+#include "render/render_shader_fixture.h"
+#include "support/log_capture.h"
 #include "ui/drawing/ui_drawing_support.h"
 #include "ui/usi_file.h"
 #include "ui/usi_node_switch.h"
@@ -12,6 +15,9 @@
 #include "ui/usi_node_window.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
 
 using namespace ui_test;
 
@@ -455,6 +461,40 @@ TEST_F(BatchDrawing, TheLabelsPlateAndFlagGoInOneDrawWithTheSamePixels)
     EXPECT_EQ(drawn.differ, 0);
     // The plate's 60 x 18 pixels at least are drawn.
     EXPECT_GT(drawn.drawn, 60 * 18);
+    m_Ui->GarbageCollect();
+}
+
+// A batch program that does not build: each picture draws alone with the same pixels, one error
+// is logged and the program is not asked for again at every draw.
+TEST_F(BatchDrawing, WithoutTheBatchProgramEachPictureDrawsAlone)
+{
+    render_test::ShaderPrograms programs;
+    programs.Add("bitmap_batch", "not a program", "not a program");
+    {
+        // The bitmap's errors on; a class reads its switch once and keeps it.
+        SwitchTable switches;
+        switches.m_Values["-DX11_Bitmap"] = "e";
+        DX11_Bitmap::GetStaticClass()->Class_ReadLogSwitch();
+    }
+    LogCapture lines;
+    auto root = Own(Window("root"));
+    USI_Node_Window* window = USI_Node_Window::DynamicCast(root.get());
+    const Rgb colours[] = {{255, 0, 0}, {0, 200, 0}, {0, 0, 255}};
+    for (size_t i = 0; i < std::size(colours); ++i)
+    {
+        auto* pic = new TestBitmap();
+        pic->m_Position = {30.0f + 40.0f * float(i), 50.0f, 0.0f};
+        pic->m_Bitmap = Solid(20, 10, colours[i]);
+        static_cast<USI_Node_Group*>(root.get())->InsertChild(pic, -1);
+    }
+    const BothWays drawn = DrawBothWays(window);
+    EXPECT_EQ(drawn.draws[0], 3u);
+    EXPECT_EQ(drawn.draws[1], 3u);
+    EXPECT_EQ(drawn.differ, 0);
+    EXPECT_EQ(ScreenRgb(70, 50), (Rgb{0, 200, 0}));
+    EXPECT_TRUE(lines.Has("bitmap_batch program did not build"));
+    EXPECT_EQ(std::count(programs.m_Requests.begin(), programs.m_Requests.end(), "shader/dx11_bitmap_batch_vs.cso"),
+              1);
     m_Ui->GarbageCollect();
 }
 
