@@ -36,6 +36,11 @@ int32_t DRE_Bitmap::Bitmap_Draw(DOB_Transformation*, float, float, int32_t, cons
     return 0;
 }
 
+int32_t DRE_Bitmap::Bitmap_DrawBatch(const DRE_BitmapQuad*, int32_t)
+{
+    return 0;
+}
+
 int32_t DRE_Bitmap::Bitmap_DrawVignette(DOB_Transformation*, float, float, const MAT_Vector4&)
 {
     return 0;

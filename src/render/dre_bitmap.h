@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/con_array.h"
+#include "base/mat_coordinate_system.h"
 #include "base/mat_vector.h"
 #include "picture/pig_bitmap.h"
 #include "render/dre_resource.h"
@@ -26,6 +27,22 @@ struct DRE_BitmapVertexLayout
     static constexpr int32_t kOffset[DRE_Vertex::C_NUMOF] = {};
 };
 
+class DRE_Bitmap;
+
+// One quad of a batched draw: the bitmap, the model-to-clip matrix of its place and what a single
+// Bitmap_Draw of it takes.
+struct DRE_BitmapQuad
+{
+    DRE_Bitmap* bitmap = nullptr; // not owned; alive until the batch is drawn
+    MAT_Matrix4 modelToClip;
+    float width = 0.0f, height = 0.0f;
+    int32_t flip = 0;
+    MAT_Vector4 colour{1.0f, 1.0f, 1.0f, 1.0f};
+    int32_t alphaTest = 0;
+    float contrast = 1.0f;
+    MAT_Vector3 contrastReference{0.0f, 0.0f, 0.0f};
+};
+
 class DRE_Bitmap : public DRE_Resource
 {
     RTTI_DECLARE_CLASS(DRE_Bitmap)
@@ -46,6 +63,12 @@ public:
     virtual int32_t Bitmap_DrawVignette(DOB_Transformation* transformation, float width, float height,
                                         const MAT_Vector4& parameters);
     virtual int32_t Bitmap_CanTile() { return 0; }
+    // 1 when Bitmap_DrawBatch can take a quad of this bitmap (a single picture, ready to draw); here 0.
+    virtual int32_t Bitmap_CanDrawInBatch() { return 0; }
+    // Draws the quads in their order, each as its single Bitmap_Draw would, with as few draws as the
+    // device allows; every quad's bitmap answered Bitmap_CanDrawInBatch. 1 drawn; 0 nothing drawn
+    // (here always), and the caller draws each quad alone.
+    virtual int32_t Bitmap_DrawBatch(const DRE_BitmapQuad* quads, int32_t count);
     virtual int32_t Bitmap_CreateShaders() { return 0; }
     // Binds the shared quad geometry, filling it when the manager has just made it.
     virtual int32_t Bitmap_CreateGeometry();

@@ -6,7 +6,10 @@
 #include "render/dx11_device.h"
 #include "render/dx11_shader.h"
 #include "render/dx11_state_objects.h"
+#include "render/dx11_texture.h"
 #include "render/material/dob_transformation.h"
+
+#include <cstring>
 
 DRE_DEFINE_RESOURCE_CLASS(DX11_Bitmap, "DX11_Bitmap", DRE_Bitmap)
 
@@ -15,6 +18,19 @@ namespace
 // Shared samplers: clamp with bilinear filtering, wrap with bilinear filtering.
 constexpr int32_t kBitmapClampSampler = 6;
 constexpr int32_t kBitmapWrapSampler = 1;
+// Registers of one quad's record in the batch program.
+constexpr int32_t kBatchRecord = 9;
+// The batch program once it could not be built: bitmaps then draw one by one, without asking it
+// again at every draw (a program made anew, as by a new device, is asked again).
+RTTI_Reference<DRE_Shader> batchProgramFailed;
+
+// The shared sampler that a single draw of the bitmap's texture takes.
+int32_t BitmapSamplerOf(const DRE_Texture* texture, const MAT_Vector2& textureScale)
+{
+    const bool clamp = (texture->m_Flags & DRE_Texture::FLAG_CLAMP) && textureScale.x == 1.0f &&
+                       textureScale.y == 1.0f;
+    return clamp ? kBitmapClampSampler : kBitmapWrapSampler;
+}
 } // namespace
 
 int32_t DX11_Bitmap::Bitmap_CreateShaders()
@@ -93,10 +109,8 @@ int32_t DX11_Bitmap::Bitmap_Draw(DOB_Transformation* transformation, float width
         shader->Shader_SetUniform(DRE_Shader::UNIFORM_POSITION_OFFSET, &offset, 1);
         shader->Shader_SetUniform(DRE_Shader::UNIFORM_POSITION_SCALE, &scale, 1);
         shader->Shader_SetUniform(DRE_Shader::UNIFORM_TEXTURE_FLIP, flip ? &turned : &upright, 1);
-        const bool clamp = (texture->m_Flags & DRE_Texture::FLAG_CLAMP) && m_TextureScale.x == 1.0f &&
-                           m_TextureScale.y == 1.0f;
-        shader->Shader_SetBitmapTexture(texture, m_TextureScale,
-                                        &samplers[clamp ? kBitmapClampSampler : kBitmapWrapSampler], white);
+        shader->Shader_SetBitmapTexture(texture, m_TextureScale, &samplers[BitmapSamplerOf(texture, m_TextureScale)],
+                                        white);
         shader->Shader_DrawGeometry(geometry);
     }
     else
@@ -122,6 +136,116 @@ int32_t DX11_Bitmap::Bitmap_Draw(DOB_Transformation* transformation, float width
             }
     }
     shader->Shader_ClearTexture(DRE_Shader::TEXTURE_RESOURCE_TYPE::DIFFUSE);
+    return 1;
+}
+
+int32_t DX11_Bitmap::Bitmap_CanDrawInBatch()
+{
+    if (!Resource_IsReady() || int64_t(Bitmap_GetColumns()) * Bitmap_GetRows() != 1) return 0;
+    DRE_Texture* texture = Bitmap_GetTileTexture(0, 0, 0);
+    if (!texture || !texture->Texture_HasView() || !RTTI_IsKindOf(texture, DX11_Texture::GetStaticClass()))
+        return 0;
+    DRE_ResourceManager* manager = Resource_GetResourceManager();
+    if (!m_BatchShader && manager)
+        m_BatchShader = manager->ResourceManager_GetShader(MOS_StringT<24, 1>("bitmap_batch"), 2);
+    if (!m_BatchGeometry && manager)
+    {
+        m_BatchGeometry = manager->ResourceManager_GetGeometry(MOS_StringT<24, 1>("DRE_BitmapBatch"), 2);
+        DRE_Geometry* geometry = m_BatchGeometry.Get();
+        if (geometry && geometry->Resource_IsNew())
+        {
+            // Quad q's corners carry 4 q + corner; its triangles are the single quad's.
+            if (!geometry->Geometry_Resize(Vertex_BI4::GetStaticPrototype(), 4 * kBatchQuads, 2 * kBatchQuads))
+            {
+                m_BatchGeometry = nullptr;
+                return 0;
+            }
+            for (int32_t i = 0; i < 4 * kBatchQuads; ++i)
+                geometry->Geometry_GetVertex(i)->Vertex_SetBoneIndex(0, uint8_t(i));
+            static const uint32_t kQuad[2][3] = {{3, 0, 2}, {1, 2, 0}};
+            DRE_TriangleBuffer* triangles = geometry->Geometry_GetTriangleBuffer();
+            for (int32_t q = 0; q < kBatchQuads; ++q)
+                for (int32_t t = 0; t < 2; ++t)
+                {
+                    uint32_t corners[3];
+                    for (int32_t k = 0; k < 3; ++k) corners[k] = kQuad[t][k] + uint32_t(4 * q);
+                    std::memcpy(triangles->TriangleBuffer_GetTriangle(2 * q + t), corners, sizeof corners);
+                }
+            geometry->Geometry_SetModified(1, 1);
+        }
+    }
+    DRE_Shader* batch = m_BatchShader.Get();
+    if (!batch || !m_BatchGeometry || !RTTI_IsKindOf(batch, DX11_Shader::GetStaticClass())) return 0;
+    auto* shader = static_cast<DX11_Shader*>(batch);
+    if (shader->Shader_HasShaders()) return 1;
+    if (batchProgramFailed.Get() == batch) return 0;
+    if (shader->Resource_Prepare() && shader->Shader_HasShaders()) return 1;
+    batchProgramFailed.Reference_Assign(batch);
+    GetStaticClass()->Class_LogIfEnabled(RTTI_Class::LOG_ERROR, "DX11_Bitmap::Bitmap_CanDrawInBatch",
+                                         "the bitmap_batch program did not build; bitmaps draw one by one");
+    return 0;
+}
+
+int32_t DX11_Bitmap::Bitmap_DrawBatch(const DRE_BitmapQuad* quads, int32_t count)
+{
+    DX11_Device* device = DX11_Device::GetStaticDevice();
+    port::gpu::DeviceContext* context = device ? device->GetContextD3D() : nullptr;
+    if (!quads || count <= 0 || !context || !Bitmap_CanDrawInBatch()) return 0;
+    auto* shader = static_cast<DX11_Shader*>(m_BatchShader.Get());
+    DRE_Geometry* geometry = m_BatchGeometry.Get();
+    shader->Shader_SetStates(DX11_RasterizerState::GetStaticNoCulling(), DX11_DepthStencilState::GetStaticDisabled(),
+                             DX11_BlendState::GetStaticPremultiplied());
+    DX11_SamplerState* samplers = DX11_GetSharedSamplerStates();
+    DRE_Shader::Register records[kBatchRecord * kBatchQuads];
+    port::gpu::ShaderResourceView* views[kBatchTextures] = {};
+    port::gpu::SamplerState* states[kBatchTextures] = {};
+    int32_t textures = 0, n = 0;
+    const auto flush = [&]
+    {
+        if (n == 0) return;
+        context->PSSetShaderResources(0, uint32_t(textures), views);
+        context->PSSetSamplers(0, uint32_t(textures), states);
+        shader->Shader_SetUniform(DRE_Shader::UNIFORM_PARTICLE_ARRAY, records, kBatchRecord * n);
+        shader->Shader_Draw(geometry->Geometry_GetVertexBuffer(), geometry->Geometry_GetTriangleBuffer(), 2 * n);
+        port::gpu::ShaderResourceView* none[kBatchTextures] = {};
+        context->PSSetShaderResources(0, uint32_t(textures), none);
+        textures = n = 0;
+    };
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const DRE_BitmapQuad& q = quads[i];
+        auto* bitmap = static_cast<DX11_Bitmap*>(q.bitmap);
+        auto* texture = static_cast<DX11_Texture*>(bitmap->Bitmap_GetTileTexture(0, 0, 0));
+        port::gpu::ShaderResourceView* view = texture->Texture_GetView();
+        port::gpu::SamplerState* state =
+            samplers[BitmapSamplerOf(texture, bitmap->m_TextureScale)].SamplerState_GetStateD3D();
+        int32_t slot = 0;
+        while (slot < textures && (views[slot] != view || states[slot] != state)) ++slot;
+        if (slot == textures && textures == kBatchTextures) flush(), slot = 0;
+        if (n == kBatchQuads) flush(), slot = 0;
+        if (slot == textures)
+        {
+            views[slot] = view;
+            states[slot] = state;
+            ++textures;
+        }
+        // The variant that Bitmap_Draw would choose: plain for a white tint at contrast 1, with the
+        // alpha test only where asked and a tested plain build exists.
+        const MAT_Vector4& c = q.colour;
+        const bool plain = q.contrast == 1.0f && c.x == 1.0f && c.y == 1.0f && c.z == 1.0f && c.w == 1.0f &&
+                           bitmap->m_PlainShader && (!q.alphaTest || bitmap->m_PlainTestedShader);
+        const bool tested = q.alphaTest != 0;
+        DRE_Shader::Register* r = records + kBatchRecord * n;
+        DRE_Shader::MatrixToRegisters(q.modelToClip, r);
+        r[4] = {0.0f, 0.0f, q.width / 2, q.height / 2};
+        r[5] = {q.flip ? 1.0f : 0.0f, q.flip ? -1.0f : 1.0f, bitmap->m_TextureScale.x, bitmap->m_TextureScale.y};
+        r[6] = {c.x * c.w, c.y * c.w, c.z * c.w, c.w};
+        r[7] = {q.contrastReference.x, q.contrastReference.y, q.contrastReference.z, q.contrast};
+        // The threshold that the single draw's Shader_SetAlphaThreshold(1, 0, test) sets.
+        r[8] = {float(slot), plain ? 1.0f : 0.0f, tested ? 1.0f : 0.0f, 1.0f / 255.0f};
+        ++n;
+    }
+    flush();
     return 1;
 }
 

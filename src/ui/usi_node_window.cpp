@@ -291,7 +291,10 @@ void USI_Node_Window::Update()
 void USI_Node_Window::Render()
 {
     if (state == STATE_HIDDEN) return;
+    USI_Renderer* renderer = BatchDraws ? USI_Device::GetCurrentRenderer() : nullptr;
+    if (renderer) renderer->BeginBatch();
     USI_Node_Group::Render();
+    if (renderer) renderer->EndBatch();
 }
 
 int32_t USI_Node_Window::ComputeBoundingBox(const MAT_CoordinateSystem& transform, GEO_Box& box)

@@ -139,6 +139,9 @@ public:
 
     int32_t InitiallyVisible = 1;
     int32_t DeferredLoading = 0;
+    // Set by an owner whose window draws many small pictures: the window's primitives are drawn in
+    // batches (USI_Renderer::BeginBatch), with the same picture.
+    int32_t BatchDraws = 0;
     USI_ObserverLink observer; // not owned
 
 private:

@@ -97,6 +97,9 @@ void USI_Renderer::RenderTree(USI_Handler* handler, int32_t passNumber, int32_t 
     if (records) records->clear();
     m_RecordList = records;
     root->Render();
+    // A batch left open by a walk cut short draws with its tree and closes.
+    FlushBatch();
+    m_BatchDepth = 0;
     m_RecordList = nullptr; // the caller's list is not kept beyond the walk
 }
 
@@ -148,11 +151,58 @@ void USI_Renderer::DrawPrimitive(USI_Node* node, const BitmapRef& record, int32_
     }
     if (!m_DrawEnabled) return;
     const MAT_Vector4 colour = {m_State.colour.r, m_State.colour.g, m_State.colour.b, m_State.colour.a};
+    if (m_BatchDepth > 0 && node->m_DrawVector.w <= 0.0f && bitmap->Bitmap_CanDrawInBatch())
+    {
+        DRE_BitmapQuad quad;
+        quad.bitmap = bitmap;
+        quad.modelToClip = m_Transformation.Transformation_GetModelToClipMatrix();
+        quad.width = w;
+        quad.height = h;
+        quad.flip = mode;
+        quad.colour = colour;
+        quad.alphaTest = flag;
+        quad.contrast = node->m_DrawTint.w;
+        quad.contrastReference = {node->m_DrawTint.x, node->m_DrawTint.y, node->m_DrawTint.z};
+        m_Batch.push_back(quad);
+        m_BatchPlaces.push_back(m_State.transform);
+        return;
+    }
+    FlushBatch();
     if (node->m_DrawVector.w > 0.0f)
         bitmap->Bitmap_DrawVignette(&m_Transformation, w, h, node->m_DrawVector);
     else
         bitmap->Bitmap_Draw(&m_Transformation, w, h, mode, colour, flag, node->m_DrawTint.w,
                             {node->m_DrawTint.x, node->m_DrawTint.y, node->m_DrawTint.z});
+}
+
+void USI_Renderer::BeginBatch()
+{
+    ++m_BatchDepth;
+}
+
+void USI_Renderer::EndBatch()
+{
+    if (m_BatchDepth > 0 && --m_BatchDepth == 0) FlushBatch();
+}
+
+void USI_Renderer::FlushBatch()
+{
+    if (m_Batch.empty()) return;
+    if (!m_Batch.front().bitmap->Bitmap_DrawBatch(m_Batch.data(), int32_t(m_Batch.size())))
+    {
+        // The place of the transformation is restored after: the primitive being drawn set it.
+        const MAT_CoordinateSystem current = m_Transformation.Transformation_GetModelCoordinateSystem();
+        for (size_t i = 0; i < m_Batch.size(); ++i)
+        {
+            const DRE_BitmapQuad& q = m_Batch[i];
+            m_Transformation.Transformation_SetModelCoordinateSystem(m_BatchPlaces[i]);
+            q.bitmap->Bitmap_Draw(&m_Transformation, q.width, q.height, q.flip, q.colour, q.alphaTest,
+                                  q.contrast, q.contrastReference);
+        }
+        m_Transformation.Transformation_SetModelCoordinateSystem(current);
+    }
+    m_Batch.clear();
+    m_BatchPlaces.clear();
 }
 
 USI_Renderer::BitmapRef USI_Renderer::LoadBitmapRef(PIG_Point size, const MOS_FileName& file)

@@ -88,6 +88,11 @@ public:
     // Draws the record's bitmap for the primitive: mode goes to the engine's draw (texture
     // orientation).
     void DrawPrimitive(USI_Node* node, const BitmapRef& record, int32_t mode);
+    // Between these two (they nest), primitives whose bitmaps the engine can draw together are kept
+    // and drawn in their order with as few draws as it can: at the last EndBatch, and before any
+    // primitive that cannot join. The picture is the one that drawing each at once gives.
+    void BeginBatch();
+    void EndBatch();
 
     // With a render device, the bitmap of the file's full name (found or made) with the size;
     // without one an empty record of size (0, 0).
@@ -142,7 +147,14 @@ private:
         Picture picture;
     };
 
+    // Draws the kept primitives, each alone where the engine cannot draw them together.
+    void FlushBatch();
+
     // Room for 64 states is kept; deeper trees grow it.
     std::vector<State> m_Stack;
+    int32_t m_BatchDepth = 0;
+    // The kept primitives, and the place of each for a draw of its own.
+    std::vector<DRE_BitmapQuad> m_Batch;
+    std::vector<MAT_CoordinateSystem> m_BatchPlaces;
     std::vector<std::unique_ptr<Locked>> m_Locked;
 };

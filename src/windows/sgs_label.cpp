@@ -135,6 +135,8 @@ void SGS_Label::Label_Start(uint64_t typeMask, RTTI_Node* owner, RTTI_Node* user
     m_Visual = RTTI_IsKindOf(owner, SGS_Visual::GetStaticClass()) ? static_cast<SGS_Visual*>(owner) : nullptr;
     m_User = RTTI_IsKindOf(userData, SGD_User::GetStaticClass()) ? static_cast<SGD_User*>(userData) : nullptr;
     Menu_Start(PIG_Point{0, 0}, 1, 0, 1);
+    // The plate's frame pieces, icon, texts and marks go in one draw.
+    if (USI_Node_Window* window = Menu_GetWindow()) window->BatchDraws = 1;
     m_Started = 1;
     Label_UpdateConditions();
     m_Observer.AttachToLabelRoot(&Menu_GetHandler());

@@ -3,10 +3,21 @@
 #include "ui/usi_renderer.h"
 
 #include "files/rti_archive.h"
+#include "render/dre_device.h"
 #include "render/dre_texture.h"
+#include "render/dx11_bitmap.h"
+#include "render/render_shader_fixture.h"
+#include "support/log_capture.h"
 #include "ui/drawing/ui_drawing_support.h"
+#include "ui/usi_file.h"
+#include "ui/usi_node_switch.h"
+#include "ui/usi_node_text.h"
+#include "ui/usi_node_window.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
 
 using namespace ui_test;
 
@@ -307,6 +318,183 @@ TEST_F(UiDrawing, ATreeMadeByTheFactoryRoundTripsAndDraws)
         ExpectRectangle(45, 47, 56, 54, {255, 0, 0}, 2);
         ExpectRectangle(95, 47, 106, 54, {0, 0, 255}, 2);
     }
+    m_Ui->GarbageCollect();
+}
+
+
+// Draws a window one draw per picture, then in batches, on the same clear screen.
+class BatchDrawing : public UiDrawing
+{
+protected:
+    struct BothWays
+    {
+        uint32_t draws[2] = {}; // one each, batched
+        int32_t differ = 0;     // pixels that differ
+        int32_t drawn = 0;      // pixels not of the clear colour
+    };
+    BothWays DrawBothWays(USI_Node_Window* window)
+    {
+        BothWays out;
+        DRE_Device* device = DRE_Device::GetStaticDevice();
+        if (!device) return ADD_FAILURE() << "no render device", out;
+        PIG_Bitmap32 single;
+        for (int32_t batch = 0; batch < 2; ++batch)
+        {
+            window->BatchDraws = batch;
+            Clear(40, 90, 140);
+            const uint32_t before = device->m_DrawCalls;
+            Draw(window);
+            out.draws[batch] = device->m_DrawCalls - before;
+            ReadBack();
+            if (!batch) single = m_Screen;
+        }
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x)
+            {
+                const PIG_Color::BGRA_U8 a = single.Bitmap_At(x, y), b = m_Screen.Bitmap_At(x, y);
+                out.differ += a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a;
+                out.drawn += ScreenRgb(x, y) != Rgb{40, 90, 140};
+            }
+        return out;
+    }
+};
+
+// A window that batches its draws shows the pixels that one draw per picture shows, in fewer draws:
+// up to 16 textures and 32 pictures go in one draw, a vignette draws alone between its neighbours.
+TEST_F(BatchDrawing, ABatchingWindowDrawsThePixelsOfOneDrawEachInFewerDraws)
+{
+    // A picture whose colour and alpha run across it, so that tints, contrast, the alpha test,
+    // stretching and the blending of overlaps all show in the pixels.
+    const auto gradient = [&](int32_t w, int32_t h, int32_t seed)
+    {
+        USI_Renderer::BitmapRef record = m_Renderer->LoadBitmapRef({w, h}, MOS_FileName());
+        PIG_Bitmap32 picture;
+        picture.Reconstruct(w, h);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                picture.Bitmap_At(x, y) = {uint8_t(37 * seed + 9 * x), uint8_t(255 - 13 * y), uint8_t(61 * seed + 7 * y),
+                                           uint8_t(x == 0 ? 0 : 96 + (23 * (x + y + seed)) % 160)};
+        m_Renderer->UploadBitmapDirect(record, picture, nullptr, 0, 0, PIG_Point::GetStaticUndefined());
+        return record;
+    };
+    struct Case
+    {
+        const char* what;
+        int32_t pictures, textures; // picture i shows texture i % textures
+        int32_t vignetteAfter;      // -1: none
+        int32_t batchedDraws;
+    };
+    const Case cases[] = {
+        {"twelve pictures of their own, as a name plate", 12, 12, -1, 1},
+        {"a vignette after the sixth", 12, 12, 5, 3},
+        {"twenty textures", 20, 20, -1, 2},
+        {"forty pictures of one texture", 40, 1, -1, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto root = Own(Window("root"));
+        USI_Node_Window* window = USI_Node_Window::DynamicCast(root.get());
+        std::vector<USI_Renderer::BitmapRef> textures;
+        for (int32_t t = 0; t < c.textures; ++t) textures.push_back(gradient(10 + t % 5, 8 + t % 3, t));
+        int32_t nodes = 0;
+        for (int32_t i = 0; i < c.pictures; ++i)
+        {
+            auto* pic = new TestBitmap();
+            // Overlapping neighbours on a grid, some stretched, tinted, half clear, with their
+            // contrast changed or the alpha test on.
+            pic->m_Position = {20.0f + float(i % 8) * 21.0f, 20.0f + float(i / 8) * 25.0f, 0.0f};
+            if (i % 3 == 1) pic->m_Scale = {2.5f, 1.5f, 1.0f};
+            if (i % 4 == 2) pic->m_Color = {0.9f, 0.6f, 1.0f, 0.9f};
+            if (i % 5 == 3) pic->m_DrawTint = {0.3f, 0.6f, 0.2f, 1.7f};
+            if (i % 6 == 4) pic->m_RenderOptions |= 1u;
+            pic->m_Bitmap = textures[size_t(i % c.textures)];
+            static_cast<USI_Node_Group*>(root.get())->InsertChild(pic, -1);
+            ++nodes;
+            if (i == c.vignetteAfter)
+            {
+                auto* vignette = new TestBitmap();
+                vignette->m_Position = {100.0f, 40.0f, 0.0f};
+                vignette->m_DrawVector = {0.8f, 2.0f, 1.5f, 0.5f};
+                vignette->m_Bitmap = textures[0];
+                vignette->m_Scale = {8.0f, 4.0f, 1.0f};
+                static_cast<USI_Node_Group*>(root.get())->InsertChild(vignette, -1);
+                ++nodes;
+            }
+        }
+        const BothWays drawn = DrawBothWays(window);
+        EXPECT_EQ(drawn.draws[0], uint32_t(nodes));
+        EXPECT_EQ(drawn.draws[1], uint32_t(c.batchedDraws));
+        EXPECT_EQ(drawn.differ, 0);
+        EXPECT_GT(drawn.drawn, 10 * 8 * c.pictures / 2);
+    }
+    m_Ui->GarbageCollect();
+}
+
+// The avatar label's layout: the name plate (nine frame pieces, the role icon, the level, the
+// separator and the name) and the country flag, fourteen pictures, go in one draw.
+TEST_F(BatchDrawing, TheLabelsPlateAndFlagGoInOneDrawWithTheSamePixels)
+{
+    auto root = Own(USI_File().Load(MOS_FileName("gui/label.usi"), 1, 0));
+    USI_Node_Window* window = USI_Node_Window::DynamicCast(root.get());
+    ASSERT_NE(window, nullptr);
+    window->m_Position = {100.0f, 60.0f, 0.0f};
+    for (const char16_t* shown : {u"TypeUsernameWindow", u"TypeCountryWindow"})
+    {
+        USI_Node_Window* type = USI_Node_Window::DynamicCast(window->FindNodeByName(shown));
+        ASSERT_NE(type, nullptr);
+        type->SetShownState();
+    }
+    // What the label sets for a user: the name, the level and a role's icon.
+    auto* name = USI_Node_Text::DynamicCast(window->FindNodeByName(u"UserNameText"));
+    auto* level = USI_Node_Text::DynamicCast(window->FindNodeByName(u"UserXPLevelText"));
+    auto* icons = USI_Node_Switch::DynamicCast(window->FindNodeByName(u"UserIconSwitch"));
+    ASSERT_TRUE(name && level && icons);
+    name->Text = u"Annabelle";
+    name->CreateResources(1);
+    level->Text = u"12";
+    level->CreateResources(1);
+    icons->SetActiveChild(1);
+    const BothWays drawn = DrawBothWays(window);
+    EXPECT_EQ(drawn.draws[0], 14u);
+    EXPECT_EQ(drawn.draws[1], 1u);
+    EXPECT_EQ(drawn.differ, 0);
+    // The plate's 60 x 18 pixels at least are drawn.
+    EXPECT_GT(drawn.drawn, 60 * 18);
+    m_Ui->GarbageCollect();
+}
+
+// A batch program that does not build: each picture draws alone with the same pixels, one error
+// is logged and the program is not asked for again at every draw.
+TEST_F(BatchDrawing, WithoutTheBatchProgramEachPictureDrawsAlone)
+{
+    render_test::ShaderPrograms programs;
+    programs.Add("bitmap_batch", "not a program", "not a program");
+    {
+        // The bitmap's errors on; a class reads its switch once and keeps it.
+        SwitchTable switches;
+        switches.m_Values["-DX11_Bitmap"] = "e";
+        DX11_Bitmap::GetStaticClass()->Class_ReadLogSwitch();
+    }
+    LogCapture lines;
+    auto root = Own(Window("root"));
+    USI_Node_Window* window = USI_Node_Window::DynamicCast(root.get());
+    const Rgb colours[] = {{255, 0, 0}, {0, 200, 0}, {0, 0, 255}};
+    for (size_t i = 0; i < std::size(colours); ++i)
+    {
+        auto* pic = new TestBitmap();
+        pic->m_Position = {30.0f + 40.0f * float(i), 50.0f, 0.0f};
+        pic->m_Bitmap = Solid(20, 10, colours[i]);
+        static_cast<USI_Node_Group*>(root.get())->InsertChild(pic, -1);
+    }
+    const BothWays drawn = DrawBothWays(window);
+    EXPECT_EQ(drawn.draws[0], 3u);
+    EXPECT_EQ(drawn.draws[1], 3u);
+    EXPECT_EQ(drawn.differ, 0);
+    EXPECT_EQ(ScreenRgb(70, 50), (Rgb{0, 200, 0}));
+    EXPECT_TRUE(lines.Has("bitmap_batch program did not build"));
+    EXPECT_EQ(std::count(programs.m_Requests.begin(), programs.m_Requests.end(), "shader/dx11_bitmap_batch_vs.cso"),
+              1);
     m_Ui->GarbageCollect();
 }
 
