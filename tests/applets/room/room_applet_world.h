@@ -7,6 +7,7 @@
 #include "chat/room_login_world.h"
 
 #include "platform/os_execution_buffer.h"
+#include "port/desktop/desktop_dialogs.h"
 #include "scene/avatar/sgs_user.h"
 #include "scene/navigation/sgs_navigation_edit.h"
 #include "scene/navigation/sgs_navigation_user.h"
@@ -92,6 +93,11 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(RoomLogin::SetUp());
+        // The send-file steps open a file dialog: the user cancels it at once, so that no real
+        // dialog waits on a desktop the tests happen to run on. It stays for the program, since the
+        // dialog's thread may ask after its test has ended.
+        port::desktop::SetFileDialogFunction([](const port::desktop::FileDialogRequest&,
+                                                port::desktop::FileDialogResult&) { return false; });
         // The applet of the world is replaced by one that records its steps and owns the world's
         // scene.
         m_Applets->AppletController_AppletDelete(m_Applet);
