@@ -242,10 +242,13 @@ public:
         if (auto* buffer =
                 device ? dynamic_cast<DX11_FrameBuffer*>(device->Device_GetFrameBuffer()) : nullptr)
             m_RenderSize = buffer->FrameBuffer_GetRenderSize();
+        if (m_Taken) m_Taken();
     }
     int32_t m_Result = -1;
     // The render size of the frame buffer the shot was read from; (0, 0) when drawn straight to the window.
     PIG_Point m_RenderSize{0, 0};
+    // Reads the scene as the frame just read out stands, before anything later in the beat moves it.
+    std::function<void()> m_Taken;
     EVS_HandlerTemplate<ShotResult> m_Handler;
 };
 
@@ -1344,52 +1347,82 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     // pixels is kept per avatar.
     const auto shoot = [&](const std::string& name, std::vector<std::pair<float, float>>& centres)
     {
-        // The view at rest first: the avatars' places on the screen the same over a frame, once the
-        // zoom's glide has ended.
+        // Where the avatars stand on the screen: each one's feet and turn, and its body middle in
+        // window pixels.
         const auto places = [&]
         {
             std::vector<float> at;
             for (SGS_User* avatar : avatars)
             {
-                const MAT_Vector3 point = scene->Scene_WorldToScreen(avatar->Body_GetWorld().origin);
-                at.insert(at.end(), {point.x, point.y});
+                const MAT_CoordinateSystem& body = avatar->Body_GetWorld();
+                const MAT_Vector3 feet = scene->Scene_WorldToScreen(body.origin);
+                const MAT_Vector3 middle =
+                    scene->Scene_WorldToScreen({body.origin.x, body.origin.y, body.origin.z + kBodyMiddle});
+                const MAT_Vector2 at0 = scene->Scene_GetOrigin();
+                at.insert(at.end(), {feet.x, feet.y, body.axes.row[0].x, body.axes.row[0].y, middle.x + at0.x,
+                                     middle.y + at0.y});
             }
             return at;
         };
-        // A frame counts only where the scene's clock moved: on a fast machine most frames fall between
-        // two beats and would find the places unchanged while the glide still runs.
-        for (int frame = 0; frame < 600; ++frame)
+        constexpr size_t kPlace = 6, kMiddle = 4;
+        // The view at rest: the places the same over a frame in which the scene's clock moved (on a
+        // fast machine most frames fall between two beats and would find them unchanged while the
+        // zoom still glides), and the same again in the frame that the shot reads out; a shot of a
+        // view that moved on is taken again.
+        const auto atRest = [&]
         {
-            const std::vector<float> before = places();
-            const float time = scene->Scene_GetTime();
-            for (int wait = 0; wait < 100 && scene->Scene_GetTime() == time; ++wait) pump(1);
-            if (places() == before) break;
-        }
-        ShotResult result;
-        EVS_Connect(scene->SceneScreenShotEvent, scene, &result, result.m_Handler, &ShotResult::On);
+            for (int frame = 0; frame < 600; ++frame)
+            {
+                const std::vector<float> before = places();
+                const float time = scene->Scene_GetTime();
+                for (int wait = 0; wait < 100 && scene->Scene_GetTime() == time; ++wait) pump(1);
+                if (places() == before) return before;
+            }
+            return std::vector<float>();
+        };
         const std::string path = m_World.Path(name);
-        scenes->SceneController_ScreenShotRequest(
-            scene, MOS_FileName(MOS_StringT<24, 1>(path.c_str())), SGS_SceneController::SHOT_VISUALS, {0, 0},
-            {window.Width() - 1, window.Height() - 1}, MOS_StringT<24, 1>());
-        ASSERT_TRUE(Until([&] { return result.m_Result != -1; }));
-        result.m_Handler.Handler_DisconnectAll();
-        ASSERT_EQ(result.m_Result, 1) << LogText();
+        std::vector<float> rest, shot;
+        for (int attempt = 0; attempt < 10 && (rest.empty() || shot != rest); ++attempt)
+        {
+            rest = atRest();
+            ASSERT_FALSE(rest.empty()) << name << ": the view never came to rest";
+            ShotResult result;
+            result.m_Taken = [&] { shot = places(); };
+            EVS_Connect(scene->SceneScreenShotEvent, scene, &result, result.m_Handler, &ShotResult::On);
+            scenes->SceneController_ScreenShotRequest(
+                scene, MOS_FileName(MOS_StringT<24, 1>(path.c_str())), SGS_SceneController::SHOT_VISUALS, {0, 0},
+                {window.Width() - 1, window.Height() - 1}, MOS_StringT<24, 1>());
+            ASSERT_TRUE(Until([&] { return result.m_Result != -1; }));
+            result.m_Handler.Handler_DisconnectAll();
+            ASSERT_EQ(result.m_Result, 1) << LogText();
+        }
+        ASSERT_EQ(shot, rest) << name << ": the view did not stay at rest for a shot";
         ShotPicture picture;
         ASSERT_TRUE(ReadShot(path, picture)) << path;
         std::vector<int32_t> labels;
         EXPECT_EQ(FigureRegions(picture, labels), 2) << name;
-        const MAT_Vector2 at0 = scene->Scene_GetOrigin();
         const float sx = float(picture.width) / float(window.Width());
         const float sy = float(picture.height) / float(window.Height());
         centres.clear();
-        for (SGS_User* avatar : avatars)
+        for (size_t i = 0; i < avatars.size(); ++i)
         {
-            const MAT_Vector3& feet = avatar->Body_GetWorld().origin;
-            const MAT_Vector3 point = scene->Scene_WorldToScreen({feet.x, feet.y, feet.z + kBodyMiddle});
-            const int32_t x = int32_t((point.x + at0.x) * sx), y = int32_t((point.y + at0.y) * sy);
+            const float* middle = &shot[i * kPlace + kMiddle];
+            const int32_t x = int32_t(middle[0] * sx), y = int32_t(middle[1] * sy);
             ASSERT_TRUE(x >= 0 && y >= 0 && x < picture.width && y < picture.height)
                 << name << " " << x << "," << y;
-            const int32_t label = labels[size_t(y) * size_t(picture.width) + size_t(x)];
+            // The body middle may fall on the blended seam between two of the figure's colours (an
+            // arm against the trousers): the figure is the one of the nearest figure pixel within the
+            // seam's width.
+            int32_t label = -1, nearest = 0;
+            for (int32_t dy = -kFigureGap; dy <= kFigureGap; ++dy)
+                for (int32_t dx = -kFigureGap; dx <= kFigureGap; ++dx)
+                {
+                    const int32_t px = x + dx, py = y + dy;
+                    if (px < 0 || py < 0 || px >= picture.width || py >= picture.height) continue;
+                    const int32_t at = labels[size_t(py) * size_t(picture.width) + size_t(px)];
+                    if (at != -1 && (label == -1 || dx * dx + dy * dy < nearest))
+                        label = at, nearest = dx * dx + dy * dy;
+                }
             ASSERT_NE(label, -1) << name << " avatar at " << x << "," << y;
             double cx = 0.0, cy = 0.0, n = 0.0;
             for (int32_t py = 0; py < picture.height; ++py)
