@@ -237,6 +237,23 @@ struct ButtonSpan
     float left = FLT_MAX, right = -FLT_MAX, top = 0.0f, bottom = 0.0f;
 };
 
+// A button's icon's picture around the icon's place; the picture is read where the layout has not
+// drawn it yet.
+bool IconExtent(USI_Node_Button* button, float& left, float& width)
+{
+    USI_Node* icon = button->FindNodeByName(MOS_StringTemp(u"Icon"));
+    MAT_Vector2 offset, size;
+    if (!icon) return false;
+    if (!icon->GetExtent(offset, size))
+    {
+        icon->CreateResources(1);
+        if (!icon->GetExtent(offset, size)) return false;
+    }
+    left = icon->m_Position.x + offset.x;
+    width = size.x;
+    return true;
+}
+
 ButtonSpan MeasureButton(USI_Node_Button* button, bool withArea)
 {
     ButtonSpan span;
@@ -249,9 +266,8 @@ ButtonSpan MeasureButton(USI_Node_Button* button, bool withArea)
         span.bottom = cy + hh;
         if (withArea) span = {cx - hw, cx + hw, span.top, span.bottom};
     }
-    MAT_Vector2 offset, size;
-    if (USI_Node* icon = button->FindNodeByName(MOS_StringTemp(u"Icon")); icon && icon->GetExtent(offset, size))
-        span.left = std::min(span.left, x + icon->m_Position.x + offset.x);
+    float iconLeft = 0.0f, iconWidth = 0.0f;
+    if (IconExtent(button, iconLeft, iconWidth)) span.left = std::min(span.left, x + iconLeft);
     if (auto* caption = USI_Node_Text::DynamicCast(button->FindNodeByName(MOS_StringTemp(u"caption")));
         caption && !caption->IsInvisible())
     {
@@ -326,16 +342,14 @@ void SGS_Tarvo::Tarvo_PlaceMenuBar(float width, float height)
     float at = left + kGap - barX;
     for (USI_Node_Button* button : buttons)
     {
-        USI_Node* icon = button->FindNodeByName(MOS_StringTemp(u"Icon"));
-        MAT_Vector2 offset, size;
-        if (!icon || !icon->GetExtent(offset, size)) continue;
+        float iconLeft = 0.0f, iconWidth = 0.0f;
+        if (!IconExtent(button, iconLeft, iconWidth)) continue;
         if (USI_Node* caption = button->FindNodeByName(MOS_StringTemp(u"caption"))) caption->m_Color.a = 0.0f;
-        const float iconLeft = icon->m_Position.x + offset.x;
         button->m_Position.x = at - iconLeft;
         USI_Node* area = button->GetClickArea();
-        area->m_Position.x = iconLeft + size.x * 0.5f;
-        area->m_Scale.x = size.x + kGap * 0.5f;
-        at += size.x + kGap;
+        area->m_Position.x = iconLeft + iconWidth * 0.5f;
+        area->m_Scale.x = iconWidth + kGap * 0.5f;
+        at += iconWidth + kGap;
     }
 }
 
