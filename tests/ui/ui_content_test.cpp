@@ -25,7 +25,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <typeinfo>
 #include <vector>
@@ -476,37 +478,95 @@ private:
 
     // The menu bar's buttons stand in one row, each an icon and its caption: from every caption's
     // measured end to the next button's icon there is at least the bar's gap, so that the words
-    // read as apart in every language.
+    // read as apart in every language. The bar hangs from the window's bottom centre and the user's
+    // counters from its right edge, as the layout update places their anchors: at the program's
+    // window sizes, and at 1024 x 600 where the counters share the bar's row, the row lies inside the
+    // window and ends the gap before the counters. Narrower windows show the icons alone (the layout
+    // update packs them; the main menu's tests hold that).
     void SpaceBarCaptions(USI_Node* root)
     {
         constexpr float kBarGap = 12.0f;
+        auto* anchor = root->FindNodeByName(u"MainMenuPos");
         auto* bar = USI_Node_Group::DynamicCast(root->FindNodeByName(u"MenuBarWindow"));
-        if (!bar) return;
-        struct Entry
-        {
-            std::string name;
-            float iconLeft, captionEnd;
-        };
-        std::vector<Entry> row;
+        auto* stats = USI_Node_Group::DynamicCast(root->FindNodeByName(u"UserStatsPos"));
+        if (!anchor || !bar) return;
+        std::vector<Span> row;
         for (USI_Node* child : bar->m_Children)
-        {
-            auto* button = child ? USI_Node_Button::DynamicCast(child) : nullptr;
-            auto* caption = button ? USI_Node_Text::DynamicCast(button->FindNodeByName(u"caption")) : nullptr;
-            auto* icon = button ? USI_Node_Bitmap::DynamicCast(button->FindNodeByName(u"Icon")) : nullptr;
-            MAT_Vector2 offset, size;
-            if (!caption || !icon || !icon->GetExtent(offset, size)) continue;
-            caption->CreateResources(1);
-            const float x = button->m_Position.x;
-            row.push_back({Narrow(button->m_Name.Get()), x + icon->m_Position.x + offset.x,
-                           x + caption->m_Position.x + float(caption->GetTextWidth())});
-        }
-        std::sort(row.begin(), row.end(), [](const Entry& a, const Entry& b) { return a.iconLeft < b.iconLeft; });
+            if (auto* button = child ? USI_Node_Button::DynamicCast(child) : nullptr)
+                if (auto span = ButtonSpan(button, false)) row.push_back(*span);
+        std::sort(row.begin(), row.end(), [](const Span& a, const Span& b) { return a.iconLeft < b.iconLeft; });
         for (size_t i = 0; i + 1 < row.size(); ++i)
             if (row[i + 1].iconLeft - row[i].captionEnd < kBarGap)
                 m_Faults.push_back(row[i].name + "'s caption ends " +
                                    std::to_string(int(row[i + 1].iconLeft - row[i].captionEnd)) + " px before " +
                                    row[i + 1].name + "'s icon, less than the bar's gap of " +
                                    std::to_string(int(kBarGap)));
+        if (row.empty()) return;
+        std::vector<Span> counters;
+        if (stats)
+            for (USI_Node* child : stats->m_Children)
+                if (auto* button = child ? USI_Node_Button::DynamicCast(child) : nullptr)
+                    if (auto span = ButtonSpan(button, true)) counters.push_back(*span);
+        static const std::pair<int, int> kWindows[] = {{1024, 600}, {1024, 768}, {1280, 800}};
+        for (const auto& [width, height] : kWindows)
+        {
+            const std::string size = " at " + std::to_string(width) + " x " + std::to_string(height);
+            // The anchors where the layout update puts them: the bar's at the bottom centre, the
+            // counters' at the right edge.
+            const MAT_Vector2 barAt{bar->m_Position.x, std::ceil(float(height) * 0.5f) + bar->m_Position.y};
+            const float half = std::ceil(float(width) * 0.5f);
+            if (barAt.x + row.front().iconLeft < -float(width) * 0.5f)
+                m_Faults.push_back(row.front().name + " begins " +
+                                   std::to_string(int(-float(width) * 0.5f - barAt.x - row.front().iconLeft)) +
+                                   " px left of the window" + size);
+            if (barAt.x + row.back().captionEnd > float(width) * 0.5f)
+                m_Faults.push_back(row.back().name + "'s caption ends right of the window" + size);
+            for (const Span& counter : counters)
+                for (const Span& button : row)
+                {
+                    const float top = barAt.y + button.top, bottom = barAt.y + button.bottom;
+                    if (std::min(bottom, counter.bottom) - std::max(top, counter.top) <= 0.0f) continue;
+                    const float left = half + counter.iconLeft, right = half + counter.captionEnd;
+                    const float end = barAt.x + button.captionEnd, begin = barAt.x + button.iconLeft;
+                    if (begin < right + kBarGap && end + kBarGap > left)
+                        m_Faults.push_back(button.name + " lies within the bar's gap of " + counter.name + size);
+                }
+        }
+    }
+
+    // What a button of the bar's row draws along the row, from its icon's left edge to its caption's
+    // measured end (with its click area: the wider of both), and its click area's height. None for a
+    // button without a click area, or without an icon and caption where the area does not count.
+    struct Span
+    {
+        std::string name;
+        float iconLeft, captionEnd, top, bottom;
+    };
+    static std::optional<Span> ButtonSpan(USI_Node_Button* button, bool withArea)
+    {
+        USI_Node* area = Narrow(button->ClickArea).empty() ? nullptr : button->FindNodeByName(button->ClickArea);
+        auto* icon = USI_Node_Bitmap::DynamicCast(button->FindNodeByName(u"Icon"));
+        auto* caption = USI_Node_Text::DynamicCast(button->FindNodeByName(u"caption"));
+        MAT_Vector2 offset, size;
+        if (icon) icon->CreateResources(1);
+        const bool hasIcon = icon && icon->GetExtent(offset, size);
+        if (!area || (!withArea && (!hasIcon || !caption))) return std::nullopt;
+        const float x = button->m_Position.x, y = button->m_Position.y;
+        const float hw = std::fabs(area->m_Scale.x) * 0.5f, hh = std::fabs(area->m_Scale.y) * 0.5f;
+        Span span{Narrow(button->m_Name.Get()), x + area->m_Position.x - hw, x + area->m_Position.x + hw,
+                  y + area->m_Position.y - hh, y + area->m_Position.y + hh};
+        if (!withArea) span.iconLeft = std::numeric_limits<float>::max(), span.captionEnd = -span.iconLeft;
+        if (hasIcon) span.iconLeft = std::min(span.iconLeft, x + icon->m_Position.x + offset.x);
+        if (caption)
+        {
+            caption->CreateResources(1);
+            const float width = float(caption->GetTextWidth());
+            const float left = caption->Alignment == 0 ? caption->m_Position.x
+                               : caption->Alignment == 1 ? caption->m_Position.x - width
+                                                         : caption->m_Position.x - width / 2;
+            span.captionEnd = std::max(span.captionEnd, x + left + width);
+        }
+        return span;
     }
 
     // The click areas of a window with a back that lie (more than a pixel) beyond its edge.

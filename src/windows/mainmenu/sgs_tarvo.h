@@ -172,6 +172,10 @@ public:
     void Tarvo_UpdateChatRadarCountdown(int32_t clearFirst);
     void Tarvo_UpdateGalleryButtons();
     void Tarvo_UpdateLayout();
+    // Lays the menu bar's buttons out as the layout places them, icons and captions, where that row
+    // fits between the window's left edge and the user's counters on the bar's row; otherwise packs
+    // the icons alone from the left edge (the captions hidden, the tool tips name the buttons).
+    void Tarvo_PlaceMenuBar(float width, float height);
     // Moves the tab bar right, where needed, so that it starts beside the open large browser panels'
     // title rows rather than over them, and fits the chat tabs to the room left beside it.
     void Tarvo_PlaceTabBar();
@@ -424,6 +428,15 @@ protected:
     int32_t m_SuppressNextRelease = 0;
     int32_t m_ViewMode = 0;
     MAT_Vector2 m_RoomChatTextSize{0.0f, 0.0f};
+    // The menu bar's buttons as the layout placed them: x, click area and caption colour.
+    struct MenuBarSlot
+    {
+        Text name;
+        float x;
+        MAT_Vector3 areaPosition, areaScale;
+        float captionAlpha;
+    };
+    std::vector<MenuBarSlot> m_MenuBarSlots;
     MAT_Vector3 m_RoomChatTextPosition{0.0f, 0.0f, 0.0f};
     MAT_Vector3 m_RoomChatCursorPosition{0.0f, 0.0f, 0.0f};
     float m_LastChatSendTime = 0.0f;

@@ -227,6 +227,7 @@ void SGS_Tarvo::Tarvo_UpdateLayout()
     SGS_WebPages* pages = SGS_WebPages::Role_Get();
     if (!pages || pages->WebPages_GetOpenPanelRightEdge() <= 0.0f)
         if (USI_Node* controls = Tarvo_Find(MOS_StringTemp(u"BrowserControlsWindow"))) controls->m_Position.y = topRow;
+    Tarvo_PlaceMenuBar(width, height);
     Tarvo_PlaceTabBar();
     if (SGS_RoomPopups* popups = m_RoomPopups.Get())
         popups->RoomPopups_SetAnchor(PIG_Point{0, size.y / 2 - (DisplayStripShown() ? 102 : 66)});
@@ -234,6 +235,132 @@ void SGS_Tarvo::Tarvo_UpdateLayout()
         scene->Scene_SetScreenPosition(MAT_Vector2{width * 0.5f, height * 0.5f}, 0);
     Menu_SetPosition(MAT_Vector2{0.0f, 0.0f}, 1, 0.0f, MAT_Vector2{0.0f, 0.0f});
     Tarvo_PlaceBrowserControls();
+}
+
+namespace
+{
+
+// A button's horizontal span in its parent (its click area's, its icon's and its measured caption's,
+// those that it has) and its click area's vertical one.
+struct ButtonSpan
+{
+    float left = FLT_MAX, right = -FLT_MAX, top = 0.0f, bottom = 0.0f;
+};
+
+// A button's icon's picture around the icon's place; the picture is read where the layout has not
+// drawn it yet.
+bool IconExtent(USI_Node_Button* button, float& left, float& width)
+{
+    USI_Node* icon = button->FindNodeByName(MOS_StringTemp(u"Icon"));
+    MAT_Vector2 offset, size;
+    if (!icon) return false;
+    if (!icon->GetExtent(offset, size))
+    {
+        icon->CreateResources(1);
+        if (!icon->GetExtent(offset, size)) return false;
+    }
+    left = icon->m_Position.x + offset.x;
+    width = size.x;
+    return true;
+}
+
+ButtonSpan MeasureButton(USI_Node_Button* button, bool withArea)
+{
+    ButtonSpan span;
+    const float x = button->m_Position.x;
+    if (USI_Node* area = button->GetClickArea())
+    {
+        const float cx = x + area->m_Position.x, hw = std::fabs(area->m_Scale.x) * 0.5f;
+        const float cy = button->m_Position.y + area->m_Position.y, hh = std::fabs(area->m_Scale.y) * 0.5f;
+        span.top = cy - hh;
+        span.bottom = cy + hh;
+        if (withArea) span = {cx - hw, cx + hw, span.top, span.bottom};
+    }
+    float iconLeft = 0.0f, iconWidth = 0.0f;
+    if (IconExtent(button, iconLeft, iconWidth)) span.left = std::min(span.left, x + iconLeft);
+    if (auto* caption = USI_Node_Text::DynamicCast(button->FindNodeByName(MOS_StringTemp(u"caption")));
+        caption && !caption->IsInvisible())
+    {
+        caption->CreateResources(1);
+        const float width = float(caption->GetTextWidth());
+        const float left = caption->Alignment == 0   ? caption->m_Position.x
+                           : caption->Alignment == 1 ? caption->m_Position.x - width
+                                                     : caption->m_Position.x - width * 0.5f;
+        span.right = std::max(span.right, x + left + width);
+    }
+    return span;
+}
+
+} // namespace
+
+void SGS_Tarvo::Tarvo_PlaceMenuBar(float width, float height)
+{
+    // The gap between two buttons' words, and between the bar and the counters.
+    constexpr float kGap = 12.0f;
+    auto* bar = USI_Node_Group::DynamicCast(Tarvo_Find(MOS_StringTemp(u"MenuBarWindow")));
+    USI_Node* anchor = Tarvo_Find(MOS_StringTemp(u"MainMenuPos"));
+    if (!bar || !anchor) return;
+    std::vector<USI_Node_Button*> buttons;
+    for (USI_Node* child : bar->m_Children)
+        if (auto* button = child ? USI_Node_Button::DynamicCast(child) : nullptr; button && button->GetClickArea())
+            buttons.push_back(button);
+    if (m_MenuBarSlots.empty())
+        for (USI_Node_Button* button : buttons)
+        {
+            auto* caption = button->FindNodeByName(MOS_StringTemp(u"caption"));
+            m_MenuBarSlots.push_back({Text(MOS_StringTemp(button->m_Name)), button->m_Position.x, button->GetClickArea()->m_Position,
+                                      button->GetClickArea()->m_Scale, caption ? caption->m_Color.a : 1.0f});
+        }
+    // The layout's row first.
+    const auto slot = [&](USI_Node_Button* button) -> const MenuBarSlot*
+    {
+        for (const MenuBarSlot& s : m_MenuBarSlots)
+            if (USI_IsEqual(MOS_StringTemp(s.name), MOS_StringTemp(button->m_Name))) return &s;
+        return nullptr;
+    };
+    float rowLeft = FLT_MAX, rowRight = -FLT_MAX, rowTop = FLT_MAX, rowBottom = -FLT_MAX;
+    for (USI_Node_Button* button : buttons)
+        if (const MenuBarSlot* s = slot(button))
+        {
+            button->m_Position.x = s->x;
+            button->GetClickArea()->m_Position = s->areaPosition;
+            button->GetClickArea()->m_Scale = s->areaScale;
+            if (USI_Node* caption = button->FindNodeByName(MOS_StringTemp(u"caption"))) caption->m_Color.a = s->captionAlpha;
+            const ButtonSpan span = MeasureButton(button, false);
+            rowLeft = std::min(rowLeft, span.left);
+            rowRight = std::max(rowRight, span.right);
+            rowTop = std::min(rowTop, span.top);
+            rowBottom = std::max(rowBottom, span.bottom);
+        }
+    if (rowLeft > rowRight) return;
+    // The window's coordinates: the bar hangs from the bottom centre, the counters from the right edge.
+    const float barX = anchor->m_Position.x + bar->m_Position.x;
+    const float barY = std::ceil(height * 0.5f) + bar->m_Position.y;
+    float limit = std::floor(width * 0.5f);
+    if (auto* stats = USI_Node_Group::DynamicCast(Tarvo_Find(MOS_StringTemp(u"UserStatsPos"))))
+        for (USI_Node* child : stats->m_Children)
+            if (auto* counter = child ? USI_Node_Button::DynamicCast(child) : nullptr)
+            {
+                const ButtonSpan span = MeasureButton(counter, true);
+                const float y = stats->m_Position.y;
+                if (span.left <= span.right && y + span.top < barY + rowBottom && y + span.bottom > barY + rowTop)
+                    limit = std::min(limit, std::ceil(width * 0.5f) + span.left - kGap);
+            }
+    const float left = -std::floor(width * 0.5f);
+    if (barX + rowLeft >= left && barX + rowRight <= limit) return;
+    // Too narrow for the words: the icons alone, from the left edge, each clicked on itself.
+    float at = left + kGap - barX;
+    for (USI_Node_Button* button : buttons)
+    {
+        float iconLeft = 0.0f, iconWidth = 0.0f;
+        if (!IconExtent(button, iconLeft, iconWidth)) continue;
+        if (USI_Node* caption = button->FindNodeByName(MOS_StringTemp(u"caption"))) caption->m_Color.a = 0.0f;
+        button->m_Position.x = at - iconLeft;
+        USI_Node* area = button->GetClickArea();
+        area->m_Position.x = iconLeft + iconWidth * 0.5f;
+        area->m_Scale.x = iconWidth + kGap * 0.5f;
+        at += iconWidth + kGap;
+    }
 }
 
 void SGS_Tarvo::Tarvo_PlaceTabBar()

@@ -410,3 +410,62 @@ TEST_F(TarvoDisplaysTest, TheOwnPictureAndTheXPBarFollowTheirEvents)
     EXPECT_EQ(Narrow(Button(u"XPLevelBarButton")->ToolTipText), "+250 XP -> Level 7");
 }
 } // namespace
+
+// The bottom bar on the narrowest window, 800 x 600, where its captioned row would start left of the
+// window and run under the user's counters: the icons alone stand inside the window, apart from each
+// other and from the counters, and a wider window shows the captions at the layout's places again.
+TEST_F(TarvoDisplaysTest, TheMenuBarFitsTheNarrowestWindowAndShowsItsCaptionsWhereTheyFit)
+{
+    ASSERT_NE(StartMenu(), nullptr);
+    static const char16_t* const kBar[] = {u"NewsMenuButton", u"FriendMenuButton", u"ShopMenuButton",
+                                           u"RoomOptionsMenuButton", u"OptionMenuButton", u"HelpMenuButton",
+                                           u"StatusMenuButton"};
+    static const char16_t* const kCounters[] = {u"UserQXButton", u"UserQZButton", u"UserXPLevelButton",
+                                                u"UserXPButton", u"XPLevelBarButton"};
+    struct Box
+    {
+        float x0, y0, x1, y1;
+    };
+    // A button's click area in the window's coordinates (origin at its centre), from its anchor.
+    const auto area = [&](const char16_t* name)
+    {
+        USI_Node_Button* button = Button(name);
+        USI_Node* click = button ? button->GetClickArea() : nullptr;
+        if (!click) return Box{0, 0, 0, 0};
+        float x = button->m_Position.x + click->m_Position.x, y = button->m_Position.y + click->m_Position.y;
+        for (USI_Node* node = button->m_Parent; node; node = node->m_Parent)
+            x += node->m_Position.x, y += node->m_Position.y;
+        const float hw = std::fabs(click->m_Scale.x) * 0.5f, hh = std::fabs(click->m_Scale.y) * 0.5f;
+        return Box{x - hw, y - hh, x + hw, y + hh};
+    };
+    const auto overlap = [](const Box& a, const Box& b)
+    { return std::min(a.x1, b.x1) > std::max(a.x0, b.x0) && std::min(a.y1, b.y1) > std::max(a.y0, b.y0); };
+    const auto caption = [&](const char16_t* name) { return Button(name)->FindNodeByName(MOS_StringTemp(u"caption")); };
+    DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
+    for (const auto& [width, height] : {std::pair{800, 600}, std::pair{1280, 800}, std::pair{800, 600}})
+    {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        screen->Screen_RemoveAllCanvases();
+        screen->Screen_SetCanvas(1, 1, {0, 0, width, height}, {0, 0, width, height}, 32, 0.0f, 1.0f);
+        m_Menu->Tarvo_UpdateLayout();
+        for (size_t i = 0; i < std::size(kBar); ++i)
+        {
+            const Box a = area(kBar[i]);
+            EXPECT_GE(a.x0, -float(width) / 2) << Narrow(kBar[i]);
+            EXPECT_LE(a.x1, float(width) / 2) << Narrow(kBar[i]);
+            for (size_t j = i + 1; j < std::size(kBar); ++j)
+                EXPECT_FALSE(overlap(a, area(kBar[j]))) << Narrow(kBar[i]) << " " << Narrow(kBar[j]);
+            for (const char16_t* counter : kCounters)
+                EXPECT_FALSE(overlap(a, area(counter))) << Narrow(kBar[i]) << " " << Narrow(counter);
+            ASSERT_NE(caption(kBar[i]), nullptr);
+            // Icons alone on the narrow window (the tool tip names the button), captions on the wide one.
+            EXPECT_EQ(caption(kBar[i])->IsInvisible(), width == 800 ? 1 : 0) << Narrow(kBar[i]);
+        }
+        // The wide window keeps the layout's row, which hangs from the centre at x -403 to 110.
+        if (width == 1280)
+        {
+            EXPECT_FLOAT_EQ(Button(u"NewsMenuButton")->m_Position.x, -403.0f);
+            EXPECT_FLOAT_EQ(Button(u"StatusMenuButton")->m_Position.x, 110.0f);
+        }
+    }
+}
