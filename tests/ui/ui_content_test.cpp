@@ -3,6 +3,8 @@
 #include "base/mos_locale.h"
 #include "data/des_file.h"
 #include "files/mos_pack_file.h"
+#include "picture/pig_bitmap.h"
+#include "picture/pig_picture.h"
 #include "support/test_paths.h"
 #include "ui/layout_test_support.h"
 #include "ui/usi_handler.h"
@@ -199,6 +201,8 @@ public:
         m_Labels.clear();
         m_Captions.clear();
         m_TextAreas.clear();
+        m_BackFills.clear();
+        m_Inks.clear();
         m_Outer = USI_Node_Window::DynamicCast(root) ? root : nullptr;
         CollectNames(root);
         Walk(root, {0.0f, 0.0f}, nullptr, "");
@@ -207,6 +211,7 @@ public:
         FindControlsOffTheirBack();
         FitLabelsOnPlates();
         SpaceBarCaptions(root);
+        FindTextsThatDoNotStandOutFromTheirBack();
         return m_Faults;
     }
 
@@ -254,9 +259,17 @@ private:
         if (auto* back = USI_Node_ScalableBitmap::DynamicCast(node);
             back && window && m_Path.size() >= 2 && m_Path[m_Path.size() - 2] == window &&
             (Narrow(node->m_Name.Get()) == "Back" || Narrow(node->m_Name.Get()) == "Frame"))
+        {
             m_Backs[window] = {name, at.x - back->Size.x / 2, at.y - back->Size.y / 2, at.x + back->Size.x / 2,
                                at.y + back->Size.y / 2, window, {}};
-        if (auto* text = USI_Node_Text::DynamicCast(node)) CheckText(text, name, at);
+            if (auto* middle = USI_Node_Bitmap::DynamicCast(back->FindNodeByName(u"4")))
+                m_BackFills[window] = middle->FileName;
+        }
+        if (auto* text = USI_Node_Text::DynamicCast(node))
+        {
+            CheckText(text, name, at);
+            if (window) m_Inks.push_back({name, at, text->TextColor, window});
+        }
         if (auto* bitmap = USI_Node_Bitmap::DynamicCast(node)) CheckPicture(bitmap, name, at);
         if (auto* control = USI_Node_Control::DynamicCast(node)) AddArea(control, at, window, name);
         if (auto* group = USI_Node_Group::DynamicCast(node))
@@ -569,6 +582,43 @@ private:
         return span;
     }
 
+    // The relative luminance of a colour of 0..1 channels (sRGB).
+    static double Luminance(double r, double g, double b)
+    {
+        const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+    }
+
+    // Every text that lies on its window's back of nine pieces reads on the back's middle piece:
+    // the contrast of the two colours is at least 4.5 to 1, as small text needs.
+    void FindTextsThatDoNotStandOutFromTheirBack()
+    {
+        constexpr double kLeastContrast = 4.5;
+        for (const Ink& ink : m_Inks)
+        {
+            const auto back = m_Backs.find(ink.window);
+            const auto fill = m_BackFills.find(ink.window);
+            if (back == m_Backs.end() || fill == m_BackFills.end() || ink.colour.a <= 0.0f) continue;
+            const Area& b = back->second;
+            if (ink.at.x < b.x0 || ink.at.x > b.x1 || ink.at.y < b.y0 || ink.at.y > b.y1) continue;
+            PIG_Bitmap32 picture;
+            if (!PIG_Bitmap32::Bitmap_LoadFromFile(fill->second, picture, 1, PIG_Picture::NO_PIXEL_LIMIT, 0) ||
+                picture.Bitmap_GetWidth() <= 0 || picture.Bitmap_GetHeight() <= 0)
+            {
+                m_Faults.push_back(b.name + "'s middle piece cannot be read");
+                continue;
+            }
+            const PIG_Color::BGRA_U8 p =
+                picture.Bitmap_At(picture.Bitmap_GetWidth() / 2, picture.Bitmap_GetHeight() / 2);
+            const double paper = Luminance(p.r / 255.0, p.g / 255.0, p.b / 255.0);
+            const double letters = Luminance(ink.colour.r, ink.colour.g, ink.colour.b);
+            const double contrast = (std::max(paper, letters) + 0.05) / (std::min(paper, letters) + 0.05);
+            if (contrast < kLeastContrast)
+                m_Faults.push_back(ink.name + " does not stand out from " + b.name + ": contrast " +
+                                   std::to_string(contrast).substr(0, 4) + " to 1");
+        }
+    }
+
     // The click areas of a window with a back that lie (more than a pixel) beyond its edge.
     void FindControlsOffTheirBack()
     {
@@ -617,6 +667,16 @@ private:
     };
     std::vector<Caption> m_Captions;
     std::vector<std::u16string> m_Labels;
+    // The middle piece of each window's back, and every text of a window with its colour.
+    std::map<const USI_Node*, MOS_FileName> m_BackFills;
+    struct Ink
+    {
+        std::string name;
+        MAT_Vector2 at;
+        PIG_Color::RGBA_F32 colour;
+        const USI_Node* window;
+    };
+    std::vector<Ink> m_Inks;
 };
 
 } // namespace

@@ -606,6 +606,7 @@ int32_t SGS_Tarvo::Tarvo_OpenMenu(USI_Node_Menu* menu)
     if (!menu) return 0;
     Tarvo_ShowWindow(Text(u"RotateSceneWindow"), 0);
     Tarvo_ShowWindow(Text(u"ChatRadarRequestWindow"), 0);
+    if (m_PanelOpen) Menu_BringToFront(0, 0);
     menu->ShowAt();
     m_OpenMenu = menu;
     Text button(menu->m_Name.Get());
@@ -625,6 +626,7 @@ int32_t SGS_Tarvo::Tarvo_CloseMenu(int32_t delayed)
         if (USI_Node_Button* node = Tarvo_FindAs<USI_Node_Button>(MOS_StringTemp(button))) node->Deselect();
         menu->Hide();
         m_OpenMenu = nullptr;
+        if (m_PanelOpen) Menu_SendToBack();
         return 1;
     }
     if (m_MenuCloseTime != FLT_MAX) return 0;
@@ -640,8 +642,11 @@ void SGS_Tarvo::OnMenuCloseTimerImplementation(const EVS_RecordT<>&)
     if (!(Tarvo_Now() > m_MenuCloseTime + 0.5f)) return;
     m_MenuCloseTime = FLT_MAX;
     m_Handlers[H_MENU_CLOSE_TIMER].Handler_DisconnectAll();
-    if (USI_Node_Menu* menu = m_OpenMenu) menu->Hide();
+    USI_Node_Menu* menu = m_OpenMenu;
     m_OpenMenu = nullptr;
+    if (!menu) return;
+    menu->Hide();
+    if (m_PanelOpen) Menu_SendToBack();
 }
 
 // ---- the chat input area ----

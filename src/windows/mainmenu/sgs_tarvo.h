@@ -181,6 +181,7 @@ public:
     void Tarvo_PlaceTabBar();
     // Places the browser controls beside the open large browser panels, below the tab bar.
     void Tarvo_PlaceBrowserControls();
+    // on: a large browser panel is open (it shares the main menu's draw order).
     void Tarvo_ShowBrowserControls(int32_t on);
     void Tarvo_ShowLoadDjBrowserButton(int32_t on);
     void Tarvo_SetBrowserNavigation(int32_t loadingState, int32_t canGoBack, int32_t canGoForward);
@@ -421,6 +422,9 @@ protected:
     RTTI_Reference<SGS_MessageBox> m_RestartMessageBox;
     RTTI_Reference<DAB_Node> m_CurrentApplet;
     float m_MenuCloseTime = FLT_MAX;
+    // 1 while a large browser panel is open: the menu comes in front of it only while one of its
+    // menus is open, so that its strip and chat field stay behind the page otherwise.
+    int32_t m_PanelOpen = 0;
     std::vector<ChatTab> m_ChatTabs;
     std::vector<Text> m_TabHistory;
     RTTI_Reference<SGA_Asset> m_UserImage;

@@ -418,6 +418,7 @@ void SGS_Tarvo::Tarvo_PlaceBrowserControls()
 
 void SGS_Tarvo::Tarvo_ShowBrowserControls(int32_t on)
 {
+    m_PanelOpen = on ? 1 : 0;
     Tarvo_PlaceTabBar();
     Tarvo_PlaceBrowserControls();
     Menu_ShowWindow(MOS_StringTemp(u"BrowserControlsWindow"), on ? 1 : 0);

@@ -56,6 +56,15 @@ namespace
 namespace desk = port::desktop;
 using ScreenMenuText = SGS_Tarvo::Text;
 
+// A window of the large browser panel's draw order (20, the main menu's own without the preview strip).
+class PanelProbe : public SGS_Menu
+{
+    RTTI_DECLARE_CLASS_INLINE(PanelProbe, "TST_LargePanel", SGS_Menu)
+
+public:
+    int32_t Menu_GetLayer() override { return 20; }
+};
+
 class TarvoOnScreen : public SceneWindowTest
 {
 protected:
@@ -945,4 +954,62 @@ TEST_F(TarvoOnSmallScreen, EveryBarButtonTakesItsClickAndLogOutAsksForTheLogout)
     ASSERT_NO_FATAL_FAILURE(Click(logout));
     EXPECT_EQ(logouts.m_Count, 1);
     EXPECT_EQ(m_Menu->Tarvo_GetOpenMenu(), nullptr);
+}
+
+// With a large browser panel open in front, a bar menu shows in front of the panel while it is open;
+// once it closes (by its button, by an entry or after its delay), the main menu with its strip and
+// chat field is behind the panel again, as before the click. Without a panel nothing is sent back.
+TEST_F(TarvoOnScreen, ABarMenuOverTheLargePanelLeavesTheMainMenuBehindThePanelOnceClosed)
+{
+    ASSERT_NO_FATAL_FAILURE(ConnectPresence());
+    m_Menu = m_Scene->CreateMember<SGS_Tarvo>(u"tarvomenu", nullptr, 0);
+    ASSERT_NE(m_Menu, nullptr);
+    m_Menu->Tarvo_Start();
+    Beats(10);
+    SGB_Factory* factory = m_Graph.SceneGraph_GetFactory();
+    factory->Factory_RegisterClass<PanelProbe>();
+    auto* panel = static_cast<PanelProbe*>(
+        m_Scene->Scene_CreateMember(u"TST_LargePanel", u"panel", m_Scene->Scene_GetMemberNode()));
+    ASSERT_NE(panel, nullptr);
+    auto* layout = static_cast<DAB_String*>(factory->Node_Create(u"dab_string", u"usi", 2));
+    layout->String_SetValue(MOS_StringTemp(SGS_Menu::Text("gui/label.usi")), 0);
+    panel->Node_ChildAttach(layout);
+    // Set-up: the panel opens in front, and the root applet tells the menu so.
+    panel->Menu_Start({0, 0}, 0, 0, 1);
+    m_Menu->Tarvo_ShowBrowserControls(1);
+    Beats(2);
+    ASSERT_EQ(m_Scene->Scene_GetFrontMenuOfLayer(m_Menu), panel);
+
+    USI_Node* button = Find(u"ShopMenuButton");
+    ASSERT_NE(button, nullptr);
+    struct Case
+    {
+        const char* how;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"its button again", [&] { Click(button); }},
+        {"after its delay", [&]
+         {
+             m_Menu->Tarvo_CloseMenu(1);
+             for (int i = 0; i < 100 && m_Menu->Tarvo_GetOpenMenu(); ++i) Beats(1);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.how);
+        ASSERT_NO_FATAL_FAILURE(Click(button));
+        ASSERT_NE(m_Menu->Tarvo_GetOpenMenu(), nullptr);
+        EXPECT_EQ(m_Scene->Scene_GetFrontMenuOfLayer(m_Menu), m_Menu);
+        c.close();
+        EXPECT_EQ(m_Menu->Tarvo_GetOpenMenu(), nullptr);
+        EXPECT_EQ(m_Scene->Scene_GetFrontMenuOfLayer(m_Menu), panel);
+    }
+
+    // With the panel closed, closing a menu leaves the main menu in front.
+    m_Menu->Tarvo_ShowBrowserControls(0);
+    ASSERT_NO_FATAL_FAILURE(Click(button));
+    ASSERT_NO_FATAL_FAILURE(Click(button));
+    EXPECT_EQ(m_Menu->Tarvo_GetOpenMenu(), nullptr);
+    EXPECT_EQ(m_Scene->Scene_GetFrontMenuOfLayer(m_Menu), m_Menu);
 }
