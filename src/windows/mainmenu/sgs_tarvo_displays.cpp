@@ -348,6 +348,23 @@ void SGS_Tarvo::Tarvo_PlaceMenuBar(float width, float height)
             }
     const float left = -std::floor(width * 0.5f);
     if (barX + rowLeft >= left && barX + rowRight <= limit) return;
+    // As wide as the room left of the counters, only too far right (the default 960-px window): the
+    // row with its words moves left, as far as it must.
+    float areaLeft = FLT_MAX, areaRight = -FLT_MAX;
+    for (USI_Node_Button* button : buttons)
+    {
+        const USI_Node* area = button->GetClickArea();
+        const float half = std::fabs(area->m_Scale.x) * 0.5f;
+        areaLeft = std::min(areaLeft, button->m_Position.x + area->m_Position.x - half);
+        areaRight = std::max(areaRight, button->m_Position.x + area->m_Position.x + half);
+    }
+    // The words end a gap before the counters, the click areas at the counters.
+    const float shift = std::min({0.0f, limit - (barX + rowRight), limit + kGap - (barX + areaRight)});
+    if (barX + std::min(rowLeft, areaLeft) + shift >= left + kGap)
+    {
+        for (USI_Node_Button* button : buttons) button->m_Position.x += shift;
+        return;
+    }
     // Too narrow for the words: the icons alone, from the left edge, each clicked on itself.
     float at = left + kGap - barX;
     for (USI_Node_Button* button : buttons)

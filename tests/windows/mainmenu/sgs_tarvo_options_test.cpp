@@ -433,7 +433,8 @@ TEST_F(TarvoDisplaysTest, TheMenuBarFitsTheNarrowestWindowAndShowsItsCaptionsWhe
         USI_Node* click = button ? button->GetClickArea() : nullptr;
         if (!click) return Box{0, 0, 0, 0};
         float x = button->m_Position.x + click->m_Position.x, y = button->m_Position.y + click->m_Position.y;
-        for (USI_Node* node = button->m_Parent; node; node = node->m_Parent)
+        // Up to the window's centre: the menu's root stands where the first canvas had its centre.
+        for (USI_Node* node = button->m_Parent; node && node->m_Parent; node = node->m_Parent)
             x += node->m_Position.x, y += node->m_Position.y;
         const float hw = std::fabs(click->m_Scale.x) * 0.5f, hh = std::fabs(click->m_Scale.y) * 0.5f;
         return Box{x - hw, y - hh, x + hw, y + hh};
@@ -442,7 +443,8 @@ TEST_F(TarvoDisplaysTest, TheMenuBarFitsTheNarrowestWindowAndShowsItsCaptionsWhe
     { return std::min(a.x1, b.x1) > std::max(a.x0, b.x0) && std::min(a.y1, b.y1) > std::max(a.y0, b.y0); };
     const auto caption = [&](const char16_t* name) { return Button(name)->FindNodeByName(MOS_StringTemp(u"caption")); };
     DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
-    for (const auto& [width, height] : {std::pair{800, 600}, std::pair{1280, 800}, std::pair{800, 600}})
+    for (const auto& [width, height] :
+         {std::pair{800, 600}, std::pair{1280, 800}, std::pair{960, 600}, std::pair{800, 600}})
     {
         SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
         screen->Screen_RemoveAllCanvases();
@@ -458,7 +460,8 @@ TEST_F(TarvoDisplaysTest, TheMenuBarFitsTheNarrowestWindowAndShowsItsCaptionsWhe
             for (const char16_t* counter : kCounters)
                 EXPECT_FALSE(overlap(a, area(counter))) << Narrow(kBar[i]) << " " << Narrow(counter);
             ASSERT_NE(caption(kBar[i]), nullptr);
-            // Icons alone on the narrow window (the tool tip names the button), captions on the wide one.
+            // Icons alone on the narrow window (the tool tip names the button), captions on the
+            // default 960-px window and the wide one.
             EXPECT_EQ(caption(kBar[i])->IsInvisible(), width == 800 ? 1 : 0) << Narrow(kBar[i]);
         }
         // The wide window keeps the layout's row, which hangs from the centre at x -403 to 110.
