@@ -508,6 +508,11 @@ TEST_F(TarvoButtonsTest, TheViewModeMovesTheInputsUnderTheAnchorsOfTheStrip)
         EXPECT_EQ(Switch(u"MiniGalleryGripSwitch"), row.back);
         EXPECT_EQ(Switch(u"ChatSceneEditSwitch"), row.mode >= 2 ? 1 : 0);
         EXPECT_EQ(Shown(u"MiniGalleryWindow"), row.strip);
+        // One chat field at a time: the private chat's shows in its mode only (both stand in one place).
+        bool privateFieldDrawn = true;
+        for (USI_Node* node = Find(u"ChatEdit"); node; node = node->m_Parent)
+            if (node->IsInvisible()) privateFieldDrawn = false;
+        EXPECT_EQ(privateFieldDrawn, row.mode == 1);
         if (row.node)
         {
             EXPECT_TRUE(MOS_StringTemp(Find(row.node)->m_Parent->m_Name)
