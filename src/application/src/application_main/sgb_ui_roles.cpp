@@ -9,6 +9,7 @@
 #include "application/src/application_main/app_application.h"
 #include "application/src/application_main/app_locale.h"
 #include "application/src/application_main/app_run_phase.h"
+#include "application/src/application_main/app_sample.h"
 #include "application/src/application_main/app_services.h"
 #include "application/src/application_main/app_sound.h"
 #include "application/src/application_main/app_switch.h"
