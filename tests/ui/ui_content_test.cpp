@@ -1,6 +1,7 @@
 // The program's own layouts: every layout under content/gui loads from data.big in each of the six
 // languages and passes its checks.
 #include "base/mos_locale.h"
+#include "base/mos_unicode.h"
 #include "data/des_file.h"
 #include "files/mos_pack_file.h"
 #include "picture/pig_bitmap.h"
@@ -975,6 +976,74 @@ TEST(TextTableTest, EveryLanguageHasEveryMessageOfTheOthersInItsOwnWords)
                                          text + "\"");
                 }
         }
+    EXPECT_EQ(faults, std::vector<std::string>{});
+}
+
+// The user gallery's own texts come from its settings, each language's from its table: each tab
+// title fits its tab, each window title the title row and each shop label its button, in every
+// language, and every language has them in its own words.
+TEST_F(LayoutCheckTest, TheGalleryTextsFitTheirControlsInEveryLanguage)
+{
+    MOS_PackFile::Depot* depot = AddDataBig();
+    ASSERT_NE(depot, nullptr);
+    const std::filesystem::path content = std::filesystem::path(TARVO_TEST_FIXTURES) / ".." / ".." / "content";
+    const auto english = SettingStrings(content / "dab-tarvo.des");
+    const std::string base = "scene.template.usergallery.";
+    // Text node, setting and its rows.
+    struct Place
+    {
+        const char16_t* text;
+        const char* setting;
+        std::vector<int32_t> rows;
+    };
+    const Place places[] = {
+        {u"Tab0", "animationtab", {0}},        {u"Tab1", "smileytab", {0}},
+        {u"Tab2", "outfittab", {0}},           {u"Tab3", "itemtab", {0}},
+        {u"TitleText", "title", {0, 1, 2, 3}}, {u"DetailedInfoText", "animationtab", {2}},
+        {u"DetailedInfoText", "smileytab", {2}}, {u"DetailedInfoText", "outfittab", {2}},
+        {u"DetailedInfoText", "itemtab", {2}},
+    };
+    USI_File::LanguageIndex = [] { return g_Language; };
+    std::vector<std::string> faults;
+    for (g_Language = 0; g_Language < MOS_Locale::LANGUAGE_COUNT; ++g_Language)
+    {
+        const std::string code = Narrow(MOS_Locale::GetLanguageCode(g_Language));
+        auto strings = english;
+        if (g_Language > 0)
+            for (const auto& [name, values] : SettingStrings(content / "gui" / code / ("dab-loca-" + code + ".des")))
+                if (name.rfind(code + ".", 0) == 0) strings[name.substr(code.size() + 1)] = values;
+        auto root = Own(Load("gui/usergallery.usi", 0));
+        ASSERT_NE(root, nullptr);
+        USI_Node* strip = root->FindNodeByName(u"Strip4");
+        ASSERT_NE(strip, nullptr);
+        for (const Place& place : places)
+        {
+            USI_Node* from = std::u16string_view(place.text).starts_with(u"Tab") ? strip : root.get();
+            auto* text = USI_Node_Text::DynamicCast(from->FindNodeByName(MOS_StringTemp(place.text)));
+            ASSERT_NE(text, nullptr) << Narrow(place.text);
+            const auto found = strings.find(base + place.setting);
+            ASSERT_NE(found, strings.end()) << place.setting;
+            for (int32_t row : place.rows)
+            {
+                ASSERT_LT(size_t(row), found->second.size()) << place.setting;
+                const std::string& shown = found->second[size_t(row)];
+                const std::string where = code + " " + place.setting + " d" + std::to_string(row);
+                if (g_Language > 0 && shown == english.at(base + place.setting)[size_t(row)] && !Kept(shown, code))
+                    faults.push_back(where + " is the English \"" + shown + "\"");
+                MOS_StringT<24, 1> wide;
+                MOS_StringT_SetFromUTF8(wide, shown.data(), int32_t(shown.size()));
+                text->Text = wide;
+                text->CreateResources(1);
+                if (float(text->GetTextWidth()) > text->TextAreaSize.x)
+                    faults.push_back(where + " \"" + shown + "\" is " + std::to_string(text->GetTextWidth()) +
+                                     " wide in " + Narrow(place.text) + " of " +
+                                     std::to_string(int(text->TextAreaSize.x)));
+            }
+        }
+        root.reset();
+        USI_File::DeleteLoadedFiles();
+        m_Device->GarbageCollect();
+    }
     EXPECT_EQ(faults, std::vector<std::string>{});
 }
 
