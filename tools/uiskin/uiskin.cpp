@@ -857,6 +857,7 @@ constexpr Icon kIcons[] = {
     {"zoom_in", "zoom-in", 16},
     {"zoom_out", "zoom-out", 16},
     {"search", "search", 16},
+    {"filter", "filter", 16},
     {"accept", "check", 16},
     {"decline", "x", 16},
     {"credits", "coin", 16},

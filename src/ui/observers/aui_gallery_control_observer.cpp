@@ -420,6 +420,13 @@ void AUI_GalleryControlObserver::SetItemTexts(const Text& toolTip, const Text& n
     {
         nameButton->Text = name;
         nameButton->ToolTipText = nameToolTip.StringMemory_IsEmpty() ? name : nameToolTip;
+        // A button hands only a caption that is not empty to its texts: a cleared slot's name is
+        // taken off its texts here, or the last entry's name stays on the empty slot.
+        if (name.StringMemory_IsEmpty())
+        {
+            USI_Node_Button::ReplaceTextsVisitor clear(name);
+            nameButton->VisitSubtree(clear, 1);
+        }
         nameButton->CreateResources(1);
     }
 }

@@ -182,7 +182,7 @@ void SGS_UserGallery::UserGallery_Start(const PIG_Point& position)
     Gallery_FillActivePage();
     SGP_PresenceController* presence = UserPresence();
     SGD_User* own = presence ? presence->Presence_GetUser() : nullptr;
-    if (own) m_Observer.SetCredits(own->m_CreditsQX, own->m_CreditsQZ);
+    if (own) UserGallery_ShowCredits(*own);
     Gallery_ConnectFilterText(&m_Observer, 0);
     AUI_GalleryControlObserver* o = &m_Observer;
     EVS_Connect(o->ShopButtonClicked, o, this, m_UserHandlers[U_SHOP_BUTTON_CLICKED],
@@ -584,8 +584,14 @@ void SGS_UserGallery::OnOutfitFilterChangedImplementation(const EVS_RecordT<>&)
 void SGS_UserGallery::OnCreditsChangedImplementation(const EVS_RecordT<>&)
 {
     SGP_PresenceController* presence = UserPresence();
-    if (const SGD_User* own = presence ? presence->Presence_GetUser() : nullptr)
-        m_Observer.SetCredits(own->m_CreditsQX, own->m_CreditsQZ);
+    if (const SGD_User* own = presence ? presence->Presence_GetUser() : nullptr) UserGallery_ShowCredits(*own);
+}
+
+// The observer writes its second number first: the first currency goes there, so that the window
+// reads the first balance, then the second, and the tool tip's "%0" is the first.
+void SGS_UserGallery::UserGallery_ShowCredits(const SGD_User& own)
+{
+    m_Observer.SetCredits(own.m_CreditsQZ, own.m_CreditsQX);
 }
 
 void SGS_UserGallery::OnAnimationListChangedImplementation(const EVS_RecordT<>&)

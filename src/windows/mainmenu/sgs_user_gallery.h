@@ -10,6 +10,7 @@
 #include <vector>
 
 class SGD_Object;
+class SGD_User;
 class SGP_Animation;
 
 class SGS_UserGallery : public SGS_GalleryBase
@@ -87,6 +88,7 @@ public:
 
 private:
     void UserGallery_Log(int32_t level, const char* method, const char16_t* text) const;
+    void UserGallery_ShowCredits(const SGD_User& own);
     int32_t UserGallery_EntryId(int32_t index) const;
 
     EVS_HandlerTemplate<SGS_UserGallery> m_UserHandlers[USER_HANDLER_COUNT];

@@ -11,7 +11,9 @@
 #include "windows/mainmenu/sgs_outfit_filter.h"
 #include "windows/notifications/sgs_drag_label.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace
 {
@@ -158,6 +160,101 @@ TEST_F(UserGalleryTest, IdenticalRoomItemsStackAndFlashByAnyCopy)
     Advance(0.3f);
     EXPECT_EQ(Flashing(1), 1);
     EXPECT_EQ(Flashing(0), 0);
+}
+
+namespace
+{
+// What the window draws: every shown text with its place in the gallery window, and every shown
+// picture's edges; hidden windows, the inactive children of switches and transparent nodes draw
+// nothing.
+struct Drawn
+{
+    std::vector<std::pair<std::string, MAT_Vector2>> texts;
+    struct Box
+    {
+        std::string name;
+        float x0, y0, x1, y1;
+    };
+    std::vector<Box> pictures;
+
+    void Walk(USI_Node* node, MAT_Vector2 at)
+    {
+        if (!node || node->IsInvisible()) return;
+        if (auto* window = USI_Node_Window::DynamicCast(node);
+            window && window->state != USI_Node_Window::STATE_SHOWN && window->state != USI_Node_Window::STATE_SHOWING)
+            return;
+        at = {at.x + node->m_Position.x, at.y + node->m_Position.y};
+        if (auto* text = USI_Node_Text::DynamicCast(node); text && !text->Text.StringMemory_IsEmpty())
+            texts.emplace_back(U8(text->Text), at);
+        if (auto* bitmap = USI_Node_Bitmap::DynamicCast(node))
+        {
+            MAT_Vector2 offset, size;
+            const float sx = std::fabs(node->m_Scale.x), sy = std::fabs(node->m_Scale.y);
+            bitmap->CreateResources(1);
+            if (bitmap->GetExtent(offset, size) && size.x * size.y > 1.0f)
+                pictures.push_back({Narrow(node->m_Name.Get()), at.x + offset.x * sx, at.y + offset.y * sy,
+                                    at.x + (offset.x + size.x) * sx, at.y + (offset.y + size.y) * sy});
+        }
+        if (auto* choice = USI_Node_Switch::DynamicCast(node))
+            Walk(choice->GetActiveChild(), at);
+        else if (auto* group = USI_Node_Group::DynamicCast(node); group && !USI_Node_ScalableBitmap::DynamicCast(node))
+            for (USI_Node* child : group->m_Children) Walk(child, at);
+    }
+};
+} // namespace
+
+// The stock numbers show in their badges only, the balance reads the first currency first with its
+// tool tip filled in, no placeholder is drawn, and everything the window draws lies on its frame.
+TEST_F(UserGalleryTest, TheWindowDrawsItsCountsAndBalanceOnItsFrame)
+{
+    m_Presence->Presence_GetUser()->m_CreditsQX = 100;
+    m_Presence->Presence_GetUser()->m_CreditsQZ = 0;
+    for (int32_t id : {41, 42, 43}) AddRoomItem(id, 400, u"lamp", u"Lamp");
+    ASSERT_NE(OpenUserGallery(), nullptr);
+    ShowTab(3);
+    auto* gallery = USI_Node_Window::DynamicCast(Find(u"GalleryWindow"));
+    auto* frame = USI_Node_ScalableBitmap::DynamicCast(Find(u"Frame"));
+    ASSERT_NE(gallery, nullptr);
+    ASSERT_NE(frame, nullptr);
+    Drawn drawn;
+    for (USI_Node* child : gallery->m_Children) drawn.Walk(child, {0.0f, 0.0f});
+    const float x0 = frame->m_Position.x - frame->Size.x / 2, x1 = frame->m_Position.x + frame->Size.x / 2;
+    const float y0 = frame->m_Position.y - frame->Size.y / 2, y1 = frame->m_Position.y + frame->Size.y / 2;
+    std::vector<std::string> shown;
+    for (const auto& [text, at] : drawn.texts)
+    {
+        shown.push_back(text);
+        EXPECT_EQ(text.find('%'), std::string::npos) << text;
+        EXPECT_TRUE(at.x >= x0 && at.x <= x1 && at.y >= y0 && at.y <= y1) << text << " at " << at.x << "," << at.y;
+    }
+    for (const Drawn::Box& box : drawn.pictures)
+        EXPECT_TRUE(box.x0 >= x0 - 1 && box.x1 <= x1 + 1 && box.y0 >= y0 - 1 && box.y1 <= y1 + 1)
+            << box.name << " " << box.x0 << "," << box.y0 << " " << box.x1 << "," << box.y1;
+    // One stack of three: its badge shows 3, the empty slots show no number.
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "3"), 1);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "0"), 0);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "100/0"), 1);
+    auto* credits = USI_Node_Button::DynamicCast(Find(u"CreditsTextButton"));
+    ASSERT_NE(credits, nullptr);
+    EXPECT_EQ(U8(credits->ToolTipText), "100 credits, 0 points");
+    // Each entry shows its information icon, on the first tab shown and after a change of tab.
+    AddOutfit(51, 500, u"cap", u"Cap");
+    for (int32_t tab : {3, 2})
+    {
+        SCOPED_TRACE(tab);
+        ShowTab(tab);
+        Drawn entries;
+        entries.Walk(Find(u"ItemWindow"), {0.0f, 0.0f});
+        EXPECT_EQ(std::count_if(entries.pictures.begin(), entries.pictures.end(),
+                                [](const Drawn::Box& box) { return box.name == "Icon"; }),
+                  1);
+    }
+    // A filter that leaves no entry leaves no name on the emptied slots.
+    TypeFilter("zzz");
+    Advance(0.5f);
+    Drawn emptied;
+    emptied.Walk(Find(u"ItemWindow"), {0.0f, 0.0f});
+    EXPECT_EQ(emptied.texts.size(), 0u) << (emptied.texts.empty() ? "" : emptied.texts.front().first);
 }
 
 TEST_F(UserGalleryTest, EntryTextsAndMarkers)
@@ -469,7 +566,7 @@ TEST_F(UserGalleryTest, FillsAreDeferredToTheQuarterSecond)
     m_Presence->Presence_GetUser()->CreditsChanged.Event_Fire();
     auto* credits = USI_Node_Button::DynamicCast(Find(u"CreditsTextButton"));
     ASSERT_NE(credits, nullptr);
-    EXPECT_EQ(Narrow(credits->Text), "7/50");
+    EXPECT_EQ(Narrow(credits->Text), "50/7");
 }
 
 TEST_F(UserGalleryTest, FlashRequestsShowTheEntrysPage)

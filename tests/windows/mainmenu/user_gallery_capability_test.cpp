@@ -49,8 +49,9 @@ using ScreenGalleryText = SGS_UserGallery::Text;
 class UserGalleryOnScreen : public MainMenuOnScreen
 {
 protected:
-    int ScreenWidth() const override { return 400; }
-    int ScreenHeight() const override { return 300; }
+    // A screen that holds the whole window (440 x 384).
+    int ScreenWidth() const override { return 640; }
+    int ScreenHeight() const override { return 480; }
 
     void SetUp() override
     {
