@@ -210,6 +210,7 @@ public:
         FindOverlaps();
         FindButtonsOnTexts();
         FindControlsOffTheirBack();
+        FindTextsOffTheirBack();
         FitLabelsOnPlates();
         SpaceBarCaptions(root);
         FindTextsThatDoNotStandOutFromTheirBack();
@@ -632,6 +633,29 @@ private:
             }
     }
 
+    // Texts that the layout keeps off the window's back and the window's code lays out where they
+    // show: the message box's templates, each copied into the box's text when its message shows.
+    static bool Parked(const std::string& text)
+    {
+        return text.rfind("/MessageBoxWindow/MessageSwitch/", 0) == 0;
+    }
+
+    // The text areas that lie (more than a pixel) beyond the back of the nearest window around them
+    // that has one: an inner window without a back of its own (a credits line) stands on its outer
+    // window's back.
+    void FindTextsOffTheirBack()
+    {
+        for (const Area& t : m_TextAreas)
+            for (auto node = t.path.rbegin(); !Parked(t.name) && node != t.path.rend(); ++node)
+                if (auto back = m_Backs.find(*node); back != m_Backs.end())
+                {
+                    const Area& b = back->second;
+                    if (t.x0 < b.x0 - 1.0f || t.y0 < b.y0 - 1.0f || t.x1 > b.x1 + 1.0f || t.y1 > b.y1 + 1.0f)
+                        m_Faults.push_back(t.name + " lies off its window's back " + b.name);
+                    break;
+                }
+    }
+
     // False where one holds the other (a close cross on its tab), where the two are different
     // children of one switch (it shows one child at a time) or where a list lies between them and
     // their common group. A switch further down shows its child beside the other control.
@@ -702,7 +726,7 @@ protected:
 
 // Every layout in every language with the real fonts and pictures of data.big: no text larger than
 // its area, no text that is a node's name, no missing picture, no two click areas over each other,
-// no control of a window off the window's back, nothing larger than the application window at
+// no control or text of a window off the window's back, nothing larger than the application window at
 // 1024 x 768 and 1280 x 800.
 TEST_F(LayoutCheckTest, EveryLayoutFitsItsTextsAndFindsItsPicturesInEveryLanguage)
 {
