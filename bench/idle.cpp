@@ -351,7 +351,9 @@ TEST(Idle, TheIdleClientCostsLittleBesideAProgramDrawingItsRoom)
     // after the start goes no further), then one each second, between that point and one beside the
     // resident, for five seconds.
     {
-        const std::vector<ScreenBox> avatars = screen.Read().regions(kWorldSkinColour);
+        std::vector<ScreenBox> avatars;
+        ASSERT_TRUE(RealRunUntil(20, [&] { return !(avatars = screen.Read().regions(kWorldSkinColour)).empty(); }))
+            << "no avatar in view before the walk; the screen is in " << RealRunShot(screen.Read(), "tarvo-idle-walk.ppm");
         const ScreenBox resident = *std::max_element(avatars.begin(), avatars.end(), [](const ScreenBox& a, const ScreenBox& b)
                                                      { return a.width * a.height < b.width * b.height; });
         ScreenImage last;
