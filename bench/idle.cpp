@@ -347,11 +347,13 @@ TEST(Idle, TheIdleClientCostsLittleBesideAProgramDrawingItsRoom)
         std::printf("room       the screen did not settle within 90 s after the 5 s pause: measured as it is\n");
     report("room", IdleMeasure(program, counter, g_Seconds));
 
-    // The walk: double clicks on a free point of the floor until alice walks (the first selection
-    // after the start goes no further), then one each second, between that point and one beside the
-    // resident, for five seconds.
+    // The walk: double clicks on a free point of the floor and on one beside the resident by turns
+    // until alice walks (the first selection after the start goes no further), then one each second
+    // between the two, for five seconds.
     {
-        const std::vector<ScreenBox> avatars = screen.Read().regions(kWorldSkinColour);
+        std::vector<ScreenBox> avatars;
+        ASSERT_TRUE(RealRunUntil(20, [&] { return !(avatars = screen.Read().regions(kWorldSkinColour)).empty(); }))
+            << "no avatar in view before the walk; the screen is in " << RealRunShot(screen.Read(), "tarvo-idle-walk.ppm");
         const ScreenBox resident = *std::max_element(avatars.begin(), avatars.end(), [](const ScreenBox& a, const ScreenBox& b)
                                                      { return a.width * a.height < b.width * b.height; });
         ScreenImage last;
@@ -360,10 +362,14 @@ TEST(Idle, TheIdleClientCostsLittleBesideAProgramDrawingItsRoom)
                                   {resident.centreX() + 82, resident.centreY() + 10}};
         const auto walks = [&] { return RealRunLines(run.Log(), {"room1 ", " < ", " beha 0 17 ", "UserWalk"}); };
         const size_t before = walks();
+        // Both points by turns: a point on a label or a window selects no walk. The walk measured
+        // starts from the point clicked last.
+        int at = 1;
         for (int click = 0; click < 6 && walks() == before; ++click)
         {
-            screen.Click(points[0][0], points[0][1]);
-            screen.Click(points[0][0], points[0][1]);
+            at = click % 2;
+            screen.Click(points[at][0], points[at][1]);
+            screen.Click(points[at][0], points[at][1]);
             RealRunUntil(1, [&] { return walks() > before; });
         }
         EXPECT_GT(walks(), before) << "alice did not walk; the screen is in " << RealRunShot(screen.Read(), "tarvo-idle-walk.ppm")
@@ -373,8 +379,9 @@ TEST(Idle, TheIdleClientCostsLittleBesideAProgramDrawingItsRoom)
         const auto start = std::chrono::steady_clock::now();
         for (int click = 0; click < 5; ++click)
         {
-            screen.Click(points[(click + 1) % 2][0], points[(click + 1) % 2][1]);
-            screen.Click(points[(click + 1) % 2][0], points[(click + 1) % 2][1]);
+            const int to = (at + click + 1) % 2;
+            screen.Click(points[to][0], points[to][1]);
+            screen.Click(points[to][0], points[to][1]);
             const auto next = start + std::chrono::seconds(click + 1);
             RealRunUntil(3, [&] { return std::chrono::steady_clock::now() >= next; });
         }

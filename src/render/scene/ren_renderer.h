@@ -165,6 +165,11 @@ public:
 
     EVS_Event1<RENDER_QUALITY, REN_Renderer, EVS_Tag::ShadowQualityChanged> ShadowQualityChanged;
 
+    // The pixels (rows top first) the frame's draws are kept to while m_DrawAreaKept is 1 (set by
+    // Renderer_SetDrawArea); a menu whose box lies outside them is not drawn.
+    REN_RenderArea m_DrawArea;
+    int32_t m_DrawAreaKept = 0;
+
     uint32_t m_FrameFlags = 0x38;
     uint32_t m_RenderFlags = 0;
     int32_t m_FrameCount = 0;

@@ -337,12 +337,27 @@ int32_t REN_Renderer_WinOS::Renderer_CanDrawArea() const
 
 int32_t REN_Renderer_WinOS::Renderer_SetDrawArea(const REN_RenderArea* area)
 {
+    m_DrawAreaKept = 0;
+    m_DrawArea.RenderArea_Reset();
     DX11_Device* device = DX11_Device::GetStaticDevice();
     if (!device) return 0;
-    if (!area || area->RenderArea_IsEmpty()) return device->Device_SetDrawRect(area ? &kNoPixels : nullptr);
+    if (!area || area->RenderArea_IsEmpty())
+    {
+        // An empty kept area: nothing is redrawn, no menu either.
+        m_DrawAreaKept = device->Device_SetDrawRect(area ? &kNoPixels : nullptr);
+        return m_DrawAreaKept;
+    }
     const port::gpu::Rect rect{int32_t(std::floor(area->m_Rect[0])), int32_t(std::floor(area->m_Rect[1])),
                                int32_t(std::ceil(area->m_Rect[2])), int32_t(std::ceil(area->m_Rect[3]))};
-    return device->Device_SetDrawRect(&rect);
+    m_DrawAreaKept = device->Device_SetDrawRect(&rect);
+    if (m_DrawAreaKept)
+    {
+        m_DrawArea.m_Rect[0] = float(rect.left);
+        m_DrawArea.m_Rect[1] = float(rect.top);
+        m_DrawArea.m_Rect[2] = float(rect.right);
+        m_DrawArea.m_Rect[3] = float(rect.bottom);
+    }
+    return m_DrawAreaKept;
 }
 
 void REN_Renderer_WinOS::OnPaintEventImplementation(const EVS_RecordT<>&)

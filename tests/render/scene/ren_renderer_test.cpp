@@ -17,6 +17,7 @@
 #include "render/material/dre_material_texture.h"
 #include "render/render_drawing.h"
 #include "render/scene/ren_frame.h"
+#include "render/scene/ren_menu.h"
 #include "render/scene/ren_renderer_winos.h"
 #include "render/scene/ren_scene.h"
 #include "support/log_capture.h"
@@ -64,6 +65,8 @@ public:
         return REN_Renderer_WinOS::Renderer_PresentDevice();
     }
     uint32_t& Flags() { return m_FrameFlags; }
+    // The screen's pixel transformation, which the render areas are drawn with.
+    DOB_Transformation& Pixels() { return m_Transformation; }
 
     std::vector<RenBegin> m_Begins;
     int m_Presents = 0;
@@ -137,6 +140,16 @@ protected:
     {
         m_Ui = new USI_Device(m_UiRenderer = new RenRecordingUi());
         m_Renderer = new RenRecordingRenderer();
+    }
+    // The renderer made, and a viewport of this test that answers the scene through the call-back.
+    VIS_Viewport* MakeWithScene(REN_Scene* scene, RenSceneCallBack& callBack)
+    {
+        Make();
+        m_Renderer->Renderer_UpdateScreenSize();
+        VIS_Viewport* viewport = VIS_ViewportManager::ViewportManager_GetInstance()->Viewport_Create(this);
+        callBack.m_Scene = scene;
+        viewport->Viewport_SetCallBack(&callBack);
+        return viewport;
     }
     // One heart-beat without scenes.
     void Beat(int hidden)
@@ -429,6 +442,130 @@ TEST_F(RendererTest, AFrameRedrawsAnAreaOnlyOverTheLastFrameShown)
             EXPECT_EQ(at(outside[0], outside[1]), (std::vector<int>{206, 234, 255}))
                 << outside[0] << "," << outside[1];
     }
+}
+
+// A window drawn as one flat picture over its box; it counts its draws.
+class RenBoxWindow : public REN_MenuWindow
+{
+public:
+    void MenuWindow_Render(int32_t, int32_t, MODE mode, std::vector<REN_WindowQuad>* quads) override
+    {
+        const float x0 = float(m_Box[0]), y0 = float(m_Box[1]), x1 = float(m_Box[2]), y1 = float(m_Box[3]);
+        if (mode == MODE_COLLECT)
+        {
+            quads->push_back({0, {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}}});
+            return;
+        }
+        ++m_Draws;
+        MAT_CoordinateSystem model = MAT_CoordinateSystem::GetStaticIdentity();
+        model.origin = {(x0 + x1) / 2, (y0 + y1) / 2, 0.0f};
+        m_Transformation->Transformation_SetModelCoordinateSystem(model);
+        m_Picture->Bitmap_Draw(m_Transformation, x1 - x0, y1 - y0, 0, m_Colour, 0, 1.0f, {0.5f, 0.5f, 0.5f});
+    }
+    MAT_Vector4 MenuWindow_GetColor() const override { return {1.0f, 1.0f, 1.0f, 1.0f}; }
+    void MenuWindow_SetColor(const MAT_Vector4&) override {}
+    int32_t m_Box[4] = {};
+    DRE_Bitmap* m_Picture = nullptr; // white, drawn in m_Colour
+    MAT_Vector4 m_Colour = {1.0f, 1.0f, 1.0f, 1.0f};
+    DOB_Transformation* m_Transformation = nullptr;
+    int m_Draws = 0;
+};
+
+// A frame kept to an area draws only the windows whose boxes meet it, and shows the same pixels as
+// the frame drawn whole.
+TEST_F(RendererTest, AFrameKeptToAnAreaLeavesOutTheWindowsBesideIt)
+{
+    auto scene = std::make_unique<REN_Scene>();
+    RenSceneCallBack callBack;
+    VIS_Viewport* viewport = MakeWithScene(scene.get(), callBack);
+    DOB_Transformation camera;
+    // A flat white picture, drawn in each window's colour.
+    DRE_Bitmap* white = Device()->Device_GetResourceManager()->ResourceManager_GetBitmap(MOS_StringT<24, 1>("box"), 2);
+    ASSERT_NE(white, nullptr);
+    {
+        PIG_Bitmap32 flat;
+        PIG_Color::BGRA_U8* p = flat.Reconstruct(16, 16);
+        for (int i = 0; i < 256; ++i) p[i] = {255, 255, 255, 255};
+        const uint32_t flags = DRE_Texture::FLAG_POWER_OF_TWO;
+        white->Bitmap_SetFromBitmap(flat, &flags, nullptr, {2147483647, 2147483647});
+    }
+    const MAT_Vector4 red = {1, 0, 0, 1}, green = {0, 1, 0, 1}, blue = {0, 0, 1, 1}, yellow = {1, 1, 0, 1};
+    // Behind the 3D content and in front of it; the last one meets the area only by its last column.
+    struct Box
+    {
+        int32_t box[4];
+        MAT_Vector4 colour;
+        bool front;
+    } boxes[] = {{{10, 10, 60, 60}, red, false},
+                 {{100, 100, 150, 150}, green, true},
+                 {{200, 20, 260, 80}, blue, true},
+                 {{40, 120, 91, 170}, blue, false}};
+    RenBoxWindow windows[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        std::copy(std::begin(boxes[i].box), std::end(boxes[i].box), windows[i].m_Box);
+        windows[i].m_Picture = white;
+        windows[i].m_Colour = boxes[i].colour;
+        windows[i].m_Transformation = &m_Renderer->Pixels();
+        REN_Menu* menu = scene->Scene_CreateMenu();
+        menu->Menu_SetWindow(&windows[i]);
+        menu->Menu_SetFlag(REN_Menu::FLAG_SHOWN, 1);
+        menu->Menu_SetFlag(REN_Menu::FLAG_FRONT, boxes[i].front ? 1 : 0);
+    }
+    // One frame, kept to the area where given; the back buffer it leaves, rows bottom first.
+    auto frame = [&](const REN_RenderArea* area, PIG_Bitmap32& screen)
+    {
+        for (RenBoxWindow& w : windows) w.m_Draws = 0;
+        // Set-up: the frames are held back from the window, which is hidden and so occluded after a
+        // present (the scene would be skipped); the back buffer is read instead.
+        m_Renderer->m_FrameCount = 0;
+        if (area)
+        {
+            EXPECT_EQ(m_Renderer->Renderer_SetDrawArea(area), 1);
+        }
+        m_Renderer->Renderer_PresentAndBeginFrame(0);
+        m_Renderer->Renderer_BeginScene(viewport, 0.0f, 0.0f, &camera, nullptr, 0, 1);
+        m_Renderer->Renderer_RenderFrame();
+        m_Renderer->Renderer_EndScene();
+        m_Renderer->Renderer_FinishFrame();
+        if (area) m_Renderer->Renderer_SetDrawArea(nullptr);
+        ASSERT_EQ(Device()->Device_ReadTextureRows(Device()->GetBackBufferD3D(), 0, 239, 320, 240, 1, &screen), 1);
+    };
+    auto draws = [&] { return std::vector<int>{windows[0].m_Draws, windows[1].m_Draws, windows[2].m_Draws, windows[3].m_Draws}; };
+    PIG_Bitmap32 cut, whole;
+    frame(nullptr, whole);
+    frame(nullptr, whole);
+    EXPECT_EQ(draws(), (std::vector<int>{1, 1, 1, 1}));
+    ASSERT_EQ(m_Renderer->Renderer_CanDrawArea(), 1);
+    // The pictures drawn where their boxes are.
+    EXPECT_EQ(whole.Bitmap_At(35, 239 - 35).r, 255);
+    EXPECT_EQ(whole.Bitmap_At(125, 239 - 125).g, 255);
+    EXPECT_EQ(whole.Bitmap_At(230, 239 - 50).b, 255);
+
+    // The window in the middle changes its picture; the frame is kept to its box and a margin.
+    windows[1].m_Colour = yellow;
+    REN_RenderArea area;
+    area.m_Rect[0] = 90, area.m_Rect[1] = 95, area.m_Rect[2] = 160, area.m_Rect[3] = 155;
+    frame(&area, cut);
+    EXPECT_EQ(draws(), (std::vector<int>{0, 1, 0, 1}));
+    frame(nullptr, whole);
+    EXPECT_EQ(draws(), (std::vector<int>{1, 1, 1, 1}));
+    ASSERT_EQ(cut.Bitmap_GetSize(), whole.Bitmap_GetSize());
+    int differ = 0;
+    for (int32_t y = 0; y < 240; ++y)
+        for (int32_t x = 0; x < 320; ++x)
+        {
+            const PIG_Color::BGRA_U8 a = cut.Bitmap_At(x, y), b = whole.Bitmap_At(x, y);
+            differ += a.r != b.r || a.g != b.g || a.b != b.b;
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(cut.Bitmap_At(125, 239 - 125).r, 255) << "the changed picture is shown";
+
+    // An area of no pixels draws no window.
+    REN_RenderArea none;
+    frame(&none, cut);
+    EXPECT_EQ(draws(), (std::vector<int>{0, 0, 0, 0}));
+    VIS_ViewportManager::ViewportManager_GetInstance()->ViewportManager_DeleteViewport(this);
 }
 
 TEST_F(RendererTest, QualitiesAndTheirBuffers)
@@ -834,13 +971,9 @@ TEST_F(RendererTest, DebugDrawingsOfTheScene)
 
 TEST_F(RendererTest, RenderAreaOutlinesWithTheSwitch)
 {
-    Make();
-    m_Renderer->Renderer_UpdateScreenSize();
     auto scene = std::make_unique<REN_Scene>();
-    VIS_Viewport* viewport = VIS_ViewportManager::ViewportManager_GetInstance()->Viewport_Create(this);
     RenSceneCallBack callBack;
-    callBack.m_Scene = scene.get();
-    viewport->Viewport_SetCallBack(&callBack);
+    VIS_Viewport* viewport = MakeWithScene(scene.get(), callBack);
     DOB_Transformation camera;
     PIG_Bitmap32 screen;
     // The scene drawn again within one frame (a hidden window is occluded after its first present).
