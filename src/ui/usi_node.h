@@ -17,6 +17,7 @@
 #include "ui/usi_property.h"
 
 #include <cstdint>
+#include <typeinfo>
 #include <vector>
 
 class DES_Section;
@@ -241,6 +242,14 @@ public:
     MAT_Vector3 m_Scale{1.0f, 1.0f, 1.0f};
     PIG_Color::RGBA_F32 m_Color{1.0f, 1.0f, 1.0f, 1.0f};
 };
+
+// The node as a Cls (or a node derived from one), else null. The exact class answers from its type's
+// record, without a walk of the class definitions.
+template <class Cls> Cls* USI_NodeCast(USI_Node* node)
+{
+    if (node && &typeid(static_cast<RTI_Class&>(*node)) == &typeid(Cls)) return static_cast<Cls*>(node);
+    return node && node->RTI_IsKindOf(Cls::GetStaticClassDefinition()) ? static_cast<Cls*>(node) : nullptr;
+}
 
 // Two names equal in length and units.
 inline bool USI_IsEqual(const MOS_StringTemp& a, const MOS_StringTemp& b)

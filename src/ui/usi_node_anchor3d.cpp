@@ -18,12 +18,6 @@ USI_Node_Anchor3D::~USI_Node_Anchor3D()
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
-USI_Node_Anchor3D* USI_Node_Anchor3D::DynamicCast(USI_Node* node)
-{
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Anchor3D*>(node)
-                                                                  : nullptr;
-}
-
 void USI_Node_Anchor3D::Update()
 {
     RenderFlags &= ~uint32_t(RENDERED);

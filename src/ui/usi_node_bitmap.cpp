@@ -48,15 +48,6 @@ USI_Node_Bitmap::~USI_Node_Bitmap()
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
-USI_Node_Bitmap* USI_Node_Bitmap::DynamicCast(USI_Node* node)
-{
-    // The exact class answers from its type's record, without a walk of the class definitions.
-    if (node && &typeid(static_cast<RTI_Class&>(*node)) == &typeid(USI_Node_Bitmap))
-        return static_cast<USI_Node_Bitmap*>(node);
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Bitmap*>(node)
-                                                                  : nullptr;
-}
-
 int32_t USI_Node_Bitmap::HasLoadedBitmap()
 {
     if (Storage.IsPending())
@@ -237,13 +228,6 @@ USI_Node_ScalableBitmap::USI_Node_ScalableBitmap()
 USI_Node_ScalableBitmap::~USI_Node_ScalableBitmap()
 {
     GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
-USI_Node_ScalableBitmap* USI_Node_ScalableBitmap::DynamicCast(USI_Node* node)
-{
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition())
-               ? static_cast<USI_Node_ScalableBitmap*>(node)
-               : nullptr;
 }
 
 void USI_Node_ScalableBitmap::SetSize(float width, float height)

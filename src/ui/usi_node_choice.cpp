@@ -20,12 +20,6 @@ USI_Node_Choice::~USI_Node_Choice()
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
-USI_Node_Choice* USI_Node_Choice::DynamicCast(USI_Node* node)
-{
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Choice*>(node)
-                                                                  : nullptr;
-}
-
 USI_Node_Switch* USI_Node_Choice::GetSwitch()
 {
     return Choices.StringMemory_IsEmpty() ? nullptr : USI_Node_Switch::DynamicCast(FindNodeByName(Choices));

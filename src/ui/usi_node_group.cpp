@@ -254,15 +254,6 @@ USI_Node_Group::~USI_Node_Group()
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
-USI_Node_Group* USI_Node_Group::DynamicCast(USI_Node* node)
-{
-    // The exact class answers from its type's record, without a walk of the class definitions.
-    if (node && &typeid(static_cast<RTI_Class&>(*node)) == &typeid(USI_Node_Group))
-        return static_cast<USI_Node_Group*>(node);
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Group*>(node)
-                                                                  : nullptr;
-}
-
 void USI_Node_Group::AdoptChild(USI_Node* child)
 {
     child->m_Parent = this;

@@ -48,12 +48,6 @@ USI_Node_Primitive::~USI_Node_Primitive()
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
-USI_Node_Primitive* USI_Node_Primitive::DynamicCast(USI_Node* node)
-{
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Primitive*>(node)
-                                                                  : nullptr;
-}
-
 void USI_Node_Primitive::DefineProperties(USI_PropertyList& list)
 {
     USI_Node::DefineProperties(list);

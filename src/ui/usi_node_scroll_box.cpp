@@ -46,11 +46,6 @@ USI_Node_ScrollBox::~USI_Node_ScrollBox()
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
-USI_Node_ScrollBox* USI_Node_ScrollBox::DynamicCast(USI_Node* node)
-{
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_ScrollBox*>(node) : nullptr;
-}
-
 USI_Node_ScrollBoxItem* USI_Node_ScrollBox::AddItem(const MOS_StringTemp& name)
 {
     USI_Node_Group* group = USI_Node_Group::DynamicCast(FindNodeByName(u"ScrollBoxItems"));
@@ -342,12 +337,6 @@ USI_Node_ScrollBoxItem::USI_Node_ScrollBoxItem()
 USI_Node_ScrollBoxItem::~USI_Node_ScrollBoxItem()
 {
     GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
-USI_Node_ScrollBoxItem* USI_Node_ScrollBoxItem::DynamicCast(USI_Node* node)
-{
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_ScrollBoxItem*>(node)
-                                                                  : nullptr;
 }
 
 void USI_Node_ScrollBoxItem::SetVisible(int32_t flag)

@@ -29,15 +29,6 @@ USI_Node_Switch::~USI_Node_Switch()
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
-USI_Node_Switch* USI_Node_Switch::DynamicCast(USI_Node* node)
-{
-    // The exact class answers from its type's record, without a walk of the class definitions.
-    if (node && &typeid(static_cast<RTI_Class&>(*node)) == &typeid(USI_Node_Switch))
-        return static_cast<USI_Node_Switch*>(node);
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Switch*>(node)
-                                                                  : nullptr;
-}
-
 USI_Node* USI_Node_Switch::GetActiveChild() const
 {
     // Unsigned, so that a negative index names no child.

@@ -67,12 +67,6 @@ USI_Node_Video::~USI_Node_Video()
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
-USI_Node_Video* USI_Node_Video::DynamicCast(USI_Node* node)
-{
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Video*>(node)
-                                                                  : nullptr;
-}
-
 void USI_Node_Video::ReleaseVideo()
 {
     if (USI_Renderer* renderer = USI_Device::GetCurrentRenderer())

@@ -191,15 +191,6 @@ USI_Node_Window::~USI_Node_Window()
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
-USI_Node_Window* USI_Node_Window::DynamicCast(USI_Node* node)
-{
-    // The exact class answers from its type's record, without a walk of the class definitions.
-    if (node && &typeid(static_cast<RTI_Class&>(*node)) == &typeid(USI_Node_Window))
-        return static_cast<USI_Node_Window*>(node);
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Window*>(node)
-                                                                  : nullptr;
-}
-
 template <class F> void USI_Node_Window::WithClockPaused(F&& work)
 {
     OS_Time* clock = OS_ApplicationTime.load();
