@@ -29,6 +29,7 @@ class USI_InputEvent;
 class USI_Node_Group;
 class USI_Node_Window;
 class USI_NotificationEvent;
+class USI_Renderer;
 class USI_Visitor;
 
 // A node's name, read as a string. Only the node writes it (USI_Node::SetName, loading, reading an
@@ -153,6 +154,8 @@ public:
                               const MOS_StringTemp& stateEntered);
     // Scale, then rotate, then move by the position: node space to the parent's.
     void GetLocalTransform(MAT_CoordinateSystem& out) const;
+    // Pushes the local transform with the node's colour onto the renderer's state.
+    void PushLocalState(USI_Renderer& renderer) const;
     void GetInverseLocalTransform(MAT_CoordinateSystem& out) const;
     // Node space to the root's parent space.
     void GetWorldTransform(MAT_CoordinateSystem& out) const;

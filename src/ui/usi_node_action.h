@@ -24,7 +24,7 @@ public:
     USI_Node_Action();
     ~USI_Node_Action() override;
 
-    static USI_Node_Action* DynamicCast(USI_Node* node) { return USI_NodeCast<USI_Node_Action>(node); }
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_Action>;
 
     int32_t ProcessNotificationEvent(USI_NotificationEvent& event) override;
     void DefineProperties(USI_PropertyList& list) override;

@@ -25,12 +25,9 @@ void USI_Node_Anchor3D::Update()
 
 void USI_Node_Anchor3D::Render()
 {
-    USI_Device* device = USI_Device::GetInstance();
-    USI_Renderer* renderer = device ? device->Device_GetRenderer() : nullptr;
+    USI_Renderer* renderer = USI_Device::GetCurrentRenderer();
     if (!renderer) return;
-    MAT_CoordinateSystem local;
-    GetLocalTransform(local);
-    renderer->PushState(local, m_Color);
+    PushLocalState(*renderer);
     RenderedTransform = renderer->GetState().transform;
     RenderedColour = renderer->GetState().colour;
     RenderedProjection = renderer->GetProjectionMatrix();

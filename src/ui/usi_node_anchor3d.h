@@ -20,7 +20,7 @@ public:
     USI_Node_Anchor3D();
     ~USI_Node_Anchor3D() override;
 
-    static USI_Node_Anchor3D* DynamicCast(USI_Node* node) { return USI_NodeCast<USI_Node_Anchor3D>(node); }
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_Anchor3D>;
 
     // Clears the rendered bit; answers the other bits (always 0).
     void Update() override;

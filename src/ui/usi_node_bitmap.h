@@ -27,7 +27,7 @@ public:
     ~USI_Node_Bitmap() override;
 
     // The node as a bitmap, or null when it is none (or null).
-    static USI_Node_Bitmap* DynamicCast(USI_Node* node) { return USI_NodeCast<USI_Node_Bitmap>(node); }
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_Bitmap>;
 
     // Draws the storage's bitmap (or the external one) with the node's transform and colour.
     void Render() override;
@@ -80,10 +80,7 @@ public:
     USI_Node_ScalableBitmap();
     ~USI_Node_ScalableBitmap() override;
 
-    static USI_Node_ScalableBitmap* DynamicCast(USI_Node* node)
-    {
-        return USI_NodeCast<USI_Node_ScalableBitmap>(node);
-    }
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_ScalableBitmap>;
 
     // Stores the size and lays the pieces out again (CreateResources with flag 0).
     void SetSize(float width, float height);

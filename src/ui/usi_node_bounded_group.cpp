@@ -39,9 +39,7 @@ void USI_Node_BoundedGroup::Render()
     if (IsInvisible()) return;
     USI_Renderer* renderer = USI_Device::GetCurrentRenderer();
     if (!renderer) return;
-    MAT_CoordinateSystem local;
-    GetLocalTransform(local);
-    renderer->PushState(local, m_Color);
+    PushLocalState(*renderer);
     for (int32_t i = 0; i < VisibleCount(); ++i)
     {
         USI_Node* child = GetChild(i);
@@ -168,9 +166,7 @@ void USI_Node_Replicator::Render()
     USI_Renderer* renderer = USI_Device::GetCurrentRenderer();
     USI_Node* first = GetNumOfChildren() > 0 ? GetChild(0) : nullptr;
     if (!renderer || !first || first == this) return;
-    MAT_CoordinateSystem local;
-    GetLocalTransform(local);
-    renderer->PushState(local, m_Color);
+    PushLocalState(*renderer);
     const int32_t n = std::min(NumOfItems, kMaxItems);
     for (int32_t k = 0; k < n; ++k)
     {

@@ -42,7 +42,7 @@ public:
     ~USI_Node_Button() override;
 
     // The node as a button (or a node derived from one), else null.
-    static USI_Node_Button* DynamicCast(USI_Node* node) { return USI_NodeCast<USI_Node_Button>(node); }
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_Button>;
 
     virtual void Select();
     virtual void Deselect();

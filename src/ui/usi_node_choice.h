@@ -24,7 +24,7 @@ public:
     USI_Node_Choice();
     ~USI_Node_Choice() override;
 
-    static USI_Node_Choice* DynamicCast(USI_Node* node) { return USI_NodeCast<USI_Node_Choice>(node); }
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_Choice>;
 
     // The active index of the switch; -1 without a switch or when no child is active.
     int32_t GetChoiceIndex();

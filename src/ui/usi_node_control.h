@@ -41,7 +41,7 @@ public:
     ~USI_Node_Control() override;
 
     // The node as a control when its class is a control's or derives from it, else null.
-    static USI_Node_Control* DynamicCast(USI_Node* node) { return USI_NodeCast<USI_Node_Control>(node); }
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_Control>;
 
     virtual void Activate();
     virtual void Deactivate(int32_t force);

@@ -50,7 +50,7 @@ public:
     ~USI_Node_Edit() override;
 
     // The node as an edit, else null.
-    static USI_Node_Edit* DynamicCast(USI_Node* node) { return USI_NodeCast<USI_Node_Edit>(node); }
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_Edit>;
 
     // Keeps the first MaxChars characters; the flag puts the cursor at the end. Reports nothing.
     void SetText(const MOS_StringTemp& text, int32_t cursorToEnd);

@@ -395,8 +395,7 @@ void USI_Node_Group::Render()
     if (IsInvisible()) return;
     // The child array is read right after: ask for its start first.
     GroupPrefetchChildArray(m_Children);
-    USI_Device* device = USI_Device::GetInstance();
-    USI_Renderer* renderer = device ? device->Device_GetRenderer() : nullptr;
+    USI_Renderer* renderer = USI_Device::GetCurrentRenderer();
     if (!renderer) return;
     CompactChildren();
     // Without children the pushed state would be popped unread.
@@ -408,9 +407,7 @@ void USI_Node_Group::Render()
     // lines come in together rather than one wait after another.
     for (size_t i = 0; i < std::min(m_Children.size(), kGroupRenderPrefetchAhead); ++i)
         GroupPrefetchRenderChild(m_Children[i], callOf(i));
-    MAT_CoordinateSystem local;
-    GetLocalTransform(local);
-    renderer->PushState(local, m_Color);
+    PushLocalState(*renderer);
     for (size_t i = 0; i < m_Children.size(); ++i)
     {
         USI_Node* child = m_Children[i];

@@ -27,7 +27,7 @@ public:
     // Parked items belong to no tree any more and go with the list box.
     ~USI_Node_ListBox() override;
 
-    static USI_Node_ListBox* DynamicCast(USI_Node* node) { return USI_NodeCast<USI_Node_ListBox>(node); }
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_ListBox>;
 
     // Brings the number of slot nodes to NumOfVisibleItems: shrinking parks the last ones, growing
     // takes parked ones back before cloning the template. Slot nodes already in the container under
@@ -90,10 +90,7 @@ public:
     USI_Node_ListBoxItem();
     ~USI_Node_ListBoxItem() override;
 
-    static USI_Node_ListBoxItem* DynamicCast(USI_Node* node)
-    {
-        return USI_NodeCast<USI_Node_ListBoxItem>(node);
-    }
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_ListBoxItem>;
 
     // Enters "EmptyItem" (reaching past barriers) or "Normal" when the flag changes.
     void SetEmpty(int32_t flag);

@@ -56,7 +56,7 @@ public:
     USI_Node_Menu();
     ~USI_Node_Menu() override;
 
-    static USI_Node_Menu* DynamicCast(USI_Node* node) { return USI_NodeCast<USI_Node_Menu>(node); }
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_Menu>;
 
     // Chooses the direction when none is chosen yet, shows the nearest window above and reports
     // "MenuShown".
@@ -116,7 +116,7 @@ public:
     USI_Node_MenuItem();
     ~USI_Node_MenuItem() override;
 
-    static USI_Node_MenuItem* DynamicCast(USI_Node* node) { return USI_NodeCast<USI_Node_MenuItem>(node); }
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_MenuItem>;
 
     // Child 1 of the "IconSwitch" for a set flag, else child 0.
     virtual void SetChecked(int32_t flag);

@@ -17,7 +17,7 @@ public:
     const RTI_ClassDefinition* GetClassDefinition() const override { return GetStaticClassDefinition(); }
     // The abstract class makes no instance: the fatal stop with checks on, else null.
     static RTI_Class* BaseNewInstance();
-    static USI_Node_Primitive* DynamicCast(USI_Node* node) { return USI_NodeCast<USI_Node_Primitive>(node); }
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_Primitive>;
 
     void Update() override {}
     void Render() override {}

@@ -17,7 +17,7 @@ public:
     ~USI_Node_Reference() override;
 
     // The node as a reference when its class is a reference's or derives from it, else null.
-    static USI_Node_Reference* DynamicCast(USI_Node* node) { return USI_NodeCast<USI_Node_Reference>(node); }
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_Reference>;
 
     void DefineProperties(USI_PropertyList& list) override;
     // Replaces the included tree when the include file changed since it was loaded, then creates

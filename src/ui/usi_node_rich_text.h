@@ -36,10 +36,7 @@ public:
     USI_Node_ComplexText();
     ~USI_Node_ComplexText() override;
 
-    static USI_Node_ComplexText* DynamicCast(USI_Node* node)
-    {
-        return USI_NodeCast<USI_Node_ComplexText>(node);
-    }
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_ComplexText>;
 
     void DefineProperties(USI_PropertyList& list) override;
     // The reference's work, then the text goes into every text node below.
@@ -106,7 +103,7 @@ public:
     USI_Node_RichText();
     ~USI_Node_RichText() override;
 
-    static USI_Node_RichText* DynamicCast(USI_Node* node) { return USI_NodeCast<USI_Node_RichText>(node); }
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_RichText>;
 
     // Lays the text out, then draws it into this frame's bitmap.
     void Render() override;

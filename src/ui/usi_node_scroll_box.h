@@ -22,7 +22,7 @@ public:
     USI_Node_ScrollBox();
     ~USI_Node_ScrollBox() override;
 
-    static USI_Node_ScrollBox* DynamicCast(USI_Node* node) { return USI_NodeCast<USI_Node_ScrollBox>(node); }
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_ScrollBox>;
 
     // A clone of "ItemTemplate" under the name, appended to "ScrollBoxItems" and to the items; null
     // without either. Nothing is laid out.
@@ -71,10 +71,7 @@ public:
     USI_Node_ScrollBoxItem();
     ~USI_Node_ScrollBoxItem() override;
 
-    static USI_Node_ScrollBoxItem* DynamicCast(USI_Node* node)
-    {
-        return USI_NodeCast<USI_Node_ScrollBoxItem>(node);
-    }
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_ScrollBoxItem>;
 
     virtual MAT_Vector2 GetSize() { return Size; }
     // A hidden item is transparent and passes no events.

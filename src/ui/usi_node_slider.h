@@ -35,7 +35,7 @@ public:
     USI_Node_Slider();
     ~USI_Node_Slider() override;
 
-    static USI_Node_Slider* DynamicCast(USI_Node* node) { return USI_NodeCast<USI_Node_Slider>(node); }
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_Slider>;
 
     // (Value - StartValue) / (EndValue - StartValue).
     float GetRelativeValue() const;

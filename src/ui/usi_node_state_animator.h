@@ -16,10 +16,7 @@ public:
     ~USI_Node_StateAnimator() override;
 
     // The node as a state animator when its class is this one or derives from it, else null.
-    static USI_Node_StateAnimator* DynamicCast(USI_Node* node)
-    {
-        return USI_NodeCast<USI_Node_StateAnimator>(node);
-    }
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_StateAnimator>;
 
     // Plays the transition from the current state's name to state n's below this node.
     void SetState(int32_t n);

@@ -50,12 +50,9 @@ void USI_Node_Switch::Render()
     if (IsInvisible()) return;
     USI_Node* child = GetActiveChild();
     if (!child) return;
-    USI_Device* device = USI_Device::GetInstance();
-    USI_Renderer* renderer = device ? device->Device_GetRenderer() : nullptr;
+    USI_Renderer* renderer = USI_Device::GetCurrentRenderer();
     if (!renderer) return;
-    MAT_CoordinateSystem local;
-    GetLocalTransform(local);
-    renderer->PushState(local, m_Color);
+    PushLocalState(*renderer);
     child->Render();
     renderer->PopState();
 }

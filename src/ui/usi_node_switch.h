@@ -28,7 +28,7 @@ public:
     ~USI_Node_Switch() override;
 
     // The node as a switch when its class is a switch's or derives from it, else null.
-    static USI_Node_Switch* DynamicCast(USI_Node* node) { return USI_NodeCast<USI_Node_Switch>(node); }
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_Switch>;
 
     // Makes the child at the index active, playing the old child's disappear and the new child's
     // appear transitions; an index outside the children is stored and leaves none active.

@@ -25,7 +25,7 @@ public:
     USI_Node_ToolTip();
     ~USI_Node_ToolTip() override;
 
-    static USI_Node_ToolTip* DynamicCast(USI_Node* node) { return USI_NodeCast<USI_Node_ToolTip>(node); }
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_ToolTip>;
 
     // A fixed text; the next accepted activation replaces it.
     void SetText(const MOS_StringTemp& text) { CurrentText = text; }

@@ -341,9 +341,7 @@ void USI_Node_Video::Render()
     m_RenderRecord.flags |= RenderRecord::FLAG_CONTENT_CHANGED;
     USI_Renderer* renderer = USI_Device::GetCurrentRenderer();
     if (!renderer) return;
-    MAT_CoordinateSystem local;
-    GetLocalTransform(local);
-    renderer->PushState(local, m_Color);
+    PushLocalState(*renderer);
     renderer->DrawPrimitive(this, m_Bitmap, 1);
     renderer->PopState();
 }

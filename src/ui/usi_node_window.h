@@ -86,7 +86,7 @@ public:
     ~USI_Node_Window() override;
 
     // The node as a window when its class is a window's or derives from it, else null.
-    static USI_Node_Window* DynamicCast(USI_Node* node) { return USI_NodeCast<USI_Node_Window>(node); }
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_Window>;
 
     // Starts showing: nothing when shown or showing, or inside a hidden or hiding window.
     void Show(int32_t exclusiveInput);
