@@ -45,7 +45,6 @@ namespace
 {
 int32_t g_NodeCount = 0;
 
-
 void WriteCount(const char* format, int32_t count)
 {
     MOS_StringT<24, 1> text;

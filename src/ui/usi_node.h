@@ -52,6 +52,15 @@ private:
     Text m_Text;
 };
 
+// A member that counts the live instances of Cls on its class record while it lives.
+template <class Cls> struct USI_CountedInstance
+{
+    USI_CountedInstance() { Cls::GetStaticClass()->Class_IncreaseInstanceCount(); }
+    USI_CountedInstance(const USI_CountedInstance&) : USI_CountedInstance() {}
+    USI_CountedInstance& operator=(const USI_CountedInstance&) { return *this; }
+    ~USI_CountedInstance() { Cls::GetStaticClass()->Class_DecreaseInstanceCount(); }
+};
+
 class USI_Node : public RTTI_Node, public RTI_Class
 {
     RTTI_DECLARE_CLASS(USI_Node)

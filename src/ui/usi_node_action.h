@@ -21,8 +21,7 @@ public:
         LEAVE_STATE = 3,
     };
 
-    USI_Node_Action();
-    ~USI_Node_Action() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_Action> m_CountedInstance;
 
     static constexpr auto DynamicCast = USI_NodeCast<USI_Node_Action>;
 

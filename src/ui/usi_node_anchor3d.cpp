@@ -8,16 +8,6 @@
 RTTI_DEFINE_CLASS(USI_Node_Anchor3D, "USI_Node_Anchor3D", USI_Node_Primitive)
 RTI_DEFINE_CLASS(USI_Node_Anchor3D, "USI_Node_Anchor3D", "USI_Node_Primitive")
 
-USI_Node_Anchor3D::USI_Node_Anchor3D()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_Anchor3D::~USI_Node_Anchor3D()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
 void USI_Node_Anchor3D::Update()
 {
     RenderFlags &= ~uint32_t(RENDERED);

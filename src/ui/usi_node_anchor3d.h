@@ -17,8 +17,7 @@ public:
         RENDERED = 1, // rendered since the last update
     };
 
-    USI_Node_Anchor3D();
-    ~USI_Node_Anchor3D() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_Anchor3D> m_CountedInstance;
 
     static constexpr auto DynamicCast = USI_NodeCast<USI_Node_Anchor3D>;
 

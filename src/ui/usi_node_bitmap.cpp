@@ -37,17 +37,6 @@ USI_Property::PropertyFile* FileProperty(MOS_FileName* field, const char* filter
 
 // ---- bitmap ----
 
-USI_Node_Bitmap::USI_Node_Bitmap()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-// The storage releases its bitmap when it is destroyed, right after this body.
-USI_Node_Bitmap::~USI_Node_Bitmap()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
 int32_t USI_Node_Bitmap::HasLoadedBitmap()
 {
     if (Storage.IsPending())
@@ -217,16 +206,6 @@ void USI_Node_Bitmap::RTI_Serialize(RTI_Archive& archive)
 }
 
 // ---- scalable bitmap ----
-
-USI_Node_ScalableBitmap::USI_Node_ScalableBitmap()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_ScalableBitmap::~USI_Node_ScalableBitmap()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
 
 void USI_Node_ScalableBitmap::SetSize(float width, float height)
 {

@@ -23,8 +23,7 @@ class USI_Node_Bitmap : public USI_Node_Primitive
     RTI_DECLARE_CLASS(USI_Node_Bitmap)
 
 public:
-    USI_Node_Bitmap();
-    ~USI_Node_Bitmap() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_Bitmap> m_CountedInstance;
 
     // The node as a bitmap, or null when it is none (or null).
     static constexpr auto DynamicCast = USI_NodeCast<USI_Node_Bitmap>;
@@ -77,8 +76,7 @@ class USI_Node_ScalableBitmap : public USI_Node_Group
     RTI_DECLARE_CLASS(USI_Node_ScalableBitmap)
 
 public:
-    USI_Node_ScalableBitmap();
-    ~USI_Node_ScalableBitmap() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_ScalableBitmap> m_CountedInstance;
 
     static constexpr auto DynamicCast = USI_NodeCast<USI_Node_ScalableBitmap>;
 

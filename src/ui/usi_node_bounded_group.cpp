@@ -19,16 +19,6 @@ RTI_DEFINE_CLASS(USI_Node_Stopper, "USI_Node_Stopper", "USI_Node_Group")
 
 // ---- bounded group ----
 
-USI_Node_BoundedGroup::USI_Node_BoundedGroup()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_BoundedGroup::~USI_Node_BoundedGroup()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
 int32_t USI_Node_BoundedGroup::VisibleCount() const
 {
     return std::max(0, std::min(GetNumOfChildren(), NumOfVisibleItems));
@@ -95,16 +85,6 @@ void USI_Node_BoundedGroup::RTI_Serialize(RTI_Archive& archive)
 }
 
 // ---- replicator ----
-
-USI_Node_Replicator::USI_Node_Replicator()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_Replicator::~USI_Node_Replicator()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
 
 float USI_Node_Replicator::GetSlotX(const MAT_Vector2& area, int32_t n, int32_t k)
 {
@@ -234,16 +214,6 @@ void USI_Node_Replicator::RTI_Serialize(RTI_Archive& archive)
 }
 
 // ---- stopper ----
-
-USI_Node_Stopper::USI_Node_Stopper()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_Stopper::~USI_Node_Stopper()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
 
 int32_t USI_Node_Stopper::ProcessInputEvent(USI_InputEvent& event)
 {

@@ -27,16 +27,6 @@ int32_t USI_Node_Button::ReplaceTextsVisitor::VisitPrimitive(USI_Node_Primitive*
     return 1;
 }
 
-USI_Node_Button::USI_Node_Button()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_Button::~USI_Node_Button()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
 MOS_StringT<24, 1> USI_Node_Button::QuotedMessage(const char* head, const MOS_StringT<24, 1>& name,
                                                   const char* tail)
 {

@@ -23,16 +23,6 @@ int32_t USI_Node_Control::FindActiveChildVisitor::VisitControl(USI_Node_Control*
     return 0;
 }
 
-USI_Node_Control::USI_Node_Control()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_Control::~USI_Node_Control()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
 void USI_Node_Control::Notify(const char16_t* name)
 {
     if (USI_Handler* handler = GetHandler()) handler->SendNotificationEvent(name, this);

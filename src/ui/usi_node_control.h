@@ -37,8 +37,7 @@ public:
         int32_t valid = 1;
     };
 
-    USI_Node_Control();
-    ~USI_Node_Control() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_Control> m_CountedInstance;
 
     // The node as a control when its class is a control's or derives from it, else null.
     static constexpr auto DynamicCast = USI_NodeCast<USI_Node_Control>;

@@ -46,8 +46,7 @@ public:
         USI_Node_Text* first = nullptr;
     };
 
-    USI_Node_Edit();
-    ~USI_Node_Edit() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_Edit> m_CountedInstance;
 
     // The node as an edit, else null.
     static constexpr auto DynamicCast = USI_NodeCast<USI_Node_Edit>;

@@ -349,16 +349,6 @@ void USI_Node_ListBox::RTI_Serialize(RTI_Archive& archive)
     archive.Archive_SerializeString(ScrollDownButton);
 }
 
-USI_Node_ListBoxItem::USI_Node_ListBoxItem()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_ListBoxItem::~USI_Node_ListBoxItem()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
 void USI_Node_ListBoxItem::SetEmpty(int32_t flag)
 {
     if (flag == empty) return;

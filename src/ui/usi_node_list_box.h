@@ -87,8 +87,7 @@ class USI_Node_ListBoxItem : public USI_Node_Button
     RTI_DECLARE_CLASS(USI_Node_ListBoxItem)
 
 public:
-    USI_Node_ListBoxItem();
-    ~USI_Node_ListBoxItem() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_ListBoxItem> m_CountedInstance;
 
     static constexpr auto DynamicCast = USI_NodeCast<USI_Node_ListBoxItem>;
 

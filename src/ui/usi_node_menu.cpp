@@ -354,16 +354,6 @@ void USI_Node_Menu::RTI_Serialize(RTI_Archive& archive)
     archive.Archive_SerializeInt(&ExtraHeight);
 }
 
-USI_Node_MenuItem::USI_Node_MenuItem()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_MenuItem::~USI_Node_MenuItem()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
 void USI_Node_MenuItem::SetChecked(int32_t flag)
 {
     if (USI_Node_Switch* icon = USI_Node_Switch::DynamicCast(FindNodeByName(u"IconSwitch")))

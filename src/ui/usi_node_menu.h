@@ -113,8 +113,7 @@ class USI_Node_MenuItem : public USI_Node_Button
     RTI_DECLARE_CLASS(USI_Node_MenuItem)
 
 public:
-    USI_Node_MenuItem();
-    ~USI_Node_MenuItem() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_MenuItem> m_CountedInstance;
 
     static constexpr auto DynamicCast = USI_NodeCast<USI_Node_MenuItem>;
 

@@ -38,16 +38,6 @@ const RTI_ClassDefinition* USI_Node_Primitive::GetStaticClassDefinition()
     return &USI_Node_Primitive_ClassDefinition;
 }
 
-USI_Node_Primitive::USI_Node_Primitive()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_Primitive::~USI_Node_Primitive()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
 void USI_Node_Primitive::DefineProperties(USI_PropertyList& list)
 {
     USI_Node::DefineProperties(list);

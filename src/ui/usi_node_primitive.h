@@ -10,8 +10,7 @@ class USI_Node_Primitive : public USI_Node
     RTTI_DECLARE_CLASS(USI_Node_Primitive)
 
 public:
-    USI_Node_Primitive();
-    ~USI_Node_Primitive() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_Primitive> m_CountedInstance;
 
     static const RTI_ClassDefinition* GetStaticClassDefinition();
     const RTI_ClassDefinition* GetClassDefinition() const override { return GetStaticClassDefinition(); }

@@ -11,16 +11,6 @@
 RTTI_DEFINE_CLASS(USI_Node_Reference, "USI_Node_Reference", USI_Node_Group)
 RTI_DEFINE_CLASS(USI_Node_Reference, "USI_Node_Reference", "USI_Node_Group")
 
-USI_Node_Reference::USI_Node_Reference()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_Reference::~USI_Node_Reference()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
 void USI_Node_Reference::DefineProperties(USI_PropertyList& list)
 {
     USI_Node_Group::DefineProperties(list);

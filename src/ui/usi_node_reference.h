@@ -13,8 +13,7 @@ class USI_Node_Reference : public USI_Node_Group
     RTI_DECLARE_CLASS(USI_Node_Reference)
 
 public:
-    USI_Node_Reference();
-    ~USI_Node_Reference() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_Reference> m_CountedInstance;
 
     // The node as a reference when its class is a reference's or derives from it, else null.
     static constexpr auto DynamicCast = USI_NodeCast<USI_Node_Reference>;

@@ -92,16 +92,6 @@ int32_t USI_Node_ComplexText::ReplaceTextsVisitor::VisitPrimitive(USI_Node_Primi
     return 1;
 }
 
-USI_Node_ComplexText::USI_Node_ComplexText()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_ComplexText::~USI_Node_ComplexText()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
 void USI_Node_ComplexText::DefineProperties(USI_PropertyList& list)
 {
     USI_Node_Reference::DefineProperties(list);
@@ -144,16 +134,6 @@ void USI_Node_RichText::LayoutPools::Reset(int32_t count, int32_t step)
     lines.Reset(count, step);
     styles.Reset(count, step);
     characters.Reset(count, step);
-}
-
-USI_Node_RichText::USI_Node_RichText()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_RichText::~USI_Node_RichText()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
 void USI_Node_RichText::DefineProperties(USI_PropertyList& list)

@@ -33,8 +33,7 @@ public:
         MOS_StringT<24, 1> m_Text;
     };
 
-    USI_Node_ComplexText();
-    ~USI_Node_ComplexText() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_ComplexText> m_CountedInstance;
 
     static constexpr auto DynamicCast = USI_NodeCast<USI_Node_ComplexText>;
 
@@ -100,8 +99,7 @@ public:
         CON_PoolD<CharacterRecord> characters;
     };
 
-    USI_Node_RichText();
-    ~USI_Node_RichText() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_RichText> m_CountedInstance;
 
     static constexpr auto DynamicCast = USI_NodeCast<USI_Node_RichText>;
 

@@ -19,8 +19,7 @@ class USI_Node_ScrollBox : public USI_Node_Group
     RTI_DECLARE_CLASS(USI_Node_ScrollBox)
 
 public:
-    USI_Node_ScrollBox();
-    ~USI_Node_ScrollBox() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_ScrollBox> m_CountedInstance;
 
     static constexpr auto DynamicCast = USI_NodeCast<USI_Node_ScrollBox>;
 
@@ -68,8 +67,7 @@ class USI_Node_ScrollBoxItem : public USI_Node_Group
     RTI_DECLARE_CLASS(USI_Node_ScrollBoxItem)
 
 public:
-    USI_Node_ScrollBoxItem();
-    ~USI_Node_ScrollBoxItem() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_ScrollBoxItem> m_CountedInstance;
 
     static constexpr auto DynamicCast = USI_NodeCast<USI_Node_ScrollBoxItem>;
 

@@ -40,16 +40,6 @@ int32_t USI_Node_Slider::AnimationVisitor::VisitAnimation(USI_Node_Animation* no
     return 1;
 }
 
-USI_Node_Slider::USI_Node_Slider()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_Slider::~USI_Node_Slider()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
 float USI_Node_Slider::GetRelativeValue() const
 {
     return Span(StartValue, Value) / Span(StartValue, EndValue);

@@ -19,16 +19,6 @@ int32_t USI_Node_Switch::StartAnimVisitor::VisitAnimation(USI_Node_Animation* no
     return 1;
 }
 
-USI_Node_Switch::USI_Node_Switch()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_Switch::~USI_Node_Switch()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
 USI_Node* USI_Node_Switch::GetActiveChild() const
 {
     // Unsigned, so that a negative index names no child.

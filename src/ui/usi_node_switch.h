@@ -24,8 +24,7 @@ public:
         int32_t m_Appear;
     };
 
-    USI_Node_Switch();
-    ~USI_Node_Switch() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_Switch> m_CountedInstance;
 
     // The node as a switch when its class is a switch's or derives from it, else null.
     static constexpr auto DynamicCast = USI_NodeCast<USI_Node_Switch>;

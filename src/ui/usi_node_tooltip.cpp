@@ -20,16 +20,6 @@ USI_Node_Control* SourceControl(const USI_NotificationEvent& event)
 }
 } // namespace
 
-USI_Node_ToolTip::USI_Node_ToolTip()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_ToolTip::~USI_Node_ToolTip()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
 void USI_Node_ToolTip::Show()
 {
     if (EventMode)

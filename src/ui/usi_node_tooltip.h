@@ -22,8 +22,7 @@ class USI_Node_ToolTip : public USI_Node_Group
     RTI_DECLARE_CLASS(USI_Node_ToolTip)
 
 public:
-    USI_Node_ToolTip();
-    ~USI_Node_ToolTip() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_ToolTip> m_CountedInstance;
 
     static constexpr auto DynamicCast = USI_NodeCast<USI_Node_ToolTip>;
 

@@ -172,16 +172,6 @@ public:
 
 // ---- the window ----
 
-USI_Node_Window::USI_Node_Window()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_Window::~USI_Node_Window()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
 template <class F> void USI_Node_Window::WithClockPaused(F&& work)
 {
     OS_Time* clock = OS_ApplicationTime.load();
