@@ -18,6 +18,7 @@
 #include "presence/sgp_presence_controller.h"
 #include "scene/sgs_scene_services.h"
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,24 @@ bool ChatIsTextKind(Type type)
     return type >= SGC_ChatMessage::MT_TEXT && type <= SGC_ChatMessage::MT_TEXT_WHISPERED;
 }
 
+// The sender's text message nearest to position in steps of step (1 or -1), stopping short of end;
+// its index goes into position. Null at the first gap.
+SGC_ChatMessage* ChatFindTextOfUser(SGC_Chat& chat, uint64_t senderId, int32_t& position, int32_t step,
+                                    int32_t end)
+{
+    for (int32_t i = position + step; step > 0 ? i < end : i > end; i += step)
+    {
+        SGC_ChatMessage* message = chat.Chat_GetMessage(i);
+        if (!message) return nullptr;
+        if (message->m_SenderId == senderId && ChatIsTextKind(message->m_Type))
+        {
+            position = i;
+            return message;
+        }
+    }
+    return nullptr;
+}
+
 bool ChatReasonIs(const Text& reason, std::initializer_list<const char*> names)
 {
     for (const char* name : names)
@@ -83,6 +102,32 @@ Text ChatPairPayload(uint64_t messageId, uint64_t senderId, uint64_t receiverId,
     if (nameLast) document.Section_GetValue(u"name", 1)->Value_SetString(JSN_ToView(*nameLast));
     return document.Json_WriteToString(1);
 }
+
+// A saved chat line per message kind, after the time and the sender: the whisper or shout tag
+// (when tagged), the head and the field shown.
+struct ChatLineFormat
+{
+    bool tagged;
+    const char16_t* head;
+    SGC_ChatMessage::Text SGC_ChatMessage::*field;
+};
+constexpr ChatLineFormat kChatLineFormats[] = {
+    {false, u": ", &SGC_ChatMessage::m_DisplayText},                // text
+    {true, u": ", &SGC_ChatMessage::m_DisplayText},                 // shouted
+    {false, u": ", &SGC_ChatMessage::m_DisplayText},                // room text
+    {true, u": ", &SGC_ChatMessage::m_DisplayText},                 // whispered
+    {false, u" <smiley>: ", &SGC_ChatMessage::m_AlternativeText},   // smiley
+    {true, u" <smiley>: ", &SGC_ChatMessage::m_AlternativeText},    // whispered smiley
+    {false, u" <file>: ", &SGC_ChatMessage::m_SecondaryText},       // file
+    {false, u" <user link>: ", &SGC_ChatMessage::m_LinkTitle},      // user link
+    {false, u" <item link>: ", &SGC_ChatMessage::m_LinkTitle},      // item link
+    {false, u" <animation link>: ", &SGC_ChatMessage::m_LinkTitle}, // animation link
+    {false, u" <room link>: ", &SGC_ChatMessage::m_LinkTitle},      // room link
+    {false, u" <Daze request>: ", &SGC_ChatMessage::m_LinkTitle},   // pair animation request
+    {false, u" <Daze accepted>: ", &SGC_ChatMessage::m_LinkTitle},  // pair animation accepted
+    {false, u" <Daze rejected>: ", &SGC_ChatMessage::m_LinkTitle},  // pair animation rejected
+};
+static_assert(std::size(kChatLineFormats) == SGC_ChatMessage::MT_PAIR_ANIM_REJECTED + 1);
 } // namespace
 
 SGC_Chat::SGC_Chat()
@@ -212,33 +257,12 @@ int32_t SGC_Chat::Chat_GetMessageIndex(uint64_t messageId)
 
 SGC_ChatMessage* SGC_Chat::Chat_FindNextMessageOfUser(uint64_t senderId, int32_t& position)
 {
-    const int32_t count = Chat_GetMessageCount();
-    for (int32_t i = position + 1; i < count; ++i)
-    {
-        SGC_ChatMessage* message = Chat_GetMessage(i);
-        if (!message) return nullptr;
-        if (message->m_SenderId == senderId && ChatIsTextKind(message->m_Type))
-        {
-            position = i;
-            return message;
-        }
-    }
-    return nullptr;
+    return ChatFindTextOfUser(*this, senderId, position, 1, Chat_GetMessageCount());
 }
 
 SGC_ChatMessage* SGC_Chat::Chat_FindPreviousMessageOfUser(uint64_t senderId, int32_t& position)
 {
-    for (int32_t i = position - 1; i >= 0; --i)
-    {
-        SGC_ChatMessage* message = Chat_GetMessage(i);
-        if (!message) return nullptr;
-        if (message->m_SenderId == senderId && ChatIsTextKind(message->m_Type))
-        {
-            position = i;
-            return message;
-        }
-    }
-    return nullptr;
+    return ChatFindTextOfUser(*this, senderId, position, -1, -1);
 }
 
 // ---- appending and updating ----
@@ -442,79 +466,30 @@ Text SGC_Chat::Chat_FormatChatMessage(SGC_ChatMessage* message)
     message->ChatMessage_GetDateTime().DateTime_Format(MOS_DateTime::FORMAT_DISPLAY, line);
     line += u" ";
     line += message->m_SenderName;
-    const auto website = []
+    const ChatLineFormat& format = kChatLineFormats[kind];
+    if (format.tagged)
     {
-        SGA_AssetController* assets = SGA_GetAssetServices().assetController;
-        return assets ? assets->AssetController_GetWebsitePath() : Text();
-    };
-    switch (kind)
-    {
-    case SGC_ChatMessage::MT_TEXT:
-    case SGC_ChatMessage::MT_TEXT_ROOM:
-        line += u": ";
-        line += message->m_DisplayText;
-        break;
-    case SGC_ChatMessage::MT_TEXT_SHOUTED:
-    case SGC_ChatMessage::MT_TEXT_WHISPERED:
         line += u" ";
         line += message->ChatMessage_GetTag();
-        line += u": ";
-        line += message->m_DisplayText;
-        break;
-    case SGC_ChatMessage::MT_SMILEY:
-        line += u" <smiley>: ";
-        line += message->m_AlternativeText;
-        break;
-    case SGC_ChatMessage::MT_SMILEY_WHISPERED:
-        line += u" ";
-        line += message->ChatMessage_GetTag();
-        line += u" <smiley>: ";
-        line += message->m_AlternativeText;
-        break;
-    case SGC_ChatMessage::MT_FILE:
-        line += u" <file>: ";
-        line += message->m_SecondaryText;
-        break;
-    case SGC_ChatMessage::MT_LINK_USER:
+    }
+    line += format.head;
+    line += message->*format.field;
+    if (kind == SGC_ChatMessage::MT_LINK_USER)
     {
-        line += u" <user link>: ";
-        line += message->m_LinkTitle;
         const Text link = Chat_UserProfileLink(message->m_LinkTitle, 0);
         if (!link.StringMemory_IsEmpty())
         {
             line += u" -> ";
             line += link;
         }
-        break;
     }
-    case SGC_ChatMessage::MT_LINK_ITEM:
-        line += u" <item link>: ";
-        line += message->m_LinkTitle;
-        break;
-    case SGC_ChatMessage::MT_LINK_ANIMATION:
-        line += u" <animation link>: ";
-        line += message->m_LinkTitle;
-        break;
-    case SGC_ChatMessage::MT_LINK_ROOM:
-        line += u" <room link>: ";
-        line += message->m_LinkTitle;
+    else if (kind == SGC_ChatMessage::MT_LINK_ROOM)
+    {
+        SGA_AssetController* assets = SGA_GetAssetServices().assetController;
         line += u" -> ";
-        line += website();
+        line += assets ? assets->AssetController_GetWebsitePath() : Text();
         line += u"scenes/view/";
         line += message->m_LinkKey;
-        break;
-    case SGC_ChatMessage::MT_PAIR_ANIM_REQUEST:
-        line += u" <Daze request>: ";
-        line += message->m_LinkTitle;
-        break;
-    case SGC_ChatMessage::MT_PAIR_ANIM_ACCEPTED:
-        line += u" <Daze accepted>: ";
-        line += message->m_LinkTitle;
-        break;
-    default:
-        line += u" <Daze rejected>: ";
-        line += message->m_LinkTitle;
-        break;
     }
     line += u"\r\n";
     return line;

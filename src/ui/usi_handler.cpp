@@ -49,6 +49,16 @@ void USI_Observer::SetHandler(USI_Handler* newHandler)
     if (handler.Get() != newHandler) handler.Reference_Assign(newHandler);
 }
 
+USI_Node_Window* USI_Observer::AttachToWindow(USI_Handler* newHandler, const char16_t* name)
+{
+    SetHandler(newHandler);
+    USI_Node* root = newHandler ? newHandler->rootWindow.Get() : nullptr;
+    USI_Node_Window* window =
+        root ? USI_Node_Window::DynamicCast(root->FindNodeByName(MOS_StringTemp(name))) : nullptr;
+    if (window) window->observer = this;
+    return window;
+}
+
 // ---- handler ----
 
 namespace

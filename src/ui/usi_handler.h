@@ -138,6 +138,9 @@ public:
     // Without a handler: the fatal stop with checks on, else null.
     USI_Handler* GetHandler();
     void SetHandler(USI_Handler* handler);
+    // SetHandler, then the observer of the window of that name below the handler's root window;
+    // that window, or null when there is none.
+    USI_Node_Window* AttachToWindow(USI_Handler* handler, const char16_t* name);
     // How many windows point at the observer.
     int32_t GetWindowCount() const { return int32_t(m_Links.size()); }
 

@@ -13,6 +13,7 @@
 #include "ui/usi_node_switch.h"
 #include "ui/usi_node_text.h"
 #include "ui/usi_node_window.h"
+#include "ui/usi_renderer.h"
 #include "ui/usi_visitor.h"
 
 #include <bit>
@@ -43,7 +44,6 @@ int32_t USI_Node::Debug_NoVideo = 0;
 namespace
 {
 int32_t g_NodeCount = 0;
-
 
 void WriteCount(const char* format, int32_t count)
 {
@@ -455,6 +455,13 @@ void USI_Node::GetLocalTransform(MAT_CoordinateSystem& out) const
         out.axes.row[1] = out.axes.row[1] * m_Scale.y;
         out.axes.row[2] = out.axes.row[2] * m_Scale.z;
     }
+}
+
+void USI_Node::PushLocalState(USI_Renderer& renderer) const
+{
+    MAT_CoordinateSystem local;
+    GetLocalTransform(local);
+    renderer.PushState(local, m_Color);
 }
 
 void USI_Node::GetInverseLocalTransform(MAT_CoordinateSystem& out) const

@@ -17,6 +17,7 @@
 #include "ui/usi_property.h"
 
 #include <cstdint>
+#include <typeinfo>
 #include <vector>
 
 class DES_Section;
@@ -28,6 +29,7 @@ class USI_InputEvent;
 class USI_Node_Group;
 class USI_Node_Window;
 class USI_NotificationEvent;
+class USI_Renderer;
 class USI_Visitor;
 
 // A node's name, read as a string. Only the node writes it (USI_Node::SetName, loading, reading an
@@ -48,6 +50,15 @@ public:
 private:
     friend class USI_Node;
     Text m_Text;
+};
+
+// A member that counts the live instances of Cls on its class record while it lives.
+template <class Cls> struct USI_CountedInstance
+{
+    USI_CountedInstance() { Cls::GetStaticClass()->Class_IncreaseInstanceCount(); }
+    USI_CountedInstance(const USI_CountedInstance&) : USI_CountedInstance() {}
+    USI_CountedInstance& operator=(const USI_CountedInstance&) { return *this; }
+    ~USI_CountedInstance() { Cls::GetStaticClass()->Class_DecreaseInstanceCount(); }
 };
 
 class USI_Node : public RTTI_Node, public RTI_Class
@@ -152,6 +163,8 @@ public:
                               const MOS_StringTemp& stateEntered);
     // Scale, then rotate, then move by the position: node space to the parent's.
     void GetLocalTransform(MAT_CoordinateSystem& out) const;
+    // Pushes the local transform with the node's colour onto the renderer's state.
+    void PushLocalState(USI_Renderer& renderer) const;
     void GetInverseLocalTransform(MAT_CoordinateSystem& out) const;
     // Node space to the root's parent space.
     void GetWorldTransform(MAT_CoordinateSystem& out) const;
@@ -241,6 +254,14 @@ public:
     MAT_Vector3 m_Scale{1.0f, 1.0f, 1.0f};
     PIG_Color::RGBA_F32 m_Color{1.0f, 1.0f, 1.0f, 1.0f};
 };
+
+// The node as a Cls (or a node derived from one), else null. The exact class answers from its type's
+// record, without a walk of the class definitions.
+template <class Cls> Cls* USI_NodeCast(USI_Node* node)
+{
+    if (node && &typeid(static_cast<RTI_Class&>(*node)) == &typeid(Cls)) return static_cast<Cls*>(node);
+    return node && node->RTI_IsKindOf(Cls::GetStaticClassDefinition()) ? static_cast<Cls*>(node) : nullptr;
+}
 
 // Two names equal in length and units.
 inline bool USI_IsEqual(const MOS_StringTemp& a, const MOS_StringTemp& b)

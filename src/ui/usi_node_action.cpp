@@ -23,22 +23,6 @@ const USI_Property::PropertyEnum::ValueList& ActionTypeValues()
 }
 } // namespace
 
-USI_Node_Action::USI_Node_Action()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_Action::~USI_Node_Action()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
-USI_Node_Action* USI_Node_Action::DynamicCast(USI_Node* node)
-{
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Action*>(node)
-                                                                  : nullptr;
-}
-
 USI_Node* USI_Node_Action::FindTarget()
 {
     USI_Node* root = this;

@@ -21,10 +21,9 @@ public:
         LEAVE_STATE = 3,
     };
 
-    USI_Node_Action();
-    ~USI_Node_Action() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_Action> m_CountedInstance;
 
-    static USI_Node_Action* DynamicCast(USI_Node* node);
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_Action>;
 
     int32_t ProcessNotificationEvent(USI_NotificationEvent& event) override;
     void DefineProperties(USI_PropertyList& list) override;

@@ -8,22 +8,6 @@
 RTTI_DEFINE_CLASS(USI_Node_Anchor3D, "USI_Node_Anchor3D", USI_Node_Primitive)
 RTI_DEFINE_CLASS(USI_Node_Anchor3D, "USI_Node_Anchor3D", "USI_Node_Primitive")
 
-USI_Node_Anchor3D::USI_Node_Anchor3D()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_Anchor3D::~USI_Node_Anchor3D()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
-USI_Node_Anchor3D* USI_Node_Anchor3D::DynamicCast(USI_Node* node)
-{
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Anchor3D*>(node)
-                                                                  : nullptr;
-}
-
 void USI_Node_Anchor3D::Update()
 {
     RenderFlags &= ~uint32_t(RENDERED);
@@ -31,12 +15,9 @@ void USI_Node_Anchor3D::Update()
 
 void USI_Node_Anchor3D::Render()
 {
-    USI_Device* device = USI_Device::GetInstance();
-    USI_Renderer* renderer = device ? device->Device_GetRenderer() : nullptr;
+    USI_Renderer* renderer = USI_Device::GetCurrentRenderer();
     if (!renderer) return;
-    MAT_CoordinateSystem local;
-    GetLocalTransform(local);
-    renderer->PushState(local, m_Color);
+    PushLocalState(*renderer);
     RenderedTransform = renderer->GetState().transform;
     RenderedColour = renderer->GetState().colour;
     RenderedProjection = renderer->GetProjectionMatrix();

@@ -17,10 +17,9 @@ public:
         RENDERED = 1, // rendered since the last update
     };
 
-    USI_Node_Anchor3D();
-    ~USI_Node_Anchor3D() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_Anchor3D> m_CountedInstance;
 
-    static USI_Node_Anchor3D* DynamicCast(USI_Node* node);
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_Anchor3D>;
 
     // Clears the rendered bit; answers the other bits (always 0).
     void Update() override;

@@ -206,12 +206,6 @@ USI_Node_Animation::~USI_Node_Animation()
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
-USI_Node_Animation* USI_Node_Animation::DynamicCast(USI_Node* node)
-{
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Animation*>(node)
-                                                                  : nullptr;
-}
-
 USI_Node_Animation::Sequence* USI_Node_Animation::FindSequence(const MOS_StringTemp& stateStart,
                                                                const MOS_StringTemp& stateEnd) const
 {

@@ -98,7 +98,7 @@ public:
     ~USI_Node_Animation() override;
 
     // The node as an animation node when its class is this one or derives from it, else null.
-    static USI_Node_Animation* DynamicCast(USI_Node* node);
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_Animation>;
 
     // The first sequence of the key, else null.
     Sequence* FindSequence(const MOS_StringTemp& stateStart, const MOS_StringTemp& stateEnd) const;

@@ -37,26 +37,6 @@ USI_Property::PropertyFile* FileProperty(MOS_FileName* field, const char* filter
 
 // ---- bitmap ----
 
-USI_Node_Bitmap::USI_Node_Bitmap()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-// The storage releases its bitmap when it is destroyed, right after this body.
-USI_Node_Bitmap::~USI_Node_Bitmap()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
-USI_Node_Bitmap* USI_Node_Bitmap::DynamicCast(USI_Node* node)
-{
-    // The exact class answers from its type's record, without a walk of the class definitions.
-    if (node && &typeid(static_cast<RTI_Class&>(*node)) == &typeid(USI_Node_Bitmap))
-        return static_cast<USI_Node_Bitmap*>(node);
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Bitmap*>(node)
-                                                                  : nullptr;
-}
-
 int32_t USI_Node_Bitmap::HasLoadedBitmap()
 {
     if (Storage.IsPending())
@@ -74,9 +54,7 @@ void USI_Node_Bitmap::Render()
     if (!stored && !external) return;
     USI_Renderer* renderer = USI_Device::GetCurrentRenderer();
     if (!renderer) return;
-    MAT_CoordinateSystem local;
-    GetLocalTransform(local);
-    renderer->PushState(local, m_Color);
+    PushLocalState(*renderer);
     if (external)
         renderer->DrawPrimitive(
             this,
@@ -229,23 +207,6 @@ void USI_Node_Bitmap::RTI_Serialize(RTI_Archive& archive)
 
 // ---- scalable bitmap ----
 
-USI_Node_ScalableBitmap::USI_Node_ScalableBitmap()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_ScalableBitmap::~USI_Node_ScalableBitmap()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
-USI_Node_ScalableBitmap* USI_Node_ScalableBitmap::DynamicCast(USI_Node* node)
-{
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition())
-               ? static_cast<USI_Node_ScalableBitmap*>(node)
-               : nullptr;
-}
-
 void USI_Node_ScalableBitmap::SetSize(float width, float height)
 {
     Size = {width, height};
@@ -283,37 +244,26 @@ void USI_Node_ScalableBitmap::LayOutPieces()
     };
     auto stretch = [](float room, float length)
     { return std::fabs(length) <= USI_Device::kEpsilon ? 0.0f : room / length; };
-    for (int32_t c = 0; c < 3; ++c)
+    // The pieces first, first + step and first + 2 * step: the ends at the edges of the length, the
+    // middle stretched between them.
+    auto layOutLine =
+        [&](int32_t first, int32_t step, float length, float MAT_Vector2::*along, float MAT_Vector3::*axis)
     {
-        USI_Node_Bitmap* top = FindPiece(c);
-        if (!top) continue;
-        const float h0 = extent(top).y;
-        top->m_Position.y = h0 / 2 - H / 2;
-        USI_Node_Bitmap* bottom = FindPiece(c + 6);
-        if (!bottom) continue;
-        const float h2 = extent(bottom).y;
-        bottom->m_Position.y = H / 2 - h2 / 2;
-        USI_Node_Bitmap* middle = FindPiece(c + 3);
-        if (!middle) continue;
-        middle->m_Position.y = (h0 / 2 - H / 2) + (H / 2 - h2 / 2);
-        middle->m_Scale.y = stretch(H - h0 - h2, extent(middle).y);
-    }
-    for (int32_t r = 0; r < 3; ++r)
-    {
-        const int32_t m = 3 * r + 1;
-        USI_Node_Bitmap* left = FindPiece(m - 1);
-        if (!left) continue;
-        const float w0 = extent(left).x;
-        left->m_Position.x = w0 / 2 - W / 2;
-        USI_Node_Bitmap* right = FindPiece(m + 1);
-        if (!right) continue;
-        const float w2 = extent(right).x;
-        right->m_Position.x = W / 2 - w2 / 2;
-        USI_Node_Bitmap* middle = FindPiece(m);
-        if (!middle) continue;
-        middle->m_Position.x = (W / 2 - w2 / 2) + (w0 / 2 - W / 2);
-        middle->m_Scale.x = stretch(W - w0 - w2, extent(middle).x);
-    }
+        USI_Node_Bitmap* start = FindPiece(first);
+        if (!start) return;
+        const float a = extent(start).*along;
+        start->m_Position.*axis = a / 2 - length / 2;
+        USI_Node_Bitmap* end = FindPiece(first + 2 * step);
+        if (!end) return;
+        const float b = extent(end).*along;
+        end->m_Position.*axis = length / 2 - b / 2;
+        USI_Node_Bitmap* middle = FindPiece(first + step);
+        if (!middle) return;
+        middle->m_Position.*axis = (a / 2 - length / 2) + (length / 2 - b / 2);
+        middle->m_Scale.*axis = stretch(length - a - b, extent(middle).*along);
+    };
+    for (int32_t c = 0; c < 3; ++c) layOutLine(c, 3, H, &MAT_Vector2::y, &MAT_Vector3::y);
+    for (int32_t r = 0; r < 3; ++r) layOutLine(3 * r, 1, W, &MAT_Vector2::x, &MAT_Vector3::x);
 }
 
 USI_Node* USI_Node_ScalableBitmap::Clone()

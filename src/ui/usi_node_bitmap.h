@@ -23,11 +23,10 @@ class USI_Node_Bitmap : public USI_Node_Primitive
     RTI_DECLARE_CLASS(USI_Node_Bitmap)
 
 public:
-    USI_Node_Bitmap();
-    ~USI_Node_Bitmap() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_Bitmap> m_CountedInstance;
 
     // The node as a bitmap, or null when it is none (or null).
-    static USI_Node_Bitmap* DynamicCast(USI_Node* node);
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_Bitmap>;
 
     // Draws the storage's bitmap (or the external one) with the node's transform and colour.
     void Render() override;
@@ -77,10 +76,9 @@ class USI_Node_ScalableBitmap : public USI_Node_Group
     RTI_DECLARE_CLASS(USI_Node_ScalableBitmap)
 
 public:
-    USI_Node_ScalableBitmap();
-    ~USI_Node_ScalableBitmap() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_ScalableBitmap> m_CountedInstance;
 
-    static USI_Node_ScalableBitmap* DynamicCast(USI_Node* node);
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_ScalableBitmap>;
 
     // Stores the size and lays the pieces out again (CreateResources with flag 0).
     void SetSize(float width, float height);

@@ -19,16 +19,6 @@ RTI_DEFINE_CLASS(USI_Node_Stopper, "USI_Node_Stopper", "USI_Node_Group")
 
 // ---- bounded group ----
 
-USI_Node_BoundedGroup::USI_Node_BoundedGroup()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_BoundedGroup::~USI_Node_BoundedGroup()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
 int32_t USI_Node_BoundedGroup::VisibleCount() const
 {
     return std::max(0, std::min(GetNumOfChildren(), NumOfVisibleItems));
@@ -39,9 +29,7 @@ void USI_Node_BoundedGroup::Render()
     if (IsInvisible()) return;
     USI_Renderer* renderer = USI_Device::GetCurrentRenderer();
     if (!renderer) return;
-    MAT_CoordinateSystem local;
-    GetLocalTransform(local);
-    renderer->PushState(local, m_Color);
+    PushLocalState(*renderer);
     for (int32_t i = 0; i < VisibleCount(); ++i)
     {
         USI_Node* child = GetChild(i);
@@ -97,16 +85,6 @@ void USI_Node_BoundedGroup::RTI_Serialize(RTI_Archive& archive)
 }
 
 // ---- replicator ----
-
-USI_Node_Replicator::USI_Node_Replicator()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_Replicator::~USI_Node_Replicator()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
 
 float USI_Node_Replicator::GetSlotX(const MAT_Vector2& area, int32_t n, int32_t k)
 {
@@ -168,9 +146,7 @@ void USI_Node_Replicator::Render()
     USI_Renderer* renderer = USI_Device::GetCurrentRenderer();
     USI_Node* first = GetNumOfChildren() > 0 ? GetChild(0) : nullptr;
     if (!renderer || !first || first == this) return;
-    MAT_CoordinateSystem local;
-    GetLocalTransform(local);
-    renderer->PushState(local, m_Color);
+    PushLocalState(*renderer);
     const int32_t n = std::min(NumOfItems, kMaxItems);
     for (int32_t k = 0; k < n; ++k)
     {
@@ -238,16 +214,6 @@ void USI_Node_Replicator::RTI_Serialize(RTI_Archive& archive)
 }
 
 // ---- stopper ----
-
-USI_Node_Stopper::USI_Node_Stopper()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_Stopper::~USI_Node_Stopper()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
 
 int32_t USI_Node_Stopper::ProcessInputEvent(USI_InputEvent& event)
 {

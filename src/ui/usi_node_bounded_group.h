@@ -12,8 +12,7 @@ class USI_Node_BoundedGroup : public USI_Node_Group
     RTI_DECLARE_CLASS(USI_Node_BoundedGroup)
 
 public:
-    USI_Node_BoundedGroup();
-    ~USI_Node_BoundedGroup() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_BoundedGroup> m_CountedInstance;
 
     // Only the first NumOfVisibleItems children; empty slots are skipped.
     void Render() override;
@@ -39,8 +38,7 @@ public:
     // The most copies a replicator places or draws, whatever its layout asks for.
     static constexpr int32_t kMaxItems = 1024;
 
-    USI_Node_Replicator();
-    ~USI_Node_Replicator() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_Replicator> m_CountedInstance;
 
     // The x of slot k of n over the area (n at least 1).
     static float GetSlotX(const MAT_Vector2& area, int32_t n, int32_t k);
@@ -72,8 +70,7 @@ class USI_Node_Stopper : public USI_Node_Group
     RTI_DECLARE_CLASS(USI_Node_Stopper)
 
 public:
-    USI_Node_Stopper();
-    ~USI_Node_Stopper() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_Stopper> m_CountedInstance;
 
     // With StopEvents set: 0, and the event goes no further.
     int32_t ProcessInputEvent(USI_InputEvent& event) override;

@@ -27,25 +27,6 @@ int32_t USI_Node_Button::ReplaceTextsVisitor::VisitPrimitive(USI_Node_Primitive*
     return 1;
 }
 
-USI_Node_Button::USI_Node_Button()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_Button::~USI_Node_Button()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
-USI_Node_Button* USI_Node_Button::DynamicCast(USI_Node* node)
-{
-    // The exact class answers from its type's record, without a walk of the class definitions.
-    if (node && &typeid(static_cast<RTI_Class&>(*node)) == &typeid(USI_Node_Button))
-        return static_cast<USI_Node_Button*>(node);
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Button*>(node)
-                                                                  : nullptr;
-}
-
 MOS_StringT<24, 1> USI_Node_Button::QuotedMessage(const char* head, const MOS_StringT<24, 1>& name,
                                                   const char* tail)
 {

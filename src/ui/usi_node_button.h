@@ -38,11 +38,10 @@ public:
         MOS_StringT<24, 1> text;
     };
 
-    USI_Node_Button();
-    ~USI_Node_Button() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_Button> m_CountedInstance;
 
     // The node as a button (or a node derived from one), else null.
-    static USI_Node_Button* DynamicCast(USI_Node* node);
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_Button>;
 
     virtual void Select();
     virtual void Deselect();

@@ -10,22 +10,6 @@ RTI_DEFINE_CLASS(USI_Node_Choice, "USI_Node_Choice", "USI_Node_Button")
 RTTI_DEFINE_CLASS(USI_Node_ShowHideButton, "USI_Node_ShowHideButton", USI_Node_Button)
 RTI_DEFINE_CLASS(USI_Node_ShowHideButton, "USI_Node_ShowHideButton", "USI_Node_Button")
 
-USI_Node_Choice::USI_Node_Choice()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_Choice::~USI_Node_Choice()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
-USI_Node_Choice* USI_Node_Choice::DynamicCast(USI_Node* node)
-{
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Choice*>(node)
-                                                                  : nullptr;
-}
-
 USI_Node_Switch* USI_Node_Choice::GetSwitch()
 {
     return Choices.StringMemory_IsEmpty() ? nullptr : USI_Node_Switch::DynamicCast(FindNodeByName(Choices));
@@ -129,16 +113,6 @@ void USI_Node_Choice::RTI_Serialize(RTI_Archive& archive)
 {
     USI_Node_Button::RTI_Serialize(archive);
     archive.Archive_SerializeString(Choices);
-}
-
-USI_Node_ShowHideButton::USI_Node_ShowHideButton()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_ShowHideButton::~USI_Node_ShowHideButton()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
 USI_Node* USI_Node_ShowHideButton::FindFromRoot(const MOS_StringT<24, 1>& name)

@@ -21,10 +21,9 @@ class USI_Node_Choice : public USI_Node_Button
     RTI_DECLARE_CLASS(USI_Node_Choice)
 
 public:
-    USI_Node_Choice();
-    ~USI_Node_Choice() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_Choice> m_CountedInstance;
 
-    static USI_Node_Choice* DynamicCast(USI_Node* node);
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_Choice>;
 
     // The active index of the switch; -1 without a switch or when no child is active.
     int32_t GetChoiceIndex();
@@ -60,8 +59,7 @@ class USI_Node_ShowHideButton : public USI_Node_Button
     RTI_DECLARE_CLASS(USI_Node_ShowHideButton)
 
 public:
-    USI_Node_ShowHideButton();
-    ~USI_Node_ShowHideButton() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_ShowHideButton> m_CountedInstance;
 
     // Hides WindowToHide when it is shown; otherwise shows WindowToShow when it is hidden. Both are
     // searched from the root of the tree.

@@ -23,25 +23,6 @@ int32_t USI_Node_Control::FindActiveChildVisitor::VisitControl(USI_Node_Control*
     return 0;
 }
 
-USI_Node_Control::USI_Node_Control()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_Control::~USI_Node_Control()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
-USI_Node_Control* USI_Node_Control::DynamicCast(USI_Node* node)
-{
-    // The exact class answers from its type's record, without a walk of the class definitions.
-    if (node && &typeid(static_cast<RTI_Class&>(*node)) == &typeid(USI_Node_Control))
-        return static_cast<USI_Node_Control*>(node);
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Control*>(node)
-                                                                  : nullptr;
-}
-
 void USI_Node_Control::Notify(const char16_t* name)
 {
     if (USI_Handler* handler = GetHandler()) handler->SendNotificationEvent(name, this);

@@ -37,11 +37,10 @@ public:
         int32_t valid = 1;
     };
 
-    USI_Node_Control();
-    ~USI_Node_Control() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_Control> m_CountedInstance;
 
     // The node as a control when its class is a control's or derives from it, else null.
-    static USI_Node_Control* DynamicCast(USI_Node* node);
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_Control>;
 
     virtual void Activate();
     virtual void Deactivate(int32_t force);

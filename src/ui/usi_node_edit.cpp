@@ -92,22 +92,6 @@ int32_t USI_Node_Edit::ReplaceTextsVisitor::VisitPrimitive(USI_Node_Primitive* n
     return 1;
 }
 
-USI_Node_Edit::USI_Node_Edit()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_Edit::~USI_Node_Edit()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
-USI_Node_Edit* USI_Node_Edit::DynamicCast(USI_Node* node)
-{
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Edit*>(node)
-                                                                  : nullptr;
-}
-
 std::u16string USI_Node_Edit::Units() const
 {
     return std::u16string(Text.StringMemory_GetText(), size_t(Length()));

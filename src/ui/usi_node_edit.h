@@ -46,11 +46,10 @@ public:
         USI_Node_Text* first = nullptr;
     };
 
-    USI_Node_Edit();
-    ~USI_Node_Edit() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_Edit> m_CountedInstance;
 
     // The node as an edit, else null.
-    static USI_Node_Edit* DynamicCast(USI_Node* node);
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_Edit>;
 
     // Keeps the first MaxChars characters; the flag puts the cursor at the end. Reports nothing.
     void SetText(const MOS_StringTemp& text, int32_t cursorToEnd);

@@ -254,15 +254,6 @@ USI_Node_Group::~USI_Node_Group()
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
-USI_Node_Group* USI_Node_Group::DynamicCast(USI_Node* node)
-{
-    // The exact class answers from its type's record, without a walk of the class definitions.
-    if (node && &typeid(static_cast<RTI_Class&>(*node)) == &typeid(USI_Node_Group))
-        return static_cast<USI_Node_Group*>(node);
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Group*>(node)
-                                                                  : nullptr;
-}
-
 void USI_Node_Group::AdoptChild(USI_Node* child)
 {
     child->m_Parent = this;
@@ -404,8 +395,7 @@ void USI_Node_Group::Render()
     if (IsInvisible()) return;
     // The child array is read right after: ask for its start first.
     GroupPrefetchChildArray(m_Children);
-    USI_Device* device = USI_Device::GetInstance();
-    USI_Renderer* renderer = device ? device->Device_GetRenderer() : nullptr;
+    USI_Renderer* renderer = USI_Device::GetCurrentRenderer();
     if (!renderer) return;
     CompactChildren();
     // Without children the pushed state would be popped unread.
@@ -417,9 +407,7 @@ void USI_Node_Group::Render()
     // lines come in together rather than one wait after another.
     for (size_t i = 0; i < std::min(m_Children.size(), kGroupRenderPrefetchAhead); ++i)
         GroupPrefetchRenderChild(m_Children[i], callOf(i));
-    MAT_CoordinateSystem local;
-    GetLocalTransform(local);
-    renderer->PushState(local, m_Color);
+    PushLocalState(*renderer);
     for (size_t i = 0; i < m_Children.size(); ++i)
     {
         USI_Node* child = m_Children[i];

@@ -19,7 +19,7 @@ public:
     ~USI_Node_Group() override;
 
     // The node as a group when its class is a group's or derives from it, else null.
-    static USI_Node_Group* DynamicCast(USI_Node* node);
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_Group>;
 
     // Stores the child at the index (appended for an index outside 0 to the count) and adopts it.
     void InsertChild(USI_Node* child, int32_t index);

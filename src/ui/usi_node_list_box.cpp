@@ -48,11 +48,6 @@ USI_Node_ListBox::~USI_Node_ListBox()
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
-USI_Node_ListBox* USI_Node_ListBox::DynamicCast(USI_Node* node)
-{
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_ListBox*>(node) : nullptr;
-}
-
 MOS_StringT<24, 1> USI_Node_ListBox::SlotName(int32_t index) const
 {
     MOS_StringT<24, 1> name = ListBoxItem;
@@ -352,22 +347,6 @@ void USI_Node_ListBox::RTI_Serialize(RTI_Archive& archive)
     archive.Archive_SerializeInt(&NumOfItemsPerPage);
     archive.Archive_SerializeString(ScrollUpButton);
     archive.Archive_SerializeString(ScrollDownButton);
-}
-
-USI_Node_ListBoxItem::USI_Node_ListBoxItem()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_ListBoxItem::~USI_Node_ListBoxItem()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
-USI_Node_ListBoxItem* USI_Node_ListBoxItem::DynamicCast(USI_Node* node)
-{
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_ListBoxItem*>(node)
-                                                                  : nullptr;
 }
 
 void USI_Node_ListBoxItem::SetEmpty(int32_t flag)

@@ -27,7 +27,7 @@ public:
     // Parked items belong to no tree any more and go with the list box.
     ~USI_Node_ListBox() override;
 
-    static USI_Node_ListBox* DynamicCast(USI_Node* node);
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_ListBox>;
 
     // Brings the number of slot nodes to NumOfVisibleItems: shrinking parks the last ones, growing
     // takes parked ones back before cloning the template. Slot nodes already in the container under
@@ -87,10 +87,9 @@ class USI_Node_ListBoxItem : public USI_Node_Button
     RTI_DECLARE_CLASS(USI_Node_ListBoxItem)
 
 public:
-    USI_Node_ListBoxItem();
-    ~USI_Node_ListBoxItem() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_ListBoxItem> m_CountedInstance;
 
-    static USI_Node_ListBoxItem* DynamicCast(USI_Node* node);
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_ListBoxItem>;
 
     // Enters "EmptyItem" (reaching past barriers) or "Normal" when the flag changes.
     void SetEmpty(int32_t flag);

@@ -115,11 +115,6 @@ USI_Node_Menu::~USI_Node_Menu()
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
-USI_Node_Menu* USI_Node_Menu::DynamicCast(USI_Node* node)
-{
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Menu*>(node) : nullptr;
-}
-
 void USI_Node_Menu::ShowAt()
 {
     // The menu's own origin on the screen.
@@ -357,22 +352,6 @@ void USI_Node_Menu::RTI_Serialize(RTI_Archive& archive)
 {
     USI_Node_Group::RTI_Serialize(archive);
     archive.Archive_SerializeInt(&ExtraHeight);
-}
-
-USI_Node_MenuItem::USI_Node_MenuItem()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_MenuItem::~USI_Node_MenuItem()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
-USI_Node_MenuItem* USI_Node_MenuItem::DynamicCast(USI_Node* node)
-{
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_MenuItem*>(node)
-                                                                  : nullptr;
 }
 
 void USI_Node_MenuItem::SetChecked(int32_t flag)

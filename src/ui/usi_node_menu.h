@@ -56,7 +56,7 @@ public:
     USI_Node_Menu();
     ~USI_Node_Menu() override;
 
-    static USI_Node_Menu* DynamicCast(USI_Node* node);
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_Menu>;
 
     // Chooses the direction when none is chosen yet, shows the nearest window above and reports
     // "MenuShown".
@@ -113,10 +113,9 @@ class USI_Node_MenuItem : public USI_Node_Button
     RTI_DECLARE_CLASS(USI_Node_MenuItem)
 
 public:
-    USI_Node_MenuItem();
-    ~USI_Node_MenuItem() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_MenuItem> m_CountedInstance;
 
-    static USI_Node_MenuItem* DynamicCast(USI_Node* node);
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_MenuItem>;
 
     // Child 1 of the "IconSwitch" for a set flag, else child 0.
     virtual void SetChecked(int32_t flag);

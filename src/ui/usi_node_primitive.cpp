@@ -38,22 +38,6 @@ const RTI_ClassDefinition* USI_Node_Primitive::GetStaticClassDefinition()
     return &USI_Node_Primitive_ClassDefinition;
 }
 
-USI_Node_Primitive::USI_Node_Primitive()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_Primitive::~USI_Node_Primitive()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
-USI_Node_Primitive* USI_Node_Primitive::DynamicCast(USI_Node* node)
-{
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Primitive*>(node)
-                                                                  : nullptr;
-}
-
 void USI_Node_Primitive::DefineProperties(USI_PropertyList& list)
 {
     USI_Node::DefineProperties(list);

@@ -10,14 +10,13 @@ class USI_Node_Primitive : public USI_Node
     RTTI_DECLARE_CLASS(USI_Node_Primitive)
 
 public:
-    USI_Node_Primitive();
-    ~USI_Node_Primitive() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_Primitive> m_CountedInstance;
 
     static const RTI_ClassDefinition* GetStaticClassDefinition();
     const RTI_ClassDefinition* GetClassDefinition() const override { return GetStaticClassDefinition(); }
     // The abstract class makes no instance: the fatal stop with checks on, else null.
     static RTI_Class* BaseNewInstance();
-    static USI_Node_Primitive* DynamicCast(USI_Node* node);
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_Primitive>;
 
     void Update() override {}
     void Render() override {}

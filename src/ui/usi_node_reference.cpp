@@ -11,25 +11,6 @@
 RTTI_DEFINE_CLASS(USI_Node_Reference, "USI_Node_Reference", USI_Node_Group)
 RTI_DEFINE_CLASS(USI_Node_Reference, "USI_Node_Reference", "USI_Node_Group")
 
-USI_Node_Reference::USI_Node_Reference()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_Reference::~USI_Node_Reference()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
-USI_Node_Reference* USI_Node_Reference::DynamicCast(USI_Node* node)
-{
-    // The exact class answers from its type's record, without a walk of the class definitions.
-    if (node && &typeid(static_cast<RTI_Class&>(*node)) == &typeid(USI_Node_Reference))
-        return static_cast<USI_Node_Reference*>(node);
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Reference*>(node)
-                                                                  : nullptr;
-}
-
 void USI_Node_Reference::DefineProperties(USI_PropertyList& list)
 {
     USI_Node_Group::DefineProperties(list);

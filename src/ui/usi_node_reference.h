@@ -13,11 +13,10 @@ class USI_Node_Reference : public USI_Node_Group
     RTI_DECLARE_CLASS(USI_Node_Reference)
 
 public:
-    USI_Node_Reference();
-    ~USI_Node_Reference() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_Reference> m_CountedInstance;
 
     // The node as a reference when its class is a reference's or derives from it, else null.
-    static USI_Node_Reference* DynamicCast(USI_Node* node);
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_Reference>;
 
     void DefineProperties(USI_PropertyList& list) override;
     // Replaces the included tree when the include file changed since it was loaded, then creates

@@ -92,25 +92,6 @@ int32_t USI_Node_ComplexText::ReplaceTextsVisitor::VisitPrimitive(USI_Node_Primi
     return 1;
 }
 
-USI_Node_ComplexText::USI_Node_ComplexText()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_ComplexText::~USI_Node_ComplexText()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
-USI_Node_ComplexText* USI_Node_ComplexText::DynamicCast(USI_Node* node)
-{
-    // The exact class answers from its type's record, without a walk of the class definitions.
-    if (node && &typeid(static_cast<RTI_Class&>(*node)) == &typeid(USI_Node_ComplexText))
-        return static_cast<USI_Node_ComplexText*>(node);
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_ComplexText*>(node)
-                                                                  : nullptr;
-}
-
 void USI_Node_ComplexText::DefineProperties(USI_PropertyList& list)
 {
     USI_Node_Reference::DefineProperties(list);
@@ -153,22 +134,6 @@ void USI_Node_RichText::LayoutPools::Reset(int32_t count, int32_t step)
     lines.Reset(count, step);
     styles.Reset(count, step);
     characters.Reset(count, step);
-}
-
-USI_Node_RichText::USI_Node_RichText()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_RichText::~USI_Node_RichText()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
-USI_Node_RichText* USI_Node_RichText::DynamicCast(USI_Node* node)
-{
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_RichText*>(node)
-                                                                  : nullptr;
 }
 
 void USI_Node_RichText::DefineProperties(USI_PropertyList& list)

@@ -33,10 +33,9 @@ public:
         MOS_StringT<24, 1> m_Text;
     };
 
-    USI_Node_ComplexText();
-    ~USI_Node_ComplexText() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_ComplexText> m_CountedInstance;
 
-    static USI_Node_ComplexText* DynamicCast(USI_Node* node);
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_ComplexText>;
 
     void DefineProperties(USI_PropertyList& list) override;
     // The reference's work, then the text goes into every text node below.
@@ -100,10 +99,9 @@ public:
         CON_PoolD<CharacterRecord> characters;
     };
 
-    USI_Node_RichText();
-    ~USI_Node_RichText() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_RichText> m_CountedInstance;
 
-    static USI_Node_RichText* DynamicCast(USI_Node* node);
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_RichText>;
 
     // Lays the text out, then draws it into this frame's bitmap.
     void Render() override;

@@ -36,21 +36,6 @@ MOS_StringT<24, 1> Decimal(int64_t value)
 }
 } // namespace
 
-USI_Node_ScrollBox::USI_Node_ScrollBox()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_ScrollBox::~USI_Node_ScrollBox()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
-USI_Node_ScrollBox* USI_Node_ScrollBox::DynamicCast(USI_Node* node)
-{
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_ScrollBox*>(node) : nullptr;
-}
-
 USI_Node_ScrollBoxItem* USI_Node_ScrollBox::AddItem(const MOS_StringTemp& name)
 {
     USI_Node_Group* group = USI_Node_Group::DynamicCast(FindNodeByName(u"ScrollBoxItems"));
@@ -332,22 +317,6 @@ void USI_Node_ScrollBox::RTI_Serialize(RTI_Archive& archive)
 {
     USI_Node_Group::RTI_Serialize(archive);
     archive.Archive_Serialize8(&Size);
-}
-
-USI_Node_ScrollBoxItem::USI_Node_ScrollBoxItem()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_ScrollBoxItem::~USI_Node_ScrollBoxItem()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
-USI_Node_ScrollBoxItem* USI_Node_ScrollBoxItem::DynamicCast(USI_Node* node)
-{
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_ScrollBoxItem*>(node)
-                                                                  : nullptr;
 }
 
 void USI_Node_ScrollBoxItem::SetVisible(int32_t flag)

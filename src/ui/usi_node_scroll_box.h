@@ -19,10 +19,9 @@ class USI_Node_ScrollBox : public USI_Node_Group
     RTI_DECLARE_CLASS(USI_Node_ScrollBox)
 
 public:
-    USI_Node_ScrollBox();
-    ~USI_Node_ScrollBox() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_ScrollBox> m_CountedInstance;
 
-    static USI_Node_ScrollBox* DynamicCast(USI_Node* node);
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_ScrollBox>;
 
     // A clone of "ItemTemplate" under the name, appended to "ScrollBoxItems" and to the items; null
     // without either. Nothing is laid out.
@@ -68,10 +67,9 @@ class USI_Node_ScrollBoxItem : public USI_Node_Group
     RTI_DECLARE_CLASS(USI_Node_ScrollBoxItem)
 
 public:
-    USI_Node_ScrollBoxItem();
-    ~USI_Node_ScrollBoxItem() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_ScrollBoxItem> m_CountedInstance;
 
-    static USI_Node_ScrollBoxItem* DynamicCast(USI_Node* node);
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_ScrollBoxItem>;
 
     virtual MAT_Vector2 GetSize() { return Size; }
     // A hidden item is transparent and passes no events.

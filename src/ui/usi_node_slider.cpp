@@ -40,22 +40,6 @@ int32_t USI_Node_Slider::AnimationVisitor::VisitAnimation(USI_Node_Animation* no
     return 1;
 }
 
-USI_Node_Slider::USI_Node_Slider()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_Slider::~USI_Node_Slider()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
-USI_Node_Slider* USI_Node_Slider::DynamicCast(USI_Node* node)
-{
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Slider*>(node)
-                                                                  : nullptr;
-}
-
 float USI_Node_Slider::GetRelativeValue() const
 {
     return Span(StartValue, Value) / Span(StartValue, EndValue);

@@ -32,10 +32,9 @@ public:
         MOS_StringT<24, 1> stateTo;
     };
 
-    USI_Node_Slider();
-    ~USI_Node_Slider() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_Slider> m_CountedInstance;
 
-    static USI_Node_Slider* DynamicCast(USI_Node* node);
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_Slider>;
 
     // (Value - StartValue) / (EndValue - StartValue).
     float GetRelativeValue() const;

@@ -7,22 +7,6 @@
 RTTI_DEFINE_CLASS(USI_Node_StateAnimator, "USI_Node_StateAnimator", USI_Node_Group)
 RTI_DEFINE_CLASS(USI_Node_StateAnimator, "USI_Node_StateAnimator", "USI_Node_Group")
 
-USI_Node_StateAnimator::USI_Node_StateAnimator()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_StateAnimator::~USI_Node_StateAnimator()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
-USI_Node_StateAnimator* USI_Node_StateAnimator::DynamicCast(USI_Node* node)
-{
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_StateAnimator*>(node)
-                                                                  : nullptr;
-}
-
 MOS_StringT<24, 1> USI_Node_StateAnimator::GetStateName(int32_t n) const
 {
     if (n == 0) return MOS_StringT<24, 1>(u"Normal");

@@ -12,11 +12,10 @@ class USI_Node_StateAnimator : public USI_Node_Group
     RTI_DECLARE_CLASS(USI_Node_StateAnimator)
 
 public:
-    USI_Node_StateAnimator();
-    ~USI_Node_StateAnimator() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_StateAnimator> m_CountedInstance;
 
     // The node as a state animator when its class is this one or derives from it, else null.
-    static USI_Node_StateAnimator* DynamicCast(USI_Node* node);
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_StateAnimator>;
 
     // Plays the transition from the current state's name to state n's below this node.
     void SetState(int32_t n);

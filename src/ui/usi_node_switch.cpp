@@ -19,25 +19,6 @@ int32_t USI_Node_Switch::StartAnimVisitor::VisitAnimation(USI_Node_Animation* no
     return 1;
 }
 
-USI_Node_Switch::USI_Node_Switch()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_Switch::~USI_Node_Switch()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
-USI_Node_Switch* USI_Node_Switch::DynamicCast(USI_Node* node)
-{
-    // The exact class answers from its type's record, without a walk of the class definitions.
-    if (node && &typeid(static_cast<RTI_Class&>(*node)) == &typeid(USI_Node_Switch))
-        return static_cast<USI_Node_Switch*>(node);
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Switch*>(node)
-                                                                  : nullptr;
-}
-
 USI_Node* USI_Node_Switch::GetActiveChild() const
 {
     // Unsigned, so that a negative index names no child.
@@ -59,12 +40,9 @@ void USI_Node_Switch::Render()
     if (IsInvisible()) return;
     USI_Node* child = GetActiveChild();
     if (!child) return;
-    USI_Device* device = USI_Device::GetInstance();
-    USI_Renderer* renderer = device ? device->Device_GetRenderer() : nullptr;
+    USI_Renderer* renderer = USI_Device::GetCurrentRenderer();
     if (!renderer) return;
-    MAT_CoordinateSystem local;
-    GetLocalTransform(local);
-    renderer->PushState(local, m_Color);
+    PushLocalState(*renderer);
     child->Render();
     renderer->PopState();
 }

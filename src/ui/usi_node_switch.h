@@ -24,11 +24,10 @@ public:
         int32_t m_Appear;
     };
 
-    USI_Node_Switch();
-    ~USI_Node_Switch() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_Switch> m_CountedInstance;
 
     // The node as a switch when its class is a switch's or derives from it, else null.
-    static USI_Node_Switch* DynamicCast(USI_Node* node);
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_Switch>;
 
     // Makes the child at the index active, playing the old child's disappear and the new child's
     // appear transitions; an index outside the children is stored and leaves none active.

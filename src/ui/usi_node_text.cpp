@@ -146,15 +146,6 @@ const USI_Property::PropertyEnum::ValueList& USI_Node_Text::GetAlignmentValues()
     return AlignmentValues();
 }
 
-USI_Node_Text* USI_Node_Text::DynamicCast(USI_Node* node)
-{
-    // The exact class answers from its type's record, without a walk of the class definitions.
-    if (node && &typeid(static_cast<RTI_Class&>(*node)) == &typeid(USI_Node_Text))
-        return static_cast<USI_Node_Text*>(node);
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Text*>(node)
-                                                                  : nullptr;
-}
-
 MOS_StringT<24, 1> USI_Node_Text::ParseMarkup(const MOS_StringTemp& text, int32_t renderBB, int32_t renderURI,
                                               CommandList& commands)
 {

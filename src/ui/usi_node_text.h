@@ -32,7 +32,7 @@ public:
     ~USI_Node_Text() override;
 
     // The node as a text node, or null when it is none (or null).
-    static USI_Node_Text* DynamicCast(USI_Node* node);
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_Text>;
 
     // Runs the markup and link pass over the text: the text without its tags (with renderBB) and the
     // tag and link commands in the pass's order, positions in the returned text. One sweep.

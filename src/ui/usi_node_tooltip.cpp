@@ -20,22 +20,6 @@ USI_Node_Control* SourceControl(const USI_NotificationEvent& event)
 }
 } // namespace
 
-USI_Node_ToolTip::USI_Node_ToolTip()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_ToolTip::~USI_Node_ToolTip()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
-USI_Node_ToolTip* USI_Node_ToolTip::DynamicCast(USI_Node* node)
-{
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_ToolTip*>(node)
-                                                                  : nullptr;
-}
-
 void USI_Node_ToolTip::Show()
 {
     if (EventMode)

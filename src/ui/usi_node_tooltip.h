@@ -22,10 +22,9 @@ class USI_Node_ToolTip : public USI_Node_Group
     RTI_DECLARE_CLASS(USI_Node_ToolTip)
 
 public:
-    USI_Node_ToolTip();
-    ~USI_Node_ToolTip() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_ToolTip> m_CountedInstance;
 
-    static USI_Node_ToolTip* DynamicCast(USI_Node* node);
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_ToolTip>;
 
     // A fixed text; the next accepted activation replaces it.
     void SetText(const MOS_StringTemp& text) { CurrentText = text; }

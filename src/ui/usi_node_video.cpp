@@ -67,12 +67,6 @@ USI_Node_Video::~USI_Node_Video()
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
-USI_Node_Video* USI_Node_Video::DynamicCast(USI_Node* node)
-{
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Video*>(node)
-                                                                  : nullptr;
-}
-
 void USI_Node_Video::ReleaseVideo()
 {
     if (USI_Renderer* renderer = USI_Device::GetCurrentRenderer())
@@ -347,9 +341,7 @@ void USI_Node_Video::Render()
     m_RenderRecord.flags |= RenderRecord::FLAG_CONTENT_CHANGED;
     USI_Renderer* renderer = USI_Device::GetCurrentRenderer();
     if (!renderer) return;
-    MAT_CoordinateSystem local;
-    GetLocalTransform(local);
-    renderer->PushState(local, m_Color);
+    PushLocalState(*renderer);
     renderer->DrawPrimitive(this, m_Bitmap, 1);
     renderer->PopState();
 }

@@ -59,7 +59,7 @@ public:
     USI_Node_Video();
     ~USI_Node_Video() override;
 
-    static USI_Node_Video* DynamicCast(USI_Node* node);
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_Video>;
 
     void Update() override {}
     // Advances the sequences by the ticks passed and draws the bitmap.

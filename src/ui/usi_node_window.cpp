@@ -144,26 +144,15 @@ public:
     int32_t VisitWindow(USI_Node_Window*) override { return 0; }
 };
 
-class ShowingEndCheckerVisitor : public USI_Visitor
+// done: no animation of the window's own part plays the transition from start to end any more;
+// nestedDone: every nested window is hidden.
+class TransitionEndCheckerVisitor : public USI_Visitor
 {
 public:
+    TransitionEndCheckerVisitor(const char16_t* start, const char16_t* end) : start(start), end(end) {}
     int32_t VisitAnimation(USI_Node_Animation* node) override
     {
-        if (!IsSequence(node, u"BeforeAppear", u"Normal")) return 1;
-        done = 0;
-        return 0;
-    }
-    int32_t VisitWindow(USI_Node_Window*) override { return 0; }
-
-    int32_t done = 1;
-};
-
-class HidingEndCheckerVisitor : public USI_Visitor
-{
-public:
-    int32_t VisitAnimation(USI_Node_Animation* node) override
-    {
-        if (!IsSequence(node, u"Normal", u"AfterDisappear")) return 1;
+        if (!IsSequence(node, start, end)) return 1;
         done = 0;
         return 0;
     }
@@ -173,6 +162,8 @@ public:
         return 0;
     }
 
+    const char16_t* start;
+    const char16_t* end;
     int32_t done = 1;
     int32_t nestedDone = 1;
 };
@@ -180,25 +171,6 @@ public:
 } // namespace
 
 // ---- the window ----
-
-USI_Node_Window::USI_Node_Window()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Node_Window::~USI_Node_Window()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
-USI_Node_Window* USI_Node_Window::DynamicCast(USI_Node* node)
-{
-    // The exact class answers from its type's record, without a walk of the class definitions.
-    if (node && &typeid(static_cast<RTI_Class&>(*node)) == &typeid(USI_Node_Window))
-        return static_cast<USI_Node_Window*>(node);
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Window*>(node)
-                                                                  : nullptr;
-}
 
 template <class F> void USI_Node_Window::WithClockPaused(F&& work)
 {
@@ -258,7 +230,7 @@ void USI_Node_Window::Update()
     if (!GetHandler()) return;
     if (state == STATE_SHOWING)
     {
-        ShowingEndCheckerVisitor checker;
+        TransitionEndCheckerVisitor checker(u"BeforeAppear", u"Normal");
         VisitSubtree(checker, 1);
         if (!checker.done) return;
         state = STATE_SHOWN;
@@ -268,7 +240,7 @@ void USI_Node_Window::Update()
     }
     else if (state == STATE_HIDING)
     {
-        HidingEndCheckerVisitor checker;
+        TransitionEndCheckerVisitor checker(u"Normal", u"AfterDisappear");
         VisitSubtree(checker, 1);
         if (!checker.done || !checker.nestedDone) return;
         state = STATE_HIDDEN;
@@ -383,8 +355,7 @@ void USI_Node_Window::MenuWindow_Render(int32_t changeCount, int32_t flag, MODE 
         handler->Render(changeCount, flag, 1, nullptr);
         return;
     }
-    USI_Device* device = USI_Device::GetInstance();
-    USI_Renderer* renderer = device ? device->Device_GetRenderer() : nullptr;
+    USI_Renderer* renderer = USI_Device::GetCurrentRenderer();
     if (!renderer) return;
     USI_Renderer::RecordList& records = renderer->m_ScratchRecords;
     handler->Render(changeCount, flag, 0, &records);
@@ -401,8 +372,7 @@ void USI_Node_Window::MenuWindow_Render(int32_t changeCount, int32_t flag, MODE 
 void USI_Node_Window::MenuWindow_AddSignature(int32_t changeCount, int32_t flag, REN_Signature& signature)
 {
     USI_Handler* handler = GetHandler();
-    USI_Device* device = USI_Device::GetInstance();
-    USI_Renderer* renderer = device ? device->Device_GetRenderer() : nullptr;
+    USI_Renderer* renderer = USI_Device::GetCurrentRenderer();
     if (!handler || !renderer) return;
     USI_Renderer::RecordList& records = renderer->m_ScratchRecords;
     handler->Render(changeCount, flag, 0, &records);

@@ -82,11 +82,10 @@ public:
         STATE_HIDING = 3,
     };
 
-    USI_Node_Window();
-    ~USI_Node_Window() override;
+    [[no_unique_address]] USI_CountedInstance<USI_Node_Window> m_CountedInstance;
 
     // The node as a window when its class is a window's or derives from it, else null.
-    static USI_Node_Window* DynamicCast(USI_Node* node);
+    static constexpr auto DynamicCast = USI_NodeCast<USI_Node_Window>;
 
     // Starts showing: nothing when shown or showing, or inside a hidden or hiding window.
     void Show(int32_t exclusiveInput);

@@ -104,7 +104,7 @@ void SGS_ImageViewer::ImageViewer_Start(SGC_Chat* chat, SGC_ChatMessage* message
     m_WindowStarted = 1;
     Menu_Start(at, 0, 0, 0);
     ImageViewer_ShowMessage(nullptr);
-    ImageViewer_EnableControl(u"ChatButton", false);
+    Menu_EnableControl(u"ChatButton", false);
     Menu_Show(1, 0, 0.2f);
     EVS_Connect(MemberSelected, this, this, m_SelectionHandler,
                 &SGS_ImageViewer::OnMemberSelectedImplementation);
@@ -193,30 +193,18 @@ void SGS_ImageViewer::ImageViewer_ShowAsset(SGA_Asset* asset)
     ImageViewer_UpdateButtons();
 }
 
-void SGS_ImageViewer::ImageViewer_EnableControl(const char16_t* name, bool enable)
-{
-    USI_Node_Window* window = Menu_GetWindow();
-    USI_Node_Control* control =
-        window ? USI_Node_Control::DynamicCast(window->FindNodeByName(MOS_StringTemp(name))) : nullptr;
-    if (!control) return;
-    if (enable)
-        control->Enable();
-    else
-        control->Disable();
-}
-
 void SGS_ImageViewer::ImageViewer_UpdateButtons()
 {
     SGC_ChatMessage* current = m_Message.Get();
     SGC_Chat* chat = m_Chat.Get();
     const bool indexed = current && chat && chat->Chat_GetMessageIndex(current->m_MessageId) >= 0;
-    ImageViewer_EnableControl(u"PrevButton", indexed && ImageViewer_FindImage(-1, current));
-    ImageViewer_EnableControl(u"NextButton", indexed && ImageViewer_FindImage(1, current));
+    Menu_EnableControl(u"PrevButton", indexed && ImageViewer_FindImage(-1, current));
+    Menu_EnableControl(u"NextButton", indexed && ImageViewer_FindImage(1, current));
     SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
     SGD_User* own = presence ? presence->Presence_GetUser() : nullptr;
     const bool ownPicture =
         current && own && own->m_UserId >= 0 && uint64_t(own->m_UserId) == current->m_SenderId;
-    ImageViewer_EnableControl(u"SaveButton", current && !ownPicture);
+    Menu_EnableControl(u"SaveButton", current && !ownPicture);
     Menu_BringToFront(0, 0);
 }
 
@@ -241,7 +229,7 @@ void SGS_ImageViewer::OnFileAppendedImplementation(const EVS_RecordT<uint64_t>& 
     SGC_ChatMessage* message = chat->Chat_FindMessage(id);
     // Ids are unsigned: an id above 2^63 - 1 is newer, not older.
     if (message && ImageViewer_IsViewable(message) && id > current->m_MessageId)
-        ImageViewer_EnableControl(u"NextButton", true);
+        Menu_EnableControl(u"NextButton", true);
 }
 
 int32_t SGS_ImageViewer::Member_GetCursor(const MAT_Vector2&)

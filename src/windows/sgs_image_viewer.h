@@ -70,7 +70,6 @@ public:
 
 private:
     void ImageViewer_ShowAsset(SGA_Asset* asset);
-    void ImageViewer_EnableControl(const char16_t* name, bool enable);
 
     EVS_HandlerTemplate<SGS_ImageViewer> m_AssetHandler;
     EVS_HandlerTemplate<SGS_ImageViewer> m_ChatHandler;

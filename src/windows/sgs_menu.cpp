@@ -946,6 +946,22 @@ int32_t SGS_Menu::Menu_GetSwitchIndex(const MOS_StringTemp& name)
     return node->ActiveChild >= 0 && node->ActiveChild < node->GetNumOfChildren() ? node->ActiveChild : -1;
 }
 
+USI_Node* SGS_Menu::Menu_FindNode(const char16_t* name) const
+{
+    USI_Node_Window* window = m_Window.Get();
+    return window ? window->FindNodeByName(MOS_StringTemp(name)) : nullptr;
+}
+
+void SGS_Menu::Menu_EnableControl(const char16_t* name, int32_t on)
+{
+    USI_Node_Control* control = USI_Node_Control::DynamicCast(Menu_FindNode(name));
+    if (!control) return;
+    if (on)
+        control->Enable();
+    else
+        control->Disable();
+}
+
 void SGS_Menu::Menu_SetSwitchIndex(const MOS_StringTemp& name, int32_t index)
 {
     USI_Node_Window* window = m_Window.Get();

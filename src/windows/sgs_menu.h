@@ -165,6 +165,10 @@ public:
     const CON_ListDLL<SGS_Menu>& Menu_GetSubMenus() const { return m_SubMenus; }
 
     // ---- named nodes of the window ----
+    // The window's node of that name; null without a window or such a node.
+    USI_Node* Menu_FindNode(const char16_t* name) const;
+    // Enables (on 1) or disables the window's control of that name; nothing without one.
+    void Menu_EnableControl(const char16_t* name, int32_t on);
     int32_t Menu_GetSwitchIndex(const MOS_StringTemp& name);
     void Menu_SetSwitchIndex(const MOS_StringTemp& name, int32_t index);
     void Menu_ShowWindow(const MOS_StringTemp& name, int32_t show);

@@ -14,17 +14,13 @@
 
 namespace
 {
-char16_t Lower(char16_t c)
-{
-    return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
-}
-
+// ASCII letters match either case.
 bool StartsWith(std::u16string_view text, std::u16string_view prefix)
 {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (Lower(text[i]) != prefix[i]) return false;
-    return true;
+    const auto length = int32_t(prefix.size());
+    return text.size() >= prefix.size() &&
+           MOS_StringTemp(text.data(), length)
+                   .StringTemp_CompareNoCase(MOS_StringTemp(prefix.data(), length)) == 0;
 }
 
 bool EndsWith(std::u16string_view text, std::u16string_view suffix)

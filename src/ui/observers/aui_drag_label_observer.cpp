@@ -9,23 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-// Widths and heights fitted to a text are even; fractions are cut off first.
-int32_t DragLabelEven(float value)
-{
-    const int32_t whole = int32_t(std::clamp(std::trunc(value), -1e9f, 1e9f));
-    return whole + whole % 2;
-}
-} // namespace
-
 void AUI_DragLabelObserver::AttachToLabelWindow(USI_Handler* uiHandler)
 {
-    SetHandler(uiHandler);
-    USI_Node* root = uiHandler ? uiHandler->rootWindow.Get() : nullptr;
-    USI_Node_Window* window = AUI_FindNode<USI_Node_Window>(root, u"LabelWindow");
-    m_LabelWindow = window;
-    if (window) window->observer = this;
+    m_LabelWindow = AttachToWindow(uiHandler, u"LabelWindow");
 }
 
 void AUI_DragLabelObserver::SetIcon(int32_t index)
@@ -99,7 +85,7 @@ void AUI_DragLabelObserver::LayoutText()
     USI_Node_Window* window = m_LabelWindow.Get();
     auto* text = AUI_FindNode<USI_Node_Text>(window, u"Text");
     if (!text) return;
-    const int32_t width = DragLabelEven(float(text->GetTextWidth()));
+    const int32_t width = AUI_EvenWhole(float(text->GetTextWidth()));
     text->TextAreaSize.x = float(width);
     text->CreateResources(1);
     const int32_t height = text->GetTextHeight();
@@ -115,5 +101,5 @@ void AUI_DragLabelObserver::LayoutText()
     const int32_t initialHeight = int32_t(std::clamp(std::trunc(m_InitialBackgroundHeight), -1e9f, 1e9f));
     const int32_t frameWidth = std::max(initialWidth + width, initialWidth);
     const int32_t frameHeight = std::max(height, initialHeight);
-    background->SetSize(float(DragLabelEven(float(frameWidth))), float(DragLabelEven(float(frameHeight))));
+    background->SetSize(float(AUI_EvenWhole(float(frameWidth))), float(AUI_EvenWhole(float(frameHeight))));
 }

@@ -108,12 +108,10 @@ int32_t AUI_GalleryControlObserver::IndexOfName(const MOS_StringTemp& name, int3
 
 void AUI_GalleryControlObserver::AttachToGalleryWindow(USI_Handler* uiHandler)
 {
-    SetHandler(uiHandler);
-    USI_Node* root = Root();
-    USI_Node_Window* window = AUI_FindNode<USI_Node_Window>(root, u"GalleryWindow");
+    USI_Node_Window* window = AttachToWindow(uiHandler, u"GalleryWindow");
     m_GalleryWindow = window;
     if (!window) return;
-    window->observer = this;
+    USI_Node* root = Root();
 
     // A placeholder that cannot be read stays empty; cleared slots then show no thumbnail.
     PIG_PictureTGA reader;

@@ -40,11 +40,7 @@ AUI_LabelObserver::~AUI_LabelObserver()
 
 void AUI_LabelObserver::AttachToLabelRoot(USI_Handler* uiHandler)
 {
-    SetHandler(uiHandler);
-    USI_Node* root = uiHandler ? uiHandler->rootWindow.Get() : nullptr;
-    USI_Node_Window* window = AUI_FindNode<USI_Node_Window>(root, u"LabelRoot");
-    m_LabelRoot = window;
-    if (window) window->observer = this;
+    m_LabelRoot = AttachToWindow(uiHandler, u"LabelRoot");
 }
 
 int32_t AUI_LabelObserver::ProcessNotificationEvent(USI_NotificationEvent& event)

@@ -5,12 +5,22 @@
 #include "base/mos_string.h"
 #include "ui/usi_node.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 // The node of that name (the node itself, then its descendants) when it is a T, else null.
 template <class T> T* AUI_FindNode(USI_Node* from, const MOS_StringTemp& name)
 {
     return from ? T::DynamicCast(from->FindNodeByName(name)) : nullptr;
+}
+
+// A width or height fitted to a text: cut to a whole number (clamped to the int range), then an odd
+// value grows by one away from zero.
+inline int32_t AUI_EvenWhole(float value)
+{
+    const int32_t whole = int32_t(std::clamp(std::trunc(value), -1e9f, 1e9f));
+    return whole + whole % 2;
 }
 
 // Whether the text begins with the prefix (case-sensitive).

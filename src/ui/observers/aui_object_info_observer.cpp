@@ -13,16 +13,6 @@
 
 RTTI_DEFINE_CLASS(AUI_ObjectInfoObserver, "AUI_ObjectInfoObserver", RTTI_Node)
 
-namespace
-{
-// Cut to a whole number (clamped to the int range), then an odd value grows away from zero.
-int32_t ObjectInfoEvenWidth(float value)
-{
-    const int32_t whole = int32_t(std::clamp(std::trunc(value), -1e9f, 1e9f));
-    return whole + whole % 2;
-}
-} // namespace
-
 AUI_ObjectInfoObserver::AUI_ObjectInfoObserver()
 {
     GetStaticClass()->Class_IncreaseInstanceCount();
@@ -35,14 +25,11 @@ AUI_ObjectInfoObserver::~AUI_ObjectInfoObserver()
 
 void AUI_ObjectInfoObserver::ObjectInfoObserver_Attach(USI_Handler* uiHandler)
 {
-    SetHandler(uiHandler);
-    USI_Node* root = uiHandler ? uiHandler->rootWindow.Get() : nullptr;
-    USI_Node_Window* window = AUI_FindNode<USI_Node_Window>(root, u"LabelWindow");
+    USI_Node_Window* window = AttachToWindow(uiHandler, u"LabelWindow");
     m_Window = window;
     if (!window) return;
-    window->observer = this;
     if (auto* text = AUI_FindNode<USI_Node_Text>(window, u"Text"))
-        m_MinimumTextWidth = ObjectInfoEvenWidth(text->TextAreaSize.x);
+        m_MinimumTextWidth = AUI_EvenWhole(text->TextAreaSize.x);
     float backgroundWidth = 0.0f;
     if (auto* background = AUI_FindNode<USI_Node_ScalableBitmap>(window, u"Background"))
         backgroundWidth = float(int32_t(std::clamp(std::trunc(background->Size.x), -1e9f, 1e9f)));
@@ -73,7 +60,7 @@ void AUI_ObjectInfoObserver::ObjectInfoObserver_Relayout()
     USI_Node_Window* window = m_Window.Get();
     auto* text = AUI_FindNode<USI_Node_Text>(window, u"Text");
     if (!text) return;
-    const int32_t width = ObjectInfoEvenWidth(float(std::max(text->GetTextWidth(), m_MinimumTextWidth)));
+    const int32_t width = AUI_EvenWhole(float(std::max(text->GetTextWidth(), m_MinimumTextWidth)));
     text->TextAreaSize.x = float(width);
     text->CreateResources(1);
     const float plateWidth = float(width) + 2.0f * float(m_Margin);

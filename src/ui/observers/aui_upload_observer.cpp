@@ -40,12 +40,10 @@ AUI_UploadObserver::~AUI_UploadObserver()
 
 void AUI_UploadObserver::AttachToUploadWindow(USI_Handler* uiHandler)
 {
-    SetHandler(uiHandler);
-    USI_Node* root = uiHandler ? uiHandler->rootWindow.Get() : nullptr;
-    USI_Node_Window* window = AUI_FindNode<USI_Node_Window>(root, u"UploadWindow");
+    USI_Node_Window* window = AttachToWindow(uiHandler, u"UploadWindow");
     if (!window) return;
     m_UploadWindow = window;
-    window->observer = this;
+    USI_Node* root = uiHandler ? uiHandler->rootWindow.Get() : nullptr;
     USI_Node_Window* list = AUI_FindNode<USI_Node_Window>(root, u"ListWindow");
     if (!list) return;
     m_ListWindow = list;

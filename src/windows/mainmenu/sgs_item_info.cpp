@@ -142,30 +142,14 @@ void SGS_ItemInfo::ItemInfo_Log(const char* method, const char16_t* text) const
 
 // ---- layout nodes ----
 
-USI_Node* SGS_ItemInfo::ItemInfo_Find(const char16_t* name)
-{
-    USI_Node_Window* window = Menu_GetWindow();
-    return window ? window->FindNodeByName(MOS_StringTemp(name)) : nullptr;
-}
-
 USI_Node_Button* SGS_ItemInfo::ItemInfo_FindButton(const char16_t* name)
 {
-    return USI_Node_Button::DynamicCast(ItemInfo_Find(name));
+    return USI_Node_Button::DynamicCast(Menu_FindNode(name));
 }
 
 void SGS_ItemInfo::ItemInfo_SetSwitch(const char16_t* name, int32_t index)
 {
     Menu_SetSwitchIndex(MOS_StringTemp(name), index);
-}
-
-void SGS_ItemInfo::ItemInfo_EnableControl(const char16_t* name, bool enable)
-{
-    USI_Node_Control* control = USI_Node_Control::DynamicCast(ItemInfo_Find(name));
-    if (!control) return;
-    if (enable)
-        control->Enable();
-    else
-        control->Disable();
 }
 
 void SGS_ItemInfo::ItemInfo_Bind(const char16_t* name, ITEM_HANDLER handler,
@@ -296,7 +280,7 @@ void SGS_ItemInfo::ItemInfo_Refresh()
     const int32_t ownQX = own ? own->m_CreditsQX : 0;
     const int32_t ownQZ = own ? own->m_CreditsQZ : 0;
 
-    if (auto* title = USI_Node_Text::DynamicCast(ItemInfo_Find(u"TitleText")))
+    if (auto* title = USI_Node_Text::DynamicCast(Menu_FindNode(u"TitleText")))
     {
         title->RenderURI = 0;
         title->Text = t->m_Name.StringMemory_IsEmpty() ? Text(u"????????") : t->m_Name;
@@ -308,33 +292,33 @@ void SGS_ItemInfo::ItemInfo_Refresh()
     ItemInfo_SetSwitch(u"AccessPremiumSwitch", t->m_Acp == 1 ? 1 : 0);
     ItemInfo_SetSwitch(u"BackgroundSwitch", t->m_Acp == 1 ? 1 : 0);
 
-    ItemInfo_EnableControl(u"EarnQZFlashButton", false);
-    ItemInfo_EnableControl(u"BuyQXFlashButton", false);
+    Menu_EnableControl(u"EarnQZFlashButton", false);
+    Menu_EnableControl(u"BuyQXFlashButton", false);
     const int32_t options = ItemInfo_GetBuyOptions();
     if (!(options & BUY_NOT_FOR_SALE))
     {
         ItemInfo_SetSwitch(u"BuyButtonSwitch", 1);
-        if (t->m_PriceQZ > 0 && ownQZ < t->m_PriceQZ) ItemInfo_EnableControl(u"EarnQZFlashButton", true);
+        if (t->m_PriceQZ > 0 && ownQZ < t->m_PriceQZ) Menu_EnableControl(u"EarnQZFlashButton", true);
         if (options & BUY_SECOND_CURRENCY)
         {
-            ItemInfo_EnableControl(u"BuyButtonPromo", true);
+            Menu_EnableControl(u"BuyButtonPromo", true);
             ItemInfo_Bind(u"BuyButtonPromo", I_BUY_PROMO, &SGS_ItemInfo::OnBuyImplementation);
         }
         else
         {
             if (t->m_PriceQZ == 0) ItemInfo_SetSwitch(u"BuyPromoSwitch", 0);
-            ItemInfo_EnableControl(u"BuyButtonPromo", false);
+            Menu_EnableControl(u"BuyButtonPromo", false);
         }
-        if (t->m_PriceQX > 0 && ownQX < t->m_PriceQX) ItemInfo_EnableControl(u"BuyQXFlashButton", true);
+        if (t->m_PriceQX > 0 && ownQX < t->m_PriceQX) Menu_EnableControl(u"BuyQXFlashButton", true);
         if (options & BUY_FIRST_CURRENCY)
         {
-            ItemInfo_EnableControl(u"BuyButtonCash", true);
+            Menu_EnableControl(u"BuyButtonCash", true);
             ItemInfo_Bind(u"BuyButtonCash", I_BUY_CASH, &SGS_ItemInfo::OnBuyImplementation);
         }
         else
         {
             if (t->m_PriceQX == 0) ItemInfo_SetSwitch(u"BuyCashSwitch", 0);
-            ItemInfo_EnableControl(u"BuyButtonCash", false);
+            Menu_EnableControl(u"BuyButtonCash", false);
         }
         // Filled from the layout's patterns each time, so a changed price shows.
         if (USI_Node_Button* promo = ItemInfo_FindButton(u"BuyButtonPromo"))
@@ -394,7 +378,7 @@ void SGS_ItemInfo::ItemInfo_Refresh()
         const bool groupPasses = t->m_Acg == 0 || t->m_Acg == ownGroup || InfoPrivilegedGroup(ownGroup);
         const bool giftable = t->m_TemplateId != -1 && t->m_ShopId > 0 && t->m_PriceQX >= 1 &&
                               ownLevel >= t->m_Acp && groupPasses && ownQX >= t->m_PriceQX;
-        ItemInfo_EnableControl(u"GiftButton", giftable);
+        Menu_EnableControl(u"GiftButton", giftable);
         ItemInfo_Bind(u"GiftButton", I_GIFT, &SGS_ItemInfo::OnGiftImplementation);
 
         ItemInfo_SetSwitch(u"WishlistButtonSwitch", 1);
@@ -402,7 +386,7 @@ void SGS_ItemInfo::ItemInfo_Refresh()
                                  (t->m_ObjectKind == SGS_VisualItem::TYPE_WEAR && t->m_Mi != 0 &&
                                   InfoInventoryHolds(t->m_TemplateId)) ||
                                  t->m_PriceQX <= 0 || InfoForOtherAvatar(*t);
-        ItemInfo_EnableControl(u"WishlistButton", !wishBlocked);
+        Menu_EnableControl(u"WishlistButton", !wishBlocked);
         ItemInfo_Bind(u"WishlistButton", I_WISHLIST, &SGS_ItemInfo::OnWishlistImplementation);
     }
     else
@@ -414,7 +398,7 @@ void SGS_ItemInfo::ItemInfo_Refresh()
     if (!t->m_Info.StringMemory_IsEmpty())
     {
         ItemInfo_SetSwitch(u"DescriptionSwitch", 1);
-        if (auto* description = USI_Node_Text::DynamicCast(ItemInfo_Find(u"DescriptionText")))
+        if (auto* description = USI_Node_Text::DynamicCast(Menu_FindNode(u"DescriptionText")))
         {
             description->RenderURI = 0;
             description->Text = t->m_Info;

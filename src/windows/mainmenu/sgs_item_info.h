@@ -147,11 +147,10 @@ private:
     SGS_MessageBox* ItemInfo_MakeBox();
     // Starts the box at the window's position with the type and the name (and a second argument).
     void ItemInfo_StartBox(SGS_MessageBox* box, int32_t type, const Text* second);
-    void ItemInfo_Bind(const char16_t* name, ITEM_HANDLER handler, void (SGS_ItemInfo::*function)(const EVS_RecordT<Text>&));
-    USI_Node* ItemInfo_Find(const char16_t* name);
+    void ItemInfo_Bind(const char16_t* name, ITEM_HANDLER handler,
+                       void (SGS_ItemInfo::*function)(const EVS_RecordT<Text>&));
     USI_Node_Button* ItemInfo_FindButton(const char16_t* name);
     void ItemInfo_SetSwitch(const char16_t* name, int32_t index);
-    void ItemInfo_EnableControl(const char16_t* name, bool enable);
     // The button's label becomes the text; the tool tip too when the text is wider than its node.
     void ItemInfo_SetNameButton(const char16_t* name, const Text& text);
     void ItemInfo_ShowNickPage(int32_t userId);

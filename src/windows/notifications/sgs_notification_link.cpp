@@ -12,17 +12,13 @@
 
 namespace
 {
-char16_t LinkLower(char16_t c)
-{
-    return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
-}
-
+// ASCII letters match either case.
 bool LinkStartsWithNoCase(std::u16string_view text, std::u16string_view head)
 {
-    if (text.size() < head.size()) return false;
-    for (size_t i = 0; i < head.size(); ++i)
-        if (LinkLower(text[i]) != LinkLower(head[i])) return false;
-    return true;
+    const auto length = int32_t(head.size());
+    return text.size() >= head.size() &&
+           MOS_StringTemp(text.data(), length)
+                   .StringTemp_CompareNoCase(MOS_StringTemp(head.data(), length)) == 0;
 }
 
 // The path of an address with an authority: from the first "/" after "scheme://host" up to the

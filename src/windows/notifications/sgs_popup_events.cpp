@@ -43,15 +43,6 @@ void PopupWarn(const char* method, const char16_t* message)
     SGS_PopupEvents::GetStaticClass()->Class_Warn(method, MOS_StringTemp(message));
 }
 
-PopupText PopupDecimal(int64_t value)
-{
-    char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(value));
-    PopupText text;
-    text.StringT_AppendAnsi(MOS_CStringTemp(buffer));
-    return text;
-}
-
 bool PopupNoGui()
 {
     return SGP_PresenceHost::PresenceHost_NoGui() != 0;
@@ -82,7 +73,7 @@ SGP_Notification* PopupNotification(int32_t number)
     SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
     if (!presence) return nullptr;
     PopupText path(u"notifications.");
-    path += PopupDecimal(number);
+    path += SGS_PopupEvents::PopupEvents_Decimal(number);
     DAB_Node* node = presence->Node_FindNode(MOS_StringTemp(path));
     return RTTI_IsKindOf(node, SGP_Notification::GetStaticClass()) ? static_cast<SGP_Notification*>(node)
                                                                    : nullptr;
@@ -157,6 +148,15 @@ bool PopupStartsWith(const PopupText& text, const char16_t* head)
     return a.substr(0, std::u16string_view(head).size()) == head;
 }
 } // namespace
+
+SGS_PopupEvents::Text SGS_PopupEvents::PopupEvents_Decimal(int64_t value)
+{
+    char buffer[24];
+    std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(value));
+    Text text;
+    text.StringT_AppendAnsi(MOS_CStringTemp(buffer));
+    return text;
+}
 
 SGS_PopupEvents::SGS_PopupEvents()
 {
@@ -563,20 +563,20 @@ void SGS_PopupEvents::OnRandomChatRequestReceivedImplementation(const EVS_Record
 
 void SGS_PopupEvents::OnNumOfInvitationsReceivedImplementation(const EVS_RecordT<int32_t>& record)
 {
-    PopupEvents_Add(SE_NUMOFINVITATIONSRECEIVED, 0, PopupDecimal(record.Arg<0>()));
+    PopupEvents_Add(SE_NUMOFINVITATIONSRECEIVED, 0, SGS_PopupEvents::PopupEvents_Decimal(record.Arg<0>()));
 }
 
 void SGS_PopupEvents::OnNumOfOnlineBuddysImplementation(const EVS_RecordT<int32_t>& record)
 {
     if (PopupOwnPresenceState() == 3) return;
-    PopupEvents_Add(SE_NUMOFONLINEBUDDYS, 0, PopupDecimal(record.Arg<0>()));
+    PopupEvents_Add(SE_NUMOFONLINEBUDDYS, 0, SGS_PopupEvents::PopupEvents_Decimal(record.Arg<0>()));
 }
 
 // ---- interface controller and web requester handlers ----
 
 void SGS_PopupEvents::OnFileSizeExceededImplementation(const EVS_RecordT<int32_t>& record)
 {
-    PopupEvents_Add(SE_FILESIZEEXCEEDED, 0, PopupDecimal(record.Arg<0>() / 1024));
+    PopupEvents_Add(SE_FILESIZEEXCEEDED, 0, SGS_PopupEvents::PopupEvents_Decimal(record.Arg<0>() / 1024));
 }
 
 void SGS_PopupEvents::OnUGTItemPresentImplementation(const EVS_RecordT<int32_t>& record)
@@ -859,7 +859,7 @@ void SGS_PopupEvents::PopupEvents_HandleBalloonClick(SystemEvent* event)
         if (event->type >= SE_GENERIC || event->type < 0)
         {
             Text line(u"unhandled event type: ");
-            line += PopupDecimal(event->type);
+            line += SGS_PopupEvents::PopupEvents_Decimal(event->type);
             PopupWarn(kClickMethod, line.StringMemory_GetText());
         }
         break;

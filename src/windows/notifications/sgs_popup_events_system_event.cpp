@@ -32,15 +32,6 @@ using SystemEventText = SGS_PopupEvents::Text;
 // Member names of the balloon windows: one process-wide sequence.
 int32_t s_SystemEventBalloonCounter = 0;
 
-SystemEventText SystemEventDecimal(int64_t value)
-{
-    char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(value));
-    SystemEventText text;
-    text.StringT_AppendAnsi(MOS_CStringTemp(buffer));
-    return text;
-}
-
 void SystemEventReplace(SystemEventText& text, const char16_t* placeholder, const SystemEventText& value)
 {
     text.Replace(MOS_StringTemp(placeholder), MOS_StringTemp(value), INT32_MAX);
@@ -51,7 +42,7 @@ DAB_Node* SystemEventPresenceChild(SGP_PresenceController* presence, const char1
     if (!presence) return nullptr;
     SystemEventText path(list);
     path += u".";
-    path += SystemEventDecimal(id);
+    path += SGS_PopupEvents::PopupEvents_Decimal(id);
     return presence->Node_FindNode(MOS_StringTemp(path));
 }
 
@@ -124,7 +115,7 @@ SystemEvent::SystemEvent(SGS_PopupEvents* owner, SGS_PopupEvents::SYSTEM_EVENT_T
     if (!scene) return;
     creationTime = scene->Scene_GetTime();
 
-    const Text member = SystemEventDecimal(s_SystemEventBalloonCounter++);
+    const Text member = SGS_PopupEvents::PopupEvents_Decimal(s_SystemEventBalloonCounter++);
     const MOS_StringTemp className(u"SGS_Notification");
     SGS_Member* window = scene->Scene_FindMember(className, MOS_StringTemp(member), manager);
     if (!window) window = scene->Scene_CreateMember(className, MOS_StringTemp(member), manager);
@@ -443,7 +434,7 @@ bool SystemEvent::Compose()
         else
         {
             text = row(u"newchatmessage", 1);
-            SystemEventReplace(text, u"%1", SystemEventDecimal(count));
+            SystemEventReplace(text, u"%1", SGS_PopupEvents::PopupEvents_Decimal(count));
             SystemEventReplace(text, u"%2", userName);
         }
         caption = row(u"newchatmessage", 2);

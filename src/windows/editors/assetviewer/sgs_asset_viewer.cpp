@@ -92,26 +92,20 @@ SGS_AssetViewer::~SGS_AssetViewer()
 
 // ---- nodes ----
 
-USI_Node* SGS_AssetViewer::AssetViewer_Find(const char16_t* name)
-{
-    USI_Node_Window* window = Menu_GetWindow();
-    return window ? window->FindNodeByName(MOS_StringTemp(name)) : nullptr;
-}
-
 void SGS_AssetViewer::AssetViewer_SetText(const char16_t* name, const Text& text)
 {
-    if (USI_Node_Text* node = USI_Node_Text::DynamicCast(AssetViewer_Find(name))) node->Text = text;
+    if (USI_Node_Text* node = USI_Node_Text::DynamicCast(Menu_FindNode(name))) node->Text = text;
 }
 
 void SGS_AssetViewer::AssetViewer_SetFlagChoice(const char16_t* name, int32_t on)
 {
-    if (USI_Node_Choice* choice = USI_Node_Choice::DynamicCast(AssetViewer_Find(name)))
+    if (USI_Node_Choice* choice = USI_Node_Choice::DynamicCast(Menu_FindNode(name)))
         choice->SetChoiceIndex(on ? 1 : 0);
 }
 
 void SGS_AssetViewer::AssetViewer_SetModuloChoice(const char16_t* name, int32_t state)
 {
-    USI_Node_Choice* choice = USI_Node_Choice::DynamicCast(AssetViewer_Find(name));
+    USI_Node_Choice* choice = USI_Node_Choice::DynamicCast(Menu_FindNode(name));
     const int32_t count = AssetViewerStateCount(choice);
     if (count <= 0) return;
     choice->SetChoiceIndex(state % count);
@@ -119,7 +113,7 @@ void SGS_AssetViewer::AssetViewer_SetModuloChoice(const char16_t* name, int32_t 
 
 void SGS_AssetViewer::AssetViewer_ConnectChoice(const char16_t* name, int32_t connect)
 {
-    USI_Node_Choice* choice = USI_Node_Choice::DynamicCast(AssetViewer_Find(name));
+    USI_Node_Choice* choice = USI_Node_Choice::DynamicCast(Menu_FindNode(name));
     if (!choice) return;
     EVS_HandlerTemplate<SGS_AssetViewer>& handler = m_Handlers[H_CHOICES];
     if (!connect)
@@ -141,12 +135,12 @@ void SGS_AssetViewer::AssetViewer_Start()
         }
     Menu_Start(centre, 0, 0, 0);
     for (const char16_t* name : kButtons)
-        if (USI_Node_Button* button = USI_Node_Button::DynamicCast(AssetViewer_Find(name)))
+        if (USI_Node_Button* button = USI_Node_Button::DynamicCast(Menu_FindNode(name)))
             if (!button->ButtonClicked.Event_IsConnected(&m_Handlers[H_BUTTONS]))
                 EVS_Connect(button->ButtonClicked, button, this, m_Handlers[H_BUTTONS],
                             &SGS_AssetViewer::AssetViewer_OnButtonClicked);
     for (const char16_t* name : kChoices) AssetViewer_ConnectChoice(name, 1);
-    if (USI_Node_Slider* slider = USI_Node_Slider::DynamicCast(AssetViewer_Find(u"MipMapSlider")))
+    if (USI_Node_Slider* slider = USI_Node_Slider::DynamicCast(Menu_FindNode(u"MipMapSlider")))
         if (!slider->SliderValueChanged.Event_IsConnected(&m_Handlers[H_SLIDER]))
             EVS_Connect(slider->SliderValueChanged, slider, this, m_Handlers[H_SLIDER],
                         &SGS_AssetViewer::AssetViewer_OnSliderChanged);
@@ -166,7 +160,7 @@ void SGS_AssetViewer::AssetViewer_SetFileName(const Text& text)
 
 SGS_AssetViewer::Text SGS_AssetViewer::AssetViewer_GetFileBaseName()
 {
-    USI_Node_Text* node = USI_Node_Text::DynamicCast(AssetViewer_Find(u"FilenameText"));
+    USI_Node_Text* node = USI_Node_Text::DynamicCast(Menu_FindNode(u"FilenameText"));
     if (!node) return Text();
     MOS_FileName name;
     name.FileName_Set(MOS_StringTemp(node->Text));
@@ -190,8 +184,9 @@ void SGS_AssetViewer::AssetViewer_SetLoadingTime(float seconds)
 
 void SGS_AssetViewer::AssetViewer_ShowImage(int32_t state, const PIG_Bitmap<PIG_Color::BGRA_U8>* bitmap)
 {
-    if (USI_Node_Switch* s = USI_Node_Switch::DynamicCast(AssetViewer_Find(u"BitmapSwitch"))) s->SetActiveChild(state);
-    USI_Node_Bitmap* image = USI_Node_Bitmap::DynamicCast(AssetViewer_Find(u"ImageBitmap"));
+    if (USI_Node_Switch* s = USI_Node_Switch::DynamicCast(Menu_FindNode(u"BitmapSwitch")))
+        s->SetActiveChild(state);
+    USI_Node_Bitmap* image = USI_Node_Bitmap::DynamicCast(Menu_FindNode(u"ImageBitmap"));
     if (!image) return;
     image->FileName = MOS_FileName();
     image->SourceBitmap = bitmap;
@@ -202,7 +197,7 @@ void SGS_AssetViewer::AssetViewer_ShowImage(int32_t state, const PIG_Bitmap<PIG_
 
 void SGS_AssetViewer::AssetViewer_FillList(const char16_t* choiceName, const TextList& names)
 {
-    USI_Node* choice = AssetViewer_Find(choiceName);
+    USI_Node* choice = Menu_FindNode(choiceName);
     USI_Node_Switch* list = AssetViewerListSwitch(choice);
     if (!list) return;
     list->DeleteChildren();
@@ -231,13 +226,13 @@ void SGS_AssetViewer::AssetViewer_SetSlotList(const TextList& names)
 
 int32_t SGS_AssetViewer::AssetViewer_GetMaterialCount()
 {
-    USI_Node_Switch* list = AssetViewerListSwitch(AssetViewer_Find(u"MaterialChoice"));
+    USI_Node_Switch* list = AssetViewerListSwitch(Menu_FindNode(u"MaterialChoice"));
     return list ? list->GetNumOfChildren() : 0;
 }
 
 SGS_AssetViewer::Text SGS_AssetViewer::AssetViewer_GetMaterialName(int32_t index)
 {
-    USI_Node_Switch* list = AssetViewerListSwitch(AssetViewer_Find(u"MaterialChoice"));
+    USI_Node_Switch* list = AssetViewerListSwitch(Menu_FindNode(u"MaterialChoice"));
     if (!list || index < 0 || index >= list->GetNumOfChildren()) return Text();
     USI_Node_Text* text = AssetViewerEntryText(list->GetChild(index));
     return text ? text->Text : Text();
@@ -245,7 +240,7 @@ SGS_AssetViewer::Text SGS_AssetViewer::AssetViewer_GetMaterialName(int32_t index
 
 void SGS_AssetViewer::AssetViewer_SelectEntry(const char16_t* choiceName, int32_t index)
 {
-    USI_Node_Choice* choice = USI_Node_Choice::DynamicCast(AssetViewer_Find(choiceName));
+    USI_Node_Choice* choice = USI_Node_Choice::DynamicCast(Menu_FindNode(choiceName));
     USI_Node_Switch* list = AssetViewerListSwitch(choice);
     if (!list || index < 0 || index >= list->GetNumOfChildren()) return;
     choice->SetChoiceIndex(index);
@@ -263,7 +258,7 @@ void SGS_AssetViewer::AssetViewer_SelectSlotEntry(int32_t index)
 
 void SGS_AssetViewer::AssetViewer_SetModel(int32_t model)
 {
-    if (USI_Node_Choice* choice = USI_Node_Choice::DynamicCast(AssetViewer_Find(u"ModelChoice")))
+    if (USI_Node_Choice* choice = USI_Node_Choice::DynamicCast(Menu_FindNode(u"ModelChoice")))
         choice->SetChoiceIndex(model);
 }
 
@@ -299,7 +294,7 @@ void SGS_AssetViewer::AssetViewer_SetSelfIllu(int32_t state)
 
 void SGS_AssetViewer::AssetViewer_SetMipMap(int32_t value)
 {
-    if (USI_Node_Slider* slider = USI_Node_Slider::DynamicCast(AssetViewer_Find(u"MipMapSlider")))
+    if (USI_Node_Slider* slider = USI_Node_Slider::DynamicCast(Menu_FindNode(u"MipMapSlider")))
         slider->SetValue(value);
 }
 
@@ -413,7 +408,7 @@ void SGS_AssetViewer::AssetViewer_OnChoiceToggled(const EVS_RecordT<Text, int32_
     if (a == u"Model")
     {
         AssetViewer_ConnectChoice(u"ModelChoice", 0);
-        USI_Node_Choice* choice = USI_Node_Choice::DynamicCast(AssetViewer_Find(u"ModelChoice"));
+        USI_Node_Choice* choice = USI_Node_Choice::DynamicCast(Menu_FindNode(u"ModelChoice"));
         const int32_t k = choice ? choice->GetChoiceIndex() : -1;
         if (k >= 0 && k <= 2)
         {
@@ -583,14 +578,15 @@ int32_t SGS_AssetViewer::AssetViewer_IsButtonEnabled(const Text& name) const
 void SGS_AssetViewer::AssetViewer_SetBitmapSwitch(int32_t child)
 {
     m_BitmapSwitch = child;
-    if (USI_Node_Switch* s = USI_Node_Switch::DynamicCast(AssetViewer_Find(u"BitmapSwitch"))) s->SetActiveChild(child);
+    if (USI_Node_Switch* s = USI_Node_Switch::DynamicCast(Menu_FindNode(u"BitmapSwitch")))
+        s->SetActiveChild(child);
 }
 
 void SGS_AssetViewer::AssetViewer_SetImageBitmap(const PIG_Bitmap<PIG_Color::BGRA_U8>& bitmap)
 {
     m_Image = bitmap;
     const int32_t shown = m_BitmapSwitch;
-    if (USI_Node_Switch* s = USI_Node_Switch::DynamicCast(AssetViewer_Find(u"BitmapSwitch")))
+    if (USI_Node_Switch* s = USI_Node_Switch::DynamicCast(Menu_FindNode(u"BitmapSwitch")))
         AssetViewer_ShowImage(shown >= 0 ? shown : s->ActiveChild, &m_Image);
     else
         AssetViewer_ShowImage(0, &m_Image);

@@ -157,7 +157,6 @@ private:
         H_DROPPED,
         HANDLER_COUNT,
     };
-    USI_Node* AssetViewer_Find(const char16_t* name);
     void AssetViewer_SetText(const char16_t* name, const Text& text);
     void AssetViewer_SetFlagChoice(const char16_t* name, int32_t on);
     void AssetViewer_SetModuloChoice(const char16_t* name, int32_t state);

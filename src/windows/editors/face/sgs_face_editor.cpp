@@ -150,15 +150,9 @@ SGS_FaceEditor::~SGS_FaceEditor()
 
 // ---- nodes and references ----
 
-USI_Node* SGS_FaceEditor::FaceEditor_Find(const char16_t* name) const
-{
-    USI_Node_Window* window = Menu_GetWindow();
-    return window ? window->FindNodeByName(MOS_StringTemp(name)) : nullptr;
-}
-
 void SGS_FaceEditor::FaceEditor_EnableNode(const char16_t* name, int32_t enable) const
 {
-    FaceEnable(FaceEditor_Find(name), enable);
+    FaceEnable(Menu_FindNode(name), enable);
 }
 
 SGS_User* SGS_FaceEditor::FaceEditor_GetUser() const
@@ -293,7 +287,7 @@ void SGS_FaceEditor::FaceEditor_UpdateDebugText(const SGA_Face::StateValue* stat
         text += u"\n";
         text += MOS_StringTemp(Text(numbers));
     }
-    if (USI_Node_Text* node = USI_Node_Text::DynamicCast(FaceEditor_Find(u"DebugText")))
+    if (USI_Node_Text* node = USI_Node_Text::DynamicCast(Menu_FindNode(u"DebugText")))
     {
         node->Text = text;
         node->TextDirty = 1;
@@ -682,7 +676,7 @@ void SGS_FaceEditor::FaceEditor_BuildColorBitmap()
                 row[c] = {FaceByte(colour.b), FaceByte(colour.g), FaceByte(colour.r), FaceByte(colour.a)};
             }
         }
-    if (USI_Node_Bitmap* bitmap = USI_Node_Bitmap::DynamicCast(FaceEditor_Find(u"ColorBitmap")))
+    if (USI_Node_Bitmap* bitmap = USI_Node_Bitmap::DynamicCast(Menu_FindNode(u"ColorBitmap")))
     {
         bitmap->FileName = MOS_FileName();
         bitmap->SourceBitmap = &m_ColorBitmap;
@@ -697,7 +691,7 @@ void SGS_FaceEditor::FaceEditor_BuildColorBitmap()
 void SGS_FaceEditor::FaceEditor_SetColorMarker(const MAT_Vector2& point, int32_t inPicker)
 {
     SGA_Face* face = m_Face.Get();
-    USI_Node* marker = FaceEditor_Find(u"ColorPicker");
+    USI_Node* marker = Menu_FindNode(u"ColorPicker");
     if (!face || !marker) return;
     float x = point.x;
     float y = point.y;
@@ -733,7 +727,7 @@ void SGS_FaceEditor::FaceEditor_SetColorMarker(const MAT_Vector2& point, int32_t
 
 void SGS_FaceEditor::FaceEditor_ApplyPickedColor()
 {
-    USI_Node* marker = FaceEditor_Find(u"ColorPicker");
+    USI_Node* marker = Menu_FindNode(u"ColorPicker");
     if (!marker || m_ColorBitmap.Bitmap_GetSize().x != kColorSize) return;
     const float px = marker->m_Position.x;
     const float py = marker->m_Position.y;
@@ -743,7 +737,7 @@ void SGS_FaceEditor::FaceEditor_ApplyPickedColor()
     if (x < 0 || x >= kColorSize || row < 0 || row >= kColorSize) return;
     const PIG_Color::BGRA_U8 pixel = m_ColorBitmap.Bitmap_GetRow(row)[x];
     const float rgb[3] = {float(pixel.r) / 255.0f, float(pixel.g) / 255.0f, float(pixel.b) / 255.0f};
-    if (USI_Node* colour = FaceEditor_Find(u"Color")) colour->m_Color = {rgb[0], rgb[1], rgb[2], 1.0f};
+    if (USI_Node* colour = Menu_FindNode(u"Color")) colour->m_Color = {rgb[0], rgb[1], rgb[2], 1.0f};
     SGA_Face* face = m_Face.Get();
     if (!face) return;
     const float fractions[4] = {rgb[0], rgb[1], rgb[2], 1.0f};
@@ -809,7 +803,7 @@ int32_t SGS_FaceEditor::ProcessInputEvent(USI_InputEvent& event)
     {
     case USI_InputEvent::LEFT_DOWN:
     {
-        USI_Node* bitmap = FaceEditor_Find(u"ColorBitmap");
+        USI_Node* bitmap = Menu_FindNode(u"ColorBitmap");
         if (bitmap && Menu_GetHandler().PickNode(bitmap, event.position, 0))
             FaceEditor_PickColorAt(event.position);
         else

@@ -122,7 +122,6 @@ private:
         F_COUNT,
     };
 
-    USI_Node* FaceEditor_Find(const char16_t* name) const;
     SGD_Visual* FaceEditor_GetVisualData() const;
     Text FaceEditor_GetSelectedElementName() const;
     Text FaceEditor_GetPartnerName() const;

@@ -51,6 +51,21 @@ const char16_t* const kToolControls[23] = {
     u"Apply",   u"Close",   u"Mirror-H", u"Mirror-V", u"Reset",    u"Colorize", u"Transparency"};
 const char16_t* const kNavButtons[5] = {u"Nav-0", u"Nav-1", u"Nav-2", u"Nav-3", u"Nav-4"};
 const char16_t* const kTabButtons[4] = {u"TabButton0", u"TabButton1", u"TabButton2", u"TabButton3"};
+// Per tab: the active layer, its crop frame, the opacity outside the picture and the "Tabs" child.
+struct TabSetting
+{
+    int32_t layer;
+    int32_t cropFrame;
+    float outsideOpacity;
+    int32_t tabsChild;
+};
+constexpr TabSetting kTabSettings[5] = {
+    {0, 0, 1.0f, 0}, // open
+    {0, 1, 1.0f, 1}, // move the picture
+    {0, 1, 0.5f, 2}, // crop
+    {1, 0, 0.0f, 1}, // move the texture
+    {1, 0, 0.0f, 3}, // colour
+};
 
 bool ImageEditorIs(const MOS_StringT<24, 1>& text, const char16_t* literal)
 {
@@ -119,15 +134,9 @@ EMB_BackGround* SGS_ImageEditor::ImageEditor_GetBackGround() const
 
 // ---- nodes ----
 
-USI_Node* SGS_ImageEditor::ImageEditor_Find(const char16_t* name)
-{
-    USI_Node_Window* window = Menu_GetWindow();
-    return window ? window->FindNodeByName(MOS_StringTemp(name)) : nullptr;
-}
-
 void SGS_ImageEditor::ImageEditor_SetSwitch(const char16_t* name, int32_t child)
 {
-    if (USI_Node_Switch* s = USI_Node_Switch::DynamicCast(ImageEditor_Find(name))) s->SetActiveChild(child);
+    if (USI_Node_Switch* s = USI_Node_Switch::DynamicCast(Menu_FindNode(name))) s->SetActiveChild(child);
 }
 
 void SGS_ImageEditor::ImageEditor_SetSelected(USI_Node* button, int32_t selected)
@@ -137,19 +146,9 @@ void SGS_ImageEditor::ImageEditor_SetSelected(USI_Node* button, int32_t selected
         state->SetState(selected);
 }
 
-void SGS_ImageEditor::ImageEditor_EnableControl(const char16_t* name, int32_t enable)
-{
-    USI_Node_Control* control = USI_Node_Control::DynamicCast(ImageEditor_Find(name));
-    if (!control) return;
-    if (enable)
-        control->Enable();
-    else
-        control->Disable();
-}
-
 void SGS_ImageEditor::ImageEditor_SetBitmapColor(const char16_t* name, const PIG_Color::RGBA_F32& colour)
 {
-    if (USI_Node* node = ImageEditor_Find(name)) node->m_Color = colour;
+    if (USI_Node* node = Menu_FindNode(name)) node->m_Color = colour;
 }
 
 // ---- start ----
@@ -174,7 +173,7 @@ void SGS_ImageEditor::ImageEditor_Start(const PIG_Point& position)
     }
     if (!MemberPicked.Event_IsConnected(&m_Handlers[H_SELF_PICK]))
         EVS_Connect(MemberPicked, this, this, m_Handlers[H_SELF_PICK], &SGS_ImageEditor::ImageEditor_OnSelfEvent);
-    if (USI_Node_Edit* code = USI_Node_Edit::DynamicCast(ImageEditor_Find(u"CodeEdit")))
+    if (USI_Node_Edit* code = USI_Node_Edit::DynamicCast(Menu_FindNode(u"CodeEdit")))
         code->AllowedCharacters = Text(u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz1234567890");
     ImageEditor_Initialise();
     Menu_Show(1, 0, 0.2f);
@@ -217,14 +216,14 @@ void SGS_ImageEditor::ImageEditor_Initialise()
     ImageEditor_SetCropLine(LINE_LEFT, 0, 1);
     ImageEditor_SetCropLine(LINE_BOTTOM, 255, 1);
     ImageEditor_SetCropLine(LINE_RIGHT, 255, 1);
-    ImageEditor_SetSelected(ImageEditor_Find(u"Nav-0"), 1);
+    ImageEditor_SetSelected(Menu_FindNode(u"Nav-0"), 1);
     ImageEditor_SetColorStartValues();
     ImageEditor_SelectTab(TAB_OPEN);
     m_Tab = TAB_OPEN;
     m_Tool = TOOL_MOVE;
     ImageEditor_EnableTools(0);
-    ImageEditor_EnableControl(u"Close", 1);
-    if (USI_Node_Choice* choice = USI_Node_Choice::DynamicCast(ImageEditor_Find(u"Transparency")))
+    Menu_EnableControl(u"Close", 1);
+    if (USI_Node_Choice* choice = USI_Node_Choice::DynamicCast(Menu_FindNode(u"Transparency")))
         choice->SetChoiceIndex(0);
     m_TransparencyOn = 0;
     m_ColorPicked = 0;
@@ -237,7 +236,7 @@ void SGS_ImageEditor::ImageEditor_SetColorStartValues()
 {
     ImageEditor_SetBitmapColor(u"SatDrag", {1.0f, 0.0f, 0.0f, 1.0f});
     for (const char16_t* name : {u"HueSlider", u"SatSlider", u"LightSlider"})
-        if (USI_Node_Slider* slider = USI_Node_Slider::DynamicCast(ImageEditor_Find(name)))
+        if (USI_Node_Slider* slider = USI_Node_Slider::DynamicCast(Menu_FindNode(name)))
         {
             slider->SetRelativeValue(0.5f);
             slider->invertWheel = 1;
@@ -247,7 +246,7 @@ void SGS_ImageEditor::ImageEditor_SetColorStartValues()
     m_HoveredValid = 0;
     m_HoveredColor = {0, 0, 0, 0};
     m_PickedColor = {0, 0, 0, 0};
-    if (USI_Node_Choice* choice = USI_Node_Choice::DynamicCast(ImageEditor_Find(u"Transparency")))
+    if (USI_Node_Choice* choice = USI_Node_Choice::DynamicCast(Menu_FindNode(u"Transparency")))
         choice->SetChoiceIndex(0);
 }
 
@@ -262,7 +261,7 @@ void SGS_ImageEditor::ImageEditor_EnableTools(int32_t enable)
             const std::u16string_view n(name);
             if (n == kNavButtons[std::clamp(m_Tab, 0, 4)] || n == kToolButtons[std::clamp(m_Tool, 0, 2)]) continue;
         }
-        ImageEditor_EnableControl(name, enable);
+        Menu_EnableControl(name, enable);
     }
 }
 
@@ -270,71 +269,53 @@ void SGS_ImageEditor::ImageEditor_SelectTool(int32_t tool)
 {
     for (int32_t i = 0; i < 3; ++i)
     {
-        USI_Node* button = ImageEditor_Find(kToolButtons[i]);
+        USI_Node* button = Menu_FindNode(kToolButtons[i]);
         ImageEditor_SetSelected(button, i == tool ? 1 : 0);
-        ImageEditor_EnableControl(kToolButtons[i], i == tool ? 0 : 1);
+        Menu_EnableControl(kToolButtons[i], i == tool ? 0 : 1);
     }
 }
 
 void SGS_ImageEditor::ImageEditor_SelectTab(int32_t index)
 {
-    if (!ImageEditor_Find(u"Tabs")) return;
+    if (!Menu_FindNode(u"Tabs")) return;
     index = std::clamp(index, 0, 4);
     m_Tab = index;
     Engine& engine = *m_Engine;
+    const TabSetting& tab = kTabSettings[index];
+    m_ActiveLayer = tab.layer;
+    engine.Engine_SetCropFrame(tab.layer, tab.cropFrame);
+    engine.Engine_SetOutsideOpacity(tab.layer, tab.outsideOpacity);
+    ImageEditor_SetSwitch(u"Tabs", tab.tabsChild);
     switch (index)
     {
     case TAB_OPEN:
-        m_ActiveLayer = 0;
-        engine.Engine_SetCropFrame(0, 0);
-        engine.Engine_SetOutsideOpacity(0, 1.0f);
-        ImageEditor_SetSwitch(u"Tabs", 0);
         ImageEditor_ShowOpenHints();
         break;
     case TAB_MOVE_PIC:
-        m_ActiveLayer = 0;
-        engine.Engine_SetCropFrame(0, 1);
-        engine.Engine_SetOutsideOpacity(0, 1.0f);
-        ImageEditor_SetSwitch(u"Tabs", 1);
+    case TAB_MOVE_TEX:
         ImageEditor_UpdatePictureCentre();
         ImageEditor_SelectTool(m_Tool);
         break;
     case TAB_CROP:
-        m_ActiveLayer = 0;
-        engine.Engine_SetCropFrame(0, 1);
-        engine.Engine_SetOutsideOpacity(0, 0.5f);
-        ImageEditor_SetSwitch(u"Tabs", 2);
         if (m_CropHintStart < 0.0f)
             if (SGS_Scene* scene = Member_GetScene()) m_CropHintStart = scene->Scene_GetTime();
         break;
-    case TAB_MOVE_TEX:
-        m_ActiveLayer = 1;
-        engine.Engine_SetCropFrame(1, 0);
-        engine.Engine_SetOutsideOpacity(1, 0.0f);
-        ImageEditor_SetSwitch(u"Tabs", 1);
-        ImageEditor_UpdatePictureCentre();
-        ImageEditor_SelectTool(m_Tool);
-        break;
     default:
-        m_ActiveLayer = 1;
-        engine.Engine_SetCropFrame(1, 0);
-        engine.Engine_SetOutsideOpacity(1, 0.0f);
-        ImageEditor_SetSwitch(u"Tabs", 3);
         break;
     }
     for (int32_t i = 0; i < 5; ++i)
     {
-        USI_Node* button = ImageEditor_Find(kNavButtons[i]);
+        USI_Node* button = Menu_FindNode(kNavButtons[i]);
         if (!button) break;
         ImageEditor_SetSelected(button, i == index ? 1 : 0);
-        ImageEditor_EnableControl(kNavButtons[i], i == index ? 0 : 1);
+        Menu_EnableControl(kNavButtons[i], i == index ? 0 : 1);
     }
 }
 
 void SGS_ImageEditor::ImageEditor_ShowOpenHints()
 {
-    USI_Node_Choice* transparency = USI_Node_Choice::DynamicCast(ImageEditor_Find(u"Transparency"));
-    if (!ImageEditor_Find(u"DragPickHelpSwitch") || !transparency) return;
+    USI_Node_Choice* transparency = USI_Node_Choice::DynamicCast(Menu_FindNode(u"Transparency"));
+    if (!Menu_FindNode(u"DragPickHelpSwitch") || !transparency) return;
     ImageEditor_SetSwitch(u"OpenButtonSwitch", 0);
     ImageEditor_SetSwitch(u"DragHintTextSwitch", 0);
     if (m_Engine->Engine_HasPicture())
@@ -351,7 +332,7 @@ void SGS_ImageEditor::ImageEditor_ShowOpenHints()
 
 void SGS_ImageEditor::ImageEditor_UpdatePictureCentre()
 {
-    USI_Node* mark = ImageEditor_Find(u"Handle-PicCenter");
+    USI_Node* mark = Menu_FindNode(u"Handle-PicCenter");
     if (!mark) return;
     const PIG_Point p = m_Engine->Engine_GetPicturePosition(m_ActiveLayer);
     mark->m_Position = {float(p.x), float(255 - p.y), 0.0f};
@@ -361,7 +342,7 @@ void SGS_ImageEditor::ImageEditor_UpdatePictureCentre()
 
 void SGS_ImageEditor::ImageEditor_SelectSlot(int32_t slot)
 {
-    USI_Node_Switch* slots = USI_Node_Switch::DynamicCast(ImageEditor_Find(u"SlotSwitch"));
+    USI_Node_Switch* slots = USI_Node_Switch::DynamicCast(Menu_FindNode(u"SlotSwitch"));
     USI_Node* active = slots ? slots->GetActiveChild() : nullptr;
     if (!active) return;
     if (auto* s = USI_Node_Switch::DynamicCast(active->FindNodeByName(MOS_StringTemp(u"ActiveSwitch"))))
@@ -414,12 +395,12 @@ void SGS_ImageEditor::ImageEditor_ResetTab(int32_t tab)
 
 void SGS_ImageEditor::ImageEditor_ResetOpenColors()
 {
-    if (USI_Node_Choice* choice = USI_Node_Choice::DynamicCast(ImageEditor_Find(u"Transparency")))
+    if (USI_Node_Choice* choice = USI_Node_Choice::DynamicCast(Menu_FindNode(u"Transparency")))
         choice->SetChoiceIndex(0);
     m_TransparencyOn = 0;
     m_HoveredValid = 0;
     m_Tolerance = 0.3f;
-    if (USI_Node_Slider* range = USI_Node_Slider::DynamicCast(ImageEditor_Find(u"TransparencyRange")))
+    if (USI_Node_Slider* range = USI_Node_Slider::DynamicCast(Menu_FindNode(u"TransparencyRange")))
         range->SetRelativeValue(0.3f);
     m_Engine->Engine_SetTransparencyKey(0, m_PickedColor, 0.078431375f);
     ImageEditor_SetSwitch(u"DragPickHelpSwitch", 0);
@@ -429,7 +410,7 @@ void SGS_ImageEditor::ImageEditor_ResetOpenColors()
 void SGS_ImageEditor::ImageEditor_ResetColorTab()
 {
     for (const char16_t* name : {u"HueSlider", u"SatSlider", u"LightSlider"})
-        if (USI_Node_Slider* slider = USI_Node_Slider::DynamicCast(ImageEditor_Find(name)))
+        if (USI_Node_Slider* slider = USI_Node_Slider::DynamicCast(Menu_FindNode(name)))
             slider->SetRelativeValue(0.5f);
     ImageEditor_SetBitmapColor(u"SatDrag", {1.0f, 0.0f, 0.0f, 1.0f});
     m_AdjustmentOff = 0;
@@ -503,7 +484,7 @@ void SGS_ImageEditor::ImageEditor_WarnExponent(int32_t exponent)
 
 void SGS_ImageEditor::ImageEditor_UpdateOutput()
 {
-    USI_Node_Bitmap* output = USI_Node_Bitmap::DynamicCast(ImageEditor_Find(u"OutputBitmap"));
+    USI_Node_Bitmap* output = USI_Node_Bitmap::DynamicCast(Menu_FindNode(u"OutputBitmap"));
     if (!output) return;
     Engine& engine = *m_Engine;
     EMB_UserTexture* embed = m_UserTexture.Get();
@@ -574,7 +555,7 @@ void SGS_ImageEditor::ImageEditor_UpdateCropHint()
 
 void SGS_ImageEditor::ImageEditor_ShowConfirmation(int32_t show)
 {
-    USI_Node_Window* window = USI_Node_Window::DynamicCast(ImageEditor_Find(u"ConfirmationWindow"));
+    USI_Node_Window* window = USI_Node_Window::DynamicCast(Menu_FindNode(u"ConfirmationWindow"));
     SGS_Member* visual = m_Visual.Get();
     if (show)
     {
@@ -593,9 +574,9 @@ void SGS_ImageEditor::OnSubmissionRequestedImplementation(const EVS_RecordT<MOS_
     m_Handlers[H_SUBMISSION].Handler_DisconnectAll();
     PIG_Bitmap32 picture;
     if (!PIG_Bitmap32::Bitmap_LoadFromFile(record.Arg<0>(), picture, 0, PIG_Picture::NO_PIXEL_LIMIT, 0)) return;
-    USI_Node* backgroundSwitch = ImageEditor_Find(u"BackgroundSwitch");
-    USI_Node_Bitmap* image = USI_Node_Bitmap::DynamicCast(ImageEditor_Find(u"ImageBitmap"));
-    USI_Node_Text* legal = USI_Node_Text::DynamicCast(ImageEditor_Find(u"LegalText"));
+    USI_Node* backgroundSwitch = Menu_FindNode(u"BackgroundSwitch");
+    USI_Node_Bitmap* image = USI_Node_Bitmap::DynamicCast(Menu_FindNode(u"ImageBitmap"));
+    USI_Node_Text* legal = USI_Node_Text::DynamicCast(Menu_FindNode(u"LegalText"));
     if (!backgroundSwitch || !image || !legal) return;
     ImageEditor_SetSwitch(u"BackgroundSwitch", record.Arg<2>() == 1 ? 1 : 0);
     m_ConfirmPicture = std::move(picture);
@@ -641,7 +622,7 @@ int32_t SGS_ImageEditor::ImageEditor_GetCropLine(int32_t line)
                                                               : line == LINE_BOTTOM ? u"2"
                                                               : line == LINE_LEFT   ? u"4"
                                                                                     : u"8");
-    USI_Node* node = ImageEditor_Find(name.c_str());
+    USI_Node* node = Menu_FindNode(name.c_str());
     if (!node) return -1;
     return ImageEditorRound(line == LINE_TOP || line == LINE_BOTTOM ? node->m_Position.y : node->m_Position.x);
 }
@@ -653,7 +634,7 @@ void SGS_ImageEditor::ImageEditor_SetCropLine(int32_t line, int32_t value, int32
                                                               : line == LINE_BOTTOM ? u"2"
                                                               : line == LINE_LEFT   ? u"4"
                                                                                     : u"8");
-    if (USI_Node* node = ImageEditor_Find(name.c_str()))
+    if (USI_Node* node = Menu_FindNode(name.c_str()))
     {
         if (line == LINE_TOP || line == LINE_BOTTOM)
             node->m_Position.y = float(l);
@@ -699,12 +680,12 @@ void SGS_ImageEditor::ImageEditor_PlaceHandles()
                     {u"Handle-BottomLeft", l - 1, b + 1}, {u"Handle-Bottom", mx, b + 1},
                     {u"Handle-BottomRight", r + 1, b + 1}};
     for (const auto& h : handles)
-        if (USI_Node* node = ImageEditor_Find(h.name)) node->m_Position = {float(h.x), float(h.y), 0.0f};
+        if (USI_Node* node = Menu_FindNode(h.name)) node->m_Position = {float(h.x), float(h.y), 0.0f};
 }
 
 PIG_Point SGS_ImageEditor::ImageEditor_ToCropOrigin(const MAT_Vector2& point)
 {
-    USI_Node* origin = ImageEditor_Find(u"CropOrigin");
+    USI_Node* origin = Menu_FindNode(u"CropOrigin");
     if (!origin) return {0, 0};
     MAT_CoordinateSystem inverse;
     origin->GetInverseWorldTransform(inverse);
@@ -746,7 +727,7 @@ int32_t SGS_ImageEditor::ImageEditor_GetCropHits(const PIG_Point& view, int32_t 
             hits = (hits & ~(LINE_LEFT | LINE_RIGHT)) |
                    (sector == 4 ? LINE_LEFT : sector == 8 ? LINE_RIGHT : 0);
     }
-    if (USI_Node_Text* debug = USI_Node_Text::DynamicCast(ImageEditor_Find(u"DBG_Out")))
+    if (USI_Node_Text* debug = USI_Node_Text::DynamicCast(Menu_FindNode(u"DBG_Out")))
     {
         std::string out = "Mouse: " + std::to_string(view.x) + "/" + std::to_string(view.y) + "\nLines: T" +
                           std::to_string(t) + " B" + std::to_string(b) + " L" + std::to_string(l) + " R" +
@@ -764,7 +745,7 @@ int32_t SGS_ImageEditor::ImageEditor_GetCropHits(const PIG_Point& view, int32_t 
 
 void SGS_ImageEditor::ImageEditor_DragCropLines(int32_t lines, const PIG_Point& view)
 {
-    if (!ImageEditor_Find(u"CropOrigin")) return;
+    if (!Menu_FindNode(u"CropOrigin")) return;
     // A line whose grab passed to the opposite line on the way was set by the push already.
     const struct
     {
@@ -1024,7 +1005,7 @@ int32_t SGS_ImageEditor::ImageEditor_OpenTabInput(USI_InputEvent& event, const P
     const int32_t type = event.type;
     if (type == USI_InputEvent::POINTER_MOVED)
     {
-        if (!ImageEditor_Find(u"ColorPreviewSwitch") || !ImageEditor_Find(u"DragPickHelpSwitch")) return 1;
+        if (!Menu_FindNode(u"ColorPreviewSwitch") || !Menu_FindNode(u"DragPickHelpSwitch")) return 1;
         if (view.x < 0 || view.x > 255 || view.y < 0 || view.y > 255)
         {
             if (m_TransparencyOn && !m_ColorPicked) ImageEditor_SetSwitch(u"DragPickHelpSwitch", 2);
@@ -1043,7 +1024,7 @@ int32_t SGS_ImageEditor::ImageEditor_OpenTabInput(USI_InputEvent& event, const P
             }
             else
                 m_HoveredValid = 0;
-            if (ImageEditor_Find(u"TransparentColorHovered"))
+            if (Menu_FindNode(u"TransparentColorHovered"))
             {
                 ImageEditor_SetBitmapColor(u"TransparentColorHovered", ImageEditorColour(m_HoveredColor));
                 ImageEditor_SetSwitch(u"ColorPreviewSwitch", m_HoveredValid ? 1 : 0);
@@ -1085,7 +1066,7 @@ int32_t SGS_ImageEditor::ProcessInputEvent(USI_InputEvent& event)
     const int32_t type = event.type;
     if (ImageEditorIsButtonDown(type))
     {
-        USI_Node* sensor = ImageEditor_Find(u"Sensor");
+        USI_Node* sensor = Menu_FindNode(u"Sensor");
         USI_Node* picked = sensor ? handler.PickNode(sensor, event.position, 0) : nullptr;
         if (!picked && !hovered)
             m_PassOn = 1;
@@ -1306,7 +1287,7 @@ int32_t SGS_ImageEditor::ProcessNotificationEvent(USI_NotificationEvent& event)
         {
             m_TransparencyOn = choice->GetChoiceIndex() == 1 ? 1 : 0;
             ImageEditor_ApplyTransparency();
-            if (!ImageEditor_Find(u"DragPickHelpSwitch")) return 0;
+            if (!Menu_FindNode(u"DragPickHelpSwitch")) return 0;
             if (!m_TransparencyOn)
                 ImageEditor_SetSwitch(u"DragPickHelpSwitch", 0);
             else if (!m_ColorPicked)

@@ -144,10 +144,8 @@ public:
     int32_t ImageEditor_GetTextureSize() const { return m_TextureSize; }
 
 private:
-    USI_Node* ImageEditor_Find(const char16_t* name);
     void ImageEditor_SetSwitch(const char16_t* name, int32_t child);
     void ImageEditor_SetSelected(USI_Node* button, int32_t selected);
-    void ImageEditor_EnableControl(const char16_t* name, int32_t enable);
     void ImageEditor_SetBitmapColor(const char16_t* name, const PIG_Color::RGBA_F32& colour);
     void ImageEditor_ShowOpenHints();
     void ImageEditor_PlaceHandles();

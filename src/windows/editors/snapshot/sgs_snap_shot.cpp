@@ -127,22 +127,6 @@ SGS_SnapShot::~SGS_SnapShot()
 
 // ---- nodes ----
 
-USI_Node* SGS_SnapShot::SnapShot_Find(const char16_t* name)
-{
-    USI_Node_Window* window = Menu_GetWindow();
-    return window ? window->FindNodeByName(MOS_StringTemp(name)) : nullptr;
-}
-
-void SGS_SnapShot::SnapShot_EnableControl(const char16_t* name, int32_t on)
-{
-    USI_Node_Control* control = USI_Node_Control::DynamicCast(SnapShot_Find(name));
-    if (!control) return;
-    if (on)
-        control->Enable();
-    else
-        control->Disable();
-}
-
 int32_t SGS_SnapShot::SnapShot_IsOwnAvatarView() const
 {
     SGS_Scene* scene = m_Scene.Get();
@@ -188,7 +172,7 @@ void SGS_SnapShot::SnapShot_SetScene(SGS_Scene* scene)
 {
     m_Scene.Reference_Assign(scene);
     if (!scene) return;
-    USI_Node_Choice* choice = USI_Node_Choice::DynamicCast(SnapShot_Find(u"SnapBackgroundChoice"));
+    USI_Node_Choice* choice = USI_Node_Choice::DynamicCast(Menu_FindNode(u"SnapBackgroundChoice"));
     SnapShot_RaiseBackground(choice ? choice->GetChoiceIndex() : 1);
 }
 
@@ -208,14 +192,14 @@ void SGS_SnapShot::SnapShot_SetChoiceMode(int32_t chatMode)
     if (m_ChatMode)
     {
         SnapShot_SetBackgroundChoice(1);
-        SnapShot_EnableControl(u"SnapMenuChoice", 1);
-        SnapShot_EnableControl(u"SnapBackgroundChoice", 0);
+        Menu_EnableControl(u"SnapMenuChoice", 1);
+        Menu_EnableControl(u"SnapBackgroundChoice", 0);
         Menu_SetSwitchIndex(MOS_StringTemp(u"SnapMenuOrBackgroundSwitch"), 1);
         return;
     }
     SnapShot_SetMenuChoice(0);
-    SnapShot_EnableControl(u"SnapMenuChoice", 0);
-    SnapShot_EnableControl(u"SnapBackgroundChoice", 1);
+    Menu_EnableControl(u"SnapMenuChoice", 0);
+    Menu_EnableControl(u"SnapBackgroundChoice", 1);
     Menu_SetSwitchIndex(MOS_StringTemp(u"SnapMenuOrBackgroundSwitch"), 0);
 }
 
@@ -277,7 +261,7 @@ void SGS_SnapShot::SnapShot_SelectFormat(int32_t format)
         if (option->Value_GetCount() < 1) option->Value_SetCount(1);
         option->S32_SetValue(format, 0);
     }
-    if (USI_Node* frame = SnapShot_Find(u"SnapshotFrameWindow"))
+    if (USI_Node* frame = Menu_FindNode(u"SnapshotFrameWindow"))
     {
         const float s = format == kWholeView ? 0.0f : 1.0f;
         frame->m_Scale = MAT_Vector3{s, s, s};
@@ -286,7 +270,7 @@ void SGS_SnapShot::SnapShot_SelectFormat(int32_t format)
     {
         const char16_t digit[2] = {char16_t(u'0' + i), 0};
         const std::u16string name = std::u16string(u"Format") + digit + u"Button";
-        USI_Node* button = SnapShot_Find(name.c_str());
+        USI_Node* button = Menu_FindNode(name.c_str());
         USI_Node* found = button ? button->FindNodeByName(MOS_StringTemp(u"SelectedSwitch")) : nullptr;
         USI_Node_Switch* selected = USI_Node_Switch::DynamicCast(found);
         if (selected && selected->GetNumOfChildren() > 0) selected->SetActiveChild(i == format ? 1 : 0);
@@ -318,7 +302,7 @@ void SGS_SnapShot::SnapShot_SetFrameSize(const PIG_Point& size, float seconds)
 
 void SGS_SnapShot::SnapShot_SetCreateButtonState(int32_t state)
 {
-    USI_Node_Button* button = USI_Node_Button::DynamicCast(SnapShot_Find(u"SnapshotCreateButton"));
+    USI_Node_Button* button = USI_Node_Button::DynamicCast(Menu_FindNode(u"SnapshotCreateButton"));
     if (!button) return;
     USI_Node_Switch* bitmaps =
         USI_Node_Switch::DynamicCast(button->FindNodeByName(MOS_StringTemp(u"SnapshotCreateBitmapSwitch")));
@@ -327,7 +311,7 @@ void SGS_SnapShot::SnapShot_SetCreateButtonState(int32_t state)
     if (state == 0)
         tip = button->FindNodeByName(MOS_StringTemp(u"CreateToolTipText"));
     else if (state == 1)
-        tip = SnapShot_Find(u"ClearToolTipText");
+        tip = Menu_FindNode(u"ClearToolTipText");
     else
         return;
     if (USI_Node_ComplexText* complex = USI_Node_ComplexText::DynamicCast(tip))
@@ -338,13 +322,13 @@ void SGS_SnapShot::SnapShot_SetCreateButtonState(int32_t state)
 
 void SGS_SnapShot::SnapShot_EnableClearButton(int32_t on)
 {
-    SnapShot_EnableControl(u"SnapshotClearButton", on);
+    Menu_EnableControl(u"SnapshotClearButton", on);
 }
 
 void SGS_SnapShot::SnapShot_ShowBitmap(const PIG_Bitmap32* bitmap)
 {
     m_PictureShown = bitmap ? 1 : 0;
-    USI_Node_Bitmap* node = USI_Node_Bitmap::DynamicCast(SnapShot_Find(u"SnapshotBitmap"));
+    USI_Node_Bitmap* node = USI_Node_Bitmap::DynamicCast(Menu_FindNode(u"SnapshotBitmap"));
     if (!node) return;
     node->FileName = MOS_FileName();
     node->SourceBitmap = bitmap;
@@ -355,21 +339,21 @@ void SGS_SnapShot::SnapShot_ShowBitmap(const PIG_Bitmap32* bitmap)
 
 void SGS_SnapShot::SnapShot_SetMenuChoice(int32_t state)
 {
-    if (USI_Node_Choice* choice = USI_Node_Choice::DynamicCast(SnapShot_Find(u"SnapMenuChoice")))
+    if (USI_Node_Choice* choice = USI_Node_Choice::DynamicCast(Menu_FindNode(u"SnapMenuChoice")))
         choice->SetChoiceIndex(state == 1 ? 1 : 0);
 }
 
 void SGS_SnapShot::SnapShot_SetBackgroundChoice(int32_t state)
 {
-    if (USI_Node_Choice* choice = USI_Node_Choice::DynamicCast(SnapShot_Find(u"SnapBackgroundChoice")))
+    if (USI_Node_Choice* choice = USI_Node_Choice::DynamicCast(Menu_FindNode(u"SnapBackgroundChoice")))
         choice->SetChoiceIndex(state == 1 ? 1 : 0);
     SnapShot_RaiseBackground(state == 1 ? 1 : 0);
 }
 
 void SGS_SnapShot::SnapShot_PlaceControls()
 {
-    USI_Node* frame = SnapShot_Find(u"SnapshotFrameWindow");
-    USI_Node* controls = SnapShot_Find(u"SnapshotControlsWindow");
+    USI_Node* frame = Menu_FindNode(u"SnapshotFrameWindow");
+    USI_Node* controls = Menu_FindNode(u"SnapshotControlsWindow");
     if (!frame || !controls) return;
     const int32_t height = SnapShotTrunc(m_Height.Channel_GetValue());
     controls->m_Position = MAT_Vector3{frame->m_Position.x, frame->m_Position.y + float(height / 2 + 10),
@@ -413,10 +397,11 @@ void SGS_SnapShot::Menu_Update(float time, float tickLength)
         (m_LaidOutSize.x == 0.0f && m_LaidOutSize.y == 0.0f))
     {
         m_LaidOutSize = MAT_Vector2{w, h};
-        if (USI_Node_ScalableBitmap* border = USI_Node_ScalableBitmap::DynamicCast(SnapShot_Find(u"SnapshotFrame")))
+        if (USI_Node_ScalableBitmap* border =
+                USI_Node_ScalableBitmap::DynamicCast(Menu_FindNode(u"SnapshotFrame")))
             border->SetSize(w + 32.0f, h + 48.0f);
         for (const char16_t* name : {u"BackgroundBitmap", u"FlashBitmap"})
-            if (USI_Node* node = SnapShot_Find(name)) node->m_Scale = MAT_Vector3{w, h, 1.0f};
+            if (USI_Node* node = Menu_FindNode(name)) node->m_Scale = MAT_Vector3{w, h, 1.0f};
         SnapShot_PlaceControls();
     }
     SGS_Menu::Menu_Update(time, tickLength);
@@ -532,14 +517,14 @@ uint32_t SGS_SnapShot::SnapShot_GetShotFlags(int32_t windows, int32_t keepFile)
 void SGS_SnapShot::SnapShot_RequestPicture(const MOS_FileName& file)
 {
     SGS_Scene* scene = m_Scene.Get();
-    USI_Node_Window* flash = USI_Node_Window::DynamicCast(SnapShot_Find(u"FlashWindow"));
+    USI_Node_Window* flash = USI_Node_Window::DynamicCast(Menu_FindNode(u"FlashWindow"));
     if (!scene || !flash) return;
     flash->Hide();
     flash->Show(0);
     if (!scene->SceneScreenShotEvent.Event_IsConnected(&m_Handlers[H_SCREEN_SHOT]))
         EVS_Connect(scene->SceneScreenShotEvent, scene, this, m_Handlers[H_SCREEN_SHOT],
                     &SGS_SnapShot::SnapShot_OnSceneScreenShot);
-    USI_Node_Choice* menuChoice = USI_Node_Choice::DynamicCast(SnapShot_Find(u"SnapMenuChoice"));
+    USI_Node_Choice* menuChoice = USI_Node_Choice::DynamicCast(Menu_FindNode(u"SnapMenuChoice"));
     const bool windows = SnapShot_IsOwnAvatarView() || !menuChoice || menuChoice->GetChoiceIndex() != 0;
     m_WholeView = SGS_GetSnapshotFormat() == kWholeView ? 1 : 0;
     PIG_Point a{0, 0}, b{0, 0};
@@ -587,7 +572,7 @@ void SGS_SnapShot::SnapShot_LoadPicture(const MOS_FileName& file)
         SnapShot_SetLoading(0);
         return;
     }
-    USI_Node_Choice* background = USI_Node_Choice::DynamicCast(SnapShot_Find(u"SnapBackgroundChoice"));
+    USI_Node_Choice* background = USI_Node_Choice::DynamicCast(Menu_FindNode(u"SnapBackgroundChoice"));
     const bool png = SnapShot_IsOwnAvatarView() && background && background->GetChoiceIndex() == 0;
     MOS_FileName output(file);
     Text name(file.FileName_GetDirectory());

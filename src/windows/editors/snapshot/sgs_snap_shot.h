@@ -128,8 +128,6 @@ private:
         H_PREVIEW,
         HANDLER_COUNT,
     };
-    USI_Node* SnapShot_Find(const char16_t* name);
-    void SnapShot_EnableControl(const char16_t* name, int32_t on);
     void SnapShot_RaiseBackground(int32_t choiceIndex);
     int32_t SnapShot_IsOwnAvatarView() const;
     void SnapShot_SetLoading(int32_t on);

@@ -131,12 +131,6 @@ int32_t SGS_TutorialMenu::Menu_GetDensityScale(float& scale)
     return 1;
 }
 
-USI_Node* SGS_TutorialMenu::TutorialMenuFind(const char16_t* name) const
-{
-    USI_Node_Window* window = Menu_GetWindow();
-    return window ? window->FindNodeByName(MOS_StringTemp(name)) : nullptr;
-}
-
 int32_t SGS_TutorialMenu::TutorialMenu_HasSceneTarget() const
 {
     return m_TargetScene.Get() ? 1 : 0;
@@ -153,11 +147,11 @@ void SGS_TutorialMenu::TutorialMenu_Layout(int32_t variant)
 {
     m_Variant = variant ? 1 : 0;
     Menu_Start(PIG_Point{0, 0}, 0, 0, 0);
-    if (!TutorialMenuCast<USI_Node_Group>(TutorialMenuFind(u"Area"))) return;
-    if (!TutorialMenuCast<USI_Node_Group>(TutorialMenuFind(u"PosHints"))) return;
-    TutorialMenuEnable(TutorialMenuFind(u"CloseButton"), 0);
-    TutorialMenuEnable(TutorialMenuFind(u"OkButton"), 0);
-    if (auto* arrows = TutorialMenuCast<USI_Node_Switch>(TutorialMenuFind(u"ArrowSwitch")))
+    if (!TutorialMenuCast<USI_Node_Group>(Menu_FindNode(u"Area"))) return;
+    if (!TutorialMenuCast<USI_Node_Group>(Menu_FindNode(u"PosHints"))) return;
+    TutorialMenuEnable(Menu_FindNode(u"CloseButton"), 0);
+    TutorialMenuEnable(Menu_FindNode(u"OkButton"), 0);
+    if (auto* arrows = TutorialMenuCast<USI_Node_Switch>(Menu_FindNode(u"ArrowSwitch")))
         for (int32_t i = 0; i < arrows->GetNumOfChildren(); ++i)
             if (USI_Node* child = arrows->GetChild(i)) child->SetMarked(0);
     EVS_Connect(MemberTouched, this, this, m_TouchedHandler, &SGS_TutorialMenu::TutorialMenu_OnMemberTouched);
@@ -170,14 +164,14 @@ void SGS_TutorialMenu::TutorialMenu_SetPages(const CON_Array1D<Text>& pages)
     m_Pages.Array_Clear();
     for (const Text& page : pages) m_Pages.Array_Append(page);
     m_Page = 0;
-    TutorialMenuShowText(TutorialMenuFind(u"HelpText"), m_Pages[0]);
+    TutorialMenuShowText(Menu_FindNode(u"HelpText"), m_Pages[0]);
     TutorialMenu_UpdatePageButtons();
 }
 
 int32_t SGS_TutorialMenu::TutorialMenu_ShowPage(int32_t page)
 {
     if (page < 0 || page >= m_Pages.Array_GetCount()) return 0;
-    TutorialMenuShowText(TutorialMenuFind(u"HelpText"), m_Pages[page]);
+    TutorialMenuShowText(Menu_FindNode(u"HelpText"), m_Pages[page]);
     const int32_t kept = m_Page;
     m_Page = page;
     TutorialMenu_UpdatePageButtons();
@@ -187,20 +181,20 @@ int32_t SGS_TutorialMenu::TutorialMenu_ShowPage(int32_t page)
 
 void SGS_TutorialMenu::TutorialMenu_UpdatePageButtons()
 {
-    USI_Node* previous = TutorialMenuFind(u"PrevButton");
+    USI_Node* previous = Menu_FindNode(u"PrevButton");
     if (!previous) return;
     TutorialMenuEnable(previous, m_Page >= 1 ? 1 : 0);
-    TutorialMenuEnable(TutorialMenuFind(u"NextButton"), m_Page < m_Pages.Array_GetCount() - 1 ? 1 : 0);
+    TutorialMenuEnable(Menu_FindNode(u"NextButton"), m_Page < m_Pages.Array_GetCount() - 1 ? 1 : 0);
 }
 
 void SGS_TutorialMenu::TutorialMenu_ShowOkButton(int32_t on)
 {
-    TutorialMenuEnable(TutorialMenuFind(u"OkButton"), on);
+    TutorialMenuEnable(Menu_FindNode(u"OkButton"), on);
 }
 
 void SGS_TutorialMenu::TutorialMenu_SetArrow(int32_t code)
 {
-    auto* arrows = TutorialMenuCast<USI_Node_Switch>(TutorialMenuFind(u"ArrowSwitch"));
+    auto* arrows = TutorialMenuCast<USI_Node_Switch>(Menu_FindNode(u"ArrowSwitch"));
     if (!arrows) return;
     if (code >= 0 && code <= 7)
         arrows->SetActiveChild(code + 1);
@@ -210,10 +204,10 @@ void SGS_TutorialMenu::TutorialMenu_SetArrow(int32_t code)
 
 void SGS_TutorialMenu::TutorialMenu_Finish(int32_t earned)
 {
-    if (auto* arrows = TutorialMenuCast<USI_Node_Switch>(TutorialMenuFind(u"ArrowSwitch")))
+    if (auto* arrows = TutorialMenuCast<USI_Node_Switch>(Menu_FindNode(u"ArrowSwitch")))
     {
         arrows->SetActiveChild(0);
-        if (earned && TutorialMenuFind(u"GoalWindow"))
+        if (earned && Menu_FindNode(u"GoalWindow"))
         {
             Menu_ShowWindow(u"GoalWindow", 1);
             Menu_Hide(kTutorialMenuFade, kTutorialMenuGoalDelay);
@@ -422,7 +416,7 @@ void SGS_TutorialMenu::TutorialMenu_PlaceAt(const PIG_Rectangle& r)
     if (const INT_ShowHide* fade = Member_FindShowHide())
         if (fade->ShowHide_GetState() == INT_ShowHide::HIDING || fade->ShowHide_GetState() == INT_ShowHide::HIDDEN)
             return;
-    USI_Node* back = TutorialMenuCast<USI_Node_Bitmap>(TutorialMenuFind(u"ToolTipBack"));
+    USI_Node* back = TutorialMenuCast<USI_Node_Bitmap>(Menu_FindNode(u"ToolTipBack"));
     MAT_Vector2 corner{0.0f, 0.0f}, size{0.0f, 0.0f};
     if (!back || !back->GetExtent(corner, size)) return;
     if (m_ArrowCode == -1)

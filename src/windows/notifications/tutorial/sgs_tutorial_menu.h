@@ -114,7 +114,6 @@ private:
     void TutorialMenuClearTargets();
     void TutorialMenuMoveTo(const PIG_Point& point);
     PIG_Point TutorialMenuSceneOrigin(SGS_Scene* scene) const;
-    USI_Node* TutorialMenuFind(const char16_t* name) const;
 
     EVS_HandlerTemplate<SGS_TutorialMenu> m_TouchedHandler;
     int32_t m_Variant = 0;
