@@ -231,7 +231,9 @@ void OursSpheres(benchmark::State& state)
         overlay->Bitmap_Draw(&pixels, float(kWidth), float(kHeight), 0, {1, 1, 1, 1}, 0, 1.0f, {0.5f, 0.5f, 0.5f});
     };
     for (int i = 0; i < 3; ++i) ours.Frame(inFront); // driver shader variants and heap growth, untimed
-    if (int64_t(ours.device->m_LastDrawCalls) < int64_t(count)) state.SkipWithError("the renderer drew too little");
+    // The spheres may share draws: what counts is that every sphere's 256 triangles were drawn.
+    if (int64_t(ours.device->m_LastTriangles) < int64_t(count) * 256)
+        state.SkipWithError("the renderer drew too little");
     {
         GlFrameCpu cpu(state);
         for (auto _ : state) ours.Frame(inFront);

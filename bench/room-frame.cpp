@@ -521,6 +521,10 @@ public:
         // The program's default quality: the scene at two thirds of the screen on a multisampled
         // back buffer.
         m_Renderer->Renderer_SetRenderQuality(REN_Renderer::RQ_MEDIUM);
+        // TARVO_ROOM_FRAME_ONE_BY_ONE=1 draws every item on its own (the renderer's flag that
+        // switches instanced draws off), to compare.
+        if (const char* alone = std::getenv("TARVO_ROOM_FRAME_ONE_BY_ONE"); alone && std::atoi(alone) > 0)
+            m_Renderer->Renderer_SetFlag(13, 1);
         // Four seconds of the room: the items grow in, the faces arrive.
         for (int i = 0; i < 240; ++i) Frame();
         return !HasFailure();

@@ -84,6 +84,14 @@ public:
     virtual int32_t Mesh_LoadShaders() { return 1; }
     virtual int32_t Mesh_Draw(DRE_RenderPass&, DOB_Illumination::Handle*, REN_DrawItem&) { return 0; }
     virtual int32_t Mesh_DrawShadow(DRE_RenderPass&, REN_DrawItem&) { return 0; }
+    // The colour draws of count rigid items of one fragment that differ only in their placements
+    // (fragment, material, colour, blending, draw parameters and light selection alike; the handle
+    // is the first item's) in few draws, the items' order kept: 1 drawn, 0 when this mesh cannot
+    // draw them so (nothing drawn; the caller draws them one by one).
+    virtual int32_t Mesh_DrawInstanced(DRE_RenderPass&, DOB_Illumination::Handle*, REN_DrawItem* const*, int32_t)
+    {
+        return 0;
+    }
 
     // The uploads and bindings of one draw of a fragment. The colour draw calls, after choosing the
     // shader: transformation and lights, base uniforms, diffuse, occlusion, emissive, normal map,

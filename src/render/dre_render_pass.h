@@ -31,6 +31,7 @@ public:
         OPTION_NO_SPECULAR_IBL = 0x200,
         OPTION_NO_SPHERICAL_LIGHTS = 0x400,
         OPTION_PBR = 0x1000,
+        OPTION_NO_INSTANCING = 0x2000, // every item drawn on its own, in the list's order
     };
 
     explicit DRE_RenderPass(int32_t kind = KIND_COLOR) : m_Kind(kind) {}

@@ -13,6 +13,9 @@
 #include "render/material/dre_material_properties.h"
 #include "render/scene/ren_draw_item.h"
 
+#include <algorithm>
+#include <vector>
+
 DRE_DEFINE_RESOURCE_CLASS(DX11_Mesh, "DX11_Mesh", DRE_Mesh)
 
 namespace
@@ -127,15 +130,18 @@ int32_t DX11_Mesh::Mesh_BindLightingParameters(DRE_RenderPass& pass, REN_DrawIte
     return pbr;
 }
 
-int32_t DX11_Mesh::Mesh_Draw(DRE_RenderPass& pass, DOB_Illumination::Handle* handle, REN_DrawItem& item)
+DX11_Shader* DX11_Mesh::Mesh_BindColorDraw(DRE_RenderPass& pass, DOB_Illumination::Handle* handle,
+                                           REN_DrawItem& item, DRE_Geometry*& geometry, bool& placed)
 {
-    if (GetStaticShadersLoadedFlag().ThreadSafeFlag_IsClear() && !Mesh_LoadShaders()) return 0;
+    geometry = nullptr;
+    placed = false;
+    if (GetStaticShadersLoadedFlag().ThreadSafeFlag_IsClear() && !Mesh_LoadShaders()) return nullptr;
     DRE_Shader* chosen = Mesh_GetShader(pass, item);
-    if (!chosen || !RTTI_IsKindOf(chosen, DX11_Shader::GetStaticClass())) return 0;
+    if (!chosen || !RTTI_IsKindOf(chosen, DX11_Shader::GetStaticClass())) return nullptr;
     auto& shader = static_cast<DX11_Shader&>(*chosen);
     Mesh_BindTransformation(pass, item, handle, shader);
 
-    DRE_Geometry* geometry = item.m_Fragment ? item.m_Fragment->Fragment_GetGeometry() : nullptr;
+    geometry = item.m_Fragment ? item.m_Fragment->Fragment_GetGeometry() : nullptr;
     DRE_VertexBuffer* vertices = geometry ? geometry->Geometry_GetVertexBuffer() : nullptr;
     const Mapper* mapper = vertices ? &vertices->VertexBuffer_GetTextureChannels() : nullptr;
     Mesh_BindLightingParameters(pass, item, mapper, shader);
@@ -168,14 +174,62 @@ int32_t DX11_Mesh::Mesh_Draw(DRE_RenderPass& pass, DOB_Illumination::Handle* han
         shader.Shader_SetUniformCoordinateSystem(
             DRE_Shader::UNIFORM_TRANSFORMATION_ML,
             pass.m_Transformation->Transformation_GetModelToLightCoordinateSystem());
+        placed = true;
     }
     else
         MeshDrawSet(shader, DRE_Shader::UNIFORM_USE_SHADOW_MAP, {0.0f, 0.0f, 0.0f, 0.0f});
     shader.Shader_SetShadowMap();
-    shader.Shader_DrawGeometry(geometry);
+    return &shader;
+}
+
+int32_t DX11_Mesh::Mesh_Draw(DRE_RenderPass& pass, DOB_Illumination::Handle* handle, REN_DrawItem& item)
+{
+    DRE_Geometry* geometry = nullptr;
+    bool placed = false;
+    DX11_Shader* shader = Mesh_BindColorDraw(pass, handle, item, geometry, placed);
+    if (!shader) return 0;
+    shader->Shader_DrawGeometry(geometry);
     // The map must not stay bound as an input while the next shadow pass writes it.
-    shader.Shader_ClearTexture(DRE_Shader::TEXTURE_RESOURCE_TYPE::DEPTH_MAP);
+    shader->Shader_ClearTexture(DRE_Shader::TEXTURE_RESOURCE_TYPE::DEPTH_MAP);
     return 1;
+}
+
+int32_t DX11_Mesh::Mesh_DrawInstanced(DRE_RenderPass& pass, DOB_Illumination::Handle* handle,
+                                      REN_DrawItem* const* items, int32_t count)
+{
+    if (!items || count <= 0 || pass.m_Kind != DRE_RenderPass::KIND_COLOR || !pass.m_Transformation) return 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (!items[i] || (items[i]->m_Parameters && items[i]->m_Parameters->m_Pose)) return 0;
+    DRE_Geometry* geometry = nullptr;
+    bool placed = false;
+    DX11_Shader* shader = Mesh_BindColorDraw(pass, handle, *items[0], geometry, placed);
+    if (!shader) return 0;
+    // Each copy's transformations as the one-by-one draws set them; the light box's as the
+    // constants hold it where the shadow view was not placed.
+    const int32_t lightRegister = shader->Shader_GetRegister(0, DRE_Shader::UNIFORM_TRANSFORMATION_ML);
+    const std::vector<DRE_Shader::Register>& constants = shader->Shader_GetShadow(0);
+    DRE_Shader::Register light[3] = {};
+    if (lightRegister >= 0 && size_t(lightRegister) + 3 <= constants.size())
+        std::copy(constants.begin() + lightRegister, constants.begin() + lightRegister + 3, light);
+    std::vector<DRE_Shader::Register>& rows = m_InstanceRows;
+    rows.resize(size_t(count) * DX11_Shader::kInstanceRegisters);
+    DOB_Transformation& t = *pass.m_Transformation;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        DRE_Shader::Register* r = rows.data() + size_t(i) * DX11_Shader::kInstanceRegisters;
+        const REN_Visual::RenderParameters* parameters = items[i]->m_Parameters;
+        t.Transformation_SetModelCoordinateSystem(parameters ? parameters->m_Placement
+                                                             : MAT_CoordinateSystem::GetStaticIdentity());
+        DRE_Shader::MatrixToRegisters(t.Transformation_GetModelToClipMatrix(), r);
+        DRE_Shader::CoordinateSystemToRegisters(t.Transformation_GetModelCoordinateSystem(), r + 4);
+        if (placed)
+            DRE_Shader::CoordinateSystemToRegisters(t.Transformation_GetModelToLightCoordinateSystem(), r + 7);
+        else
+            std::copy(light, light + 3, r + 7);
+    }
+    const int32_t drawn = shader->Shader_DrawGeometryInstanced(geometry, rows.data(), count);
+    shader->Shader_ClearTexture(DRE_Shader::TEXTURE_RESOURCE_TYPE::DEPTH_MAP);
+    return drawn;
 }
 
 int32_t DX11_Mesh::Mesh_DrawShadow(DRE_RenderPass& pass, REN_DrawItem& item)

@@ -3,12 +3,16 @@
 #pragma once
 
 #include "render/dre_mesh.h"
+#include "render/dre_shader.h"
 
 #include <cstdint>
+#include <vector>
 
 class DX11_BlendState;
 class DX11_DepthStencilState;
 class DX11_RasterizerState;
+class DX11_Shader;
+class DRE_Geometry;
 
 class DX11_Mesh : public DRE_Mesh
 {
@@ -24,6 +28,10 @@ public:
     // The colour draw of one item: 1 drawn, 0 when no shader serves it. The handle is the visual's
     // light selection, null when it has none.
     int32_t Mesh_Draw(DRE_RenderPass& pass, DOB_Illumination::Handle* handle, REN_DrawItem& item) override;
+    // Through the colour program's instanced build, in draws of up to
+    // DX11_Shader::kInstancesPerDraw items.
+    int32_t Mesh_DrawInstanced(DRE_RenderPass& pass, DOB_Illumination::Handle* handle, REN_DrawItem* const* items,
+                               int32_t count) override;
     // The shadow draw of one item: depth only, alpha-tested holes cut; 1 drawn, 0 when no shader.
     int32_t Mesh_DrawShadow(DRE_RenderPass& pass, REN_DrawItem& item) override;
     // The base uniforms, then the rasterizer, depth and blend states of the item.
@@ -36,4 +44,12 @@ public:
     static DX11_RasterizerState* Mesh_ChooseRasterizer(uint32_t materialFlags, uint32_t drawFlags);
     static DX11_DepthStencilState* Mesh_ChooseDepthStencil(uint32_t materialFlags);
     static DX11_BlendState* Mesh_ChooseBlend(int32_t blendingMode, uint32_t drawFlags);
+
+private:
+    // Everything of the item's colour draw but the draw: its shader (null when none serves it)
+    // and geometry; placed says whether the scene placed the shadow view for it.
+    DX11_Shader* Mesh_BindColorDraw(DRE_RenderPass& pass, DOB_Illumination::Handle* handle, REN_DrawItem& item,
+                                    DRE_Geometry*& geometry, bool& placed);
+    // The copies' registers of the last instanced draw, kept from draw to draw.
+    std::vector<DRE_Shader::Register> m_InstanceRows;
 };

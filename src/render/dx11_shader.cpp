@@ -215,19 +215,22 @@ uint32_t DX11_Shader::Shader_GetMeshFeatures() const
     return features;
 }
 
-void DX11_Shader::Shader_BindMeshFeatureBuild(DeviceContext& context, uint32_t features)
+bool DX11_Shader::Shader_BindMeshFeatureBuild(DeviceContext& context, uint32_t features, bool instanced)
 {
-    auto it = std::find_if(m_FeatureBuilds.begin(), m_FeatureBuilds.end(),
-                           [&](const FeatureBuild& b) { return b.features == features; });
+    auto it = std::find_if(m_FeatureBuilds.begin(), m_FeatureBuilds.end(), [&](const FeatureBuild& b)
+                           { return b.features == features && b.instanced == instanced; });
     if (it == m_FeatureBuilds.end())
     {
-        FeatureBuild build{features, {}, {}};
+        FeatureBuild build{features, instanced, {}, {}};
         Device* device = nullptr;
         DeviceContext* unused = nullptr;
-        if (features != MESH_ALL_FEATURES && Shader_GetDevice(&device, &unused) && !m_Code[0].empty() &&
-            !m_Code[1].empty())
+        if ((features != MESH_ALL_FEATURES || instanced) && Shader_GetDevice(&device, &unused) &&
+            !m_Code[0].empty() && !m_Code[1].empty())
         {
-            const std::string lines = GetStaticMeshFeatureDefines(features);
+            std::string lines = GetStaticMeshFeatureDefines(features);
+            if (instanced)
+                lines += "#define MESH_INSTANCED 1\n#define MESH_INSTANCES " + std::to_string(kInstancesPerDraw) +
+                         "\n";
             std::vector<std::byte> code[2];
             for (int32_t stage = 0; stage < 2; ++stage)
             {
@@ -241,19 +244,23 @@ void DX11_Shader::Shader_BindMeshFeatureBuild(DeviceContext& context, uint32_t f
                 build.pixel.reset();
                 ShaderLog(RTTI_Class::LOG_ERROR, "DX11_Shader::Shader_BindMeshFeatureBuild",
                           "shader creation failed for features " + std::to_string(features) +
-                              "; the full programs draw");
+                              (instanced ? " drawn instanced; the items draw one by one"
+                                         : "; the full programs draw"));
             }
         }
         it = m_FeatureBuilds.insert(m_FeatureBuilds.end(), std::move(build));
     }
     const bool built = it->vertex && it->pixel;
+    if (instanced && !built) return false;
     context.VSSetShader(built ? it->vertex.get() : m_VertexShader.get());
     context.PSSetShader(built ? it->pixel.get() : m_PixelShader.get());
+    return true;
 }
 
 int32_t DX11_Shader::Resource_ReleaseDeviceObjects()
 {
     m_FeatureBuilds.clear();
+    m_InstanceBuffer.reset();
     m_VertexShader.reset();
     m_PixelShader.reset();
     m_ConstantBuffer[0].reset();
@@ -480,51 +487,110 @@ void DX11_Shader::Shader_DrawGeometry(DRE_Geometry* geometry)
 void DX11_Shader::Shader_Draw(DRE_VertexBuffer* vertexBuffer, DRE_TriangleBuffer* triangleBuffer,
                               int32_t count)
 {
-    if (!vertexBuffer || !triangleBuffer ||
-        !RTTI_IsKindOf(vertexBuffer, DX11_VertexBuffer::GetStaticClass()) ||
-        !RTTI_IsKindOf(triangleBuffer, DX11_TriangleBuffer::GetStaticClass()))
-        return;
-    if (!Resource_Prepare() || !m_VertexShader || !m_PixelShader) return;
     DX11_Device* device = DX11_Device::GetStaticDevice();
     DeviceContext* context = device ? device->GetContextD3D() : nullptr;
     if (!context) return;
+    const int32_t drawn = Shader_PrepareDraw(*context, vertexBuffer, triangleBuffer, count, false);
+    if (drawn < 0) return;
+    context->DrawIndexed(uint32_t(3 * drawn), 0, 0);
+    device->m_Triangles += uint32_t(drawn);
+    device->m_DrawCalls += 1;
+}
+
+int32_t DX11_Shader::Shader_DrawGeometryInstanced(DRE_Geometry* geometry, const Register* rows, int32_t copies)
+{
+    if (!geometry || !rows || copies <= 0) return 1;
+    DX11_Device* device = DX11_Device::GetStaticDevice();
+    DeviceContext* context = device ? device->GetContextD3D() : nullptr;
+    Device* gpu = device ? device->GetDeviceD3D() : nullptr;
+    if (!context || !gpu) return 1;
+    constexpr uint32_t kBytes = uint32_t(kInstancesPerDraw * kInstanceRegisters * sizeof(Register));
+    if (!m_MeshFeatureBuilds || !gpu->SupportsInstancing() || gpu->MaxUniformBlockSize() < kBytes)
+    {
+        static bool s_Logged = false;
+        if (!s_Logged && (!gpu->SupportsInstancing() || gpu->MaxUniformBlockSize() < kBytes))
+        {
+            s_Logged = true;
+            ShaderLog(RTTI_Class::LOG_WARN, "DX11_Shader::Shader_DrawGeometryInstanced",
+                      "the device has no instanced draws; the items draw one by one");
+        }
+        return 0;
+    }
+    if (!m_InstanceBuffer)
+    {
+        BufferDesc desc;
+        desc.byteWidth = kBytes;
+        desc.usage = Usage::Default;
+        desc.bindFlags = Bind::ConstantBuffer;
+        if (Failed(gpu->CreateBuffer(desc, nullptr, m_InstanceBuffer.put()))) return 0;
+    }
+    const int32_t drawn = Shader_PrepareDraw(*context, geometry->Geometry_GetVertexBuffer(),
+                                             geometry->Geometry_GetTriangleBuffer(), -1, true);
+    if (drawn == -2) return 0;
+    if (drawn < 0) return 1;
+    Buffer* instances = m_InstanceBuffer.get();
+    std::vector<Register> block(size_t(kInstancesPerDraw * kInstanceRegisters));
+    for (int32_t first = 0; first < copies; first += kInstancesPerDraw)
+    {
+        const int32_t n = std::min(kInstancesPerDraw, copies - first);
+        std::copy(rows + size_t(first) * kInstanceRegisters, rows + size_t(first + n) * kInstanceRegisters,
+                  block.begin());
+        context->UpdateSubresource(instances, 0, block.data(), 0, 0);
+        context->VSSetConstantBuffers(1, 1, &instances);
+        context->DrawIndexedInstanced(uint32_t(3 * drawn), uint32_t(n), 0, 0);
+        device->m_Triangles += uint32_t(drawn * n);
+        device->m_DrawCalls += 1;
+    }
+    return 1;
+}
+
+int32_t DX11_Shader::Shader_PrepareDraw(DeviceContext& context, DRE_VertexBuffer* vertexBuffer,
+                                        DRE_TriangleBuffer* triangleBuffer, int32_t count, bool instanced)
+{
+    if (!vertexBuffer || !triangleBuffer ||
+        !RTTI_IsKindOf(vertexBuffer, DX11_VertexBuffer::GetStaticClass()) ||
+        !RTTI_IsKindOf(triangleBuffer, DX11_TriangleBuffer::GetStaticClass()))
+        return -1;
+    if (!Resource_Prepare() || !m_VertexShader || !m_PixelShader) return -1;
     auto* vertices = static_cast<DX11_VertexBuffer*>(vertexBuffer);
     auto* triangles = static_cast<DX11_TriangleBuffer*>(triangleBuffer);
 
     // A buffer whose device copy went with a lost device is made again like a changed one.
     if (triangles->TriangleBuffer_IsChanged() || !triangles->TriangleBuffer_GetBufferD3D())
         triangles->Resource_Prepare();
-    if (!triangles->TriangleBuffer_GetBufferD3D()) return;
+    if (!triangles->TriangleBuffer_GetBufferD3D()) return -1;
     if (m_RequiredVertex) vertices->VertexBuffer_SetVertex(1, m_RequiredVertex);
     if (vertices->VertexBuffer_IsChanged() || !vertices->VertexBuffer_GetBufferD3D())
         vertices->Resource_Prepare();
-    if (!vertices->VertexBuffer_GetBufferD3D()) return;
+    if (!vertices->VertexBuffer_GetBufferD3D()) return -1;
     DX11_VertexDeclaration* declaration = vertices->VertexBuffer_GetVertexDeclaration();
-    if (!declaration) return;
+    if (!declaration) return -1;
     const int32_t number = declaration->VertexDeclaration_GetNumber();
-    if (number < 0 || number >= kInputLayouts) return;
+    if (number < 0 || number >= kInputLayouts) return -1;
     Ref<InputLayout>& layout = m_InputLayouts[number];
     if (!layout)
     {
-        if (m_Code[0].empty()) return;
+        if (m_Code[0].empty()) return -1;
         *layout.put() = declaration->VertexDeclaration_CreateInputLayout(m_Code[0]);
-        if (!layout) return;
+        if (!layout) return -1;
     }
 
-    context->IASetInputLayout(layout.get());
+    if (m_MeshFeatureBuilds)
+    {
+        if (!Shader_BindMeshFeatureBuild(context, Shader_GetMeshFeatures(), instanced)) return -2;
+    }
+    else
+    {
+        context.VSSetShader(m_VertexShader.get());
+        context.PSSetShader(m_PixelShader.get());
+    }
+    context.IASetInputLayout(layout.get());
     Buffer* streams[] = {vertices->VertexBuffer_GetBufferD3D()};
     const uint32_t stride = uint32_t(vertices->VertexBuffer_GetExportPrototype()->Vertex_GetDataSize());
     const uint32_t offset = 0;
-    context->IASetVertexBuffers(0, 1, streams, &stride, &offset);
-    context->IASetIndexBuffer(triangles->TriangleBuffer_GetBufferD3D(), Format::R32_UINT, 0);
-    context->IASetPrimitiveTopology(PrimitiveTopology::TriangleList);
-    if (m_MeshFeatureBuilds)
-        Shader_BindMeshFeatureBuild(*context, Shader_GetMeshFeatures());
-    else
-    {
-        context->VSSetShader(m_VertexShader.get());
-        context->PSSetShader(m_PixelShader.get());
-    }
+    context.IASetVertexBuffers(0, 1, streams, &stride, &offset);
+    context.IASetIndexBuffer(triangles->TriangleBuffer_GetBufferD3D(), Format::R32_UINT, 0);
+    context.IASetPrimitiveTopology(PrimitiveTopology::TriangleList);
     for (int32_t stage = 0; stage < 2; ++stage)
     {
         Buffer* buffer = m_ConstantBuffer[stage].get();
@@ -532,19 +598,16 @@ void DX11_Shader::Shader_Draw(DRE_VertexBuffer* vertexBuffer, DRE_TriangleBuffer
         // The buffer is this shader's own: unchanged constants need no upload.
         if (m_ShadowStale[stage])
         {
-            context->UpdateSubresource(buffer, 0, m_Shadow[stage].empty() ? nullptr : m_Shadow[stage].data(),
-                                       0, 0);
+            context.UpdateSubresource(buffer, 0, m_Shadow[stage].empty() ? nullptr : m_Shadow[stage].data(), 0,
+                                      0);
             m_ShadowStale[stage] = false;
         }
         if (stage == 0)
-            context->VSSetConstantBuffers(0, 1, &buffer);
+            context.VSSetConstantBuffers(0, 1, &buffer);
         else
-            context->PSSetConstantBuffers(0, 1, &buffer);
+            context.PSSetConstantBuffers(0, 1, &buffer);
     }
     // Never more indices than the index buffer holds.
     const int32_t uploaded = triangles->TriangleBuffer_GetUploadedCount();
-    const int32_t drawn = count < 0 || count > uploaded ? uploaded : count;
-    context->DrawIndexed(uint32_t(3 * drawn), 0, 0);
-    device->m_Triangles += uint32_t(drawn);
-    device->m_DrawCalls += 1;
+    return count < 0 || count > uploaded ? uploaded : count;
 }

@@ -84,6 +84,18 @@ public:
     // Draws count triangles (all of the buffer's when negative); nothing when anything is missing.
     void Shader_Draw(DRE_VertexBuffer* vertices, DRE_TriangleBuffer* triangles, int32_t count);
     void Shader_DrawGeometry(DRE_Geometry* geometry);
+
+    // The most copies one instanced draw takes, and the registers each copy reads: model to clip
+    // (four), model to world (three), model to light box (three).
+    static constexpr int32_t kInstancesPerDraw = 64;
+    static constexpr int32_t kInstanceRegisters = 10;
+    // Draws the geometry once per copy, each with its registers (copies x kInstanceRegisters) in
+    // place of the constants' transformations, in draws of up to kInstancesPerDraw copies; every
+    // other constant, texture and state is the one set. Only the mesh colour programs with feature
+    // builds draw so. 1 drawn, or where nothing is missing; 0, drawing nothing, where the device
+    // has no instanced draws or the instanced build fails (logged once): the caller draws the
+    // copies one by one.
+    int32_t Shader_DrawGeometryInstanced(DRE_Geometry* geometry, const Register* rows, int32_t copies);
     void Shader_SetStates(DX11_RasterizerState* rasterizer, DX11_DepthStencilState* depthStencil,
                           DX11_BlendState* blend);
     void Shader_BindSampler(int32_t uniform, port::gpu::SamplerState* sampler);
@@ -105,8 +117,14 @@ public:
 private:
     int32_t Shader_GetDevice(port::gpu::Device** device, port::gpu::DeviceContext** context);
     // Binds both programs built with the features (built on first use), or the full programs
-    // where a build failed (logged once).
-    void Shader_BindMeshFeatureBuild(port::gpu::DeviceContext& context, uint32_t features);
+    // where a build failed (logged once); an instanced build that fails binds nothing. Whether the
+    // build asked for is bound.
+    bool Shader_BindMeshFeatureBuild(port::gpu::DeviceContext& context, uint32_t features, bool instanced);
+    // Binds the buffers, programs and constants of a draw of count triangles (negative: all);
+    // the number of triangles to draw, -1 when something is missing, -2 when the instanced build
+    // asked for is missing.
+    int32_t Shader_PrepareDraw(port::gpu::DeviceContext& context, DRE_VertexBuffer* vertices,
+                               DRE_TriangleBuffer* triangles, int32_t count, bool instanced);
 
     std::vector<std::byte> m_Code[2];
     std::string m_Defines;
@@ -124,8 +142,11 @@ private:
     struct FeatureBuild
     {
         uint32_t features;
+        bool instanced;
         port::gpu::Ref<port::gpu::VertexShader> vertex;
         port::gpu::Ref<port::gpu::PixelShader> pixel;
     };
     std::vector<FeatureBuild> m_FeatureBuilds;
+    // The copies' registers of an instanced draw (binding 1 of the vertex stage).
+    port::gpu::Ref<port::gpu::Buffer> m_InstanceBuffer;
 };

@@ -690,6 +690,18 @@ void DeviceContext::Apply()
 
 void DeviceContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex)
 {
+    Draw(indexCount, 0, startIndex, baseVertex);
+}
+
+void DeviceContext::DrawIndexedInstanced(uint32_t indexCount, uint32_t instanceCount, uint32_t startIndex,
+                                         int32_t baseVertex)
+{
+    if (instanceCount == 0 || !device_->SupportsInstancing()) return;
+    Draw(indexCount, instanceCount, startIndex, baseVertex);
+}
+
+void DeviceContext::Draw(uint32_t indexCount, uint32_t instances, uint32_t startIndex, int32_t baseVertex)
+{
     State& s = *state_;
     if (s.topology != PrimitiveTopology::TriangleList || !s.indexBuffer || !s.layout || !s.vertexShader ||
         indexCount == 0 || !device_->Live())
@@ -700,8 +712,13 @@ void DeviceContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_
         s.depth->texture_->stencil_ = -1;
     bool wide = s.indexFormat == Format::R32_UINT;
     uintptr_t offset = s.indexOffset + uintptr_t(startIndex) * (wide ? 4 : 2);
-    gl::DrawElementsBaseVertex(GL_TRIANGLES, GLsizei(indexCount), wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                               reinterpret_cast<const void*>(offset), baseVertex);
+    const GLenum type = wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    const void* first = reinterpret_cast<const void*>(offset);
+    if (instances == 0)
+        gl::DrawElementsBaseVertex(GL_TRIANGLES, GLsizei(indexCount), type, first, baseVertex);
+    else
+        gl::DrawElementsInstancedBaseVertex(GL_TRIANGLES, GLsizei(indexCount), type, first, GLsizei(instances),
+                                            baseVertex);
 }
 
 static GLuint ReadFramebuffer(GLuint name)

@@ -1116,6 +1116,11 @@ Result Device::GetAdapterDesc(AdapterDesc* desc) const
     return Result::Ok;
 }
 
+bool Device::SupportsInstancing() const
+{
+    return !noInstancing_ && gl::DrawElementsInstancedBaseVertex != nullptr;
+}
+
 Result Device::RemovedReason() const
 {
     return Result(removed_.load());

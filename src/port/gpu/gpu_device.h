@@ -918,6 +918,11 @@ public:
     void UpdateSubresource(Resource* resource, uint32_t subresource, const void* data, uint32_t rowPitch,
                            uint32_t depthPitch);
     void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex);
+    // The same indices drawn instanceCount times, in order; the vertex program tells the copies
+    // apart by gl_InstanceID (0 to instanceCount - 1). Draws nothing where the device has no
+    // instanced draws (Device::SupportsInstancing).
+    void DrawIndexedInstanced(uint32_t indexCount, uint32_t instanceCount, uint32_t startIndex,
+                              int32_t baseVertex);
     // Copies every subresource; the two resources must have equal size and format. Into a staging
     // texture, block-compressed levels arrive as their stored blocks (rows of whole 4x4 blocks).
     void CopyResource(Resource* destination, Resource* source);
@@ -936,6 +941,8 @@ private:
     friend class SwapChain;
     struct State;
     void Apply();
+    // A draw of the bound pipeline: once (instances 0) or instanced.
+    void Draw(uint32_t indexCount, uint32_t instances, uint32_t startIndex, int32_t baseVertex);
     // Binds the targets set, when they changed.
     void BindFramebuffer();
     // The framebuffer a clear of a view goes through: while the view is bound, the bound one (so
@@ -1013,6 +1020,12 @@ public:
     const std::string& ShaderLog() const { return shaderLog_; }
     // The largest uniform block (constant buffer) a program may declare, in bytes.
     uint32_t MaxUniformBlockSize() const { return maxUniformBlockSize_; }
+    // Whether DeviceContext::DrawIndexedInstanced draws: the driver has the entry point and no
+    // test switched it off.
+    bool SupportsInstancing() const;
+    // Fault injection for tests: from here on the device answers as a driver without instanced
+    // draws.
+    void InjectNoInstancing() { noInstancing_ = true; }
 
     // *qualityLevels is 1 when the count can be rendered, else 0. InvalidArg for an unknown
     // format or a count outside 1..32.
@@ -1037,6 +1050,7 @@ public:
     void InjectLoss(Result reason) { injectedLoss_ = reason; }
 
 private:
+    bool noInstancing_ = false;
     friend class Object;
     friend class DeviceContext;
     friend class SwapChain;

@@ -8,6 +8,7 @@ namespace port::gpu::gl
 
 #define PORT_GPU_GL_DEFINE(name) decltype(&::gl##name) name = nullptr;
 PORT_GPU_GL_FUNCTIONS(PORT_GPU_GL_DEFINE)
+PORT_GPU_GL_OPTIONAL_FUNCTIONS(PORT_GPU_GL_DEFINE)
 #undef PORT_GPU_GL_DEFINE
 
 bool Load()
@@ -18,6 +19,9 @@ bool Load()
     ok = ok && name != nullptr;
     PORT_GPU_GL_FUNCTIONS(PORT_GPU_GL_LOAD)
 #undef PORT_GPU_GL_LOAD
+#define PORT_GPU_GL_LOAD_OPTIONAL(name) name = reinterpret_cast<decltype(name)>(SDL_GL_GetProcAddress("gl" #name));
+    PORT_GPU_GL_OPTIONAL_FUNCTIONS(PORT_GPU_GL_LOAD_OPTIONAL)
+#undef PORT_GPU_GL_LOAD_OPTIONAL
     return ok;
 }
 

@@ -41,14 +41,18 @@
                                                                             X(GetInternalformativ)           \
                                                                                 X(GetGraphicsResetStatus) X(ReadPixels) X(GetNamedFramebufferParameteriv) X(BindTexture) X(TexImage2D) X(GetTextureLevelParameteriv)
 
+// Entry points the layer can do without: null where the driver lacks them.
+#define PORT_GPU_GL_OPTIONAL_FUNCTIONS(X) X(DrawElementsInstancedBaseVertex)
+
 namespace port::gpu::gl
 {
 
 #define PORT_GPU_GL_DECLARE(name) extern decltype(&::gl##name) name;
 PORT_GPU_GL_FUNCTIONS(PORT_GPU_GL_DECLARE)
+PORT_GPU_GL_OPTIONAL_FUNCTIONS(PORT_GPU_GL_DECLARE)
 #undef PORT_GPU_GL_DECLARE
 
-// Loads every entry point from the current context; false when one is missing.
+// Loads every entry point from the current context; false when a required one is missing.
 // Not thread-safe; call once a context is current.
 bool Load();
 

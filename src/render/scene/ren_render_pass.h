@@ -40,10 +40,20 @@ public:
     // Builds the scene's queue from its top-level and merged visuals; the number of items.
     int32_t Pass_BuildQueue(const MAT_Vector3& camera);
     void Pass_DrawItem(REN_RenderQueue::DrawItem& item);
+    // Draws the items first to end of the queue, those of one fragment that differ only in their
+    // placements together (the colour pass, unless its options switch it off). Items drawn with
+    // the depth test and depth writes and without blending come out alike in any order, so within
+    // a run of such items each group draws where its first item stands; any other item keeps its
+    // place.
+    void Pass_DrawItems(int32_t first, int32_t end);
 
     uint32_t m_Build;
     REN_PassScene* m_Scene = nullptr;
     REN_RenderQueue* m_Queue = nullptr;
+
+private:
+    // Draws the run of order-free items first to end, grouped.
+    void Pass_DrawRun(int32_t first, int32_t end);
 
 protected:
     // The number of items to draw, building first when asked; 0 for a disabled scene.

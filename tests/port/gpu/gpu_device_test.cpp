@@ -1198,3 +1198,64 @@ TEST_F(Gpu, ADrawRectangleRedrawsOnlyItsPixelsAndMatchesTheWholeFrame)
         EXPECT_EQ(window(), before);
     }
 }
+
+TEST_F(Gpu, InstancedDrawsGiveEachCopyItsNumberAndADeviceWithoutThemDrawsNothing)
+{
+    // Copy i moves by Step[i], from the second constant buffer.
+    const char* kInstanced = R"(#version 450
+layout(std140, binding = 0) uniform ConstantBuffer { vec4 Offset; };
+layout(std140, binding = 1) uniform InstanceBuffer { vec4 Step[4]; };
+in vec3 POSITION;
+in vec2 TEXCOORD0;
+layout(location = 0) out vec2 uv;
+out gl_PerVertex { vec4 gl_Position; };
+void main()
+{
+    gl_Position = vec4(POSITION.xy + Offset.xy + Step[gl_InstanceID].xy, POSITION.z, 1.0);
+    uv = TEXCOORD0;
+}
+)";
+    ASSERT_TRUE(device->SupportsInstancing());
+    Ref<VertexShader> instanced;
+    ASSERT_EQ(device->CreateVertexShader(Code(kInstanced), instanced.put()), Result::Ok) << device->ShaderLog();
+    Ref<Buffer> steps;
+    BufferDesc sd{64, Usage::Default, Bind::ConstantBuffer};
+    ASSERT_EQ(device->CreateBuffer(sd, nullptr, steps.put()), Result::Ok);
+    const float moves[16] = {0.5f, 0, 0, 0, 1.0f, 0, 0, 0, 1.5f, 0, 0, 0, 0, 0, 0, 0};
+    context->UpdateSubresource(steps.get(), 0, moves, 0, 0);
+    Ref<ShaderResourceView> whiteView;
+    auto white = MakeTexture(1, 1, Format::R8G8B8A8_UNORM, kWhite, 4, whiteView);
+    Bind(backView.get(), nullptr, kW, kH);
+    context->RSSetState(nullptr);
+    context->OMSetDepthStencilState(nullptr, 0);
+    const float blue[4] = {0, 0, 1, 1};
+    // The quad over the left quarter, then three copies of it over the other quarters.
+    const auto drawCopies = [&](uint32_t copies)
+    {
+        Clear(backView.get(), {0, 0, 0, 255});
+        const float red[4] = {1, 0, 0, 1};
+        Draw(Quad(-1, -1, -0.5f, 1, 0.5f), whiteView.get(), red);
+        context->UpdateSubresource(psConstants.get(), 0, blue, 0, 0);
+        context->VSSetShader(instanced.get());
+        Buffer* second = steps.get();
+        context->VSSetConstantBuffers(1, 1, &second);
+        context->DrawIndexedInstanced(6, copies, 0, 0);
+        context->VSSetShader(vs.get());
+        return ReadBack(backBuffer.get());
+    };
+    auto pixels = drawCopies(3);
+    const Pixel expected[4] = {{255, 0, 0, 255}, {0, 0, 255, 255}, {0, 0, 255, 255}, {0, 0, 255, 255}};
+    for (uint32_t q = 0; q < 4; ++q)
+        ExpectNear(pixels[kW * (kH / 2) + kW / 8 + q * kW / 4], expected[q], 1, "quarter");
+    // Two copies reach the second and third quarters only.
+    pixels = drawCopies(2);
+    ExpectNear(pixels[kW * (kH / 2) + kW / 8 + 3 * kW / 4], {0, 0, 0, 255}, 1, "last quarter");
+
+    // Set-up: the device answers as a driver without instanced draws; they draw nothing.
+    device->InjectNoInstancing();
+    EXPECT_FALSE(device->SupportsInstancing());
+    pixels = drawCopies(3);
+    ExpectNear(pixels[kW * (kH / 2) + kW / 8], {255, 0, 0, 255}, 1, "first quarter");
+    for (uint32_t q = 1; q < 4; ++q)
+        ExpectNear(pixels[kW * (kH / 2) + kW / 8 + q * kW / 4], {0, 0, 0, 255}, 1, "quarter");
+}

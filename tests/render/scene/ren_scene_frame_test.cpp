@@ -1,11 +1,13 @@
 // One frame of a render scene drawn by the renderer on the real window and device: a sky box, a
 // lit ground and two lit tops of one merged group that cast shadows on it, and scene windows behind
-// and in front of them, read back at chosen points; and the renderer's description texts.
+// and in front of them, read back at chosen points; the renderer's description texts; and items of
+// one mesh drawn together, whose frame is the frame of the items drawn one by one.
 #include "picture/bitmap/pig_bitmap_io.h"
 #include "picture/picture_test_util.h"
 #include "platform/os_windows.h"
 #include "port/desktop/desktop_messages.h"
 #include "render/dre_mesh.h"
+#include "render/dre_render_pass.h"
 #include "render/dre_resource_manager.h"
 #include "render/dre_sky_box.h"
 #include "render/dx11_device.h"
@@ -29,6 +31,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -58,6 +61,27 @@ const RenFrameEye kFrameEye{{0, -4, 4},
                             {0, std::cos(0.5235988f), -std::sin(0.5235988f)},
                             {0, std::sin(0.5235988f), std::cos(0.5235988f)},
                             kFrameSize};
+
+// Ambient light and a sun that shines down and towards +x (the light-box direction kFrameSun).
+const MAT_Vector3 kFrameSun{0.70710677f, 0.0f, -0.70710677f};
+void FrameLights(DOB_Illumination& lights)
+{
+    DOB_LightAmbient* ambient = lights.Illumination_CreateAmbientLight();
+    ambient->m_Color = {0.3f, 0.3f, 0.3f};
+    ASSERT_EQ(lights.Illumination_EnableLight(ambient), 1);
+    DOB_LightParallel* sun = lights.Illumination_CreateParallelLight();
+    sun->m_WorldDirection = kFrameSun;
+    ASSERT_EQ(lights.Illumination_EnableLight(sun), 1);
+}
+
+// A viewport of the owner that shows the scene through the call-back.
+VIS_Viewport* FrameViewport(void* owner, RenSceneCallBack& callBack, REN_Scene* scene)
+{
+    VIS_Viewport* viewport = VIS_ViewportManager::ViewportManager_GetInstance()->Viewport_Create(owner);
+    callBack.m_Scene = scene;
+    viewport->Viewport_SetCallBack(&callBack);
+    return viewport;
+}
 
 class SceneFrame : public ::testing::Test
 {
@@ -188,26 +212,18 @@ TEST_F(SceneFrame, SkyBehindLitMeshesInFrontShadowOnTheGround)
 
     // Ambient light and a sun that shines down and towards +x: each top's shadow lies one unit
     // to its right on the ground.
-    const float s = std::sqrt(0.5f);
     DOB_Illumination lights(1, 1, 4);
-    DOB_LightAmbient* ambient = lights.Illumination_CreateAmbientLight();
-    ambient->m_Color = {0.3f, 0.3f, 0.3f};
-    ASSERT_EQ(lights.Illumination_EnableLight(ambient), 1);
-    DOB_LightParallel* sun = lights.Illumination_CreateParallelLight();
-    sun->m_WorldDirection = {s, 0.0f, -s};
-    ASSERT_EQ(lights.Illumination_EnableLight(sun), 1);
+    ASSERT_NO_FATAL_FAILURE(FrameLights(lights));
     scene->m_ShadowIntensity = 1.0f;
 
     const RenFrameEye& eye = kFrameEye;
     DOB_Transformation camera;
     eye.Look(camera);
-    camera.Transformation_SetLightFromBox({s, 0.0f, -s}, MAT_Angle(), GEO_Box{{-6, -3, -1}, {6, 9, 3}});
+    camera.Transformation_SetLightFromBox(kFrameSun, MAT_Angle(), GEO_Box{{-6, -3, -1}, {6, 9, 3}});
 
     VIS_ViewportManager* viewports = VIS_ViewportManager::ViewportManager_GetInstance();
-    VIS_Viewport* viewport = viewports->Viewport_Create(this);
     RenSceneCallBack callBack;
-    callBack.m_Scene = scene.get();
-    viewport->Viewport_SetCallBack(&callBack);
+    VIS_Viewport* viewport = FrameViewport(this, callBack, scene.get());
 
     const auto sky = eye.Pixel({0, 40, 12});
     const auto shadowOfLeft = eye.Pixel({-1, 2, 0});
@@ -285,6 +301,151 @@ TEST_F(SceneFrame, SkyBehindLitMeshesInFrontShadowOnTheGround)
     EXPECT_LT(left[1], left[0] / 3);
     EXPECT_GT(FrameAt(screen, litGround)[1], 150);
     viewports->ViewportManager_DeleteViewport(this);
+}
+
+namespace
+{
+// One item of the instancing cases: its tile (0 or 1, each of its own material), where it stands,
+// its tilt about x, and its colour's alpha and red.
+struct FrameCopy
+{
+    int tile;
+    MAT_Vector3 at;
+    float tilt = 0.0f;
+    float alpha = 1.0f;
+    float red = 0.9f;
+};
+
+// The frames with the items drawn together and one by one, and their draws.
+struct FramePair
+{
+    PIG_Bitmap32 together, alone;
+    int32_t drawsTogether = 0, drawsAlone = 0;
+};
+
+// The number of pixels in which the two frames differ.
+int32_t FrameDifferences(const PIG_Bitmap32& a, const PIG_Bitmap32& b)
+{
+    int32_t differ = 0;
+    for (int32_t y = 0; y < kFrameSize; ++y)
+        for (int32_t x = 0; x < kFrameSize; ++x)
+        {
+            const PIG_Color::BGRA_U8 p = a.Bitmap_At(x, y), q = b.Bitmap_At(x, y);
+            if (p.r != q.r || p.g != q.g || p.b != q.b || p.a != q.a) ++differ;
+        }
+    return differ;
+}
+
+class SceneFrameCopies : public SceneFrame
+{
+protected:
+    // Draws a lit, shadowed ground with the copies on it, once with the renderer's instancing and
+    // once with every item on its own.
+    void DrawBoth(const std::vector<FrameCopy>& copies, FramePair& out)
+    {
+        DRE_ResourceManager* manager = Device()->Device_GetResourceManager();
+        RTTI_Reference<DRE_Mesh> groundMesh(FrameQuad(*manager, u"copyground", -5, -2, 5, 8, 0));
+        RTTI_Reference<DRE_Mesh> tiles[2] = {
+            RTTI_Reference<DRE_Mesh>(FrameQuad(*manager, u"tile0", -0.5f, -0.5f, 0.5f, 0.5f, 0)),
+            RTTI_Reference<DRE_Mesh>(FrameQuad(*manager, u"tile1", -0.3f, -0.6f, 0.3f, 0.6f, 0))};
+        auto scene = std::make_unique<REN_Scene>();
+        REN_Visual* ground = scene->Scene_CreateVisual();
+        ground->Visual_SetVisible(1);
+        ground->Visual_SetColor({0.2f, 0.8f, 0.2f, 1.0f}, 0.0f);
+        ground->Visual_SetMesh(REN_Visual::kNoBatchingKey, groundMesh.Get(), 1);
+        for (const FrameCopy& c : copies)
+        {
+            REN_Visual* v = scene->Scene_CreateVisual();
+            v->Visual_SetVisible(1);
+            v->Visual_SetColor({c.red, c.tile ? 0.3f : 0.1f, c.tile ? 0.9f : 0.1f, c.alpha}, 0.0f);
+            MAT_CoordinateSystem at = MAT_CoordinateSystem::GetStaticIdentity();
+            at.origin = c.at;
+            const float cs = std::cos(c.tilt), sn = std::sin(c.tilt);
+            at.axes.row[1] = {0.0f, cs, sn};
+            at.axes.row[2] = {0.0f, -sn, cs};
+            v->Visual_SetPlacement(at, MAT_CoordinateSystem::GetStaticIdentity());
+            v->Visual_SetMesh(REN_Visual::kNoBatchingKey, tiles[c.tile].Get(), 1);
+        }
+        // The sun casts the tiles' shadows.
+        DOB_Illumination lights(1, 1, 4);
+        ASSERT_NO_FATAL_FAILURE(FrameLights(lights));
+        lights.m_State = DOB_Illumination::STATE_SHADOW;
+        scene->m_ShadowIntensity = 1.0f;
+        m_Renderer->Renderer_SetShadowQuality(REN_Renderer::RQ_LOW);
+        DOB_Transformation camera;
+        kFrameEye.Look(camera);
+        camera.Transformation_SetLightFromBox(kFrameSun, MAT_Angle(), GEO_Box{{-6, -3, -1}, {6, 9, 3}});
+
+        RenSceneCallBack callBack;
+        VIS_Viewport* viewport = FrameViewport(this, callBack, scene.get());
+        const int32_t bit = 13; // DRE_RenderPass::OPTION_NO_INSTANCING
+        ASSERT_EQ(1u << bit, uint32_t(DRE_RenderPass::OPTION_NO_INSTANCING));
+        for (bool alone : {true, false})
+        {
+            m_Renderer->Renderer_SetFlag(bit, alone ? 1 : 0);
+            ASSERT_NO_FATAL_FAILURE(
+                RenDrawFirstFrame(*m_Renderer, viewport, &camera, &lights, alone ? out.alone : out.together));
+            (alone ? out.drawsAlone : out.drawsTogether) = int32_t(Device()->m_LastDrawCalls);
+        }
+        m_Renderer->Renderer_SetFlag(bit, 0);
+        VIS_ViewportManager::ViewportManager_GetInstance()->ViewportManager_DeleteViewport(this);
+    }
+};
+} // namespace
+
+TEST_F(SceneFrameCopies, ItemsOfOneMeshDrawnTogetherLookAsDrawnOneByOne)
+{
+    ASSERT_NE(Device(), nullptr);
+    ASSERT_TRUE(Device()->GetDeviceD3D()->SupportsInstancing());
+    // Rows of tiles that overlap as seen from the eye, at three heights above the ground, some
+    // tilted. (None lies in the ground's plane: of two surfaces at exactly one depth the one drawn
+    // later shows, so only such surfaces may change with the order of the draws.)
+    std::vector<FrameCopy> rows;
+    for (int i = 0; i < 9; ++i)
+        rows.push_back({0, {-3.0f + 0.75f * float(i), 1.0f + 0.5f * float(i % 3), 0.05f + 0.3f * float(i % 3)},
+                        0.4f * float(i % 2)});
+    std::vector<FrameCopy> mixed;
+    for (int i = 0; i < 8; ++i)
+        mixed.push_back({i % 2, {-3.0f + 0.8f * float(i), 2.0f + 0.4f * float(i % 4), 0.05f + 0.2f * float(i % 3)},
+                         -0.3f * float(i % 3)});
+    std::vector<FrameCopy> transparent(rows.begin(), rows.begin() + 5);
+    transparent[2].alpha = 0.5f;
+    std::vector<FrameCopy> highlighted(rows.begin(), rows.begin() + 5);
+    highlighted[3].red = 0.3f; // the touched item's colour
+    struct Case
+    {
+        const char* what;
+        const std::vector<FrameCopy>& copies;
+        int32_t drawsSaved; // the items drawn together, less the draws that take them
+    };
+    const Case cases[] = {
+        {"one mesh in many places", rows, 9 - 1},
+        {"two meshes of two materials, interleaved", mixed, 8 - 2},
+        {"a transparent item among them draws on its own", transparent, 4 - 1},
+        {"a highlighted item among them draws on its own", highlighted, 4 - 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FramePair frames;
+        ASSERT_NO_FATAL_FAILURE(DrawBoth(c.copies, frames));
+        EXPECT_EQ(FrameDifferences(frames.together, frames.alone), 0);
+        EXPECT_EQ(frames.drawsAlone - frames.drawsTogether, c.drawsSaved)
+            << frames.drawsAlone << " draws one by one, " << frames.drawsTogether << " together";
+    }
+}
+
+TEST_F(SceneFrameCopies, WithoutInstancedDrawsTheItemsDrawOneByOne)
+{
+    ASSERT_NE(Device(), nullptr);
+    // Set-up: the device answers as a driver without instanced draws.
+    Device()->GetDeviceD3D()->InjectNoInstancing();
+    std::vector<FrameCopy> copies;
+    for (int i = 0; i < 6; ++i) copies.push_back({0, {-2.5f + float(i), 2.0f, 0.05f + 0.25f * float(i % 2)}});
+    FramePair frames;
+    ASSERT_NO_FATAL_FAILURE(DrawBoth(copies, frames));
+    EXPECT_EQ(FrameDifferences(frames.together, frames.alone), 0);
+    EXPECT_EQ(frames.drawsTogether, frames.drawsAlone);
 }
 
 TEST_F(SceneFrame, DescriptionsOfTheDevice)
