@@ -213,6 +213,10 @@ void REN_Renderer::Renderer_RenderMenus(int32_t layer)
     if (!scene || !scene->Scene_IsEnabled()) return;
     Renderer_CollectMenus(layer);
     for (int32_t i = 0; i < m_MenuQueue.Queue_GetMenuCount(); ++i) m_MenuQueue.Queue_GetMenu(i)->Menu_Render();
+    // Lifted parts (a bar's open menu) above every menu of the layer, leaving the order as it is.
+    for (int32_t i = 0; i < m_MenuQueue.Queue_GetMenuCount(); ++i)
+        if (REN_Menu* menu = m_MenuQueue.Queue_GetMenu(i); !menu->Menu_GetLiftedAreas().empty())
+            menu->Menu_Render(1);
 }
 
 void REN_Renderer::Renderer_CollectMenus(int32_t layer)
