@@ -146,8 +146,20 @@ float USI_Node_Edit::PlaceCursor(int32_t storeGoal)
         p = display->GetCharacterPosition(CursorIndex);
     }
     if (p.x < 0.0f && display->HorizontalOffset == 0) p.x = 0.0f;
-    cursor->m_Position.x = p.x;
-    cursor->m_Position.y = p.y;
+    CursorAt = p;
+    // The display's place is its own, the cursor a node beside it: the layout's position is carried
+    // from the display's space into the cursor's parent's.
+    MAT_CoordinateSystem displayWorld;
+    display->GetWorldTransform(displayWorld);
+    MAT_Vector3 at = displayWorld.CoordinateSystem_Transform(MAT_Vector3{p.x, p.y, 0.0f});
+    if (const USI_Node* parent = cursor->m_Parent)
+    {
+        MAT_CoordinateSystem inverse;
+        parent->GetInverseWorldTransform(inverse);
+        at = inverse.CoordinateSystem_Transform(at);
+    }
+    cursor->m_Position.x = at.x;
+    cursor->m_Position.y = at.y;
     if (storeGoal) GoalX = p.x;
     return p.x;
 }
@@ -497,7 +509,7 @@ void USI_Node_Edit::HandleEditingEvent(USI_InputEvent& event, int32_t& answer, i
         if (SelectionStart == -1) SelectionStart = CursorIndex;
         const float line = float(display->GetFontHeight()) * (event.type == E::UP ? -1.0f : 1.0f);
         CursorIndex =
-            IndexAtDisplayPoint(GoalX, CursorNode->m_Position.y - display->TextAreaSize.y * 0.5f + line);
+            IndexAtDisplayPoint(GoalX, CursorAt.y - display->TextAreaSize.y * 0.5f + line);
         UpdateCursor(0);
         ApplyShiftSelection();
         break;
@@ -579,7 +591,7 @@ void USI_Node_Edit::HandleEditingEvent(USI_InputEvent& event, int32_t& answer, i
             CursorIndex = home ? 0 : n;
         else if (display && CursorNode)
             CursorIndex = IndexAtDisplayPoint(home ? 0.0f : display->TextAreaSize.x,
-                                              CursorNode->m_Position.y - display->TextAreaSize.y * 0.5f);
+                                              CursorAt.y - display->TextAreaSize.y * 0.5f);
         UpdateCursor(1);
         ApplyShiftSelection();
         break;

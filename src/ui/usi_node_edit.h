@@ -113,6 +113,9 @@ public:
     int32_t CursorIndex = 0;
     MOS_StringT<24, 1> SavedText;
     RTI_Pointer<USI_Node> CursorNode;
+    // The cursor's place in the display text's own space; the cursor node stands there, carried into
+    // its parent's space (the display may sit inside the field's padding).
+    MAT_Vector2 CursorAt{0.0f, 0.0f};
     float GoalX = 0.0f;
     RTI_Pointer<USI_Node_Text> DisplayText;
     int32_t SelectionStart = -1;
@@ -137,7 +140,8 @@ private:
     void EnterState(const char16_t* left, const char16_t* entered);
     // The index at a point of the display text's own space, carried through the screen.
     int32_t IndexAtDisplayPoint(float x, float y);
-    // Steps 3 to 7 of a placement: the cursor node at the index's position; answers its x.
+    // Steps 3 to 7 of a placement: the cursor node at the index's position; answers its x in the
+    // display text's space.
     float PlaceCursor(int32_t storeGoal);
     void PointerPress(const USI_InputEvent& event);
     void HandleEditingEvent(USI_InputEvent& event, int32_t& answer, int32_t& done);

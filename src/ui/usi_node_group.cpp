@@ -419,7 +419,7 @@ void USI_Node_Group::Render()
             __builtin_prefetch(static_cast<USI_Node_Group*>(m_Children[i + 2])->m_Children.data());
         if (MOS_CheckFlag && !child) GroupStop("Tarvo Land", "render safety1 check failed");
         if (MOS_CheckFlag && child == this) GroupStop("Tarvo Land", "render safety2 check failed");
-        if (!child || child == this) continue;
+        if (!child || child == this || child == renderer->m_LeftOut) continue;
         switch (callOf(i))
         {
         case GROUP_RENDER_BITMAP:

@@ -350,23 +350,40 @@ void USI_Node_Window::MenuWindow_Render(int32_t changeCount, int32_t flag, MODE 
 {
     USI_Handler* handler = GetHandler();
     if (!handler) return;
+    USI_Renderer* renderer = USI_Device::GetCurrentRenderer();
+    if (!renderer) return;
+    USI_Node* lifted = Lifted.Get();
+    if (mode == MODE_DRAW_LIFTED)
+    {
+        if (lifted) renderer->RenderSubtree(handler, lifted, changeCount, flag, 1, nullptr);
+        return;
+    }
+    renderer->m_LeftOut = lifted;
     if (mode == MODE_DRAW)
     {
         handler->Render(changeCount, flag, 1, nullptr);
+        renderer->m_LeftOut = nullptr;
         return;
     }
-    USI_Renderer* renderer = USI_Device::GetCurrentRenderer();
-    if (!renderer) return;
     USI_Renderer::RecordList& records = renderer->m_ScratchRecords;
     handler->Render(changeCount, flag, 0, &records);
+    renderer->m_LeftOut = nullptr;
+    USI_Renderer::RecordList& liftedRecords = renderer->m_LiftedRecords;
+    liftedRecords.clear();
+    if (lifted) renderer->RenderSubtree(handler, lifted, changeCount, flag, 0, &liftedRecords);
     if (!quads) return;
-    for (const USI_Node::RenderRecord& record : records)
+    const auto add = [quads](const USI_Renderer::RecordList& list, uint32_t extra)
     {
-        REN_WindowQuad quad;
-        quad.m_Flags = record.flags;
-        for (int32_t i = 0; i < 4; ++i) quad.m_Corners[i] = {record.corners[i].x, record.corners[i].y};
-        quads->push_back(quad);
-    }
+        for (const USI_Node::RenderRecord& record : list)
+        {
+            REN_WindowQuad quad;
+            quad.m_Flags = record.flags | extra;
+            for (int32_t i = 0; i < 4; ++i) quad.m_Corners[i] = {record.corners[i].x, record.corners[i].y};
+            quads->push_back(quad);
+        }
+    };
+    add(records, 0);
+    add(liftedRecords, REN_WindowQuad::FLAG_LIFTED);
 }
 
 void USI_Node_Window::MenuWindow_AddSignature(int32_t changeCount, int32_t flag, REN_Signature& signature)
@@ -376,6 +393,8 @@ void USI_Node_Window::MenuWindow_AddSignature(int32_t changeCount, int32_t flag,
     if (!handler || !renderer) return;
     USI_Renderer::RecordList& records = renderer->m_ScratchRecords;
     handler->Render(changeCount, flag, 0, &records);
+    // Lifting a part changes what is drawn above what, not the records.
+    signature.Signature_Add(uint32_t(Lifted.Get() != nullptr));
     signature.Signature_Add(records.size());
     for (const USI_Node::RenderRecord& record : records)
     {

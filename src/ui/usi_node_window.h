@@ -120,7 +120,8 @@ public:
     // The group's record, then InitiallyVisible and DeferredLoading.
     void RTI_Serialize(RTI_Archive& archive) override;
 
-    // Collect turns the handler's render records into pixel quads; draw draws through the handler.
+    // Collect turns the handler's render records into pixel quads (those of Lifted marked lifted);
+    // draw draws through the handler, without Lifted, and the lifted draw Lifted alone.
     void MenuWindow_Render(int32_t changeCount, int32_t flag, MODE mode,
                            std::vector<REN_WindowQuad>* quads) override;
     // The records a collecting walk makes: each drawn primitive's corners and colour.
@@ -141,6 +142,10 @@ public:
     // Set by an owner whose window draws many small pictures: the window's primitives are drawn in
     // batches (USI_Renderer::BeginBatch), with the same picture.
     int32_t BatchDraws = 0;
+    // Set by an owner: a node of the window drawn above every other window of the scene, while the
+    // window keeps its place in the windows' order (a bar's open menu over a panel in front of the
+    // bar); null: none.
+    RTI_Pointer<USI_Node> Lifted;
     USI_ObserverLink observer; // not owned
 
 private:

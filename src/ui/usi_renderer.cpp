@@ -103,6 +103,41 @@ void USI_Renderer::RenderTree(USI_Handler* handler, int32_t passNumber, int32_t 
     m_RecordList = nullptr; // the caller's list is not kept beyond the walk
 }
 
+void USI_Renderer::RenderSubtree(USI_Handler* handler, USI_Node* node, int32_t passNumber, int32_t passFlag,
+                                 int32_t drawEnabled, RecordList* records)
+{
+    if (records) records->clear();
+    USI_Node_Window* root = handler ? handler->rootWindow.Get() : nullptr;
+    if (!root || !node) return;
+    std::vector<USI_Node_Group*> chain;
+    for (USI_Node* at = node; at != root; at = at->m_Parent)
+        if (!at->m_Parent) return;
+        else chain.push_back(at->m_Parent);
+    for (const USI_Node_Group* group : chain)
+    {
+        const USI_Node_Window* window = USI_Node_Window::DynamicCast(const_cast<USI_Node_Group*>(group));
+        if (group->IsInvisible() || (window && window->state == USI_Node_Window::STATE_HIDDEN)) return;
+    }
+    m_PassNumber = passNumber;
+    m_PassFlag = passFlag;
+    m_DrawEnabled = drawEnabled;
+    m_RecordList = records;
+    const size_t depth = m_Stack.size();
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    {
+        MAT_CoordinateSystem local;
+        (*it)->GetLocalTransform(local);
+        PushState(local, (*it)->m_Color);
+    }
+    if (root->BatchDraws) BeginBatch();
+    node->Render();
+    if (root->BatchDraws) EndBatch();
+    FlushBatch();
+    m_BatchDepth = 0;
+    while (m_Stack.size() > depth) PopState();
+    m_RecordList = nullptr;
+}
+
 void USI_Renderer::PushState(const MAT_CoordinateSystem& local, const PIG_Color::RGBA_F32& colour)
 {
     m_Stack.push_back(m_State);

@@ -80,6 +80,10 @@ public:
     // their render records; with draw 0 nothing is drawn and the nodes' records stay as they were.
     void RenderTree(USI_Handler* handler, int32_t passNumber, int32_t passFlag, int32_t drawEnabled,
                     RecordList* records);
+    // As RenderTree for one node of the handler's root window alone, under its ancestors' transforms
+    // and colours; nothing when an ancestor is hidden or the node is not in the window.
+    void RenderSubtree(USI_Handler* handler, USI_Node* node, int32_t passNumber, int32_t passFlag,
+                       int32_t drawEnabled, RecordList* records);
     // Saves the state, then applies the local transform first and multiplies the colour (each
     // component at least 0).
     void PushState(const MAT_CoordinateSystem& local, const PIG_Color::RGBA_F32& colour);
@@ -128,6 +132,9 @@ public:
     RecordList* m_RecordList = nullptr; // not owned
     // A record list that collecting walks reuse, so that they allocate nothing once it has grown.
     RecordList m_ScratchRecords;
+    RecordList m_LiftedRecords;
+    // A node that the walks leave out with its subtree (a window's lifted part); null: none.
+    const USI_Node* m_LeftOut = nullptr;
     State m_State;
     PIG_Point m_TargetSize{0, 0};
     PIG_Point m_ScreenSize{0, 0};

@@ -605,26 +605,29 @@ int32_t SGS_Menu::Menu_HitTest(SGS_ScenePick& pick)
     const float x = float(pick.m_PickPoint.x), y = float(pick.m_PickPoint.y);
     const float* bounds = menu->Menu_GetBounds().m_Rect;
     if (!(x >= bounds[0] && x <= bounds[2] && y >= bounds[1] && y <= bounds[3])) return 0;
-    bool inside = false;
-    for (const REN_RenderArea& area : menu->Menu_GetQuadAreas())
+    // A quad area keeps its quad's area bit as its flag (1: active).
+    const auto covers = [x, y](const std::vector<REN_RenderArea>& areas)
     {
-        // A quad area keeps its quad's area bit as its flag (1: active).
-        if (!area.m_Flag) continue;
-        const float* rect = area.m_Rect;
-        if (x >= rect[0] && x <= rect[2] && y >= rect[1] && y <= rect[3])
+        for (const REN_RenderArea& area : areas)
         {
-            inside = true;
-            break;
+            const float* rect = area.m_Rect;
+            if (area.m_Flag && x >= rect[0] && x <= rect[2] && y >= rect[1] && y <= rect[3]) return true;
         }
-    }
-    if (!inside) return 0;
+        return false;
+    };
+    if (!covers(menu->Menu_GetQuadAreas())) return 0;
+    // A lifted part (a bar's open menu) is drawn above every window, and takes the pointer so.
+    const bool lifted = covers(menu->Menu_GetLiftedAreas());
     if (SGS_Member* held = pick.m_Menu.Get(); held && held != this)
     {
         SGS_SceneWindow* other = SGS_SceneWindow::SceneWindow_Of(held);
         REN_Menu* otherMenu = other ? other->SceneWindow_GetRenderMenu() : nullptr;
-        if (otherMenu && (otherMenu->Menu_GetOrder() < menu->Menu_GetOrder() ||
-                          (otherMenu->Menu_GetOrder() == menu->Menu_GetOrder() &&
-                           otherMenu->Menu_GetOrderStamp() < menu->Menu_GetOrderStamp())))
+        const bool otherLifted = otherMenu && covers(otherMenu->Menu_GetLiftedAreas());
+        if (otherLifted && !lifted) return 0;
+        if (otherMenu && lifted == otherLifted &&
+            (otherMenu->Menu_GetOrder() < menu->Menu_GetOrder() ||
+             (otherMenu->Menu_GetOrder() == menu->Menu_GetOrder() &&
+              otherMenu->Menu_GetOrderStamp() < menu->Menu_GetOrderStamp())))
             return 0;
     }
     pick.ScenePick_SetMenuCandidate(this);

@@ -721,6 +721,55 @@ TEST_F(EditTest, TheCursorSitsAtItsCharacterAndReportsItsScreenPosition)
     EXPECT_EQ(points.back().y, int32_t(50.0f + p.y));
 }
 
+// The typed text's caret stands at the measured width of the text before it, counted from the
+// display's left edge inside the field's padding, scrolled with the display.
+TEST_F(EditTest, TheCaretStandsAtTheWidthOfTheTextBeforeItInsideThePadding)
+{
+    struct Case
+    {
+        const char* what;
+        std::u16string typed;
+        int32_t lefts; // Left presses after typing
+        float width;
+    };
+    const Case cases[] = {
+        {"empty", u"", 0, 300.0f},
+        {"after abc", u"abc", 0, 300.0f},
+        {"in the middle", u"abcdef", 3, 300.0f},
+        {"after a wide glyph", u"Wi", 1, 300.0f},
+        {"before a wide glyph", u"iiWM", 2, 300.0f},
+        {"at the end of a scrolled long line", u"a long line that does not fit in the field", 0, 60.0f},
+        {"inside a scrolled long line", u"a long line that does not fit in the field", 4, 60.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        USI_Node_Edit* edit = Show(u"", 0, c.width, 20.0f);
+        // Set-up: the field at (100, 50) with its display 4 in from the left, as the chat field lays it out.
+        edit->m_Position = {100.0f, 50.0f, 0.0f};
+        Display()->m_Position = {4.0f, 0.0f, 0.0f};
+        m_Handler->SetFocus(edit);
+        Type(c.typed);
+        for (int32_t i = 0; i < c.lefts; ++i) Key(37);
+        const int32_t index = int32_t(c.typed.size()) - c.lefts;
+        ASSERT_EQ(edit->CursorIndex, index);
+
+        USI_Node_Text* measure = NewText("measure", c.typed.substr(0, size_t(index)), 2000.0f, 40.0f);
+        auto owner = Own(measure);
+        measure->CreateResources(0);
+        const float before = float(measure->GetTextWidth());
+        if (index > 0) { ASSERT_GT(before, 0.0f); }
+        const float offset = float(Display()->HorizontalOffset);
+        if (c.width < 100.0f) { EXPECT_LT(offset, 0.0f); }
+        EXPECT_GE(before + offset, 0.0f);
+        EXPECT_LE(before + offset, c.width);
+        MAT_CoordinateSystem caret;
+        edit->CursorNode->GetWorldTransform(caret);
+        EXPECT_EQ(caret.origin.x, 100.0f + 4.0f + before + offset);
+        m_Handler->SetFocus(nullptr);
+    }
+}
+
 TEST_F(EditTest, LongLinesScrollSidewaysAndLongTextsDown)
 {
     USI_Node_Edit* edit = Show(u"", 0, 60.0f, 40.0f);

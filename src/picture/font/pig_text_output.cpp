@@ -461,7 +461,8 @@ void PIG_TextOutput::TextOutput_DrawLine(const MOS_StringTemp& line, int32_t sta
                 }
             }
         }
-        if (positions) positions->m_Characters.push_back({m_PenX, m_PenY});
+        // A character's place is its cell's left edge, where an insertion point before it stands.
+        if (positions) positions->m_Characters.push_back({base, m_PenY});
         if (m_Invert && m_Target)
             PIG_InvertRect16(*m_Target, {base, m_PenY, base + advance, m_PenY + m_Font->GetHeight()}, 0xFFFF);
         m_PenX += g->width + g->right;

@@ -89,6 +89,7 @@ void REN_Menu::Menu_ResetRenderAreas()
     m_Bounds.RenderArea_Reset();
     m_ScreenArea.RenderArea_Reset();
     m_QuadAreas.clear();
+    m_LiftedAreas.clear();
     m_AreaChangeCount = Menu_GetSceneChangeCount();
 }
 
@@ -98,6 +99,7 @@ void REN_Menu::Menu_MoveRenderAreas(int32_t dx, int32_t dy)
     m_Bounds.RenderArea_Move(x, y);
     m_ScreenArea.RenderArea_Move(x, y);
     for (REN_RenderArea& area : m_QuadAreas) area.RenderArea_Move(x, y);
+    for (REN_RenderArea& area : m_LiftedAreas) area.RenderArea_Move(x, y);
 }
 
 int32_t REN_Menu::Menu_UpdateRenderArea(int32_t force)
@@ -127,19 +129,21 @@ int32_t REN_Menu::Menu_ComputeRenderAreas(std::vector<REN_WindowQuad>& quads, PI
     {
         scratch.RenderArea_SetFromQuad(quad);
         if (!scratch.RenderArea_IsEmpty()) m_Bounds.RenderArea_Include(scratch);
-        if (scratch.RenderArea_Clip(origin, pixelMaximum, 1)) m_QuadAreas.push_back(scratch);
+        if (!scratch.RenderArea_Clip(origin, pixelMaximum, 1)) continue;
+        m_QuadAreas.push_back(scratch);
+        if (quad.m_Flags & REN_WindowQuad::FLAG_LIFTED) m_LiftedAreas.push_back(scratch);
     }
     m_ScreenArea = m_Bounds;
     return m_ScreenArea.RenderArea_Clip(origin, pixelMaximum, 1);
 }
 
-void REN_Menu::Menu_Render()
+void REN_Menu::Menu_Render(int32_t lifted)
 {
     if (m_Color.w < kVisibleAlpha || !m_Window) return;
     const MAT_Vector4 own = m_Window->MenuWindow_GetColor();
     if (own.w < kVisibleAlpha) return;
     m_Window->MenuWindow_SetColor({own.x * m_Color.x, own.y * m_Color.y, own.z * m_Color.z, own.w * m_Color.w});
     m_Window->MenuWindow_Render(Menu_GetSceneChangeCount(), (m_Flags & FLAG_WINDOW_DRAW) ? 1 : 0,
-                                REN_MenuWindow::MODE_DRAW, nullptr);
+                                lifted ? REN_MenuWindow::MODE_DRAW_LIFTED : REN_MenuWindow::MODE_DRAW, nullptr);
     m_Window->MenuWindow_SetColor(own);
 }

@@ -23,6 +23,9 @@ public:
     {
         MODE_COLLECT = 0,
         MODE_DRAW = 1,
+        // Draws only the window's lifted part, which MODE_DRAW leaves out; its collected quads carry
+        // REN_WindowQuad::FLAG_LIFTED.
+        MODE_DRAW_LIFTED = 2,
     };
     virtual ~REN_MenuWindow() = default;
     // Collect appends the window's render quads to quads; draw draws the window with its colour
@@ -83,8 +86,9 @@ public:
     // The areas from the window's quads, collected into the scratch array and clipped to the
     // rectangle (0, 0)..pixelMaximum; 1 when the screen area is non-empty.
     int32_t Menu_ComputeRenderAreas(std::vector<REN_WindowQuad>& quads, PIG_Point pixelMaximum);
-    // Draws the window with its colour multiplied by the menu's.
-    void Menu_Render();
+    // Draws the window with its colour multiplied by the menu's: all of it but the lifted part, or
+    // the lifted part alone, which the renderer draws after every menu of the layer.
+    void Menu_Render(int32_t lifted = 0);
 
     uint32_t Menu_GetFlags() const { return m_Flags; }
     int32_t Menu_GetLayer() const { return (m_Flags & FLAG_FRONT) ? 1 : 0; }
@@ -97,6 +101,8 @@ public:
     const REN_RenderArea& Menu_GetBounds() const { return m_Bounds; }
     const REN_RenderArea& Menu_GetScreenArea() const { return m_ScreenArea; }
     const std::vector<REN_RenderArea>& Menu_GetQuadAreas() const { return m_QuadAreas; }
+    // The quad areas of the lifted part (also among the quad areas).
+    const std::vector<REN_RenderArea>& Menu_GetLiftedAreas() const { return m_LiftedAreas; }
 
     CON_ListDLL<REN_Menu>::Node m_SceneNode{this};
 
@@ -108,6 +114,7 @@ private:
     REN_RenderArea m_Bounds;
     REN_RenderArea m_ScreenArea;
     std::vector<REN_RenderArea> m_QuadAreas;
+    std::vector<REN_RenderArea> m_LiftedAreas;
     int32_t m_AreaChangeCount = -1;
     int32_t m_Order = 0;
     int32_t m_OrderStamp = 0;

@@ -10,6 +10,8 @@
 // One rectangle a window draws: its flags word (bit 3 the area flag) and four corners in pixels.
 struct REN_WindowQuad
 {
+    // Set on the quads of the part of a window that is drawn above every window (a bar's open menu).
+    static constexpr uint32_t FLAG_LIFTED = 0x10000;
     uint32_t m_Flags = 0;
     MAT_Vector2 m_Corners[4] = {};
 };

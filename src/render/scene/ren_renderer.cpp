@@ -212,22 +212,23 @@ void REN_Renderer::Renderer_RenderMenus(int32_t layer)
     REN_Scene* scene = Renderer_GetRenderScene();
     if (!scene || !scene->Scene_IsEnabled()) return;
     Renderer_CollectMenus(layer);
-    for (int32_t i = 0; i < m_MenuQueue.Queue_GetMenuCount(); ++i)
+    // A window all of whose quads lie outside the kept pixels would change none of them. Its
+    // quads' bounds (screen pixels, unclipped) are grown by a pixel for the filtered edges.
+    const auto outside = [this](const REN_Menu* menu)
     {
-        REN_Menu* menu = m_MenuQueue.Queue_GetMenu(i);
-        // A window all of whose quads lie outside the kept pixels would change none of them. Its
-        // quads' bounds (screen pixels, unclipped) are grown by a pixel for the filtered edges.
-        if (m_DrawAreaKept)
-        {
-            const float* box = menu->Menu_GetBounds().m_Rect;
-            const float* kept = m_DrawArea.m_Rect;
-            if (menu->Menu_GetBounds().RenderArea_IsEmpty() || m_DrawArea.RenderArea_IsEmpty() ||
-                box[0] - 1.0f >= kept[2] || box[2] + 1.0f <= kept[0] || box[1] - 1.0f >= kept[3] ||
-                box[3] + 1.0f <= kept[1])
-                continue;
-        }
-        menu->Menu_Render();
-    }
+        if (!m_DrawAreaKept) return false;
+        const float* box = menu->Menu_GetBounds().m_Rect;
+        const float* kept = m_DrawArea.m_Rect;
+        return menu->Menu_GetBounds().RenderArea_IsEmpty() || m_DrawArea.RenderArea_IsEmpty() ||
+               box[0] - 1.0f >= kept[2] || box[2] + 1.0f <= kept[0] || box[1] - 1.0f >= kept[3] ||
+               box[3] + 1.0f <= kept[1];
+    };
+    for (int32_t i = 0; i < m_MenuQueue.Queue_GetMenuCount(); ++i)
+        if (REN_Menu* menu = m_MenuQueue.Queue_GetMenu(i); !outside(menu)) menu->Menu_Render();
+    // Lifted parts (a bar's open menu) above every menu of the layer, leaving the order as it is.
+    for (int32_t i = 0; i < m_MenuQueue.Queue_GetMenuCount(); ++i)
+        if (REN_Menu* menu = m_MenuQueue.Queue_GetMenu(i); !menu->Menu_GetLiftedAreas().empty() && !outside(menu))
+            menu->Menu_Render(1);
 }
 
 void REN_Renderer::Renderer_CollectMenus(int32_t layer)

@@ -601,12 +601,28 @@ void SGS_Tarvo::Tarvo_ShowWindow(const Text& name, int32_t show)
     if (show == 1) Tarvo_CloseMenu(0);
 }
 
+void SGS_Tarvo::Menu_BringToFront(int32_t takeInputFocus, int32_t focusViewport)
+{
+    // In front of an open large panel the strip and the chat field would cover the page: a click on
+    // the bar gives the menu the input focus and leaves the order as it is.
+    if (!m_PanelOpen)
+    {
+        SGS_Menu::Menu_BringToFront(takeInputFocus, focusViewport);
+        return;
+    }
+    SGS_Scene* scene = Member_GetScene();
+    if (focusViewport && scene) scene->Scene_SetViewportFocus(takeInputFocus);
+    if (takeInputFocus && scene) scene->Scene_SetInputFocus(CH_FOCUSED, this);
+}
+
 int32_t SGS_Tarvo::Tarvo_OpenMenu(USI_Node_Menu* menu)
 {
     if (!menu) return 0;
     Tarvo_ShowWindow(Text(u"RotateSceneWindow"), 0);
     Tarvo_ShowWindow(Text(u"ChatRadarRequestWindow"), 0);
-    if (m_PanelOpen) Menu_BringToFront(0, 0);
+    // The menu is drawn above every window, a panel in front of the bar included, while the bar
+    // and its strip keep their place behind the panel; it stays lifted while it fades out.
+    if (USI_Node_Window* root = Menu_GetHandler().rootWindow.Get()) root->Lifted = menu;
     menu->ShowAt();
     m_OpenMenu = menu;
     Text button(menu->m_Name.Get());
@@ -626,7 +642,6 @@ int32_t SGS_Tarvo::Tarvo_CloseMenu(int32_t delayed)
         if (USI_Node_Button* node = Tarvo_FindAs<USI_Node_Button>(MOS_StringTemp(button))) node->Deselect();
         menu->Hide();
         m_OpenMenu = nullptr;
-        if (m_PanelOpen) Menu_SendToBack();
         return 1;
     }
     if (m_MenuCloseTime != FLT_MAX) return 0;
@@ -646,7 +661,6 @@ void SGS_Tarvo::OnMenuCloseTimerImplementation(const EVS_RecordT<>&)
     m_OpenMenu = nullptr;
     if (!menu) return;
     menu->Hide();
-    if (m_PanelOpen) Menu_SendToBack();
 }
 
 // ---- the chat input area ----

@@ -203,6 +203,8 @@ public:
     int32_t Member_IsFocusable() const override { return 1; }
     int32_t Member_IsEditable() const override { return 1; }
     int32_t Menu_GetPointerState() override { return Tarvo_GetPointerState(); }
+    // Stays behind an open large panel; the focus is taken all the same.
+    void Menu_BringToFront(int32_t takeInputFocus, int32_t focusViewport) override;
     void Menu_ApplyFocus(STATE_TRANSITION transition) override
     {
         m_FocusState = int32_t(transition);
@@ -422,8 +424,8 @@ protected:
     RTTI_Reference<SGS_MessageBox> m_RestartMessageBox;
     RTTI_Reference<DAB_Node> m_CurrentApplet;
     float m_MenuCloseTime = FLT_MAX;
-    // 1 while a large browser panel is open: the menu comes in front of it only while one of its
-    // menus is open, so that its strip and chat field stay behind the page otherwise.
+    // 1 while a large browser panel is open: the menu stays behind it when it takes the input focus,
+    // so that its strip and chat field stay behind the page; its open bar menu is drawn lifted.
     int32_t m_PanelOpen = 0;
     std::vector<ChatTab> m_ChatTabs;
     std::vector<Text> m_TabHistory;

@@ -125,10 +125,11 @@ TEST(TextOutput, AdvancesByBearingsAndWidths)
     o.out.m_Target = &target;
     PIG_TextPositions positions;
     o.out.TextOutput_Draw(&positions);
-    // a: left 1, width 3; k starts 2 columns before its pen and overlaps the end of a.
+    // a: left 1, width 3; k starts 2 columns before its pen and overlaps the end of a. Each
+    // character's place is its pen, the left edge of its cell, whatever its bearing.
     for (int32_t y = 0; y < kHeight; ++y) EXPECT_EQ(Row(target, y), ".######...");
     EXPECT_EQ(Row(target, kHeight), "..........");
-    const std::vector<PIG_Point> expected = {{1, 0}, {3, 0}, {8, 0}};
+    const std::vector<PIG_Point> expected = {{0, 0}, {5, 0}, {8, 0}};
     EXPECT_EQ(positions.TextPositions_GetCharacters(), expected);
     EXPECT_EQ(o.out.TextOutput_MeasureText(u"ak"), 8);
     EXPECT_EQ(o.out.m_MissingGlyph, 0);
@@ -186,10 +187,10 @@ TEST(TextOutput, AlignsEveryLineOnItsAnchor)
     {
         int32_t alignment;
         int32_t penX;
-        int32_t firstX;  // pen of a (left bearing 1 included)
+        int32_t firstX;  // pen of a (its left bearing 1 not included)
         int32_t secondX; // pen of c
     };
-    const Case cases[] = {{0, 10, 11, 18}, {1, 30, 18, 28}, {2, 20, 15, 23}};
+    const Case cases[] = {{0, 10, 10, 17}, {1, 30, 17, 27}, {2, 20, 14, 22}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.alignment);
@@ -372,7 +373,7 @@ TEST(TextPositions, RecordsLinesAndFindsTheCaret)
     EXPECT_EQ(positions.TextPositions_GetPositionOf(3), (PIG_Point{0, 0}));
     positions.TextPositions_Reset(0, 0);
     o.out.TextOutput_Draw(&positions);
-    const std::vector<PIG_Point> characters = {{1, 0}, {5, 0}, {10, 0}, {1, 4}, {5, 4}, {10, 4}};
+    const std::vector<PIG_Point> characters = {{0, 0}, {5, 0}, {10, 0}, {0, 4}, {5, 4}, {10, 4}};
     EXPECT_EQ(positions.TextPositions_GetCharacters(), characters);
     ASSERT_EQ(positions.TextPositions_GetLines().size(), 2u);
     EXPECT_EQ(positions.TextPositions_GetLines()[0].last, 2);
@@ -391,15 +392,15 @@ TEST(TextPositions, RecordsLinesAndFindsTheCaret)
         {{100, 1}, 2},                              // right of a wrapped line: its blank
         {{100, 5}, 5},                              // right of the last line: after the text
         {{100, 50}, 5},                             // below everything: the last line
-        {{0, 5}, 3},    {{-5, -5}, 0}, {{3, 1}, 0}, // half way between a and b: the earlier
-        {{4, 1}, 1},
+        {{0, 5}, 3},    {{-5, -5}, 0}, {{2, 1}, 0}, // nearer a's cell edge than b's
+        {{3, 1}, 1},                                // nearer b's
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.at.x << "," << c.at.y);
         EXPECT_EQ(positions.TextPositions_GetIndexAt(c.at), c.index);
     }
-    EXPECT_EQ(positions.TextPositions_GetPositionOf(-1), (PIG_Point{1, 0}));
+    EXPECT_EQ(positions.TextPositions_GetPositionOf(-1), (PIG_Point{0, 0}));
     EXPECT_EQ(positions.TextPositions_GetPositionOf(99), (PIG_Point{10, 4}));
 
     positions.TextPositions_Reset(0, 0);
@@ -510,17 +511,16 @@ TEST(TextOutput, LaysOutAndDrawsWithAGeneratedFont)
             const int32_t e = k < 2 ? breaks[k] : int32_t(text.size());
             EXPECT_EQ(lines[k].first, s);
             EXPECT_EQ(lines[k].bottom, int32_t(k + 1) * height);
-            // Line start by the alignment, then every pen moves by width, right bearing and the next
-            // glyph's left bearing (negative bearings pull glyphs together).
+            // Line start by the alignment, then every cell's left edge moves by the glyph's advance
+            // (bearings and width; negative bearings pull glyphs together).
             const int32_t w = probe.TextOutput_MeasureText(MOS_StringTemp(text.data() + s, e - s));
             const int32_t start = anchor - (alignment == 1 ? w : alignment == 2 ? w / 2 : 0);
-            EXPECT_EQ(characters[size_t(s)].x, start + glyph(text[size_t(s)]).left);
+            EXPECT_EQ(characters[size_t(s)].x, start);
             for (int32_t i = s; i + 1 < e; ++i)
             {
                 const PIG_FontGlyphSet::Glyph g = glyph(text[size_t(i)]);
                 const PIG_FontGlyphSet::Glyph next = glyph(text[size_t(i) + 1]);
-                EXPECT_EQ(characters[size_t(i) + 1].x - characters[size_t(i)].x,
-                          g.width + g.right + next.left)
+                EXPECT_EQ(characters[size_t(i) + 1].x - characters[size_t(i)].x, g.left + g.width + g.right)
                     << i;
                 EXPECT_EQ(characters[size_t(i)].y, int32_t(k) * height);
                 if (g.right + next.left < 0) ++pulled;

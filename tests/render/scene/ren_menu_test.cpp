@@ -52,7 +52,7 @@ public:
             return;
         }
         m_DrawColor = MenuWindow_GetColor();
-        MenuLog().push_back(m_Name);
+        MenuLog().push_back(mode == MODE_DRAW_LIFTED ? m_Name + " lifted" : m_Name);
     }
     std::string m_Name;
     std::vector<REN_WindowQuad> m_Quads{MenuQuad(10, 10, 20, 20)};
@@ -428,6 +428,18 @@ TEST_F(MenuTest, RendererDrawsEachLayerInOrder)
     EXPECT_EQ(frame(), (std::vector<std::string>{"b5", "scene", "f3", "b3", "f3low", "last"}));
     EXPECT_EQ(windows[0].m_LastChangeCount, 1);
     EXPECT_EQ(m_Scene.Scene_GetChangeCount(), 2);
+
+    // A window's lifted part is drawn again after every menu of its layer, before the next layer's,
+    // and its quad areas are also kept as lifted ones.
+    windows[2].m_Quads = {MenuQuad(10, 10, 20, 20), MenuQuad(30, 30, 40, 40, REN_WindowQuad::FLAG_LIFTED)};
+    made[0]->Menu_SetFlag(REN_Menu::FLAG_FRONT, 0);
+    made[1]->Menu_SetFlag(REN_Menu::FLAG_FRONT, 1);
+    windows[1].m_Quads = {MenuQuad(50, 50, 60, 60, REN_WindowQuad::FLAG_LIFTED)};
+    EXPECT_EQ(frame(), (std::vector<std::string>{"b3", "scene", "b5", "f3", "f3low", "last", "b5 lifted",
+                                                 "f3 lifted"}));
+    EXPECT_EQ(made[2]->Menu_GetQuadAreas().size(), 2u);
+    ASSERT_EQ(made[2]->Menu_GetLiftedAreas().size(), 1u);
+    MenuExpectArea(made[2]->Menu_GetLiftedAreas()[0], 29, 29, 41, 41);
 
     // A disabled scene draws no menus.
     m_Scene.m_Flags &= ~uint32_t(REN_Scene::FLAG_ENABLED);

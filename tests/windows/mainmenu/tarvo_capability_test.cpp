@@ -956,15 +956,17 @@ TEST_F(TarvoOnSmallScreen, EveryBarButtonTakesItsClickAndLogOutAsksForTheLogout)
     EXPECT_EQ(m_Menu->Tarvo_GetOpenMenu(), nullptr);
 }
 
-// With a large browser panel open in front, a bar menu shows in front of the panel while it is open;
-// once it closes (by its button, by an entry or after its delay), the main menu with its strip and
-// chat field is behind the panel again, as before the click. Without a panel nothing is sent back.
-TEST_F(TarvoOnScreen, ABarMenuOverTheLargePanelLeavesTheMainMenuBehindThePanelOnceClosed)
+// With a large browser panel open in front of the main menu, opening a bar menu changes nothing else
+// on the screen: the menu is drawn above the panel and takes the pointer there, while the main menu
+// with its strip and chat field keeps its place behind the panel, open or closed (by its button or
+// after its delay).
+TEST_F(TarvoOnScreen, ABarMenuShowsAboveTheLargePanelAndLeavesTheMainMenuBehindIt)
 {
     ASSERT_NO_FATAL_FAILURE(ConnectPresence());
     m_Menu = m_Scene->CreateMember<SGS_Tarvo>(u"tarvomenu", nullptr, 0);
     ASSERT_NE(m_Menu, nullptr);
     m_Menu->Tarvo_Start();
+    m_Menu->Tarvo_SetViewMode(0); // the strip's buttons above the bar
     Beats(10);
     SGB_Factory* factory = m_Graph.SceneGraph_GetFactory();
     factory->Factory_RegisterClass<PanelProbe>();
@@ -974,14 +976,84 @@ TEST_F(TarvoOnScreen, ABarMenuOverTheLargePanelLeavesTheMainMenuBehindThePanelOn
     auto* layout = static_cast<DAB_String*>(factory->Node_Create(u"dab_string", u"usi", 2));
     layout->String_SetValue(MOS_StringTemp(SGS_Menu::Text("gui/label.usi")), 0);
     panel->Node_ChildAttach(layout);
-    // Set-up: the panel opens in front, and the root applet tells the menu so.
+    // Set-up: the panel opens in front, and the root applet tells the menu so. Its page is an opaque
+    // picture over the whole width, from the top down to just above the bar.
     panel->Menu_Start({0, 0}, 0, 0, 1);
+    panel->Menu_Show(0, 0, 0.0f);
     m_Menu->Tarvo_ShowBrowserControls(1);
-    Beats(2);
-    ASSERT_EQ(m_Scene->Scene_GetFrontMenuOfLayer(m_Menu), panel);
-
-    USI_Node* button = Find(u"ShopMenuButton");
+    USI_Node* button = Find(u"FriendMenuButton");
     ASSERT_NE(button, nullptr);
+    const int32_t pageBottom = AreaRect(button).top - 4;
+    ASSERT_GT(pageBottom, ScreenHeight() / 2);
+    auto* page = new USI_Node_Bitmap();
+    page->SetName("page");
+    page->FileName = MOS_FileName("gui\\default\\skin\\back_fill.tga");
+    page->BitPerPixel = 1; // 32 bits
+    page->m_Color = {0.1f, 0.1f, 0.1f, 1.0f}; // dark, unlike the menus' light frames
+    page->m_Position = {float(ScreenWidth()) * 0.5f, float(pageBottom) * 0.5f, 0.0f};
+    panel->Menu_GetWindow()->InsertChild(page, -1);
+    page->CreateResources(1);
+    const PIG_Point fill = page->Storage.GetPictureSize();
+    ASSERT_GT(fill.x, 0);
+    ASSERT_GT(fill.y, 0);
+    page->m_Scale = {float(ScreenWidth()) / float(fill.x), float(pageBottom) / float(fill.y), 1.0f};
+    Beats(30); // the panel grown to its size
+    ASSERT_EQ(m_Scene->Scene_GetFrontMenuOfLayer(m_Menu), panel);
+    PIG_Rectangle pageRect{};
+    ASSERT_EQ(SGS_Menu::Menu_GetNodeScreenRect(page, pageRect), 1);
+    ASSERT_LE(pageRect.top, 0);
+    ASSERT_GE(pageRect.bottom, pageBottom);
+    const PIG_Bitmap32 closed = Capture();
+    const std::array<int, 3> pageColour = CaptureRgb(closed, 5, 5);
+    EXPECT_TRUE(pageColour[0] < 40 && pageColour[1] < 40 && pageColour[2] < 40)
+        << pageColour[0] << "," << pageColour[1] << "," << pageColour[2];
+    const PIG_Rectangle rooms = AreaRect(Find(u"RoomsMenuButton"));
+    EXPECT_EQ(CaptureRgb(closed, (rooms.left + rooms.right) / 2, (rooms.top + rooms.bottom) / 2), pageColour);
+
+    auto* menu = USI_Node_Menu::DynamicCast(Find(u"FriendMenu"));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Click(button));
+    ASSERT_EQ(m_Menu->Tarvo_GetOpenMenu(), menu);
+    Beats(15);
+    EXPECT_EQ(m_Scene->Scene_GetFrontMenuOfLayer(m_Menu), panel);
+    const PIG_Bitmap32 open = Capture();
+    PIG_Rectangle popup{};
+    ASSERT_EQ(SGS_Menu::Menu_GetNodeScreenRect(menu->FindNodeByName(u"Background"), popup), 1);
+    ASSERT_LT(popup.top, pageBottom - 40);
+    // The strip's rooms button lies under the page, beside the popup.
+    ASSERT_LT(rooms.bottom, pageBottom);
+    ASSERT_TRUE(rooms.left >= popup.right + 10 || rooms.right <= popup.left - 10)
+        << rooms.left << "-" << rooms.right << " beside " << popup.left << "-" << popup.right;
+    // Over the page: the popup (with a few pixels of frame around it) shows, nothing else changes.
+    constexpr int32_t kFrame = 6;
+    int32_t inside = 0, shownInside = 0, changedOutside = 0;
+    for (int32_t y = 0; y < pageBottom; ++y)
+        for (int32_t x = 0; x < ScreenWidth(); ++x)
+        {
+            const bool changed = CaptureRgb(open, x, y) != CaptureRgb(closed, x, y);
+            if (x >= popup.left && x < popup.right && y >= popup.top && y < popup.bottom)
+            {
+                ++inside;
+                shownInside += changed ? 1 : 0;
+            }
+            else if (x < popup.left - kFrame || x >= popup.right + kFrame || y < popup.top - kFrame ||
+                     y >= popup.bottom + kFrame)
+                changedOutside += changed ? 1 : 0;
+        }
+    EXPECT_EQ(changedOutside, 0);
+    EXPECT_GT(shownInside, inside / 2) << shownInside << " of " << inside;
+    // The pointer over an entry above the page reaches the entry.
+    USI_Node* entry = Find(u"FriendsItem");
+    ASSERT_NE(entry, nullptr);
+    ASSERT_LT(Centre(entry).y, pageBottom);
+    ASSERT_NO_FATAL_FAILURE(Hover(entry, 3));
+    USI_Handler* handler = m_Menu->Menu_GetWindow()->GetHandler();
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(handler->activeControl.Get(), entry)
+        << (handler->activeControl.Get() ? Narrow(handler->activeControl.Get()->m_Name.Get()) : "none");
+    ASSERT_NO_FATAL_FAILURE(Click(button));
+    EXPECT_EQ(m_Menu->Tarvo_GetOpenMenu(), nullptr);
+
     struct Case
     {
         const char* how;
@@ -1000,16 +1072,9 @@ TEST_F(TarvoOnScreen, ABarMenuOverTheLargePanelLeavesTheMainMenuBehindThePanelOn
         SCOPED_TRACE(c.how);
         ASSERT_NO_FATAL_FAILURE(Click(button));
         ASSERT_NE(m_Menu->Tarvo_GetOpenMenu(), nullptr);
-        EXPECT_EQ(m_Scene->Scene_GetFrontMenuOfLayer(m_Menu), m_Menu);
+        EXPECT_EQ(m_Scene->Scene_GetFrontMenuOfLayer(m_Menu), panel);
         c.close();
         EXPECT_EQ(m_Menu->Tarvo_GetOpenMenu(), nullptr);
         EXPECT_EQ(m_Scene->Scene_GetFrontMenuOfLayer(m_Menu), panel);
     }
-
-    // With the panel closed, closing a menu leaves the main menu in front.
-    m_Menu->Tarvo_ShowBrowserControls(0);
-    ASSERT_NO_FATAL_FAILURE(Click(button));
-    ASSERT_NO_FATAL_FAILURE(Click(button));
-    EXPECT_EQ(m_Menu->Tarvo_GetOpenMenu(), nullptr);
-    EXPECT_EQ(m_Scene->Scene_GetFrontMenuOfLayer(m_Menu), m_Menu);
 }
