@@ -2,6 +2,7 @@
 
 #include "base/os_log.h"
 #include "platform/os_windows.h"
+#include "port/net/net_error.h"
 #include "port/net/net_tcp_port.h"
 
 #include <string>
@@ -111,6 +112,7 @@ NET_Transport_Client_IPW_Txt_Thread::NET_Transport_Client_IPW_Txt_Thread(const S
 NET_Transport_Client_IPW_Txt_Thread::~NET_Transport_Client_IPW_Txt_Thread()
 {
     m_StopEvent.Set();
+    Transport_Wake();
     Thread_WaitForEnd();
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
@@ -156,10 +158,21 @@ int32_t NET_Transport_Client_IPW_Txt_Thread::Run()
     }
     else
     {
-        while (!m_StopEvent.Wait(POLL_MS))
         {
-            port.DoEvents(0);
+            OS_CriticalSectionGuard guard(m_SinkLock);
+            m_Waking = true;
+        }
+        while (!m_StopEvent.Wait(0))
+        {
+            // Ends when data comes, a line is queued or the stop is asked; a closed or failing
+            // connection waits out the interval instead.
+            const int32_t result = port.DoEvents(POLL_MS);
+            if (result != port::net::kOk && result != port::net::kErrInterrupted && m_StopEvent.Wait(POLL_MS)) break;
             Transport_SendQueuedLines();
+        }
+        {
+            OS_CriticalSectionGuard guard(m_SinkLock);
+            m_Waking = false;
         }
         Transport_SendQueuedLines();
         port.Disconnect();
@@ -187,6 +200,13 @@ void NET_Transport_Client_IPW_Txt_Thread::Transport_SetReport(int32_t code, cons
 void NET_Transport_Client_IPW_Txt_Thread::Transport_QueueLine(const String& line)
 {
     m_OutQueue.StringQueue_Push(line);
+    Transport_Wake();
+}
+
+void NET_Transport_Client_IPW_Txt_Thread::Transport_Wake()
+{
+    OS_CriticalSectionGuard guard(m_SinkLock);
+    if (m_Sink && m_Waking) m_Sink->m_Port.Interrupt();
 }
 
 MOS_StringT<24, 1> NET_Transport_Client_IPW_Txt_Thread::Transport_GetLine()
@@ -215,6 +235,7 @@ NET_Transport_Client_IPW_Txt::ConnectResult NET_Transport_Client_IPW_Txt_Thread:
 void NET_Transport_Client_IPW_Txt_Thread::Transport_Stop()
 {
     m_StopEvent.Set();
+    Transport_Wake();
     Thread_WaitForEnd();
 }
 

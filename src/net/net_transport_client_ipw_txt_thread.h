@@ -1,5 +1,6 @@
-// The threaded TCP line client: its thread owns the TCP port and its event sink, connects, polls
-// every 50 ms, sends the queued lines and queues the received ones with the status lines.
+// The threaded TCP line client: its thread owns the TCP port and its event sink, connects, waits
+// for the socket, a queued line or the stop (at most 50 ms at a time), sends the queued lines and
+// queues the received ones with the status lines.
 #pragma once
 
 #include "base/os_critical_section.h"
@@ -44,6 +45,8 @@ public:
 private:
     friend class IPW_Transport_Client_Txt;
 
+    // Any thread: ends the transport thread's wait for the socket, once it is connected.
+    void Transport_Wake();
     // Fills the report of a failed connect (under m_SinkLock).
     void Transport_SetReport(int32_t code, const MOS_StringT<24, 1>& text,
                              const MOS_StringT<24, 1>& remoteHost, int32_t remotePort);
@@ -52,6 +55,9 @@ private:
     // cleared under it before it is destroyed, so the owner never reads a dying sink.
     OS_CriticalSection m_SinkLock;
     IPW_Transport_Client_Txt* m_Sink = nullptr;
+    // Set while the thread waits in its loop after the connect (under m_SinkLock): a wake before
+    // then would end the connect itself.
+    bool m_Waking = false;
     OS_Event m_StopEvent;
     MOS_StringT<24, 1> m_Host;
     uint16_t m_Port;

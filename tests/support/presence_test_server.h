@@ -9,7 +9,7 @@
 // id ("msg"."id") and then pushes the line back to the sender; the history, thread pages of 500
 // before an id, mark read, hide and clear push are answered from the stored lines, and a scripted
 // buddy's line is pushed. Also the web API's answer with the
-// server's address. Free of the test framework.
+// server's address. Free of the test framework. The bodies are in presence_test_server.cpp.
 #pragma once
 
 #include "support/protocol_test_server.h"
@@ -39,284 +39,47 @@ public:
         std::string key = "SESSIONKEY42";
     };
 
-    explicit PresenceTestServer(std::string key, int family = AF_INET, uint16_t port = 0)
-        : ProtocolTestServer(std::move(key), family, port)
-    {
-    }
-    ~PresenceTestServer() override { shutdownServer(); }
+    explicit PresenceTestServer(std::string key, int family = AF_INET, uint16_t port = 0);
+    ~PresenceTestServer() override;
 
-    void setLogin(Login login)
-    {
-        std::lock_guard<std::mutex> lock(lock_);
-        login_ = std::move(login);
-    }
+    void setLogin(Login login);
     // The world whose rooms "scene_get_token" hands out (null: not answered).
-    void serveRooms(worldtest::World* world)
-    {
-        std::lock_guard<std::mutex> lock(lock_);
-        world_ = world;
-    }
+    void serveRooms(worldtest::World* world);
     // Lines sent between "cacheb" and "cachee" for a kind ("inventory", "pokes", "assets").
-    void setCacheRecords(const std::string& kind, std::vector<std::string> records)
-    {
-        std::lock_guard<std::mutex> lock(lock_);
-        cacheRecords_[kind] = std::move(records);
-    }
+    void setCacheRecords(const std::string& kind, std::vector<std::string> records);
 
     // ---- private chat ----
     // The name, display name and image of a scripted user in its lines.
-    void setChatUser(int64_t id, const std::string& name, const std::string& dname, const std::string& img = "")
-    {
-        std::lock_guard<std::mutex> lock(lock_);
-        chatUsers_[id] = {name, dname, img};
-    }
+    void setChatUser(int64_t id, const std::string& name, const std::string& dname, const std::string& img = "");
     // Stores a line (time 0: the server clock's seconds) and returns it; push sends it to the newest
     // client as a pushed "chat_presence_send".
-    nlohmann::json addChatLine(int64_t from, int64_t to, const std::string& data, bool push, uint64_t time = 0)
-    {
-        nlohmann::json line;
-        {
-            std::lock_guard<std::mutex> lock(lock_);
-            line = storeChatLine(from, to, data, time);
-        }
-        if (push) pushApi(0, "chat_presence_send", line, "");
-        return line;
-    }
-    std::vector<nlohmann::json> chatLines()
-    {
-        std::lock_guard<std::mutex> lock(lock_);
-        return chatLines_;
-    }
+    nlohmann::json addChatLine(int64_t from, int64_t to, const std::string& data, bool push, uint64_t time = 0);
+    std::vector<nlohmann::json> chatLines();
     // The read time the user set for a partner, and the lowest shown id of a hidden thread.
-    uint64_t chatReadTime(int64_t partner)
-    {
-        std::lock_guard<std::mutex> lock(lock_);
-        return chatReadTimes_.count(partner) ? chatReadTimes_[partner] : 0;
-    }
-    int64_t chatHiddenBelow(int64_t partner)
-    {
-        std::lock_guard<std::mutex> lock(lock_);
-        return chatHidden_.count(partner) ? chatHidden_[partner] : 0;
-    }
-    int chatClearPushCount()
-    {
-        std::lock_guard<std::mutex> lock(lock_);
-        return chatClearPushes_;
-    }
+    uint64_t chatReadTime(int64_t partner);
+    int64_t chatHiddenBelow(int64_t partner);
+    int chatClearPushCount();
 
-    static std::string LoginReply(const Login& login)
-    {
-        std::string line = "auths";
-        auto add = [&](const char* name, const std::string& value)
-        {
-            if (value.empty()) return;
-            line += std::string(" ") + name + "=" + (value.find(' ') == std::string::npos ? value : Quote(value));
-        };
-        add("rc", login.rc);
-        add("id", login.id);
-        add("name", login.name);
-        add("dname", login.dname);
-        add("img", login.img);
-        add("key", login.key);
-        return line;
-    }
+    static std::string LoginReply(const Login& login);
 
 protected:
-    std::vector<std::string> defaultReplies(const ClientLine& line) override
-    {
-        const std::string& c = line.command;
-        if (c == "time")
-            return {"time " + (line.args.empty() ? std::string("0") : line.args[0]) + " " + std::to_string(clock())};
-        std::lock_guard<std::mutex> lock(lock_);
-        if (c == "authsa" || c == "auth") return {LoginReply(login_)};
-        if (c == "sync") return {"sync " + (line.args.empty() ? std::string("1") : line.args[0])};
-        if (c == "cache" && !line.args.empty())
-        {
-            const std::string& kind = line.args[0];
-            const std::vector<std::string>& records = cacheRecords_[kind];
-            std::vector<std::string> out{"cacheb " + kind + " " + std::to_string(records.size())};
-            out.insert(out.end(), records.begin(), records.end());
-            out.push_back("cachee " + kind + " " + std::to_string(records.size()));
-            return out;
-        }
-        if (c == "stat")
-            return {"stat id=" + login_.id + " stat=" + (line.args.empty() ? std::string("1") : line.args[0]) +
-                    " name=" + login_.name};
-        return {};
-    }
-    nlohmann::json defaultApiReply(const ApiCall& call) override
-    {
-        if (call.name == "scene_get_token") return sceneTokenReply(call);
-        const nlohmann::json& body = call.body.is_object() ? call.body : nlohmann::json::object();
-        auto number = [&body](const char* name, int64_t fallback)
-        { return body.contains(name) && body[name].is_number_integer() ? body[name].get<int64_t>() : fallback; };
-        nlohmann::json reply;
-        {
-            std::lock_guard<std::mutex> lock(lock_);
-            const int64_t own = std::strtoll(login_.id.c_str(), nullptr, 10);
-            if (call.name == "chat_presence_send")
-            {
-                const nlohmann::json line = storeChatLine(
-                    own, number("toid", 0), body.value("data", std::string()), uint64_t(number("time", 0)));
-                reply = {{"error", false}, {"msg", {{"id", line["id"]}}}};
-                chatEchoes_[{call.connection, call.id}] = line;
-            }
-            else if (call.name == "chat_presence_get_history")
-            {
-                const int64_t minTime = number("min_time", 0);
-                const size_t perThread = size_t(std::max<int64_t>(number("max_entries_per_thread", 1000000), 0));
-                std::map<int64_t, std::vector<nlohmann::json>> threads;
-                for (const nlohmann::json& line : chatLines_)
-                {
-                    const int64_t partner = partnerOf(line, own);
-                    if (partner == 0 || line["id"].get<int64_t>() <= hiddenBelow(partner) ||
-                        line["time"].get<int64_t>() <= minTime)
-                        continue;
-                    threads[partner].push_back(line);
-                }
-                nlohmann::json entries = nlohmann::json::array();
-                for (auto& [partner, lines] : threads)
-                    for (size_t i = lines.size() > perThread ? lines.size() - perThread : 0; i < lines.size(); ++i)
-                    {
-                        nlohmann::json entry = lines[i];
-                        entry["read"] = entry["time"].get<uint64_t>() <= chatReadTimes_[partner];
-                        entries.push_back(entry);
-                    }
-                nlohmann::json readTimes = nlohmann::json::array();
-                for (const auto& [partner, time] : chatReadTimes_) readTimes.push_back({{"user", partner}, {"time", time}});
-                reply = {{"error", false},
-                         {"msg", {{"entries", entries}, {"read_times", readTimes}, {"check_time", clockSeconds()}}}};
-            }
-            else if (call.name == "chat_presence_get_thread")
-            {
-                const int64_t partner = number("to_id", 0);
-                const int64_t before = number("message_id", INT64_MAX);
-                const size_t count = size_t(std::max<int64_t>(number("num_of_messages_before", 500), 0));
-                std::vector<nlohmann::json> lines;
-                for (const nlohmann::json& line : chatLines_)
-                    if (partnerOf(line, own) == partner && partner != 0 && line["id"].get<int64_t>() <= before)
-                        lines.push_back(line);
-                if (lines.size() > count) lines.erase(lines.begin(), lines.end() - long(count));
-                reply = {{"error", false}, {"msg", {{"to_id", partner}, {"entries", lines}}}};
-            }
-            else if (call.name == "chat_mark_read")
-            {
-                const int64_t partner = number("toid", 0);
-                uint64_t newest = 0;
-                for (const nlohmann::json& line : chatLines_)
-                    if (partnerOf(line, own) == partner) newest = std::max(newest, line["time"].get<uint64_t>());
-                chatReadTimes_[partner] = std::max(chatReadTimes_[partner], newest);
-                reply = {{"from_id", own}, {"to_id", partner}, {"read_time", chatReadTimes_[partner]}};
-            }
-            else if (call.name == "chat_hide")
-            {
-                const int64_t partner = number("toid", 0);
-                int64_t lowest = number("min_id", -1);
-                if (lowest < 0)
-                    for (const nlohmann::json& line : chatLines_)
-                        if (partnerOf(line, own) == partner) lowest = std::max(lowest, line["id"].get<int64_t>());
-                chatHidden_[partner] = lowest;
-                reply = {{"error", false}};
-            }
-            else if (call.name == "chat_clearpush")
-            {
-                ++chatClearPushes_;
-                reply = {{"error", false}};
-            }
-            else
-                return nullptr;
-        }
-        return reply;
-    }
+    std::vector<std::string> defaultReplies(const ClientLine& line) override;
+    nlohmann::json defaultApiReply(const ApiCall& call) override;
     // The sender gets its own line pushed after the reply to its "chat_presence_send".
-    std::vector<std::string> afterApiReply(const ApiCall& call) override
-    {
-        if (call.name != "chat_presence_send") return {};
-        std::lock_guard<std::mutex> lock(lock_);
-        auto it = chatEchoes_.find({call.connection, call.id});
-        if (it == chatEchoes_.end()) return {};
-        std::vector<std::string> out{apiLine(0, "chat_presence_send", it->second, "")};
-        chatEchoes_.erase(it);
-        return out;
-    }
+    std::vector<std::string> afterApiReply(const ApiCall& call) override;
 
 private:
     // "scene_get_token" from the world's rooms; nothing without a world.
-    nlohmann::json sceneTokenReply(const ApiCall& call)
-    {
-        worldtest::World* world;
-        int32_t user;
-        {
-            std::lock_guard<std::mutex> lock(lock_);
-            world = world_;
-            user = std::atoi(login_.id.c_str());
-        }
-        if (!world || !call.body.is_object()) return nullptr;
-        const auto number = [&](const char* name)
-        { return call.body.contains(name) && call.body[name].is_number_integer() ? call.body[name].get<int64_t>() : 0; };
-        worldtest::Room room;
-        if (!world->room(int32_t(number("sceneid")), room))
-            return {{"error", true}, {"msg", {{"reason", "join_fail_not_found"}}}};
-        nlohmann::json msg = {{"scene_id", room.id},       {"scene_name", room.name},
-                              {"server_ip", room.server},  {"access_qx", room.accessQx},
-                              {"access_qz", room.accessQz}, {"warn_access", room.warnAccess}};
-        const std::string password =
-            call.body.contains("password") && call.body["password"].is_string() ? call.body["password"].get<std::string>() : "";
-        std::string reason = room.refusal;
-        if (reason.empty() && !room.password.empty() && password != room.password)
-            reason = password.empty() ? "join_fail_access_password" : "join_fail_unauthorized";
-        const bool fee = room.accessQx > 0 || room.accessQz > 0;
-        if (reason.empty() && fee && !(room.accessQx > 0 && number("offerqx") == room.accessQx) &&
-            !(room.accessQz > 0 && number("offerqz") == room.accessQz))
-            reason = "join_fail_access_payment_wrong";
-        if (!reason.empty())
-        {
-            msg["reason"] = reason;
-            return {{"error", true}, {"msg", msg}};
-        }
-        msg["token"] = world->issueToken(room.id, user);
-        return {{"error", false}, {"msg", msg}};
-    }
+    nlohmann::json sceneTokenReply(const ApiCall& call);
 
     struct ChatUser
     {
         std::string name, dname, img;
     };
     // Under lock_.
-    nlohmann::json storeChatLine(int64_t from, int64_t to, const std::string& data, uint64_t time)
-    {
-        auto user = [this](int64_t id)
-        {
-            if (std::to_string(id) == login_.id) return ChatUser{login_.name, login_.dname, login_.img};
-            auto it = chatUsers_.find(id);
-            return it != chatUsers_.end() ? it->second : ChatUser{"user" + std::to_string(id), "", ""};
-        };
-        const ChatUser sender = user(from), receiver = user(to);
-        nlohmann::json line = {{"id", ++chatLastId_},
-                               {"scene_id", 0},
-                               {"from_id", from},
-                               {"from_name", sender.name},
-                               {"from_dname", sender.dname},
-                               {"from_image_url", sender.img},
-                               {"to_id", to},
-                               {"to_name", receiver.name},
-                               {"to_dname", receiver.dname},
-                               {"to_image_url", receiver.img},
-                               {"time", time ? time : clockSeconds()},
-                               {"data", data}};
-        chatLines_.push_back(line);
-        return line;
-    }
-    static int64_t partnerOf(const nlohmann::json& line, int64_t own)
-    {
-        const int64_t from = line["from_id"].get<int64_t>(), to = line["to_id"].get<int64_t>();
-        return from == own ? to : to == own ? from : 0;
-    }
-    int64_t hiddenBelow(int64_t partner) const
-    {
-        auto it = chatHidden_.find(partner);
-        return it == chatHidden_.end() ? 0 : it->second;
-    }
+    nlohmann::json storeChatLine(int64_t from, int64_t to, const std::string& data, uint64_t time);
+    static int64_t partnerOf(const nlohmann::json& line, int64_t own);
+    int64_t hiddenBelow(int64_t partner) const;
     uint64_t clockSeconds() { return uint64_t(std::max<int64_t>(clock(), 0) / 1000); }
 
     std::mutex lock_;
@@ -333,17 +96,7 @@ private:
 };
 
 // The web API's routing answer on an HTTP test server: the presence server's address.
-inline void ServePresenceRouting(nettest::LoopbackHttpServer& http, const std::string& address)
-{
-    nettest::HttpReply reply;
-    reply.headers.emplace_back("Content-Type", "application/json");
-    reply.body = nlohmann::json{{"error", false}, {"msg", {{"presense_connection", address}}}}.dump();
-    http.route("/api2j/do/get_routing", std::move(reply));
-}
-
-inline void ServePresenceRouting(nettest::LoopbackHttpServer& http, uint16_t port)
-{
-    ServePresenceRouting(http, "127.0.0.1:" + std::to_string(port));
-}
+void ServePresenceRouting(nettest::LoopbackHttpServer& http, const std::string& address);
+void ServePresenceRouting(nettest::LoopbackHttpServer& http, uint16_t port);
 
 } // namespace prototest

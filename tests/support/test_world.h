@@ -2,6 +2,7 @@
 // password, entry fees, the tokens a room accepts and the users they admit) and the items placed in
 // them. The presence test server answers "scene_get_token" from it, the room test server keeps one
 // of its rooms, and the local world reads it. Free of the test framework and of the client's code.
+// The bodies are in test_world.cpp.
 #pragma once
 
 #include <cstdint>
@@ -65,59 +66,17 @@ struct Room
 class World
 {
 public:
-    void addUser(User user)
-    {
-        std::lock_guard<std::mutex> lock(m_);
-        users_[user.id] = std::move(user);
-    }
-    void addRoom(Room room)
-    {
-        std::lock_guard<std::mutex> lock(m_);
-        rooms_[room.id] = std::move(room);
-    }
-    bool user(int32_t id, User& out)
-    {
-        std::lock_guard<std::mutex> lock(m_);
-        auto it = users_.find(id);
-        if (it == users_.end()) return false;
-        out = it->second;
-        return true;
-    }
-    bool room(int32_t id, Room& out)
-    {
-        std::lock_guard<std::mutex> lock(m_);
-        auto it = rooms_.find(id);
-        if (it == rooms_.end()) return false;
-        out = it->second;
-        return true;
-    }
+    void addUser(User user);
+    void addRoom(Room room);
+    bool user(int32_t id, User& out);
+    bool room(int32_t id, Room& out);
     // The room server's address of the room.
-    void setRoomServer(int32_t roomId, const std::string& address)
-    {
-        std::lock_guard<std::mutex> lock(m_);
-        rooms_[roomId].server = address;
-    }
+    void setRoomServer(int32_t roomId, const std::string& address);
     // A new token of the room for the user ("" without such a room or user): what "scene_get_token"
     // hands out.
-    std::string issueToken(int32_t roomId, int32_t userId)
-    {
-        std::lock_guard<std::mutex> lock(m_);
-        auto room = rooms_.find(roomId);
-        if (room == rooms_.end() || !users_.count(userId)) return {};
-        const std::string token = "tok-" + std::to_string(roomId) + "-" + std::to_string(userId) + "-" +
-                                  std::to_string(++tokenCounter_);
-        room->second.tokens[token] = userId;
-        return token;
-    }
+    std::string issueToken(int32_t roomId, int32_t userId);
     // The user a token admits to the room; 0 for none.
-    int32_t admit(int32_t roomId, const std::string& token)
-    {
-        std::lock_guard<std::mutex> lock(m_);
-        auto room = rooms_.find(roomId);
-        if (room == rooms_.end()) return 0;
-        auto it = room->second.tokens.find(token);
-        return it == room->second.tokens.end() ? 0 : it->second;
-    }
+    int32_t admit(int32_t roomId, const std::string& token);
 
 private:
     std::mutex m_;

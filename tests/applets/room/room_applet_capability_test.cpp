@@ -92,6 +92,8 @@ TEST_P(RoomAppletCapability, FromTheConnectingBoxToTheServerClosingAConnection)
 
     // A user who comes more than five seconds after the cache: an avatar and the entry sound.
     m_Beat += 6 * 30;
+    // The scene's clock moves on before the user's line comes.
+    Pump();
     worldtest::User bea;
     bea.id = 8;
     bea.name = "bea";

@@ -554,7 +554,9 @@ TEST_F(RoomAppletClicks, ItemInformationPickUpAndSettingsFollowTheItemAndTheRole
     EXPECT_EQ(m_Windows.Take(), (std::vector<std::string>{"info 101 session"}));
     EXPECT_EQ(Logged("WARN", "item data not found"), 1);
 
-    // Decoration items only for roles 1 and 5.
+    // Decoration items only for roles 1 and 5. The room server takes the requests without acting on
+    // them: the lamp stays for the settings below.
+    m_Room->script("pick", {});
     const auto pick = [&](int32_t id)
     { RoomClickFire(m_Step, &SGX_ChatScene::OnChatSceneItemMenuItemPickupImplementation, id); };
     struct PickCase
