@@ -408,6 +408,9 @@ TEST_F(TarvoDisplaysTest, TheOwnPictureAndTheXPBarFollowTheirEvents)
     m_Menu->OnXPProgressUpdateReceivedImplementation(EVS_RecordT<>());
     TST_GetUiWeb().xpProgress = nullptr;
     EXPECT_EQ(USI_Node_Slider::DynamicCast(Find(u"XPLevelBarSlider"))->Value, 40);
+    // The bar fills to the percentage from its left end.
+    EXPECT_NEAR(Find(u"XPLevelBarFill")->m_Scale.x, 0.4f, 1e-4f);
+    EXPECT_FLOAT_EQ(Find(u"XPLevelBarFill")->m_Position.x, -50.0f);
     EXPECT_EQ(Narrow(Button(u"XPLevelBarButton")->ToolTipText), "+250 XP -> Level 7");
 }
 } // namespace
