@@ -109,7 +109,4 @@ void AUI_LabelObserver::LayoutUserName()
     auto* back = AUI_FindNode<USI_Node_ScalableBitmap>(root, u"UserNameBack");
     if (!back) return;
     back->SetSize(total + 12.0f, back->Size.y);
-    // The frame is drawn around its origin: its middle goes under the middle of the texts, so that
-    // it reaches 6 px beyond them on either side.
-    back->m_Position.x = total / 2.0f;
 }

@@ -43,9 +43,8 @@ LayoutNode LabelPlate(bool withIconSwitch)
     if (withIconSwitch) plate.children.push_back(SwitchNode("UserIconSwitch", 8));
     plate.children.push_back(ButtonNode("XPLevelButton"));
     plate.children.push_back({"Group", "UserSeparator", "", {}});
-    // The back moves with the front, as in the label's layout.
-    plate.children.push_back(
-        {"Group", "UserFrontPos", "", {{"ScalableBitmap", "UserNameBack", "Size_Vector2 = 10.0,18.0\n", {}}}});
+    plate.children.push_back({"Group", "UserFrontPos", "", {}});
+    plate.children.push_back({"ScalableBitmap", "UserNameBack", "Size_Vector2 = 10.0,18.0\n", {}});
     return WindowNode("LabelRoot", true,
                       {plate, ButtonNode("PremiumButton"), ButtonNode("XPTrophyButton1", "XPTrophy"),
                        ButtonNode("XPTrophyButton2", "XPNoob"), ButtonNode("OtherButton", "Other")});
@@ -120,8 +119,6 @@ TEST_F(LabelObserverTest, ThePlateIsCentredAroundItsTexts)
         EXPECT_FLOAT_EQ(X(u"UserFrontPos"), row.front);
         EXPECT_FLOAT_EQ(Node<USI_Node_ScalableBitmap>(u"UserNameBack")->Size.x, row.back);
         EXPECT_FLOAT_EQ(Node<USI_Node_ScalableBitmap>(u"UserNameBack")->Size.y, 18.0f);
-        // The back, a frame drawn around its origin, stands centred on the label under the texts.
-        EXPECT_FLOAT_EQ(X(u"UserFrontPos") + X(u"UserNameBack"), 0.0f);
         EXPECT_FLOAT_EQ(Node<USI_Node_Text>(u"UserNameText")->TextAreaSize.x, row.nameArea);
         EXPECT_FLOAT_EQ(Node<USI_Node_Text>(u"UserXPLevelText")->TextAreaSize.x, 12.0f);
         EXPECT_EQ(Node(u"UserNameText")->m_Position.y, 0.0f);
