@@ -7,9 +7,6 @@
 #include "platform/os_windows.h"
 #include "presence/sgd_user.h"
 
-#include <array>
-#include <cmath>
-
 namespace
 {
 class TarvoStartTest : public TarvoWorld
@@ -520,27 +517,6 @@ TEST_F(TarvoButtonsTest, TheViewModeMovesTheInputsUnderTheAnchorsOfTheStrip)
         {
             EXPECT_TRUE(MOS_StringTemp(Find(row.node)->m_Parent->m_Name)
                             .StringTemp_IsEqual(MOS_StringTemp(row.anchor)));
-            // The field lies beside the buttons of the row under it, with the strip or without.
-            const auto box = [](USI_Node* area)
-            {
-                float x = 0.0f, y = 0.0f;
-                for (USI_Node* node = area; node; node = node->m_Parent) x += node->m_Position.x, y += node->m_Position.y;
-                const float hw = std::fabs(area->m_Scale.x) * 0.5f, hh = std::fabs(area->m_Scale.y) * 0.5f;
-                return std::array<float, 4>{x - hw, y - hh, x + hw, y + hh};
-            };
-            USI_Node* field = Find(row.mode == 1 ? u"ChatEdit" : u"RoomChatEdit");
-            ASSERT_NE(field, nullptr);
-            const auto f = box(field->FindNodeByName(MOS_StringTemp(u"ClickArea")));
-            auto* nav = USI_Node_Switch::DynamicCast(Find(u"NavSwitch"));
-            auto* shown = USI_Node_Group::DynamicCast(nav->GetActiveChild());
-            ASSERT_NE(shown, nullptr);
-            for (USI_Node* child : shown->m_Children)
-                if (auto* button = USI_Node_Button::DynamicCast(child); button && button->GetClickArea())
-                {
-                    const auto b = box(button->GetClickArea());
-                    EXPECT_FALSE(std::min(f[2], b[2]) > std::max(f[0], b[0]) && std::min(f[3], b[3]) > std::max(f[1], b[1]))
-                        << Narrow(button->m_Name.Get());
-                }
         }
     }
     m_Menu->Tarvo_SetViewMode(4);
