@@ -12,6 +12,7 @@
 #include "ui/usi_node_animation.h"
 #include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_button.h"
+#include "ui/usi_node_choice.h"
 #include "ui/usi_node_control.h"
 #include "ui/usi_node_list_box.h"
 #include "ui/usi_node_scroll_box.h"
@@ -272,7 +273,7 @@ private:
             CheckText(text, name, at);
             if (window) m_Inks.push_back({name, at, text->TextColor, window});
         }
-        if (auto* bitmap = USI_Node_Bitmap::DynamicCast(node)) CheckPicture(bitmap, name, at);
+        if (auto* bitmap = USI_Node_Bitmap::DynamicCast(node)) CheckPicture(bitmap, name, at, window);
         if (auto* control = USI_Node_Control::DynamicCast(node)) AddArea(control, at, window, name);
         if (auto* group = USI_Node_Group::DynamicCast(node))
             for (USI_Node* child : group->m_Children)
@@ -325,8 +326,14 @@ private:
         return false;
     }
 
-    void CheckPicture(USI_Node_Bitmap* bitmap, const std::string& name, MAT_Vector2 at)
+    void CheckPicture(USI_Node_Bitmap* bitmap, const std::string& name, MAT_Vector2 at, const USI_Node* window)
     {
+        // Pictures that the program draws into a node of the empty picture and picks clicks on, as
+        // a click area takes them: the face editor's colours (64 x 64).
+        static const std::pair<const char*, float> kDrawn[] = {{"/GalleryWindow/ElementShaperWindow/ColorBitmap", 64.0f}};
+        for (const auto& [drawn, side] : kDrawn)
+            if (name == drawn)
+                m_Areas.push_back({name, at.x - side / 2, at.y - side / 2, at.x + side / 2, at.y + side / 2, window, m_Path});
         if (Narrow(bitmap->FileName.FileName_GetFullName()).empty()) return;
         if (!m_Big->Depot_HasFile(bitmap->FileName))
         {
@@ -357,13 +364,16 @@ private:
             }
     }
 
-    // A button's or a check box's click area: the bitmap its ClickArea names, scaled from its
-    // picture of one pixel.
+    // A button's, a choice's or a slider's click area: the bitmap its ClickArea names, scaled from
+    // its picture of one pixel.
     void AddArea(USI_Node_Control* control, MAT_Vector2 at, const USI_Node* window, const std::string& name)
     {
-        // Plain buttons only: check boxes and sliders keep areas of their own.
+        // Menu entries and list items are laid out by their owners.
         auto* button = USI_Node_Button::DynamicCast(control);
-        if (!button || typeid(*control) != typeid(USI_Node_Button) || Narrow(button->ClickArea).empty()) return;
+        if (!button || Narrow(button->ClickArea).empty() ||
+            (typeid(*control) != typeid(USI_Node_Button) && typeid(*control) != typeid(USI_Node_Choice) &&
+             typeid(*control) != typeid(USI_Node_Slider)))
+            return;
         USI_Node* area = button->FindNodeByName(button->ClickArea);
         if (!area) return;
         const float cx = at.x + area->m_Position.x, cy = at.y + area->m_Position.y;
@@ -393,6 +403,11 @@ private:
                 while (common < button.path.size() && common < text.path.size() &&
                        button.path[common] == text.path[common])
                     ++common;
+                // A menu entry's own control (under its "CustomContentAnchor") stands at the end of
+                // the entry's row, which the menu lays out beyond the entry's text.
+                if (std::any_of(button.path.begin() + long(common), button.path.end(), [](const USI_Node* node)
+                                { return Narrow(node->m_Name.Get()) == "CustomContentAnchor"; }))
+                    continue;
                 if (common == button.path.size() || !ShowTogether(button.path, text.path) ||
                     std::none_of(button.path.begin(), button.path.begin() + long(common), [](const USI_Node* node)
                                  { return USI_Node_Control::DynamicCast(const_cast<USI_Node*>(node)) != nullptr; }))
@@ -415,6 +430,10 @@ private:
             {"/SystemEventBalloon/BalloonButton", "/SystemEventBalloon/ReportButtonSwitch/ReportButton"},
             {"/Notification/Noti/NotiButton", "/Notification/Noti/CloseButton"},
             {"/Notification/Noti/NotiButton", "/Notification/Noti/ReportButtonSwitch/ReportButton"},
+            // The XP bar's slider shows the progress across its button; the button's caption (empty
+            // in every language) stands on it.
+            {"/RootMenuWindow/UserStatsPos/XPLevelBarButton/caption",
+             "/RootMenuWindow/UserStatsPos/XPLevelBarButton/XPLevelBarSlider"},
         };
         for (const auto& [first, second] : kIntended)
             if (face == first && badge == second) return true;
@@ -432,6 +451,12 @@ private:
             // Deleting is offered for one's own copy (an instance), the wish list only for a shop
             // item without one.
             {"/ItemInfoWindow/SellButtonSwitch/DeleteButton", "/ItemInfoWindow/WishlistButtonSwitch/WishlistButton"},
+            // The external link's box shows no check box: only the boxes of a purchase and of a
+            // report set one.
+            {"/MessageBoxWindow/MessageTypeSwitch/ExternalPage/ExternalURLButton",
+             "/MessageBoxWindow/CheckboxSwitch/SilentReportChoice"},
+            {"/MessageBoxWindow/MessageTypeSwitch/ExternalPage/ExternalURLButton",
+             "/MessageBoxWindow/CheckboxSwitch/ConfirmBuyChoice"},
             // The layout places the chat tabs for a strip without the room tab; showing the room tab
             // moves "ChatTabPos" past it first.
             {"/RootMenuWindow/TabWindowPos/TabWindow/SceneButtonSwitch/RoomTab/SceneTabButton",

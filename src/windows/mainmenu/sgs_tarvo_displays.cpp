@@ -26,6 +26,7 @@
 #include <climits>
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -224,6 +225,13 @@ void SGS_Tarvo::Tarvo_UpdateLayout()
     const float topRow = kTopRowButtonTop - std::ceil(height * 0.5f);
     if (USI_Node* button = Tarvo_Find(MOS_StringTemp(u"ToggleFullscreenButton"))) button->m_Position.y = topRow;
     if (USI_Node* button = Tarvo_Find(MOS_StringTemp(u"OpenBrowserButtonWindow"))) button->m_Position.y = topRow;
+    // The menu's pop-ups (the camera pad, the random-chat forms) stand on their backs just above the
+    // strip's row, which keeps its distance from the bottom edge: the lift is the distance of each
+    // window's origin from that edge.
+    static const std::pair<const char16_t*, float> kPopups[] = {
+        {u"RotateSceneWindow", 190.0f}, {u"ChatRadarRequestWindow", 198.0f}, {u"ChatRadarAcceptWindow", 196.0f}};
+    for (const auto& [name, lift] : kPopups)
+        if (USI_Node* window = Tarvo_Find(MOS_StringTemp(name))) window->m_Position.y = std::ceil(height * 0.5f) - lift;
     SGS_WebPages* pages = SGS_WebPages::Role_Get();
     if (!pages || pages->WebPages_GetOpenPanelRightEdge() <= 0.0f)
         if (USI_Node* controls = Tarvo_Find(MOS_StringTemp(u"BrowserControlsWindow"))) controls->m_Position.y = topRow;

@@ -21,6 +21,7 @@
 #include "platform/os_global_events.h"
 #include "platform/os_windows.h"
 #include "presence/sgp_room_list.h"
+#include "render/material/dob_screen.h"
 #include "scene/sgs_scene_controller.h"
 #include "scene/sgs_scene_input.h"
 #include "ui/observers/sgi_interface_controller.h"
@@ -371,6 +372,53 @@ TEST_F(SnapShotWorld, FormatsZoomStepsAndTheFrameLayout)
     EXPECT_EQ(m_Menu->Menu_GetDensityScale(scale), 1);
     EXPECT_FLOAT_EQ(scale, USI_Device::ScaleByScreenDpi(1.0f));
     EXPECT_EQ(m_Menu->Member_IsMarked(), 0);
+}
+
+// On the smallest windows the program opens in (600 px high), the landscape frame's controls, its
+// buttons and check boxes, lie inside the window, below the frame.
+TEST_F(SnapShotWorld, TheControlsOfTheLandscapeFrameLieInsideTheSmallestWindows)
+{
+    DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    for (const auto& [width, height] : {std::pair{800, 600}, std::pair{960, 600}})
+    {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        screen->Screen_RemoveAllCanvases();
+        screen->Screen_SetCanvas(1, 1, {0, 0, width, height}, {0, 0, width, height}, 32, 0.0f, 1.0f);
+        Open();
+        ASSERT_EQ(Size(m_Menu->SnapShot_GetFrameSize()), "640x480");
+        // Set-up: the window opens on the room view's centre, which the main menu keeps at the
+        // window's centre.
+        m_Menu->Menu_SetPosition(MAT_Vector2{float(width / 2), float(height / 2)}, 0, 0.0f, MAT_Vector2{0.0f, 0.0f});
+        Step(0.5f);
+        PIG_Rectangle frame{};
+        ASSERT_EQ(Menu::Menu_GetNodeScreenRect(Find(u"SnapshotFrame"), frame), 1);
+        struct Controls : USI_Visitor
+        {
+            std::vector<USI_Node_Button*> found;
+            int32_t VisitControl(USI_Node_Control* node) override
+            {
+                if (auto* button = USI_Node_Button::DynamicCast(node); button && button->GetClickArea())
+                    found.push_back(button);
+                return 1;
+            }
+        } controls;
+        auto* window = USI_Node_Switch::DynamicCast(Find(u"SnapMenuOrBackgroundSwitch"));
+        ASSERT_NE(window, nullptr);
+        Find(u"SnapshotControlsWindow")->VisitSubtree(controls, 1);
+        ASSERT_FALSE(controls.found.empty());
+        for (USI_Node_Button* button : controls.found)
+        {
+            // Of the switch's two choices only the shown one counts.
+            if (button->m_Parent == window && window->GetActiveChild() != button) continue;
+            PIG_Rectangle r{};
+            ASSERT_EQ(Menu::Menu_GetNodeScreenRect(button->GetClickArea(), r), 1);
+            EXPECT_GE(r.left, 0) << Narrow(button->m_Name.Get());
+            EXPECT_GE(r.top, frame.top) << Narrow(button->m_Name.Get());
+            EXPECT_LE(r.right, width) << Narrow(button->m_Name.Get());
+            EXPECT_LE(r.bottom, height) << Narrow(button->m_Name.Get());
+        }
+    }
 }
 
 TEST_F(SnapShotWorld, OddAndMissingFrameSizes)

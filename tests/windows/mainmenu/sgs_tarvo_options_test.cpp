@@ -9,6 +9,7 @@
 #include "presence/sgp_list_records.h"
 #include "render/material/dob_screen.h"
 #include "render/scene/ren_renderer.h"
+#include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_slider.h"
 #include "windows/sgs_chat_scene.h"
 #include "support/ui_roles_stand_ins.h"
@@ -407,6 +408,9 @@ TEST_F(TarvoDisplaysTest, TheOwnPictureAndTheXPBarFollowTheirEvents)
     m_Menu->OnXPProgressUpdateReceivedImplementation(EVS_RecordT<>());
     TST_GetUiWeb().xpProgress = nullptr;
     EXPECT_EQ(USI_Node_Slider::DynamicCast(Find(u"XPLevelBarSlider"))->Value, 40);
+    // The bar fills to the percentage from its left end.
+    EXPECT_NEAR(Find(u"XPLevelBarFill")->m_Scale.x, 0.4f, 1e-4f);
+    EXPECT_FLOAT_EQ(Find(u"XPLevelBarFill")->m_Position.x, -50.0f);
     EXPECT_EQ(Narrow(Button(u"XPLevelBarButton")->ToolTipText), "+250 XP -> Level 7");
 }
 } // namespace
@@ -469,6 +473,80 @@ TEST_F(TarvoDisplaysTest, TheMenuBarFitsTheNarrowestWindowAndShowsItsCaptionsWhe
         {
             EXPECT_FLOAT_EQ(Button(u"NewsMenuButton")->m_Position.x, -403.0f);
             EXPECT_FLOAT_EQ(Button(u"StatusMenuButton")->m_Position.x, 110.0f);
+        }
+    }
+}
+
+// The menu's pop-ups (the camera pad, the random-chat request and answer forms) open over the room:
+// at every window size each stands on its back inside the window, and the back covers none of the
+// buttons under it (the strip's and the tools' rows), none of the strip's slots, which are 28 px
+// tall on their anchor, and not the camera pad, which can show beside either form; each ends just
+// above the strip's slots.
+TEST_F(TarvoDisplaysTest, TheMenusPopUpsStandInsideTheWindowAboveTheRowsOfButtons)
+{
+    ASSERT_NE(StartMenu(), nullptr);
+    struct Box
+    {
+        float x0, y0, x1, y1;
+    };
+    // A node's place in the window's coordinates (origin at its centre).
+    const auto at = [](USI_Node* node)
+    {
+        MAT_Vector2 p{0.0f, 0.0f};
+        for (; node && node->m_Parent; node = node->m_Parent) p.x += node->m_Position.x, p.y += node->m_Position.y;
+        return p;
+    };
+    const auto area = [&](const char16_t* name)
+    {
+        USI_Node_Button* button = Button(name);
+        USI_Node* click = button ? button->GetClickArea() : nullptr;
+        if (!click) return Box{0, 0, 0, 0};
+        const MAT_Vector2 p = at(click);
+        const float hw = std::fabs(click->m_Scale.x) * 0.5f, hh = std::fabs(click->m_Scale.y) * 0.5f;
+        return Box{p.x - hw, p.y - hh, p.x + hw, p.y + hh};
+    };
+    static const char16_t* const kRows[] = {u"OutfitsMenuButton",       u"AnimsMenuButton",
+                                            u"SmiliesMenuButton",       u"ItemsMenuButton",
+                                            u"RoomsMenuButton",         u"MiniGalleryToggleButton",
+                                            u"MiniGalleryCloseButton", u"ChatRadarButton",
+                                            u"RotateSceneButton",       u"MeInfoButton",
+                                            u"PhotoButton"};
+    DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
+    for (const auto& [width, height] : {std::pair{800, 600}, std::pair{960, 600}, std::pair{1280, 800}})
+    {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        screen->Screen_RemoveAllCanvases();
+        screen->Screen_SetCanvas(1, 1, {0, 0, width, height}, {0, 0, width, height}, 32, 0.0f, 1.0f);
+        m_Menu->Tarvo_UpdateLayout();
+        const float stripTop = at(Find(u"MiniGalleryPos")).y - 14.0f;
+        std::vector<Box> backs;
+        for (const char16_t* name : {u"RotateSceneWindow", u"ChatRadarRequestWindow", u"ChatRadarAcceptWindow"})
+        {
+            SCOPED_TRACE(Narrow(name));
+            USI_Node* window = Find(name);
+            ASSERT_NE(window, nullptr);
+            auto* back = USI_Node_ScalableBitmap::DynamicCast(window->FindNodeByName(MOS_StringTemp(u"Back")));
+            ASSERT_NE(back, nullptr);
+            const MAT_Vector2 c = at(back);
+            const Box b{c.x - back->Size.x / 2, c.y - back->Size.y / 2, c.x + back->Size.x / 2, c.y + back->Size.y / 2};
+            if (!backs.empty())
+            {
+                EXPECT_FALSE(std::min(backs[0].x1, b.x1) > std::max(backs[0].x0, b.x0) &&
+                             std::min(backs[0].y1, b.y1) > std::max(backs[0].y0, b.y0));
+            }
+            backs.push_back(b);
+            EXPECT_GE(b.x0, -float(width) / 2);
+            EXPECT_GE(b.y0, -float(height) / 2);
+            EXPECT_LE(b.x1, float(width) / 2);
+            EXPECT_LE(b.y1, stripTop);
+            // Near the buttons that open them, at every height.
+            EXPECT_GE(b.y1, stripTop - 12.0f);
+            for (const char16_t* row : kRows)
+            {
+                const Box a = area(row);
+                EXPECT_FALSE(std::min(a.x1, b.x1) > std::max(a.x0, b.x0) && std::min(a.y1, b.y1) > std::max(a.y0, b.y0))
+                    << Narrow(row);
+            }
         }
     }
 }
