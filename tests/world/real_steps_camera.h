@@ -11,18 +11,34 @@ bool RealStepSameBox(const ScreenBox& a, const ScreenBox& b)
     return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
 }
 
-// The avatars' skin regions once they hold still (the same boxes in two reads in a row), at least
+// An avatar standing still sways by a pixel or two (its idle animation), and reads some hundred
+// milliseconds apart show it in other phases: boxes within 3 px on every side are the same place.
+bool RealStepNearBox(const ScreenBox& a, const ScreenBox& b)
+{
+    constexpr int kSway = 3;
+    return std::abs(a.left - b.left) <= kSway && std::abs(a.top - b.top) <= kSway &&
+           std::abs(a.left + a.width - b.left - b.width) <= kSway &&
+           std::abs(a.top + a.height - b.top - b.height) <= kSway;
+}
+
+// The avatars' skin regions once they hold still (the same places in two reads in a row), at least
 // two of them; empty when they did not within the seconds.
 std::vector<ScreenBox> RealStepAvatarsAtRest(XScreen& screen, int seconds, ScreenImage& last)
 {
     std::vector<ScreenBox> previous, now;
+    // Figures at about the same height may come in either order.
+    const auto wasThere = [&](const ScreenBox& box)
+    {
+        return std::any_of(previous.begin(), previous.end(),
+                           [&](const ScreenBox& old) { return RealStepNearBox(box, old); });
+    };
     const bool still = RealRunUntil(seconds,
                                     [&]
                                     {
                                         last = screen.Read();
                                         now = last.figures(kWorldFigureColours);
                                         const bool same = now.size() >= 2 && now.size() == previous.size() &&
-                                                          std::equal(now.begin(), now.end(), previous.begin(), RealStepSameBox);
+                                                          std::all_of(now.begin(), now.end(), wasThere);
                                         previous = now;
                                         return same;
                                     });
@@ -108,7 +124,7 @@ void RealStepDragTheFloor(XScreen& screen, const RealRun& run, const ScreenBox& 
                                          [&](const ScreenBox& box)
                                          {
                                              return std::any_of(before.begin(), before.end(),
-                                                                [&](const ScreenBox& old) { return RealStepSameBox(box, old); });
+                                                                [&](const ScreenBox& old) { return RealStepNearBox(box, old); });
                                          }));
         return turned;
     };

@@ -11,6 +11,8 @@
 #include "port/desktop/desktop_window.h"
 #include "render/dre_device.h"
 #include "scene/sgs_scene.h"
+#include "scene/sgs_scene_controller.h"
+#include "scene/sgs_scene_host.h"
 #include "ui/usi_node_list_box.h"
 #include "ui/usi_node_switch.h"
 #include "windows/mainmenu/sgs_mini_gallery.h"
@@ -203,7 +205,18 @@ void DragTheItemFromTheStripOntoTheFloor(SGS_Tarvo* menu, SGS_Scene* room, int32
         << "the room picks nothing under the pointer at " << x1 << "," << y1 << ": "
         << (room->Scene_GetPick().m_Member.Get() ? Narrow(MOS_StringT<24, 1>(room->Scene_GetPick().m_Member.Get()->Node_GetName()))
                                                  : std::string("no member"));
-    MenuChat::Pump(4);
+    // The label's icon tells whether the room takes the drop where the pointer is (the scene under
+    // the pointer and the member it picks there): the release waits until it shows the drop taken.
+    SGS_SceneController* scenes = SGS_SceneHost::SceneHost_SceneController();
+    const auto pointerScene = [&]
+    {
+        SGS_Scene* scene = scenes ? scenes->SceneController_GetPointerScene() : nullptr;
+        SGS_Member* picked = scene ? scene->Scene_GetPick().m_Member.Get() : nullptr;
+        return (scene == room ? std::string("the room's") : scene ? Narrow(MOS_StringT<24, 1>(scene->Node_GetName())) : "none") +
+               " picking " + (picked ? Narrow(MOS_StringT<24, 1>(picked->Node_GetName())) : std::string("nothing"));
+    };
+    EXPECT_TRUE(MenuChat::PumpUntil([&] { return child(u"IconSwitch") == 1; }))
+        << "the label refuses the drop at " << x1 << "," << y1 << ": the pointer's scene is " << pointerScene();
     ASSERT_NO_FATAL_FAILURE(push(SDL_MOUSEBUTTONUP, x1, y1, 0));
     MenuChat::Pump(4);
     MenuChat::Pump(20);
