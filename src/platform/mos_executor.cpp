@@ -503,36 +503,21 @@ void MOS_Executor::Executor_ReleaseQueued()
 
 void MOS_Executor::Executor_RunContinuations()
 {
-    JobList taken;
-    {
-        OS_CriticalSectionGuard lock(m_ListLock);
-        while (JobNode* node = m_StateLists[MOS_Executable::ES_CONTINUE_MAIN].ListDLL_GetFirst())
-            taken.ListDLL_AppendNode(node);
-    }
-    while (Executor_IsRunnable())
-    {
-        MOS_Executable* job;
-        {
-            OS_CriticalSectionGuard lock(m_ListLock);
-            JobNode* node = taken.ListDLL_GetFirst();
-            if (!node) break;
-            job = node->Node_GetItem();
-            taken.ListBase_Unlink(node);
-        }
-        Executor_RunStep(job);
-        if (Executor_DeadlineReached()) break;
-    }
-    Executor_MergeBack(taken, MOS_Executable::ES_CONTINUE_MAIN);
+    Executor_RunMainList(MOS_Executable::ES_CONTINUE_MAIN, false);
 }
 
 void MOS_Executor::Executor_RunWaiting()
+{
+    Executor_RunMainList(MOS_Executable::ES_WAIT_MAIN, true);
+}
+
+void MOS_Executor::Executor_RunMainList(int32_t state, bool passWaiting)
 {
     JobList taken;
     JobList passed;
     {
         OS_CriticalSectionGuard lock(m_ListLock);
-        while (JobNode* node = m_StateLists[MOS_Executable::ES_WAIT_MAIN].ListDLL_GetFirst())
-            taken.ListDLL_AppendNode(node);
+        while (JobNode* node = m_StateLists[state].ListDLL_GetFirst()) taken.ListDLL_AppendNode(node);
     }
     while (Executor_IsRunnable())
     {
@@ -542,7 +527,7 @@ void MOS_Executor::Executor_RunWaiting()
             JobNode* node = taken.ListDLL_GetFirst();
             if (!node) break;
             job = node->Node_GetItem();
-            if (job->Executable_IsWaiting())
+            if (passWaiting && job->Executable_IsWaiting())
             {
                 passed.ListDLL_AppendNode(node);
                 job = nullptr;
@@ -557,7 +542,7 @@ void MOS_Executor::Executor_RunWaiting()
         OS_CriticalSectionGuard lock(m_ListLock);
         while (JobNode* node = taken.ListDLL_GetFirst()) passed.ListDLL_AppendNode(node);
     }
-    Executor_MergeBack(passed, MOS_Executable::ES_WAIT_MAIN);
+    Executor_MergeBack(passed, state);
 }
 
 void MOS_Executor::Executor_RequeueYielded()

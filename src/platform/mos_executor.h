@@ -235,6 +235,9 @@ protected:
     void Executor_ReleaseQueued();
     void Executor_RunContinuations();
     void Executor_RunWaiting();
+    // Runs the jobs of a main-thread list until the deadline; with passWaiting a job that still
+    // waits is passed over. What is left goes back into the list.
+    void Executor_RunMainList(int32_t state, bool passWaiting);
     void Executor_RequeueYielded();
     void Executor_CollectEnded();
     void Executor_ReportEnded(int32_t state, MOS_Executable::EXECUTABLE_RESULT result);
