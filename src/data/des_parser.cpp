@@ -372,11 +372,31 @@ int32_t DES_Parser::Parser_SkipBlockComment()
     }
 }
 
+int32_t DES_Parser::Parser_SkipFiller(int32_t kind)
+{
+    switch (kind)
+    {
+    case TT_END_OF_LINE:
+        return 1;
+    case TT_COMMENT_LINE:
+        return Parser_SkipLineComment() ? 1 : 0;
+    case TT_COMMENT_BLOCK_BEGIN:
+        return Parser_SkipBlockComment() ? 1 : 0;
+    default:
+        return -1;
+    }
+}
+
 int32_t DES_Parser::Parser_ParseTopLevel()
 {
     for (;;)
     {
-        int32_t kind = Parser_ReadToken();
+        const int32_t kind = Parser_ReadToken();
+        if (const int32_t skipped = Parser_SkipFiller(kind); skipped >= 0)
+        {
+            if (!skipped) return 0;
+            continue;
+        }
         switch (kind)
         {
         case TT_SECTION_NAME:
@@ -384,14 +404,6 @@ int32_t DES_Parser::Parser_ParseTopLevel()
             break;
         case TT_END_OF_FILE:
             return 1;
-        case TT_END_OF_LINE:
-            break;
-        case TT_COMMENT_LINE:
-            if (!Parser_SkipLineComment()) return 0;
-            break;
-        case TT_COMMENT_BLOCK_BEGIN:
-            if (!Parser_SkipBlockComment()) return 0;
-            break;
         default:
             return Parser_Fail(kind);
         }
@@ -413,7 +425,12 @@ int32_t DES_Parser::Parser_ParseSectionBody(int32_t depth)
     bool begun = false;
     for (;;)
     {
-        int32_t kind = Parser_ReadToken();
+        const int32_t kind = Parser_ReadToken();
+        if (const int32_t skipped = Parser_SkipFiller(kind); skipped >= 0)
+        {
+            if (!skipped) return 0;
+            continue;
+        }
         switch (kind)
         {
         case TT_SECTION_NAME:
@@ -426,14 +443,6 @@ int32_t DES_Parser::Parser_ParseSectionBody(int32_t depth)
         case TT_SECTION_END:
             if (!begun) return Parser_Fail(kind);
             return 1;
-        case TT_END_OF_LINE:
-            break;
-        case TT_COMMENT_LINE:
-            if (!Parser_SkipLineComment()) return 0;
-            break;
-        case TT_COMMENT_BLOCK_BEGIN:
-            if (!Parser_SkipBlockComment()) return 0;
-            break;
         case TT_TEXT:
             if (!Parser_ParseDataLine()) return 0;
             break;

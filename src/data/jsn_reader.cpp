@@ -363,6 +363,19 @@ JSN_Node* JSN_Reader::Reader_ReadNode()
     return v;
 }
 
+namespace
+{
+// The unit a one-letter escape stands for; 0 for any other letter.
+char16_t SimpleEscape(char16_t letter)
+{
+    static constexpr char16_t kEscapes[][2] = {{u'"', u'"'}, {u'/', u'/'}, {u'\\', u'\\'}, {u'b', 8},
+                                               {u'f', 12},   {u'n', 10},   {u'r', 13},     {u't', 9}};
+    for (const auto& escape : kEscapes)
+        if (escape[0] == letter) return escape[1];
+    return 0;
+}
+} // namespace
+
 JSN_View JSN_Reader::Reader_ReadStringBody()
 {
     const char16_t* t = m_Text;
@@ -394,32 +407,13 @@ JSN_View JSN_Reader::Reader_ReadStringBody()
             break;
         }
         const char16_t e = t[pos++];
+        if (const char16_t unit = SimpleEscape(e))
+        {
+            m_Scratch.push_back(unit);
+            continue;
+        }
         switch (e)
         {
-        case u'"':
-            m_Scratch.push_back(u'"');
-            break;
-        case u'/':
-            m_Scratch.push_back(u'/');
-            break;
-        case u'\\':
-            m_Scratch.push_back(u'\\');
-            break;
-        case u'b':
-            m_Scratch.push_back(8);
-            break;
-        case u'f':
-            m_Scratch.push_back(12);
-            break;
-        case u'n':
-            m_Scratch.push_back(10);
-            break;
-        case u'r':
-            m_Scratch.push_back(13);
-            break;
-        case u't':
-            m_Scratch.push_back(9);
-            break;
         case u'u':
         {
             uint32_t value = 0;
@@ -566,7 +560,8 @@ int JSN_Section::Node_Read(JSN_Reader& reader)
             if (fresh)
             {
                 // A bit for each name string seen here: only a name whose bit is set may be here.
-                const uint64_t bit = uint64_t(1) << ((reinterpret_cast<uintptr_t>(shared) * 0x9E3779B97F4A7C15ull) >> 58);
+                const uint64_t bit = uint64_t(1)
+                                     << ((reinterpret_cast<uintptr_t>(shared) * 0x9E3779B97F4A7C15ull) >> 58);
                 if (seen & bit)
                     for (Connector* c = m_First; c && !old; c = c->m_Next)
                         if (c->Connector_GetNameString() == shared) old = c;
@@ -593,8 +588,8 @@ int JSN_Section::Node_Read(JSN_Reader& reader)
                 index.erase(found);
                 delete old->m_Child; // a later member of the same name replaces it and goes last
             }
-            index.emplace(shared,
-                          Section_Link(new (value->Node_GetConnectorStorage()) Connector(this, value, shared)));
+            index.emplace(
+                shared, Section_Link(new (value->Node_GetConnectorStorage()) Connector(this, value, shared)));
         }
         if (reader.Reader_Expect(u',', 1)) continue;
         reader.Reader_SkipWhitespace();

@@ -120,6 +120,9 @@ private:
     int Member_WalkPreOrder(MOS_MemberVisitor& visitor, int32_t depth);
     int Member_WalkPostOrder(MOS_MemberVisitor& visitor, int32_t depth);
     void Member_ChangeFlag(int32_t flag, int set, int ancestors, int descendants);
+    // Reads each named flag of the member through read (an adapter's read of a flag's name); a
+    // failed read restores the flags and answers 0, else the highest result.
+    template <class Read> static int Member_ReadFlagBits(MOS_Member* member, Read&& read);
 
     CON_ListDLL<MOS_Member>* m_Children = nullptr;
     CON_ListDLL<MOS_Member>::Node m_Link;

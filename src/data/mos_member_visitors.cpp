@@ -337,6 +337,49 @@ int ReadFromDesFile::Visitor_OnRead(MOS_Member*, int32_t)
     return 1;
 }
 
+namespace
+{
+int ReadFlags(MOS_Member* member, DES_Section& section, const MOS_StringTemp& key)
+{
+    return MOS_Member::Member_ReadFlagsDes(member, section, key);
+}
+int ReadFlags(MOS_Member* member, JSN_Node* node, const MOS_StringTemp& key)
+{
+    return MOS_Member::Member_ReadFlagsJson(member, node, key);
+}
+int ReadValue(MOS_Member* member, DES_Section& section)
+{
+    return member->Member_ReadDes(section, MOS_StringTemp());
+}
+int ReadValue(MOS_Member* member, JSN_Node* node)
+{
+    return member->Member_ReadJson(node, MOS_StringTemp());
+}
+
+// The member phase of both readers, for a member found in the cursor under its tag of foundIndex
+// (negative: not found): the reader's hook before and after, the flags and, unless the member is
+// write-protected, its value.
+template <class Reader, class Cursor>
+int ReadMember(Reader& reader, MOS_Member* member, int32_t depth, Cursor& top, int32_t foundIndex)
+{
+    if (foundIndex < 0) return 2;
+    const int pre = reader.Visitor_OnRead(member, 1);
+    if (pre == 0) return 0;
+    if (pre == 3) return 3;
+    const MOS_StringTemp key = MOS_StringTemp(member->Member_GetTags().Tags_GetItem(foundIndex));
+    if (ReadFlags(member, top, key) == 0) return 0;
+    const bool writeProtected = member->Member_HasFlag(MOS_Member::MEMBER_FLAG::MF_IS_WRITE_PROTECTED);
+    if (!writeProtected)
+    {
+        const int r = reader.Visitor_Trace(member, depth, key, ReadValue(member, top));
+        if (r == 3) member->Member_SetFlag(MOS_Member::MEMBER_FLAG::MF_CHANGED, 1, 0);
+    }
+    const int post = reader.Visitor_OnRead(member, 0);
+    if (post == 0) return 0;
+    return post == 2 || pre == 2 || writeProtected ? 2 : 1;
+}
+} // namespace
+
 bool ReadFromDesFile::Push(const DES_Section& section)
 {
     if (m_Top + 1 >= STACK_SIZE) return false;
@@ -361,22 +404,7 @@ int ReadFromDesFile::Visitor_Visit(MOS_Member* member, int32_t depth, int32_t ph
     {
         if (!tagged || m_Top < 0) return 1;
         DES_Section& top = m_Stack[m_Top];
-        MOS_Member::FoundDes found = MOS_Member::Member_FindInDes(member, top);
-        if (found.index < 0) return 2;
-        const int pre = Visitor_OnRead(member, 1);
-        if (pre == 0) return 0;
-        if (pre == 3) return 3;
-        const MOS_StringTemp key = MOS_StringTemp(member->Member_GetTags().Tags_GetItem(found.index));
-        if (MOS_Member::Member_ReadFlagsDes(member, top, key) == 0) return 0;
-        const bool writeProtected = member->Member_HasFlag(MOS_Member::MEMBER_FLAG::MF_IS_WRITE_PROTECTED);
-        if (!writeProtected)
-        {
-            const int r = Visitor_Trace(member, depth, key, member->Member_ReadDes(top, MOS_StringTemp()));
-            if (r == 3) member->Member_SetFlag(MOS_Member::MEMBER_FLAG::MF_CHANGED, 1, 0);
-        }
-        const int post = Visitor_OnRead(member, 0);
-        if (post == 0) return 0;
-        return post == 2 || pre == 2 || writeProtected ? 2 : 1;
+        return ReadMember(*this, member, depth, top, MOS_Member::Member_FindInDes(member, top).index);
     }
     case PHASE_BEFORE_CHILDREN:
     {
@@ -430,22 +458,7 @@ int ReadFromJson::Visitor_Visit(MOS_Member* member, int32_t depth, int32_t phase
     {
         if (!tagged || m_Top < 0) return 1;
         JSN_Node* top = m_Stack[m_Top];
-        MOS_Member::FoundJson found = MOS_Member::Member_FindInJson(member, top);
-        if (found.index < 0) return 2;
-        const int pre = Visitor_OnRead(member, 1);
-        if (pre == 0) return 0;
-        if (pre == 3) return 3;
-        const MOS_StringTemp key = MOS_StringTemp(member->Member_GetTags().Tags_GetItem(found.index));
-        if (MOS_Member::Member_ReadFlagsJson(member, top, key) == 0) return 0;
-        const bool writeProtected = member->Member_HasFlag(MOS_Member::MEMBER_FLAG::MF_IS_WRITE_PROTECTED);
-        if (!writeProtected)
-        {
-            const int r = Visitor_Trace(member, depth, key, member->Member_ReadJson(top, MOS_StringTemp()));
-            if (r == 3) member->Member_SetFlag(MOS_Member::MEMBER_FLAG::MF_CHANGED, 1, 0);
-        }
-        const int post = Visitor_OnRead(member, 0);
-        if (post == 0) return 0;
-        return post == 2 || pre == 2 || writeProtected ? 2 : 1;
+        return ReadMember(*this, member, depth, top, MOS_Member::Member_FindInJson(member, top).index);
     }
     case PHASE_BEFORE_CHILDREN:
         if (!tagged || m_Top < 0) return 1;

@@ -19,6 +19,27 @@ void LogLine(const char* text)
     line = text;
     MOS_LogWriteString(line);
 }
+
+// Puts items[from[p]] at p for the first count places, moving each cycle of the order once; from
+// ends as the identity.
+template <class T> void PermuteInPlace(std::vector<T>& items, std::vector<int32_t>& from, int32_t count)
+{
+    for (int32_t start = 0; start < count; ++start)
+    {
+        if (from[start] == start) continue;
+        T held = std::move(items[start]);
+        int32_t p = start;
+        while (from[p] != start)
+        {
+            items[p] = std::move(items[from[p]]);
+            const int32_t next = from[p];
+            from[p] = p;
+            p = next;
+        }
+        items[p] = std::move(held);
+        from[p] = p;
+    }
+}
 } // namespace
 
 int32_t MSH_Geometry::Geometry_Read(MOS_ReadStream& stream, int32_t fileVersion)
@@ -609,21 +630,7 @@ int32_t MSH_Geometry::Geometry_OptimizeVertexCache(int32_t cacheSize)
     // The vertex list in order of first use; places beyond the vertices used keep their records.
     if (nextNumber == vertexCount)
     {
-        for (int32_t start = 0; start < vertexCount; ++start)
-        {
-            if (oldNumber[start] == start) continue;
-            MSH_Vertex held = std::move(m_Vertices[start]);
-            int32_t p = start;
-            while (oldNumber[p] != start)
-            {
-                m_Vertices[p] = std::move(m_Vertices[oldNumber[p]]);
-                const int32_t from = oldNumber[p];
-                oldNumber[p] = p;
-                p = from;
-            }
-            m_Vertices[p] = std::move(held);
-            oldNumber[p] = p;
-        }
+        PermuteInPlace(m_Vertices, oldNumber, vertexCount);
     }
     else
     {
@@ -636,20 +643,6 @@ int32_t MSH_Geometry::Geometry_OptimizeVertexCache(int32_t cacheSize)
     for (MSH_Triangle& t : m_Triangles)
         for (int32_t& v : t.m_Indices)
             if (valid(v)) v = newNumber[v];
-    for (int32_t start = 0; start < triangleCount; ++start)
-    {
-        if (order[start] == start) continue;
-        MSH_Triangle held = std::move(m_Triangles[start]);
-        int32_t p = start;
-        while (order[p] != start)
-        {
-            m_Triangles[p] = std::move(m_Triangles[order[p]]);
-            const int32_t from = order[p];
-            order[p] = p;
-            p = from;
-        }
-        m_Triangles[p] = std::move(held);
-        order[p] = p;
-    }
+    PermuteInPlace(m_Triangles, order, triangleCount);
     return 1;
 }
