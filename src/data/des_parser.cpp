@@ -372,42 +372,9 @@ int32_t DES_Parser::Parser_SkipBlockComment()
     }
 }
 
-int32_t DES_Parser::Parser_SkipFiller(int32_t kind)
-{
-    switch (kind)
-    {
-    case TT_END_OF_LINE:
-        return 1;
-    case TT_COMMENT_LINE:
-        return Parser_SkipLineComment() ? 1 : 0;
-    case TT_COMMENT_BLOCK_BEGIN:
-        return Parser_SkipBlockComment() ? 1 : 0;
-    default:
-        return -1;
-    }
-}
-
 int32_t DES_Parser::Parser_ParseTopLevel()
 {
-    for (;;)
-    {
-        const int32_t kind = Parser_ReadToken();
-        if (const int32_t skipped = Parser_SkipFiller(kind); skipped >= 0)
-        {
-            if (!skipped) return 0;
-            continue;
-        }
-        switch (kind)
-        {
-        case TT_SECTION_NAME:
-            if (!Parser_ParseSection(1)) return 0;
-            break;
-        case TT_END_OF_FILE:
-            return 1;
-        default:
-            return Parser_Fail(kind);
-        }
-    }
+    return Parser_ParseSectionBody(0);
 }
 
 int32_t DES_Parser::Parser_ParseSection(int32_t depth)
@@ -422,28 +389,37 @@ int32_t DES_Parser::Parser_ParseSection(int32_t depth)
 
 int32_t DES_Parser::Parser_ParseSectionBody(int32_t depth)
 {
+    // Depth 0 is the file's top level: sections only, up to the end of the file.
+    const bool top = depth == 0;
     bool begun = false;
     for (;;)
     {
-        const int32_t kind = Parser_ReadToken();
-        if (const int32_t skipped = Parser_SkipFiller(kind); skipped >= 0)
-        {
-            if (!skipped) return 0;
-            continue;
-        }
+        int32_t kind = Parser_ReadToken();
         switch (kind)
         {
         case TT_SECTION_NAME:
             if (!Parser_ParseSection(depth + 1)) return 0;
             break;
+        case TT_END_OF_FILE:
+            if (!top) return Parser_Fail(kind);
+            return 1;
         case TT_SECTION_BEGIN:
-            if (begun) return Parser_Fail(kind);
+            if (top || begun) return Parser_Fail(kind);
             begun = true;
             break;
         case TT_SECTION_END:
-            if (!begun) return Parser_Fail(kind);
+            if (top || !begun) return Parser_Fail(kind);
             return 1;
+        case TT_END_OF_LINE:
+            break;
+        case TT_COMMENT_LINE:
+            if (!Parser_SkipLineComment()) return 0;
+            break;
+        case TT_COMMENT_BLOCK_BEGIN:
+            if (!Parser_SkipBlockComment()) return 0;
+            break;
         case TT_TEXT:
+            if (top) return Parser_Fail(kind);
             if (!Parser_ParseDataLine()) return 0;
             break;
         default:

@@ -97,9 +97,6 @@ private:
     int32_t Parser_ParseDataLine();
     int32_t Parser_SkipLineComment();
     int32_t Parser_SkipBlockComment();
-    // Line ends and comments between entries: 1 when the token was one and is passed, 0 when its
-    // comment does not end, -1 for any other token.
-    int32_t Parser_SkipFiller(int32_t kind);
     int32_t Parser_Fail(int32_t kind)
     {
         m_error = kind;

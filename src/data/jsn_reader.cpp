@@ -293,7 +293,7 @@ void JSN_Reader::Reader_ExpandIncludes(JSN_View keyword, JSN_FileAccess& files)
     Reader_UseText(m_Working);
 }
 
-JSN_View JSN_Reader::Reader_ReadFloatToken(int skip)
+JSN_View JSN_Reader::Reader_ReadNumberToken(int skip, bool floating)
 {
     if (skip) Reader_SkipWhitespace();
     const int32_t begin = m_Position;
@@ -303,20 +303,17 @@ JSN_View JSN_Reader::Reader_ReadFloatToken(int skip)
         const char16_t u = m_Text[m_Position++];
         marks |= u == u'.' || u == u'e' || u == u'E';
     }
-    return marks ? JSN_View(m_Text + begin, m_Position - begin) : JSN_View();
+    return marks == floating ? JSN_View(m_Text + begin, m_Position - begin) : JSN_View();
+}
+
+JSN_View JSN_Reader::Reader_ReadFloatToken(int skip)
+{
+    return Reader_ReadNumberToken(skip, true);
 }
 
 JSN_View JSN_Reader::Reader_ReadIntegerToken(int skip)
 {
-    if (skip) Reader_SkipWhitespace();
-    const int32_t begin = m_Position;
-    bool marks = false;
-    while (m_Position < m_Length && IsNumberChar(m_Text[m_Position]))
-    {
-        const char16_t u = m_Text[m_Position++];
-        marks |= u == u'.' || u == u'e' || u == u'E';
-    }
-    return marks ? JSN_View() : JSN_View(m_Text + begin, m_Position - begin);
+    return Reader_ReadNumberToken(skip, false);
 }
 
 JSN_Section* JSN_Reader::Reader_ReadSection()

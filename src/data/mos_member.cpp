@@ -219,12 +219,8 @@ int MOS_Member::Member_AcceptVisitor(MOS_MemberVisitor& visitor)
     return visitor.Visitor_Visit(this, 0, MOS_MemberVisitor::PHASE_END) != 0 ? 1 : 0;
 }
 
-int MOS_Member::Member_WalkPreOrder(MOS_MemberVisitor& visitor, int32_t depth)
+int MOS_Member::Member_WalkChildren(MOS_MemberVisitor& visitor, int32_t depth)
 {
-    const int a = visitor.Visitor_Visit(this, depth, MOS_MemberVisitor::PHASE_MEMBER);
-    if (a == 0) return 0;
-    if (a == 2 || a == 3) return 1;
-    if (!Member_HasChildren()) return 1;
     const int b = visitor.Visitor_Visit(this, depth, MOS_MemberVisitor::PHASE_BEFORE_CHILDREN);
     if (b == 0) return 0;
     if (b != 2 && b != 3)
@@ -233,6 +229,16 @@ int MOS_Member::Member_WalkPreOrder(MOS_MemberVisitor& visitor, int32_t depth)
         for (MOS_Member* child = it.Iterator_First(*m_Children); child; child = it.Iterator_Next())
             if (!child->Member_WalkPreOrder(visitor, depth + 1)) return 0;
     }
+    return 1;
+}
+
+int MOS_Member::Member_WalkPreOrder(MOS_MemberVisitor& visitor, int32_t depth)
+{
+    const int a = visitor.Visitor_Visit(this, depth, MOS_MemberVisitor::PHASE_MEMBER);
+    if (a == 0) return 0;
+    if (a == 2 || a == 3) return 1;
+    if (!Member_HasChildren()) return 1;
+    if (!Member_WalkChildren(visitor, depth)) return 0;
     return visitor.Visitor_Visit(this, depth, MOS_MemberVisitor::PHASE_AFTER_CHILDREN) != 0 ? 1 : 0;
 }
 
@@ -240,14 +246,7 @@ int MOS_Member::Member_WalkPostOrder(MOS_MemberVisitor& visitor, int32_t depth)
 {
     if (!Member_HasChildren())
         return visitor.Visitor_Visit(this, depth, MOS_MemberVisitor::PHASE_MEMBER) != 0;
-    const int b = visitor.Visitor_Visit(this, depth, MOS_MemberVisitor::PHASE_BEFORE_CHILDREN);
-    if (b == 0) return 0;
-    if (b != 2 && b != 3)
-    {
-        CON_ListDLL<MOS_Member>::Iterator it;
-        for (MOS_Member* child = it.Iterator_First(*m_Children); child; child = it.Iterator_Next())
-            if (!child->Member_WalkPreOrder(visitor, depth + 1)) return 0;
-    }
+    if (!Member_WalkChildren(visitor, depth)) return 0;
     return visitor.Visitor_Visit(this, depth, MOS_MemberVisitor::PHASE_MEMBER) != 0 &&
            visitor.Visitor_Visit(this, depth, MOS_MemberVisitor::PHASE_AFTER_CHILDREN) != 0;
 }

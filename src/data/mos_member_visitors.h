@@ -245,41 +245,52 @@ namespace MOS_MemberVisitors
 // Depth of the cursor stacks; deeper member trees stop the walk.
 constexpr int32_t STACK_SIZE = 32;
 
-// Fills a member tree from a DES section (or its sub-section named by the sub-path).
-class ReadFromDesFile : public MOS_MemberVisitor
+// What both readers share: a stack of cursors into the source (DES sections or JSON nodes), one
+// for each member level that is open.
+template <class Cursor> class ReaderStack : public MOS_MemberVisitor
 {
 public:
-    ReadFromDesFile(const DES_Section& root, const MOS_StringTemp& subPath, int32_t trace);
     int Visitor_Visit(MOS_Member* member, int32_t depth, int32_t phase) override;
     // Called before (1) and after (0) a member's value is read: 0 stops the walk, 3 before the read
-    // skips the member, 2 skips its children.
+    // skips the member, 2 skips its children. 1 here.
     virtual int Visitor_OnRead(MOS_Member* member, int32_t before);
 
     MOS_StringT<24, 1> m_SubPath;
-    DES_File m_File; // for owners that let the visitor hold the loaded file
-    DES_Section m_Root;
+
+protected:
+    ReaderStack(const MOS_StringTemp& subPath, int32_t trace);
+    // The cursor at the sub-path: the root for an empty one.
+    virtual Cursor ReaderStack_GetStart() = 0;
 
 private:
-    bool Push(const DES_Section& section);
-    DES_Section m_Stack[STACK_SIZE];
+    bool Push(const Cursor& cursor);
+    Cursor m_Stack[STACK_SIZE]{};
     int32_t m_Top = -1;
 };
 
+// Fills a member tree from a DES section (or its sub-section named by the sub-path).
+class ReadFromDesFile : public ReaderStack<DES_Section>
+{
+public:
+    ReadFromDesFile(const DES_Section& root, const MOS_StringTemp& subPath, int32_t trace);
+
+    DES_File m_File; // for owners that let the visitor hold the loaded file
+    DES_Section m_Root;
+
+protected:
+    DES_Section ReaderStack_GetStart() override;
+};
+
 // Fills a member tree from a JSON section (or its member section named by the sub-path).
-class ReadFromJson : public MOS_MemberVisitor
+class ReadFromJson : public ReaderStack<JSN_Node*>
 {
 public:
     ReadFromJson(JSN_Node* root, const MOS_StringTemp& subPath, int32_t trace);
-    int Visitor_Visit(MOS_Member* member, int32_t depth, int32_t phase) override;
-    virtual int Visitor_OnRead(MOS_Member* member, int32_t before);
 
     JSN_Node* m_Root;
-    MOS_StringT<24, 1> m_SubPath;
 
-private:
-    bool Push(JSN_Node* node);
-    JSN_Node* m_Stack[STACK_SIZE] = {};
-    int32_t m_Top = -1;
+protected:
+    JSN_Node* ReaderStack_GetStart() override;
 };
 } // namespace MOS_MemberVisitors
 
