@@ -202,6 +202,9 @@ public:
     int Executor_IsDone(MOS_Executable* job);
     int Executor_ExecutablePush(MOS_Executable* job, int32_t state);
     int Executor_ExecutablePutBack(MOS_Executable* job, int32_t state);
+    // Moves the job into the state's list before the first job of lower priority (ahead: of lower or
+    // the same); 0 for null or no state.
+    int Executor_Insert(MOS_Executable* job, int32_t state, bool ahead);
     MOS_Executable* Executor_TakeFirst(int32_t from, int32_t to);
     int Executor_RunStep(MOS_Executable* job);
     int Executor_IsRunnable();

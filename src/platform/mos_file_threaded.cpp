@@ -134,9 +134,8 @@ MOS_FileThreaded& MOS_FileThreaded::GetInstance()
 {
     static MOS_Static::Node<MOS_FileThreaded, 1> node;
     if (MOS_FileThreaded* instance = node.Node_PeekInstance()) return *instance;
-    return *node.Node_GetInstance(
-        [](MOS_FileThreaded* instance)
-        { new (instance) MOS_FileThreaded(MOS_StringT<24, 1>("FileThreaded"), 1, 86400.0f); });
+    return *node.Node_GetInstance([](MOS_FileThreaded* instance)
+                                  { new (instance) MOS_FileThreaded(MOS_StringT<24, 1>("FileThreaded"), 1, 86400.0f); });
 }
 
 void MOS_FileThreaded::FileThreaded_SetCopyFunction(CopyFunction function)
