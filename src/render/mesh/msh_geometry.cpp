@@ -20,6 +20,22 @@ void LogLine(const char* text)
     MOS_LogWriteString(line);
 }
 
+// Turns each entry's count into the start of its run in the pool (as long as all counts together,
+// filled with -1); the counts start again at 0.
+template <class Entry>
+void StartRuns(std::vector<Entry>& entries, int32_t Entry::*first, int32_t Entry::*count,
+               std::vector<int32_t>& pool)
+{
+    int32_t next = 0;
+    for (Entry& e : entries)
+    {
+        e.*first = next;
+        next += e.*count;
+        e.*count = 0;
+    }
+    pool.assign(static_cast<size_t>(next), -1);
+}
+
 // Puts items[from[p]] at p for the first count places, moving each cycle of the order once; from
 // ends as the identity.
 template <class T> void PermuteInPlace(std::vector<T>& items, std::vector<int32_t>& from, int32_t count)
@@ -377,14 +393,7 @@ void MSH_Geometry::Topology::Topology_BuildVertexNeighbours()
             ++m_Vertices[e.vertices[0]].neighbourCount;
             ++m_Vertices[e.vertices[1]].neighbourCount;
         }
-    int32_t first = 0;
-    for (VertexEntry& v : m_Vertices)
-    {
-        v.neighbourFirst = first;
-        first += v.neighbourCount;
-        v.neighbourCount = 0;
-    }
-    m_NeighbourPool.assign(static_cast<size_t>(first), -1);
+    StartRuns(m_Vertices, &VertexEntry::neighbourFirst, &VertexEntry::neighbourCount, m_NeighbourPool);
     for (const Edge& e : m_Edges)
         if (valid(e.vertices[0]) && valid(e.vertices[1]))
         {
@@ -402,14 +411,7 @@ void MSH_Geometry::Topology::Topology_BuildVertexTriangles()
     for (const TriangleEntry& t : m_Triangles)
         for (int32_t s : t.triangle.m_Indices)
             if (s >= 0 && s < n) ++m_Vertices[s].triangleCount;
-    int32_t first = 0;
-    for (VertexEntry& v : m_Vertices)
-    {
-        v.triangleFirst = first;
-        first += v.triangleCount;
-        v.triangleCount = 0;
-    }
-    m_TrianglePool.assign(static_cast<size_t>(first), -1);
+    StartRuns(m_Vertices, &VertexEntry::triangleFirst, &VertexEntry::triangleCount, m_TrianglePool);
     for (int32_t t = 0; t < static_cast<int32_t>(m_Triangles.size()); ++t)
         for (int32_t s : m_Triangles[t].triangle.m_Indices)
             if (s >= 0 && s < n)
