@@ -75,8 +75,7 @@ void SGS_DJBattle::DJBattle_Start(RTTI_Node* panelScene)
                                       ? static_cast<SGS_Scene*>(panelScene)
                                       : nullptr);
     m_LoadRequested = 0;
-    EVS_Connect(NodeGetsDeleted, this, this, m_DeletedHandler,
-                &SGS_DJBattle::OnNodeGetsDeletedImplementation);
+    EVS_Connect(NodeGetsDeleted, this, this, m_DeletedHandler, &SGS_DJBattle::OnNodeGetsDeletedImplementation);
     if (DJLowBandwidth())
     {
         RTTI_Node* sender = nullptr;
@@ -128,8 +127,7 @@ int32_t SGS_DJBattle::DJBattle_OpenDJRoom()
     if (!panel) return 0;
     panel->DJPanel_PlaceAndShow({-500.0f, 0.0f});
     SGS_WebPages* pages = SGS_WebPages::Role_Get();
-    const int32_t owner =
-        pages ? pages->WebPages_GetDjAutoShowOwner(kDefaultAutoShowOwner) : kDefaultAutoShowOwner;
+    const int32_t owner = pages ? pages->WebPages_GetDjAutoShowOwner(kDefaultAutoShowOwner) : kDefaultAutoShowOwner;
     if (panels && (DJBattle_GetRoomValue(u"ownerid") == owner || m_LoadRequested))
         panels->RoomPanels_ShowDjBrowser();
     else if (panels)
@@ -151,8 +149,7 @@ void SGS_DJBattle::OnApiMessageReceivedImplementation(
     const char16_t* text = name.StringMemory_GetText();
     if (text[0] != u'd' || text[1] != u'j' || text[2] != u'_') return;
     if (SGS_DJPanel* panel = DJBattle_GetPanelView())
-        panel->DJPanel_TunnelApiCall(DJBattle_GetRoomValue(u"sceneid"), record.Arg<0>(), name,
-                                     *record.Arg<2>());
+        panel->DJPanel_TunnelApiCall(DJBattle_GetRoomValue(u"sceneid"), record.Arg<0>(), name, *record.Arg<2>());
 }
 
 void SGS_DJBattle::OnSceneCallsPerSecondImplementation(const EVS_RecordT<>&)
@@ -161,8 +158,7 @@ void SGS_DJBattle::OnSceneCallsPerSecondImplementation(const EVS_RecordT<>&)
     SGS_Scene* scene = Member_GetScene();
     if (SGS_DJPanel* panel = DJBattle_GetPanelView())
     {
-        SGS_RoomSession* session =
-            scene ? SGS_RoomSession::RoomSession_Of(scene->Scene_GetRoomController()) : nullptr;
+        SGS_RoomSession* session = scene ? SGS_RoomSession::RoomSession_Of(scene->Scene_GetRoomController()) : nullptr;
         panel->DJPanel_SetSessionKey(session ? session->RoomSession_GetSessionId() : DJText());
         return;
     }

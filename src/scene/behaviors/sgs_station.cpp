@@ -81,6 +81,19 @@ int32_t SGS_StationMeta::StationMeta_GetInt(const JSN_Section* section, const ch
     return static_cast<int32_t>(v);
 }
 
+bool SGS_StationMeta::StationMeta_ReadPair(SGS_VisualItem* object, const char16_t* name,
+                                           const char16_t* oldName, const char* where,
+                                           const char16_t* firstName, int32_t& first,
+                                           const char16_t* secondName, int32_t& second)
+{
+    SGS_StationMeta meta;
+    const bool read =
+        object && meta.StationMeta_ReadSection(object->VisualItem_GetMeta(), name, oldName, where);
+    first = StationMeta_GetInt(meta.m_Section, firstName, 0);
+    second = StationMeta_GetInt(meta.m_Section, secondName, 0);
+    return read;
+}
+
 // ---- departures ----
 
 float SGS_StationDepartures::Departures_Now()

@@ -50,6 +50,11 @@ public:
     // missing section or member and for any other kind. present tells whether it was read.
     static int32_t StationMeta_GetInt(const JSN_Section* section, const char16_t* name, int32_t fallback,
                                       bool* present = nullptr);
+    // Reads the item's meta section as StationMeta_ReadSection does and its two integer members
+    // into first and second (0 when missing); false without item, readable meta or section.
+    static bool StationMeta_ReadPair(SGS_VisualItem* object, const char16_t* name, const char16_t* oldName,
+                                     const char* where, const char16_t* firstName, int32_t& first,
+                                     const char16_t* secondName, int32_t& second);
 
     SGS_StationMeta();
     ~SGS_StationMeta();

@@ -137,11 +137,9 @@ int32_t SGS_UserDJ::UserDJ_GetAccessPermission(SGS_VisualItem* object)
 
 bool SGS_UserDJ::UserDJ_GetMinMaxLevel(SGS_VisualItem* object, int32_t& level, int32_t& maxLevel)
 {
-    SGS_StationMeta meta;
-    const bool read = DJReadMeta(object, meta, "SGS_UserDJ::UserDJ_GetMinMaxLevel()");
-    level = SGS_StationMeta::StationMeta_GetInt(meta.StationMeta_GetReadSection(), u"level", 0);
-    maxLevel = SGS_StationMeta::StationMeta_GetInt(meta.StationMeta_GetReadSection(), u"maxlevel", 0);
-    return read;
+    return SGS_StationMeta::StationMeta_ReadPair(object, u"djSeat", u"djseat",
+                                                 "SGS_UserDJ::UserDJ_GetMinMaxLevel()", u"level", level,
+                                                 u"maxlevel", maxLevel);
 }
 
 int32_t SGS_UserDJ::UserDJ_GetRankedState(SGS_VisualItem* object)
@@ -157,21 +155,16 @@ int32_t SGS_UserDJ::UserDJ_GetRankedState(SGS_VisualItem* object)
 
 bool SGS_UserDJ::UserDJ_GetSongLength(SGS_VisualItem* object, int32_t& duration, int32_t& vipDuration)
 {
-    SGS_StationMeta meta;
-    const bool read = DJReadMeta(object, meta, "SGS_UserDJ::UserDJ_GetSongLength()");
-    duration = SGS_StationMeta::StationMeta_GetInt(meta.StationMeta_GetReadSection(), u"songDurationMax", 0);
-    vipDuration =
-        SGS_StationMeta::StationMeta_GetInt(meta.StationMeta_GetReadSection(), u"songDurationMaxVip", 0);
-    return read;
+    return SGS_StationMeta::StationMeta_ReadPair(object, u"djSeat", u"djseat",
+                                                 "SGS_UserDJ::UserDJ_GetSongLength()", u"songDurationMax",
+                                                 duration, u"songDurationMaxVip", vipDuration);
 }
 
 bool SGS_UserDJ::UserDJ_GetSongLimits(SGS_VisualItem* object, int32_t& songs, int32_t& vipSongs)
 {
-    SGS_StationMeta meta;
-    const bool read = DJReadMeta(object, meta, "SGS_UserDJ::UserDJ_GetSongLimits()");
-    songs = SGS_StationMeta::StationMeta_GetInt(meta.StationMeta_GetReadSection(), u"maxSongs", 0);
-    vipSongs = SGS_StationMeta::StationMeta_GetInt(meta.StationMeta_GetReadSection(), u"maxSongsVip", 0);
-    return read;
+    return SGS_StationMeta::StationMeta_ReadPair(object, u"djSeat", u"djseat",
+                                                 "SGS_UserDJ::UserDJ_GetSongLimits()", u"maxSongs", songs,
+                                                 u"maxSongsVip", vipSongs);
 }
 
 // ---- behaviour ----

@@ -123,13 +123,9 @@ int32_t SGS_UserQuiz::UserQuiz_CheckSeat(SGS_VisualItem* object, SGS_Scene*, flo
 
 bool SGS_UserQuiz::UserQuiz_GetMaxAnswers(SGS_VisualItem* object, int32_t& answers, int32_t& vipAnswers)
 {
-    SGS_StationMeta meta;
-    const bool read =
-        object && meta.StationMeta_ReadSection(object->VisualItem_GetMeta(), u"quizSeat", u"quizSeat",
-                                               "SGS_UserQuiz::UserQuiz_GetMaxAnswers()");
-    answers = SGS_StationMeta::StationMeta_GetInt(meta.StationMeta_GetReadSection(), u"maxAnswers", 0);
-    vipAnswers = SGS_StationMeta::StationMeta_GetInt(meta.StationMeta_GetReadSection(), u"maxAnswersVip", 0);
-    return read;
+    return SGS_StationMeta::StationMeta_ReadPair(object, u"quizSeat", u"quizSeat",
+                                                 "SGS_UserQuiz::UserQuiz_GetMaxAnswers()", u"maxAnswers",
+                                                 answers, u"maxAnswersVip", vipAnswers);
 }
 
 // ---- quiz state ----
