@@ -206,7 +206,7 @@ int32_t SGA_AssetData::AssetData_LoadStep(int32_t again)
     }
 }
 
-int32_t SGA_AssetData::AssetData_RunWorkerSteps()
+int32_t SGA_AssetData::AssetData_RunSteps(bool threaded)
 {
     for (;;)
     {
@@ -218,38 +218,14 @@ int32_t SGA_AssetData::AssetData_RunWorkerSteps()
         if (m_Step >= m_LoadData->LoadData_GetStepCount())
         {
             m_Phase = PHASE_FINISH;
-            return EX_CONTINUE_MAIN;
+            return threaded ? EX_CONTINUE_MAIN : AssetData_Finish();
         }
-        if (!m_LoadData->LoadData_IsStepThreaded(m_Step))
+        if (m_LoadData->LoadData_IsStepThreaded(m_Step) != threaded)
         {
-            m_Phase = PHASE_MAIN_STEPS;
-            return EX_CONTINUE_MAIN;
+            m_Phase = threaded ? PHASE_MAIN_STEPS : PHASE_WORKER_STEPS;
+            return threaded ? EX_CONTINUE_MAIN : EX_CONTINUE_THREAD;
         }
-        const int32_t answer = AssetData_LoadStep(EX_CONTINUE_THREAD);
-        if (answer >= 0) return answer;
-    }
-}
-
-int32_t SGA_AssetData::AssetData_RunMainSteps()
-{
-    for (;;)
-    {
-        if (Executable_IsDone())
-        {
-            m_Phase = PHASE_ENDED;
-            return EX_CANCELED;
-        }
-        if (m_Step >= m_LoadData->LoadData_GetStepCount())
-        {
-            m_Phase = PHASE_FINISH;
-            return AssetData_Finish();
-        }
-        if (m_LoadData->LoadData_IsStepThreaded(m_Step))
-        {
-            m_Phase = PHASE_WORKER_STEPS;
-            return EX_CONTINUE_THREAD;
-        }
-        const int32_t answer = AssetData_LoadStep(EX_CONTINUE_MAIN);
+        const int32_t answer = AssetData_LoadStep(threaded ? EX_CONTINUE_THREAD : EX_CONTINUE_MAIN);
         if (answer >= 0) return answer;
     }
 }
@@ -281,12 +257,12 @@ int32_t SGA_AssetData::Executable_Execute()
     {
         const int32_t result = AssetData_Open();
         if (result == 0 || result == 2 || m_Phase != PHASE_WORKER_STEPS) return result;
-        return AssetData_RunWorkerSteps();
+        return AssetData_RunSteps(true);
     }
     case PHASE_WORKER_STEPS:
-        return AssetData_RunWorkerSteps();
+        return AssetData_RunSteps(true);
     case PHASE_MAIN_STEPS:
-        return AssetData_RunMainSteps();
+        return AssetData_RunSteps(false);
     case PHASE_FINISH:
         return AssetData_Finish();
     case PHASE_CLEANUP:

@@ -71,8 +71,9 @@ private:
     // Runs the next load step: -1 to go on, else the job step's answer (again: the answer for a
     // step that wants to run again).
     int32_t AssetData_LoadStep(int32_t again);
-    int32_t AssetData_RunWorkerSteps();
-    int32_t AssetData_RunMainSteps();
+    // Runs the steps of this thread (the worker's when threaded, else the main thread's) until the
+    // steps end or one belongs to the other thread.
+    int32_t AssetData_RunSteps(bool threaded);
     int32_t AssetData_Finish();
 
     int32_t m_Phase = PHASE_ENDED;

@@ -507,6 +507,13 @@ void SGA_AssetLoader::OnAssetFileLoadedImplementation(
     const NET_RemoteFile& remote = asset->m_RemoteFile;
     const char* method = "SGA_AssetLoader::OnAssetFileLoadedImplementation";
     const int32_t status = remote.loadResult;
+    // A failed download: logged, reported under its problem code, and the asset corrupted.
+    const auto failed = [&](const char* logText, const char16_t* problem, int32_t code)
+    {
+        StatesLog(RTTI_Class::LOG_ERROR, method, StatesFileText(logText, remote, true));
+        AssetLoader_ReportProblem(problem, code, remote);
+        AssetLoader_SetState(asset, SGA_Asset::ASSET_STATE::corrupted);
+    };
     switch (status)
     {
     case 0:
@@ -523,23 +530,17 @@ void SGA_AssetLoader::OnAssetFileLoadedImplementation(
         AssetLoader_SetState(asset, SGA_Asset::ASSET_STATE::transferred);
         break;
     case 4:
-        StatesLog(RTTI_Class::LOG_ERROR, method, StatesFileText("file download error, status: ", remote, true));
-        AssetLoader_ReportProblem(u"file download error", 3, remote);
-        AssetLoader_SetState(asset, SGA_Asset::ASSET_STATE::corrupted);
+        failed("file download error, status: ", u"file download error", 3);
         break;
     case 5:
         StatesLog(RTTI_Class::LOG_WARN, method, StatesFileText("file canceled from: ", remote, false));
         AssetLoader_SetState(asset, SGA_Asset::ASSET_STATE::canceled);
         break;
     case 6:
-        StatesLog(RTTI_Class::LOG_ERROR, method, StatesFileText("file not found, status: ", remote, true));
-        AssetLoader_ReportProblem(u"file not found", 4, remote);
-        AssetLoader_SetState(asset, SGA_Asset::ASSET_STATE::corrupted);
+        failed("file not found, status: ", u"file not found", 4);
         break;
     case 7:
-        StatesLog(RTTI_Class::LOG_ERROR, method, StatesFileText("host lookup failed, status: ", remote, true));
-        AssetLoader_ReportProblem(u"host lookup failed", 5, remote);
-        AssetLoader_SetState(asset, SGA_Asset::ASSET_STATE::corrupted);
+        failed("host lookup failed, status: ", u"host lookup failed", 5);
         break;
     default:
         return;

@@ -6,11 +6,13 @@ namespace
 {
 constexpr MAT_Matrix3 kIdentity{{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
 
-MAT_Angle WrappedAngle(float radians)
+// Turns the pair of rows by the angle: first becomes c first + s second, second c second - s first.
+void RotateRows(MAT_Vector3& first, MAT_Vector3& second, const MAT_Angle& a)
 {
-    MAT_Angle a;
-    a.Angle_Set(radians);
-    return a;
+    const float s = a.sine, c = a.cosine;
+    const MAT_Vector3 x = first, y = second;
+    first = {c * x.x + s * y.x, c * x.y + s * y.y, c * x.z + s * y.z};
+    second = {c * y.x - s * x.x, c * y.y - s * x.y, c * y.z - s * x.z};
 }
 } // namespace
 
@@ -43,9 +45,9 @@ MAT_Matrix3 MAT_Matrix3::Matrix3_SetEulerAngles(const MAT_Angle& heading, const 
 MAT_Matrix3 MAT_Matrix3::Matrix3_SetFromAngleVector(const MAT_Vector3& angles)
 {
     MAT_Matrix3 m = kIdentity;
-    m.Matrix3_RotateZ(WrappedAngle(angles.z));
-    m.Matrix3_RotateY(WrappedAngle(angles.y));
-    m.Matrix3_RotateX(WrappedAngle(angles.x));
+    m.Matrix3_RotateZ(MAT_Angle(angles.z));
+    m.Matrix3_RotateY(MAT_Angle(angles.y));
+    m.Matrix3_RotateX(MAT_Angle(angles.x));
     return m;
 }
 
@@ -53,7 +55,7 @@ MAT_Matrix3 MAT_Matrix3::Matrix3_SetFromDirectionAndRoll(const MAT_Vector3& dire
 {
     float heading = 0.0f, pitch = 0.0f;
     direction.Vector3_GetHeadingAndPitch(&heading, &pitch);
-    return Matrix3_SetEulerAngles(WrappedAngle(heading), WrappedAngle(pitch), roll);
+    return Matrix3_SetEulerAngles(MAT_Angle(heading), MAT_Angle(pitch), roll);
 }
 
 MAT_Matrix3 MAT_Matrix3::Matrix3_SetAxisAngle(const MAT_Angle& angle, const MAT_Vector3& axis)
@@ -136,28 +138,19 @@ bool MAT_Matrix3::Matrix3_Invert()
 void MAT_Matrix3::Matrix3_RotateZ(const MAT_Angle& a)
 {
     if (a.isZero) return;
-    const float s = a.sine, c = a.cosine;
-    const MAT_Vector3 x = row[0], y = row[1];
-    row[0] = {c * x.x + s * y.x, c * x.y + s * y.y, c * x.z + s * y.z};
-    row[1] = {c * y.x - s * x.x, c * y.y - s * x.y, c * y.z - s * x.z};
+    RotateRows(row[0], row[1], a);
 }
 
 void MAT_Matrix3::Matrix3_RotateX(const MAT_Angle& a)
 {
     if (a.isZero) return;
-    const float s = a.sine, c = a.cosine;
-    const MAT_Vector3 y = row[1], z = row[2];
-    row[1] = {c * y.x + s * z.x, c * y.y + s * z.y, c * y.z + s * z.z};
-    row[2] = {c * z.x - s * y.x, c * z.y - s * y.y, c * z.z - s * y.z};
+    RotateRows(row[1], row[2], a);
 }
 
 void MAT_Matrix3::Matrix3_RotateY(const MAT_Angle& a)
 {
     if (a.isZero) return;
-    const float s = a.sine, c = a.cosine;
-    const MAT_Vector3 x = row[0], z = row[2];
-    row[0] = {c * x.x - s * z.x, c * x.y - s * z.y, c * x.z - s * z.z};
-    row[2] = {c * z.x + s * x.x, c * z.y + s * x.y, c * z.z + s * x.z};
+    RotateRows(row[2], row[0], a);
 }
 
 void MAT_Matrix3::Matrix3_ApplyInverseRotationZ(const MAT_Angle& a)

@@ -233,15 +233,7 @@ int32_t MOS_StringT<N, G>::StringT_ToInt(int32_t defaultValue, int32_t start, in
 
 template <int N, int G> int MOS_StringT<N, G>::ScanFV(const char16_t* format, va_list args) const
 {
-    int count = 0;
-    for (const char16_t* f = format; f && *f; ++f)
-    {
-        if (*f != u'%') continue;
-        if (!f[1]) break;
-        ++f;
-        if (*f == u'%' || *f == u'*') continue;
-        ++count;
-    }
+    const int count = MOS_WideScanCount(format);
     if (count > 20 && MOS_CheckFlag)
     {
         MOS_CheckFlag = 0;

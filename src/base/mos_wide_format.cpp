@@ -2,11 +2,14 @@
 // functions, which give the same digits as the wide ones.
 #include "base/mos_wide_format.h"
 
+#include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace
 {
@@ -60,6 +63,38 @@ struct Spec
     } length = None;
     bool minus() const { return flags.find('-') != std::string::npos; }
 };
+
+// The next integer argument of the length modifier, converted to T (long long or unsigned long long)
+// from the type the modifier names, of T's signedness.
+template <class T> T IntegerArgument(Spec::Length length, va_list* ap)
+{
+    constexpr bool kSigned = std::is_signed_v<T>;
+    using Int = std::conditional_t<kSigned, int, unsigned>;
+    using Char = std::conditional_t<kSigned, signed char, unsigned char>;
+    using Short = std::conditional_t<kSigned, short, unsigned short>;
+    using Long = std::conditional_t<kSigned, long, unsigned long>;
+    using Size = std::conditional_t<kSigned, ptrdiff_t, size_t>;
+    using Max = std::conditional_t<kSigned, intmax_t, uintmax_t>;
+    switch (length)
+    {
+    case Spec::HH:
+        return T(static_cast<Char>(va_arg(*ap, Int)));
+    case Spec::H:
+        return T(static_cast<Short>(va_arg(*ap, Int)));
+    case Spec::L:
+        return T(va_arg(*ap, Long));
+    case Spec::LL:
+        return va_arg(*ap, T);
+    case Spec::Size:
+        return T(va_arg(*ap, Size));
+    case Spec::Max:
+        return T(va_arg(*ap, Max));
+    case Spec::Diff:
+        return T(va_arg(*ap, ptrdiff_t));
+    default:
+        return T(va_arg(*ap, Int));
+    }
+}
 
 int ReadNumber(const char16_t*& p)
 {
@@ -211,74 +246,15 @@ int MOS_WideVPrint(char16_t* buffer, size_t size, const char16_t* format, va_lis
         {
         case u'd':
         case u'i':
-        {
-            long long v;
-            switch (s.length)
-            {
-            case Spec::HH:
-                v = static_cast<signed char>(va_arg(ap, int));
-                break;
-            case Spec::H:
-                v = static_cast<short>(va_arg(ap, int));
-                break;
-            case Spec::L:
-                v = va_arg(ap, long);
-                break;
-            case Spec::LL:
-                v = va_arg(ap, long long);
-                break;
-            case Spec::Size:
-                v = static_cast<long long>(va_arg(ap, ptrdiff_t));
-                break;
-            case Spec::Max:
-                v = static_cast<long long>(va_arg(ap, intmax_t));
-                break;
-            case Spec::Diff:
-                v = static_cast<long long>(va_arg(ap, ptrdiff_t));
-                break;
-            default:
-                v = va_arg(ap, int);
-                break;
-            }
-            PrintNarrow(out, NarrowSpec(s, "ll", char(c)), v);
+            PrintNarrow(out, NarrowSpec(s, "ll", char(c)), IntegerArgument<long long>(s.length, &ap));
             break;
-        }
         case u'u':
         case u'o':
         case u'x':
         case u'X':
-        {
-            unsigned long long v;
-            switch (s.length)
-            {
-            case Spec::HH:
-                v = static_cast<unsigned char>(va_arg(ap, unsigned));
-                break;
-            case Spec::H:
-                v = static_cast<unsigned short>(va_arg(ap, unsigned));
-                break;
-            case Spec::L:
-                v = va_arg(ap, unsigned long);
-                break;
-            case Spec::LL:
-                v = va_arg(ap, unsigned long long);
-                break;
-            case Spec::Size:
-                v = va_arg(ap, size_t);
-                break;
-            case Spec::Max:
-                v = static_cast<unsigned long long>(va_arg(ap, uintmax_t));
-                break;
-            case Spec::Diff:
-                v = static_cast<unsigned long long>(va_arg(ap, ptrdiff_t));
-                break;
-            default:
-                v = va_arg(ap, unsigned);
-                break;
-            }
-            PrintNarrow(out, NarrowSpec(s, "ll", char(c)), v);
+            PrintNarrow(out, NarrowSpec(s, "ll", char(c)),
+                        IntegerArgument<unsigned long long>(s.length, &ap));
             break;
-        }
         case u'f':
         case u'F':
         case u'e':
@@ -700,11 +676,9 @@ int MOS_WideScanPointers(const char16_t* source, const char16_t* format, void* c
     return assigned;
 }
 
-int MOS_WideScan(const char16_t* source, const char16_t* format, ...)
+int MOS_WideScanCount(const char16_t* format)
 {
-    void* pointers[32] = {};
     int count = 0;
-    // Conversions that store a value take one pointer each, as ScanFV counts them.
     for (const char16_t* f = format; f && *f; ++f)
     {
         if (*f != u'%') continue;
@@ -713,6 +687,13 @@ int MOS_WideScan(const char16_t* source, const char16_t* format, ...)
         if (*f == u'%' || *f == u'*') continue;
         ++count;
     }
+    return count;
+}
+
+int MOS_WideScan(const char16_t* source, const char16_t* format, ...)
+{
+    void* pointers[32] = {};
+    int count = MOS_WideScanCount(format);
     if (count > 32) count = 32;
     va_list ap;
     va_start(ap, format);

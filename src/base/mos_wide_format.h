@@ -15,6 +15,8 @@ int MOS_WidePrint(char16_t* buffer, size_t size, const char16_t* format, ...);
 // Reads fields of source as format says into the pointers, taken in order (a null pointer ends the
 // scan). Returns the fields assigned, or -1 (EOF) when the input ends before the first conversion.
 int MOS_WideScanPointers(const char16_t* source, const char16_t* format, void* const* pointers, int count);
+// The conversions of a scan format that store a value, each taking one pointer.
+int MOS_WideScanCount(const char16_t* format);
 int MOS_WideScan(const char16_t* source, const char16_t* format, ...);
 
 // String to double as the wide run time's wcstod: leading white space, sign, decimal or hex digits,

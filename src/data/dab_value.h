@@ -75,75 +75,68 @@ public:
     CON_Array1D<Row> m_Rows;
 };
 
-class DAB_S32 : public DAB_Node
+// A value node whose rows are kept in m_Rows.
+template <class Row> class DAB_RowsNode : public DAB_Node
+{
+public:
+    void Value_SetCount(int32_t count) override { m_Rows.Rows_SetCount(count); }
+    int32_t Value_GetCount() const override { return m_Rows.Rows_GetCount(); }
+    int32_t Value_GetState(int32_t row) const override { return m_Rows.Rows_GetState(row); }
+    // The row's value; the value type's default for a row that does not exist.
+    auto RowsNode_GetValue(int32_t row) const
+    {
+        return m_Rows.Rows_Has(row) ? m_Rows[row].m_Value : decltype(Row::m_Value)();
+    }
+
+    DAB_Rows<Row> m_Rows;
+};
+
+class DAB_S32 : public DAB_RowsNode<DAB_Row<int32_t>>
 {
     RTTI_DECLARE_CLASS(DAB_S32)
 
 public:
-    void Value_SetCount(int32_t count) override { m_Rows.Rows_SetCount(count); }
-    int32_t Value_GetCount() const override { return m_Rows.Rows_GetCount(); }
     void Value_SetFromText(int32_t row, const DAB_Text& text) override;
     DAB_Text Value_GetAsText(int32_t row) override;
-    int32_t Value_GetState(int32_t row) const override { return m_Rows.Rows_GetState(row); }
 
     void S32_SetValue(int32_t value, int32_t row);
-    int32_t S32_GetValue(int32_t row) const { return m_Rows.Rows_Has(row) ? m_Rows[row].m_Value : 0; }
-
-    DAB_Rows<DAB_Row<int32_t>> m_Rows;
+    int32_t S32_GetValue(int32_t row) const { return RowsNode_GetValue(row); }
 };
 
-class DAB_F32 : public DAB_Node
+class DAB_F32 : public DAB_RowsNode<DAB_Row<float>>
 {
     RTTI_DECLARE_CLASS(DAB_F32)
 
 public:
-    void Value_SetCount(int32_t count) override { m_Rows.Rows_SetCount(count); }
-    int32_t Value_GetCount() const override { return m_Rows.Rows_GetCount(); }
     void Value_SetFromText(int32_t row, const DAB_Text& text) override;
     DAB_Text Value_GetAsText(int32_t row) override;
-    int32_t Value_GetState(int32_t row) const override { return m_Rows.Rows_GetState(row); }
 
     void F32_SetValue(double value, int32_t row);
-    float F32_GetValue(int32_t row) const { return m_Rows.Rows_Has(row) ? m_Rows[row].m_Value : 0.0f; }
-
-    DAB_Rows<DAB_Row<float>> m_Rows;
+    float F32_GetValue(int32_t row) const { return RowsNode_GetValue(row); }
 };
 
-class DAB_U64 : public DAB_Node
+class DAB_U64 : public DAB_RowsNode<DAB_Row<uint64_t>>
 {
     RTTI_DECLARE_CLASS(DAB_U64)
 
 public:
-    void Value_SetCount(int32_t count) override { m_Rows.Rows_SetCount(count); }
-    int32_t Value_GetCount() const override { return m_Rows.Rows_GetCount(); }
     void Value_SetFromText(int32_t row, const DAB_Text& text) override;
     DAB_Text Value_GetAsText(int32_t row) override;
-    int32_t Value_GetState(int32_t row) const override { return m_Rows.Rows_GetState(row); }
 
     void U64_SetValue(uint64_t value, int32_t row);
-    uint64_t U64_GetValue(int32_t row) const { return m_Rows.Rows_Has(row) ? m_Rows[row].m_Value : 0; }
-
-    DAB_Rows<DAB_Row<uint64_t>> m_Rows;
+    uint64_t U64_GetValue(int32_t row) const { return RowsNode_GetValue(row); }
 };
 
-class DAB_Vector3 : public DAB_Node
+class DAB_Vector3 : public DAB_RowsNode<DAB_Row<DAB_Vector3Value>>
 {
     RTTI_DECLARE_CLASS(DAB_Vector3)
 
 public:
-    void Value_SetCount(int32_t count) override { m_Rows.Rows_SetCount(count); }
-    int32_t Value_GetCount() const override { return m_Rows.Rows_GetCount(); }
     void Value_SetFromText(int32_t row, const DAB_Text& text) override;
     DAB_Text Value_GetAsText(int32_t row) override;
-    int32_t Value_GetState(int32_t row) const override { return m_Rows.Rows_GetState(row); }
 
     void Vector3_SetValue(double x, double y, double z, int32_t row);
-    DAB_Vector3Value Vector3_GetValue(int32_t row) const
-    {
-        return m_Rows.Rows_Has(row) ? m_Rows[row].m_Value : DAB_Vector3Value();
-    }
-
-    DAB_Rows<DAB_Row<DAB_Vector3Value>> m_Rows;
+    DAB_Vector3Value Vector3_GetValue(int32_t row) const { return RowsNode_GetValue(row); }
 };
 
 class DAB_String : public DAB_Node
@@ -167,46 +160,33 @@ public:
     DAB_Rows<DAB_Row<DAB_Text>>* m_Extra = nullptr;
 };
 
-class DAB_URL : public DAB_Node
+class DAB_URL : public DAB_RowsNode<DAB_Row<DAB_Text>>
 {
     RTTI_DECLARE_CLASS(DAB_URL)
 
 public:
-    void Value_SetCount(int32_t count) override { m_Rows.Rows_SetCount(count); }
-    int32_t Value_GetCount() const override { return m_Rows.Rows_GetCount(); }
     void Value_SetFromText(int32_t row, const DAB_Text& text) override { URL_SetValue(text, row); }
     DAB_Text Value_GetAsText(int32_t row) override;
-    int32_t Value_GetState(int32_t row) const override { return m_Rows.Rows_GetState(row); }
 
     void URL_SetValue(const MOS_StringTemp& text, int32_t row);
-
-    DAB_Rows<DAB_Row<DAB_Text>> m_Rows;
 };
 
-class DAB_EMail : public DAB_Node
+class DAB_EMail : public DAB_RowsNode<DAB_Row<MOS_EMailAddress>>
 {
     RTTI_DECLARE_CLASS(DAB_EMail)
 
 public:
-    void Value_SetCount(int32_t count) override { m_Rows.Rows_SetCount(count); }
-    int32_t Value_GetCount() const override { return m_Rows.Rows_GetCount(); }
     void Value_SetFromText(int32_t row, const DAB_Text& text) override;
     DAB_Text Value_GetAsText(int32_t row) override;
-    int32_t Value_GetState(int32_t row) const override { return m_Rows.Rows_GetState(row); }
-
-    DAB_Rows<DAB_Row<MOS_EMailAddress>> m_Rows;
 };
 
-class DAB_Ref : public DAB_Node
+class DAB_Ref : public DAB_RowsNode<DAB_RefRow>
 {
     RTTI_DECLARE_CLASS(DAB_Ref)
 
 public:
-    void Value_SetCount(int32_t count) override { m_Rows.Rows_SetCount(count); }
-    int32_t Value_GetCount() const override { return m_Rows.Rows_GetCount(); }
     void Value_SetFromText(int32_t row, const DAB_Text& text) override;
     DAB_Text Value_GetAsText(int32_t row) override;
-    int32_t Value_GetState(int32_t row) const override { return m_Rows.Rows_GetState(row); }
 
     void Ref_SetPath(DAB_Node* owner, const MOS_StringTemp& path, int32_t row);
     void Ref_SetTarget(RTTI_Node* node, int32_t row);
@@ -214,8 +194,6 @@ public:
     {
         return m_Rows.Rows_Has(row) ? m_Rows[row].m_Value.PathReference_Get() : nullptr;
     }
-
-    DAB_Rows<DAB_RefRow> m_Rows;
 };
 
 class DAB_DateTime : public DAB_Node

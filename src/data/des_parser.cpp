@@ -374,28 +374,7 @@ int32_t DES_Parser::Parser_SkipBlockComment()
 
 int32_t DES_Parser::Parser_ParseTopLevel()
 {
-    for (;;)
-    {
-        int32_t kind = Parser_ReadToken();
-        switch (kind)
-        {
-        case TT_SECTION_NAME:
-            if (!Parser_ParseSection(1)) return 0;
-            break;
-        case TT_END_OF_FILE:
-            return 1;
-        case TT_END_OF_LINE:
-            break;
-        case TT_COMMENT_LINE:
-            if (!Parser_SkipLineComment()) return 0;
-            break;
-        case TT_COMMENT_BLOCK_BEGIN:
-            if (!Parser_SkipBlockComment()) return 0;
-            break;
-        default:
-            return Parser_Fail(kind);
-        }
-    }
+    return Parser_ParseSectionBody(0);
 }
 
 int32_t DES_Parser::Parser_ParseSection(int32_t depth)
@@ -410,6 +389,8 @@ int32_t DES_Parser::Parser_ParseSection(int32_t depth)
 
 int32_t DES_Parser::Parser_ParseSectionBody(int32_t depth)
 {
+    // Depth 0 is the file's top level: sections only, up to the end of the file.
+    const bool top = depth == 0;
     bool begun = false;
     for (;;)
     {
@@ -419,12 +400,15 @@ int32_t DES_Parser::Parser_ParseSectionBody(int32_t depth)
         case TT_SECTION_NAME:
             if (!Parser_ParseSection(depth + 1)) return 0;
             break;
+        case TT_END_OF_FILE:
+            if (!top) return Parser_Fail(kind);
+            return 1;
         case TT_SECTION_BEGIN:
-            if (begun) return Parser_Fail(kind);
+            if (top || begun) return Parser_Fail(kind);
             begun = true;
             break;
         case TT_SECTION_END:
-            if (!begun) return Parser_Fail(kind);
+            if (top || !begun) return Parser_Fail(kind);
             return 1;
         case TT_END_OF_LINE:
             break;
@@ -435,6 +419,7 @@ int32_t DES_Parser::Parser_ParseSectionBody(int32_t depth)
             if (!Parser_SkipBlockComment()) return 0;
             break;
         case TT_TEXT:
+            if (top) return Parser_Fail(kind);
             if (!Parser_ParseDataLine()) return 0;
             break;
         default:

@@ -293,7 +293,7 @@ void JSN_Reader::Reader_ExpandIncludes(JSN_View keyword, JSN_FileAccess& files)
     Reader_UseText(m_Working);
 }
 
-JSN_View JSN_Reader::Reader_ReadFloatToken(int skip)
+JSN_View JSN_Reader::Reader_ReadNumberToken(int skip, bool floating)
 {
     if (skip) Reader_SkipWhitespace();
     const int32_t begin = m_Position;
@@ -303,20 +303,17 @@ JSN_View JSN_Reader::Reader_ReadFloatToken(int skip)
         const char16_t u = m_Text[m_Position++];
         marks |= u == u'.' || u == u'e' || u == u'E';
     }
-    return marks ? JSN_View(m_Text + begin, m_Position - begin) : JSN_View();
+    return marks == floating ? JSN_View(m_Text + begin, m_Position - begin) : JSN_View();
+}
+
+JSN_View JSN_Reader::Reader_ReadFloatToken(int skip)
+{
+    return Reader_ReadNumberToken(skip, true);
 }
 
 JSN_View JSN_Reader::Reader_ReadIntegerToken(int skip)
 {
-    if (skip) Reader_SkipWhitespace();
-    const int32_t begin = m_Position;
-    bool marks = false;
-    while (m_Position < m_Length && IsNumberChar(m_Text[m_Position]))
-    {
-        const char16_t u = m_Text[m_Position++];
-        marks |= u == u'.' || u == u'e' || u == u'E';
-    }
-    return marks ? JSN_View() : JSN_View(m_Text + begin, m_Position - begin);
+    return Reader_ReadNumberToken(skip, false);
 }
 
 JSN_Section* JSN_Reader::Reader_ReadSection()
@@ -363,6 +360,19 @@ JSN_Node* JSN_Reader::Reader_ReadNode()
     return v;
 }
 
+namespace
+{
+// The unit a one-letter escape stands for; 0 for any other letter.
+char16_t SimpleEscape(char16_t letter)
+{
+    static constexpr char16_t kEscapes[][2] = {{u'"', u'"'}, {u'/', u'/'}, {u'\\', u'\\'}, {u'b', 8},
+                                               {u'f', 12},   {u'n', 10},   {u'r', 13},     {u't', 9}};
+    for (const auto& escape : kEscapes)
+        if (escape[0] == letter) return escape[1];
+    return 0;
+}
+} // namespace
+
 JSN_View JSN_Reader::Reader_ReadStringBody()
 {
     const char16_t* t = m_Text;
@@ -394,32 +404,13 @@ JSN_View JSN_Reader::Reader_ReadStringBody()
             break;
         }
         const char16_t e = t[pos++];
+        if (const char16_t unit = SimpleEscape(e))
+        {
+            m_Scratch.push_back(unit);
+            continue;
+        }
         switch (e)
         {
-        case u'"':
-            m_Scratch.push_back(u'"');
-            break;
-        case u'/':
-            m_Scratch.push_back(u'/');
-            break;
-        case u'\\':
-            m_Scratch.push_back(u'\\');
-            break;
-        case u'b':
-            m_Scratch.push_back(8);
-            break;
-        case u'f':
-            m_Scratch.push_back(12);
-            break;
-        case u'n':
-            m_Scratch.push_back(10);
-            break;
-        case u'r':
-            m_Scratch.push_back(13);
-            break;
-        case u't':
-            m_Scratch.push_back(9);
-            break;
         case u'u':
         {
             uint32_t value = 0;
@@ -566,7 +557,8 @@ int JSN_Section::Node_Read(JSN_Reader& reader)
             if (fresh)
             {
                 // A bit for each name string seen here: only a name whose bit is set may be here.
-                const uint64_t bit = uint64_t(1) << ((reinterpret_cast<uintptr_t>(shared) * 0x9E3779B97F4A7C15ull) >> 58);
+                const uint64_t bit = uint64_t(1)
+                                     << ((reinterpret_cast<uintptr_t>(shared) * 0x9E3779B97F4A7C15ull) >> 58);
                 if (seen & bit)
                     for (Connector* c = m_First; c && !old; c = c->m_Next)
                         if (c->Connector_GetNameString() == shared) old = c;
@@ -593,8 +585,8 @@ int JSN_Section::Node_Read(JSN_Reader& reader)
                 index.erase(found);
                 delete old->m_Child; // a later member of the same name replaces it and goes last
             }
-            index.emplace(shared,
-                          Section_Link(new (value->Node_GetConnectorStorage()) Connector(this, value, shared)));
+            index.emplace(
+                shared, Section_Link(new (value->Node_GetConnectorStorage()) Connector(this, value, shared)));
         }
         if (reader.Reader_Expect(u',', 1)) continue;
         reader.Reader_SkipWhitespace();

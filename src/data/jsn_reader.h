@@ -55,6 +55,7 @@ public:
     // does (float) or does not (integer) contain one of ".eE", else empty.
     JSN_View Reader_ReadFloatToken(int skip);
     JSN_View Reader_ReadIntegerToken(int skip);
+    JSN_View Reader_ReadNumberToken(int skip, bool floating);
     // A section, or null (position put back) when the text there is no object.
     JSN_Section* Reader_ReadSection();
     // A section, an array or a value read at the position; never null.

@@ -219,12 +219,8 @@ int MOS_Member::Member_AcceptVisitor(MOS_MemberVisitor& visitor)
     return visitor.Visitor_Visit(this, 0, MOS_MemberVisitor::PHASE_END) != 0 ? 1 : 0;
 }
 
-int MOS_Member::Member_WalkPreOrder(MOS_MemberVisitor& visitor, int32_t depth)
+int MOS_Member::Member_WalkChildren(MOS_MemberVisitor& visitor, int32_t depth)
 {
-    const int a = visitor.Visitor_Visit(this, depth, MOS_MemberVisitor::PHASE_MEMBER);
-    if (a == 0) return 0;
-    if (a == 2 || a == 3) return 1;
-    if (!Member_HasChildren()) return 1;
     const int b = visitor.Visitor_Visit(this, depth, MOS_MemberVisitor::PHASE_BEFORE_CHILDREN);
     if (b == 0) return 0;
     if (b != 2 && b != 3)
@@ -233,6 +229,16 @@ int MOS_Member::Member_WalkPreOrder(MOS_MemberVisitor& visitor, int32_t depth)
         for (MOS_Member* child = it.Iterator_First(*m_Children); child; child = it.Iterator_Next())
             if (!child->Member_WalkPreOrder(visitor, depth + 1)) return 0;
     }
+    return 1;
+}
+
+int MOS_Member::Member_WalkPreOrder(MOS_MemberVisitor& visitor, int32_t depth)
+{
+    const int a = visitor.Visitor_Visit(this, depth, MOS_MemberVisitor::PHASE_MEMBER);
+    if (a == 0) return 0;
+    if (a == 2 || a == 3) return 1;
+    if (!Member_HasChildren()) return 1;
+    if (!Member_WalkChildren(visitor, depth)) return 0;
     return visitor.Visitor_Visit(this, depth, MOS_MemberVisitor::PHASE_AFTER_CHILDREN) != 0 ? 1 : 0;
 }
 
@@ -240,14 +246,7 @@ int MOS_Member::Member_WalkPostOrder(MOS_MemberVisitor& visitor, int32_t depth)
 {
     if (!Member_HasChildren())
         return visitor.Visitor_Visit(this, depth, MOS_MemberVisitor::PHASE_MEMBER) != 0;
-    const int b = visitor.Visitor_Visit(this, depth, MOS_MemberVisitor::PHASE_BEFORE_CHILDREN);
-    if (b == 0) return 0;
-    if (b != 2 && b != 3)
-    {
-        CON_ListDLL<MOS_Member>::Iterator it;
-        for (MOS_Member* child = it.Iterator_First(*m_Children); child; child = it.Iterator_Next())
-            if (!child->Member_WalkPreOrder(visitor, depth + 1)) return 0;
-    }
+    if (!Member_WalkChildren(visitor, depth)) return 0;
     return visitor.Visitor_Visit(this, depth, MOS_MemberVisitor::PHASE_MEMBER) != 0 &&
            visitor.Visitor_Visit(this, depth, MOS_MemberVisitor::PHASE_AFTER_CHILDREN) != 0;
 }
@@ -313,6 +312,29 @@ MOS_Member::FoundJson MOS_Member::Member_FindInJson(MOS_Member* member, JSN_Node
     return found;
 }
 
+template <class Read> int MOS_Member::Member_ReadFlagBits(MOS_Member* member, Read&& read)
+{
+    const uint32_t saved = member->m_Flags;
+    int result = 1;
+    MEMBER_FLAG::Table* table = MEMBER_FLAG::GetStaticEnumByString();
+    for (int32_t flag = 0; flag < MEMBER_FLAG::MF_NUMOF; ++flag)
+    {
+        const MOS_StringT<24, 1>& text = table->EnumByString_GetString(uint32_t(flag));
+        if (text.StringMemory_IsEmpty()) continue;
+        bool on = member->Member_HasFlag(flag);
+        const int r = read(MOS_StringTemp(text), &on);
+        if (r == 0)
+        {
+            member->m_Flags = saved;
+            return 0;
+        }
+        if (r == 1) continue;
+        member->Member_ChangeFlag(flag, on ? 1 : 0, 0, 0);
+        result = r > result ? r : result;
+    }
+    return result;
+}
+
 int MOS_Member::Member_ReadFlagsDes(MOS_Member* member, DES_Section& section, const MOS_StringTemp& key)
 {
     if (!member) return 1;
@@ -327,25 +349,8 @@ int MOS_Member::Member_ReadFlagsDes(MOS_Member* member, DES_Section& section, co
     const MOS_StringT<24, 1> name = FlagsKey(tag);
     if (!section.Section_IsValid() || !section.Section_FindSection(MOS_StringTemp(name), flags, 0)) return 1;
 
-    const uint32_t saved = member->m_Flags;
-    int result = 1;
-    MEMBER_FLAG::Table* table = MEMBER_FLAG::GetStaticEnumByString();
-    for (int32_t flag = 0; flag < MEMBER_FLAG::MF_NUMOF; ++flag)
-    {
-        const MOS_StringT<24, 1>& text = table->EnumByString_GetString(uint32_t(flag));
-        if (text.StringMemory_IsEmpty()) continue;
-        bool on = member->Member_HasFlag(flag);
-        const int r = MOS_MemberAdapter_ReadDesBool(flags, MOS_StringTemp(text), &on);
-        if (r == 0)
-        {
-            member->m_Flags = saved;
-            return 0;
-        }
-        if (r == 1) continue;
-        member->Member_ChangeFlag(flag, on ? 1 : 0, 0, 0);
-        result = r > result ? r : result;
-    }
-    return result;
+    return Member_ReadFlagBits(member, [&](const MOS_StringTemp& text, bool* on)
+                               { return MOS_MemberAdapter_ReadDesBool(flags, text, on); });
 }
 
 int MOS_Member::Member_ReadFlagsJson(MOS_Member* member, JSN_Node* node, const MOS_StringTemp& key)
@@ -361,25 +366,8 @@ int MOS_Member::Member_ReadFlagsJson(MOS_Member* member, JSN_Node* node, const M
     const MOS_StringT<24, 1> name = FlagsKey(tag);
     JSN_Node* flags = MOS_MemberAdapter_FindJsonSection(node, MOS_StringTemp(name), 1);
 
-    const uint32_t saved = member->m_Flags;
-    int result = 1;
-    MEMBER_FLAG::Table* table = MEMBER_FLAG::GetStaticEnumByString();
-    for (int32_t flag = 0; flag < MEMBER_FLAG::MF_NUMOF; ++flag)
-    {
-        const MOS_StringT<24, 1>& text = table->EnumByString_GetString(uint32_t(flag));
-        if (text.StringMemory_IsEmpty()) continue;
-        bool on = member->Member_HasFlag(flag);
-        const int r = MOS_MemberAdapter_ReadJsonBool(flags, MOS_StringTemp(text), &on);
-        if (r == 0)
-        {
-            member->m_Flags = saved;
-            return 0;
-        }
-        if (r == 1) continue;
-        member->Member_ChangeFlag(flag, on ? 1 : 0, 0, 0);
-        result = r > result ? r : result;
-    }
-    return result;
+    return Member_ReadFlagBits(member, [&](const MOS_StringTemp& text, bool* on)
+                               { return MOS_MemberAdapter_ReadJsonBool(flags, text, on); });
 }
 
 // ---- visitor ----

@@ -119,7 +119,13 @@ protected:
 private:
     int Member_WalkPreOrder(MOS_MemberVisitor& visitor, int32_t depth);
     int Member_WalkPostOrder(MOS_MemberVisitor& visitor, int32_t depth);
+    // The phase before the children and, unless it skips them, the children's walks (pre-order);
+    // 0 when the walk stops.
+    int Member_WalkChildren(MOS_MemberVisitor& visitor, int32_t depth);
     void Member_ChangeFlag(int32_t flag, int set, int ancestors, int descendants);
+    // Reads each named flag of the member through read (an adapter's read of a flag's name); a
+    // failed read restores the flags and answers 0, else the highest result.
+    template <class Read> static int Member_ReadFlagBits(MOS_Member* member, Read&& read);
 
     CON_ListDLL<MOS_Member>* m_Children = nullptr;
     CON_ListDLL<MOS_Member>::Node m_Link;

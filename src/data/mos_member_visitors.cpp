@@ -65,6 +65,20 @@ bool JsonInteger(const JSN_Value* v, int64_t& out)
         return false;
     return true;
 }
+
+// What the key names in the node: inSection(section, key) for a section, inArray(array, index) for
+// an array and a decimal index; null otherwise.
+template <class Result, class InSection, class InArray>
+Result* KeyedLookup(JSN_Node* node, const MOS_StringTemp& key, InSection&& inSection, InArray&& inArray)
+{
+    if (JSN_Section* section = SectionOf(node)) return inSection(*section, key);
+    if (JSN_Array* array = ArrayOf(node))
+    {
+        const int32_t index = MOS_Member::Member_ParseIndex(key);
+        return index < 0 ? nullptr : inArray(*array, index);
+    }
+    return nullptr;
+}
 } // namespace
 
 // ---- JSON key lookups ----
@@ -87,24 +101,20 @@ JSN_Value* MOS_MemberAdapter_FindJsonValue(JSN_Node* node, const MOS_StringTemp&
 
 JSN_Value* MOS_MemberAdapter_GetJsonValue(JSN_Node* node, const MOS_StringTemp& key, int create)
 {
-    if (JSN_Section* section = SectionOf(node)) return section->Section_GetValue(key, create);
-    if (JSN_Array* array = ArrayOf(node))
-    {
-        const int32_t index = MOS_Member::Member_ParseIndex(key);
-        return index < 0 ? nullptr : array->Array_GetValue(index, create);
-    }
-    return nullptr;
+    return KeyedLookup<JSN_Value>(
+        node, key,
+        [create](JSN_Section& section, const MOS_StringTemp& name)
+        { return section.Section_GetValue(name, create); },
+        [create](JSN_Array& array, int32_t index) { return array.Array_GetValue(index, create); });
 }
 
 JSN_Array* MOS_MemberAdapter_GetJsonArray(JSN_Node* node, const MOS_StringTemp& key, int create)
 {
-    if (JSN_Section* section = SectionOf(node)) return section->Section_LookupArray(key, create);
-    if (JSN_Array* array = ArrayOf(node))
-    {
-        const int32_t index = MOS_Member::Member_ParseIndex(key);
-        return index < 0 ? nullptr : array->Array_GetArray(index, create);
-    }
-    return nullptr;
+    return KeyedLookup<JSN_Array>(
+        node, key,
+        [create](JSN_Section& section, const MOS_StringTemp& name)
+        { return section.Section_LookupArray(name, create); },
+        [create](JSN_Array& array, int32_t index) { return array.Array_GetArray(index, create); });
 }
 
 JSN_Node* MOS_MemberAdapter_FindJsonSection(JSN_Node* node, const MOS_StringTemp& name, int fallBackToSelf)
@@ -326,64 +336,113 @@ int MOS_MemberAdapter_WriteJsonEnum(JSN_Node* node, const MOS_StringTemp& key, M
 
 namespace MOS_MemberVisitors
 {
-ReadFromDesFile::ReadFromDesFile(const DES_Section& root, const MOS_StringTemp& subPath, int32_t trace)
-    : MOS_MemberVisitor(0, trace), m_Root(root)
+namespace
+{
+int ReadFlags(MOS_Member* member, DES_Section& section, const MOS_StringTemp& key)
+{
+    return MOS_Member::Member_ReadFlagsDes(member, section, key);
+}
+int ReadFlags(MOS_Member* member, JSN_Node* node, const MOS_StringTemp& key)
+{
+    return MOS_Member::Member_ReadFlagsJson(member, node, key);
+}
+int ReadValue(MOS_Member* member, DES_Section& section)
+{
+    return member->Member_ReadDes(section, MOS_StringTemp());
+}
+int ReadValue(MOS_Member* member, JSN_Node* node)
+{
+    return member->Member_ReadJson(node, MOS_StringTemp());
+}
+
+// The member phase of both readers, for a member found in the cursor under its tag of foundIndex
+// (negative: not found): the reader's hook before and after, the flags and, unless the member is
+// write-protected, its value.
+template <class Reader, class Cursor>
+int ReadMember(Reader& reader, MOS_Member* member, int32_t depth, Cursor& top, int32_t foundIndex)
+{
+    if (foundIndex < 0) return 2;
+    const int pre = reader.Visitor_OnRead(member, 1);
+    if (pre == 0) return 0;
+    if (pre == 3) return 3;
+    const MOS_StringTemp key = MOS_StringTemp(member->Member_GetTags().Tags_GetItem(foundIndex));
+    if (ReadFlags(member, top, key) == 0) return 0;
+    const bool writeProtected = member->Member_HasFlag(MOS_Member::MEMBER_FLAG::MF_IS_WRITE_PROTECTED);
+    if (!writeProtected)
+    {
+        const int r = reader.Visitor_Trace(member, depth, key, ReadValue(member, top));
+        if (r == 3) member->Member_SetFlag(MOS_Member::MEMBER_FLAG::MF_CHANGED, 1, 0);
+    }
+    const int post = reader.Visitor_OnRead(member, 0);
+    if (post == 0) return 0;
+    return post == 2 || pre == 2 || writeProtected ? 2 : 1;
+}
+bool CursorValid(const DES_Section& section)
+{
+    return section.Section_IsValid();
+}
+bool CursorValid(JSN_Node* node)
+{
+    return node != nullptr;
+}
+MOS_Member::FoundDes FindIn(MOS_Member* member, DES_Section& section)
+{
+    return MOS_Member::Member_FindInDes(member, section);
+}
+MOS_Member::FoundJson FindIn(MOS_Member* member, JSN_Node* node)
+{
+    return MOS_Member::Member_FindInJson(member, node);
+}
+// The cursor of the children: an empty one when found as a plain item or not at all.
+const DES_Section& ChildCursor(const MOS_Member::FoundDes& found)
+{
+    return found.section;
+}
+JSN_Node* ChildCursor(const MOS_Member::FoundJson& found)
+{
+    return found.node;
+}
+} // namespace
+
+template <class Cursor>
+ReaderStack<Cursor>::ReaderStack(const MOS_StringTemp& subPath, int32_t trace) : MOS_MemberVisitor(0, trace)
 {
     m_SubPath += subPath;
 }
 
-int ReadFromDesFile::Visitor_OnRead(MOS_Member*, int32_t)
+template <class Cursor> int ReaderStack<Cursor>::Visitor_OnRead(MOS_Member*, int32_t)
 {
     return 1;
 }
 
-bool ReadFromDesFile::Push(const DES_Section& section)
+template <class Cursor> bool ReaderStack<Cursor>::Push(const Cursor& cursor)
 {
     if (m_Top + 1 >= STACK_SIZE) return false;
-    m_Stack[++m_Top] = section;
+    m_Stack[++m_Top] = cursor;
     return true;
 }
 
-int ReadFromDesFile::Visitor_Visit(MOS_Member* member, int32_t depth, int32_t phase)
+template <class Cursor>
+int ReaderStack<Cursor>::Visitor_Visit(MOS_Member* member, int32_t depth, int32_t phase)
 {
     const bool tagged = member && member->Member_GetTags().Tags_GetCount() > 0;
     switch (phase)
     {
     case PHASE_START:
     {
-        DES_Section start = m_SubPath.StringMemory_IsEmpty()
-                                ? m_Root
-                                : m_Root.Section_GetSubSection(MOS_StringTemp(m_SubPath), 0, 0);
+        const Cursor start = ReaderStack_GetStart();
         if (!Push(start)) return 0;
-        return start.Section_IsValid() ? 1 : 0;
+        return CursorValid(start) ? 1 : 0;
     }
     case PHASE_MEMBER:
     {
         if (!tagged || m_Top < 0) return 1;
-        DES_Section& top = m_Stack[m_Top];
-        MOS_Member::FoundDes found = MOS_Member::Member_FindInDes(member, top);
-        if (found.index < 0) return 2;
-        const int pre = Visitor_OnRead(member, 1);
-        if (pre == 0) return 0;
-        if (pre == 3) return 3;
-        const MOS_StringTemp key = MOS_StringTemp(member->Member_GetTags().Tags_GetItem(found.index));
-        if (MOS_Member::Member_ReadFlagsDes(member, top, key) == 0) return 0;
-        const bool writeProtected = member->Member_HasFlag(MOS_Member::MEMBER_FLAG::MF_IS_WRITE_PROTECTED);
-        if (!writeProtected)
-        {
-            const int r = Visitor_Trace(member, depth, key, member->Member_ReadDes(top, MOS_StringTemp()));
-            if (r == 3) member->Member_SetFlag(MOS_Member::MEMBER_FLAG::MF_CHANGED, 1, 0);
-        }
-        const int post = Visitor_OnRead(member, 0);
-        if (post == 0) return 0;
-        return post == 2 || pre == 2 || writeProtected ? 2 : 1;
+        Cursor& top = m_Stack[m_Top];
+        return ReadMember(*this, member, depth, top, FindIn(member, top).index);
     }
     case PHASE_BEFORE_CHILDREN:
-    {
         if (!tagged || m_Top < 0) return 1;
-        MOS_Member::FoundDes found = MOS_Member::Member_FindInDes(member, m_Stack[m_Top]);
-        return Push(found.section) ? 1 : 0; // an empty cursor when found as a plain item or not at all
-    }
+        return Push(ChildCursor(FindIn(member, m_Stack[m_Top]))) ? 1 : 0;
     case PHASE_AFTER_CHILDREN:
         if (tagged && m_Top >= 0) --m_Top;
         return 1;
@@ -393,72 +452,32 @@ int ReadFromDesFile::Visitor_Visit(MOS_Member* member, int32_t depth, int32_t ph
     default:
         return 1;
     }
+}
+
+template class ReaderStack<DES_Section>;
+template class ReaderStack<JSN_Node*>;
+
+ReadFromDesFile::ReadFromDesFile(const DES_Section& root, const MOS_StringTemp& subPath, int32_t trace)
+    : ReaderStack(subPath, trace), m_Root(root)
+{
+}
+
+DES_Section ReadFromDesFile::ReaderStack_GetStart()
+{
+    return m_SubPath.StringMemory_IsEmpty() ? m_Root
+                                            : m_Root.Section_GetSubSection(MOS_StringTemp(m_SubPath), 0, 0);
 }
 
 ReadFromJson::ReadFromJson(JSN_Node* root, const MOS_StringTemp& subPath, int32_t trace)
-    : MOS_MemberVisitor(0, trace), m_Root(root)
+    : ReaderStack(subPath, trace), m_Root(root)
 {
-    m_SubPath += subPath;
 }
 
-int ReadFromJson::Visitor_OnRead(MOS_Member*, int32_t)
+JSN_Node* ReadFromJson::ReaderStack_GetStart()
 {
-    return 1;
-}
-
-bool ReadFromJson::Push(JSN_Node* node)
-{
-    if (m_Top + 1 >= STACK_SIZE) return false;
-    m_Stack[++m_Top] = node;
-    return true;
-}
-
-int ReadFromJson::Visitor_Visit(MOS_Member* member, int32_t depth, int32_t phase)
-{
-    const bool tagged = member && member->Member_GetTags().Tags_GetCount() > 0;
-    switch (phase)
-    {
-    case PHASE_START:
-    {
-        JSN_Node* start = m_SubPath.StringMemory_IsEmpty()
-                              ? m_Root
-                              : MOS_MemberAdapter_FindJsonSection(m_Root, MOS_StringTemp(m_SubPath), 1);
-        if (!Push(start)) return 0;
-        return start ? 1 : 0;
-    }
-    case PHASE_MEMBER:
-    {
-        if (!tagged || m_Top < 0) return 1;
-        JSN_Node* top = m_Stack[m_Top];
-        MOS_Member::FoundJson found = MOS_Member::Member_FindInJson(member, top);
-        if (found.index < 0) return 2;
-        const int pre = Visitor_OnRead(member, 1);
-        if (pre == 0) return 0;
-        if (pre == 3) return 3;
-        const MOS_StringTemp key = MOS_StringTemp(member->Member_GetTags().Tags_GetItem(found.index));
-        if (MOS_Member::Member_ReadFlagsJson(member, top, key) == 0) return 0;
-        const bool writeProtected = member->Member_HasFlag(MOS_Member::MEMBER_FLAG::MF_IS_WRITE_PROTECTED);
-        if (!writeProtected)
-        {
-            const int r = Visitor_Trace(member, depth, key, member->Member_ReadJson(top, MOS_StringTemp()));
-            if (r == 3) member->Member_SetFlag(MOS_Member::MEMBER_FLAG::MF_CHANGED, 1, 0);
-        }
-        const int post = Visitor_OnRead(member, 0);
-        if (post == 0) return 0;
-        return post == 2 || pre == 2 || writeProtected ? 2 : 1;
-    }
-    case PHASE_BEFORE_CHILDREN:
-        if (!tagged || m_Top < 0) return 1;
-        return Push(MOS_Member::Member_FindInJson(member, m_Stack[m_Top]).node) ? 1 : 0;
-    case PHASE_AFTER_CHILDREN:
-        if (tagged && m_Top >= 0) --m_Top;
-        return 1;
-    case PHASE_END:
-        if (m_Top >= 0) --m_Top;
-        return 1;
-    default:
-        return 1;
-    }
+    return m_SubPath.StringMemory_IsEmpty()
+               ? m_Root
+               : MOS_MemberAdapter_FindJsonSection(m_Root, MOS_StringTemp(m_SubPath), 1);
 }
 } // namespace MOS_MemberVisitors
 

@@ -10,6 +10,8 @@
 #include "data/mos_member.h"
 #include "runtime/con_enum_by_string.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <type_traits>
 
 class DES_Writer;
@@ -86,132 +88,79 @@ JSN_Value* MOS_MemberAdapter_FindJsonValue(JSN_Node* node, const MOS_StringTemp&
 // The adapters of each value type, for MOS_MemberSingle<T>.
 template <class T, class = void> struct MOS_MemberAdapters;
 
-template <> struct MOS_MemberAdapters<bool>
+// A type's name as a template argument.
+template <size_t N> struct MOS_MemberTypeName
 {
-    static const char* TypeName() { return "bool"; }
-    static int ReadDes(DES_Section& s, const MOS_StringTemp& k, bool* v)
-    {
-        return MOS_MemberAdapter_ReadDesBool(s, k, v);
-    }
-    static int ReadJson(JSN_Node* n, const MOS_StringTemp& k, bool* v)
-    {
-        return MOS_MemberAdapter_ReadJsonBool(n, k, v);
-    }
-    static int WriteDes(DES_Writer& w, const MOS_StringTemp& k, bool* v)
-    {
-        return MOS_MemberAdapter_WriteDesBool(w, k, v);
-    }
-    static int WriteJson(JSN_Node* n, const MOS_StringTemp& k, bool* v)
-    {
-        return MOS_MemberAdapter_WriteJsonBool(n, k, v);
-    }
+    constexpr MOS_MemberTypeName(const char (&text)[N]) { std::copy_n(text, N, m_Text); }
+    char m_Text[N];
 };
-template <> struct MOS_MemberAdapters<int32_t>
-{
-    static const char* TypeName() { return "int"; }
-    static int ReadDes(DES_Section& s, const MOS_StringTemp& k, int32_t* v)
-    {
-        return MOS_MemberAdapter_ReadDesS32(s, k, v);
-    }
-    static int ReadJson(JSN_Node* n, const MOS_StringTemp& k, int32_t* v)
-    {
-        return MOS_MemberAdapter_ReadJsonU32(n, k, v);
-    }
-    static int WriteDes(DES_Writer& w, const MOS_StringTemp& k, int32_t* v)
-    {
-        return MOS_MemberAdapter_WriteDesU32(w, k, v);
-    }
-    static int WriteJson(JSN_Node* n, const MOS_StringTemp& k, int32_t* v)
-    {
-        return MOS_MemberAdapter_WriteJsonS32(n, k, v);
-    }
-};
-template <> struct MOS_MemberAdapters<uint32_t>
-{
-    static const char* TypeName() { return "unsigned int"; }
-    static int ReadDes(DES_Section& s, const MOS_StringTemp& k, uint32_t* v)
-    {
-        return MOS_MemberAdapter_ReadDesU32(s, k, v);
-    }
-    static int ReadJson(JSN_Node* n, const MOS_StringTemp& k, uint32_t* v)
-    {
-        return MOS_MemberAdapter_ReadJsonU32(n, k, v);
-    }
-    static int WriteDes(DES_Writer& w, const MOS_StringTemp& k, uint32_t* v)
-    {
-        return MOS_MemberAdapter_WriteDesU32(w, k, v);
-    }
-    static int WriteJson(JSN_Node* n, const MOS_StringTemp& k, uint32_t* v)
-    {
-        return MOS_MemberAdapter_WriteJsonU32(n, k, v);
-    }
-};
-template <> struct MOS_MemberAdapters<float>
-{
-    static const char* TypeName() { return "float"; }
-    static int ReadDes(DES_Section& s, const MOS_StringTemp& k, float* v)
-    {
-        return MOS_MemberAdapter_ReadDesF32(s, k, v);
-    }
-    static int ReadJson(JSN_Node* n, const MOS_StringTemp& k, float* v)
-    {
-        return MOS_MemberAdapter_ReadJsonF32(n, k, v);
-    }
-    static int WriteDes(DES_Writer& w, const MOS_StringTemp& k, float* v)
-    {
-        return MOS_MemberAdapter_WriteDesF32(w, k, v);
-    }
-    static int WriteJson(JSN_Node* n, const MOS_StringTemp& k, float* v)
-    {
-        return MOS_MemberAdapter_WriteJsonF32(n, k, v);
-    }
-};
-#define MOS_MEMBER_VECTOR_ADAPTERS(N)                                                                        \
-    template <> struct MOS_MemberAdapters<MAT_Vector##N>                                                     \
-    {                                                                                                        \
-        static const char* TypeName() { return "MAT_Vector" #N; }                                            \
-        static int ReadDes(DES_Section& s, const MOS_StringTemp& k, MAT_Vector##N* v)                        \
-        {                                                                                                    \
-            return MOS_MemberAdapter_ReadDesVector##N(s, k, v);                                              \
-        }                                                                                                    \
-        static int ReadJson(JSN_Node* n, const MOS_StringTemp& k, MAT_Vector##N* v)                          \
-        {                                                                                                    \
-            return MOS_MemberAdapter_ReadJsonVector##N(n, k, v);                                             \
-        }                                                                                                    \
-        static int WriteDes(DES_Writer& w, const MOS_StringTemp& k, MAT_Vector##N* v)                        \
-        {                                                                                                    \
-            return MOS_MemberAdapter_WriteDesVector##N(w, k, v);                                             \
-        }                                                                                                    \
-        static int WriteJson(JSN_Node* n, const MOS_StringTemp& k, MAT_Vector##N* v)                         \
-        {                                                                                                    \
-            return MOS_MemberAdapter_WriteJsonVector##N(n, k, v);                                            \
-        }                                                                                                    \
-    };
-MOS_MEMBER_VECTOR_ADAPTERS(2)
-MOS_MEMBER_VECTOR_ADAPTERS(3)
-MOS_MEMBER_VECTOR_ADAPTERS(4)
-#undef MOS_MEMBER_VECTOR_ADAPTERS
 
-template <> struct MOS_MemberAdapters<MOS_StringT<24, 1>>
+// The adapters of a value type made of its name and its four functions.
+template <class T, MOS_MemberTypeName Name, int (*ReadDesFunction)(DES_Section&, const MOS_StringTemp&, T*),
+          int (*ReadJsonFunction)(JSN_Node*, const MOS_StringTemp&, T*),
+          int (*WriteDesFunction)(DES_Writer&, const MOS_StringTemp&, const T*),
+          int (*WriteJsonFunction)(JSN_Node*, const MOS_StringTemp&, const T*)>
+struct MOS_MemberAdapterSet
 {
-    using S = MOS_StringT<24, 1>;
-    static const char* TypeName() { return "MOS_String"; }
-    static int ReadDes(DES_Section& s, const MOS_StringTemp& k, S* v)
-    {
-        return MOS_MemberAdapter_ReadDesString(s, k, v);
-    }
-    static int ReadJson(JSN_Node* n, const MOS_StringTemp& k, S* v)
-    {
-        return MOS_MemberAdapter_ReadJsonString(n, k, v);
-    }
-    static int WriteDes(DES_Writer& w, const MOS_StringTemp& k, S* v)
-    {
-        return MOS_MemberAdapter_WriteDesString(w, k, v);
-    }
-    static int WriteJson(JSN_Node* n, const MOS_StringTemp& k, S* v)
-    {
-        return MOS_MemberAdapter_WriteJsonString(n, k, v);
-    }
+    static const char* TypeName() { return Name.m_Text; }
+    static int ReadDes(DES_Section& s, const MOS_StringTemp& k, T* v) { return ReadDesFunction(s, k, v); }
+    static int ReadJson(JSN_Node* n, const MOS_StringTemp& k, T* v) { return ReadJsonFunction(n, k, v); }
+    static int WriteDes(DES_Writer& w, const MOS_StringTemp& k, T* v) { return WriteDesFunction(w, k, v); }
+    static int WriteJson(JSN_Node* n, const MOS_StringTemp& k, T* v) { return WriteJsonFunction(n, k, v); }
+};
+
+template <>
+struct MOS_MemberAdapters<bool>
+    : MOS_MemberAdapterSet<bool, "bool", MOS_MemberAdapter_ReadDesBool, MOS_MemberAdapter_ReadJsonBool,
+                           MOS_MemberAdapter_WriteDesBool, MOS_MemberAdapter_WriteJsonBool>
+{
+};
+template <>
+struct MOS_MemberAdapters<int32_t>
+    : MOS_MemberAdapterSet<int32_t, "int", MOS_MemberAdapter_ReadDesS32, MOS_MemberAdapter_ReadJsonU32,
+                           MOS_MemberAdapter_WriteDesU32, MOS_MemberAdapter_WriteJsonS32>
+{
+};
+template <>
+struct MOS_MemberAdapters<uint32_t>
+    : MOS_MemberAdapterSet<uint32_t, "unsigned int", MOS_MemberAdapter_ReadDesU32,
+                           MOS_MemberAdapter_ReadJsonU32, MOS_MemberAdapter_WriteDesU32,
+                           MOS_MemberAdapter_WriteJsonU32>
+{
+};
+template <>
+struct MOS_MemberAdapters<float>
+    : MOS_MemberAdapterSet<float, "float", MOS_MemberAdapter_ReadDesF32, MOS_MemberAdapter_ReadJsonF32,
+                           MOS_MemberAdapter_WriteDesF32, MOS_MemberAdapter_WriteJsonF32>
+{
+};
+template <>
+struct MOS_MemberAdapters<MAT_Vector2>
+    : MOS_MemberAdapterSet<MAT_Vector2, "MAT_Vector2", MOS_MemberAdapter_ReadDesVector2,
+                           MOS_MemberAdapter_ReadJsonVector2, MOS_MemberAdapter_WriteDesVector2,
+                           MOS_MemberAdapter_WriteJsonVector2>
+{
+};
+template <>
+struct MOS_MemberAdapters<MAT_Vector3>
+    : MOS_MemberAdapterSet<MAT_Vector3, "MAT_Vector3", MOS_MemberAdapter_ReadDesVector3,
+                           MOS_MemberAdapter_ReadJsonVector3, MOS_MemberAdapter_WriteDesVector3,
+                           MOS_MemberAdapter_WriteJsonVector3>
+{
+};
+template <>
+struct MOS_MemberAdapters<MAT_Vector4>
+    : MOS_MemberAdapterSet<MAT_Vector4, "MAT_Vector4", MOS_MemberAdapter_ReadDesVector4,
+                           MOS_MemberAdapter_ReadJsonVector4, MOS_MemberAdapter_WriteDesVector4,
+                           MOS_MemberAdapter_WriteJsonVector4>
+{
+};
+template <>
+struct MOS_MemberAdapters<MOS_StringT<24, 1>>
+    : MOS_MemberAdapterSet<MOS_StringT<24, 1>, "MOS_String", MOS_MemberAdapter_ReadDesString,
+                           MOS_MemberAdapter_ReadJsonString, MOS_MemberAdapter_WriteDesString,
+                           MOS_MemberAdapter_WriteJsonString>
+{
 };
 template <class E> struct MOS_MemberAdapters<E, std::enable_if_t<std::is_base_of_v<MOS_StaticEnumBase, E>>>
 {
@@ -296,41 +245,52 @@ namespace MOS_MemberVisitors
 // Depth of the cursor stacks; deeper member trees stop the walk.
 constexpr int32_t STACK_SIZE = 32;
 
-// Fills a member tree from a DES section (or its sub-section named by the sub-path).
-class ReadFromDesFile : public MOS_MemberVisitor
+// What both readers share: a stack of cursors into the source (DES sections or JSON nodes), one
+// for each member level that is open.
+template <class Cursor> class ReaderStack : public MOS_MemberVisitor
 {
 public:
-    ReadFromDesFile(const DES_Section& root, const MOS_StringTemp& subPath, int32_t trace);
     int Visitor_Visit(MOS_Member* member, int32_t depth, int32_t phase) override;
     // Called before (1) and after (0) a member's value is read: 0 stops the walk, 3 before the read
-    // skips the member, 2 skips its children.
+    // skips the member, 2 skips its children. 1 here.
     virtual int Visitor_OnRead(MOS_Member* member, int32_t before);
 
     MOS_StringT<24, 1> m_SubPath;
-    DES_File m_File; // for owners that let the visitor hold the loaded file
-    DES_Section m_Root;
+
+protected:
+    ReaderStack(const MOS_StringTemp& subPath, int32_t trace);
+    // The cursor at the sub-path: the root for an empty one.
+    virtual Cursor ReaderStack_GetStart() = 0;
 
 private:
-    bool Push(const DES_Section& section);
-    DES_Section m_Stack[STACK_SIZE];
+    bool Push(const Cursor& cursor);
+    Cursor m_Stack[STACK_SIZE]{};
     int32_t m_Top = -1;
 };
 
+// Fills a member tree from a DES section (or its sub-section named by the sub-path).
+class ReadFromDesFile : public ReaderStack<DES_Section>
+{
+public:
+    ReadFromDesFile(const DES_Section& root, const MOS_StringTemp& subPath, int32_t trace);
+
+    DES_File m_File; // for owners that let the visitor hold the loaded file
+    DES_Section m_Root;
+
+protected:
+    DES_Section ReaderStack_GetStart() override;
+};
+
 // Fills a member tree from a JSON section (or its member section named by the sub-path).
-class ReadFromJson : public MOS_MemberVisitor
+class ReadFromJson : public ReaderStack<JSN_Node*>
 {
 public:
     ReadFromJson(JSN_Node* root, const MOS_StringTemp& subPath, int32_t trace);
-    int Visitor_Visit(MOS_Member* member, int32_t depth, int32_t phase) override;
-    virtual int Visitor_OnRead(MOS_Member* member, int32_t before);
 
     JSN_Node* m_Root;
-    MOS_StringT<24, 1> m_SubPath;
 
-private:
-    bool Push(JSN_Node* node);
-    JSN_Node* m_Stack[STACK_SIZE] = {};
-    int32_t m_Top = -1;
+protected:
+    JSN_Node* ReaderStack_GetStart() override;
 };
 } // namespace MOS_MemberVisitors
 

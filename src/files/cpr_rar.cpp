@@ -7,50 +7,33 @@ RTTI_DEFINE_CLASS(CPR_RAR, "CPR_RAR", RTTI_Node)
 
 namespace
 {
-int MapOpen(int result)
-{
-    switch (result)
-    {
-    case port::kernel::kArchiveNoMemory:
-        return CPR_RAR::RR_NO_MEMORY;
-    case port::kernel::kArchiveBadData:
-        return CPR_RAR::RR_BAD_DATA_OPEN;
-    case port::kernel::kArchiveBadArchive:
-        return CPR_RAR::RR_BAD_ARCHIVE;
-    case port::kernel::kArchiveUnknownFormat:
-        return CPR_RAR::RR_UNKNOWN_FORMAT;
-    case port::kernel::kArchiveOpenError:
-        return CPR_RAR::RR_OPEN;
-    default:
-        return CPR_RAR::RR_OTHER;
-    }
-}
+namespace ar = port::kernel;
 
-int MapEntry(int result)
+// The archive layer's results as this class's codes, when opening and when reading entries.
+struct ResultCodes
 {
-    switch (result)
-    {
-    case port::kernel::kArchiveSuccess:
-        return CPR_RAR::RR_OK;
-    case port::kernel::kArchiveBadData:
-        return CPR_RAR::RR_BAD_DATA_EXTRACT;
-    case port::kernel::kArchiveBadArchive:
-        return CPR_RAR::RR_BAD_ARCHIVE;
-    case port::kernel::kArchiveUnknownFormat:
-        return CPR_RAR::RR_UNKNOWN_FORMAT;
-    case port::kernel::kArchiveOpenError:
-        return CPR_RAR::RR_OPEN;
-    case port::kernel::kArchiveCreateError:
-        return CPR_RAR::RR_CREATE;
-    case port::kernel::kArchiveCloseError:
-        return CPR_RAR::RR_CLOSE;
-    case port::kernel::kArchiveReadError:
-        return CPR_RAR::RR_READ;
-    case port::kernel::kArchiveWriteError:
-        return CPR_RAR::RR_WRITE;
-    default:
-        return CPR_RAR::RR_OTHER;
-    }
+    int result;
+    int open;
+    int entry;
+};
+constexpr ResultCodes kResultCodes[] = {
+    {ar::kArchiveSuccess, CPR_RAR::RR_OTHER, CPR_RAR::RR_OK},
+    {ar::kArchiveNoMemory, CPR_RAR::RR_NO_MEMORY, CPR_RAR::RR_OTHER},
+    {ar::kArchiveBadData, CPR_RAR::RR_BAD_DATA_OPEN, CPR_RAR::RR_BAD_DATA_EXTRACT},
+    {ar::kArchiveBadArchive, CPR_RAR::RR_BAD_ARCHIVE, CPR_RAR::RR_BAD_ARCHIVE},
+    {ar::kArchiveUnknownFormat, CPR_RAR::RR_UNKNOWN_FORMAT, CPR_RAR::RR_UNKNOWN_FORMAT},
+    {ar::kArchiveOpenError, CPR_RAR::RR_OPEN, CPR_RAR::RR_OPEN},
+    {ar::kArchiveCreateError, CPR_RAR::RR_OTHER, CPR_RAR::RR_CREATE},
+    {ar::kArchiveCloseError, CPR_RAR::RR_OTHER, CPR_RAR::RR_CLOSE},
+    {ar::kArchiveReadError, CPR_RAR::RR_OTHER, CPR_RAR::RR_READ},
+    {ar::kArchiveWriteError, CPR_RAR::RR_OTHER, CPR_RAR::RR_WRITE},
+};
+
+int MapResult(int result, int ResultCodes::*column)
+{
+    for (const ResultCodes& codes : kResultCodes)
+        if (codes.result == result) return codes.*column;
+    return CPR_RAR::RR_OTHER;
 }
 
 void Log(int32_t level, const std::u16string& text)
@@ -68,7 +51,7 @@ int CPR_RAR::ExtractArchive(const MOS_FileName& archive, const MOS_FileName& des
     if (!handle)
     {
         Log(RTTI_Class::LOG_WARN, u"error opening archive: " + archiveName);
-        return MapOpen(openResult);
+        return MapResult(openResult, &ResultCodes::open);
     }
     const std::u16string folder = OS_FullName(destination);
     port::kernel::ArchiveEntry entry;
@@ -93,5 +76,5 @@ int CPR_RAR::ExtractArchive(const MOS_FileName& archive, const MOS_FileName& des
     }
     handle.reset();
     if (header == port::kernel::kArchiveBadData) return RR_BAD_DATA_HEADER;
-    return MapEntry(extracted);
+    return MapResult(extracted, &ResultCodes::entry);
 }

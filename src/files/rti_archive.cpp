@@ -28,24 +28,24 @@ RTI_Archive::RTI_Archive(MOS_FileName fileName, int32_t mode) : m_Mode(mode)
     const MOS_StringTemp name(m_FileName.StringMemory_GetText(), m_FileName.StringMemory_GetLength());
     if (mode == MODE_READ)
     {
-        if (!MOS_FileName_Exists(fileName, MOS_FileBase::MODE_READ))
+        // The message is the file's name between the two texts.
+        const auto fail = [&](const char* before, const char* after)
         {
             MOS_StringT<24, 1> message;
-            message += "ERROR: File \"";
+            message += before;
             message += name;
-            message += "\" not found.";
+            message += after;
             if (MOS_CheckFlag) ArchiveStop("RTI_Archive::RTI_Archive", message);
             m_Corrupt = 1;
+        };
+        if (!MOS_FileName_Exists(fileName, MOS_FileBase::MODE_READ))
+        {
+            fail("ERROR: File \"", "\" not found.");
             return;
         }
         if (!m_File.File_OpenForRead(fileName, MOS_FileBase::FLAG_BINARY))
         {
-            MOS_StringT<24, 1> message;
-            message += "ERROR: could not open \"";
-            message += name;
-            message += "\".";
-            if (MOS_CheckFlag) ArchiveStop("RTI_Archive::RTI_Archive", message);
-            m_Corrupt = 1;
+            fail("ERROR: could not open \"", "\".");
             return;
         }
         // Read whole at once: the items are small and many. A file too large to hold (or of

@@ -134,6 +134,17 @@ bool isLoopback(std::string_view host)
 {
     return host == "127.0.0.1" || host == "::1";
 }
+
+// check(host, path and query, own domain) of the address; an address without a host counts when it
+// starts with the maker's host.
+template <class Check> bool WithAddressParts(MOS_StringTemp address, Check&& check)
+{
+    const std::string domain = ownDomain();
+    const std::string text = narrow(address);
+    const port::net::UrlParts parts = port::net::ParseUrl(text);
+    if (parts.host.empty()) return startsWithMakerHost(text, domain);
+    return check(parts.host, parts.pathAndQuery, domain);
+}
 } // namespace
 
 void NET_URL_SetOwnDomain(MOS_StringTemp domain)
@@ -169,39 +180,37 @@ bool NET_URL_HasQuery(MOS_StringTemp address, bool& hasLogin)
 
 bool NET_URL_IsTrusted(MOS_StringTemp address, MOS_StringTemp languageCode)
 {
-    const std::string domain = ownDomain();
-    std::string text = narrow(address);
-    port::net::UrlParts parts = port::net::ParseUrl(text);
-    const std::string& host = parts.host;
-    const std::string& path = parts.pathAndQuery;
-    if (host.empty()) return startsWithMakerHost(text, domain);
-    if (isMakerHost(host, domain)) return true;
-    if (inDomain(host, kSupportHost)) return true;
-    if (inDomain(host, kSocialDomain) && equalNoCase(path, kSocialPagePath)) return true;
-    if (equalNoCase(host, kPhotoDomain) && startsWithWhole(path, kPhotoAccountPath)) return true;
-    std::string shared = "https://" + languageHost(narrow(languageCode), domain) + "/";
-    if (!domain.empty() && host == kSocialWebHost &&
-        startsNoCase(decoded(path), std::string(kSocialSharePath) + shared))
-        return true;
-    if (!domain.empty() && host == kMessageHost &&
-        startsNoCase(decoded(path), std::string(kMessageSharePath) + shared + "signup/s/"))
-        return true;
-    for (std::string_view v : kVideoHosts)
-        if (host == v) return true;
-    return host == kVideoHelpHost && path.compare(0, kVideoHelpPath.size(), kVideoHelpPath) == 0;
+    return WithAddressParts(
+        address,
+        [&](const std::string& host, const std::string& path, const std::string& domain)
+        {
+            if (isMakerHost(host, domain)) return true;
+            if (inDomain(host, kSupportHost)) return true;
+            if (inDomain(host, kSocialDomain) && equalNoCase(path, kSocialPagePath)) return true;
+            if (equalNoCase(host, kPhotoDomain) && startsWithWhole(path, kPhotoAccountPath)) return true;
+            std::string shared = "https://" + languageHost(narrow(languageCode), domain) + "/";
+            if (!domain.empty() && host == kSocialWebHost &&
+                startsNoCase(decoded(path), std::string(kSocialSharePath) + shared))
+                return true;
+            if (!domain.empty() && host == kMessageHost &&
+                startsNoCase(decoded(path), std::string(kMessageSharePath) + shared + "signup/s/"))
+                return true;
+            for (std::string_view v : kVideoHosts)
+                if (host == v) return true;
+            return host == kVideoHelpHost && path.compare(0, kVideoHelpPath.size(), kVideoHelpPath) == 0;
+        });
 }
 
 bool NET_URL_IsInternalPage(MOS_StringTemp address)
 {
-    const std::string domain = ownDomain();
-    std::string text = narrow(address);
-    port::net::UrlParts parts = port::net::ParseUrl(text);
-    const std::string& host = parts.host;
-    const std::string& path = parts.pathAndQuery;
-    if (host.empty()) return startsWithMakerHost(text, domain);
-    if (!isMakerHost(host, domain)) return false;
-    if (startsNoCase(path, "/fbShareImage/")) return false;
-    if (startsNoCase(path, "/pay") || startsNoCase(path, "/credits") || startsNoCase(path, "/mp"))
-        return false;
-    return !equalNoCase(host, "forum." + domain);
+    return WithAddressParts(address,
+                            [](const std::string& host, const std::string& path, const std::string& domain)
+                            {
+                                if (!isMakerHost(host, domain)) return false;
+                                if (startsNoCase(path, "/fbShareImage/")) return false;
+                                if (startsNoCase(path, "/pay") || startsNoCase(path, "/credits") ||
+                                    startsNoCase(path, "/mp"))
+                                    return false;
+                                return !equalNoCase(host, "forum." + domain);
+                            });
 }

@@ -44,6 +44,13 @@ bool DeclaredSizeAcceptable(const uint8_t* data, uint32_t length)
     const uint64_t raw = uint64_t(h) * ((uint64_t(w) * bits + 7) / 8 + 1);
     return raw <= uint64_t(length) * 1040 + 4096;
 }
+
+// Logs the failure with the file's name; 0.
+int32_t PngFail(const char* method, const char* text, const MOS_StringTemp& name)
+{
+    PIG_LogMessage(PIG_PicturePNG::GetStaticClass(), RTTI_Class::LOG_ERROR, method, text, name);
+    return 0;
+}
 } // namespace
 
 int32_t PIG_PicturePNG::Picture_Read(int32_t strict, const MOS_StringTemp& name, uint32_t, int32_t)
@@ -52,28 +59,13 @@ int32_t PIG_PicturePNG::Picture_Read(int32_t strict, const MOS_StringTemp& name,
     const char* method = "PIG_PicturePNG::Picture_Read";
     uint8_t header[8];
     const uint32_t start = uint32_t(m_ReadFile.ReadFile_GetPosition());
-    if (!m_ReadFile.File_ReadBytes(header, 8))
-    {
-        PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, "could not read header: ", name);
-        return 0;
-    }
+    if (!m_ReadFile.File_ReadBytes(header, 8)) return PngFail(method, "could not read header: ", name);
     m_ReadFile.ReadFile_SetPosition(start);
-    if (png_sig_cmp(header, 0, 8))
-    {
-        PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, "invalid PNG file: ", name);
-        return 0;
-    }
+    if (png_sig_cmp(header, 0, 8)) return PngFail(method, "invalid PNG file: ", name);
     if (!DeclaredSizeAcceptable(m_ReadFile.ReadFile_GetData() + start, m_ReadFile.File_GetBytesLeft()))
-    {
-        PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, "picture too big for its data: ", name);
-        return 0;
-    }
+        return PngFail(method, "picture too big for its data: ", name);
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png)
-    {
-        PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, "png_create_read_struct failed: ", name);
-        return 0;
-    }
+    if (!png) return PngFail(method, "png_create_read_struct failed: ", name);
     png_infop info = png_create_info_struct(png);
     if (!info)
     {
@@ -167,16 +159,9 @@ int32_t PIG_PicturePNG::WriteData_BGRA8888(int32_t width, int32_t height, const 
     const MOS_StringTemp name(full.StringMemory_GetText(), full.StringMemory_GetLength());
     MOS_FileBase out;
     if (width <= 0 || height <= 0 || !pixels || !out.File_OpenForWrite(file, MOS_FileBase::FLAG_BINARY))
-    {
-        PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, "file could not be opened for writing: ", name);
-        return 0;
-    }
+        return PngFail(method, "file could not be opened for writing: ", name);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png)
-    {
-        PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, "png_create_write_struct failed: ", name);
-        return 0;
-    }
+    if (!png) return PngFail(method, "png_create_write_struct failed: ", name);
     png_infop info = png_create_info_struct(png);
     if (!info)
     {

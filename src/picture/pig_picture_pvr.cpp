@@ -15,6 +15,28 @@ uint8_t PeekByte(const MOS_ReadFile& file)
 {
     return file.File_GetBytesLeft() ? file.ReadFile_GetData()[file.ReadFile_GetPosition()] : 0;
 }
+
+// A header that does not fit: warned about, and the stream back at its start for the other
+// version's test; false.
+bool PvrRefuse(MOS_ReadFile& file, const char* method, const char* text, const MOS_StringTemp& name)
+{
+    PIG_LogMessage(PIG_PicturePVR::GetStaticClass(), RTTI_Class::LOG_WARN, method, text, name);
+    file.ReadFile_SetPosition(0);
+    return false;
+}
+
+// The 52 header bytes of the version whose first byte is lead; false (a short header not read,
+// with a warning) otherwise.
+bool PvrReadHeader(MOS_ReadFile& file, uint8_t lead, uint8_t* header, const char* method,
+                   const MOS_StringTemp& name)
+{
+    const uint8_t first = PeekByte(file);
+    file.ReadFile_SetPosition(0);
+    if (first != lead) return false;
+    if (file.File_GetBytesLeft() < 52 || !file.File_ReadBytes(header, 52))
+        return PvrRefuse(file, method, "error reading header for: ", name);
+    return true;
+}
 } // namespace
 
 PIG_PicturePVR::PIG_PicturePVR(PIG_Bitmap32* target) : PIG_Picture(target)
@@ -26,23 +48,10 @@ PIG_PicturePVR::PIG_PicturePVR(PIG_Bitmap32* target) : PIG_Picture(target)
 bool PIG_PicturePVR::ReadPVRHeaderV2(const MOS_StringTemp& name)
 {
     const char* method = "PIG_PicturePVR::ReadPVRHeaderV2";
-    const uint8_t first = PeekByte(m_ReadFile);
-    m_ReadFile.ReadFile_SetPosition(0);
-    if (first != 52) return false;
-    // A short header is not read, so the stream stays usable for the other version's test.
-    if (m_ReadFile.File_GetBytesLeft() < 52 || !m_ReadFile.File_ReadBytes(m_HeaderV2, 52))
-    {
-        PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_WARN, method, "error reading header for: ", name);
-        m_ReadFile.ReadFile_SetPosition(0);
-        return false;
-    }
+    if (!PvrReadHeader(m_ReadFile, 52, m_HeaderV2, method, name)) return false;
     if (std::memcmp(m_HeaderV2 + 44, "PVR!", 4) != 0)
-    {
-        PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_WARN, method,
-                       "file looks like v2 format, but PVRTag field is incorrect for: ", name);
-        m_ReadFile.ReadFile_SetPosition(0);
-        return false;
-    }
+        return PvrRefuse(m_ReadFile, method,
+                         "file looks like v2 format, but PVRTag field is incorrect for: ", name);
     m_Version = 0;
     return true;
 }
@@ -50,32 +59,14 @@ bool PIG_PicturePVR::ReadPVRHeaderV2(const MOS_StringTemp& name)
 bool PIG_PicturePVR::ReadPVRHeaderV3(const MOS_StringTemp& name)
 {
     const char* method = "PIG_PicturePVR::ReadPVRHeaderV3";
-    const uint8_t first = PeekByte(m_ReadFile);
-    m_ReadFile.ReadFile_SetPosition(0);
-    if (first != 0x50) return false;
-    // A short header is not read, so the stream stays usable for the other version's test.
-    if (m_ReadFile.File_GetBytesLeft() < 52 || !m_ReadFile.File_ReadBytes(m_HeaderV3, 52))
-    {
-        PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_WARN, method, "error reading header for: ", name);
-        m_ReadFile.ReadFile_SetPosition(0);
-        return false;
-    }
+    if (!PvrReadHeader(m_ReadFile, 0x50, m_HeaderV3, method, name)) return false;
     if (PIG_ReadU32LE(m_HeaderV3) != 0x03525650u)
-    {
-        PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_WARN, method,
-                       "file looks like v3 format, but Version field is incorrect for: ", name);
-        m_ReadFile.ReadFile_SetPosition(0);
-        return false;
-    }
+        return PvrRefuse(m_ReadFile, method,
+                         "file looks like v3 format, but Version field is incorrect for: ", name);
     // The metadata must lie within the file.
     const uint32_t metadata = PIG_ReadU32LE(m_HeaderV3 + 48);
     if (metadata > m_ReadFile.File_GetBytesLeft())
-    {
-        PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_WARN, method,
-                       "metadata size exceeds the file for: ", name);
-        m_ReadFile.ReadFile_SetPosition(0);
-        return false;
-    }
+        return PvrRefuse(m_ReadFile, method, "metadata size exceeds the file for: ", name);
     m_ReadFile.ReadFile_SetPosition(uint32_t(m_ReadFile.ReadFile_GetPosition()) + metadata);
     m_Version = 1;
     return true;

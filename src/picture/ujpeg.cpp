@@ -498,6 +498,25 @@ private:
 
 constexpr int32_t W1 = 2841, W2 = 2676, W3 = 2408, W5 = 1609, W6 = 1108, W7 = 565;
 
+// The last stage of both passes: the even part (x0, x2, x3, x8) and the odd part (x4 to x7) into
+// the eight results, in order.
+inline void IdctLastStage(int64_t x0, int64_t x2, int64_t x3, int64_t x4, int64_t x5, int64_t x6, int64_t x7,
+                          int64_t x8, int64_t (&r)[8])
+{
+    const int64_t x1 = x4 + x6;
+    x4 -= x6;
+    x6 = x5 + x7;
+    x5 -= x7;
+    x7 = x8 + x3;
+    x8 -= x3;
+    x3 = x0 + x2;
+    x0 -= x2;
+    x2 = (181 * (x4 + x5) + 128) >> 8;
+    x4 = (181 * (x4 - x5) + 128) >> 8;
+    const int64_t results[8] = {x7 + x1, x3 + x2, x0 + x4, x8 + x6, x8 - x6, x0 - x4, x3 - x2, x7 - x1};
+    std::copy_n(results, 8, r);
+}
+
 // Both passes compute in 64 bits: damaged pictures may carry coefficients whose sums leave 32 bits.
 // Dequantised coefficients are clamped (Dequantize), so the row results fit 32 bits again.
 void RowIDCT(int32_t* blk)
@@ -521,24 +540,9 @@ void RowIDCT(int32_t* blk)
     x1 = W6 * (x3 + x2);
     x2 = x1 - (W2 + W6) * x2;
     x3 = x1 + (W2 - W6) * x3;
-    x1 = x4 + x6;
-    x4 -= x6;
-    x6 = x5 + x7;
-    x5 -= x7;
-    x7 = x8 + x3;
-    x8 -= x3;
-    x3 = x0 + x2;
-    x0 -= x2;
-    x2 = (181 * (x4 + x5) + 128) >> 8;
-    x4 = (181 * (x4 - x5) + 128) >> 8;
-    blk[0] = int32_t((x7 + x1) >> 8);
-    blk[1] = int32_t((x3 + x2) >> 8);
-    blk[2] = int32_t((x0 + x4) >> 8);
-    blk[3] = int32_t((x8 + x6) >> 8);
-    blk[4] = int32_t((x8 - x6) >> 8);
-    blk[5] = int32_t((x0 - x4) >> 8);
-    blk[6] = int32_t((x3 - x2) >> 8);
-    blk[7] = int32_t((x7 - x1) >> 8);
+    int64_t r[8];
+    IdctLastStage(x0, x2, x3, x4, x5, x6, x7, x8, r);
+    for (int32_t i = 0; i < 8; ++i) blk[i] = int32_t(r[i] >> 8);
 }
 
 // Results beyond this bound give the same clipped samples; they are held there to stay in 32 bits.
@@ -578,24 +582,9 @@ void ColumnIDCT(const int32_t* blk, int32_t* out)
     x1 = W6 * (x3 + x2) + 4;
     x2 = (x1 - (W2 + W6) * x2) >> 3;
     x3 = (x1 + (W2 - W6) * x3) >> 3;
-    x1 = x4 + x6;
-    x4 -= x6;
-    x6 = x5 + x7;
-    x5 -= x7;
-    x7 = x8 + x3;
-    x8 -= x3;
-    x3 = x0 + x2;
-    x0 -= x2;
-    x2 = (181 * (x4 + x5) + 128) >> 8;
-    x4 = (181 * (x4 - x5) + 128) >> 8;
-    out[8 * 0] = ColumnResult(x7 + x1);
-    out[8 * 1] = ColumnResult(x3 + x2);
-    out[8 * 2] = ColumnResult(x0 + x4);
-    out[8 * 3] = ColumnResult(x8 + x6);
-    out[8 * 4] = ColumnResult(x8 - x6);
-    out[8 * 5] = ColumnResult(x0 - x4);
-    out[8 * 6] = ColumnResult(x3 - x2);
-    out[8 * 7] = ColumnResult(x7 - x1);
+    int64_t r[8];
+    IdctLastStage(x0, x2, x3, x4, x5, x6, x7, x8, r);
+    for (int32_t i = 0; i < 8; ++i) out[8 * i] = ColumnResult(r[i]);
 }
 
 // Eight samples (r >> 14) + 128, clipped.

@@ -253,38 +253,36 @@ MOS_Executable::Identifier MOS_Executor::Executor_ExecutableRun(MOS_Executable* 
 
 int MOS_Executor::Executor_ExecutablePush(MOS_Executable* job, int32_t state)
 {
-    if (!job) return 0;
-    OS_CriticalSectionGuard lock(m_ListLock);
-    if (JobList* list = job->m_StateNode.Node_GetList()) list->ListBase_Unlink(&job->m_StateNode);
-    if (state < 0 || state >= MOS_Executable::ES_NONE) return 0;
-    JobList& target = m_StateLists[state];
-    JobNode* before = nullptr;
-    JobNode* last = target.ListDLL_GetLast();
-    if (last && last->Node_GetItem()->m_Priority < job->m_Priority)
-        for (JobNode* n = target.ListDLL_GetFirst(); n; n = n->Node_GetNext())
-            if (n->Node_GetItem()->m_Priority < job->m_Priority)
-            {
-                before = n;
-                break;
-            }
-    InsertBefore(target, &job->m_StateNode, before);
-    return 1;
+    return Executor_Insert(job, state, false);
 }
 
 int MOS_Executor::Executor_ExecutablePutBack(MOS_Executable* job, int32_t state)
+{
+    return Executor_Insert(job, state, true);
+}
+
+int MOS_Executor::Executor_Insert(MOS_Executable* job, int32_t state, bool ahead)
 {
     if (!job) return 0;
     OS_CriticalSectionGuard lock(m_ListLock);
     if (JobList* list = job->m_StateNode.Node_GetList()) list->ListBase_Unlink(&job->m_StateNode);
     if (state < 0 || state >= MOS_Executable::ES_NONE) return 0;
     JobList& target = m_StateLists[state];
+    const auto goesBefore = [job, ahead](JobNode* n)
+    {
+        const int32_t priority = n->Node_GetItem()->m_Priority;
+        return ahead ? priority <= job->m_Priority : priority < job->m_Priority;
+    };
     JobNode* before = nullptr;
-    for (JobNode* n = target.ListDLL_GetFirst(); n; n = n->Node_GetNext())
-        if (n->Node_GetItem()->m_Priority <= job->m_Priority)
-        {
-            before = n;
-            break;
-        }
+    // A new job that the last one outranks or equals goes to the end without a search.
+    JobNode* last = target.ListDLL_GetLast();
+    if (ahead || (last && goesBefore(last)))
+        for (JobNode* n = target.ListDLL_GetFirst(); n; n = n->Node_GetNext())
+            if (goesBefore(n))
+            {
+                before = n;
+                break;
+            }
     InsertBefore(target, &job->m_StateNode, before);
     return 1;
 }
@@ -317,28 +315,21 @@ int MOS_Executor::Executor_RunStep(MOS_Executable* job)
 {
     if (!job) return 0;
     const int32_t code = job->Executable_Execute();
-    int32_t target;
-    switch (code)
+    // The list of the step's answer; any other answer fails the job.
+    static constexpr struct
     {
-    case MOS_Executable::EX_CANCELED:
-        target = MOS_Executable::ES_ENDED_CANCELED;
-        break;
-    case MOS_Executable::EX_SUCCEEDED:
-        target = MOS_Executable::ES_ENDED_SUCCEEDED;
-        break;
-    case MOS_Executable::EX_CONTINUE_MAIN:
-        target = MOS_Executable::ES_CONTINUE_MAIN;
-        break;
-    case MOS_Executable::EX_WAIT_MAIN:
-        target = MOS_Executable::ES_WAIT_MAIN;
-        break;
-    case MOS_Executable::EX_CONTINUE_THREAD:
-        target = MOS_Executable::ES_CONTINUE_THREAD;
-        break;
-    default:
-        target = MOS_Executable::ES_ENDED_FAILED;
-        break;
-    }
+        int32_t code;
+        int32_t state;
+    } kStates[] = {
+        {MOS_Executable::EX_CANCELED, MOS_Executable::ES_ENDED_CANCELED},
+        {MOS_Executable::EX_SUCCEEDED, MOS_Executable::ES_ENDED_SUCCEEDED},
+        {MOS_Executable::EX_CONTINUE_MAIN, MOS_Executable::ES_CONTINUE_MAIN},
+        {MOS_Executable::EX_WAIT_MAIN, MOS_Executable::ES_WAIT_MAIN},
+        {MOS_Executable::EX_CONTINUE_THREAD, MOS_Executable::ES_CONTINUE_THREAD},
+    };
+    int32_t target = MOS_Executable::ES_ENDED_FAILED;
+    for (const auto& entry : kStates)
+        if (entry.code == code) target = entry.state;
     if (code != MOS_Executable::EX_CANCELED && job->Executable_IsCancelRequested())
         target = MOS_Executable::ES_ENDED_CANCELED;
     Executor_ExecutablePush(job, target);
@@ -503,36 +494,21 @@ void MOS_Executor::Executor_ReleaseQueued()
 
 void MOS_Executor::Executor_RunContinuations()
 {
-    JobList taken;
-    {
-        OS_CriticalSectionGuard lock(m_ListLock);
-        while (JobNode* node = m_StateLists[MOS_Executable::ES_CONTINUE_MAIN].ListDLL_GetFirst())
-            taken.ListDLL_AppendNode(node);
-    }
-    while (Executor_IsRunnable())
-    {
-        MOS_Executable* job;
-        {
-            OS_CriticalSectionGuard lock(m_ListLock);
-            JobNode* node = taken.ListDLL_GetFirst();
-            if (!node) break;
-            job = node->Node_GetItem();
-            taken.ListBase_Unlink(node);
-        }
-        Executor_RunStep(job);
-        if (Executor_DeadlineReached()) break;
-    }
-    Executor_MergeBack(taken, MOS_Executable::ES_CONTINUE_MAIN);
+    Executor_RunMainList(MOS_Executable::ES_CONTINUE_MAIN, false);
 }
 
 void MOS_Executor::Executor_RunWaiting()
+{
+    Executor_RunMainList(MOS_Executable::ES_WAIT_MAIN, true);
+}
+
+void MOS_Executor::Executor_RunMainList(int32_t state, bool passWaiting)
 {
     JobList taken;
     JobList passed;
     {
         OS_CriticalSectionGuard lock(m_ListLock);
-        while (JobNode* node = m_StateLists[MOS_Executable::ES_WAIT_MAIN].ListDLL_GetFirst())
-            taken.ListDLL_AppendNode(node);
+        while (JobNode* node = m_StateLists[state].ListDLL_GetFirst()) taken.ListDLL_AppendNode(node);
     }
     while (Executor_IsRunnable())
     {
@@ -542,7 +518,7 @@ void MOS_Executor::Executor_RunWaiting()
             JobNode* node = taken.ListDLL_GetFirst();
             if (!node) break;
             job = node->Node_GetItem();
-            if (job->Executable_IsWaiting())
+            if (passWaiting && job->Executable_IsWaiting())
             {
                 passed.ListDLL_AppendNode(node);
                 job = nullptr;
@@ -557,7 +533,7 @@ void MOS_Executor::Executor_RunWaiting()
         OS_CriticalSectionGuard lock(m_ListLock);
         while (JobNode* node = taken.ListDLL_GetFirst()) passed.ListDLL_AppendNode(node);
     }
-    Executor_MergeBack(passed, MOS_Executable::ES_WAIT_MAIN);
+    Executor_MergeBack(passed, state);
 }
 
 void MOS_Executor::Executor_RequeueYielded()

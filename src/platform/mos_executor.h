@@ -202,6 +202,9 @@ public:
     int Executor_IsDone(MOS_Executable* job);
     int Executor_ExecutablePush(MOS_Executable* job, int32_t state);
     int Executor_ExecutablePutBack(MOS_Executable* job, int32_t state);
+    // Moves the job into the state's list before the first job of lower priority (ahead: of lower or
+    // the same); 0 for null or no state.
+    int Executor_Insert(MOS_Executable* job, int32_t state, bool ahead);
     MOS_Executable* Executor_TakeFirst(int32_t from, int32_t to);
     int Executor_RunStep(MOS_Executable* job);
     int Executor_IsRunnable();
@@ -235,6 +238,9 @@ protected:
     void Executor_ReleaseQueued();
     void Executor_RunContinuations();
     void Executor_RunWaiting();
+    // Runs the jobs of a main-thread list until the deadline; with passWaiting a job that still
+    // waits is passed over. What is left goes back into the list.
+    void Executor_RunMainList(int32_t state, bool passWaiting);
     void Executor_RequeueYielded();
     void Executor_CollectEnded();
     void Executor_ReportEnded(int32_t state, MOS_Executable::EXECUTABLE_RESULT result);

@@ -154,16 +154,23 @@ MOS_Executable::Identifier MOS_FileThreaded::Queue(FileExecutable* job)
     return Executor_ExecutableRun(job, 0, 1, 1, 0.0f);
 }
 
-MOS_Executable::Identifier MOS_FileThreaded::FileThreaded_WriteArray(const MOS_FileName& name,
-                                                                     const ByteArray& data, int32_t tag,
-                                                                     int32_t start, int32_t count)
+MOS_FileThreaded::FileExecutable* MOS_FileThreaded::NewJob(int32_t operation, const MOS_FileName& name,
+                                                           int32_t tag, int32_t start, int32_t count)
 {
     auto* job = new FileExecutable;
-    job->m_Operation = OP_WRITE;
+    job->m_Operation = operation;
     job->m_Tag = tag;
     job->m_FileName = name;
     job->m_Start = start;
     job->m_Count = count;
+    return job;
+}
+
+MOS_Executable::Identifier MOS_FileThreaded::FileThreaded_WriteArray(const MOS_FileName& name,
+                                                                     const ByteArray& data, int32_t tag,
+                                                                     int32_t start, int32_t count)
+{
+    FileExecutable* job = NewJob(OP_WRITE, name, tag, start, count);
     job->m_Data.Resize(data.Array_GetCount(), 0);
     for (int32_t i = 0; i < data.Array_GetCount(); ++i) job->m_Data[i] = data[i];
     return Queue(job);
@@ -173,12 +180,7 @@ MOS_Executable::Identifier MOS_FileThreaded::FileThreaded_WriteOwnedArray(const 
                                                                           ByteArray* data, int32_t tag,
                                                                           int32_t start, int32_t count)
 {
-    auto* job = new FileExecutable;
-    job->m_Operation = OP_WRITE;
-    job->m_Tag = tag;
-    job->m_FileName = name;
-    job->m_Start = start;
-    job->m_Count = count;
+    FileExecutable* job = NewJob(OP_WRITE, name, tag, start, count);
     job->m_OwnedData = data;
     return Queue(job);
 }
@@ -187,14 +189,9 @@ MOS_Executable::Identifier MOS_FileThreaded::FileThreaded_Copy(const MOS_FileNam
                                                                const MOS_FileName& destination,
                                                                int32_t copyFlag, int32_t tag)
 {
-    auto* job = new FileExecutable;
-    job->m_Operation = OP_COPY;
+    FileExecutable* job = NewJob(OP_COPY, source, tag, 0, int32_t(kInvalid));
     job->m_Options = copyFlag ? uint32_t(FileExecutable::OPTION_COPY_FLAG) : 0u;
-    job->m_Tag = tag;
-    job->m_FileName = source;
     job->m_SecondFileName = destination;
-    job->m_Start = 0;
-    job->m_Count = int32_t(kInvalid);
     return Queue(job);
 }
 

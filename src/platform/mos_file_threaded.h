@@ -124,4 +124,7 @@ public:
 
 private:
     Identifier Queue(FileExecutable* job);
+    // A new job of the operation on the file's range, for the caller to complete and queue.
+    static FileExecutable* NewJob(int32_t operation, const MOS_FileName& name, int32_t tag, int32_t start,
+                                  int32_t count);
 };

@@ -89,11 +89,9 @@ int32_t DRE_Bitmap::Bitmap_SetFinish()
     return Bitmap_CreateGeometry() && Bitmap_CreateShaders() ? 1 : 0;
 }
 
-int32_t DRE_Bitmap::Bitmap_SetFromBitmap(const PIG_Bitmap32& source, const uint32_t* flags,
-                                         const std::vector<PIG_Rectangle>* changed, PIG_Point tileSize)
+int32_t DRE_Bitmap::Bitmap_UploadAll(const PIG_Bitmap32& source, const uint32_t* flags,
+                                     const std::vector<PIG_Rectangle>* changed)
 {
-    if (!changed) tileSize = {INT_MAX, INT_MAX};
-    if (!Bitmap_Resize({source.Bitmap_GetWidth(), source.Bitmap_GetHeight()}, tileSize)) return 0;
     const uint32_t bits = flags ? *flags : 0;
     const int64_t tiles = int64_t(Bitmap_GetColumns()) * Bitmap_GetRows();
     if (tiles == 1)
@@ -101,6 +99,14 @@ int32_t DRE_Bitmap::Bitmap_SetFromBitmap(const PIG_Bitmap32& source, const uint3
     else if (tiles > 1)
         Bitmap_UploadTiles(source, bits, changed);
     return Bitmap_SetFinish();
+}
+
+int32_t DRE_Bitmap::Bitmap_SetFromBitmap(const PIG_Bitmap32& source, const uint32_t* flags,
+                                         const std::vector<PIG_Rectangle>* changed, PIG_Point tileSize)
+{
+    if (!changed) tileSize = {INT_MAX, INT_MAX};
+    if (!Bitmap_Resize({source.Bitmap_GetWidth(), source.Bitmap_GetHeight()}, tileSize)) return 0;
+    return Bitmap_UploadAll(source, flags, changed);
 }
 
 int32_t DRE_Bitmap::Bitmap_SetFromBitmap16(const PIG_Bitmap16& source, const uint32_t* flags,
@@ -119,13 +125,7 @@ int32_t DRE_Bitmap::Bitmap_SetFromBitmap16(const PIG_Bitmap16& source, const uin
             out[x] = {uint8_t((in[x] & 0xF) * 17), uint8_t(((in[x] >> 4) & 0xF) * 17),
                       uint8_t(((in[x] >> 8) & 0xF) * 17), uint8_t((in[x] >> 12) * 17)};
     }
-    const uint32_t bits = flags ? *flags : 0;
-    const int64_t tiles = int64_t(Bitmap_GetColumns()) * Bitmap_GetRows();
-    if (tiles == 1)
-        Bitmap_UploadSingle(wide, bits);
-    else if (tiles > 1)
-        Bitmap_UploadTiles(wide, bits, changed);
-    return Bitmap_SetFinish();
+    return Bitmap_UploadAll(wide, flags, changed);
 }
 
 int32_t DRE_Bitmap::Bitmap_Resize(PIG_Point size, PIG_Point tileSize)

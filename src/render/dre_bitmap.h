@@ -122,6 +122,10 @@ protected:
 
 private:
     int32_t Bitmap_SetFinish();
+    // Uploads the picture into the resized bitmap (one tile whole, else the changed tiles), then
+    // finishes.
+    int32_t Bitmap_UploadAll(const PIG_Bitmap32& source, const uint32_t* flags,
+                             const std::vector<PIG_Rectangle>* changed);
     // Builds the tile's texture from the pixels; opaque sets the texture's opaque bit.
     int32_t Bitmap_UploadTile(int32_t column, int32_t row, const PIG_Bitmap32& pixels, uint32_t flags);
     RTTI_Reference<DRE_Texture>* Tile(int32_t column, int32_t row);

@@ -47,6 +47,18 @@ DX11_Texture* FrameBufferTexture(DRE_ResourceManager* manager, const char* name,
     }
     return colour;
 }
+
+// Holds a bitmap of the manager (null without one) and shows the texture in it; false and the
+// failure text when a step fails.
+bool FrameBufferBitmap(DRE_ResourceManager* manager, DX11_Texture* texture, PIG_Point size,
+                       RTTI_Reference<DRE_Bitmap>& held, const char** failure, const char* bitmapFailure,
+                       const char* textureFailure)
+{
+    DRE_Bitmap* bitmap = manager->ResourceManager_GetBitmap(MOS_StringT<24, 1>(""), 2);
+    held = bitmap && RTTI_IsKindOf(bitmap, DRE_Bitmap::GetStaticClass()) ? bitmap : nullptr;
+    *failure = !held ? bitmapFailure : !held->Bitmap_SetTexture(texture, size) ? textureFailure : nullptr;
+    return !*failure;
+}
 } // namespace
 
 DX11_FrameBuffer::DX11_FrameBuffer(const MOS_StringT<24, 1>& name) : DRE_FrameBuffer(name)
@@ -160,16 +172,10 @@ int32_t DX11_FrameBuffer::FrameBuffer_Create(PIG_Point size, int32_t quality)
         Warn(kFrameBufferCreate, failure);
         return 0;
     }
-    DRE_Bitmap* bitmap = manager->ResourceManager_GetBitmap(MOS_StringT<24, 1>(""), 2);
-    m_RenderBitmap = bitmap && RTTI_IsKindOf(bitmap, DRE_Bitmap::GetStaticClass()) ? bitmap : nullptr;
-    if (!m_RenderBitmap)
+    if (!FrameBufferBitmap(manager, colour, m_RenderSize, m_RenderBitmap, &failure,
+                           "could not create render bitmap!", "could not create bitmap from given texture"))
     {
-        Warn(kFrameBufferCreate, "could not create render bitmap!");
-        return 0;
-    }
-    if (!m_RenderBitmap->Bitmap_SetTexture(colour, m_RenderSize))
-    {
-        Warn(kFrameBufferCreate, "could not create bitmap from given texture");
+        Warn(kFrameBufferCreate, failure);
         return 0;
     }
     m_ResolveBitmap = nullptr;
@@ -183,16 +189,11 @@ int32_t DX11_FrameBuffer::FrameBuffer_Create(PIG_Point size, int32_t quality)
             Warn(kFrameBufferCreate, failure);
             return 0;
         }
-        bitmap = manager->ResourceManager_GetBitmap(MOS_StringT<24, 1>(""), 2);
-        m_ResolveBitmap = bitmap && RTTI_IsKindOf(bitmap, DRE_Bitmap::GetStaticClass()) ? bitmap : nullptr;
-        if (!m_ResolveBitmap)
+        if (!FrameBufferBitmap(manager, resolve, m_RenderSize, m_ResolveBitmap, &failure,
+                               "could not create multisample render bitmap!",
+                               "could not create multisample bitmap from given texture"))
         {
-            Warn(kFrameBufferCreate, "could not create multisample render bitmap!");
-            return 0;
-        }
-        if (!m_ResolveBitmap->Bitmap_SetTexture(resolve, m_RenderSize))
-        {
-            Warn(kFrameBufferCreate, "could not create multisample bitmap from given texture");
+            Warn(kFrameBufferCreate, failure);
             return 0;
         }
     }

@@ -87,36 +87,30 @@ int32_t DX11_ShadowBuffer::ShadowBuffer_Create(int32_t quality)
     desc.sampleDesc = {1, 0};
     desc.usage = Usage::Default;
     desc.bindFlags = Bind::DepthStencil | Bind::ShaderResource;
-    Result r = device->CreateTexture2D(desc, m_ShadowMap.put());
-    if (Failed(r))
+    // Whether the creation went well; a warning with its error when not.
+    const auto created = [method](Result r, const char* what)
     {
-        ShadowBufferWarn(method,
-                         "could not create shadow map texture, error = " + std::to_string(ResultCode(r)));
-        return 0;
-    }
+        if (!Failed(r)) return true;
+        ShadowBufferWarn(method, std::string("could not create ") + what +
+                                     ", error = " + std::to_string(ResultCode(r)));
+        return false;
+    };
+    if (!created(device->CreateTexture2D(desc, m_ShadowMap.put()), "shadow map texture")) return 0;
     DepthStencilViewDesc depth;
     depth.format = Format::D24_UNORM_S8_UINT;
     depth.viewDimension = ViewDimension::Texture2D;
-    r = device->CreateDepthStencilView(m_ShadowMap.get(), &depth, m_DepthStencilView.put());
-    if (Failed(r))
-    {
-        ShadowBufferWarn(method,
-                         "could not create depth-stencil view, error = " + std::to_string(ResultCode(r)));
+    if (!created(device->CreateDepthStencilView(m_ShadowMap.get(), &depth, m_DepthStencilView.put()),
+                 "depth-stencil view"))
         return 0;
-    }
     ShaderResourceViewDesc view;
     view.format = Format::R24_UNORM_X8_TYPELESS;
     view.viewDimension = ViewDimension::Texture2D;
     view.mostDetailedMip = 0;
     view.mipLevels = 1;
-    r = device->CreateShaderResourceView(m_ShadowMap.get(), &view, m_ShaderView.put());
-    if (Failed(r))
-    {
-        ShadowBufferWarn(method,
-                         "could not create shadow map texture, error = " + std::to_string(ResultCode(r)));
-        return 0;
-    }
-    return 1;
+    return created(device->CreateShaderResourceView(m_ShadowMap.get(), &view, m_ShaderView.put()),
+                   "shadow map texture")
+               ? 1
+               : 0;
 }
 
 int32_t DX11_ShadowBuffer::ShadowBuffer_BeginRendering()

@@ -115,9 +115,9 @@ template <class Cls> RTTI_Class* RTTI_GetStaticClass(const char* name, RTTI_Clas
     return RTTI_BuildStaticClass(slot, storage, name, sizeof(Cls), parent);
 }
 
-// In the class body: the static getter and the class query. The getter reads the class's slot
-// inline; the first lookup builds the record (RTTI_DEFINE_CLASS).
-#define RTTI_DECLARE_CLASS(Cls)                                                                              \
+// The class body's part that both forms share: the static getter, the class query and the slot of
+// the record. The getter reads the slot inline; the first lookup builds the record.
+#define RTTI_CLASS_ACCESSORS(Cls)                                                                            \
 public:                                                                                                      \
     static RTTI_Class* GetStaticClass()                                                                      \
     {                                                                                                        \
@@ -130,38 +130,29 @@ public:                                                                         
     }                                                                                                        \
                                                                                                              \
 private:                                                                                                     \
-    static inline constinit std::atomic<RTTI_Class*> s_StaticClass{nullptr};                                 \
+    static inline constinit std::atomic<RTTI_Class*> s_StaticClass{nullptr};
+
+// The first lookup's build of the record.
+#define RTTI_CLASS_BUILD(Cls, Name, Parent)                                                                  \
+    {                                                                                                        \
+        alignas(RTTI_Class) static unsigned char storage[sizeof(RTTI_Class)];                                \
+        return RTTI_BuildStaticClass(s_StaticClass, storage, Name, sizeof(Cls), &Parent::GetStaticClass);    \
+    }
+
+// In the class body: the static getter and the class query (the build is RTTI_DEFINE_CLASS).
+#define RTTI_DECLARE_CLASS(Cls)                                                                              \
+    RTTI_CLASS_ACCESSORS(Cls)                                                                                \
     static RTTI_Class* BuildStaticClass();                                                                   \
                                                                                                              \
 public:
 
 // In a source file: the first lookup's build.
 #define RTTI_DEFINE_CLASS(Cls, Name, Parent)                                                                 \
-    RTTI_Class* Cls::BuildStaticClass()                                                                      \
-    {                                                                                                        \
-        alignas(RTTI_Class) static unsigned char storage[sizeof(RTTI_Class)];                                \
-        return RTTI_BuildStaticClass(s_StaticClass, storage, Name, sizeof(Cls), &Parent::GetStaticClass);    \
-    }
+    RTTI_Class* Cls::BuildStaticClass() RTTI_CLASS_BUILD(Cls, Name, Parent)
 
 // Both in the class body, for class templates.
 #define RTTI_DECLARE_CLASS_INLINE(Cls, Name, Parent)                                                         \
-public:                                                                                                      \
-    static RTTI_Class* GetStaticClass()                                                                      \
-    {                                                                                                        \
-        if (RTTI_Class* record = s_StaticClass.load(std::memory_order_acquire)) return record;               \
-        return BuildStaticClass();                                                                           \
-    }                                                                                                        \
-    RTTI_Class* GetClass() const override                                                                    \
-    {                                                                                                        \
-        return Cls::GetStaticClass();                                                                        \
-    }                                                                                                        \
-                                                                                                             \
-private:                                                                                                     \
-    static inline constinit std::atomic<RTTI_Class*> s_StaticClass{nullptr};                                 \
-    static RTTI_Class* BuildStaticClass()                                                                    \
-    {                                                                                                        \
-        alignas(RTTI_Class) static unsigned char storage[sizeof(RTTI_Class)];                                \
-        return RTTI_BuildStaticClass(s_StaticClass, storage, Name, sizeof(Cls), &Parent::GetStaticClass);    \
-    }                                                                                                        \
+    RTTI_CLASS_ACCESSORS(Cls)                                                                                \
+    static RTTI_Class* BuildStaticClass() RTTI_CLASS_BUILD(Cls, Name, Parent)                                \
                                                                                                              \
 public:

@@ -23,11 +23,12 @@ float AdyAxis(const MAT_Vector3& v, int32_t axis)
     return (&v.x)[axis];
 }
 
-MAT_Angle AdyAngle(float radians)
+// The three channels from first as a vector, each read through get.
+MAT_Vector3 AdyChannelVector(const ADY_Channel* first, float (ADY_Channel::*get)() const)
 {
-    MAT_Angle a;
-    a.Angle_Set(radians);
-    return a;
+    MAT_Vector3 v;
+    for (int32_t i = 0; i < 3; ++i) AdyAxis(v, i) = (first[i].*get)();
+    return v;
 }
 
 // At least the smallest scale; NaN gives the smallest scale (as fmax does, without the call).
@@ -244,7 +245,7 @@ void ADY_Body::Body_SetTargetAngles(float pitch, int32_t pitchMode, float roll, 
     const float newPitch = apply(p.angle, pitch, pitchMode);
     const float newRoll = apply(r.angle, roll, rollMode);
     Body_BeginRotationBlend(
-        MAT_Matrix3::Matrix3_SetEulerAngles(AdyAngle(newHeading), AdyAngle(newPitch), AdyAngle(newRoll)),
+        MAT_Matrix3::Matrix3_SetEulerAngles(MAT_Angle(newHeading), MAT_Angle(newPitch), MAT_Angle(newRoll)),
         duration);
 }
 
@@ -342,29 +343,20 @@ void ADY_Body::Body_FinishChannels(int32_t position, int32_t rotation, int32_t s
 
 MAT_Vector3 ADY_Body::Body_GetPositionChannels(int32_t target) const
 {
-    MAT_Vector3 v;
-    for (int32_t i = 0; i < 3; ++i)
-        AdyAxis(v, i) = target ? Body_Channels()[CH_POSITION + i].Channel_GetTarget()
-                               : Body_Channels()[CH_POSITION + i].Channel_GetValue();
-    return v;
+    return AdyChannelVector(Body_Channels() + CH_POSITION,
+                            target ? &ADY_Channel::Channel_GetTarget : &ADY_Channel::Channel_GetValue);
 }
 
 MAT_Vector3 ADY_Body::Body_GetScaleChannels(int32_t target) const
 {
-    MAT_Vector3 v;
-    for (int32_t i = 0; i < 3; ++i)
-        AdyAxis(v, i) = target ? Body_Channels()[CH_SCALE + i].Channel_GetTarget()
-                               : Body_Channels()[CH_SCALE + i].Channel_GetValue();
-    return v;
+    return AdyChannelVector(Body_Channels() + CH_SCALE,
+                            target ? &ADY_Channel::Channel_GetTarget : &ADY_Channel::Channel_GetValue);
 }
 
 MAT_Vector3 ADY_Body::Body_GetPositionSlopes(int32_t target) const
 {
-    MAT_Vector3 v;
-    for (int32_t i = 0; i < 3; ++i)
-        AdyAxis(v, i) = target ? Body_Channels()[CH_POSITION + i].Channel_GetTargetSlope()
-                               : Body_Channels()[CH_POSITION + i].Channel_GetSlope();
-    return v;
+    return AdyChannelVector(Body_Channels() + CH_POSITION,
+                            target ? &ADY_Channel::Channel_GetTargetSlope : &ADY_Channel::Channel_GetSlope);
 }
 
 // ---- the tick ----

@@ -56,13 +56,6 @@ bool TextReadFields(const MOS_StringT<24, 1>& text, float* out, int32_t count)
     }
     return true;
 }
-
-MAT_Angle TextAngle(float radians)
-{
-    MAT_Angle a;
-    a.Angle_Set(radians);
-    return a;
-}
 } // namespace
 
 // ---- the grid ----
@@ -128,7 +121,7 @@ int32_t SGS_Body::Body_WriteTurnText(const MAT_Vector3& position, float heading,
     placement.origin = Body_FindFloorPosition(position, 1, GEO_Box::GetStaticZero());
     MAT_Angle h, pitch, roll;
     m_Placement.axes.Matrix3_GetEulerAngles(&h, &pitch, &roll);
-    placement.axes = MAT_Matrix3::Matrix3_SetEulerAngles(TextAngle(MAT_WrapAngle(heading)), pitch, roll);
+    placement.axes = MAT_Matrix3::Matrix3_SetEulerAngles(MAT_Angle(MAT_WrapAngle(heading)), pitch, roll);
     return Body_WriteMoveText(placement, duration, floor, text);
 }
 

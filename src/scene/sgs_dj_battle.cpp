@@ -2,6 +2,7 @@
 
 #include "asset/sga_asset_controller.h"
 #include "data/dab_value.h"
+#include "scene/behaviors/sgs_station.h"
 #include "scene/sgs_presence_view.h"
 #include "scene/sgs_room_panels.h"
 #include "scene/sgs_room_session.h"
@@ -100,29 +101,14 @@ void SGS_DJBattle::DJBattle_Start(RTTI_Node* panelScene)
 
 int32_t SGS_DJBattle::DJBattle_GetRoomValue(const char16_t* name) const
 {
-    SGS_Scene* scene = Member_GetScene();
-    DAB_Node* room = scene ? scene->Scene_GetRoomController() : nullptr;
-    const DAB_S32* value = room ? room->FindNode<DAB_S32>(MOS_StringTemp(name)) : nullptr;
-    return value ? value->S32_GetValue(0) : 0;
+    return SGS_StationPanel::StationPanel_GetRoomValue(Member_GetScene(), name);
 }
 
 DJText SGS_DJBattle::DJBattle_MakeAddress() const
 {
-    SGS_Scene* scene = Member_GetScene();
-    SGS_RoomSession* session = scene ? SGS_RoomSession::RoomSession_Of(scene->Scene_GetRoomController()) : nullptr;
-    SGS_PresenceView* view = SGS_PresenceView::Role_Get();
-    const DJText presenceKey = view ? view->PresenceView_GetSessionKey() : DJText();
     SGS_WebPages* pages = SGS_WebPages::Role_Get();
-    DJText address = pages ? pages->WebPages_GetDjRoomAddress() : DJText();
-    address += std::to_string(DJBattle_GetRoomValue(u"sceneid")).c_str();
-    if (view) address += view->PresenceView_GetAutoLoginString(1);
-    address += u"&sskey=";
-    if (session) address += session->RoomSession_GetSessionId();
-    address += u"&pskey=";
-    address += presenceKey;
-    address += u"&sessionID=";
-    address += presenceKey;
-    return address;
+    return SGS_StationPanel::StationPanel_MakeAddress(
+        Member_GetScene(), pages ? pages->WebPages_GetDjRoomAddress() : DJText(), true);
 }
 
 int32_t SGS_DJBattle::DJBattle_OpenDJRoom()
@@ -130,16 +116,8 @@ int32_t SGS_DJBattle::DJBattle_OpenDJRoom()
     if (DJBattle_GetPanelView()) return 1;
     SGS_RoomPanels* panels = SGS_RoomPanels::Role_Get();
     if (panels)
-    {
-        SGS_BrowserParams parameters;
-        parameters.address = DJBattle_MakeAddress();
-        parameters.width = 500;
-        parameters.height = 404;
-        parameters.kind = 2;
-        parameters.placement = 1;
-        parameters.window = kPanelNumber;
-        panels->RoomPanels_ShowWebBrowser(parameters);
-    }
+        SGS_StationPanel::StationPanel_ShowBrowser(*panels, DJBattle_MakeAddress(), 500, 404, 2,
+                                                   kPanelNumber);
     SGS_Scene* panelScene = m_PanelScene.Get();
     SGS_Member* member =
         panelScene ? panelScene->Scene_FindMember(MOS_StringTemp(kPanelClass), MOS_StringTemp(u"1"), nullptr)

@@ -1,6 +1,7 @@
 #include "scene/sgs_quiz_show.h"
 
 #include "data/dab_value.h"
+#include "scene/behaviors/sgs_station.h"
 #include "scene/sgs_presence_view.h"
 #include "scene/sgs_room_panels.h"
 #include "scene/sgs_scene.h"
@@ -58,30 +59,14 @@ int32_t SGS_QuizShow::QuizShow_GetState() const
 
 int32_t SGS_QuizShow::QuizShow_GetSceneId() const
 {
-    SGS_Scene* scene = m_Scene.Get();
-    DAB_Node* room = scene ? scene->Scene_GetRoomController() : nullptr;
-    const DAB_S32* id = room ? room->FindNode<DAB_S32>(u"sceneid") : nullptr;
-    return id ? id->S32_GetValue(0) : 0;
+    return SGS_StationPanel::StationPanel_GetRoomValue(m_Scene.Get(), u"sceneid");
 }
 
 QuizText SGS_QuizShow::QuizShow_MakeAddress() const
 {
-    SGS_Scene* scene = m_Scene.Get();
-    SGS_RoomSession* session =
-        scene ? SGS_RoomSession::RoomSession_Of(scene->Scene_GetRoomController()) : nullptr;
-    SGS_PresenceView* view = SGS_PresenceView::Role_Get();
-    const QuizText presenceKey = view ? view->PresenceView_GetSessionKey() : QuizText();
     SGS_WebPages* pages = SGS_WebPages::Role_Get();
-    QuizText address = pages ? pages->WebPages_GetQuizRoomAddress() : QuizText();
-    address += std::to_string(QuizShow_GetSceneId()).c_str();
-    if (view) address += view->PresenceView_GetAutoLoginString(1);
-    address += u"&sessionID=";
-    address += presenceKey;
-    address += u"&pskey=";
-    address += presenceKey;
-    address += u"&sskey=";
-    if (session) address += session->RoomSession_GetSessionId();
-    return address;
+    return SGS_StationPanel::StationPanel_MakeAddress(
+        m_Scene.Get(), pages ? pages->WebPages_GetQuizRoomAddress() : QuizText(), false);
 }
 
 int32_t SGS_QuizShow::QuizShow_OpenBrowser()
@@ -89,16 +74,8 @@ int32_t SGS_QuizShow::QuizShow_OpenBrowser()
     if (QuizShow_GetBrowser()) return 1;
     SGS_RoomPanels* panels = SGS_RoomPanels::Role_Get();
     if (panels)
-    {
-        SGS_BrowserParams parameters;
-        parameters.address = QuizShow_MakeAddress();
-        parameters.width = 270;
-        parameters.height = 458;
-        parameters.kind = 3;
-        parameters.placement = 1;
-        parameters.window = kBrowserNumber;
-        panels->RoomPanels_ShowWebBrowser(parameters);
-    }
+        SGS_StationPanel::StationPanel_ShowBrowser(*panels, QuizShow_MakeAddress(), 270, 458, 3,
+                                                   kBrowserNumber);
     SGS_Scene* scene = m_Scene.Get();
     SGS_Member* member =
         scene ? scene->Scene_FindMember(MOS_StringTemp(kBrowserClass), MOS_StringTemp(u"1"), nullptr)

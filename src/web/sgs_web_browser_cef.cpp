@@ -23,8 +23,10 @@
 #include "web/spa_web_interface.h"
 #include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -106,28 +108,20 @@ std::u16string WebEscaped(std::u16string_view text)
 {
     std::u16string out;
     out.reserve(text.size());
+    static constexpr struct
+    {
+        char16_t unit;
+        const char16_t* entity;
+    } kEntities[] = {
+        {u'<', u"&lt;"}, {u'>', u"&gt;"}, {u'&', u"&amp;"}, {u'"', u"&quot;"}, {u'\'', u"&#39;"}};
     for (char16_t c : text)
     {
-        switch (c)
-        {
-        case u'<':
-            out += u"&lt;";
-            break;
-        case u'>':
-            out += u"&gt;";
-            break;
-        case u'&':
-            out += u"&amp;";
-            break;
-        case u'"':
-            out += u"&quot;";
-            break;
-        case u'\'':
-            out += u"&#39;";
-            break;
-        default:
+        const auto* entity = std::find_if(std::begin(kEntities), std::end(kEntities),
+                                          [c](const auto& e) { return e.unit == c; });
+        if (entity != std::end(kEntities))
+            out += entity->entity;
+        else
             out += c;
-        }
     }
     return out;
 }

@@ -154,6 +154,15 @@ bool SGA_DefaultAnimations::DefaultAnimations_ReadFromDES(DES_Section& root)
     return read;
 }
 
+bool SGA_DefaultAnimations::DefaultAnimations_HasEntries() const
+{
+    for (const auto& target : m_Targets)
+        if (target)
+            for (const auto& list : target->m_Types)
+                if (list && !list->m_Entries.empty()) return true;
+    return false;
+}
+
 SGA_DefaultAnimations::TypeList* SGA_DefaultAnimations::DefaultAnimations_GetTypeList(
     const DEFAULT_ANIMATION_TARGET& target, const DEFAULT_ANIMATION_TYPE& type) const
 {

@@ -110,6 +110,8 @@ public:
     // The list of the target and type; null out of range or when it has no entry.
     TypeList* DefaultAnimations_GetTypeList(const DEFAULT_ANIMATION_TARGET& target,
                                             const DEFAULT_ANIMATION_TYPE& type) const;
+    // Whether any list of any target holds an entry.
+    bool DefaultAnimations_HasEntries() const;
     // Requests the animation asset of every named entry from the asset controller.
     void DefaultAnimations_RequestAnimations(int32_t priority);
     // Sets every entry's local extension from the files in the folder.

@@ -3,6 +3,8 @@
 #include "asset/kinds/sga_kind_files.h"
 #include "data/des_file.h"
 
+#include <utility>
+
 RTTI_DEFINE_CLASS(SGA_Sound, "SGA_Sound", SGA_Asset)
 
 namespace
@@ -17,9 +19,7 @@ SGA_SoundSamples* SGA_GetSoundSamples()
 
 SGA_SoundSamples* SGA_SetSoundSamples(SGA_SoundSamples* samples)
 {
-    SGA_SoundSamples* previous = g_SoundSamples;
-    g_SoundSamples = samples;
-    return previous;
+    return std::exchange(g_SoundSamples, samples);
 }
 
 // ---- the held sample ----

@@ -7,6 +7,7 @@
 #include "render/dre_resource_manager.h"
 #include "render/dre_texture.h"
 
+#include <initializer_list>
 #include <string>
 
 namespace
@@ -18,6 +19,18 @@ constexpr uint32_t kUgtTextureFlags = 0x8071F;
 Text UgtNumber(int64_t value)
 {
     return Text(std::to_string(value).c_str());
+}
+
+// The numbers in order with the separator between them.
+Text UgtJoin(std::initializer_list<int64_t> numbers, const char16_t* separator)
+{
+    Text out;
+    for (const int64_t& number : numbers)
+    {
+        if (&number != numbers.begin()) out += separator;
+        out += UgtNumber(number);
+    }
+    return out;
 }
 
 const JSN_Node* UgtMember(const JSN_Section& section, const char16_t* name)
@@ -187,11 +200,7 @@ void UGT_UserTextureMeta::Texture::Texture_ToText(Text& out) const
 {
     out = Text();
     if (m_Extension.StringMemory_IsEmpty()) return;
-    out = UgtNumber(m_First);
-    out += u",";
-    out += UgtNumber(m_Second);
-    out += u",";
-    out += UgtNumber(m_UploadCount);
+    out = UgtJoin({m_First, m_Second, m_UploadCount}, u",");
     out += u",";
     out += m_Extension;
 }
@@ -201,13 +210,7 @@ void UGT_UserTextureMeta::Texture::Texture_GetFileName(Text& out, int32_t number
     const Text& ext = extension.StringMemory_IsEmpty() ? m_Extension : extension;
     out = Text();
     if (ext.StringMemory_IsEmpty()) return;
-    out = UgtNumber(m_First);
-    out += u"-";
-    out += UgtNumber(m_Second);
-    out += u"-";
-    out += UgtNumber(m_UploadCount);
-    out += u"-";
-    out += UgtNumber(number);
+    out = UgtJoin({m_First, m_Second, m_UploadCount, number}, u"-");
     out += u".";
     out += ext;
 }

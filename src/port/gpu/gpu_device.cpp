@@ -222,52 +222,48 @@ Texture2D::~Texture2D()
     }
 }
 
-RenderTargetView::RenderTargetView(Device* device, Texture2D* texture, const RenderTargetViewDesc& desc)
-    : Object(device), texture_(texture), desc_(desc)
+TextureView::TextureView(Device* device, Texture2D* texture) : Object(device), texture_(texture)
 {
     texture_->AddRef();
-    gl::CreateFramebuffers(1, &framebuffer_);
-    gl::NamedFramebufferTexture(framebuffer_, GL_COLOR_ATTACHMENT0, texture_->name_, GLint(desc.mipSlice));
 }
 
-RenderTargetView::~RenderTargetView()
+TextureView::~TextureView()
 {
-    if (device_->Live()) gl::DeleteFramebuffers(1, &framebuffer_);
     texture_->Release();
 }
 
-void RenderTargetView::GetResource(Resource** out) const
+void TextureView::GetResource(Resource** out) const
 {
     texture_->AddRef();
     *out = texture_;
+}
+
+FramebufferView::FramebufferView(Device* device, Texture2D* texture, uint32_t attachment, uint32_t mipSlice)
+    : TextureView(device, texture)
+{
+    gl::CreateFramebuffers(1, &framebuffer_);
+    gl::NamedFramebufferTexture(framebuffer_, attachment, texture_->name_, GLint(mipSlice));
+}
+
+FramebufferView::~FramebufferView()
+{
+    if (device_->Live()) gl::DeleteFramebuffers(1, &framebuffer_);
+}
+
+RenderTargetView::RenderTargetView(Device* device, Texture2D* texture, const RenderTargetViewDesc& desc)
+    : FramebufferView(device, texture, GL_COLOR_ATTACHMENT0, desc.mipSlice), desc_(desc)
+{
 }
 
 DepthStencilView::DepthStencilView(Device* device, Texture2D* texture, const DepthStencilViewDesc& desc)
-    : Object(device), texture_(texture), desc_(desc)
+    : FramebufferView(device, texture, GL_DEPTH_STENCIL_ATTACHMENT, desc.mipSlice), desc_(desc)
 {
-    texture_->AddRef();
-    gl::CreateFramebuffers(1, &framebuffer_);
-    gl::NamedFramebufferTexture(framebuffer_, GL_DEPTH_STENCIL_ATTACHMENT, texture_->name_,
-                                GLint(desc.mipSlice));
     gl::NamedFramebufferDrawBuffer(framebuffer_, GL_NONE);
 }
 
-DepthStencilView::~DepthStencilView()
-{
-    if (device_->Live()) gl::DeleteFramebuffers(1, &framebuffer_);
-    texture_->Release();
-}
-
-void DepthStencilView::GetResource(Resource** out) const
-{
-    texture_->AddRef();
-    *out = texture_;
-}
-
 ShaderResourceView::ShaderResourceView(Device* device, Texture2D* texture, const ShaderResourceViewDesc& desc)
-    : Object(device), texture_(texture), desc_(desc)
+    : TextureView(device, texture), desc_(desc)
 {
-    texture_->AddRef();
     name_ = texture_->name_;
     target_ = texture_->target_;
     uint32_t levels = std::min(desc.mipLevels, texture_->desc_.mipLevels - desc.mostDetailedMip);
@@ -287,13 +283,6 @@ ShaderResourceView::~ShaderResourceView()
         device_->ForgetTexture(name_);
         if (device_->Live()) gl::DeleteTextures(1, &name_);
     }
-    texture_->Release();
-}
-
-void ShaderResourceView::GetResource(Resource** out) const
-{
-    texture_->AddRef();
-    *out = texture_;
 }
 
 static GLenum AddressToGl(AddressMode mode)

@@ -569,6 +569,8 @@ private:
     friend class Device;
     friend class DeviceContext;
     friend class SwapChain;
+    friend class TextureView;
+    friend class FramebufferView;
     friend class RenderTargetView;
     friend class DepthStencilView;
     friend class ShaderResourceView;
@@ -595,47 +597,53 @@ private:
     std::vector<uint32_t> stagingPitch_;
 };
 
-class RenderTargetView final : public Object
+// A view of a 2D texture; it holds a reference to the texture.
+class TextureView : public Object
 {
 public:
+    // The texture, with a reference added for the caller.
     void GetResource(Resource** out) const;
 
+protected:
+    TextureView(Device* device, Texture2D* texture);
+    ~TextureView() override;
+    Texture2D* texture_;
+};
+
+// A view drawn into: a framebuffer with the texture's mip level at the attachment.
+class FramebufferView : public TextureView
+{
+protected:
+    FramebufferView(Device* device, Texture2D* texture, uint32_t attachment, uint32_t mipSlice);
+    ~FramebufferView() override;
+    uint32_t framebuffer_ = 0; // for clears
+};
+
+class RenderTargetView final : public FramebufferView
+{
 private:
     friend class Device;
     friend class DeviceContext;
     RenderTargetView(Device* device, Texture2D* texture, const RenderTargetViewDesc& desc);
-    ~RenderTargetView() override;
-    Texture2D* texture_;
     RenderTargetViewDesc desc_;
-    uint32_t framebuffer_ = 0; // for clears
 };
 
-class DepthStencilView final : public Object
+class DepthStencilView final : public FramebufferView
 {
-public:
-    void GetResource(Resource** out) const;
-
 private:
     friend class Device;
     friend class DeviceContext;
     DepthStencilView(Device* device, Texture2D* texture, const DepthStencilViewDesc& desc);
-    ~DepthStencilView() override;
-    Texture2D* texture_;
     DepthStencilViewDesc desc_;
-    uint32_t framebuffer_ = 0; // for clears
 };
 
-class ShaderResourceView final : public Object
+class ShaderResourceView final : public TextureView
 {
-public:
-    void GetResource(Resource** out) const;
-
 private:
     friend class Device;
     friend class DeviceContext;
     ShaderResourceView(Device* device, Texture2D* texture, const ShaderResourceViewDesc& desc);
     ~ShaderResourceView() override;
-    Texture2D* texture_;
     ShaderResourceViewDesc desc_;
     uint32_t name_ = 0;   // OpenGL texture or texture view
     uint32_t target_ = 0; // OpenGL texture target
@@ -1055,6 +1063,7 @@ private:
     friend class DeviceContext;
     friend class SwapChain;
     friend class Texture2D;
+    friend class FramebufferView;
     friend class RenderTargetView;
     friend class DepthStencilView;
     friend class ShaderResourceView;

@@ -457,28 +457,28 @@ CURL* HttpBase::BeginCall(std::string_view url, int32_t* result)
 
 int32_t Http::Get(std::string_view url)
 {
-    int32_t r;
-    CURL* easy = BeginCall(url, &r);
-    if (!easy) return r;
-    CurlExchange x(*this);
-    curl_slist* headers = curl_slist_append(nullptr, "Expect:");
-    r = x.Perform(easy, url, CurlExchange::kGet, headers, nullptr);
-    curl_slist_free_all(headers);
-    running_.store(false);
-    return r;
+    return Exchange(url, false);
 }
 
 int32_t Http::Post(std::string_view url)
+{
+    return Exchange(url, true);
+}
+
+int32_t Http::Exchange(std::string_view url, bool post)
 {
     int32_t r;
     CURL* easy = BeginCall(url, &r);
     if (!easy) return r;
     CurlExchange x(*this);
-    x.request = postData_;
-    std::string type = "Content-Type: " + contentType_;
     curl_slist* headers = curl_slist_append(nullptr, "Expect:");
-    headers = curl_slist_append(headers, type.c_str());
-    r = x.Perform(easy, url, CurlExchange::kPost, headers, nullptr);
+    if (post)
+    {
+        x.request = postData_;
+        const std::string type = "Content-Type: " + contentType_;
+        headers = curl_slist_append(headers, type.c_str());
+    }
+    r = x.Perform(easy, url, post ? CurlExchange::kPost : CurlExchange::kGet, headers, nullptr);
     curl_slist_free_all(headers);
     running_.store(false);
     return r;

@@ -131,6 +131,9 @@ public:
     int32_t DoEvents() { return kOk; }
 
 private:
+    // A GET, or a POST of the body with its content type.
+    int32_t Exchange(std::string_view url, bool post);
+
     std::string contentType_ = "application/x-www-form-urlencoded";
     std::string postData_;
 };

@@ -19,6 +19,43 @@ void LogLine(const char* text)
     line = text;
     MOS_LogWriteString(line);
 }
+
+// Turns each entry's count into the start of its run in the pool (as long as all counts together,
+// filled with -1); the counts start again at 0.
+template <class Entry>
+void StartRuns(std::vector<Entry>& entries, int32_t Entry::*first, int32_t Entry::*count,
+               std::vector<int32_t>& pool)
+{
+    int32_t next = 0;
+    for (Entry& e : entries)
+    {
+        e.*first = next;
+        next += e.*count;
+        e.*count = 0;
+    }
+    pool.assign(static_cast<size_t>(next), -1);
+}
+
+// Puts items[from[p]] at p for the first count places, moving each cycle of the order once; from
+// ends as the identity.
+template <class T> void PermuteInPlace(std::vector<T>& items, std::vector<int32_t>& from, int32_t count)
+{
+    for (int32_t start = 0; start < count; ++start)
+    {
+        if (from[start] == start) continue;
+        T held = std::move(items[start]);
+        int32_t p = start;
+        while (from[p] != start)
+        {
+            items[p] = std::move(items[from[p]]);
+            const int32_t next = from[p];
+            from[p] = p;
+            p = next;
+        }
+        items[p] = std::move(held);
+        from[p] = p;
+    }
+}
 } // namespace
 
 int32_t MSH_Geometry::Geometry_Read(MOS_ReadStream& stream, int32_t fileVersion)
@@ -356,14 +393,7 @@ void MSH_Geometry::Topology::Topology_BuildVertexNeighbours()
             ++m_Vertices[e.vertices[0]].neighbourCount;
             ++m_Vertices[e.vertices[1]].neighbourCount;
         }
-    int32_t first = 0;
-    for (VertexEntry& v : m_Vertices)
-    {
-        v.neighbourFirst = first;
-        first += v.neighbourCount;
-        v.neighbourCount = 0;
-    }
-    m_NeighbourPool.assign(static_cast<size_t>(first), -1);
+    StartRuns(m_Vertices, &VertexEntry::neighbourFirst, &VertexEntry::neighbourCount, m_NeighbourPool);
     for (const Edge& e : m_Edges)
         if (valid(e.vertices[0]) && valid(e.vertices[1]))
         {
@@ -381,14 +411,7 @@ void MSH_Geometry::Topology::Topology_BuildVertexTriangles()
     for (const TriangleEntry& t : m_Triangles)
         for (int32_t s : t.triangle.m_Indices)
             if (s >= 0 && s < n) ++m_Vertices[s].triangleCount;
-    int32_t first = 0;
-    for (VertexEntry& v : m_Vertices)
-    {
-        v.triangleFirst = first;
-        first += v.triangleCount;
-        v.triangleCount = 0;
-    }
-    m_TrianglePool.assign(static_cast<size_t>(first), -1);
+    StartRuns(m_Vertices, &VertexEntry::triangleFirst, &VertexEntry::triangleCount, m_TrianglePool);
     for (int32_t t = 0; t < static_cast<int32_t>(m_Triangles.size()); ++t)
         for (int32_t s : m_Triangles[t].triangle.m_Indices)
             if (s >= 0 && s < n)
@@ -609,21 +632,7 @@ int32_t MSH_Geometry::Geometry_OptimizeVertexCache(int32_t cacheSize)
     // The vertex list in order of first use; places beyond the vertices used keep their records.
     if (nextNumber == vertexCount)
     {
-        for (int32_t start = 0; start < vertexCount; ++start)
-        {
-            if (oldNumber[start] == start) continue;
-            MSH_Vertex held = std::move(m_Vertices[start]);
-            int32_t p = start;
-            while (oldNumber[p] != start)
-            {
-                m_Vertices[p] = std::move(m_Vertices[oldNumber[p]]);
-                const int32_t from = oldNumber[p];
-                oldNumber[p] = p;
-                p = from;
-            }
-            m_Vertices[p] = std::move(held);
-            oldNumber[p] = p;
-        }
+        PermuteInPlace(m_Vertices, oldNumber, vertexCount);
     }
     else
     {
@@ -636,20 +645,6 @@ int32_t MSH_Geometry::Geometry_OptimizeVertexCache(int32_t cacheSize)
     for (MSH_Triangle& t : m_Triangles)
         for (int32_t& v : t.m_Indices)
             if (valid(v)) v = newNumber[v];
-    for (int32_t start = 0; start < triangleCount; ++start)
-    {
-        if (order[start] == start) continue;
-        MSH_Triangle held = std::move(m_Triangles[start]);
-        int32_t p = start;
-        while (order[p] != start)
-        {
-            m_Triangles[p] = std::move(m_Triangles[order[p]]);
-            const int32_t from = order[p];
-            order[p] = p;
-            p = from;
-        }
-        m_Triangles[p] = std::move(held);
-        order[p] = p;
-    }
+    PermuteInPlace(m_Triangles, order, triangleCount);
     return 1;
 }

@@ -311,30 +311,24 @@ bool VOX_PathSearch::PathSearch_FindPath(const VOX_Grid& grid, VOX_Path& path, c
     path.m_StartCell = clamp(grid.Grid_GetCell(path.m_StartPoint));
     path.m_GoalCell = clamp(grid.Grid_GetCell(path.m_GoalPoint));
     VOX_Cell found;
-    path.m_StartMoved = 0;
-    if (grid.Grid_IsSolid(path.m_StartCell))
+    // An end in a solid cell moves to the nearest free cell's centre; false when there is none.
+    const auto leaveSolid = [&](VOX_Cell& cell, MAT_Vector3& point, int32_t& moved)
     {
-        path.m_StartMoved = 1;
-        if (!PathSearch_Search(grid, 1, path.m_StartCell, path.m_StartCell, &found))
+        moved = 0;
+        if (!grid.Grid_IsSolid(cell)) return true;
+        moved = 1;
+        if (!PathSearch_Search(grid, 1, cell, cell, &found))
         {
             path.m_Status = VOX_Path::STATUS_NO_PATH;
             return false;
         }
-        path.m_StartCell = found;
-        path.m_StartPoint = grid.Grid_GetCellCentre(found);
-    }
-    path.m_GoalMoved = 0;
-    if (grid.Grid_IsSolid(path.m_GoalCell))
-    {
-        path.m_GoalMoved = 1;
-        if (!PathSearch_Search(grid, 1, path.m_GoalCell, path.m_GoalCell, &found))
-        {
-            path.m_Status = VOX_Path::STATUS_NO_PATH;
-            return false;
-        }
-        path.m_GoalCell = found;
-        path.m_GoalPoint = grid.Grid_GetCellCentre(found);
-    }
+        cell = found;
+        point = grid.Grid_GetCellCentre(found);
+        return true;
+    };
+    if (!leaveSolid(path.m_StartCell, path.m_StartPoint, path.m_StartMoved) ||
+        !leaveSolid(path.m_GoalCell, path.m_GoalPoint, path.m_GoalMoved))
+        return false;
     if (grid.Grid_IsLineFree(path.m_StartPoint, path.m_GoalPoint, 0))
     {
         path.m_Status = VOX_Path::STATUS_DIRECT;

@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <limits>
 #include <string>
+#include <utility>
 
 RTTI_DEFINE_CLASS(REN_Emitter, "REN_Emitter", RTTI_Node)
 
@@ -166,9 +167,7 @@ REN_EmitterTextures* REN_GetEmitterTextures()
 
 REN_EmitterTextures* REN_SetEmitterTextures(REN_EmitterTextures* textures)
 {
-    REN_EmitterTextures* previous = emitterTextures;
-    emitterTextures = textures;
-    return previous;
+    return std::exchange(emitterTextures, textures);
 }
 
 // ---- particles ----

@@ -360,15 +360,28 @@ int32_t SGS_Slots::Slots_GetSlotAsset(const MOS_StringTemp& slotName, int32_t so
     return assetName.StringMemory_IsEmpty() ? 0 : 1;
 }
 
+namespace
+{
+// The slot of the name when there is an asset for it: name when set, else the slot's asset of the
+// source (and item, for an attachment).
+SGS_Slot* SlotWithAsset(const SGS_Slots& slots, const MOS_StringTemp& slotName, int32_t source,
+                        SGS_Slots::Text& name, SGS_VisualItem*& item)
+{
+    SGS_Slot* slot = slots.Slots_FindSlot(slotName);
+    if (!slot) return nullptr;
+    if (name.StringMemory_IsEmpty() && !slots.Slots_GetSlotAsset(slotName, source, name, &item))
+        return nullptr;
+    return name.StringMemory_IsEmpty() ? nullptr : slot;
+}
+} // namespace
+
 int32_t SGS_Slots::Slots_NeedsChange(const MOS_StringTemp& slotName, int32_t source, const MOS_StringTemp& assetName,
                                      const PIG_Color::RGBA_F32& colour)
 {
-    SGS_Slot* slot = Slots_FindSlot(slotName);
-    if (!slot) return 0;
     Text name(assetName);
     SGS_VisualItem* item = nullptr;
-    if (name.StringMemory_IsEmpty() && !Slots_GetSlotAsset(slotName, source, name, &item)) return 0;
-    if (name.StringMemory_IsEmpty()) return 0;
+    SGS_Slot* slot = SlotWithAsset(*this, slotName, source, name, item);
+    if (!slot) return 0;
     SGS_SlotVisual& visual = slot->Slot_GetSlotVisual(source == SOURCE_BASE ? SGS_Slot::SV_BASE : SGS_Slot::SV_WORN);
     return visual.SlotVisual_Matches(name, colour, item) ? 0 : 1;
 }
@@ -376,12 +389,10 @@ int32_t SGS_Slots::Slots_NeedsChange(const MOS_StringTemp& slotName, int32_t sou
 int32_t SGS_Slots::Slots_SetSlotVisual(const MOS_StringTemp& slotName, int32_t source, int32_t requestOption,
                                        const MOS_StringTemp& assetName, const PIG_Color::RGBA_F32& colour)
 {
-    SGS_Slot* slot = Slots_FindSlot(slotName);
-    if (!slot) return 0;
     Text name(assetName);
     SGS_VisualItem* item = nullptr;
-    if (name.StringMemory_IsEmpty() && !Slots_GetSlotAsset(slotName, source, name, &item)) return 0;
-    if (name.StringMemory_IsEmpty()) return 0;
+    SGS_Slot* slot = SlotWithAsset(*this, slotName, source, name, item);
+    if (!slot) return 0;
     const int32_t option = (m_Owner && (m_Owner->Visual_GetFlags() & SGS_Visual::VF_OWN)) ? 4 : requestOption;
     return slot->Slot_SetVisual(source == SOURCE_BASE ? SGS_Slot::SV_BASE : SGS_Slot::SV_WORN, name, option, colour,
                                 item, m_Owner);

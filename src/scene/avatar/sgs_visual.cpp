@@ -83,12 +83,7 @@ SGS_Visual* VisualGraphParent(SGS_Visual* visual)
 
 bool VisualHasDefaultAnimations(const SGA_VisFile* file)
 {
-    if (!file || !file->m_DefaultAnimations) return false;
-    for (const auto& target : file->m_DefaultAnimations->m_Targets)
-        if (target)
-            for (const auto& list : target->m_Types)
-                if (list && !list->m_Entries.empty()) return true;
-    return false;
+    return file && file->m_DefaultAnimations && file->m_DefaultAnimations->DefaultAnimations_HasEntries();
 }
 
 // The bone names of the mesh's skinned fragments.

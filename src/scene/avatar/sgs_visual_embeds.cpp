@@ -88,17 +88,28 @@ void VisualEmbedsDelete(RTTI_Reference<EMB_Embeds>& reference)
     else if (!node->Node_GetParent() && node->Node_GetReferenceCount() == 0 && node->Node_GetNumOfChildren() == 0)
         delete node;
 }
+
+// The waiting part of a start or stop: the other one's pending flag goes, and with defer 1 it waits
+// (pending set, answer true) until the channel is on; else pending goes and the answer is false.
+bool VisualEmbedsDefer(SGS_Visual* visual, uint32_t& flags, int32_t defer, int32_t channel, uint32_t pending,
+                       uint32_t other)
+{
+    flags &= ~other;
+    if (defer == 1 && !VisualEmbedsChannelOn(visual, channel))
+    {
+        flags |= pending;
+        return true;
+    }
+    flags &= ~pending;
+    return false;
+}
 } // namespace
 
 void SGS_Visual::Visual_StartEmbeds(int32_t defer)
 {
-    m_VisualFlags &= ~uint32_t(VF_EMBEDS_STOP_PENDING);
-    if (defer == 1 && !VisualEmbedsChannelOn(this, CH_SHOWN))
-    {
-        m_VisualFlags |= VF_EMBEDS_START_PENDING;
+    if (VisualEmbedsDefer(this, m_VisualFlags, defer, CH_SHOWN, VF_EMBEDS_START_PENDING,
+                          VF_EMBEDS_STOP_PENDING))
         return;
-    }
-    m_VisualFlags &= ~uint32_t(VF_EMBEDS_START_PENDING);
     if (m_VisualFlags & VF_EMBEDS_STARTED) return;
     m_VisualFlags |= VF_EMBEDS_STARTED;
     Visual_ApplyChainTransform();
@@ -123,13 +134,9 @@ void SGS_Visual::Visual_StartEmbeds(int32_t defer)
 
 void SGS_Visual::Visual_StopEmbeds(int32_t defer)
 {
-    m_VisualFlags &= ~uint32_t(VF_EMBEDS_START_PENDING);
-    if (defer == 1 && !VisualEmbedsChannelOn(this, CH_HIDDEN))
-    {
-        m_VisualFlags |= VF_EMBEDS_STOP_PENDING;
+    if (VisualEmbedsDefer(this, m_VisualFlags, defer, CH_HIDDEN, VF_EMBEDS_STOP_PENDING,
+                          VF_EMBEDS_START_PENDING))
         return;
-    }
-    m_VisualFlags &= ~uint32_t(VF_EMBEDS_STOP_PENDING);
     if (!(m_VisualFlags & VF_EMBEDS_STARTED)) return;
     m_VisualFlags &= ~uint32_t(VF_EMBEDS_STARTED);
     VisualEmbedsDelete(m_Embeds);

@@ -72,6 +72,23 @@ MAT_CoordinateSystem VisualGeoBoneSkin(const KIN_Node& node)
 
 // The node of the part's bone in the skeleton, cached on the part while the skeleton data stays;
 // -1 when the skeleton has no such bone.
+int32_t VisualGeoPartBone(OBB_Tree& part, KIN_Tree* skeleton);
+
+// Calls f(part, bone, skin) for each part of the mesh that has triangles, with its bone in the
+// skeleton (-1 without one) and that bone's skin (the identity without).
+template <class F> void VisualGeoForEachPart(OBB_Mesh& collision, KIN_Tree* skeleton, F&& f)
+{
+    for (int32_t p = 0; p < collision.Mesh_GetTreeCount(); ++p)
+    {
+        OBB_Tree& part = collision.Mesh_GetTree(p);
+        if (part.Tree_GetTriangleCount() <= 0) continue;
+        const int32_t bone = skeleton ? VisualGeoPartBone(part, skeleton) : -1;
+        const MAT_CoordinateSystem skin = bone >= 0 ? VisualGeoBoneSkin(skeleton->Tree_GetNode(bone))
+                                                    : MAT_CoordinateSystem::GetStaticIdentity();
+        f(part, bone, skin);
+    }
+}
+
 int32_t VisualGeoPartBone(OBB_Tree& part, KIN_Tree* skeleton)
 {
     KIN_Tree_DataStatic* data = skeleton->m_Skeleton.Get();
@@ -276,18 +293,15 @@ void SGS_Visual::Visual_GetRenderArea(REN_RenderArea& out, int32_t index, int32_
         if (i == 0)
         {
             GEO_Box box = VisualGeoEmptyBox();
-            for (int32_t p = 0; p < collision->Mesh_GetTreeCount(); ++p)
-            {
-                OBB_Tree& part = collision->Mesh_GetTree(p);
-                if (part.Tree_GetTriangleCount() <= 0) continue;
-                const int32_t bone = skeleton ? VisualGeoPartBone(part, skeleton) : -1;
-                const MAT_CoordinateSystem skin =
-                    bone >= 0 ? VisualGeoBoneSkin(skeleton->Tree_GetNode(bone)) : MAT_CoordinateSystem::GetStaticIdentity();
-                MAT_Vector3 corners[8];
-                VisualGeoPartCorners(part, corners);
-                for (MAT_Vector3& c : corners)
-                    box.Box_ExtendByPoint(bone >= 0 ? skin.CoordinateSystem_Transform(c) : c);
-            }
+            VisualGeoForEachPart(*collision, skeleton,
+                                 [&](OBB_Tree& part, int32_t bone, const MAT_CoordinateSystem& skin)
+                                 {
+                                     MAT_Vector3 corners[8];
+                                     VisualGeoPartCorners(part, corners);
+                                     for (MAT_Vector3& c : corners)
+                                         box.Box_ExtendByPoint(bone >= 0 ? skin.CoordinateSystem_Transform(c)
+                                                                         : c);
+                                 });
             if (!VisualGeoIsEmpty(box))
             {
                 MAT_Vector4 points[8];
@@ -298,41 +312,38 @@ void SGS_Visual::Visual_GetRenderArea(REN_RenderArea& out, int32_t index, int32_
         else
         {
             std::vector<MAT_Vector4> points;
-            for (int32_t p = 0; p < collision->Mesh_GetTreeCount(); ++p)
-            {
-                OBB_Tree& part = collision->Mesh_GetTree(p);
-                if (part.Tree_GetTriangleCount() <= 0) continue;
-                const int32_t bone = skeleton ? VisualGeoPartBone(part, skeleton) : -1;
-                const MAT_CoordinateSystem skin =
-                    bone >= 0 ? VisualGeoBoneSkin(skeleton->Tree_GetNode(bone)) : MAT_CoordinateSystem::GetStaticIdentity();
-                const MAT_Vector3* vertices = part.Tree_GetVertices();
-                points.resize(size_t(part.Tree_GetVertexCount()));
-                for (size_t v = 0; v < points.size(); ++v)
-                    points[v] = VisualGeoToClip(
-                        clip, bone >= 0 ? skin.CoordinateSystem_Transform(vertices[v]) : vertices[v]);
-                int32_t lastMaterial = -1;
-                bool drawn = false;
-                for (int32_t t = 0; t < part.Tree_GetTriangleCount(); ++t)
+            VisualGeoForEachPart(
+                *collision, skeleton,
+                [&](OBB_Tree& part, int32_t bone, const MAT_CoordinateSystem& skin)
                 {
-                    const OBB_Triangle& triangle = part.Tree_GetTriangle(t);
-                    const int32_t material = triangle.Triangle_GetMaterial();
-                    if (material != lastMaterial)
+                    const MAT_Vector3* vertices = part.Tree_GetVertices();
+                    points.resize(size_t(part.Tree_GetVertexCount()));
+                    for (size_t v = 0; v < points.size(); ++v)
+                        points[v] = VisualGeoToClip(
+                            clip, bone >= 0 ? skin.CoordinateSystem_Transform(vertices[v]) : vertices[v]);
+                    int32_t lastMaterial = -1;
+                    bool drawn = false;
+                    for (int32_t t = 0; t < part.Tree_GetTriangleCount(); ++t)
                     {
-                        lastMaterial = material;
-                        drawn = VisualGeoMaterialDrawn(mesh, material);
+                        const OBB_Triangle& triangle = part.Tree_GetTriangle(t);
+                        const int32_t material = triangle.Triangle_GetMaterial();
+                        if (material != lastMaterial)
+                        {
+                            lastMaterial = material;
+                            drawn = VisualGeoMaterialDrawn(mesh, material);
+                        }
+                        if (!drawn) continue;
+                        MAT_Vector4 corners[3];
+                        bool inside = true;
+                        for (int32_t c = 0; c < 3; ++c)
+                        {
+                            const uint32_t k = triangle.Triangle_GetIndex(c);
+                            inside = inside && k < points.size();
+                            if (inside) corners[c] = points[k];
+                        }
+                        if (inside) VisualGeoProject(out, corners, 3, kVisualGeoTriangleEdges, 3, viewport);
                     }
-                    if (!drawn) continue;
-                    MAT_Vector4 corners[3];
-                    bool inside = true;
-                    for (int32_t c = 0; c < 3; ++c)
-                    {
-                        const uint32_t k = triangle.Triangle_GetIndex(c);
-                        inside = inside && k < points.size();
-                        if (inside) corners[c] = points[k];
-                    }
-                    if (inside) VisualGeoProject(out, corners, 3, kVisualGeoTriangleEdges, 3, viewport);
-                }
-            }
+                });
         }
     }
     if (!out.RenderArea_IsEmpty())

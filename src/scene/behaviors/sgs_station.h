@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/mos_string.h"
+#include "scene/behaviors/sgs_user_slot.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,7 @@
 
 class JSN_Json;
 class JSN_Section;
+class SGS_RoomPanels;
 class SGS_Scene;
 class SGS_UserData;
 class SGS_VisualItem;
@@ -48,6 +50,11 @@ public:
     // missing section or member and for any other kind. present tells whether it was read.
     static int32_t StationMeta_GetInt(const JSN_Section* section, const char16_t* name, int32_t fallback,
                                       bool* present = nullptr);
+    // Reads the item's meta section as StationMeta_ReadSection does and its two integer members
+    // into first and second (0 when missing); false without item, readable meta or section.
+    static bool StationMeta_ReadPair(SGS_VisualItem* object, const char16_t* name, const char16_t* oldName,
+                                     const char* where, const char16_t* firstName, int32_t& first,
+                                     const char16_t* secondName, int32_t& second);
 
     SGS_StationMeta();
     ~SGS_StationMeta();
@@ -95,6 +102,21 @@ struct SGS_StationUser
     static int32_t StationUser_GetPermissions(SGS_Scene* scene);
 };
 
+// What the DJ battle and the quiz show share for their panels.
+struct SGS_StationPanel
+{
+    using Text = MOS_StringT<24, 1>;
+    // The room controller's integer of the name; 0 without scene, room or value.
+    static int32_t StationPanel_GetRoomValue(SGS_Scene* scene, const char16_t* name);
+    // The panel page's address: page, the room's scene id, the auto-login string, then the room's
+    // session key ("&sskey=") and the presence session key ("&pskey=", "&sessionID="), in this order
+    // with roomKeyFirst, else in the reverse one.
+    static Text StationPanel_MakeAddress(SGS_Scene* scene, Text page, bool roomKeyFirst);
+    // Asks the room panels for the panel's web browser at the address, placed by the panel.
+    static void StationPanel_ShowBrowser(SGS_RoomPanels& panels, const Text& address, int32_t width,
+                                         int32_t height, int32_t kind, int32_t window);
+};
+
 // The check codes of the station seats and the checks every seat starts with.
 struct SGS_StationCheck
 {
@@ -113,4 +135,40 @@ struct SGS_StationCheck
     // departure from it; ALLOWED when they pass.
     static int32_t StationCheck_Template(SGS_VisualItem* object, SGS_StationDepartures& departures,
                                          const char16_t* name, const char16_t* oldName, const char* where);
+};
+
+// The seat behaviour both stations share: while the own user holds the seat it hears the room's
+// pokes and the scene's once-a-second call, it keeps the last requested animation, and leaving
+// records the station in the station kind's departures.
+class SGS_StationSeat : public SGS_UserSlot
+{
+public:
+    virtual void OnPokeReceivedImplementation(const EVS_RecordT<int32_t>& record) = 0;
+    virtual void OnSecondImplementation(const EVS_RecordT<>& record) = 0;
+
+protected:
+    explicit SGS_StationSeat(SGS_StationDepartures& departures) : m_Departures(departures) {}
+
+    // Prunes the departures; 0 without an own user, else the seat's sitting down.
+    int32_t StationSeat_SitDown(SGS_Visual* seat, const MAT_Vector3& point);
+    // Connects the poke handler to the room session and the once-a-second one to the scene, as far
+    // as they exist.
+    void StationSeat_ConnectHandlers();
+    // Disconnects both handlers and prunes the departures; with record set and a seat object, its
+    // station is recorded as left and the answer is true.
+    bool StationSeat_Depart(int32_t record);
+    // Behavior_PlayAnimation's answer: 2 and 1 as the check gives them, 0 when the request is
+    // taken; named then tells whether it named an animation, kept in m_RequestedAnimation and in
+    // requested.
+    int32_t StationSeat_TakeRequest(const Animation& animation, AnimationLock& requested, bool& named);
+    // The seat message's animations: rest looping when there is nothing to play, else play with
+    // rest lasting after it.
+    static void StationSeat_SetAnimations(Message& message, const Animation& rest, const Animation* play);
+
+    Animation m_RequestedAnimation;
+
+private:
+    SGS_StationDepartures& m_Departures;
+    EVS_HandlerTemplate<SGS_StationSeat> m_PokeHandler;
+    EVS_HandlerTemplate<SGS_StationSeat> m_SecondHandler;
 };

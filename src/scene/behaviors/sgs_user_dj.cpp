@@ -58,7 +58,7 @@ bool DJReadMeta(SGS_VisualItem* object, SGS_StationMeta& meta, const char* where
 }
 } // namespace
 
-SGS_UserDJ::SGS_UserDJ()
+SGS_UserDJ::SGS_UserDJ() : SGS_StationSeat(UserDJ_GetDepartures())
 {
     GetStaticClass()->Class_IncreaseInstanceCount();
     DJBuildTables();
@@ -137,11 +137,9 @@ int32_t SGS_UserDJ::UserDJ_GetAccessPermission(SGS_VisualItem* object)
 
 bool SGS_UserDJ::UserDJ_GetMinMaxLevel(SGS_VisualItem* object, int32_t& level, int32_t& maxLevel)
 {
-    SGS_StationMeta meta;
-    const bool read = DJReadMeta(object, meta, "SGS_UserDJ::UserDJ_GetMinMaxLevel()");
-    level = SGS_StationMeta::StationMeta_GetInt(meta.StationMeta_GetReadSection(), u"level", 0);
-    maxLevel = SGS_StationMeta::StationMeta_GetInt(meta.StationMeta_GetReadSection(), u"maxlevel", 0);
-    return read;
+    return SGS_StationMeta::StationMeta_ReadPair(object, u"djSeat", u"djseat",
+                                                 "SGS_UserDJ::UserDJ_GetMinMaxLevel()", u"level", level,
+                                                 u"maxlevel", maxLevel);
 }
 
 int32_t SGS_UserDJ::UserDJ_GetRankedState(SGS_VisualItem* object)
@@ -157,21 +155,16 @@ int32_t SGS_UserDJ::UserDJ_GetRankedState(SGS_VisualItem* object)
 
 bool SGS_UserDJ::UserDJ_GetSongLength(SGS_VisualItem* object, int32_t& duration, int32_t& vipDuration)
 {
-    SGS_StationMeta meta;
-    const bool read = DJReadMeta(object, meta, "SGS_UserDJ::UserDJ_GetSongLength()");
-    duration = SGS_StationMeta::StationMeta_GetInt(meta.StationMeta_GetReadSection(), u"songDurationMax", 0);
-    vipDuration =
-        SGS_StationMeta::StationMeta_GetInt(meta.StationMeta_GetReadSection(), u"songDurationMaxVip", 0);
-    return read;
+    return SGS_StationMeta::StationMeta_ReadPair(object, u"djSeat", u"djseat",
+                                                 "SGS_UserDJ::UserDJ_GetSongLength()", u"songDurationMax",
+                                                 duration, u"songDurationMaxVip", vipDuration);
 }
 
 bool SGS_UserDJ::UserDJ_GetSongLimits(SGS_VisualItem* object, int32_t& songs, int32_t& vipSongs)
 {
-    SGS_StationMeta meta;
-    const bool read = DJReadMeta(object, meta, "SGS_UserDJ::UserDJ_GetSongLimits()");
-    songs = SGS_StationMeta::StationMeta_GetInt(meta.StationMeta_GetReadSection(), u"maxSongs", 0);
-    vipSongs = SGS_StationMeta::StationMeta_GetInt(meta.StationMeta_GetReadSection(), u"maxSongsVip", 0);
-    return read;
+    return SGS_StationMeta::StationMeta_ReadPair(object, u"djSeat", u"djseat",
+                                                 "SGS_UserDJ::UserDJ_GetSongLimits()", u"maxSongs", songs,
+                                                 u"maxSongsVip", vipSongs);
 }
 
 // ---- behaviour ----
@@ -182,28 +175,16 @@ void SGS_UserDJ::UserDJ_TellTutorial(int32_t locked)
         tutorial->TutorialReports_DJStationLocked(locked);
 }
 
-void SGS_UserDJ::UserDJ_DisconnectHandlers()
-{
-    m_PokeHandler.Handler_DisconnectAll();
-    m_SecondHandler.Handler_DisconnectAll();
-}
-
 int32_t SGS_UserDJ::UserDJ_SitDown(SGS_Visual* seat, const MAT_Vector3& point)
 {
-    UserDJ_GetDepartures().Departures_Prune(SGS_StationDepartures::Departures_Now());
-    if (!UserSlot_GetOwnUser()) return 0;
-    return UserSlot_SitDown(seat, point);
+    return StationSeat_SitDown(seat, point);
 }
 
 void SGS_UserDJ::UserDJ_Depart(int32_t record)
 {
     UserDJ_TellTutorial(0);
-    UserDJ_DisconnectHandlers();
     m_DJFlags &= ~(DJ_FLAG_LOCK_GRANTED | DJ_FLAG_ACTIVE);
-    const float now = SGS_StationDepartures::Departures_Now();
-    UserDJ_GetDepartures().Departures_Prune(now);
-    const int32_t station = UserSlot_GetSeatObjectId();
-    if (record && station != -1) UserDJ_GetDepartures().Departures_Record(station, now);
+    StationSeat_Depart(record);
 }
 
 void SGS_UserDJ::UserDJ_SetDJAnimation(int32_t entry)
@@ -214,8 +195,7 @@ void SGS_UserDJ::UserDJ_SetDJAnimation(int32_t entry)
             m_DJBattle.Reference_Assign(scene->FindMember<SGS_DJBattle>(MOS_StringTemp(u"0")));
     const uint32_t wasActive = m_DJFlags & DJ_FLAG_ACTIVE;
     SGS_DJBattle* battle = m_DJBattle.Get();
-    if (battle &&
-        MOS_StringTemp(battle->DJBattle_GetDJName()).StringTemp_IsEqual(MOS_StringTemp(m_OwnName)))
+    if (battle && MOS_StringTemp(battle->DJBattle_GetDJName()).StringTemp_IsEqual(MOS_StringTemp(m_OwnName)))
         m_DJFlags |= DJ_FLAG_ACTIVE;
     else
         m_DJFlags &= ~DJ_FLAG_ACTIVE;
@@ -250,13 +230,7 @@ void SGS_UserDJ::UserSlot_OnLockChanged(int32_t locked)
     UserDJ_TellTutorial(1);
     m_DJAnimation = DJ_NONE;
     m_DJFlags = DJ_FLAG_LOCK_GRANTED;
-    SGS_RoomSession* room = Behavior_GetRoomConnection();
-    if (room && room->RoomSession_GetPokeReceived() && room->RoomSession_GetNode())
-        EVS_Connect(*room->RoomSession_GetPokeReceived(), room->RoomSession_GetNode(), this, m_PokeHandler,
-                    &SGS_UserDJ::OnPokeReceivedImplementation);
-    if (SGS_Scene* scene = Behavior_GetScene())
-        EVS_Connect(scene->SceneCallsPerSecond1, scene, this, m_SecondHandler,
-                    &SGS_UserDJ::OnSecondImplementation);
+    StationSeat_ConnectHandlers();
 }
 
 int32_t SGS_UserDJ::UserSlot_AddSeatAnimations(const SeatInfo&, Message& message)
@@ -265,16 +239,11 @@ int32_t SGS_UserDJ::UserSlot_AddSeatAnimations(const SeatInfo&, Message& message
     SGS_User* user = Behavior_GetUser();
     const AnimationLock* table = UserDJ_GetAnimationTable(user ? user->User_GetGender() : -1);
     const Animation& posture = table[(m_DJFlags & DJ_FLAG_ACTIVE) ? DJ_ACTIVE : DJ_PASSIVE].m_Animation;
-    if (m_DJAnimation == DJ_NONE)
-    {
-        message.Message_SetAnimation(posture, CHUNK_ANIMATION, true);
-        return 0;
-    }
-    const Animation& play = m_DJAnimation == DJ_REQUESTED
-                                ? m_RequestedAnimation
-                                : table[size_t(std::clamp(m_DJAnimation, 0, 3))].m_Animation;
-    message.Message_SetAnimation(play, CHUNK_ANIMATION, false);
-    message.Message_SetAnimation(posture, CHUNK_LASTING_ANIMATION, false);
+    const Animation* play = m_DJAnimation == DJ_NONE ? nullptr
+                            : m_DJAnimation == DJ_REQUESTED
+                                ? &m_RequestedAnimation
+                                : &table[size_t(std::clamp(m_DJAnimation, 0, 3))].m_Animation;
+    StationSeat_SetAnimations(message, posture, play);
     m_DJAnimation = DJ_NONE;
     return 0;
 }
@@ -286,14 +255,12 @@ int32_t SGS_UserDJ::Behavior_CheckAnimation(const Animation& animation)
 
 int32_t SGS_UserDJ::Behavior_PlayAnimation(const Animation& animation, int32_t, int32_t)
 {
-    const int32_t check = Behavior_CheckAnimation(animation);
-    if (check == 2) return 2;
-    if (check != 1) return 1;
     SGS_User* user = Behavior_GetUser();
-    AnimationLock& requested = UserDJ_GetAnimationTable(user ? user->User_GetGender() : -1)[DJ_REQUESTED];
-    const bool named = UserSlot_KeepRequestedAnimation(animation, m_RequestedAnimation, requested);
-    UserDJ_SetDJAnimation(named ? DJ_REQUESTED : DJ_NONE);
-    return 0;
+    bool named = false;
+    const int32_t taken = StationSeat_TakeRequest(
+        animation, UserDJ_GetAnimationTable(user ? user->User_GetGender() : -1)[DJ_REQUESTED], named);
+    if (taken == 0) UserDJ_SetDJAnimation(named ? DJ_REQUESTED : DJ_NONE);
+    return taken;
 }
 
 void SGS_UserDJ::Behavior_Start()

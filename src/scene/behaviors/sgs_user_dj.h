@@ -7,14 +7,13 @@
 #pragma once
 
 #include "scene/behaviors/sgs_station.h"
-#include "scene/behaviors/sgs_user_slot.h"
 
 #include <cstdint>
 
 class SGS_DJBattle;
 class SGS_VisualItem;
 
-class SGS_UserDJ : public SGS_UserSlot
+class SGS_UserDJ : public SGS_StationSeat
 {
     RTTI_DECLARE_CLASS(SGS_UserDJ)
 
@@ -86,18 +85,14 @@ public:
     int32_t UserDJ_GetDJAnimation() const { return m_DJAnimation; }
     const Text& UserDJ_GetOwnName() const { return m_OwnName; }
 
-    void OnPokeReceivedImplementation(const EVS_RecordT<int32_t>& record);
-    void OnSecondImplementation(const EVS_RecordT<>& record);
+    void OnPokeReceivedImplementation(const EVS_RecordT<int32_t>& record) override;
+    void OnSecondImplementation(const EVS_RecordT<>& record) override;
 
 private:
-    void UserDJ_DisconnectHandlers();
     static void UserDJ_TellTutorial(int32_t locked);
 
-    EVS_HandlerTemplate<SGS_UserDJ> m_PokeHandler;
-    EVS_HandlerTemplate<SGS_UserDJ> m_SecondHandler;
     uint32_t m_DJFlags = 0;
     RTTI_Reference<SGS_DJBattle> m_DJBattle;
     int32_t m_DJAnimation = DJ_NONE;
     Text m_OwnName;
-    Animation m_RequestedAnimation;
 };

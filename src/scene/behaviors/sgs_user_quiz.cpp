@@ -79,7 +79,7 @@ const QuizPokeRule kQuizPokeRules[] = {
 };
 } // namespace
 
-SGS_UserQuiz::SGS_UserQuiz()
+SGS_UserQuiz::SGS_UserQuiz() : SGS_StationSeat(UserQuiz_GetDepartures())
 {
     GetStaticClass()->Class_IncreaseInstanceCount();
     QuizBuildTables();
@@ -123,13 +123,9 @@ int32_t SGS_UserQuiz::UserQuiz_CheckSeat(SGS_VisualItem* object, SGS_Scene*, flo
 
 bool SGS_UserQuiz::UserQuiz_GetMaxAnswers(SGS_VisualItem* object, int32_t& answers, int32_t& vipAnswers)
 {
-    SGS_StationMeta meta;
-    const bool read =
-        object && meta.StationMeta_ReadSection(object->VisualItem_GetMeta(), u"quizSeat", u"quizSeat",
-                                               "SGS_UserQuiz::UserQuiz_GetMaxAnswers()");
-    answers = SGS_StationMeta::StationMeta_GetInt(meta.StationMeta_GetReadSection(), u"maxAnswers", 0);
-    vipAnswers = SGS_StationMeta::StationMeta_GetInt(meta.StationMeta_GetReadSection(), u"maxAnswersVip", 0);
-    return read;
+    return SGS_StationMeta::StationMeta_ReadPair(object, u"quizSeat", u"quizSeat",
+                                                 "SGS_UserQuiz::UserQuiz_GetMaxAnswers()", u"maxAnswers",
+                                                 answers, u"maxAnswersVip", vipAnswers);
 }
 
 // ---- quiz state ----
@@ -236,34 +232,21 @@ int32_t SGS_UserQuiz::UserSlot_AddSeatAnimations(const SeatInfo&, Message& messa
     const AnimationLock* table = UserQuiz_GetAnimationTable(user ? user->User_GetGender() : -1);
     const uint32_t draw = MAT_RNG_Uniform::GetStaticGenerator().RNG_Uniform_Next();
     const Animation& rest = table[draw % 3 + (m_QuizPhase == PHASE_THINKING ? 3 : 0)].m_Animation;
-    if (m_QuizAnimation == QUIZ_NONE)
-    {
-        message.Message_SetAnimation(rest, CHUNK_ANIMATION, true);
-        return 0;
-    }
-    const Animation& play =
-        m_QuizAnimation == QUIZ_REQUESTED
-            ? m_RequestedAnimation
-            : table[size_t(std::clamp(m_QuizAnimation, 0, QUIZ_TABLE_SIZE - 1))].m_Animation;
-    message.Message_SetAnimation(play, CHUNK_ANIMATION, false);
-    message.Message_SetAnimation(rest, CHUNK_LASTING_ANIMATION, false);
+    const Animation* play =
+        m_QuizAnimation == QUIZ_NONE ? nullptr
+        : m_QuizAnimation == QUIZ_REQUESTED
+            ? &m_RequestedAnimation
+            : &table[size_t(std::clamp(m_QuizAnimation, 0, QUIZ_TABLE_SIZE - 1))].m_Animation;
+    StationSeat_SetAnimations(message, rest, play);
     m_QuizAnimation = QUIZ_NONE;
     return 0;
 }
 
 // ---- taking the seat and holding it ----
 
-void SGS_UserQuiz::UserQuiz_DisconnectHandlers()
-{
-    m_PokeHandler.Handler_DisconnectAll();
-    m_SecondHandler.Handler_DisconnectAll();
-}
-
 int32_t SGS_UserQuiz::UserQuiz_SitDown(SGS_Visual* seat, const MAT_Vector3& point)
 {
-    UserQuiz_GetDepartures().Departures_Prune(SGS_StationDepartures::Departures_Now());
-    if (!UserSlot_GetOwnUser()) return 0;
-    return UserSlot_SitDown(seat, point);
+    return StationSeat_SitDown(seat, point);
 }
 
 void SGS_UserQuiz::UserSlot_OnLockChanged(int32_t locked)
@@ -276,24 +259,13 @@ void SGS_UserQuiz::UserSlot_OnLockChanged(int32_t locked)
     m_QuizAnimation = QUIZ_NONE;
     m_AnswerFlags &= ~kQuizAllBits;
     m_QuizPhase = PHASE_IDLE;
-    SGS_RoomSession* room = Behavior_GetRoomConnection();
-    if (room && room->RoomSession_GetPokeReceived() && room->RoomSession_GetNode())
-        EVS_Connect(*room->RoomSession_GetPokeReceived(), room->RoomSession_GetNode(), this, m_PokeHandler,
-                    &SGS_UserQuiz::OnPokeReceivedImplementation);
-    if (SGS_Scene* scene = Behavior_GetScene())
-        EVS_Connect(scene->SceneCallsPerSecond1, scene, this, m_SecondHandler,
-                    &SGS_UserQuiz::OnSecondImplementation);
+    StationSeat_ConnectHandlers();
 }
 
 void SGS_UserQuiz::UserQuiz_Depart(int32_t record)
 {
-    UserQuiz_DisconnectHandlers();
     m_AnswerFlags &= ~kQuizAllBits;
-    const float now = SGS_StationDepartures::Departures_Now();
-    UserQuiz_GetDepartures().Departures_Prune(now);
-    const int32_t station = UserSlot_GetSeatObjectId();
-    if (!record || station == -1) return;
-    UserQuiz_GetDepartures().Departures_Record(station, now);
+    if (!StationSeat_Depart(record)) return;
     // Leaving clears the thinking flag whether or not the station was already in the list.
     if (SGS_Scene* scene = Behavior_GetScene())
         scene->Scene_SetFlags(scene->Scene_GetFlags() & ~kQuizThinkingFlag);
@@ -320,12 +292,10 @@ int32_t SGS_UserQuiz::Behavior_CheckAnimation(const Animation& animation)
 
 int32_t SGS_UserQuiz::Behavior_PlayAnimation(const Animation& animation, int32_t, int32_t)
 {
-    const int32_t check = Behavior_CheckAnimation(animation);
-    if (check == 2) return 2;
-    if (check != 1) return 1;
     SGS_User* user = Behavior_GetUser();
-    AnimationLock& requested = UserQuiz_GetAnimationTable(user ? user->User_GetGender() : -1)[QUIZ_REQUESTED];
-    const bool named = UserSlot_KeepRequestedAnimation(animation, m_RequestedAnimation, requested);
-    UserQuiz_SetQuizAnimation(named ? QUIZ_REQUESTED : QUIZ_NONE);
-    return 0;
+    bool named = false;
+    const int32_t taken = StationSeat_TakeRequest(
+        animation, UserQuiz_GetAnimationTable(user ? user->User_GetGender() : -1)[QUIZ_REQUESTED], named);
+    if (taken == 0) UserQuiz_SetQuizAnimation(named ? QUIZ_REQUESTED : QUIZ_NONE);
+    return taken;
 }

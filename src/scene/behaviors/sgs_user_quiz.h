@@ -6,14 +6,13 @@
 #pragma once
 
 #include "scene/behaviors/sgs_station.h"
-#include "scene/behaviors/sgs_user_slot.h"
 
 #include <cstdint>
 
 class SGS_QuizShow;
 class SGS_VisualItem;
 
-class SGS_UserQuiz : public SGS_UserSlot
+class SGS_UserQuiz : public SGS_StationSeat
 {
     RTTI_DECLARE_CLASS(SGS_UserQuiz)
 
@@ -85,18 +84,14 @@ public:
     int32_t UserQuiz_GetPhase() const { return m_QuizPhase; }
     int32_t UserQuiz_GetQuizAnimation() const { return m_QuizAnimation; }
 
-    void OnPokeReceivedImplementation(const EVS_RecordT<int32_t>& record);
-    void OnSecondImplementation(const EVS_RecordT<>& record);
+    void OnPokeReceivedImplementation(const EVS_RecordT<int32_t>& record) override;
+    void OnSecondImplementation(const EVS_RecordT<>& record) override;
 
 private:
-    void UserQuiz_DisconnectHandlers();
     void UserQuiz_SetThinkingFlag();
 
-    EVS_HandlerTemplate<SGS_UserQuiz> m_PokeHandler;
-    EVS_HandlerTemplate<SGS_UserQuiz> m_SecondHandler;
     uint32_t m_AnswerFlags = 0;
     int32_t m_QuizPhase = PHASE_IDLE;
     RTTI_Reference<SGS_QuizShow> m_QuizShow;
     int32_t m_QuizAnimation = QUIZ_NONE;
-    Animation m_RequestedAnimation;
 };

@@ -142,6 +142,23 @@ SGS_User* EmbRequestFindUser(SGS_Scene* scene, int32_t id)
     return scene->FindMember<SGS_User>(name);
 }
 
+// A request of the settings as given: the flags unstamped, no play code.
+EMB_AnimationRequest EmbRequestOf(const EMB_AnimationRequest::Text& name, int32_t mode, int32_t start,
+                                  uint32_t flags, float speed, float phase, float blendTime,
+                                  const EMB_AnimationRequest::Text& target)
+{
+    EMB_AnimationRequest record;
+    record.m_Name = name;
+    record.m_Mode = mode;
+    record.m_Start = start;
+    record.m_Flags = flags;
+    record.m_Speed = speed;
+    record.m_Phase = phase;
+    record.m_BlendTime = blendTime;
+    record.m_Target = target;
+    return record;
+}
+
 int32_t EmbRequestUserId(SGS_Visual* visual)
 {
     if (!RTTI_IsKindOf(visual, SGS_User::GetStaticClass())) return -1;
@@ -194,14 +211,7 @@ EMB_AnimationRequest EMB_AnimationRequest::Animation_ByName(const Text& name, in
                                                             uint32_t flags, float speed, float phase,
                                                             float blendTime, const Text& target)
 {
-    EMB_AnimationRequest record;
-    record.m_Name = name;
-    record.m_Mode = mode;
-    record.m_Start = start;
-    record.m_Speed = speed;
-    record.m_Phase = phase;
-    record.m_BlendTime = blendTime;
-    record.m_Target = target;
+    EMB_AnimationRequest record = EmbRequestOf(name, mode, start, flags, speed, phase, blendTime, target);
     record.m_Code = CODE_NONE;
     record.m_Flags = (flags & ~uint32_t(FLAG_STAMP_MASK)) | kStamp;
     record.Animation_UpdatePlayCode();
@@ -223,15 +233,7 @@ EMB_AnimationRequest EMB_AnimationRequest::Animation_ForPair(SGS_Visual* active,
                                                              uint32_t flags, float speed, float phase,
                                                              float blendTime, const Text& target)
 {
-    EMB_AnimationRequest record;
-    record.m_Name = name;
-    record.m_Mode = mode;
-    record.m_Start = start;
-    record.m_Flags = flags;
-    record.m_Speed = speed;
-    record.m_Phase = phase;
-    record.m_BlendTime = blendTime;
-    record.m_Target = target;
+    EMB_AnimationRequest record = EmbRequestOf(name, mode, start, flags, speed, phase, blendTime, target);
     if (!Animation_MatchesNameFlags(MATCH_PAIR, name) || !active || !passive) return record;
     record.m_ActiveUserId = EmbRequestUserId(active);
     if (record.m_ActiveUserId == -1) return record;

@@ -92,13 +92,7 @@ int32_t EMB_DJScreen::Embed_Start()
         c ? JSN_Node::Node_AsSection(static_cast<const JSN_Node*>(c->Connector_GetChild())) : nullptr;
     if (!section)
     {
-        RTTI_Class* cls = GetClass();
-        if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, cls))
-        {
-            Text line(u"old meta template style no longer supported! ");
-            line += document->Json_WriteToString(1);
-            cls->Class_Log(RTTI_Class::LOG_WARN, "EMB_DJScreen::Embed_Start", MOS_StringTemp(line));
-        }
+        Embed_WarnOldMetaStyle("EMB_DJScreen::Embed_Start", *document);
         return 0;
     }
     switch (DJScreenInteger(*section, u"type", 0))
@@ -147,20 +141,25 @@ int32_t EMB_DJScreen::Embed_Handle()
     return 1;
 }
 
+template <class Show> int32_t EMB_DJScreen::DJScreen_TakeShow(RTTI_Reference<Show>& held, uint32_t flag)
+{
+    if (!held.Get())
+    {
+        m_Flags &= ~flag;
+        SGS_Scene* scene = Embed_GetScene();
+        Show* show =
+            scene ? scene->Scene_FindMemberOfClass<Show>(u"0", scene->Scene_GetMemberNode()) : nullptr;
+        if (!show) return 0;
+        held.Reference_Assign(show);
+    }
+    if (m_Flags & flag) return 1;
+    m_Flags |= flag;
+    return 2;
+}
+
 int32_t EMB_DJScreen::DJScreen_ConnectBattle()
 {
-    if (!m_Battle.Get())
-    {
-        m_Flags &= ~FLAG_BATTLE;
-        SGS_Scene* scene = Embed_GetScene();
-        SGS_DJBattle* battle =
-            scene ? scene->Scene_FindMemberOfClass<SGS_DJBattle>(u"0", scene->Scene_GetMemberNode())
-                  : nullptr;
-        if (!battle) return 0;
-        m_Battle.Reference_Assign(battle);
-    }
-    if (m_Flags & FLAG_BATTLE) return 1;
-    m_Flags |= FLAG_BATTLE;
+    if (const int32_t taken = DJScreen_TakeShow(m_Battle, FLAG_BATTLE); taken != 2) return taken;
     SGS_DJBattle* battle = m_Battle.Get();
     if (m_Kind == KIND_PICTURE)
     {
@@ -182,18 +181,7 @@ int32_t EMB_DJScreen::DJScreen_ConnectBattle()
 
 int32_t EMB_DJScreen::DJScreen_ConnectQuiz()
 {
-    if (!m_Quiz.Get())
-    {
-        m_Flags &= ~FLAG_QUIZ;
-        SGS_Scene* scene = Embed_GetScene();
-        SGS_QuizShow* quiz =
-            scene ? scene->Scene_FindMemberOfClass<SGS_QuizShow>(u"0", scene->Scene_GetMemberNode())
-                  : nullptr;
-        if (!quiz) return 0;
-        m_Quiz.Reference_Assign(quiz);
-    }
-    if (m_Flags & FLAG_QUIZ) return 1;
-    m_Flags |= FLAG_QUIZ;
+    if (const int32_t taken = DJScreen_TakeShow(m_Quiz, FLAG_QUIZ); taken != 2) return taken;
     SGS_QuizShow* quiz = m_Quiz.Get();
     if (m_Kind == KIND_QUIZ)
         EVS_Connect(quiz->QuizVideoUpdated, quiz, this, m_Handlers[H_QUIZ_VIDEO],

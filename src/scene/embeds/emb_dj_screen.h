@@ -119,6 +119,10 @@ private:
         H_COUNT
     };
     EVS_HandlerTemplate<EMB_DJScreen> m_Handlers[H_COUNT];
+    // Holds the scene's show of the class (looked up while none is held, flag then cleared): 0
+    // without one, 1 when flag was set already, else 2 with flag set now.
+    template <class Show> int32_t DJScreen_TakeShow(RTTI_Reference<Show>& held, uint32_t flag);
+
     uint32_t m_Flags = 0;
     RTTI_Reference<SGS_DJBattle> m_Battle;
     RTTI_Reference<SGS_QuizShow> m_Quiz;

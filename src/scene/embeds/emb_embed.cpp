@@ -3,6 +3,7 @@
 #include "asset/kinds/sga_vis_file.h"
 #include "asset/kinds/sga_visual.h"
 #include "base/mat_rng_uniform.h"
+#include "data/jsn_json.h"
 #include "render/dre_substitution.h"
 #include "render/dre_texture.h"
 #include "render/scene/ren_visual.h"
@@ -94,6 +95,15 @@ EMB_Meta* EMB_Embed::Embed_GetMeta() const
 JSN_Json* EMB_Embed::Embed_GetMetaJson() const
 {
     return Embed_HasEmbeds() ? m_Embeds.Get()->Embeds_GetMetaJson() : nullptr;
+}
+
+void EMB_Embed::Embed_WarnOldMetaStyle(const char* method, const JSN_Json& document) const
+{
+    RTTI_Class* cls = GetClass();
+    if (!cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, cls)) return;
+    Text line(u"old meta template style no longer supported! ");
+    line += document.Json_WriteToString(1);
+    cls->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(line));
 }
 
 float EMB_GetRandomForSeed(uint32_t seed)

@@ -66,6 +66,9 @@ public:
     int32_t Embed_GetUserId() const;
     EMB_Meta* Embed_GetMeta() const;
     JSN_Json* Embed_GetMetaJson() const;
+    // "old meta template style no longer supported! " and the document, as the class's warning
+    // from method.
+    void Embed_WarnOldMetaStyle(const char* method, const JSN_Json& document) const;
     // 0 to 1 from the item id, else the user id; the same on every client and in every run.
     float Embed_GetRandom(float fallback) const;
     // Puts the texture (or, with null, removes the substitution) on the visual description's

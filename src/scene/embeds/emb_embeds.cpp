@@ -70,12 +70,7 @@ bool EmbEmbedsHasDefaultAnimations(const SGS_Visual* visual)
 {
     const SGA_Visual* asset = visual ? visual->Visual_GetCurrentAsset() : nullptr;
     const SGA_VisFile* file = asset ? asset->Visual_GetVisFile() : nullptr;
-    if (!file || !file->m_DefaultAnimations) return false;
-    for (const auto& target : file->m_DefaultAnimations->m_Targets)
-        if (target)
-            for (const auto& list : target->m_Types)
-                if (list && !list->m_Entries.empty()) return true;
-    return false;
+    return file && file->m_DefaultAnimations && file->m_DefaultAnimations->DefaultAnimations_HasEntries();
 }
 
 int32_t EmbEmbedsHasChild(const DAB_Node* node, const char16_t* name)

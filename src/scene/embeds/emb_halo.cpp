@@ -211,13 +211,10 @@ int32_t EMB_Halo::Embed_Start()
 int32_t EMB_Halo::Halo_CreateHalos(const JSN_Json* document)
 {
     if (!document) return Halo_GetCount();
-    std::vector<std::unique_ptr<Halo>> made;
-    for (const JSN_Section* section : EMB_NumberedSections(document, u"halo", 1))
-    {
-        auto halo = std::make_unique<Halo>();
-        if (!halo->Halo_Create(Embed_GetVisual(), section)) break;
-        made.push_back(std::move(halo));
-    }
+    std::vector<std::unique_ptr<Halo>> made =
+        EMB_MakeNumberedParts<Halo>(document, u"halo",
+                                    [this](Halo& halo, const JSN_Section* section)
+                                    { return halo.Halo_Create(Embed_GetVisual(), section); });
     if (!made.empty())
     {
         Halo_DeleteHalos();

@@ -112,13 +112,7 @@ const JSN_Section* ItemSection(const EMB_Embed& embed, int32_t kind, const char*
     if (const JSN_Section* section =
             c ? JSN_Node::Node_AsSection(static_cast<const JSN_Node*>(c->Connector_GetChild())) : nullptr)
         return section;
-    RTTI_Class* cls = embed.GetClass();
-    if (method && cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, cls))
-    {
-        EMB_Embed::Text line(u"old meta template style no longer supported! ");
-        line += document->Json_WriteToString(1);
-        cls->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(line));
-    }
+    if (method) embed.Embed_WarnOldMetaStyle(method, *document);
     return nullptr;
 }
 
@@ -147,13 +141,19 @@ bool LinkHasPrefix(const EMB_Embed::Text& link, const char* prefix)
 }
 } // namespace
 
+const JSN_Section* EMB_SectionEmbed::SectionEmbed_Read(int32_t kind, const char* method)
+{
+    const JSN_Section* section = ItemSection(*this, kind, method);
+    if (section) m_Flags = 1;
+    return section;
+}
+
 // ---- NPC ----
 
 int32_t EMB_NPC::Embed_Start()
 {
-    const JSN_Section* section = ItemSection(*this, EMB_KIND_NPC, nullptr);
+    const JSN_Section* section = SectionEmbed_Read(EMB_KIND_NPC, nullptr);
     if (!section) return 0;
-    m_Flags = 1;
     const Text slots = ItemString(*section, u"slots");
     const Text face = ItemString(*section, u"face");
     SGS_Visual* visual = Embed_GetVisual();
@@ -169,9 +169,8 @@ int32_t EMB_NPC::Embed_Start()
 
 int32_t EMB_Label::Embed_Start()
 {
-    const JSN_Section* section = ItemSection(*this, EMB_KIND_LABEL, "EMB_Label::Embed_Start");
+    const JSN_Section* section = SectionEmbed_Read(EMB_KIND_LABEL, "EMB_Label::Embed_Start");
     if (!section) return 0;
-    m_Flags = 1;
     m_Text = ItemString(*section, u"text");
     if (SGS_Visual* visual = Embed_GetVisual()) visual->Visual_UpdateInfoLabel();
     return Embed_IsValid();
@@ -181,9 +180,8 @@ int32_t EMB_Label::Embed_Start()
 
 int32_t EMB_Door::Embed_Start()
 {
-    const JSN_Section* section = ItemSection(*this, EMB_KIND_DOOR, "EMB_Door::Embed_Start");
+    const JSN_Section* section = SectionEmbed_Read(EMB_KIND_DOOR, "EMB_Door::Embed_Start");
     if (!section) return 0;
-    m_Flags = 1;
     m_DoorId = ItemInteger(*section, u"id");
     return Embed_IsValid();
 }
@@ -204,9 +202,8 @@ int32_t EMB_Door::Embed_Activate()
 
 int32_t EMB_LinkEmbed::Link_Read(int32_t kind, const char* method)
 {
-    const JSN_Section* section = ItemSection(*this, kind, method);
+    const JSN_Section* section = SectionEmbed_Read(kind, method);
     if (!section) return 0;
-    m_Flags = 1;
     m_Link = ItemString(*section, u"url");
     return 1;
 }
@@ -266,9 +263,8 @@ void EMB_Music::Music_Withdraw()
 
 int32_t EMB_Pickup::Embed_Start()
 {
-    const JSN_Section* section = ItemSection(*this, EMB_KIND_PICKUP, "EMB_Pickup::Embed_Start");
+    const JSN_Section* section = SectionEmbed_Read(EMB_KIND_PICKUP, "EMB_Pickup::Embed_Start");
     if (!section) return 0;
-    m_Flags = 1;
     m_PickupId = ItemInteger(*section, u"id");
     return Embed_IsValid();
 }
@@ -323,26 +319,25 @@ float EMB_Color::Color_Now() const
     return scene ? scene->Scene_GetTime() : 0.0f;
 }
 
-void EMB_Color::Color_Pulse(int32_t count, float amplitude, float period)
-{
-    m_Flags &= ~uint32_t(CF_RUNNING);
-    if (count < 1 || !(amplitude > 0.0f) || !(period > 0.0f)) return;
-    m_Flags |= CF_RUNNING;
-    m_PulseStart = Color_Now();
-    m_PulseEnd = m_PulseStart + float(count) * period;
-    m_PulseRate = MAT_kPi / period;
-    m_PulseAmplitude = amplitude;
-}
-
-void EMB_Color::Color_PulseEndless(int32_t on, float amplitude, float period)
+void EMB_Color::Color_StartPulse(bool on, int32_t count, float amplitude, float period)
 {
     m_Flags &= ~uint32_t(CF_RUNNING);
     if (!on || !(amplitude > 0.0f) || !(period > 0.0f)) return;
     m_Flags |= CF_RUNNING;
     m_PulseStart = Color_Now();
-    m_PulseEnd = std::numeric_limits<float>::max();
+    m_PulseEnd = count > 0 ? m_PulseStart + float(count) * period : std::numeric_limits<float>::max();
     m_PulseRate = MAT_kPi / period;
     m_PulseAmplitude = amplitude;
+}
+
+void EMB_Color::Color_Pulse(int32_t count, float amplitude, float period)
+{
+    Color_StartPulse(count >= 1, count, amplitude, period);
+}
+
+void EMB_Color::Color_PulseEndless(int32_t on, float amplitude, float period)
+{
+    Color_StartPulse(on != 0, 0, amplitude, period);
 }
 
 PIG_Color::RGBA_F32 EMB_Color::Color_GetColor()

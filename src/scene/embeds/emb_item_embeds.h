@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+class JSN_Section;
+
 // The glow of a visual: its colour 1 pulses while a clickable visual is touched, for a counted
 // number of flashes or endlessly when asked, and is lifted while the visual is picked. Idle, it
 // resets the colour and the container deletes it.
@@ -48,6 +50,9 @@ public:
 private:
     int32_t Color_Reset();
     float Color_Now() const;
+    // Stops the running pulse and, when on with good values, starts one of count periods (0:
+    // endless).
+    void Color_StartPulse(bool on, int32_t count, float amplitude, float period);
 
     uint32_t m_Flags = 0;
     float m_PulseStart = -1.0f;
@@ -63,6 +68,10 @@ public:
     int32_t Embed_IsValid() override { return int32_t(m_Flags); }
 
 protected:
+    // The kind's section of the meta, then marked as read; null without one (warned about under
+    // method unless it is null).
+    const JSN_Section* SectionEmbed_Read(int32_t kind, const char* method);
+
     uint32_t m_Flags = 0; // 1: the section was read
 };
 

@@ -98,13 +98,10 @@ int32_t EMB_Material::Embed_Start()
 int32_t EMB_Material::Material_CreateMaterials(const JSN_Json* document)
 {
     if (!document) return Material_GetCount();
-    std::vector<std::unique_ptr<Material>> made;
-    for (const JSN_Section* section : EMB_NumberedSections(document, u"material", 1))
-    {
-        auto material = std::make_unique<Material>();
-        if (!material->Material_Create(Embed_GetVisual(), section)) break;
-        made.push_back(std::move(material));
-    }
+    std::vector<std::unique_ptr<Material>> made =
+        EMB_MakeNumberedParts<Material>(document, u"material",
+                                        [this](Material& material, const JSN_Section* section)
+                                        { return material.Material_Create(Embed_GetVisual(), section); });
     if (!made.empty())
     {
         Material_DeleteMaterials();

@@ -72,5 +72,20 @@ const JSN_Section* EMB_AsSection(const JSN_Node* node);
 // members, however many there are.
 std::vector<const JSN_Section*> EMB_NumberedSections(const JSN_Section* root, const char16_t* base,
                                                      int32_t zeroNumbered);
+// A part made by create(part, section) from each of the numbered sections (zero-numbered) up to the
+// first that create refuses.
+template <class Part, class Create>
+std::vector<std::unique_ptr<Part>> EMB_MakeNumberedParts(const JSN_Section* root, const char16_t* base,
+                                                         Create&& create)
+{
+    std::vector<std::unique_ptr<Part>> made;
+    for (const JSN_Section* section : EMB_NumberedSections(root, base, 1))
+    {
+        auto part = std::make_unique<Part>();
+        if (!create(*part, section)) break;
+        made.push_back(std::move(part));
+    }
+    return made;
+}
 // The number within +-EMB_kColorLimit (NaN becomes 0).
 float EMB_ClampColor(float value);

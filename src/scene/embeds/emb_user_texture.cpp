@@ -72,6 +72,13 @@ int32_t UgtSubmissionId(EMB_UserTexture* embed, int32_t itemId)
     if (itemId == -1) return embed ? embed->Embed_GetObjectId() : -1;
     return itemId;
 }
+
+// The submitter of the embed's item (or of the item id); null when there is none.
+EMB_UserTextureSubmitter* UgtFindSubmission(EMB_UserTexture* embed, int32_t itemId)
+{
+    const int32_t id = UgtSubmissionId(embed, itemId);
+    return id < 0 ? nullptr : UgtFindSubmitter(UgtSubmitterFolder(), id);
+}
 } // namespace
 
 // ---- the meta ----
@@ -398,9 +405,7 @@ int32_t EMB_UserTexture::UserTexture_RequestSubmission(const MOS_StringTemp& for
 
 int32_t EMB_UserTexture::UserTexture_ConfirmSubmission(EMB_UserTexture* embed, int32_t itemId)
 {
-    const int32_t id = UgtSubmissionId(embed, itemId);
-    if (id < 0) return 0;
-    EMB_UserTextureSubmitter* submitter = UgtFindSubmitter(UgtSubmitterFolder(), id);
+    EMB_UserTextureSubmitter* submitter = UgtFindSubmission(embed, itemId);
     if (!submitter) return 0;
     if (submitter->UserTextureSubmitter_Submit()) return 1;
     UgtDeleteNode(submitter);
@@ -409,9 +414,7 @@ int32_t EMB_UserTexture::UserTexture_ConfirmSubmission(EMB_UserTexture* embed, i
 
 int32_t EMB_UserTexture::UserTexture_CancelSubmission(EMB_UserTexture* embed, int32_t itemId)
 {
-    const int32_t id = UgtSubmissionId(embed, itemId);
-    if (id < 0) return 0;
-    EMB_UserTextureSubmitter* submitter = UgtFindSubmitter(UgtSubmitterFolder(), id);
+    EMB_UserTextureSubmitter* submitter = UgtFindSubmission(embed, itemId);
     if (!submitter) return 0;
     UgtDeleteNode(submitter);
     return 1;

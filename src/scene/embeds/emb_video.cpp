@@ -142,13 +142,7 @@ int32_t EMB_Video::Embed_Start()
     const JSN_Section* video = VideoSection(*document, u"video");
     if (!video)
     {
-        RTTI_Class* cls = GetClass();
-        if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, cls))
-        {
-            Text line(u"old meta template style no longer supported! ");
-            line += document->Json_WriteToString(1);
-            cls->Class_Log(RTTI_Class::LOG_WARN, "EMB_Video::Embed_Start", MOS_StringTemp(line));
-        }
+        Embed_WarnOldMetaStyle("EMB_Video::Embed_Start", *document);
         return 0;
     }
     if (const JSN_Section::Connector* screen = document->Section_FindMember(JSN_View(u"djscreen")))

@@ -7,6 +7,18 @@
 
 RTTI_DEFINE_CLASS(SGS_Debug, "SGS_Debug", SGS_Logic)
 
+namespace
+{
+// Changes the geometry's vertex of the index, where it has one, and marks the geometry changed.
+template <class Change> void DebugChangeVertex(DRE_Geometry* geometry, int32_t index, Change&& change)
+{
+    DRE_Vertex* vertex = geometry ? geometry->Geometry_GetVertex(index) : nullptr;
+    if (!vertex) return;
+    change(*vertex);
+    geometry->Geometry_SetModified(0, 1);
+}
+} // namespace
+
 SGS_Debug::SGS_Debug()
 {
     GetStaticClass()->Class_IncreaseInstanceCount();
@@ -58,20 +70,13 @@ int32_t SGS_Debug::Debug_CreateGeometry(int32_t vertexCount, int32_t triangleCou
 
 void SGS_Debug::Debug_SetVertexPosition(int32_t index, const MAT_Vector3& position)
 {
-    DRE_Geometry* geometry = m_Geometry.Get();
-    DRE_Vertex* vertex = geometry ? geometry->Geometry_GetVertex(index) : nullptr;
-    if (!vertex) return;
-    vertex->Vertex_SetPosition(position);
-    geometry->Geometry_SetModified(0, 1);
+    DebugChangeVertex(m_Geometry.Get(), index,
+                      [&](DRE_Vertex& vertex) { vertex.Vertex_SetPosition(position); });
 }
 
 void SGS_Debug::Debug_SetVertexColour(int32_t index, const MAT_Vector4& colour)
 {
-    DRE_Geometry* geometry = m_Geometry.Get();
-    DRE_Vertex* vertex = geometry ? geometry->Geometry_GetVertex(index) : nullptr;
-    if (!vertex) return;
-    vertex->Vertex_SetColor(colour);
-    geometry->Geometry_SetModified(0, 1);
+    DebugChangeVertex(m_Geometry.Get(), index, [&](DRE_Vertex& vertex) { vertex.Vertex_SetColor(colour); });
 }
 
 void SGS_Debug::Debug_SetTriangle(int32_t index, int32_t a, int32_t b, int32_t c)

@@ -16,13 +16,6 @@ constexpr float kBuildFade = 0.2f;
 constexpr float kFade = 0.02f;
 constexpr float kColorBound = 1.0633823e37f;
 
-MAT_Angle NavGizmoAngle(float radians)
-{
-    MAT_Angle a;
-    a.Angle_Set(radians);
-    return a;
-}
-
 std::u16string NavGizmoName(const char16_t* prefix, int32_t index)
 {
     std::u16string name(prefix);
@@ -73,7 +66,7 @@ void SGS_NavigationEdit::NavigationEdit_BuildGizmo()
         if (SGS_Visual* ring = NavigationEdit_MakeGizmoPart(i, u"axis", arrow, 1))
         {
             MAT_CoordinateSystem frame = MAT_CoordinateSystem::GetStaticIdentity();
-            if (i == 13) frame.axes.Matrix3_RotateX(NavGizmoAngle(MAT_GetPi()));
+            if (i == 13) frame.axes.Matrix3_RotateX(MAT_Angle(MAT_GetPi()));
             ring->Body_SetCoordinateSystem(frame, 0);
         }
     // Colour rows: arrows 0, 2, 4, grips 1, 3, 5, rings 6.
@@ -142,11 +135,11 @@ void SGS_NavigationEdit::NavigationEdit_PlaceGizmo()
     for (int32_t i = 0; i < 6; ++i)
     {
         MAT_CoordinateSystem frame = world;
-        if (i == 0) frame.axes.Matrix3_RotateY(NavGizmoAngle(-quarter));
-        if (i == 1) frame.axes.Matrix3_RotateY(NavGizmoAngle(quarter));
-        if (i == 2) frame.axes.Matrix3_RotateX(NavGizmoAngle(quarter));
-        if (i == 3) frame.axes.Matrix3_RotateX(NavGizmoAngle(-quarter));
-        if (i == 4) frame.axes.Matrix3_RotateX(NavGizmoAngle(MAT_GetPi()));
+        if (i == 0) frame.axes.Matrix3_RotateY(MAT_Angle(-quarter));
+        if (i == 1) frame.axes.Matrix3_RotateY(MAT_Angle(quarter));
+        if (i == 2) frame.axes.Matrix3_RotateX(MAT_Angle(quarter));
+        if (i == 3) frame.axes.Matrix3_RotateX(MAT_Angle(-quarter));
+        if (i == 4) frame.axes.Matrix3_RotateX(MAT_Angle(MAT_GetPi()));
         if (SGS_Visual* arrow = m_GizmoParts[i].Get())
         {
             arrow->Body_SetScale({1.0f, 1.0f, extent[i]}, 1);
@@ -176,7 +169,7 @@ void SGS_NavigationEdit::NavigationEdit_PlaceSigns()
         {
             front->Body_SetPosition({cx, room.minimum.y - 1.0f, room.minimum.z}, 0);
             front->Body_SetRotation(
-                MAT_Matrix3::Matrix3_SetEulerAngles(NavGizmoAngle(MAT_GetPi()), MAT_Angle(), MAT_Angle()), 0);
+                MAT_Matrix3::Matrix3_SetEulerAngles(MAT_Angle(MAT_GetPi()), MAT_Angle(), MAT_Angle()), 0);
             front->Member_Show(kFade, 0.0f);
         }
         if (back)

@@ -15,13 +15,6 @@ constexpr float kPlaneEpsilon = 1.1920929e-7f; // 2^-23
 constexpr float kSurfaceLift = 0.0051f;
 constexpr float kNudgeStep = 0.025f;
 
-MAT_Angle NavMoveAngle(float radians)
-{
-    MAT_Angle a;
-    a.Angle_Set(radians);
-    return a;
-}
-
 void NavMoveNormalizeRows(MAT_Matrix3& m)
 {
     for (MAT_Vector3& r : m.row) r.Normalize();
@@ -67,11 +60,11 @@ float OrientationTransformer::Function_Evaluate(float t)
 {
     if (m_Mode == 0)
     {
-        const MAT_Matrix3 r = MAT_Matrix3::Matrix3_SetAxisAngle(NavMoveAngle(t), m_TurnAxis);
+        const MAT_Matrix3 r = MAT_Matrix3::Matrix3_SetAxisAngle(MAT_Angle(t), m_TurnAxis);
         return MAT_Dot(r.Matrix3_Transform(m_UpRow), m_Normal);
     }
     MAT_Matrix3 frame = m_TargetFrame;
-    NavMoveTurnAbout(frame, m_UpAxis, NavMoveAngle(t));
+    NavMoveTurnAbout(frame, m_UpAxis, MAT_Angle(t));
     return MAT_Dot(frame.row[m_OtherAxis], m_OtherRow);
 }
 
@@ -99,7 +92,7 @@ MAT_Matrix3 OrientationTransformer::OrientationTransformer_Align(float cone, con
             angle = f.Function_Maximize(-MAT_GetPi(), MAT_GetPi());
         else
             angle = dot >= 0.0f ? 0.0f : MAT_GetPi();
-        const MAT_Matrix3 r = MAT_Matrix3::Matrix3_SetAxisAngle(NavMoveAngle(angle), f.m_TurnAxis);
+        const MAT_Matrix3 r = MAT_Matrix3::Matrix3_SetAxisAngle(MAT_Angle(angle), f.m_TurnAxis);
         // Every row of the start rotation turned by r.
         return r.Matrix3_Multiply(s);
     }
@@ -118,7 +111,7 @@ MAT_Matrix3 OrientationTransformer::OrientationTransformer_Align(float cone, con
     const float chosen = MAT_WrapAngle(g[0] > g[1] ? best[0] : best[1]);
     MAT_Matrix3 result = f.m_TargetFrame;
     for (int32_t i = 0; i < 3; ++i) result.row[i] = result.row[i] * NavMoveLength(start.row[i]);
-    NavMoveTurnAbout(result, a, NavMoveAngle(chosen));
+    NavMoveTurnAbout(result, a, MAT_Angle(chosen));
     return result;
 }
 
@@ -249,7 +242,7 @@ int32_t SGS_NavigationEdit::NavigationEdit_Turn(MAT_Matrix3& out)
     {
         const float angle = MAT_WrapAngle(-(m.x - m_TurnPointer.x) * degrees);
         m_TurnPointer = {m.x, m.y, 0.0f};
-        m_TurnMatrix.Matrix3_ApplyInverseRotationZ(NavMoveAngle(angle));
+        m_TurnMatrix.Matrix3_ApplyInverseRotationZ(MAT_Angle(angle));
         NavMoveNormalizeRows(m_TurnMatrix);
         out = m_TurnMatrix;
         const float step = snaprot.z * degrees;
@@ -257,7 +250,7 @@ int32_t SGS_NavigationEdit::NavigationEdit_Turn(MAT_Matrix3& out)
         {
             MAT_Angle z, x, y;
             m_TurnMatrix.Matrix3_GetEulerAngles(&z, &x, &y);
-            z = NavMoveAngle(MAT_WrapAngle(NavigationEdit_RoundToStep(z.angle, step)));
+            z = MAT_Angle(MAT_WrapAngle(NavigationEdit_RoundToStep(z.angle, step)));
             out = MAT_Matrix3::Matrix3_SetEulerAngles(z, x, y);
         }
         return 1;
@@ -282,7 +275,7 @@ int32_t SGS_NavigationEdit::NavigationEdit_Turn(MAT_Matrix3& out)
         }
         else
             m_HandleBase = c;
-        const MAT_Angle turn = NavMoveAngle((h % 2) ? angle : -angle);
+        const MAT_Angle turn = MAT_Angle((h % 2) ? angle : -angle);
         NavMoveTurnAbout(m_TurnMatrix, h / 2, turn);
         NavMoveNormalizeRows(m_TurnMatrix);
     }
