@@ -113,9 +113,9 @@ void USI_Renderer::RenderSubtree(USI_Handler* handler, USI_Node* node, int32_t p
     for (USI_Node* at = node; at != root; at = at->m_Parent)
         if (!at->m_Parent) return;
         else chain.push_back(at->m_Parent);
-    for (const USI_Node_Group* group : chain)
+    for (USI_Node_Group* group : chain)
     {
-        const USI_Node_Window* window = USI_Node_Window::DynamicCast(const_cast<USI_Node_Group*>(group));
+        const USI_Node_Window* window = USI_Node_Window::DynamicCast(group);
         if (group->IsInvisible() || (window && window->state == USI_Node_Window::STATE_HIDDEN)) return;
     }
     m_PassNumber = passNumber;
@@ -123,12 +123,7 @@ void USI_Renderer::RenderSubtree(USI_Handler* handler, USI_Node* node, int32_t p
     m_DrawEnabled = drawEnabled;
     m_RecordList = records;
     const size_t depth = m_Stack.size();
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-    {
-        MAT_CoordinateSystem local;
-        (*it)->GetLocalTransform(local);
-        PushState(local, (*it)->m_Color);
-    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->PushLocalState(*this);
     if (root->BatchDraws) BeginBatch();
     node->Render();
     if (root->BatchDraws) EndBatch();
