@@ -529,13 +529,18 @@ int32_t DX11_Shader::Shader_DrawGeometryInstanced(DRE_Geometry* geometry, const 
     if (drawn == -2) return 0;
     if (drawn < 0) return 1;
     Buffer* instances = m_InstanceBuffer.get();
-    std::vector<Register> block(size_t(kInstancesPerDraw * kInstanceRegisters));
+    // The buffer is filled whole: a full block is read in place, a last shorter one through a copy.
+    std::array<Register, size_t(kInstancesPerDraw * kInstanceRegisters)> tail;
     for (int32_t first = 0; first < copies; first += kInstancesPerDraw)
     {
         const int32_t n = std::min(kInstancesPerDraw, copies - first);
-        std::copy(rows + size_t(first) * kInstanceRegisters, rows + size_t(first + n) * kInstanceRegisters,
-                  block.begin());
-        context->UpdateSubresource(instances, 0, block.data(), 0, 0);
+        const Register* block = rows + size_t(first) * kInstanceRegisters;
+        if (n < kInstancesPerDraw)
+        {
+            std::copy(block, block + size_t(n) * kInstanceRegisters, tail.begin());
+            block = tail.data();
+        }
+        context->UpdateSubresource(instances, 0, block, 0, 0);
         context->VSSetConstantBuffers(1, 1, &instances);
         context->DrawIndexedInstanced(uint32_t(3 * drawn), uint32_t(n), 0, 0);
         device->m_Triangles += uint32_t(drawn * n);
