@@ -454,7 +454,7 @@ Text SGC_Chat::Chat_FormatChatMessage(SGC_ChatMessage* message)
 {
     if (!message) return Text();
     const Type kind = message->m_Type;
-    if (kind > SGC_ChatMessage::MT_PAIR_ANIM_REJECTED)
+    if (kind < 0 || kind > SGC_ChatMessage::MT_PAIR_ANIM_REJECTED)
     {
         RTTI_Class* record = GetStaticClass();
         record->Class_LogIfEnabled(

@@ -93,6 +93,7 @@ TEST_F(ChatExport, OneLinePerKind)
     Add(M::MT_PAIR_ANIM_REQUEST, u"12 hug default default")->m_LinkTitle = ChatText(u"Hug");
     Add(M::MT_PAIR_ANIM_ACCEPTED, u"12 hug default default")->m_LinkTitle = ChatText(u"Hug");
     Add(M::MT_NONE, u"x");
+    Add(M::MT_NONE, u"x")->m_Type = M::MESSAGE_TYPE(-1);
     Add(M::MT_PAIR_ANIM_REJECTED, u"12 hug busy default")->m_LinkTitle = ChatText(u"Hug");
     Add(M::MT_TEXT, u"smile \U0001F600 \u00e9");
 
@@ -108,6 +109,7 @@ TEST_F(ChatExport, OneLinePerKind)
                   " <Daze rejected>: Hug\r\n" + d + ": smile \xF0\x9F\x98\x80 \xC3\xA9\r\n");
     EXPECT_TRUE(m_Log.Has("SGC_Chat::Chat_FormatChatMessage() - unhandled message type: 15"));
     EXPECT_TRUE(m_Log.Has("unhandled message type: 14"));
+    EXPECT_TRUE(m_Log.Has("unhandled message type: -1"));
     EXPECT_FALSE(TemporaryLeft());
 }
 
