@@ -1249,6 +1249,8 @@ void main()
         ExpectNear(pixels[kW * (kH / 2) + kW / 8 + q * kW / 4], expected[q], 1, "quarter");
     // Two copies reach the second and third quarters only.
     pixels = drawCopies(2);
+    for (uint32_t q = 1; q < 3; ++q)
+        ExpectNear(pixels[kW * (kH / 2) + kW / 8 + q * kW / 4], {0, 0, 255, 255}, 1, "copied quarter");
     ExpectNear(pixels[kW * (kH / 2) + kW / 8 + 3 * kW / 4], {0, 0, 0, 255}, 1, "last quarter");
 
     // Set-up: the device answers as a driver without instanced draws; they draw nothing.

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -72,6 +73,35 @@ protected:
         return false;
     }
 
+    struct Point
+    {
+        int x, y;
+        std::array<uint8_t, 3> colour;
+    };
+    // The window shows each point's colour; waits for the display server as Shows does.
+    bool ShowsAt(std::initializer_list<Point> points)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::string last;
+        do
+        {
+            const ScreenImage image = screen.Read();
+            last.clear();
+            for (const Point& p : points)
+            {
+                const std::array<uint8_t, 3>& got =
+                    image.pixels[size_t(p.y) * size_t(image.width) + size_t(p.x)];
+                if (last.empty() && got != p.colour)
+                    last = "pixel " + std::to_string(p.x) + "," + std::to_string(p.y) + " is " +
+                           std::to_string(got[0]) + "," + std::to_string(got[1]) + "," +
+                           std::to_string(got[2]);
+            }
+            if (last.empty()) return true;
+        } while (std::chrono::steady_clock::now() < end);
+        ADD_FAILURE() << last;
+        return false;
+    }
+
     XScreen screen;
     std::optional<std::string> display, driver;
 };
@@ -128,15 +158,8 @@ TEST_F(GpuOnX, APresentCopiesOnlyWhatChangedAndTheWindowShowsTheWholeFrame)
         context->SetDrawRect(nullptr, Rect{});
         const Rect both{4, 4, int32_t(kW), int32_t(kH)};
         EXPECT_EQ(present(), both);
-        {
-            // Yellow in the two rectangles, red where the first box is left, blue elsewhere.
-            const ScreenImage image = screen.Read();
-            auto at = [&](int x, int y) { return image.pixels[size_t(y) * size_t(image.width) + size_t(x)]; };
-            EXPECT_EQ(at(5, 5), kYellow);
-            EXPECT_EQ(at(60, 40), kYellow);
-            EXPECT_EQ(at(20, 20), kRed);
-            EXPECT_EQ(at(60, 20), kBlue);
-        }
+        // Yellow in the two rectangles, red where the first box is left, blue elsewhere.
+        EXPECT_TRUE(ShowsAt({{5, 5, kYellow}, {60, 40, kYellow}, {20, 20, kRed}, {60, 20, kBlue}}));
 
         // A draw without a rectangle may change anything: the whole window.
         const float blue[4] = {0, 0, 1, 1};
