@@ -688,7 +688,8 @@ void SGS_Tarvo::Tarvo_SetViewMode(int32_t mode)
     if (m_ViewMode == 1) moveUnder(u"ChatEditGroup", u"ChatEditAnchor", u"ChatEditAnchorNoGallery");
     // The private chat's field stands where the room's does: it shows in its own mode only, or its
     // "Type here" showed through the room's text.
-    if (USI_Node* group = Tarvo_Find(MOS_StringTemp(u"ChatEditGroup"))) group->m_Color.a = m_ViewMode == 1 ? 1.0f : 0.0f;
+    if (USI_Node* group = Tarvo_Find(MOS_StringTemp(u"ChatEditGroup")))
+        group->m_Color.a = m_ViewMode == 1 ? 1.0f : 0.0f;
     if (m_ViewMode == 2 || m_ViewMode == 3)
         moveUnder(u"ChatSceneEditSwitch", u"ChatSceneEditAnchor", u"ChatSceneEditAnchorNoGallery");
     Menu_ShowWindow(MOS_StringTemp(u"MiniGalleryWindow"), strip);

@@ -223,18 +223,23 @@ void SGS_Tarvo::Tarvo_UpdateLayout()
     // take the browser button's line unless an open panel places them.
     constexpr float kTopRowButtonTop = 20.0f;
     const float topRow = kTopRowButtonTop - std::ceil(height * 0.5f);
-    if (USI_Node* button = Tarvo_Find(MOS_StringTemp(u"ToggleFullscreenButton"))) button->m_Position.y = topRow;
-    if (USI_Node* button = Tarvo_Find(MOS_StringTemp(u"OpenBrowserButtonWindow"))) button->m_Position.y = topRow;
+    if (USI_Node* button = Tarvo_Find(MOS_StringTemp(u"ToggleFullscreenButton")))
+        button->m_Position.y = topRow;
+    if (USI_Node* button = Tarvo_Find(MOS_StringTemp(u"OpenBrowserButtonWindow")))
+        button->m_Position.y = topRow;
     // The menu's pop-ups (the camera pad, the random-chat forms) stand on their backs just above the
     // strip's row, which keeps its distance from the bottom edge: the lift is the distance of each
     // window's origin from that edge.
-    static const std::pair<const char16_t*, float> kPopups[] = {
-        {u"RotateSceneWindow", 190.0f}, {u"ChatRadarRequestWindow", 198.0f}, {u"ChatRadarAcceptWindow", 196.0f}};
+    static const std::pair<const char16_t*, float> kPopups[] = {{u"RotateSceneWindow", 190.0f},
+                                                                {u"ChatRadarRequestWindow", 198.0f},
+                                                                {u"ChatRadarAcceptWindow", 196.0f}};
     for (const auto& [name, lift] : kPopups)
-        if (USI_Node* window = Tarvo_Find(MOS_StringTemp(name))) window->m_Position.y = std::ceil(height * 0.5f) - lift;
+        if (USI_Node* window = Tarvo_Find(MOS_StringTemp(name)))
+            window->m_Position.y = std::ceil(height * 0.5f) - lift;
     SGS_WebPages* pages = SGS_WebPages::Role_Get();
     if (!pages || pages->WebPages_GetOpenPanelRightEdge() <= 0.0f)
-        if (USI_Node* controls = Tarvo_Find(MOS_StringTemp(u"BrowserControlsWindow"))) controls->m_Position.y = topRow;
+        if (USI_Node* controls = Tarvo_Find(MOS_StringTemp(u"BrowserControlsWindow")))
+            controls->m_Position.y = topRow;
     Tarvo_PlaceMenuBar(width, height);
     Tarvo_PlaceTabBar();
     if (SGS_RoomPopups* popups = m_RoomPopups.Get())
@@ -310,14 +315,16 @@ void SGS_Tarvo::Tarvo_PlaceMenuBar(float width, float height)
     if (!bar || !anchor) return;
     std::vector<USI_Node_Button*> buttons;
     for (USI_Node* child : bar->m_Children)
-        if (auto* button = child ? USI_Node_Button::DynamicCast(child) : nullptr; button && button->GetClickArea())
+        if (auto* button = child ? USI_Node_Button::DynamicCast(child) : nullptr;
+            button && button->GetClickArea())
             buttons.push_back(button);
     if (m_MenuBarSlots.empty())
         for (USI_Node_Button* button : buttons)
         {
             auto* caption = button->FindNodeByName(MOS_StringTemp(u"caption"));
-            m_MenuBarSlots.push_back({Text(MOS_StringTemp(button->m_Name)), button->m_Position.x, button->GetClickArea()->m_Position,
-                                      button->GetClickArea()->m_Scale, caption ? caption->m_Color.a : 1.0f});
+            m_MenuBarSlots.push_back({Text(MOS_StringTemp(button->m_Name)), button->m_Position.x,
+                                      button->GetClickArea()->m_Position, button->GetClickArea()->m_Scale,
+                                      caption ? caption->m_Color.a : 1.0f});
         }
     // The layout's row first.
     const auto slot = [&](USI_Node_Button* button) -> const MenuBarSlot*
@@ -333,7 +340,8 @@ void SGS_Tarvo::Tarvo_PlaceMenuBar(float width, float height)
             button->m_Position.x = s->x;
             button->GetClickArea()->m_Position = s->areaPosition;
             button->GetClickArea()->m_Scale = s->areaScale;
-            if (USI_Node* caption = button->FindNodeByName(MOS_StringTemp(u"caption"))) caption->m_Color.a = s->captionAlpha;
+            if (USI_Node* caption = button->FindNodeByName(MOS_StringTemp(u"caption")))
+                caption->m_Color.a = s->captionAlpha;
             const ButtonSpan span = MeasureButton(button, false);
             rowLeft = std::min(rowLeft, span.left);
             rowRight = std::max(rowRight, span.right);
@@ -351,7 +359,8 @@ void SGS_Tarvo::Tarvo_PlaceMenuBar(float width, float height)
             {
                 const ButtonSpan span = MeasureButton(counter, true);
                 const float y = stats->m_Position.y;
-                if (span.left <= span.right && y + span.top < barY + rowBottom && y + span.bottom > barY + rowTop)
+                if (span.left <= span.right && y + span.top < barY + rowBottom &&
+                    y + span.bottom > barY + rowTop)
                     limit = std::min(limit, std::ceil(width * 0.5f) + span.left - kGap);
             }
     const float left = -std::floor(width * 0.5f);
@@ -397,7 +406,8 @@ void SGS_Tarvo::Tarvo_PlaceTabBar()
     float halfTab = 0.0f;
     if (auto* button = USI_Node_Button::DynamicCast(userTab))
         if (USI_Node* area = button->GetClickArea()) halfTab = area->m_Scale.x * 0.5f;
-    // Clear of the panel's frame and of the user's picture, which stands a little left of the tab's click area.
+    // Clear of the panel's frame and of the user's picture, which stands a little left of the tab's click
+    // area.
     constexpr float kGap = 16.0f;
     SGS_WebPages* pages = SGS_WebPages::Role_Get();
     const float panelsRight = pages ? pages->WebPages_GetOpenPanelRightEdge() : 0.0f;
@@ -420,14 +430,16 @@ void SGS_Tarvo::Tarvo_PlaceBrowserControls()
     if (!controls || !userTab || panelsRight <= 0.0f) return;
     PIG_Rectangle extent{}, tab{};
     int32_t found = 0;
-    for (const char16_t* name : {u"BackButton", u"NextButton", u"ReloadButton", u"StopButton", u"HideBrowserButton"})
+    for (const char16_t* name :
+         {u"BackButton", u"NextButton", u"ReloadButton", u"StopButton", u"HideBrowserButton"})
     {
         auto* button = USI_Node_Button::DynamicCast(Tarvo_Find(MOS_StringTemp(name)));
         PIG_Rectangle rect{};
         if (!button || !Menu_GetNodeScreenRect(button->GetClickArea(), rect)) continue;
-        extent = found ? PIG_Rectangle{std::min(extent.left, rect.left), std::min(extent.top, rect.top),
-                                       std::max(extent.right, rect.right), std::max(extent.bottom, rect.bottom)}
-                       : rect;
+        extent = found
+                     ? PIG_Rectangle{std::min(extent.left, rect.left), std::min(extent.top, rect.top),
+                                     std::max(extent.right, rect.right), std::max(extent.bottom, rect.bottom)}
+                     : rect;
         found = 1;
     }
     if (!found || !Menu_GetNodeScreenRect(userTab->GetClickArea(), tab)) return;

@@ -29,7 +29,6 @@
 #include "window/vis_app_window.h"
 #include "windows/notifications/sgs_notification_link.h"
 
-#include <cstdio>
 
 RTTI_DEFINE_CLASS(SGS_PopupEvents, "SGS_PopupEvents", SGS_Logic)
 
@@ -73,7 +72,7 @@ SGP_Notification* PopupNotification(int32_t number)
     SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
     if (!presence) return nullptr;
     PopupText path(u"notifications.");
-    path += SGS_PopupEvents::PopupEvents_Decimal(number);
+    path += PopupText(int64_t(number));
     DAB_Node* node = presence->Node_FindNode(MOS_StringTemp(path));
     return RTTI_IsKindOf(node, SGP_Notification::GetStaticClass()) ? static_cast<SGP_Notification*>(node)
                                                                    : nullptr;
@@ -148,15 +147,6 @@ bool PopupStartsWith(const PopupText& text, const char16_t* head)
     return a.substr(0, std::u16string_view(head).size()) == head;
 }
 } // namespace
-
-SGS_PopupEvents::Text SGS_PopupEvents::PopupEvents_Decimal(int64_t value)
-{
-    char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(value));
-    Text text;
-    text.StringT_AppendAnsi(MOS_CStringTemp(buffer));
-    return text;
-}
 
 SGS_PopupEvents::SGS_PopupEvents()
 {
@@ -563,20 +553,20 @@ void SGS_PopupEvents::OnRandomChatRequestReceivedImplementation(const EVS_Record
 
 void SGS_PopupEvents::OnNumOfInvitationsReceivedImplementation(const EVS_RecordT<int32_t>& record)
 {
-    PopupEvents_Add(SE_NUMOFINVITATIONSRECEIVED, 0, SGS_PopupEvents::PopupEvents_Decimal(record.Arg<0>()));
+    PopupEvents_Add(SE_NUMOFINVITATIONSRECEIVED, 0, PopupText(int64_t(record.Arg<0>())));
 }
 
 void SGS_PopupEvents::OnNumOfOnlineBuddysImplementation(const EVS_RecordT<int32_t>& record)
 {
     if (PopupOwnPresenceState() == 3) return;
-    PopupEvents_Add(SE_NUMOFONLINEBUDDYS, 0, SGS_PopupEvents::PopupEvents_Decimal(record.Arg<0>()));
+    PopupEvents_Add(SE_NUMOFONLINEBUDDYS, 0, PopupText(int64_t(record.Arg<0>())));
 }
 
 // ---- interface controller and web requester handlers ----
 
 void SGS_PopupEvents::OnFileSizeExceededImplementation(const EVS_RecordT<int32_t>& record)
 {
-    PopupEvents_Add(SE_FILESIZEEXCEEDED, 0, SGS_PopupEvents::PopupEvents_Decimal(record.Arg<0>() / 1024));
+    PopupEvents_Add(SE_FILESIZEEXCEEDED, 0, PopupText(int64_t(record.Arg<0>() / 1024)));
 }
 
 void SGS_PopupEvents::OnUGTItemPresentImplementation(const EVS_RecordT<int32_t>& record)
@@ -859,7 +849,7 @@ void SGS_PopupEvents::PopupEvents_HandleBalloonClick(SystemEvent* event)
         if (event->type >= SE_GENERIC || event->type < 0)
         {
             Text line(u"unhandled event type: ");
-            line += SGS_PopupEvents::PopupEvents_Decimal(event->type);
+            line += PopupText(int64_t(event->type));
             PopupWarn(kClickMethod, line.StringMemory_GetText());
         }
         break;

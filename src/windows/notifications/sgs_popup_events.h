@@ -24,9 +24,6 @@ class SGS_PopupEvents : public SGS_Logic
 public:
     using Text = MOS_StringT<24, 1>;
 
-    // The value in decimal digits, with a minus sign when negative.
-    static Text PopupEvents_Decimal(int64_t value);
-
     enum SYSTEM_EVENT_TYPE : int32_t
     {
         SE_NEWCHATMESSAGE = 0,

@@ -19,7 +19,6 @@
 #include "windows/notifications/sgs_popup_events.h"
 #include "windows/notifications/update/sgs_update.h"
 
-#include <cstdio>
 
 using SystemEvent = SGS_PopupEvents::SystemEvent;
 
@@ -42,7 +41,7 @@ DAB_Node* SystemEventPresenceChild(SGP_PresenceController* presence, const char1
     if (!presence) return nullptr;
     SystemEventText path(list);
     path += u".";
-    path += SGS_PopupEvents::PopupEvents_Decimal(id);
+    path += SystemEventText(int64_t(id));
     return presence->Node_FindNode(MOS_StringTemp(path));
 }
 
@@ -115,7 +114,7 @@ SystemEvent::SystemEvent(SGS_PopupEvents* owner, SGS_PopupEvents::SYSTEM_EVENT_T
     if (!scene) return;
     creationTime = scene->Scene_GetTime();
 
-    const Text member = SGS_PopupEvents::PopupEvents_Decimal(s_SystemEventBalloonCounter++);
+    const Text member = SystemEventText(int64_t(s_SystemEventBalloonCounter++));
     const MOS_StringTemp className(u"SGS_Notification");
     SGS_Member* window = scene->Scene_FindMember(className, MOS_StringTemp(member), manager);
     if (!window) window = scene->Scene_CreateMember(className, MOS_StringTemp(member), manager);
@@ -434,7 +433,7 @@ bool SystemEvent::Compose()
         else
         {
             text = row(u"newchatmessage", 1);
-            SystemEventReplace(text, u"%1", SGS_PopupEvents::PopupEvents_Decimal(count));
+            SystemEventReplace(text, u"%1", SystemEventText(int64_t(count)));
             SystemEventReplace(text, u"%2", userName);
         }
         caption = row(u"newchatmessage", 2);
