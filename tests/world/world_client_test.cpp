@@ -1920,7 +1920,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         SGS_Grid* grid = scene->Scene_GetGrid();
         ASSERT_NE(grid, nullptr);
         // The user turns the view until the pointer over the tile picks the floor there, clear of the
-        // avatars and their labels.
+        // avatars, their labels and the client's windows.
         {
             const MAT_Vector3 tile{9.5f, 9.5f, 0.0f};
             std::ostringstream tries;
@@ -1937,6 +1937,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
                     pump(1);
                     const SGS_ScenePick& pick = scene->Scene_GetPick();
                     if (frame >= 3 && pick.m_Visual.Get() != nullptr &&
+                        scenes->SceneController_GetPointerScene() == scene &&
                         std::hypot(pick.m_HitPoint.x - tile.x, pick.m_HitPoint.y - tile.y) < 0.25f)
                         return true;
                 }

@@ -132,5 +132,15 @@ inline void BuyAgainFromTheItemWindow(SGS_Scene* menuScene, SGX_ChatScene* room,
     ASSERT_TRUE(
         MenuChat::PumpUntil([&] { return purchases() > before && presence->m_PendingPurchase == 0; }));
     EXPECT_EQ(purchases(), before + 1);
+    // Closed with its cross, as a user does before going on: left open, it covers the room.
+    ASSERT_NO_FATAL_FAILURE(MenuChat::ClickControl(menuScene, info, find(u"CloseButton")));
+    EXPECT_TRUE(MenuChat::PumpUntil(
+        [&]
+        {
+            SGS_ItemInfo* open = menuScene->FindMember<SGS_ItemInfo>(MOS_StringTemp(u"0"));
+            USI_Node_Window* window = open ? open->Menu_GetWindow() : nullptr;
+            return !window || int32_t(window->state) == int32_t(USI_Node_Window::STATE_HIDDEN);
+        }))
+        << "the item window stays open after its close button";
 }
 } // namespace worldsteps
