@@ -55,6 +55,21 @@ void HostsReplace(const MOS_StringT<24, 1>& url, const SGA_AssetFileHosts::Hosts
     replaced += text.substr(at + static_cast<size_t>(current.m_Name.StringMemory_GetLength()));
     out = MOS_StringTemp(replaced.data(), static_cast<int32_t>(replaced.size()));
 }
+// The URL in out moved onto the first host from start(URL's host) on that is not skipped as
+// disabled: true, with the URL unchanged when it has no host; false when no host is left.
+template <class Start>
+bool HostsMoveUrl(const SGA_AssetFileHosts& hosts, const MOS_StringT<24, 1>& url, float now,
+                  bool skipDisabled, MOS_StringT<24, 1>& out, Start start)
+{
+    out = url;
+    const SGA_AssetFileHosts::Hosts::Host* current = hosts.FileHosts_FindHost(url);
+    if (!current) return true;
+    const CON_ListDLL<SGA_AssetFileHosts::Hosts::Host>::Node* n = start(*current);
+    while (n && skipDisabled && n->Node_GetItem()->Host_IsDisabled(now)) n = n->Node_GetNext();
+    if (!n) return false;
+    if (n->Node_GetItem() != current) HostsReplace(url, *current, *n->Node_GetItem(), out);
+    return true;
+}
 } // namespace
 
 SGA_AssetFileHosts::Hosts::Host::Host(const MOS_StringT<24, 1>& name, float disableTime)
@@ -175,25 +190,14 @@ bool SGA_AssetFileHosts::FileHosts_ValidateHost(const MOS_StringT<24, 1>& url, f
 bool SGA_AssetFileHosts::FileHosts_GetNextHostUrl(const MOS_StringT<24, 1>& url, float now, bool skipDisabled,
                                                   MOS_StringT<24, 1>& out) const
 {
-    out = url;
-    const Hosts::Host* current = FileHosts_FindHost(url);
-    if (!current) return true;
-    const CON_ListDLL<Hosts::Host>::Node* n = current->Node_GetNext();
-    while (n && skipDisabled && n->Node_GetItem()->Host_IsDisabled(now)) n = n->Node_GetNext();
-    if (!n) return false;
-    HostsReplace(url, *current, *n->Node_GetItem(), out);
-    return true;
+    return HostsMoveUrl(*this, url, now, skipDisabled, out,
+                        [](const Hosts::Host& current) { return current.Node_GetNext(); });
 }
 
 bool SGA_AssetFileHosts::FileHosts_GetFirstHostUrl(const MOS_StringT<24, 1>& url, float now, bool skipDisabled,
                                                    MOS_StringT<24, 1>& out) const
 {
-    out = url;
-    const Hosts::Host* current = FileHosts_FindHost(url);
-    if (!current) return true;
-    const CON_ListDLL<Hosts::Host>::Node* n = current->Node_GetList()->ListDLL_GetFirst();
-    while (n && skipDisabled && n->Node_GetItem()->Host_IsDisabled(now)) n = n->Node_GetNext();
-    if (!n) return false;
-    if (n->Node_GetItem() != current) HostsReplace(url, *current, *n->Node_GetItem(), out);
-    return true;
+    return HostsMoveUrl(*this, url, now, skipDisabled, out,
+                        [](const Hosts::Host& current)
+                        { return current.Node_GetList()->ListDLL_GetFirst(); });
 }
