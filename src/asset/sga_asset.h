@@ -153,6 +153,22 @@ public:
         DRE_ResourceManager* m_ResourceManager = nullptr;
     };
 
+    // Load data of one step, on the data-loader thread.
+    class OneStepLoadData : public LoadData
+    {
+    public:
+        int32_t LoadData_GetStepCount() override { return 1; }
+        bool LoadData_IsStepThreaded(int32_t) override { return true; }
+    };
+
+    // Load data of two steps: step 0 on the data-loader thread, step 1 on the main thread.
+    class TwoStepLoadData : public LoadData
+    {
+    public:
+        int32_t LoadData_GetStepCount() override { return 2; }
+        bool LoadData_IsStepThreaded(int32_t step) override { return step == 0; }
+    };
+
     SGA_Asset();
     ~SGA_Asset() override;
 
