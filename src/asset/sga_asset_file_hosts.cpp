@@ -1,5 +1,6 @@
 #include "asset/sga_asset_file_hosts.h"
 
+#include "asset/sga_asset.h"
 #include "base/mos_file_name.h"
 #include "base/mos_static.h"
 
@@ -101,14 +102,9 @@ SGA_AssetFileHosts::~SGA_AssetFileHosts()
 const MOS_StringT<24, 1>* SGA_AssetFileHosts::GetStaticKindNames()
 {
     static MOS_Static::Node<MOS_StringT<24, 1>, KIND_COUNT> node;
-    if (const MOS_StringT<24, 1>* names = node.Node_PeekInstance()) return names;
-    return node.Node_GetInstance(
-        [](MOS_StringT<24, 1>* names)
-        {
-            static const char* const texts[KIND_COUNT] = {"animation", "item",  "texture", "avatar",
-                                                          "image",     "poke", "smiley"};
-            for (int32_t i = 0; i < KIND_COUNT; ++i) new (names + i) MOS_StringT<24, 1>(texts[i]);
-        });
+    static const char* const kNames[KIND_COUNT] = {"animation", "item",  "texture", "avatar",
+                                                   "image",     "poke", "smiley"};
+    return SGA_GetStaticTexts(node, kNames);
 }
 
 bool SGA_AssetFileHosts::FileHosts_AddHost(const MOS_StringT<24, 1>& kindName, const MOS_StringT<24, 1>& hostName,
