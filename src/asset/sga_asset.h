@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/mos_file_name.h"
+#include "base/mos_static.h"
 #include "data/dab_node.h"
 #include "net/net_remote_file.h"
 #include "platform/mos_executor.h"
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 class DRE_ResourceManager;
@@ -153,6 +155,22 @@ public:
         DRE_ResourceManager* m_ResourceManager = nullptr;
     };
 
+    // Load data of one step, on the data-loader thread.
+    class OneStepLoadData : public LoadData
+    {
+    public:
+        int32_t LoadData_GetStepCount() override { return 1; }
+        bool LoadData_IsStepThreaded(int32_t) override { return true; }
+    };
+
+    // Load data of two steps: step 0 on the data-loader thread, step 1 on the main thread.
+    class TwoStepLoadData : public LoadData
+    {
+    public:
+        int32_t LoadData_GetStepCount() override { return 2; }
+        bool LoadData_IsStepThreaded(int32_t step) override { return step == 0; }
+    };
+
     SGA_Asset();
     ~SGA_Asset() override;
 
@@ -195,6 +213,24 @@ public:
 private:
     static inline std::atomic<uint64_t> s_DataStamp{0};
 };
+
+// A process-wide table of N texts in node, made from texts on first use (null: the empty text).
+template <int N>
+const SGA_Asset::Text* SGA_GetStaticTexts(MOS_Static::Node<SGA_Asset::Text, N>& node, const char* const (&texts)[N])
+{
+    if (const SGA_Asset::Text* made = node.Node_PeekInstance()) return made;
+    return node.Node_GetInstance(
+        [&](SGA_Asset::Text* made)
+        {
+            for (int i = 0; i < N; ++i)
+            {
+                if (texts[i])
+                    new (made + i) SGA_Asset::Text(texts[i]);
+                else
+                    new (made + i) SGA_Asset::Text();
+            }
+        });
+}
 
 // The file list of one data job.
 class SGA_AssetFiles

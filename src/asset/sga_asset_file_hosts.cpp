@@ -1,5 +1,6 @@
 #include "asset/sga_asset_file_hosts.h"
 
+#include "asset/sga_asset.h"
 #include "base/mos_file_name.h"
 #include "base/mos_static.h"
 
@@ -55,6 +56,21 @@ void HostsReplace(const MOS_StringT<24, 1>& url, const SGA_AssetFileHosts::Hosts
     replaced += text.substr(at + static_cast<size_t>(current.m_Name.StringMemory_GetLength()));
     out = MOS_StringTemp(replaced.data(), static_cast<int32_t>(replaced.size()));
 }
+// The URL in out moved onto the first host from start(URL's host) on that is not skipped as
+// disabled: true, with the URL unchanged when it has no host; false when no host is left.
+template <class Start>
+bool HostsMoveUrl(const SGA_AssetFileHosts& hosts, const MOS_StringT<24, 1>& url, float now,
+                  bool skipDisabled, MOS_StringT<24, 1>& out, Start start)
+{
+    out = url;
+    const SGA_AssetFileHosts::Hosts::Host* current = hosts.FileHosts_FindHost(url);
+    if (!current) return true;
+    const CON_ListDLL<SGA_AssetFileHosts::Hosts::Host>::Node* n = start(*current);
+    while (n && skipDisabled && n->Node_GetItem()->Host_IsDisabled(now)) n = n->Node_GetNext();
+    if (!n) return false;
+    if (n->Node_GetItem() != current) HostsReplace(url, *current, *n->Node_GetItem(), out);
+    return true;
+}
 } // namespace
 
 SGA_AssetFileHosts::Hosts::Host::Host(const MOS_StringT<24, 1>& name, float disableTime)
@@ -86,14 +102,9 @@ SGA_AssetFileHosts::~SGA_AssetFileHosts()
 const MOS_StringT<24, 1>* SGA_AssetFileHosts::GetStaticKindNames()
 {
     static MOS_Static::Node<MOS_StringT<24, 1>, KIND_COUNT> node;
-    if (const MOS_StringT<24, 1>* names = node.Node_PeekInstance()) return names;
-    return node.Node_GetInstance(
-        [](MOS_StringT<24, 1>* names)
-        {
-            static const char* const texts[KIND_COUNT] = {"animation", "item",  "texture", "avatar",
-                                                          "image",     "poke", "smiley"};
-            for (int32_t i = 0; i < KIND_COUNT; ++i) new (names + i) MOS_StringT<24, 1>(texts[i]);
-        });
+    static const char* const kNames[KIND_COUNT] = {"animation", "item",  "texture", "avatar",
+                                                   "image",     "poke", "smiley"};
+    return SGA_GetStaticTexts(node, kNames);
 }
 
 bool SGA_AssetFileHosts::FileHosts_AddHost(const MOS_StringT<24, 1>& kindName, const MOS_StringT<24, 1>& hostName,
@@ -175,25 +186,14 @@ bool SGA_AssetFileHosts::FileHosts_ValidateHost(const MOS_StringT<24, 1>& url, f
 bool SGA_AssetFileHosts::FileHosts_GetNextHostUrl(const MOS_StringT<24, 1>& url, float now, bool skipDisabled,
                                                   MOS_StringT<24, 1>& out) const
 {
-    out = url;
-    const Hosts::Host* current = FileHosts_FindHost(url);
-    if (!current) return true;
-    const CON_ListDLL<Hosts::Host>::Node* n = current->Node_GetNext();
-    while (n && skipDisabled && n->Node_GetItem()->Host_IsDisabled(now)) n = n->Node_GetNext();
-    if (!n) return false;
-    HostsReplace(url, *current, *n->Node_GetItem(), out);
-    return true;
+    return HostsMoveUrl(*this, url, now, skipDisabled, out,
+                        [](const Hosts::Host& current) { return current.Node_GetNext(); });
 }
 
 bool SGA_AssetFileHosts::FileHosts_GetFirstHostUrl(const MOS_StringT<24, 1>& url, float now, bool skipDisabled,
                                                    MOS_StringT<24, 1>& out) const
 {
-    out = url;
-    const Hosts::Host* current = FileHosts_FindHost(url);
-    if (!current) return true;
-    const CON_ListDLL<Hosts::Host>::Node* n = current->Node_GetList()->ListDLL_GetFirst();
-    while (n && skipDisabled && n->Node_GetItem()->Host_IsDisabled(now)) n = n->Node_GetNext();
-    if (!n) return false;
-    if (n->Node_GetItem() != current) HostsReplace(url, *current, *n->Node_GetItem(), out);
-    return true;
+    return HostsMoveUrl(*this, url, now, skipDisabled, out,
+                        [](const Hosts::Host& current)
+                        { return current.Node_GetList()->ListDLL_GetFirst(); });
 }

@@ -166,14 +166,8 @@ void SGA_AssetLoader::AssetLoader_DeleteExecutors()
 const SGA_AssetLoader::Text* SGA_AssetLoader::GetStaticQualitySuffixes()
 {
     static MOS_Static::Node<Text, NUM_OF_QUALITY_LEVELS> node;
-    if (const Text* suffixes = node.Node_PeekInstance()) return suffixes;
-    return node.Node_GetInstance(
-        [](Text* suffixes)
-        {
-            new (suffixes + 0) Text();
-            new (suffixes + 1) Text("_sd");
-            new (suffixes + 2) Text();
-        });
+    static const char* const kSuffixes[NUM_OF_QUALITY_LEVELS] = {nullptr, "_sd", nullptr};
+    return SGA_GetStaticTexts(node, kSuffixes);
 }
 
 const SGA_AssetLoader::Text& SGA_AssetLoader::AssetLoader_GetQualitySuffix(int32_t level)

@@ -31,7 +31,7 @@ public:
         uint8_t* bytes = nullptr;
     };
 
-    class Data : public SGA_Asset::LoadData
+    class Data : public SGA_Asset::OneStepLoadData
     {
     public:
         // Plain files above sizeLimit bytes are not read; buffers come from memory (null: the
@@ -39,8 +39,6 @@ public:
         Data(uint64_t sizeLimit, APP_Memory* memory);
         ~Data() override;
 
-        int32_t LoadData_GetStepCount() override { return 1; }
-        bool LoadData_IsStepThreaded(int32_t) override { return true; }
         // Reads every file of the list in order; 0, or 2 at the first file that fails.
         int32_t LoadData_Load(int32_t step, SGA_AssetFiles& files) override;
 

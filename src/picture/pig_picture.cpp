@@ -26,6 +26,16 @@ void PIG_LogMessage(RTTI_Class* cls, int32_t level, const char* method, const st
     cls->Class_Log(level, method, MOS_StringTemp(text.data(), int32_t(text.size())));
 }
 
+void PIG_TerminateIfStrict(int32_t strict, const char* where, const std::string& text, const MOS_StringTemp& name)
+{
+    if (!strict || !MOS_CheckFlag) return;
+    MOS_CheckFlag = 0;
+    std::string message = text;
+    for (int32_t i = 0; i < name.m_Length; ++i)
+        message += char(name.m_Text[i] < 128 ? name.m_Text[i] : '?');
+    MOS_Terminate(where, message.c_str());
+}
+
 bool PIG_WriteAll(MOS_FileBase& file, const void* data, size_t count)
 {
     const uint8_t* p = static_cast<const uint8_t*>(data);

@@ -129,6 +129,10 @@ void PIG_DitherRowToARGB4444(const PIG_Color::BGRA_U8* source, uint16_t* destina
 void PIG_LogMessage(RTTI_Class* cls, int32_t level, const char* method, const std::string& prefix,
                     const MOS_StringTemp& name = MOS_StringTemp(), const std::string& suffix = std::string());
 
+// The fatal stop of an unsupported picture when strict and checks are on (checks go off first):
+// text + the name (ASCII, other units as '?') under where.
+void PIG_TerminateIfStrict(int32_t strict, const char* where, const std::string& text, const MOS_StringTemp& name);
+
 // Writes count bytes to an open file in pieces that File_Write takes; true only when every byte was
 // written.
 bool PIG_WriteAll(MOS_FileBase& file, const void* data, size_t count);

@@ -26,7 +26,7 @@ class PIG_PictureGIF : public PIG_Picture
     RTTI_DECLARE_CLASS(PIG_PictureGIF)
 
 public:
-    explicit PIG_PictureGIF(PIG_Bitmap32* target = nullptr) : PIG_Picture(target) {}
+    using PIG_Picture::PIG_Picture;
     int32_t Picture_Read(int32_t strict, const MOS_StringTemp& name, uint32_t maxPixels,
                          int32_t fit) override;
     static void GIF_OnFrame(void* picture, const PIG_GIF_Frame& frame);

@@ -9,7 +9,7 @@ class PIG_PictureJPG : public PIG_Picture
     RTTI_DECLARE_CLASS(PIG_PictureJPG)
 
 public:
-    explicit PIG_PictureJPG(PIG_Bitmap32* target = nullptr) : PIG_Picture(target) {}
+    using PIG_Picture::PIG_Picture;
     int32_t Picture_Read(int32_t strict, const MOS_StringTemp& name, uint32_t maxPixels,
                          int32_t fit) override;
     virtual int32_t Picture_Read_Fallback(int32_t strict, const MOS_StringTemp& name, uint32_t maxPixels,

@@ -107,14 +107,7 @@ int32_t PIG_PicturePNG::Picture_Read(int32_t strict, const MOS_StringTemp& name,
     {
         png_destroy_read_struct(&png, &info, nullptr);
         const std::string text = "Unsupported pixel format (" + std::to_string(type) + "): ";
-        if (strict && MOS_CheckFlag)
-        {
-            MOS_CheckFlag = 0;
-            std::string message = text;
-            for (int32_t i = 0; i < name.m_Length; ++i)
-                message += char(name.m_Text[i] < 128 ? name.m_Text[i] : '?');
-            MOS_Terminate("PIG_PicturePNG::Open()", message.c_str());
-        }
+        PIG_TerminateIfStrict(strict, "PIG_PicturePNG::Open()", text, name);
         PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, text, name);
         return 0;
     }

@@ -8,7 +8,7 @@ class PIG_PicturePNG : public PIG_Picture
     RTTI_DECLARE_CLASS(PIG_PicturePNG)
 
 public:
-    explicit PIG_PicturePNG(PIG_Bitmap32* target = nullptr) : PIG_Picture(target) {}
+    using PIG_Picture::PIG_Picture;
     int32_t Picture_Read(int32_t strict, const MOS_StringTemp& name, uint32_t maxPixels,
                          int32_t fit) override;
     // topDown: 1 when the first row in memory is the top row. 1 written, 0 failed (logged).

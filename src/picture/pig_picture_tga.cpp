@@ -13,14 +13,7 @@ namespace
 // Unsupported kind: the fatal stop when strict and checks are on, else a WARN line.
 int32_t Refuse(int32_t strict, const char* text, const MOS_StringTemp& name)
 {
-    if (strict && MOS_CheckFlag)
-    {
-        MOS_CheckFlag = 0;
-        std::string message = text;
-        for (int32_t i = 0; i < name.m_Length; ++i)
-            message += char(name.m_Text[i] < 128 ? name.m_Text[i] : '?');
-        MOS_Terminate("PIG_PictureTGA::Open()", message.c_str());
-    }
+    PIG_TerminateIfStrict(strict, "PIG_PictureTGA::Open()", text, name);
     PIG_LogMessage(PIG_PictureTGA::GetStaticClass(), RTTI_Class::LOG_WARN, "PIG_PictureTGA::Picture_Read",
                    text, name);
     return 0;

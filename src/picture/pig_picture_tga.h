@@ -8,7 +8,7 @@ class PIG_PictureTGA : public PIG_Picture
     RTTI_DECLARE_CLASS(PIG_PictureTGA)
 
 public:
-    explicit PIG_PictureTGA(PIG_Bitmap32* target = nullptr) : PIG_Picture(target) {}
+    using PIG_Picture::PIG_Picture;
     int32_t Picture_Read(int32_t strict, const MOS_StringTemp& name, uint32_t maxPixels,
                          int32_t fit) override;
     int32_t Picture_ReadPictureData();

@@ -6,6 +6,7 @@
 #include "scene/sgs_scene.h"
 
 #include <cstring>
+#include <iterator>
 
 RTTI_DEFINE_CLASS(SGS_Member, "SGS_Member", DAB_Node)
 RTTI_DEFINE_CLASS(SGS_Logic, "SGS_Logic", SGS_Member)
@@ -163,27 +164,28 @@ void SGS_Member::Member_AnnounceState(int32_t channel, STATE_TRANSITION state)
 {
     SGS_Scene* scene = m_Scene;
     SGS_Member* self = this;
+    // The member's handler, then its own event, then the scene's (with the member first).
+    const auto announce = [&]<class Own, class Shared, class... Args>(void (SGS_Member::*handler)(Args...),
+                                                                      Own& own, Shared SGS_Scene::*shared,
+                                                                      Args... args)
+    {
+        (this->*handler)(args...);
+        own.Event_Fire(args...);
+        if (scene) (scene->*shared).Event_Fire(self, args...);
+    };
     switch (channel)
     {
     case CH_HIT:
-        Member_OnHit(state);
-        MemberHit.Event_Fire(state);
-        if (scene) scene->MemberHit.Event_Fire(self, state);
+        announce(&SGS_Member::Member_OnHit, MemberHit, &SGS_Scene::MemberHit, state);
         return;
     case CH_TOUCHED:
-        Member_OnTouched(state);
-        MemberTouched.Event_Fire(state);
-        if (scene) scene->MemberTouched.Event_Fire(self, state);
+        announce(&SGS_Member::Member_OnTouched, MemberTouched, &SGS_Scene::MemberTouched, state);
         return;
     case CH_HOVERED:
-        Member_OnHovered(state);
-        MemberHovered.Event_Fire(state);
-        if (scene) scene->MemberHovered.Event_Fire(self, state);
+        announce(&SGS_Member::Member_OnHovered, MemberHovered, &SGS_Scene::MemberHovered, state);
         return;
     case CH_FOCUSED:
-        Member_OnFocused(state);
-        MemberFocused.Event_Fire(state);
-        if (scene) scene->MemberFocused.Event_Fire(self, state);
+        announce(&SGS_Member::Member_OnFocused, MemberFocused, &SGS_Scene::MemberFocused, state);
         if (state == ST_ENTERED || state == ST_REPEATED)
             Member_SetUserNavigationMode(Member_IsNavigationMember() ? 0 : 2);
         return;
@@ -194,48 +196,29 @@ void SGS_Member::Member_AnnounceState(int32_t channel, STATE_TRANSITION state)
     {
         const auto button = SGS_ScenePick::BUTTON_TYPE((channel - CH_PICKED) % 3);
         if (channel < CH_SELECTED)
-        {
-            Member_OnPicked(state, button);
-            MemberPicked.Event_Fire(state, button);
-            if (scene) scene->MemberPicked.Event_Fire(self, state, button);
-        }
+            announce(&SGS_Member::Member_OnPicked, MemberPicked, &SGS_Scene::MemberPicked, state, button);
         else if (channel < CH_DRAGGED)
-        {
-            Member_OnSelected(state, button);
-            MemberSelected.Event_Fire(state, button);
-            if (scene) scene->MemberSelected.Event_Fire(self, state, button);
-        }
+            announce(&SGS_Member::Member_OnSelected, MemberSelected, &SGS_Scene::MemberSelected, state,
+                     button);
         else
-        {
-            Member_OnDragged(state, button);
-            MemberDragged.Event_Fire(state, button);
-            if (scene) scene->MemberDragged.Event_Fire(self, state, button);
-        }
+            announce(&SGS_Member::Member_OnDragged, MemberDragged, &SGS_Scene::MemberDragged, state, button);
         return;
     }
     if (state != ST_ENTERED) return;
     switch (channel)
     {
     case CH_SHOWING:
-        Member_OnShowing();
-        MemberShowing.Event_Fire();
-        if (scene) scene->MemberShowing.Event_Fire(self);
+        announce(&SGS_Member::Member_OnShowing, MemberShowing, &SGS_Scene::MemberShowing);
         break;
     case CH_SHOWN:
-        Member_OnShown();
-        MemberShown.Event_Fire();
-        if (scene) scene->MemberShown.Event_Fire(self);
+        announce(&SGS_Member::Member_OnShown, MemberShown, &SGS_Scene::MemberShown);
         break;
     case CH_HIDING:
-        Member_OnHiding();
-        MemberHiding.Event_Fire();
-        if (scene) scene->MemberHiding.Event_Fire(self);
+        announce(&SGS_Member::Member_OnHiding, MemberHiding, &SGS_Scene::MemberHiding);
         break;
     case CH_HIDDEN:
         if (GetStaticCapturingMember().Get() == this) GetStaticCapturingMember().Reference_Assign(nullptr);
-        Member_OnHidden();
-        MemberHidden.Event_Fire();
-        if (scene) scene->MemberHidden.Event_Fire(self);
+        announce(&SGS_Member::Member_OnHidden, MemberHidden, &SGS_Scene::MemberHidden);
         break;
     default:
         break;
@@ -315,22 +298,10 @@ void SGS_Member::OnStateChangedImplementation(
     for (int32_t channel = CH_HIDDEN; channel <= CH_HIDING; ++channel) m_Channels[channel].state = ST_NONE;
     m_ShowHideExpiry = time + kSgsMemberFadeKeep;
     m_TickHandler.Handler_Wake();
-    int32_t channel = CH_HIDDEN;
-    switch (record.Arg<1>())
-    {
-    case INT_ShowHide::SHOWING:
-        channel = CH_SHOWING;
-        break;
-    case INT_ShowHide::SHOWN:
-        channel = CH_SHOWN;
-        break;
-    case INT_ShowHide::HIDING:
-        channel = CH_HIDING;
-        break;
-    case INT_ShowHide::HIDDEN:
-        channel = CH_HIDDEN;
-        break;
-    }
+    // The channel of each state SHOWING, SHOWN, HIDING, HIDDEN; any other state counts as hidden.
+    static constexpr int32_t kChannels[] = {CH_SHOWING, CH_SHOWN, CH_HIDING, CH_HIDDEN};
+    const uint32_t state = uint32_t(record.Arg<1>());
+    const int32_t channel = state < std::size(kChannels) ? kChannels[state] : int32_t(CH_HIDDEN);
     m_Channels[channel] = {ST_ENTERED, time};
     Member_AnnounceState(channel, ST_ENTERED);
     Member_SetVisibility(record.Arg<2>());

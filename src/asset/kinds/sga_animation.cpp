@@ -84,13 +84,7 @@ SGA_Animation::PAIR_MIRROR::Table* SGA_Animation::PAIR_MIRROR::GetStaticEnumBySt
 const SGA_Asset::Text* SGA_Animation::GetPairSuffixes()
 {
     static MOS_Static::Node<Text, NUM_OF_PAIR_INDEXES> node;
-    if (const Text* suffixes = node.Node_PeekInstance()) return suffixes;
-    return node.Node_GetInstance(
-        [](Text* suffixes)
-        {
-            for (int32_t index = 0; index < NUM_OF_PAIR_INDEXES; ++index)
-                new (suffixes + index) Text(kAnimationPairSuffixes[index]);
-        });
+    return SGA_GetStaticTexts(node, kAnimationPairSuffixes);
 }
 
 int32_t SGA_Animation::GetPairIndex(int32_t active, int32_t passive, int32_t part, int32_t mirror)

@@ -79,7 +79,7 @@ public:
     static constexpr int32_t NUM_OF_PAIR_INDEXES = 16;
 
     // The loaded animations of the asset.
-    class Data : public LoadData
+    class Data : public OneStepLoadData
     {
     public:
         struct Entry
@@ -92,8 +92,6 @@ public:
         Data();
         ~Data() override;
 
-        int32_t LoadData_GetStepCount() override { return 1; }
-        bool LoadData_IsStepThreaded(int32_t) override { return true; }
         // 0 when at least one animation loaded, 2 when none did.
         int32_t LoadData_Load(int32_t step, SGA_AssetFiles& files) override;
 

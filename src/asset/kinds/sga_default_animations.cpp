@@ -25,14 +25,8 @@ SGA_DefaultAnimations::DEFAULT_ANIMATION_TARGET::GetStaticEnumByString()
 const SGA_DefaultAnimations::Text* SGA_DefaultAnimations::GetLocalExtensions()
 {
     static MOS_Static::Node<Text, NUM_OF_LOCAL_EXTENSIONS> node;
-    if (const Text* extensions = node.Node_PeekInstance()) return extensions;
-    return node.Node_GetInstance(
-        [](Text* extensions)
-        {
-            new (extensions + 0) Text();
-            new (extensions + 1) Text(".bab");
-            new (extensions + 2) Text(".bah");
-        });
+    static const char* const kExtensions[NUM_OF_LOCAL_EXTENSIONS] = {nullptr, ".bab", ".bah"};
+    return SGA_GetStaticTexts(node, kExtensions);
 }
 
 // ---- entries ----

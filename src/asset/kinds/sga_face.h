@@ -226,7 +226,7 @@ public:
     };
 
     // The loaded template and the face instances made from it.
-    class Data : public SGA_Asset::LoadData
+    class Data : public SGA_Asset::OneStepLoadData
     {
     public:
         // pictureFolder: where the face's pictures lie, ending with "/"; language: the code of the
@@ -235,8 +235,6 @@ public:
         // Deletes every face instance.
         ~Data() override;
 
-        int32_t LoadData_GetStepCount() override { return 1; }
-        bool LoadData_IsStepThreaded(int32_t) override { return true; }
         // 0 when loaded, 2 on failure.
         int32_t LoadData_Load(int32_t step, SGA_AssetFiles& files) override;
         // The template's root section read from a loaded "template.des"; 0 or 2 as the load.

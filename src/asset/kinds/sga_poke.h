@@ -18,7 +18,7 @@ class SGA_Poke : public SGA_Asset
     RTTI_DECLARE_CLASS(SGA_Poke)
 
 public:
-    class Data : public LoadData
+    class Data : public TwoStepLoadData
     {
     public:
         enum : uint32_t
@@ -51,8 +51,6 @@ public:
         Data();
         ~Data() override;
 
-        int32_t LoadData_GetStepCount() override { return 2; }
-        bool LoadData_IsStepThreaded(int32_t step) override { return step == 0; }
         int32_t LoadData_Load(int32_t step, SGA_AssetFiles& files) override;
         bool LoadData_Finish() override;
 

@@ -16,7 +16,7 @@ class SGA_Smiley : public SGA_Asset
     RTTI_DECLARE_CLASS(SGA_Smiley)
 
 public:
-    class Data : public LoadData
+    class Data : public OneStepLoadData
     {
     public:
         struct SmileyEntry
@@ -31,8 +31,6 @@ public:
         explicit Data(const Text& languageCode);
         ~Data() override;
 
-        int32_t LoadData_GetStepCount() override { return 1; }
-        bool LoadData_IsStepThreaded(int32_t) override { return true; }
         // 0, also when no picture could be read; 2 without "pack.des" or its section "bitmap".
         int32_t LoadData_Load(int32_t step, SGA_AssetFiles& files) override;
 

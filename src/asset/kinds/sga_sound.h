@@ -74,14 +74,12 @@ class SGA_Sound : public SGA_Asset
     RTTI_DECLARE_CLASS(SGA_Sound)
 
 public:
-    class Data : public LoadData
+    class Data : public TwoStepLoadData
     {
     public:
         Data();
         ~Data() override;
 
-        int32_t LoadData_GetStepCount() override { return 2; }
-        bool LoadData_IsStepThreaded(int32_t step) override { return step == 0; }
         // Step 0 reads the description; step 1 makes the sample and waits for its load.
         int32_t LoadData_Load(int32_t step, SGA_AssetFiles& files) override;
 

@@ -18,7 +18,7 @@ class SGA_Texture : public SGA_Asset
     RTTI_DECLARE_CLASS(SGA_Texture)
 
 public:
-    class Data : public SGA_Asset::LoadData
+    class Data : public SGA_Asset::TwoStepLoadData
     {
     public:
         enum FLAG : uint32_t
@@ -32,8 +32,6 @@ public:
         Data();
         ~Data() override;
 
-        int32_t LoadData_GetStepCount() override { return 2; }
-        bool LoadData_IsStepThreaded(int32_t step) override { return step == 0; }
         // Step 0 reads and decodes file 0, step 1 finds its texture; 0 done, 2 failed.
         int32_t LoadData_Load(int32_t step, SGA_AssetFiles& files) override;
 

@@ -38,14 +38,12 @@ public:
         REQUEST_NO_COLLISION = 0x200,
     };
 
-    class Data : public LoadData
+    class Data : public TwoStepLoadData
     {
     public:
         Data();
         ~Data() override;
 
-        int32_t LoadData_GetStepCount() override { return 2; }
-        bool LoadData_IsStepThreaded(int32_t step) override { return step == 0; }
         // Step 0 (data-loader thread): the files; any other step (main thread): the slots' assets.
         // 0 done, 2 failed.
         int32_t LoadData_Load(int32_t step, SGA_AssetFiles& files) override;

@@ -114,112 +114,69 @@ void DOB_Transformation::Transformation_SetPixelPerspective(int32_t width, int32
 
 const MAT_CoordinateSystem& DOB_Transformation::WorldToCamera()
 {
-    if (!(m_Flags & VALID_WORLD_TO_CAMERA))
-    {
-        m_WorldToCamera = m_Camera.CoordinateSystem_GetInverse();
-        m_Flags |= VALID_WORLD_TO_CAMERA;
-    }
-    return m_WorldToCamera;
+    return Cached(VALID_WORLD_TO_CAMERA, m_WorldToCamera,
+                  [&] { return m_Camera.CoordinateSystem_GetInverse(); });
 }
 
 const MAT_Matrix4& DOB_Transformation::Transformation_GetWorldToClipMatrix()
 {
-    if (!(m_Flags & VALID_WORLD_TO_CLIP))
-    {
-        m_WorldToClip = m_Projection.Matrix4_MultiplyCoordinateSystem(WorldToCamera());
-        m_Flags |= VALID_WORLD_TO_CLIP;
-    }
-    return m_WorldToClip;
+    return Cached(VALID_WORLD_TO_CLIP, m_WorldToClip,
+                  [&] { return m_Projection.Matrix4_MultiplyCoordinateSystem(WorldToCamera()); });
 }
 
 const MAT_Matrix4& DOB_Transformation::Transformation_GetWorldToPixelMatrix()
 {
-    if (!(m_Flags & VALID_WORLD_TO_PIXEL))
-    {
-        m_WorldToPixel = m_Viewport.Matrix4_Multiply(Transformation_GetWorldToClipMatrix());
-        m_Flags |= VALID_WORLD_TO_PIXEL;
-    }
-    return m_WorldToPixel;
+    return Cached(VALID_WORLD_TO_PIXEL, m_WorldToPixel,
+                  [&] { return m_Viewport.Matrix4_Multiply(Transformation_GetWorldToClipMatrix()); });
 }
 
 const MAT_Matrix4& DOB_Transformation::Transformation_GetModelToClipMatrix()
 {
-    if (!(m_Flags & VALID_MODEL_TO_CLIP))
-    {
-        m_ModelToClip = Transformation_GetWorldToClipMatrix().Matrix4_MultiplyCoordinateSystem(m_Model);
-        m_Flags |= VALID_MODEL_TO_CLIP;
-    }
-    return m_ModelToClip;
+    return Cached(
+        VALID_MODEL_TO_CLIP, m_ModelToClip,
+        [&] { return Transformation_GetWorldToClipMatrix().Matrix4_MultiplyCoordinateSystem(m_Model); });
 }
 
 const MAT_Matrix4& DOB_Transformation::Transformation_GetModelToPixelMatrix()
 {
-    if (!(m_Flags & VALID_MODEL_TO_PIXEL))
-    {
-        m_ModelToPixel = Transformation_GetWorldToPixelMatrix().Matrix4_MultiplyCoordinateSystem(m_Model);
-        m_Flags |= VALID_MODEL_TO_PIXEL;
-    }
-    return m_ModelToPixel;
+    return Cached(
+        VALID_MODEL_TO_PIXEL, m_ModelToPixel,
+        [&] { return Transformation_GetWorldToPixelMatrix().Matrix4_MultiplyCoordinateSystem(m_Model); });
 }
 
 const MAT_CoordinateSystem& DOB_Transformation::Transformation_GetWorldToModelCoordinateSystem()
 {
-    if (!(m_Flags & VALID_WORLD_TO_MODEL))
-    {
-        m_WorldToModel = m_Model.CoordinateSystem_GetInverse();
-        m_Flags |= VALID_WORLD_TO_MODEL;
-    }
-    return m_WorldToModel;
+    return Cached(VALID_WORLD_TO_MODEL, m_WorldToModel,
+                  [&] { return m_Model.CoordinateSystem_GetInverse(); });
 }
 
 const MAT_Matrix4& DOB_Transformation::Transformation_GetClipToModelMatrix()
 {
-    if (!(m_Flags & VALID_CLIP_TO_MODEL))
-    {
-        m_ClipToModel = Inverse(Transformation_GetModelToClipMatrix());
-        m_Flags |= VALID_CLIP_TO_MODEL;
-    }
-    return m_ClipToModel;
+    return Cached(VALID_CLIP_TO_MODEL, m_ClipToModel,
+                  [&] { return Inverse(Transformation_GetModelToClipMatrix()); });
 }
 
 const MAT_Matrix4& DOB_Transformation::Transformation_GetClipToWorldMatrix()
 {
-    if (!(m_Flags & VALID_CLIP_TO_WORLD))
-    {
-        m_ClipToWorld = Inverse(Transformation_GetWorldToClipMatrix());
-        m_Flags |= VALID_CLIP_TO_WORLD;
-    }
-    return m_ClipToWorld;
+    return Cached(VALID_CLIP_TO_WORLD, m_ClipToWorld,
+                  [&] { return Inverse(Transformation_GetWorldToClipMatrix()); });
 }
 
 const MAT_Matrix4& DOB_Transformation::Transformation_GetPixelToWorldMatrix()
 {
-    if (!(m_Flags & VALID_PIXEL_TO_WORLD))
-    {
-        m_PixelToWorld = Inverse(Transformation_GetWorldToPixelMatrix());
-        m_Flags |= VALID_PIXEL_TO_WORLD;
-    }
-    return m_PixelToWorld;
+    return Cached(VALID_PIXEL_TO_WORLD, m_PixelToWorld,
+                  [&] { return Inverse(Transformation_GetWorldToPixelMatrix()); });
 }
 
 const MAT_Matrix4& DOB_Transformation::Transformation_GetInverseProjectionMatrix()
 {
-    if (!(m_Flags & VALID_INVERSE_PROJECTION))
-    {
-        m_InverseProjection = Inverse(m_Projection);
-        m_Flags |= VALID_INVERSE_PROJECTION;
-    }
-    return m_InverseProjection;
+    return Cached(VALID_INVERSE_PROJECTION, m_InverseProjection, [&] { return Inverse(m_Projection); });
 }
 
 const MAT_CoordinateSystem& DOB_Transformation::Transformation_GetModelToLightCoordinateSystem()
 {
-    if (!(m_Flags & VALID_MODEL_TO_LIGHT))
-    {
-        m_ModelToLight = m_Light.CoordinateSystem_GetInverse().CoordinateSystem_Multiply(m_Model);
-        m_Flags |= VALID_MODEL_TO_LIGHT;
-    }
-    return m_ModelToLight;
+    return Cached(VALID_MODEL_TO_LIGHT, m_ModelToLight,
+                  [&] { return m_Light.CoordinateSystem_GetInverse().CoordinateSystem_Multiply(m_Model); });
 }
 
 MAT_CoordinateSystem& DOB_Transformation::Transformation_GetBillboardCoordinateSystem(

@@ -84,6 +84,16 @@ public:
 
 private:
     const MAT_CoordinateSystem& WorldToCamera();
+    // The product that flag marks valid, made again by make when the flag is off.
+    template <class T, class Make> const T& Cached(uint32_t flag, T& product, Make make)
+    {
+        if (!(m_Flags & flag))
+        {
+            product = make();
+            m_Flags |= flag;
+        }
+        return product;
+    }
 
     MAT_CoordinateSystem m_Model{};
     MAT_Matrix4 m_ModelToClip{};

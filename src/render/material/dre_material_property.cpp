@@ -85,59 +85,35 @@ int DRE_MemberKindU8::WriteDes(DES_Writer& w, const MOS_StringTemp& k, const uin
     return w.Writer_WriteS32(k, v) ? 2 : 0;
 }
 
-int DRE_MemberKindU32::ReadJson(JSN_Node* n, const MOS_StringTemp& k, uint32_t& v)
-{
-    return MOS_MemberAdapter_ReadJsonU32(n, k, &v);
-}
-int DRE_MemberKindU32::ReadDes(DES_Section& s, const MOS_StringTemp& k, uint32_t& v)
-{
-    if (!s.Section_IsValid()) return 1;
-    return MOS_MemberAdapter_ReadDesU32(s, k, &v);
-}
-int DRE_MemberKindU32::WriteJson(JSN_Node* n, const MOS_StringTemp& k, const uint32_t& v)
-{
-    return MOS_MemberAdapter_WriteJsonU32(n, k, &v);
-}
-int DRE_MemberKindU32::WriteDes(DES_Writer& w, const MOS_StringTemp& k, const uint32_t& v)
-{
-    return MOS_MemberAdapter_WriteDesU32(w, k, &v);
-}
+// A kind that the member adapters read and write; a DES section that is not valid reads as absent.
+#define DRE_MATERIAL_ADAPTER_KIND(Kind, T, readJson, readDes, writeJson, writeDes)                          \
+    int Kind::ReadJson(JSN_Node* n, const MOS_StringTemp& k, T& v)                                           \
+    {                                                                                                        \
+        return readJson(n, k, &v);                                                                           \
+    }                                                                                                        \
+    int Kind::ReadDes(DES_Section& s, const MOS_StringTemp& k, T& v)                                         \
+    {                                                                                                        \
+        if (!s.Section_IsValid()) return 1;                                                                  \
+        return readDes(s, k, &v);                                                                            \
+    }                                                                                                        \
+    int Kind::WriteJson(JSN_Node* n, const MOS_StringTemp& k, const T& v)                                    \
+    {                                                                                                        \
+        return writeJson(n, k, &v);                                                                          \
+    }                                                                                                        \
+    int Kind::WriteDes(DES_Writer& w, const MOS_StringTemp& k, const T& v)                                   \
+    {                                                                                                        \
+        return writeDes(w, k, &v);                                                                           \
+    }
 
-int DRE_MemberKindS32::ReadJson(JSN_Node* n, const MOS_StringTemp& k, int32_t& v)
-{
-    return MOS_MemberAdapter_ReadJsonU32(n, k, &v);
-}
-int DRE_MemberKindS32::ReadDes(DES_Section& s, const MOS_StringTemp& k, int32_t& v)
-{
-    if (!s.Section_IsValid()) return 1;
-    return MOS_MemberAdapter_ReadDesS32(s, k, &v);
-}
-int DRE_MemberKindS32::WriteJson(JSN_Node* n, const MOS_StringTemp& k, const int32_t& v)
-{
-    return MOS_MemberAdapter_WriteJsonS32(n, k, &v);
-}
-int DRE_MemberKindS32::WriteDes(DES_Writer& w, const MOS_StringTemp& k, const int32_t& v)
-{
-    return MOS_MemberAdapter_WriteDesU32(w, k, &v);
-}
-
-int DRE_MemberKindString::ReadJson(JSN_Node* n, const MOS_StringTemp& k, MOS_StringT<24, 1>& v)
-{
-    return MOS_MemberAdapter_ReadJsonString(n, k, &v);
-}
-int DRE_MemberKindString::ReadDes(DES_Section& s, const MOS_StringTemp& k, MOS_StringT<24, 1>& v)
-{
-    if (!s.Section_IsValid()) return 1;
-    return MOS_MemberAdapter_ReadDesString(s, k, &v);
-}
-int DRE_MemberKindString::WriteJson(JSN_Node* n, const MOS_StringTemp& k, const MOS_StringT<24, 1>& v)
-{
-    return MOS_MemberAdapter_WriteJsonString(n, k, &v);
-}
-int DRE_MemberKindString::WriteDes(DES_Writer& w, const MOS_StringTemp& k, const MOS_StringT<24, 1>& v)
-{
-    return MOS_MemberAdapter_WriteDesString(w, k, &v);
-}
+DRE_MATERIAL_ADAPTER_KIND(DRE_MemberKindU32, uint32_t, MOS_MemberAdapter_ReadJsonU32, MOS_MemberAdapter_ReadDesU32,
+                          MOS_MemberAdapter_WriteJsonU32, MOS_MemberAdapter_WriteDesU32)
+// Read as JSON like the unsigned kind and written to DES like it: the same 32 bits.
+DRE_MATERIAL_ADAPTER_KIND(DRE_MemberKindS32, int32_t, MOS_MemberAdapter_ReadJsonU32, MOS_MemberAdapter_ReadDesS32,
+                          MOS_MemberAdapter_WriteJsonS32, MOS_MemberAdapter_WriteDesU32)
+DRE_MATERIAL_ADAPTER_KIND(DRE_MemberKindString, DRE_MaterialString, MOS_MemberAdapter_ReadJsonString,
+                          MOS_MemberAdapter_ReadDesString, MOS_MemberAdapter_WriteJsonString,
+                          MOS_MemberAdapter_WriteDesString)
+#undef DRE_MATERIAL_ADAPTER_KIND
 
 // Vectors: a DES sub-section of the name alone reads nothing.
 #define DRE_MATERIAL_VECTOR_KIND(KindName, T, N)                                                             \

@@ -40,6 +40,14 @@ void WinRendererGiveBack(DRE_FrameBuffer* buffer)
         manager->ResourceManager_ReleaseResource(buffer);
 }
 
+// Takes the device's frame or shadow buffer off the device and gives it back.
+template <class Get, class Set> void WinRendererDropBuffer(DX11_Device& device, Get get, Set set)
+{
+    DRE_FrameBuffer* old = (device.*get)();
+    (device.*set)(nullptr);
+    WinRendererGiveBack(old);
+}
+
 // A draw area that holds no pixel: nothing is redrawn.
 const port::gpu::Rect kNoPixels{};
 } // namespace
@@ -173,9 +181,7 @@ void REN_Renderer_WinOS::Render_CreateFrameBuffer()
 {
     DX11_Device* device = DX11_Device::GetStaticDevice();
     if (!device) return;
-    DRE_FrameBuffer* old = device->Device_GetFrameBuffer();
-    device->Device_SetFrameBuffer(nullptr);
-    WinRendererGiveBack(old);
+    WinRendererDropBuffer(*device, &DX11_Device::Device_GetFrameBuffer, &DX11_Device::Device_SetFrameBuffer);
     if (m_RenderQuality == RQ_OFF || m_RenderQuality == RQ_LOW || m_RenderQuality == RQ_6) return;
     DRE_ResourceManager* manager = device->Device_GetResourceManager();
     DRE_FrameBuffer* buffer =
@@ -197,9 +203,7 @@ void REN_Renderer_WinOS::Render_CreateShadowBuffer()
 {
     DX11_Device* device = DX11_Device::GetStaticDevice();
     if (!device) return;
-    DRE_FrameBuffer* old = device->Device_GetShadowBuffer();
-    device->Device_SetShadowBuffer(nullptr);
-    WinRendererGiveBack(old);
+    WinRendererDropBuffer(*device, &DX11_Device::Device_GetShadowBuffer, &DX11_Device::Device_SetShadowBuffer);
     if (m_ShadowQuality == RQ_OFF || m_ShadowQuality == RQ_6) return;
     DRE_ResourceManager* manager = device->Device_GetResourceManager();
     DRE_FrameBuffer* buffer =

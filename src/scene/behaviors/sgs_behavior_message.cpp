@@ -94,8 +94,19 @@ MessageChunk* SGS_Behavior::Message::Message_GetChunk(CHUNK_NAME key) const
 
 MessageText SGS_Behavior::Message::Message_GetBehaviorType(const Text& defaultType) const
 {
-    const Chunk* chunk = Message_GetChunk(CHUNK_BEHAVIOR);
-    return chunk && chunk->m_Type == Chunk::TYPE_TEXT ? chunk->m_Text : defaultType;
+    return Message_GetText(CHUNK_BEHAVIOR, defaultType);
+}
+
+int32_t SGS_Behavior::Message::Message_GetInteger(CHUNK_NAME key, int32_t fallback) const
+{
+    const Chunk* chunk = Message_GetChunk(key);
+    return chunk && chunk->m_Type == Chunk::TYPE_INT ? chunk->m_Int : fallback;
+}
+
+MessageText SGS_Behavior::Message::Message_GetText(CHUNK_NAME key, const Text& fallback) const
+{
+    const Chunk* chunk = Message_GetChunk(key);
+    return chunk && chunk->m_Type == Chunk::TYPE_TEXT ? chunk->m_Text : fallback;
 }
 
 SGS_Behavior::Message::Animation SGS_Behavior::Message::Message_GetAnimation(CHUNK_NAME key) const

@@ -48,6 +48,10 @@ public:
     bool Message_HasChunk(CHUNK_NAME key) const { return Message_GetChunk(key) != nullptr; }
     // The behaviour text when it is a text chunk, else the default.
     Text Message_GetBehaviorType(const Text& defaultType) const;
+    // The integer of the key's chunk when it is an integer chunk, else the fallback.
+    int32_t Message_GetInteger(CHUNK_NAME key, int32_t fallback) const;
+    // The text of the key's chunk when it is a text chunk, else the fallback.
+    Text Message_GetText(CHUNK_NAME key, const Text& fallback = Text()) const;
     // The animation of keys 4, 5, 9 and 15 (a chunk of another type reads as empty text); the
     // empty record for a missing chunk or another key.
     Animation Message_GetAnimation(CHUNK_NAME key) const;

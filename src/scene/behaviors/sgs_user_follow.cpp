@@ -14,13 +14,6 @@ constexpr float kFollowEqual = 1.0f / 1048576.0f;
 constexpr float kFollowTurnDuration = 0.25f;
 constexpr float kFollowLeaveTolerance = 0.05f;
 
-// The integer state chunk of a message, 0 without one.
-int32_t FollowMessageState(const SGS_Behavior::Message& message)
-{
-    const auto* chunk = message.Message_GetChunk(SGS_Behavior::CHUNK_STATE);
-    return chunk && chunk->m_Type == SGS_Behavior::Message::Chunk::TYPE_INT ? chunk->m_Int : 0;
-}
-
 bool FollowDiffers(const MAT_Vector3& a, const MAT_Vector3& b)
 {
     return std::fabs(a.x - b.x) > kFollowEqual || std::fabs(a.y - b.y) > kFollowEqual ||
@@ -61,7 +54,7 @@ SGS_UserFollow::~SGS_UserFollow()
 int32_t SGS_UserFollow::Behavior_OnMessage()
 {
     const Message& message = Behavior_GetMessage();
-    const int32_t state = FollowMessageState(message);
+    const int32_t state = message.Message_GetInteger(CHUNK_STATE, 0);
     // The own walk counts as planned when it starts: the tick that applies it turns the body
     // without moving it, which must not read as a stop that asks for the next plan.
     if (state == 0 && Behavior_IsOwnAvatar())
@@ -225,7 +218,7 @@ bool SGS_UserFollow::UserFollow_SendArrived()
 
 bool SGS_UserFollow::UserFollow_SendStand()
 {
-    if (FollowMessageState(Behavior_GetMessage()) == STATE_STAND) return true;
+    if (Behavior_GetMessage().Message_GetInteger(CHUNK_STATE, 0) == STATE_STAND) return true;
     Message message(this, STATE_STAND);
     if (!message.Message_SetAnimation(UserWalk_GetStandAnimation(), CHUNK_ANIMATION, true)) return false;
     if (!message.Message_AddPosition(1)) return false;

@@ -15,18 +15,6 @@ namespace
 constexpr uint32_t kIdleNotLasting = 0x4DC;
 constexpr uint32_t kIdleRefused = 0x4C8;
 
-int32_t IdleMessageState(const SGS_Behavior::Message& message)
-{
-    const auto* chunk = message.Message_GetChunk(SGS_Behavior::CHUNK_STATE);
-    return chunk && chunk->m_Type == SGS_Behavior::Message::Chunk::TYPE_INT ? chunk->m_Int : 0;
-}
-
-SGS_Behavior::Text IdleMessagePath(const SGS_Behavior::Message& message)
-{
-    const auto* chunk = message.Message_GetChunk(SGS_Behavior::CHUNK_PATH);
-    return chunk && chunk->m_Type == SGS_Behavior::Message::Chunk::TYPE_TEXT ? chunk->m_Text
-                                                                             : SGS_Behavior::Text();
-}
 } // namespace
 
 SGS_UserIdle::SGS_UserIdle()
@@ -65,7 +53,7 @@ void SGS_UserIdle::UserIdle_FollowPath()
     if (embed && embed->Animation_IsPairPlaying()) return;
     SGS_Visual* visual = Behavior_GetVisual();
     const Message& message = Behavior_GetMessage();
-    const Text path = IdleMessagePath(message);
+    const Text path = message.Message_GetText(CHUNK_PATH);
     const int32_t kind = SGS_Body::Body_GetMovementTextKind(path);
     if (!visual || (kind != 2 && kind != 4))
     {
@@ -121,7 +109,7 @@ int32_t SGS_UserIdle::Behavior_OnMessage()
 {
     SGS_Behavior::Behavior_OnMessage();
     m_MotionHandler.Handler_DisconnectAll();
-    const int32_t state = IdleMessageState(Behavior_GetMessage());
+    const int32_t state = Behavior_GetMessage().Message_GetInteger(CHUNK_STATE, 0);
     if (state == 1)
     {
         UserIdle_FollowPath();

@@ -22,13 +22,6 @@ constexpr float kPairAnimInPlaceRadius = 0.01f;
 constexpr float kPairAnimInPlaceHeight = 0.5f;
 constexpr float kPairAnimTimeout = 60.0f;
 
-// The state of a message: its integer state chunk, -1 without one.
-int32_t PairAnimMessageState(const SGS_Behavior::Message& message)
-{
-    const auto* chunk = message.Message_GetChunk(SGS_Behavior::CHUNK_STATE);
-    return chunk && chunk->m_Type == SGS_Behavior::Message::Chunk::TYPE_INT ? chunk->m_Int : -1;
-}
-
 // Whether the record is the pair animation: the id travels with its text to the other clients.
 bool PairAnimIsSame(const EMB_AnimationRequest* record, const EMB_AnimationRequest& pair)
 {
@@ -163,13 +156,13 @@ int32_t SGS_UserPairAnim::Behavior_CheckAnimation(const Animation& animation)
     if (animation.m_Mode == Animation::MODE_NONE) return 0;
     EMB_Animation* embed = Behavior_GetAnimationEmbed(1);
     if (embed && embed->Animation_IsPairPlaying()) return 0;
-    return PairAnimMessageState(Behavior_GetMessage()) == STATE_READY ? 1 : 0;
+    return Behavior_GetMessage().Message_GetInteger(CHUNK_STATE, -1) == STATE_READY ? 1 : 0;
 }
 
 int32_t SGS_UserPairAnim::Behavior_OnMessage()
 {
     m_StartHandler.Handler_DisconnectAll();
-    const int32_t state = PairAnimMessageState(Behavior_GetMessage());
+    const int32_t state = Behavior_GetMessage().Message_GetInteger(CHUNK_STATE, -1);
     if (state == STATE_READY)
     {
         if (Behavior_IsOwnAvatar())
@@ -193,7 +186,7 @@ void SGS_UserPairAnim::Behavior_Stop()
 
 void SGS_UserPairAnim::UserWalk_OnMotionCompleted()
 {
-    const int32_t state = PairAnimMessageState(Behavior_GetMessage());
+    const int32_t state = Behavior_GetMessage().Message_GetInteger(CHUNK_STATE, -1);
     if (state == STATE_ARRIVED || state == STATE_READY) return;
     // Ready: the ready message may still wait in the queue, and a stand would replace it.
     if (m_FollowFlags & FF_READY) return;

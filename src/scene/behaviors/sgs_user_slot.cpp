@@ -199,8 +199,7 @@ SGS_Visual* SGS_UserSlot::UserSlot_FindMessageSeat() const
 {
     SGS_Scene* scene = Behavior_GetScene();
     if (!scene) return nullptr;
-    const Message::Chunk* chunk = Behavior_GetMessage().Message_GetChunk(CHUNK_OBJECT);
-    const int32_t id = chunk && chunk->m_Type == Message::Chunk::TYPE_INT ? chunk->m_Int : 0;
+    const int32_t id = Behavior_GetMessage().Message_GetInteger(CHUNK_OBJECT, 0);
     return scene->FindMember<SGS_Visual>(MOS_StringTemp(Text(std::to_string(id).c_str())));
 }
 

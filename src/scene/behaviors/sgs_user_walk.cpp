@@ -17,21 +17,6 @@ RTTI_DEFINE_CLASS(SGS_UserWalk, "SGS_UserWalk", SGS_Behavior)
 
 namespace
 {
-// The state of a message: its integer state chunk, 0 without one.
-int32_t WalkMessageState(const SGS_Behavior::Message& message)
-{
-    const auto* chunk = message.Message_GetChunk(SGS_Behavior::CHUNK_STATE);
-    return chunk && chunk->m_Type == SGS_Behavior::Message::Chunk::TYPE_INT ? chunk->m_Int : 0;
-}
-
-// The movement text of a message: its path chunk's text, empty without one.
-SGS_Behavior::Text WalkMessagePath(const SGS_Behavior::Message& message)
-{
-    const auto* chunk = message.Message_GetChunk(SGS_Behavior::CHUNK_PATH);
-    return chunk && chunk->m_Type == SGS_Behavior::Message::Chunk::TYPE_TEXT ? chunk->m_Text
-                                                                             : SGS_Behavior::Text();
-}
-
 // Two records play the same: id, target and bookkeeping fields aside.
 bool WalkSameAnimation(const EMB_AnimationRequest& a, const EMB_AnimationRequest& b)
 {
@@ -75,7 +60,7 @@ int32_t SGS_UserWalk::Behavior_OnMessage()
     if (SGS_Behavior::Behavior_OnMessage()) return 1;
     SGS_Visual* visual = Behavior_GetVisual();
     const Message& message = Behavior_GetMessage();
-    const int32_t state = WalkMessageState(message);
+    const int32_t state = message.Message_GetInteger(CHUNK_STATE, 0);
     if (state == 1)
     {
         Behavior_ApplyMessageMotion(1);
@@ -89,7 +74,7 @@ int32_t SGS_UserWalk::Behavior_OnMessage()
 
     UserWalk_DisconnectMotionHandler(nullptr);
     if (!visual) return 1;
-    const int32_t kind = SGS_Body::Body_GetMovementTextKind(WalkMessagePath(message));
+    const int32_t kind = SGS_Body::Body_GetMovementTextKind(message.Message_GetText(CHUNK_PATH));
     if (kind < 0 || kind > 4) return 1;
     if (!Behavior_ApplyMessageMotion(1)) return 1;
     EVS_Connect(visual->MotionCompleted, visual, this, m_MotionHandler,
@@ -129,7 +114,7 @@ void SGS_UserWalk::Behavior_Update()
 void SGS_UserWalk::UserWalk_OnMotionCompleted()
 {
     UserWalk_DisconnectMotionHandler(nullptr);
-    if (WalkMessageState(Behavior_GetMessage()) == 1) return;
+    if (Behavior_GetMessage().Message_GetInteger(CHUNK_STATE, 0) == 1) return;
     SGS_BehaviorManager* manager = Behavior_GetManager();
     if (manager)
         manager->BehaviorManager_PlayIdleAnimation(UserWalk_GetStandAnimation(),

@@ -562,10 +562,5 @@ int32_t EMB_GetUserTextureSubmitter(SGS_VisualItem* item, int32_t& canUpload, MO
     canUpload = 0;
     previewName = MOS_StringT<24, 1>();
     if (!item) return 0;
-    EMB_UserTextureMeta meta(item);
-    if (!meta.UserTextureMeta_Update()) return 0;
-    canUpload = meta.UserTextureMeta_HasUploadsLeft();
-    previewName =
-        UGT_UserTextureMeta::UserTextureMeta_MakePreviewFileName(meta.m_PreviewFirst, meta.m_PreviewSecond);
-    return 1;
+    return EMB_UserTextureMeta(item).UserTextureMeta_GetSubmitter(canUpload, previewName);
 }

@@ -60,15 +60,10 @@ int32_t EMB_Halo::Halo::Halo_Create(SGS_Visual* owner, const JSN_Section* sectio
 {
     if (!section) return 0;
     const char* where = "EMB_Halo::Halo::Halo_Create";
-    if (!EMB_ReadColor(section, u"c", m_Color))
+    if (!EMB_ReadPaletteColor(section, u"c", m_Color, m_Palette))
     {
         HaloLog(where, MOS_StringTemp(u"no color section in halo found."));
         return 0;
-    }
-    if (EMB_PaletteColor::PaletteColor_HasPalette(section, u"c"))
-    {
-        m_Palette = std::make_unique<EMB_PaletteColor>();
-        m_Palette->PaletteColor_Read(section, u"c");
     }
     const JSN_Section* geometry = HaloSection(section, u"g");
     if (!geometry)
@@ -210,16 +205,9 @@ int32_t EMB_Halo::Embed_Start()
 
 int32_t EMB_Halo::Halo_CreateHalos(const JSN_Json* document)
 {
-    if (!document) return Halo_GetCount();
-    std::vector<std::unique_ptr<Halo>> made =
-        EMB_MakeNumberedParts<Halo>(document, u"halo",
-                                    [this](Halo& halo, const JSN_Section* section)
-                                    { return halo.Halo_Create(Embed_GetVisual(), section); });
-    if (!made.empty())
-    {
-        Halo_DeleteHalos();
-        m_Halos = std::move(made);
-    }
+    if (document)
+        EMB_ReplaceNumberedParts(m_Halos, document, u"halo", Embed_GetVisual(), &Halo::Halo_Create,
+                                 [this] { Halo_DeleteHalos(); });
     return Halo_GetCount();
 }
 

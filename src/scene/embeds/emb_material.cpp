@@ -52,15 +52,10 @@ int32_t EMB_Material::Material::Material_Create(SGS_Visual* visual, const JSN_Se
         MaterialLog(where, MOS_StringTemp(line));
         return 0;
     }
-    if (!EMB_ReadColor(section, u"c", m_Color))
+    if (!EMB_ReadPaletteColor(section, u"c", m_Color, m_Palette))
     {
         MaterialLog(where, MOS_StringTemp(u"no color section in material found."));
         return 0;
-    }
-    if (EMB_PaletteColor::PaletteColor_HasPalette(section, u"c"))
-    {
-        m_Palette = std::make_unique<EMB_PaletteColor>();
-        m_Palette->PaletteColor_Read(section, u"c");
     }
     // The substitution needs the render object; without one the override is not made.
     REN_Visual* render = visual->Visual_GetRenderVisual();
@@ -97,16 +92,9 @@ int32_t EMB_Material::Embed_Start()
 
 int32_t EMB_Material::Material_CreateMaterials(const JSN_Json* document)
 {
-    if (!document) return Material_GetCount();
-    std::vector<std::unique_ptr<Material>> made =
-        EMB_MakeNumberedParts<Material>(document, u"material",
-                                        [this](Material& material, const JSN_Section* section)
-                                        { return material.Material_Create(Embed_GetVisual(), section); });
-    if (!made.empty())
-    {
-        Material_DeleteMaterials();
-        m_Materials = std::move(made);
-    }
+    if (document)
+        EMB_ReplaceNumberedParts(m_Materials, document, u"material", Embed_GetVisual(),
+                                 &Material::Material_Create, [this] { Material_DeleteMaterials(); });
     return Material_GetCount();
 }
 

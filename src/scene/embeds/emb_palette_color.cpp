@@ -116,6 +116,18 @@ int32_t EMB_ReadColor(const JSN_Section* section, const char16_t* key, MAT_Vecto
     return 1;
 }
 
+int32_t EMB_ReadPaletteColor(const JSN_Section* section, const char16_t* key, MAT_Vector4& color,
+                             std::unique_ptr<EMB_PaletteColor>& palette)
+{
+    if (!EMB_ReadColor(section, key, color)) return 0;
+    if (EMB_PaletteColor::PaletteColor_HasPalette(section, key))
+    {
+        palette = std::make_unique<EMB_PaletteColor>();
+        palette->PaletteColor_Read(section, key);
+    }
+    return 1;
+}
+
 void EMB_PaletteColor::PaletteColor_Reset()
 {
     m_Index = -1;

@@ -64,6 +64,9 @@ inline void EMB_DeletePaletteColor(std::unique_ptr<EMB_PaletteColor>& holder)
 // (r i, g i, b i, a), every component within +-EMB_kColorLimit. 0 when the member is no object
 // (the colour is left alone).
 int32_t EMB_ReadColor(const JSN_Section* section, const char16_t* key, MAT_Vector4& color);
+// EMB_ReadColor, and when it reads and the colour has a palette, the palette into a new palette.
+int32_t EMB_ReadPaletteColor(const JSN_Section* section, const char16_t* key, MAT_Vector4& color,
+                             std::unique_ptr<EMB_PaletteColor>& palette);
 // The node as an object; null for null or any other kind.
 JSN_Section* EMB_AsSection(JSN_Node* node);
 const JSN_Section* EMB_AsSection(const JSN_Node* node);
@@ -86,6 +89,19 @@ std::vector<std::unique_ptr<Part>> EMB_MakeNumberedParts(const JSN_Section* root
         made.push_back(std::move(part));
     }
     return made;
+}
+// The parts made by (part.*create)(owner, section) as EMB_MakeNumberedParts makes them replace
+// those in parts, after clear() has taken the old ones back; parts stay when none is made.
+template <class Part, class Owner, class Clear>
+void EMB_ReplaceNumberedParts(std::vector<std::unique_ptr<Part>>& parts, const JSN_Section* root,
+                              const char16_t* base, Owner* owner,
+                              int32_t (Part::*create)(Owner*, const JSN_Section*), Clear&& clear)
+{
+    std::vector<std::unique_ptr<Part>> made = EMB_MakeNumberedParts<Part>(
+        root, base, [&](Part& part, const JSN_Section* section) { return (part.*create)(owner, section); });
+    if (made.empty()) return;
+    clear();
+    parts = std::move(made);
 }
 // The number within +-EMB_kColorLimit (NaN becomes 0).
 float EMB_ClampColor(float value);

@@ -113,6 +113,14 @@ void EMB_UserTextureMeta::UserTextureMeta_Assign(const EMB_UserTextureMeta& othe
     m_Textures = other.m_Textures;
 }
 
+int32_t EMB_UserTextureMeta::UserTextureMeta_GetSubmitter(int32_t& canUpload, MOS_StringT<24, 1>& previewName)
+{
+    if (!UserTextureMeta_Update()) return 0;
+    canUpload = UserTextureMeta_HasUploadsLeft();
+    previewName = UserTextureMeta_MakePreviewFileName(m_PreviewFirst, m_PreviewSecond);
+    return 1;
+}
+
 // ---- the embed ----
 
 EMB_UserTexture::EMB_UserTexture()
@@ -451,10 +459,5 @@ int32_t EMB_GetTemplateUserTextureSubmitter(SGS_ShopTemplate* shopTemplate, int3
     canUpload = 0;
     previewName = MOS_StringT<24, 1>();
     if (!shopTemplate) return 0;
-    EMB_UserTextureMeta meta(shopTemplate);
-    if (!meta.UserTextureMeta_Update()) return 0;
-    canUpload = meta.UserTextureMeta_HasUploadsLeft();
-    previewName =
-        UGT_UserTextureMeta::UserTextureMeta_MakePreviewFileName(meta.m_PreviewFirst, meta.m_PreviewSecond);
-    return 1;
+    return EMB_UserTextureMeta(shopTemplate).UserTextureMeta_GetSubmitter(canUpload, previewName);
 }

@@ -34,6 +34,9 @@ public:
 
     // Copies the texts, the document and every user-texture member of other.
     void UserTextureMeta_Assign(const EMB_UserTextureMeta& other);
+    // Updates the meta; 1 with whether uploads are left and the preview picture's file name, 0
+    // (both left alone) when the meta does not read.
+    int32_t UserTextureMeta_GetSubmitter(int32_t& canUpload, MOS_StringT<24, 1>& previewName);
 };
 
 class EMB_UserTexture : public EMB_Embed

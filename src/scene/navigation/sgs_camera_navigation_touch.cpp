@@ -33,6 +33,14 @@ float TouchEase(float t)
     const float u = 2.0f - 2.0f * t;
     return 1.0f - 0.5f * u * u * u * u;
 }
+
+// The gesture state of a pan or pinch message: its four phases wait for begin, begin, handle and end
+// follow each other from waitForBegin on in the gestures' order; -1 for any other type.
+int32_t TouchGestureState(int32_t type, int32_t waitForBegin)
+{
+    const int32_t state = type - waitForBegin;
+    return state >= SGS_Gesture::GS_WAIT_FOR_BEGIN && state <= SGS_Gesture::GS_ENDED ? state : -1;
+}
 } // namespace
 
 int32_t SGS_CameraNavigation::CameraNavigation_IsGestureActive() const
@@ -122,26 +130,13 @@ void SGS_CameraNavigation::OnGesturePanImplementation(const EVS_RecordT<const OS
 void SGS_CameraNavigation::CameraNavigation_FeedPan(const OS_InputMessage& message)
 {
     if (!(m_NavigationFlags & (NF_HORIZONTAL | NF_VERTICAL | NF_SCENE_DRAG))) return;
-    int32_t state;
-    switch (message.m_Type)
+    const int32_t state = TouchGestureState(message.m_Type, OS_InputMessage::MT_GESTURE_PAN_WAIT_FOR_BEGIN);
+    if (state < 0) return;
+    if (state == SGS_Gesture::GS_BEGAN)
     {
-    case OS_InputMessage::MT_GESTURE_PAN_WAIT_FOR_BEGIN:
-        state = SGS_Gesture::GS_WAIT_FOR_BEGIN;
-        break;
-    case OS_InputMessage::MT_GESTURE_PAN_BEGIN:
         m_NavigationFlags &= ~uint32_t(NF_PAN_HOLD);
         CameraNavigation_StopDragTimers();
         m_GestureMode = 0;
-        state = SGS_Gesture::GS_BEGAN;
-        break;
-    case OS_InputMessage::MT_GESTURE_PAN_HANDLE:
-        state = SGS_Gesture::GS_CHANGED;
-        break;
-    case OS_InputMessage::MT_GESTURE_PAN_END:
-        state = SGS_Gesture::GS_ENDED;
-        break;
-    default:
-        return;
     }
     if (state != SGS_Gesture::GS_WAIT_FOR_BEGIN && (m_NavigationFlags & NF_PAN_HOLD)) return;
     const MAT_Vector2 start = SGS_ScaleToDesignScreen(message.m_PanPoints[0]);
@@ -162,27 +157,11 @@ void SGS_CameraNavigation::OnGesturePinchImplementation(const EVS_RecordT<const 
     if ((m_NavigationFlags & NF_DISABLED) && type != OS_InputMessage::MT_GESTURE_PINCH_HANDLE &&
         type != OS_InputMessage::MT_GESTURE_PINCH_END)
         return;
-    int32_t state;
-    switch (type)
-    {
-    case OS_InputMessage::MT_GESTURE_PINCH_WAIT_FOR_BEGIN:
+    const int32_t state = TouchGestureState(type, OS_InputMessage::MT_GESTURE_PINCH_WAIT_FOR_BEGIN);
+    if (state < 0) return;
+    if (state == SGS_Gesture::GS_WAIT_FOR_BEGIN || state == SGS_Gesture::GS_BEGAN)
         CameraNavigation_StopDragTimers();
-        state = SGS_Gesture::GS_WAIT_FOR_BEGIN;
-        break;
-    case OS_InputMessage::MT_GESTURE_PINCH_BEGIN:
-        CameraNavigation_StopDragTimers();
-        m_GestureMode = 3;
-        state = SGS_Gesture::GS_BEGAN;
-        break;
-    case OS_InputMessage::MT_GESTURE_PINCH_HANDLE:
-        state = SGS_Gesture::GS_CHANGED;
-        break;
-    case OS_InputMessage::MT_GESTURE_PINCH_END:
-        state = SGS_Gesture::GS_ENDED;
-        break;
-    default:
-        return;
-    }
+    if (state == SGS_Gesture::GS_BEGAN) m_GestureMode = 3;
     SGS_Scene* scene = Member_GetScene();
     const float now = scene ? scene->Scene_GetTime() : 0.0f;
     m_Gestures[GESTURE_PINCH]->Gesture_PushCommand(uint32_t(state), now, message->m_PinchValues[0],

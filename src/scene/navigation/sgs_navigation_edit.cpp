@@ -76,6 +76,22 @@ bool NavEditIsRole15(int32_t role)
 {
     return role == 1 || role == 5;
 }
+
+// The group's own visuals but skip (which may be null), and the ids of its inner groups.
+template <class Group>
+void NavEditSplitGroup(const Group& group, const SGS_Visual* skip, std::vector<SGS_Visual*>& visuals,
+                       std::vector<int32_t>& inner)
+{
+    for (const auto& member : group.members)
+    {
+        if (member->kind == 0)
+        {
+            if (SGS_Visual* other = member->visual.Get(); other && other != skip) visuals.push_back(other);
+        }
+        else
+            inner.push_back(member->groupId);
+    }
+}
 } // namespace
 
 SGS_NavigationEdit::SGS_NavigationEdit() : m_VisualSet(std::make_unique<VisualSet>(this, &m_UndoHistory))
@@ -871,11 +887,7 @@ void SGS_NavigationEdit::NavigationEdit_ToggleLift()
 
 int32_t SGS_NavigationEdit::NavigationEdit_CommitMove()
 {
-    RTTI_Reference<SGS_NavigationEdit> alive(this);
-    m_VisualSet->VisualSet_CommitMove(NavigationEdit_GetRoomNode());
-    if (!alive.Get()) return 0;
-    if (SGS_NavigationEditControlsBase* controls = m_Controls.Get())
-        controls->NavigationEditControls_UpdateUndoRedoButtons();
+    if (!NavigationEdit_CommitPosition()) return 0;
     m_VisualSet->VisualSet_SetColorMode(CM_SELECTED);
     NavigationEdit_PlaceGizmo();
     m_VisualSet->VisualSet_StoreStartTransforms();
@@ -1074,15 +1086,7 @@ void SGS_NavigationEdit::NavigationEdit_SelectGroup(int32_t id, int32_t exclusiv
     if (visual) m_VisualSet->VisualSet_Select(visual, exclusive);
     std::vector<SGS_Visual*> others;
     std::vector<int32_t> inner;
-    for (const auto& member : group->members)
-    {
-        if (member->kind == 0)
-        {
-            if (SGS_Visual* other = member->visual.Get(); other && other != visual) others.push_back(other);
-        }
-        else
-            inner.push_back(member->groupId);
-    }
+    NavEditSplitGroup(*group, visual, others, inner);
     ++m_UndoHistory.suppression;
     for (SGS_Visual* other : others) m_VisualSet->VisualSet_Select(other, 0);
     for (int32_t child : inner) NavigationEdit_SelectGroup(child, 0, nullptr);
@@ -1095,15 +1099,7 @@ void SGS_NavigationEdit::NavigationEdit_DeselectGroup(int32_t id, SGS_Visual* ke
     if (!group) return;
     std::vector<SGS_Visual*> others;
     std::vector<int32_t> inner;
-    for (const auto& member : group->members)
-    {
-        if (member->kind == 0)
-        {
-            if (SGS_Visual* other = member->visual.Get(); other && other != keep) others.push_back(other);
-        }
-        else
-            inner.push_back(member->groupId);
-    }
+    NavEditSplitGroup(*group, keep, others, inner);
     ++m_UndoHistory.suppression;
     for (SGS_Visual* other : others) m_VisualSet->VisualSet_Deselect(other);
     for (int32_t child : inner) NavigationEdit_DeselectGroup(child, keep);

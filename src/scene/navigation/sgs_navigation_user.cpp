@@ -84,6 +84,49 @@ bool NavUserTellSeatRefusal(int32_t result, const char16_t* limitEvent, int32_t 
     }
 }
 
+// A kind of station seat: its check, its behaviour (by name) and sitting down, and what
+// NavUserTellSeatRefusal needs to tell its refusals.
+template <class Seat> struct NavUserStation
+{
+    int32_t (*check)(SGS_VisualItem* object, SGS_Scene* scene, float time);
+    const char16_t* behavior;
+    int32_t (Seat::*sitDown)(SGS_Visual* seat, const MAT_Vector3& point);
+    const char16_t* limitEvent;
+    int32_t forcedTimeout;
+    bool (*limits)(SGS_VisualItem* object, int32_t& limit, int32_t& vipLimit);
+};
+
+const NavUserStation<SGS_UserDJ> kNavUserDJ{&SGS_UserDJ::UserDJ_CheckSeat, u"SGS_UserDJ",
+                                            &SGS_UserDJ::UserDJ_SitDown, u"SongLimitReached", 1,
+                                            &SGS_UserDJ::UserDJ_GetSongLimits};
+const NavUserStation<SGS_UserQuiz> kNavUserQuiz{&SGS_UserQuiz::UserQuiz_CheckSeat, u"SGS_UserQuiz",
+                                                &SGS_UserQuiz::UserQuiz_SitDown, u"AnswerLimitReached", 0,
+                                                &SGS_UserQuiz::UserQuiz_GetMaxAnswers};
+
+// 1 when the user sat down on the seat as the station, or the station's refusal was told (told is
+// then set); 0 when the seat is no such station or sitting down failed.
+template <class Seat>
+int32_t NavUserTakeStation(const NavUserStation<Seat>& station, SGS_User* user, SGS_Visual* seat,
+                           const RTTI_Reference<SGS_Visual>& seatAlive, SGS_VisualItem* object,
+                           SGS_Scene* scene, float time, const MAT_Vector3& target, bool& told)
+{
+    const int32_t result = station.check(object, scene, time);
+    if (result == 1)
+    {
+        auto* behavior = static_cast<Seat*>(user->Visual_CreateBehavior(MOS_StringTemp(station.behavior), 0));
+        return RTTI_IsKindOf(behavior, Seat::GetStaticClass()) && seatAlive.Get() &&
+                       (behavior->*station.sitDown)(seat, target)
+                   ? 1
+                   : 0;
+    }
+    if (!NavUserTellSeatRefusal(result, station.limitEvent, station.forcedTimeout,
+                                [&](int32_t& limit, int32_t& vipLimit)
+                                { station.limits(object, limit, vipLimit); }))
+        return 0;
+    told = true;
+    return 1;
+}
+
 float NavUserHeadingOf(const MAT_Vector3& d)
 {
     return MAT_WrapAngle(MAT_Vector2{d.x, d.y}.Vector2_GetHeading());
@@ -256,39 +299,9 @@ int32_t SGS_NavigationUser::NavigationUser_TakeSeat(SGS_Visual* seat, const MAT_
     SGS_VisualItem* object = seat->Visual_GetObjectData();
     const float time = scene ? scene->Scene_GetTime() : 0.0f;
     RTTI_Reference<SGS_Visual> seatAlive(seat);
-    const int32_t dj = SGS_UserDJ::UserDJ_CheckSeat(object, scene, time);
-    if (dj == 1)
-    {
-        auto* behavior =
-            static_cast<SGS_UserDJ*>(user->Visual_CreateBehavior(MOS_StringTemp(u"SGS_UserDJ"), 0));
-        if (RTTI_IsKindOf(behavior, SGS_UserDJ::GetStaticClass()) && seatAlive.Get() &&
-            behavior->UserDJ_SitDown(seat, target))
-            return 1;
-    }
-    else if (NavUserTellSeatRefusal(dj, u"SongLimitReached", 1,
-                                    [&](int32_t& limit, int32_t& vipLimit)
-                                    { SGS_UserDJ::UserDJ_GetSongLimits(object, limit, vipLimit); }))
-    {
-        told = true;
-        return 1;
-    }
+    if (NavUserTakeStation(kNavUserDJ, user, seat, seatAlive, object, scene, time, target, told)) return 1;
     if (!seatAlive.Get() || !m_User.Get()) return 1;
-    const int32_t quiz = SGS_UserQuiz::UserQuiz_CheckSeat(object, scene, time);
-    if (quiz == 1)
-    {
-        auto* behavior =
-            static_cast<SGS_UserQuiz*>(user->Visual_CreateBehavior(MOS_StringTemp(u"SGS_UserQuiz"), 0));
-        if (RTTI_IsKindOf(behavior, SGS_UserQuiz::GetStaticClass()) && seatAlive.Get() &&
-            behavior->UserQuiz_SitDown(seat, target))
-            return 1;
-    }
-    else if (NavUserTellSeatRefusal(quiz, u"AnswerLimitReached", 0,
-                                    [&](int32_t& limit, int32_t& vipLimit)
-                                    { SGS_UserQuiz::UserQuiz_GetMaxAnswers(object, limit, vipLimit); }))
-    {
-        told = true;
-        return 1;
-    }
+    if (NavUserTakeStation(kNavUserQuiz, user, seat, seatAlive, object, scene, time, target, told)) return 1;
     if (!seatAlive.Get() || !m_User.Get()) return 1;
     auto* slot = static_cast<SGS_UserSlot*>(user->Visual_CreateBehavior(MOS_StringTemp(u"SGS_UserSlot"), 0));
     return RTTI_IsKindOf(slot, SGS_UserSlot::GetStaticClass()) && seatAlive.Get() &&
