@@ -1161,6 +1161,72 @@ protected:
     }
 };
 
+// At the window sizes of a 1280 x 800 and a 1024 x 768 screen (960 x 600 and 800 x 600) the
+// gallery's frame lies inside the window, clear of the open rooms strip (its arrows and houses), of
+// the main menu's rows of buttons and bar and of its top row; it opens in the same place each time
+// and follows a change of the window's size.
+TEST_F(UserGalleryOverTheMenu, TheFrameLiesInsideTheWindowClearOfTheStripAndTheMenusRows)
+{
+    ASSERT_NO_FATAL_FAILURE(StartMenuWithStrip());
+    static const char16_t* const kRows[] = {
+        u"OutfitsMenuButton", u"AnimsMenuButton",        u"SmiliesMenuButton",      u"ItemsMenuButton",
+        u"RoomsMenuButton",   u"ChatRadarButton",        u"MiniGalleryCloseButton", u"MeInfoButton",
+        u"PhotoButton",       u"ToggleFullscreenButton", u"OpenBrowserButtonWindow"};
+    const auto check = [&](SGS_UserGallery* gallery, int width, int height)
+    {
+        const PIG_Rectangle frame = FrameRect(gallery);
+        EXPECT_EQ(frame.right - frame.left, 440) << Text(frame);
+        EXPECT_EQ(frame.bottom - frame.top, 384) << Text(frame);
+        EXPECT_TRUE(frame.left >= 0 && frame.top >= 0 && frame.right <= width && frame.bottom <= height)
+            << Text(frame);
+        // The strip's row: its arrows, slots and scroll buttons.
+        PIG_Rectangle stripRect{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+        Drawn(Find(u"MiniGalleryPos"), stripRect);
+        EXPECT_LT(stripRect.bottom - stripRect.top, 60) << Text(stripRect);
+        EXPECT_FALSE(Overlap(frame, stripRect)) << Text(frame) << " strip " << Text(stripRect);
+        PIG_Rectangle bar{};
+        EXPECT_EQ(SGS_Menu::Menu_GetNodeScreenRect(Find(u"MenuBackBitmap0"), bar), 1);
+        EXPECT_FALSE(Overlap(frame, bar)) << Text(frame) << " bar " << Text(bar);
+        for (const char16_t* row : kRows)
+        {
+            USI_Node* button = Find(row);
+            EXPECT_NE(button, nullptr) << Narrow(row);
+            const PIG_Rectangle rect = button ? AreaRect(button) : PIG_Rectangle{};
+            EXPECT_FALSE(Overlap(frame, rect))
+                << Narrow(row) << " " << Text(rect) << " frame " << Text(frame);
+        }
+        return frame;
+    };
+    for (const auto& [width, height] : {std::pair{960, 600}, std::pair{800, 600}})
+    {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        ASSERT_NO_FATAL_FAILURE(Resize(width, height));
+        PIG_Rectangle first{};
+        for (int opening = 0; opening < 2; ++opening)
+        {
+            SCOPED_TRACE("opening " + std::to_string(opening));
+            SGS_UserGallery* gallery = OpenGallery();
+            ASSERT_NE(gallery, nullptr);
+            const PIG_Rectangle frame = check(gallery, width, height);
+            if (opening == 0) first = frame;
+            EXPECT_EQ(Text(frame), Text(first));
+            m_Scene->Scene_DeleteMembersOfClass<SGS_UserGallery>();
+            Beats(5);
+        }
+    }
+    // Open at 960 x 600, the window made 800 x 600 and back.
+    ASSERT_NO_FATAL_FAILURE(Resize(960, 600));
+    SGS_UserGallery* gallery = OpenGallery();
+    ASSERT_NE(gallery, nullptr);
+    for (const auto& [width, height] : {std::pair{800, 600}, std::pair{960, 600}})
+    {
+        SCOPED_TRACE("resized to " + std::to_string(width) + " x " + std::to_string(height));
+        ASSERT_NO_FATAL_FAILURE(Resize(width, height));
+        const PIG_Rectangle frame = check(gallery, width, height);
+        EXPECT_EQ((frame.left + frame.right) / 2, width / 2) << Text(frame);
+    }
+}
+
 // The pointer moved over the balance shows its tool tip, the two balances in words.
 TEST_F(UserGalleryOverTheMenu, TheBalanceShowsItsToolTipUnderThePointer)
 {
