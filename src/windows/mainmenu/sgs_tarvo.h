@@ -132,7 +132,7 @@ public:
     void Tarvo_SetBitmapPicture(const Text& bitmapName, const PIG_Bitmap32* picture);
     void Tarvo_GetRoomPopupsOffset(PIG_Point& out);
     // The screen's part, in pixels, that the menu's rows leave to the windows over the room: the whole
-    // width below the tab row and above the strip's row, which stays kept whether the strip shows or not.
+    // width below the tab row and above the strip's row, kept free whether the strip shows or not.
     PIG_Rectangle Tarvo_GetRoomArea() const;
     void Tarvo_FocusInput(int32_t reason);
 

@@ -84,9 +84,8 @@ void SGS_Tarvo::Tarvo_GetRoomPopupsOffset(PIG_Point& out)
 PIG_Rectangle SGS_Tarvo::Tarvo_GetRoomArea() const
 {
     const PIG_Point size = DisplayScreenSize();
-    // The tab row's buttons hang 20 px below the top edge and end above 40 px; the strip's slots,
-    // 28 px tall, stand on their anchor, which keeps its distance from the bottom edge as the menu's
-    // anchor there does.
+    // The tab row's buttons are centred 20 px below the top edge and end above 40 px; the strip's
+    // slots, 28 px tall, are centred on their anchor, which keeps its distance from the bottom edge.
     constexpr int32_t kTabRowBottom = 40, kStripHalfHeight = 14;
     const USI_Node* strip = Tarvo_Find(MOS_StringTemp(u"MiniGalleryPos"));
     const int32_t lift = strip ? int32_t(std::ceil(-strip->m_Position.y)) + kStripHalfHeight : 0;

@@ -229,12 +229,13 @@ void SGS_UserGallery::UserGallery_Place()
     MAT_Vector2 offset{corner.x + extent.x * 0.5f, corner.y + extent.y * 0.5f};
     for (USI_Node* node = frame; node && node != root; node = node->m_Parent)
         offset = MAT_Vector2{offset.x + node->m_Position.x, offset.y + node->m_Position.y};
-    const auto middle = [](int32_t low, int32_t high, float extent, int32_t screenExtent)
+    // The middle of the free span, moved as far as the frame needs to stay on the screen.
+    const auto middle = [](int32_t low, int32_t high, float length, int32_t screenLength)
     {
-        const float half = extent * 0.5f;
+        const float half = length * 0.5f;
         const float wanted = (float(low) + float(high)) * 0.5f;
-        if (float(screenExtent) < extent) return float(screenExtent) * 0.5f;
-        return std::clamp(wanted, half, float(screenExtent) - half);
+        if (float(screenLength) < length) return float(screenLength) * 0.5f;
+        return std::clamp(wanted, half, float(screenLength) - half);
     };
     const float x = middle(free.left, free.right, extent.x, size.x);
     const float y = middle(free.top, free.bottom, extent.y, size.y);
