@@ -22,6 +22,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -703,6 +704,26 @@ Picture Pointer(PIG_Color::BGRA_U8 colour)
     return p;
 }
 
+// A picture of size x size in the folder: a disc of the colour with the icon set's picture in white.
+struct GlyphDisc
+{
+    const char* leaf;
+    int size;
+    PIG_Color::BGRA_U8 colour;
+    const char* svg;
+};
+bool WriteGlyphDiscs(const fs::path& folder, const fs::path& iconSet, std::span<const GlyphDisc> discs,
+                     std::string& error)
+{
+    for (const GlyphDisc& disc : discs)
+    {
+        Picture p = MarkedDisc(disc.size, disc.colour, {});
+        if (!DrawGlyph(p, iconSet, disc.svg, disc.size - 4, error) || !WriteTga(folder / disc.leaf, p, error))
+            return false;
+    }
+    return true;
+}
+
 // The label pictures: the role icons of the name plate (14 x 14, roles 1 to 4, 6 and 7 and the
 // premium mark), the trophy window's level marks (16 x 16), the presence, typing and ignore marks
 // (16 x 16), the pointers over the own avatar and the stations (16 x 24), and the item labels' link
@@ -711,14 +732,7 @@ Picture Pointer(PIG_Color::BGRA_U8 colour)
 bool WriteLabelPictures(const fs::path& out, const fs::path& iconSet, std::string& error)
 {
     const fs::path label = out / "gui" / "default" / "label";
-    struct Glyph
-    {
-        const char* leaf;
-        int size;
-        PIG_Color::BGRA_U8 colour;
-        const char* svg;
-    };
-    const Glyph glyphs[] = {
+    const GlyphDisc glyphs[] = {
         {"role_1.tga", 14, Rgb(200, 40, 40), "shield"},
         {"role_2.tga", 14, Rgb(230, 120, 20), "crown"},
         {"role_3.tga", 14, Rgb(40, 120, 210), "star"},
@@ -735,13 +749,7 @@ bool WriteLabelPictures(const fs::path& out, const fs::path& iconSet, std::strin
         {"offline.tga", 16, Rgb(130, 130, 130), "plug-connected-x"},
         {"ignored.tga", 16, Rgb(60, 60, 60), "eye-off"},
     };
-    for (const Glyph& glyph : glyphs)
-    {
-        Picture p = MarkedDisc(glyph.size, glyph.colour, {});
-        if (!DrawGlyph(p, iconSet, glyph.svg, glyph.size - 4, error) ||
-            !WriteTga(label / glyph.leaf, p, error))
-            return false;
-    }
+    if (!WriteGlyphDiscs(label, iconSet, glyphs, error)) return false;
     struct Mark
     {
         const char* leaf;
@@ -771,6 +779,31 @@ bool WriteLabelPictures(const fs::path& out, const fs::path& iconSet, std::strin
             return false;
     }
     return true;
+}
+
+// The user gallery's slot marks in gui/default/gallery: the stock badges behind the count (18 x 14
+// for one or two digits, 26 x 14 for more), warm plates that the dark number reads on; the badge
+// kinds' marks 1 to 5 at the slot's upper left (16 x 16) and the lower-centre marks of an outfit
+// made for another avatar and of one the own avatar wears (14 x 14): discs of a colour of their own
+// with the icon set's picture in white.
+bool WriteGalleryMarks(const fs::path& out, const fs::path& iconSet, std::string& error)
+{
+    const fs::path gallery = out / "gui" / "default" / "gallery";
+    const PIG_Color::BGRA_U8 border = Rgb(230, 130, 20), fill = Rgb(255, 226, 160);
+    Picture badge = RoundedBox(18, 14, border, fill, 6.0), wide = RoundedBox(26, 14, border, fill, 6.0);
+    if (!WriteTga(gallery / "stock_badge.tga", badge, error) ||
+        !WriteTga(gallery / "stock_badge_wide.tga", wide, error))
+        return false;
+    const GlyphDisc marks[] = {
+        {"mark_1.tga", 16, Rgb(210, 160, 30), "star"},
+        {"mark_2.tga", 16, Rgb(230, 120, 20), "crown"},
+        {"mark_3.tga", 16, Rgb(40, 120, 210), "diamond"},
+        {"mark_4.tga", 16, Rgb(40, 160, 80), "gift"},
+        {"mark_5.tga", 16, Rgb(200, 40, 40), "flame"},
+        {"mark_other_avatar.tga", 14, Rgb(110, 110, 125), "user-x"},
+        {"mark_worn.tga", 14, Rgb(40, 120, 210), "hanger"},
+    };
+    return WriteGlyphDiscs(gallery, iconSet, marks, error);
 }
 
 // The controls' icons: gui/default/icons/<leaf>_<state>.tga for the states normal, hover, pressed
@@ -984,7 +1017,7 @@ bool Run(const fs::path& out, const fs::path& iconSet, std::string& error)
     if (!WriteBalloonFrame(out, error) || !WriteBalloonPictures(out, error) ||
         !WriteEventBalloonPictures(out, iconSet, error) ||
         !WriteSystemEventBalloonPictures(out, iconSet, error) || !WriteFlags(out, error) ||
-        !WriteLabelPictures(out, iconSet, error))
+        !WriteLabelPictures(out, iconSet, error) || !WriteGalleryMarks(out, iconSet, error))
         return false;
     for (const char* kind : {"prev", "next", "play", "pause", "stop", "save", "fullscreen", "sync", "chat"})
     {

@@ -131,6 +131,9 @@ public:
     static int32_t Tarvo_SetStateOf(USI_Node* node, const Text& animatorName, int32_t state);
     void Tarvo_SetBitmapPicture(const Text& bitmapName, const PIG_Bitmap32* picture);
     void Tarvo_GetRoomPopupsOffset(PIG_Point& out);
+    // The screen's part, in pixels, that the menu's rows leave to the windows over the room: the whole
+    // width below the tab row and above the strip's row, kept free whether the strip shows or not.
+    PIG_Rectangle Tarvo_GetRoomArea() const;
     void Tarvo_FocusInput(int32_t reason);
 
     // ---- tabs ----

@@ -81,6 +81,17 @@ void SGS_Tarvo::Tarvo_GetRoomPopupsOffset(PIG_Point& out)
     out = PIG_Point{0, height / 2 - (DisplayStripShown() ? 102 : 66)};
 }
 
+PIG_Rectangle SGS_Tarvo::Tarvo_GetRoomArea() const
+{
+    const PIG_Point size = DisplayScreenSize();
+    // The tab row's buttons are centred 20 px below the top edge and end above 40 px; the strip's
+    // slots, 28 px tall, are centred on their anchor, which keeps its distance from the bottom edge.
+    constexpr int32_t kTabRowBottom = 40, kStripHalfHeight = 14;
+    const USI_Node* strip = Tarvo_Find(MOS_StringTemp(u"MiniGalleryPos"));
+    const int32_t lift = strip ? int32_t(std::ceil(-strip->m_Position.y)) + kStripHalfHeight : 0;
+    return PIG_Rectangle{0, kTabRowBottom, size.x, std::max(kTabRowBottom, size.y - lift)};
+}
+
 void SGS_Tarvo::Tarvo_UpdateUserStats()
 {
     SGP_PresenceController* presence = SGP_PresenceController::GetInstance();

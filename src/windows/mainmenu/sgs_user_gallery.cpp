@@ -9,14 +9,20 @@
 #include "presence/sgp_animation_list.h"
 #include "presence/sgp_inventory.h"
 #include "presence/sgp_presence_controller.h"
+#include "render/material/dob_screen.h"
 #include "scene/avatar/sgs_visual_data.h"
+#include "scene/sgs_renderer.h"
 #include "scene/sgs_scene.h"
+#include "scene/sgs_scene_host.h"
 #include "scene/sgs_scene_switches.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
+#include "ui/usi_node_bitmap.h"
 #include "windows/mainmenu/sgs_outfit_filter.h"
+#include "windows/mainmenu/sgs_tarvo.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 RTTI_DEFINE_CLASS(SGS_UserGallery, "SGS_UserGallery", SGS_GalleryBase)
@@ -175,6 +181,11 @@ bool SGS_UserGallery::UserGallery_Matches(std::u16string_view name, const Text& 
 void SGS_UserGallery::UserGallery_Start(const PIG_Point& position)
 {
     Gallery_Start(position);
+    UserGallery_Place();
+    if (SGS_Renderer* renderer = SGS_SceneHost::SceneHost_Renderer())
+        EVS_Connect(renderer->DisplayResolutionChanged, renderer, this,
+                    m_UserHandlers[U_DISPLAY_RESOLUTION_CHANGED],
+                    &SGS_UserGallery::OnDisplayResolutionChangedGalleryImplementation);
     m_Observer.SetTabNames(UserGallery_GetText(kTabTexts[0], 0), UserGallery_GetText(kTabTexts[1], 0),
                            UserGallery_GetText(kTabTexts[2], 0), UserGallery_GetText(kTabTexts[3], 0));
     m_Observer.SetTitle(UserGallery_GetText(u"title", 0));
@@ -201,6 +212,41 @@ void SGS_UserGallery::UserGallery_Start(const PIG_Point& position)
     if (SGP_Inventory* inventory = presence->Presence_GetInventory())
         EVS_Connect(inventory->InventoryChanged, inventory, this, m_UserHandlers[U_INVENTORY_CHANGED],
                     &SGS_UserGallery::OnInventoryChangedImplementation);
+}
+
+void SGS_UserGallery::UserGallery_Place()
+{
+    DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
+    auto* frame = USI_Node_ScalableBitmap::DynamicCast(Menu_FindNode(u"Frame"));
+    USI_Node* root = Menu_GetHandler().rootWindow.Get();
+    if (!screen || !frame || !root) return;
+    const PIG_Point size = screen->Screen_GetSize();
+    SGS_Tarvo* menu = SGI_Role<SGI_SessionApplets>().SessionApplets_GetTarvoMenu();
+    const PIG_Rectangle free = menu ? menu->Tarvo_GetRoomArea() : PIG_Rectangle{0, 0, size.x, size.y};
+    // The frame's middle from the placed point, at the layout's own scale.
+    MAT_Vector2 corner{0.0f, 0.0f}, extent{0.0f, 0.0f};
+    if (!frame->GetExtent(corner, extent)) return;
+    MAT_Vector2 offset{corner.x + extent.x * 0.5f, corner.y + extent.y * 0.5f};
+    for (USI_Node* node = frame; node && node != root; node = node->m_Parent)
+        offset = MAT_Vector2{offset.x + node->m_Position.x, offset.y + node->m_Position.y};
+    // The middle of the free span, moved as far as the frame needs to stay on the screen.
+    const auto middle = [](int32_t low, int32_t high, float length, int32_t screenLength)
+    {
+        const float half = length * 0.5f;
+        const float wanted = (float(low) + float(high)) * 0.5f;
+        if (float(screenLength) < length) return float(screenLength) * 0.5f;
+        return std::clamp(wanted, half, float(screenLength) - half);
+    };
+    const float x = middle(free.left, free.right, extent.x, size.x);
+    const float y = middle(free.top, free.bottom, extent.y, size.y);
+    Menu_SetPosition(MAT_Vector2{std::floor(x - offset.x), std::floor(y - offset.y)}, 0, 0.0f,
+                     MAT_Vector2{0.0f, 0.0f});
+}
+
+void SGS_UserGallery::OnDisplayResolutionChangedGalleryImplementation(
+    const EVS_RecordT<PIG_Point, PIG_Point>&)
+{
+    UserGallery_Place();
 }
 
 int32_t SGS_UserGallery::UserGallery_Show(int32_t bringToFront, int32_t takeFocus)

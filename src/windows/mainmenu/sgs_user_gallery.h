@@ -38,6 +38,7 @@ public:
         U_INVENTORY_CHANGED,
         U_FILL_ANIMATIONS,
         U_FILL_INVENTORY,
+        U_DISPLAY_RESOLUTION_CHANGED,
         USER_HANDLER_COUNT,
     };
 
@@ -48,6 +49,10 @@ public:
     ~SGS_UserGallery() override;
 
     void UserGallery_Start(const PIG_Point& position);
+    // Puts the frame in the middle of the part of the screen that the main menu's rows leave free
+    // (the whole screen without a main menu), inside the screen where it fits there or not; at the
+    // start and after each change of the screen's size.
+    void UserGallery_Place();
     // Shows the window over 0.2 s and then the credits; the menu's answer.
     virtual int32_t UserGallery_Show(int32_t bringToFront, int32_t takeFocus);
     // Shows the tab on the page of the entry and flashes it; nothing when the entry is not listed.
@@ -73,6 +78,7 @@ public:
     void OnCreditsChangedImplementation(const EVS_RecordT<>& record);
     void OnAnimationListChangedImplementation(const EVS_RecordT<>& record);
     void OnInventoryChangedImplementation(const EVS_RecordT<>& record);
+    void OnDisplayResolutionChangedGalleryImplementation(const EVS_RecordT<PIG_Point, PIG_Point>& record);
 
     // Row of the text node of that name below the gallery's data node; empty when missing.
     Text UserGallery_GetText(const char16_t* name, int32_t row) const;

@@ -257,6 +257,71 @@ TEST_F(UserGalleryTest, TheWindowDrawsItsCountsAndBalanceOnItsFrame)
     EXPECT_EQ(emptied.texts.size(), 0u) << (emptied.texts.empty() ? "" : emptied.texts.front().first);
 }
 
+// The stock badges and the slot marks draw their pictures: a count stands on its badge (the wide
+// one from 100 on) at the thumbnail's lower right, a badge kind's mark on the thumbnail's upper left
+// corner, and the worn mark on the thumbnail's lower middle, above the entry's name.
+TEST_F(UserGalleryTest, TheStockBadgesAndTheSlotMarksDrawTheirPictures)
+{
+    for (int32_t id = 100; id < 103; ++id) AddRoomItem(id, 400, u"lamp", u"Lamp");
+    for (int32_t id = 200; id < 350; ++id) AddRoomItem(id, 401, u"sofa", u"Sofa");
+    AddObject(60, 402, u"floor", u"rug", u"Rug", u"scene", 0, 3);
+    AddWearable(53, 530, u"Scarf", u"neck");
+    Wear(53, 70);
+    ASSERT_NE(OpenUserGallery(), nullptr);
+    struct Case
+    {
+        int32_t tab;
+        const char* entry;
+        const char* picture;
+        float width, height;
+        const char* count; // the number on the picture, if any
+    };
+    const Case cases[] = {
+        {3, "Lamp", "Badge", 18, 14, "3"},
+        {3, "Sofa", "Badge", 26, 14, "150"},
+        {3, "Rug", "Mark", 16, 16, nullptr},
+        {2, "Scarf", "Mark", 14, 14, nullptr},
+    };
+    // The thumbnail's box around the slot's middle, and the top of the name's line under it.
+    constexpr float kThumb = 24.0f, kNameTop = 22.0f;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.entry);
+        ShowTab(c.tab);
+        const std::vector<std::string> names = Names();
+        const auto found = std::find(names.begin(), names.end(), c.entry);
+        ASSERT_NE(found, names.end());
+        USI_Node* slot = Slot(int32_t(found - names.begin()))->m_Parent;
+        Drawn drawn;
+        drawn.Walk(slot, {-slot->m_Position.x, -slot->m_Position.y});
+        std::vector<Drawn::Box> marks;
+        for (const Drawn::Box& box : drawn.pictures)
+            if (box.name == "Badge" || box.name == "Mark") marks.push_back(box);
+        ASSERT_EQ(marks.size(), 1u);
+        const Drawn::Box& box = marks[0];
+        EXPECT_EQ(box.name, c.picture);
+        EXPECT_FLOAT_EQ(box.x1 - box.x0, c.width);
+        EXPECT_FLOAT_EQ(box.y1 - box.y0, c.height);
+        const float mx = (box.x0 + box.x1) / 2, my = (box.y0 + box.y1) / 2;
+        if (c.count)
+        {
+            const auto number = std::find_if(drawn.texts.begin(), drawn.texts.end(),
+                                             [&](const auto& text) { return text.first == c.count; });
+            ASSERT_NE(number, drawn.texts.end());
+            EXPECT_TRUE(number->second.x > box.x0 && number->second.x < box.x1 && number->second.y > box.y0 &&
+                        number->second.y < box.y1)
+                << number->second.x << "," << number->second.y;
+            EXPECT_TRUE(mx > 0 && my > 0 && box.y1 <= kNameTop) << mx << "," << my;
+        }
+        else if (c.tab == 3)
+            EXPECT_TRUE(box.x0 < -kThumb && box.x1 > -kThumb && box.y0 < -kThumb && box.y1 > -kThumb)
+                << mx << "," << my;
+        else
+            EXPECT_TRUE(std::fabs(mx) < 1.0f && my > 0 && box.y1 <= std::min(kThumb, kNameTop))
+                << mx << "," << my;
+    }
+}
+
 TEST_F(UserGalleryTest, EntryTextsAndMarkers)
 {
     AddAnimation(1, 17, u"wave", u"");

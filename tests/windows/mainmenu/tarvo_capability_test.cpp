@@ -38,9 +38,11 @@
 #include "ui/usi_node_list_box.h"
 #include "ui/usi_node_menu.h"
 #include "ui/usi_node_switch.h"
+#include "ui/usi_node_text.h"
 #include "ui/usi_node_window.h"
 #include "windows/mainmenu/sgs_mini_gallery.h"
 #include "windows/mainmenu/sgs_tarvo.h"
+#include "windows/mainmenu/sgs_user_gallery.h"
 #include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
 #include "windows/sgs_message_box.h"
 
@@ -1077,4 +1079,184 @@ TEST_F(TarvoOnScreen, ABarMenuShowsAboveTheLargePanelAndLeavesTheMainMenuBehindI
         EXPECT_EQ(m_Menu->Tarvo_GetOpenMenu(), nullptr);
         EXPECT_EQ(m_Scene->Scene_GetFrontMenuOfLayer(m_Menu), panel);
     }
+}
+
+// The user gallery over the room with the main menu, as the root applet opens it: at the scene's
+// origin, the rooms strip open.
+class UserGalleryOverTheMenu : public TarvoOnScreen
+{
+protected:
+    void StartMenuWithStrip()
+    {
+        ASSERT_NO_FATAL_FAILURE(ConnectPresence());
+        m_Menu = m_Scene->CreateMember<SGS_Tarvo>(u"tarvomenu", nullptr, 0);
+        ASSERT_NE(m_Menu, nullptr);
+        m_Menu->Tarvo_Start();
+        m_Menu->Tarvo_SetViewMode(0);
+        TST_GetSessionApplets().tarvoMenu = [this] { return m_Menu; };
+        Beats(10);
+        m_Options->Options_SetShowMiniGallery(0);
+        ASSERT_NO_FATAL_FAILURE(Click(Find(u"RoomsMenuButton")));
+        ASSERT_EQ(m_Options->Options_IsMiniGalleryShown(), 1);
+        Beats(10);
+    }
+    void Resize(int width, int height)
+    {
+        SetScreen(width, height);
+        m_Renderer->Renderer_UpdateScreenSize();
+        Beats(10);
+    }
+    SGS_UserGallery* OpenGallery()
+    {
+        auto* gallery = m_Scene->CreateMember<SGS_UserGallery>(u"0", nullptr, 0);
+        EXPECT_NE(gallery, nullptr);
+        if (!gallery) return nullptr;
+        gallery->UserGallery_Start(PIG_Point{0, 0});
+        gallery->Gallery_ShowTab(SGS_UserGallery::TAB_ITEMS);
+        EXPECT_EQ(gallery->UserGallery_Show(1, 0), 1);
+        gallery->Menu_BringToFront(1, 0);
+        Beats(30);
+        return gallery;
+    }
+    static USI_Node* FindIn(SGS_Menu* menu, const char16_t* name)
+    {
+        USI_Node_Window* window = menu ? menu->Menu_GetWindow() : nullptr;
+        return window ? window->FindNodeByName(name) : nullptr;
+    }
+    static PIG_Rectangle FrameRect(SGS_UserGallery* gallery)
+    {
+        PIG_Rectangle rect{};
+        EXPECT_EQ(SGS_Menu::Menu_GetNodeScreenRect(FindIn(gallery, u"Frame"), rect), 1);
+        return rect;
+    }
+    // Widens out by what the node's tree draws or takes clicks on, on the screen: its pictures and
+    // texts, of a switch only the shown child's, of a window only while it shows.
+    static void Drawn(USI_Node* node, PIG_Rectangle& out)
+    {
+        if (!node || (USI_Node_Window::DynamicCast(node) && !Shown(node))) return;
+        PIG_Rectangle r{};
+        if ((USI_Node_Bitmap::DynamicCast(node) || USI_Node_Text::DynamicCast(node)) &&
+            SGS_Menu::Menu_GetNodeScreenRect(node, r))
+            out = {std::min(out.left, r.left), std::min(out.top, r.top), std::max(out.right, r.right),
+                   std::max(out.bottom, r.bottom)};
+        if (auto* choice = USI_Node_Switch::DynamicCast(node)) return Drawn(choice->GetActiveChild(), out);
+        if (auto* group = USI_Node_Group::DynamicCast(node))
+            for (USI_Node* child : group->m_Children) Drawn(child, out);
+    }
+    static bool Overlap(const PIG_Rectangle& a, const PIG_Rectangle& b)
+    {
+        return std::min(a.right, b.right) > std::max(a.left, b.left) &&
+               std::min(a.bottom, b.bottom) > std::max(a.top, b.top);
+    }
+    static std::string Text(const PIG_Rectangle& r)
+    {
+        return std::to_string(r.left) + "," + std::to_string(r.top) + " - " + std::to_string(r.right) + "," +
+               std::to_string(r.bottom);
+    }
+    void TearDown() override
+    {
+        m_Scene->Scene_DeleteMembersOfClass<SGS_UserGallery>();
+        Beats(1);
+        TarvoOnScreen::TearDown();
+    }
+};
+
+// At the window sizes of a 1280 x 800 and a 1024 x 768 screen (960 x 600 and 800 x 600) the
+// gallery's frame lies inside the window, clear of the open rooms strip (its arrows and houses), of
+// the main menu's rows of buttons and bar and of its top row; it opens in the same place each time
+// and follows a change of the window's size.
+TEST_F(UserGalleryOverTheMenu, TheFrameLiesInsideTheWindowClearOfTheStripAndTheMenusRows)
+{
+    ASSERT_NO_FATAL_FAILURE(StartMenuWithStrip());
+    static const char16_t* const kRows[] = {
+        u"OutfitsMenuButton", u"AnimsMenuButton",        u"SmiliesMenuButton",      u"ItemsMenuButton",
+        u"RoomsMenuButton",   u"ChatRadarButton",        u"MiniGalleryCloseButton", u"MeInfoButton",
+        u"PhotoButton",       u"ToggleFullscreenButton", u"OpenBrowserButtonWindow"};
+    const auto check = [&](SGS_UserGallery* gallery, int width, int height)
+    {
+        const PIG_Rectangle frame = FrameRect(gallery);
+        EXPECT_EQ(frame.right - frame.left, 440) << Text(frame);
+        EXPECT_EQ(frame.bottom - frame.top, 384) << Text(frame);
+        EXPECT_TRUE(frame.left >= 0 && frame.top >= 0 && frame.right <= width && frame.bottom <= height)
+            << Text(frame);
+        // The strip's row: its arrows, slots and scroll buttons.
+        PIG_Rectangle stripRect{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+        Drawn(Find(u"MiniGalleryPos"), stripRect);
+        EXPECT_LT(stripRect.bottom - stripRect.top, 60) << Text(stripRect);
+        EXPECT_FALSE(Overlap(frame, stripRect)) << Text(frame) << " strip " << Text(stripRect);
+        PIG_Rectangle bar{};
+        EXPECT_EQ(SGS_Menu::Menu_GetNodeScreenRect(Find(u"MenuBackBitmap0"), bar), 1);
+        EXPECT_FALSE(Overlap(frame, bar)) << Text(frame) << " bar " << Text(bar);
+        for (const char16_t* row : kRows)
+        {
+            USI_Node* button = Find(row);
+            EXPECT_NE(button, nullptr) << Narrow(row);
+            const PIG_Rectangle rect = button ? AreaRect(button) : PIG_Rectangle{};
+            EXPECT_FALSE(Overlap(frame, rect))
+                << Narrow(row) << " " << Text(rect) << " frame " << Text(frame);
+        }
+        return frame;
+    };
+    for (const auto& [width, height] : {std::pair{960, 600}, std::pair{800, 600}})
+    {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        ASSERT_NO_FATAL_FAILURE(Resize(width, height));
+        PIG_Rectangle first{};
+        for (int opening = 0; opening < 2; ++opening)
+        {
+            SCOPED_TRACE("opening " + std::to_string(opening));
+            SGS_UserGallery* gallery = OpenGallery();
+            ASSERT_NE(gallery, nullptr);
+            const PIG_Rectangle frame = check(gallery, width, height);
+            if (opening == 0) first = frame;
+            EXPECT_EQ(Text(frame), Text(first));
+            m_Scene->Scene_DeleteMembersOfClass<SGS_UserGallery>();
+            Beats(5);
+        }
+    }
+    // Open at 960 x 600, the window made 800 x 600 and back.
+    ASSERT_NO_FATAL_FAILURE(Resize(960, 600));
+    SGS_UserGallery* gallery = OpenGallery();
+    ASSERT_NE(gallery, nullptr);
+    for (const auto& [width, height] : {std::pair{800, 600}, std::pair{960, 600}})
+    {
+        SCOPED_TRACE("resized to " + std::to_string(width) + " x " + std::to_string(height));
+        ASSERT_NO_FATAL_FAILURE(Resize(width, height));
+        const PIG_Rectangle frame = check(gallery, width, height);
+        EXPECT_EQ((frame.left + frame.right) / 2, width / 2) << Text(frame);
+    }
+}
+
+// The pointer moved over the balance shows its tool tip, the two balances in words.
+TEST_F(UserGalleryOverTheMenu, TheBalanceShowsItsToolTipUnderThePointer)
+{
+    SGI_InterfaceController& ui = StartInterface();
+    struct Tips : RTTI_Node
+    {
+        void On(const EVS_RecordT<DAB_Node*, SGS_Menu::Text, PIG_Point>& r)
+        {
+            shown.push_back(Narrow(r.Arg<1>()));
+        }
+        std::vector<std::string> shown;
+        EVS_HandlerTemplate<Tips> handler;
+    } tips;
+    EVS_Connect(ui.ShowToolTip, &ui, &tips, tips.handler, &Tips::On);
+    ASSERT_NO_FATAL_FAILURE(StartMenuWithStrip());
+    ASSERT_NO_FATAL_FAILURE(Resize(960, 600));
+    SGD_User* own = SGP_PresenceController::GetInstance()->Presence_GetUser();
+    own->m_CreditsQX = 100;
+    own->m_CreditsQZ = 0;
+    SGS_UserGallery* gallery = OpenGallery();
+    ASSERT_NE(gallery, nullptr);
+    USI_Node* balance = FindIn(gallery, u"CreditsTextButton");
+    ASSERT_NE(balance, nullptr);
+    PIG_Rectangle text{};
+    ASSERT_EQ(SGS_Menu::Menu_GetNodeScreenRect(FindIn(gallery, u"CreditsText"), text), 1);
+    // On the first digits of the numbers.
+    const PIG_Point at{text.left + 4, (text.top + text.bottom) / 2};
+    tips.shown.clear();
+    Send(desk::SystemEvent::PointerMove, {at.x - 2, at.y});
+    Send(desk::SystemEvent::PointerMove, at);
+    for (int i = 0; i < 90 && tips.shown.empty(); ++i) Beats(1);
+    EXPECT_EQ(tips.shown, (std::vector<std::string>{"100 credits, 0 points"}));
 }
