@@ -263,6 +263,15 @@ template <class Cls> Cls* USI_NodeCast(USI_Node* node)
     return node && node->RTI_IsKindOf(Cls::GetStaticClassDefinition()) ? static_cast<Cls*>(node) : nullptr;
 }
 
+// The clone that Base makes of node; when it is a Node (or derived from one), copy(clone) copies onto
+// it what Node adds to Base.
+template <class Base, class Node, class Copy> USI_Node* USI_CloneNode(Node* node, Copy copy)
+{
+    USI_Node* clone = node->Base::Clone();
+    if (Node* made = USI_NodeCast<Node>(clone)) copy(made);
+    return clone;
+}
+
 // Two names equal in length and units.
 inline bool USI_IsEqual(const MOS_StringTemp& a, const MOS_StringTemp& b)
 {

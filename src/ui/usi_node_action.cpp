@@ -114,15 +114,13 @@ int32_t USI_Node_Action::Validate(int32_t flag)
 
 USI_Node* USI_Node_Action::Clone()
 {
-    USI_Node* clone = USI_Node_Group::Clone();
-    if (USI_Node_Action* action = DynamicCast(clone))
+    return USI_CloneNode<USI_Node_Group>(this, [this](USI_Node_Action* action)
     {
         action->EventType = EventType;
         action->EventOrigin = EventOrigin;
         action->ActionType = ActionType;
         action->ActionTarget = ActionTarget;
-    }
-    return clone;
+    });
 }
 
 void USI_Node_Action::RTI_Serialize(RTI_Archive& archive)

@@ -231,16 +231,15 @@ int32_t USI_Node_Button::Validate(int32_t flag)
 
 USI_Node* USI_Node_Button::Clone()
 {
-    USI_Node* clone = USI_Node_Control::Clone();
-    USI_Node_Button* button = DynamicCast(clone);
-    if (!button) return clone;
-    CloneText(button, u"Text", button->Text, Text);
-    button->ClickArea = ClickArea;
-    button->Action = Action;
-    button->RepeatDelay = RepeatDelay;
-    button->RepeatInterval = RepeatInterval;
-    button->pressed = pressed;
-    return clone;
+    return USI_CloneNode<USI_Node_Control>(this, [this](USI_Node_Button* button)
+    {
+        CloneText(button, u"Text", button->Text, Text);
+        button->ClickArea = ClickArea;
+        button->Action = Action;
+        button->RepeatDelay = RepeatDelay;
+        button->RepeatInterval = RepeatInterval;
+        button->pressed = pressed;
+    });
 }
 
 void USI_Node_Button::CollectStates(StateList& list)

@@ -104,9 +104,10 @@ int32_t USI_Node_Choice::Validate(int32_t flag)
 
 USI_Node* USI_Node_Choice::Clone()
 {
-    USI_Node* clone = USI_Node_Button::Clone();
-    if (USI_Node_Choice* choice = DynamicCast(clone)) choice->Choices = Choices;
-    return clone;
+    return USI_CloneNode<USI_Node_Button>(this, [this](USI_Node_Choice* choice)
+    {
+        choice->Choices = Choices;
+    });
 }
 
 void USI_Node_Choice::RTI_Serialize(RTI_Archive& archive)
@@ -179,16 +180,13 @@ int32_t USI_Node_ShowHideButton::Validate(int32_t flag)
 
 USI_Node* USI_Node_ShowHideButton::Clone()
 {
-    USI_Node* clone = USI_Node_Button::Clone();
-    if (clone && clone->RTI_IsKindOf(GetStaticClassDefinition()))
+    return USI_CloneNode<USI_Node_Button>(this, [this](USI_Node_ShowHideButton* button)
     {
-        auto* button = static_cast<USI_Node_ShowHideButton*>(clone);
         button->ActionOnRelease = ActionOnRelease;
         button->ShowExclusiveInput = ShowExclusiveInput;
         button->WindowToShow = WindowToShow;
         button->WindowToHide = WindowToHide;
-    }
-    return clone;
+    });
 }
 
 void USI_Node_ShowHideButton::RTI_Serialize(RTI_Archive& archive)

@@ -881,21 +881,20 @@ int32_t USI_Node_Edit::Validate(int32_t flag)
 
 USI_Node* USI_Node_Edit::Clone()
 {
-    USI_Node* clone = USI_Node_Control::Clone();
-    USI_Node_Edit* edit = DynamicCast(clone);
-    if (!edit) return clone;
-    CloneText(edit, u"Text", edit->Text, Text);
-    edit->ClickArea = ClickArea;
-    edit->TextDisplay = TextDisplay;
-    edit->TextEmpty = TextEmpty;
-    edit->Cursor = Cursor;
-    edit->EditOnActivate = EditOnActivate;
-    edit->ReadOnly = ReadOnly;
-    edit->MaxChars = MaxChars;
-    edit->Multiline = Multiline;
-    edit->BlindMode = BlindMode;
-    edit->IsEditing = 0;
-    return clone;
+    return USI_CloneNode<USI_Node_Control>(this, [this](USI_Node_Edit* edit)
+    {
+        CloneText(edit, u"Text", edit->Text, Text);
+        edit->ClickArea = ClickArea;
+        edit->TextDisplay = TextDisplay;
+        edit->TextEmpty = TextEmpty;
+        edit->Cursor = Cursor;
+        edit->EditOnActivate = EditOnActivate;
+        edit->ReadOnly = ReadOnly;
+        edit->MaxChars = MaxChars;
+        edit->Multiline = Multiline;
+        edit->BlindMode = BlindMode;
+        edit->IsEditing = 0;
+    });
 }
 
 void USI_Node_Edit::CollectStates(StateList& list)

@@ -83,13 +83,11 @@ int32_t USI_Node_Reference::Save(DES_Writer& writer, USI_File* file)
 
 USI_Node* USI_Node_Reference::Clone()
 {
-    USI_Node* clone = USI_Node_Group::Clone();
-    if (USI_Node_Reference* reference = DynamicCast(clone))
+    return USI_CloneNode<USI_Node_Group>(this, [this](USI_Node_Reference* reference)
     {
         reference->IncludeFileName = IncludeFileName;
         reference->LoadedFileName = IncludeFileName;
-    }
-    return clone;
+    });
 }
 
 void USI_Node_Reference::GetPath(MOS_StringT<24, 1>& out)

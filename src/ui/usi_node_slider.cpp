@@ -181,16 +181,14 @@ int32_t USI_Node_Slider::Validate(int32_t flag)
 
 USI_Node* USI_Node_Slider::Clone()
 {
-    USI_Node* clone = USI_Node_Button::Clone();
-    if (USI_Node_Slider* slider = DynamicCast(clone))
+    return USI_CloneNode<USI_Node_Button>(this, [this](USI_Node_Slider* slider)
     {
         slider->DragArea = DragArea;
         slider->StartValue = StartValue;
         slider->EndValue = EndValue;
         slider->Value = Value;
         slider->SwitchBuddy = SwitchBuddy;
-    }
-    return clone;
+    });
 }
 
 void USI_Node_Slider::CollectStates(StateList& list)

@@ -600,22 +600,21 @@ void USI_Node_Text::DefineProperties(USI_PropertyList& list)
 
 USI_Node* USI_Node_Text::Clone()
 {
-    USI_Node* clone = USI_Node_Primitive::Clone();
-    USI_Node_Text* text = DynamicCast(clone);
-    if (!text) return clone;
-    CloneText(text, u"Text", text->Text, Text);
-    text->FontName = FontName;
-    text->TextAreaSize = TextAreaSize;
-    text->Alignment = Alignment;
-    text->WrapText = WrapText;
-    text->RenderURI = RenderURI;
-    text->RenderBB = RenderBB;
-    text->TextColor = TextColor;
-    text->ShadowOffset = ShadowOffset;
-    text->ShadowColor = ShadowColor;
-    text->OutlineThickness = OutlineThickness;
-    text->OutlineColor = OutlineColor;
-    return clone;
+    return USI_CloneNode<USI_Node_Primitive>(this, [this](USI_Node_Text* text)
+    {
+        CloneText(text, u"Text", text->Text, Text);
+        text->FontName = FontName;
+        text->TextAreaSize = TextAreaSize;
+        text->Alignment = Alignment;
+        text->WrapText = WrapText;
+        text->RenderURI = RenderURI;
+        text->RenderBB = RenderBB;
+        text->TextColor = TextColor;
+        text->ShadowOffset = ShadowOffset;
+        text->ShadowColor = ShadowColor;
+        text->OutlineThickness = OutlineThickness;
+        text->OutlineColor = OutlineColor;
+    });
 }
 
 void USI_Node_Text::RTI_Serialize(RTI_Archive& archive)

@@ -379,15 +379,14 @@ int32_t USI_Node_Video::GetExtent(MAT_Vector2& offset, MAT_Vector2& size)
 
 USI_Node* USI_Node_Video::Clone()
 {
-    USI_Node* clone = USI_Node_Primitive::Clone();
-    USI_Node_Video* video = DynamicCast(clone);
-    if (!video) return clone;
-    video->FileName = FileName;
-    video->FramesPerSecond = FramesPerSecond;
-    USI_Property* from = FindProperty(u"Sequences");
-    USI_Property* to = video->FindProperty(u"Sequences");
-    if (from && to) to->AssignData(*from);
-    return clone;
+    return USI_CloneNode<USI_Node_Primitive>(this, [this](USI_Node_Video* video)
+    {
+        video->FileName = FileName;
+        video->FramesPerSecond = FramesPerSecond;
+        USI_Property* from = FindProperty(u"Sequences");
+        USI_Property* to = video->FindProperty(u"Sequences");
+        if (from && to) to->AssignData(*from);
+    });
 }
 
 void USI_Node_Video::RTI_Serialize(RTI_Archive& archive)
