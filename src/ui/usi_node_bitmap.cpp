@@ -143,11 +143,7 @@ int32_t USI_Node_Bitmap::Validate(int32_t flag)
 {
     USI_Node_Primitive::Validate(flag);
     if (MOS_FileName_Exists(FileName, 0)) return 1;
-    MOS_StringT<24, 1> message("Bitmap '");
-    message += FileName.FileName_GetFullName();
-    message += "' not found.";
-    ReportConsistencyFailure(message);
-    return 0;
+    return ConsistencyResult(USI_QuotedMessage("Bitmap ", FileName.FileName_GetFullName(), " not found."));
 }
 
 USI_Node* USI_Node_Bitmap::Clone()

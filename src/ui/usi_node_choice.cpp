@@ -91,15 +91,12 @@ int32_t USI_Node_Choice::Validate(int32_t flag)
     if (Choices.StringMemory_IsEmpty())
         message = MOS_StringT<24, 1>("Choices object not specified");
     else if (!node)
-        message = QuotedMessage("Choices object ", Choices, " not found");
+        message = USI_QuotedMessage("Choices object ", Choices, " not found");
     else if (!USI_Node_Switch::DynamicCast(node))
-        message = QuotedMessage("Choices object ", Choices, " is not a switch");
-    else if (BeginsWithUnderscore(Choices))
+        message = USI_QuotedMessage("Choices object ", Choices, " is not a switch");
+    else if (USI_NameBeginsWithUnderscore(Choices))
         message = MOS_StringT<24, 1>("Choices object name must not begin with underscore ('_').");
-    else
-        return 1;
-    ReportConsistencyFailure(message);
-    return 0;
+    return ConsistencyResult(message);
 }
 
 USI_Node* USI_Node_Choice::Clone()
@@ -165,17 +162,14 @@ int32_t USI_Node_ShowHideButton::Validate(int32_t flag)
     if (const int32_t result = USI_Node_Button::Validate(flag); !result) return result;
     MOS_StringT<24, 1> message;
     if (!WindowToShow.StringMemory_IsEmpty() && !FindFromRoot(WindowToShow))
-        message = QuotedMessage("The window to show ", WindowToShow, " not found");
-    else if (BeginsWithUnderscore(WindowToShow))
+        message = USI_QuotedMessage("The window to show ", WindowToShow, " not found");
+    else if (USI_NameBeginsWithUnderscore(WindowToShow))
         message = MOS_StringT<24, 1>("WindowToShow name must not begin with underscore ('_').");
     else if (!WindowToHide.StringMemory_IsEmpty() && !FindFromRoot(WindowToHide))
-        message = QuotedMessage("The window to hide ", WindowToHide, " not found");
-    else if (BeginsWithUnderscore(WindowToHide))
+        message = USI_QuotedMessage("The window to hide ", WindowToHide, " not found");
+    else if (USI_NameBeginsWithUnderscore(WindowToHide))
         message = MOS_StringT<24, 1>("WindowToHide name must not begin with underscore ('_').");
-    else
-        return 1;
-    ReportConsistencyFailure(message);
-    return 0;
+    return ConsistencyResult(message);
 }
 
 USI_Node* USI_Node_ShowHideButton::Clone()

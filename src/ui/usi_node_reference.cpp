@@ -56,22 +56,14 @@ int32_t USI_Node_Reference::Validate(int32_t flag)
     if (!MOS_FileName_Exists(USI_File::GetCacheFileName(IncludeFileName), 0) &&
         !DES_File::File_ExistsAsDes(full))
     {
-        MOS_StringT<24, 1> message("Include file '");
-        message += name;
-        message += "' not found.";
-        ReportConsistencyFailure(message);
-        return 0;
+        return ConsistencyResult(USI_QuotedMessage("Include file ", name, " not found."));
     }
     const MOS_StringT<24, 1> texts =
         USI_File::GetTextResourceFileName(IncludeFileName).FileName_GetFullName();
     if (!DES_File::File_ExistsAsDes(
             MOS_StringTemp(texts.StringMemory_GetText(), texts.StringMemory_GetLength())))
     {
-        MOS_StringT<24, 1> message("Include file text resource'");
-        message += texts;
-        message += "' not found.";
-        ReportConsistencyFailure(message);
-        return 0;
+        return ConsistencyResult(USI_QuotedMessage("Include file text resource", texts, " not found."));
     }
     return 1;
 }

@@ -515,21 +515,14 @@ int32_t USI_Node_Text::Validate(int32_t flag)
     USI_Node_Primitive::Validate(flag);
     MOS_StringT<24, 1> message;
     if (!PIG_FontManager::FontManager_GetInstance()->GetFont(FontName, 0))
-    {
-        message = "Font '";
-        message += FontName.FileName_GetFullName();
-        message += "'not found.";
-    }
+        message = USI_QuotedMessage("Font ", FontName.FileName_GetFullName(), "not found.");
     else if (!(std::trunc(TextAreaSize.x) > 0.0f && std::trunc(TextAreaSize.y) > 0.0f))
         message = "TextAreaSize must be greater then 0.";
     else if (uint32_t(Alignment) > 2)
         message = "Illegal Alignment.";
     else if (OutlineThickness < 0)
         message = "OutlineThickness must not be negative.";
-    else
-        return 1;
-    ReportConsistencyFailure(message);
-    return 0;
+    return ConsistencyResult(message);
 }
 
 int32_t USI_Node_Text::ProcessInputEvent(USI_InputEvent& event)

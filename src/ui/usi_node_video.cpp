@@ -232,11 +232,7 @@ int32_t USI_Node_Video::Validate(int32_t flag)
 {
     if (!USI_Node_Primitive::Validate(flag)) return 0;
     if (MOS_FileName_Exists(FileName, 0)) return 1;
-    MOS_StringT<24, 1> message("Video '");
-    message += FileName.FileName_GetFullName();
-    message += "' not found.";
-    ReportConsistencyFailure(message);
-    return 0;
+    return ConsistencyResult(USI_QuotedMessage("Video ", FileName.FileName_GetFullName(), " not found."));
 }
 
 void USI_Node_Video::OnWindowShown()
