@@ -87,7 +87,7 @@ int32_t USI_Node_Action::Validate(int32_t flag)
     if (const int32_t result = USI_Node_Group::Validate(flag); !result) return result;
     USI_Device* device = USI_Device::GetInstance();
     const uint32_t count = device ? uint32_t(device->GetNotificationEventNames().Array_GetCount()) : 0;
-    const char* message = nullptr;
+    MOS_StringT<24, 1> message;
     if (uint32_t(EventType) >= count)
         message = "Invalid EventType.";
     else if (!EventOrigin.StringMemory_IsEmpty() && !FindNodeByName(EventOrigin))
@@ -106,10 +106,7 @@ int32_t USI_Node_Action::Validate(int32_t flag)
         message = "Cannot find ActionTarget or it is not a state animator.";
     else if (USI_NameBeginsWithUnderscore(ActionTarget))
         message = "ActionTarget name must not begin with underscore ('_').";
-    else
-        return 1;
-    ReportConsistencyFailure(MOS_StringT<24, 1>(message));
-    return 0;
+    return ConsistencyResult(message);
 }
 
 USI_Node* USI_Node_Action::Clone()
