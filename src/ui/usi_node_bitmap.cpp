@@ -158,6 +158,16 @@ USI_Node* USI_Node_Bitmap::Clone()
     });
 }
 
+void USI_Node_Bitmap::SetSourcePicture(const PIG_Bitmap32* picture)
+{
+    FileName = MOS_FileName();
+    SourceBitmap = picture;
+    SourceRegions = nullptr;
+    SourceSize = picture ? picture->Bitmap_GetSize() : PIG_Point{0, 0};
+    SourceOrigin = PIG_Point::GetStaticUndefined();
+    SourceFlag = 0;
+}
+
 void USI_Node_Bitmap::ReleaseResources()
 {
     Storage.ReleaseBitmap();
