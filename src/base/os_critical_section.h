@@ -49,3 +49,10 @@ public:
 private:
     Lock* m_Lock;
 };
+
+// A copy of a field taken while the lock that guards it is held.
+template <class Lock, class T> T OS_ReadLocked(Lock& lock, const T& value)
+{
+    OS_CriticalSectionGuard guard(lock);
+    return value;
+}

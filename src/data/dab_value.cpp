@@ -52,12 +52,7 @@ DAB_Text FloatText(double value)
 
 void DAB_S32::S32_SetValue(int32_t value, int32_t row)
 {
-    if (!m_Rows.Rows_Has(row)) return;
-    DAB_Row<int32_t>& r = m_Rows[row];
-    if (r.m_State == 1 && r.m_Value == value) return;
-    r.m_Value = value;
-    r.m_State = 1;
-    Node_OnValueChanged(row);
+    RowsNode_SetValue(row, value, [value](int32_t held) { return held == value; });
 }
 
 void DAB_S32::Value_SetFromText(int32_t row, const DAB_Text& text)
@@ -73,12 +68,7 @@ DAB_Text DAB_S32::Value_GetAsText(int32_t row)
 
 void DAB_U64::U64_SetValue(uint64_t value, int32_t row)
 {
-    if (!m_Rows.Rows_Has(row)) return;
-    DAB_Row<uint64_t>& r = m_Rows[row];
-    if (r.m_State == 1 && r.m_Value == value) return;
-    r.m_Value = value;
-    r.m_State = 1;
-    Node_OnValueChanged(row);
+    RowsNode_SetValue(row, value, [value](uint64_t held) { return held == value; });
 }
 
 void DAB_U64::Value_SetFromText(int32_t row, const DAB_Text& text)
@@ -100,12 +90,8 @@ DAB_Text DAB_U64::Value_GetAsText(int32_t row)
 
 void DAB_F32::F32_SetValue(double value, int32_t row)
 {
-    if (!m_Rows.Rows_Has(row)) return;
-    DAB_Row<float>& r = m_Rows[row];
-    if (r.m_State == 1 && !FloatChanged(r.m_Value, value)) return;
-    r.m_Value = static_cast<float>(value);
-    r.m_State = 1;
-    Node_OnValueChanged(row);
+    RowsNode_SetValue(row, static_cast<float>(value),
+                      [value](float held) { return !FloatChanged(held, value); });
 }
 
 void DAB_F32::Value_SetFromText(int32_t row, const DAB_Text& text)
@@ -121,14 +107,9 @@ DAB_Text DAB_F32::Value_GetAsText(int32_t row)
 
 void DAB_Vector3::Vector3_SetValue(double x, double y, double z, int32_t row)
 {
-    if (!m_Rows.Rows_Has(row)) return;
-    DAB_Row<DAB_Vector3Value>& r = m_Rows[row];
-    if (r.m_State == 1 && !FloatChanged(r.m_Value.x, x) && !FloatChanged(r.m_Value.y, y) &&
-        !FloatChanged(r.m_Value.z, z))
-        return;
-    r.m_Value = DAB_Vector3Value{float(x), float(y), float(z)};
-    r.m_State = 1;
-    Node_OnValueChanged(row);
+    const auto same = [x, y, z](const DAB_Vector3Value& held)
+    { return !FloatChanged(held.x, x) && !FloatChanged(held.y, y) && !FloatChanged(held.z, z); };
+    RowsNode_SetValue(row, DAB_Vector3Value{float(x), float(y), float(z)}, same);
 }
 
 void DAB_Vector3::Value_SetFromText(int32_t row, const DAB_Text& text)
@@ -216,12 +197,8 @@ DAB_Text DAB_String::Value_GetAsText(int32_t row)
 
 void DAB_URL::URL_SetValue(const MOS_StringTemp& text, int32_t row)
 {
-    if (!m_Rows.Rows_Has(row)) return;
-    DAB_Row<DAB_Text>& r = m_Rows[row];
-    if (r.m_State == 1 && MOS_StringTemp(r.m_Value).StringTemp_Compare(text) == 0) return;
-    r.m_Value = text;
-    r.m_State = 1;
-    Node_OnValueChanged(row);
+    RowsNode_SetValue(row, text, [&text](const DAB_Text& held)
+                      { return MOS_StringTemp(held).StringTemp_Compare(text) == 0; });
 }
 
 DAB_Text DAB_URL::Value_GetAsText(int32_t row)
@@ -237,11 +214,8 @@ void DAB_EMail::Value_SetFromText(int32_t row, const DAB_Text& text)
     if (!m_Rows.Rows_Has(row)) return;
     MOS_EMailAddress address;
     if (address.EMailAddress_Set(text) != 1) return;
-    DAB_Row<MOS_EMailAddress>& r = m_Rows[row];
-    if (r.m_State == 1 && r.m_Value.EMailAddress_Equals(address)) return;
-    r.m_Value = address;
-    r.m_State = 1;
-    Node_OnValueChanged(row);
+    RowsNode_SetValue(row, address, [&address](const MOS_EMailAddress& held)
+                      { return held.EMailAddress_Equals(address); });
 }
 
 DAB_Text DAB_EMail::Value_GetAsText(int32_t row)

@@ -87,6 +87,17 @@ public:
     {
         return m_Rows.Rows_Has(row) ? m_Rows[row].m_Value : decltype(Row::m_Value)();
     }
+    // Sets a row that exists to the value and reports the change, unless the row is set and
+    // same(its value) says the value is the one it holds.
+    template <class V, class Same> void RowsNode_SetValue(int32_t row, const V& value, Same same)
+    {
+        if (!m_Rows.Rows_Has(row)) return;
+        Row& r = m_Rows[row];
+        if (r.m_State == 1 && same(r.m_Value)) return;
+        r.m_Value = value;
+        r.m_State = 1;
+        this->Node_OnValueChanged(row);
+    }
 
     DAB_Rows<Row> m_Rows;
 };

@@ -52,6 +52,17 @@ uint32_t FloatToU32(float f)
     if (!(f >= -9223372036854775808.0f && f < 9223372036854775808.0f)) return 0;
     return uint32_t(uint64_t(int64_t(f)));
 }
+// The named item handed to take when it is of the type (or of the second type); else 0, with the
+// errors of Section_CheckData.
+template <class Take>
+int32_t GetChecked(DES_Section& section, const MOS_StringTemp& name, int32_t mustExist, int32_t type,
+                   int32_t secondType, Take take)
+{
+    DES_Data::DataNode* item = section.Section_FindData(name);
+    if (section.Section_CheckData(item, type, name, mustExist, secondType)) return 0;
+    take(*item);
+    return 1;
+}
 } // namespace
 
 // ---- DES_Section ----
@@ -132,18 +143,16 @@ int32_t DES_Section::Section_CheckData(const DES_Data::DataNode* item, int32_t t
 
 int32_t DES_Section::Section_GetS32(const MOS_StringTemp& name, int32_t& out, int32_t mustExist)
 {
-    DES_Data::DataNode* item = Section_FindData(name);
-    if (Section_CheckData(item, DES_Data::DT_S32, name, mustExist, DES_Data::DT_F32)) return 0;
-    out = item->type == DES_Data::DT_S32 ? item->value.s32 : FloatToS32(item->value.f32);
-    return 1;
+    const auto take = [&out](const DES_Data::DataNode& item)
+    { out = item.type == DES_Data::DT_S32 ? item.value.s32 : FloatToS32(item.value.f32); };
+    return GetChecked(*this, name, mustExist, DES_Data::DT_S32, DES_Data::DT_F32, take);
 }
 
 int32_t DES_Section::Section_GetU32(const MOS_StringTemp& name, uint32_t& out, int32_t mustExist)
 {
-    DES_Data::DataNode* item = Section_FindData(name);
-    if (Section_CheckData(item, DES_Data::DT_S32, name, mustExist, DES_Data::DT_F32)) return 0;
-    out = item->type == DES_Data::DT_S32 ? uint32_t(item->value.s32) : FloatToU32(item->value.f32);
-    return 1;
+    const auto take = [&out](const DES_Data::DataNode& item)
+    { out = item.type == DES_Data::DT_S32 ? uint32_t(item.value.s32) : FloatToU32(item.value.f32); };
+    return GetChecked(*this, name, mustExist, DES_Data::DT_S32, DES_Data::DT_F32, take);
 }
 
 int32_t DES_Section::Section_GetU16(const MOS_StringTemp& name, uint16_t& out, int32_t mustExist)
@@ -164,26 +173,21 @@ int32_t DES_Section::Section_GetU8(const MOS_StringTemp& name, uint8_t& out, int
 
 int32_t DES_Section::Section_GetBool(const MOS_StringTemp& name, int32_t& out, int32_t mustExist)
 {
-    DES_Data::DataNode* item = Section_FindData(name);
-    if (Section_CheckData(item, DES_Data::DT_S32, name, mustExist)) return 0;
-    out = item->value.s32 != 0 ? 1 : 0;
-    return 1;
+    return GetChecked(*this, name, mustExist, DES_Data::DT_S32, DES_Data::DT_NUMOF,
+                      [&out](const DES_Data::DataNode& item) { out = item.value.s32 != 0 ? 1 : 0; });
 }
 
 int32_t DES_Section::Section_GetF32(const MOS_StringTemp& name, float& out, int32_t mustExist)
 {
-    DES_Data::DataNode* item = Section_FindData(name);
-    if (Section_CheckData(item, DES_Data::DT_F32, name, mustExist, DES_Data::DT_S32)) return 0;
-    out = item->type == DES_Data::DT_F32 ? item->value.f32 : float(item->value.s32);
-    return 1;
+    const auto take = [&out](const DES_Data::DataNode& item)
+    { out = item.type == DES_Data::DT_F32 ? item.value.f32 : float(item.value.s32); };
+    return GetChecked(*this, name, mustExist, DES_Data::DT_F32, DES_Data::DT_S32, take);
 }
 
 int32_t DES_Section::Section_GetString(const MOS_StringTemp& name, DES_String& out, int32_t mustExist)
 {
-    DES_Data::DataNode* item = Section_FindData(name);
-    if (Section_CheckData(item, DES_Data::DT_STRING, name, mustExist)) return 0;
-    out = item->value.string;
-    return 1;
+    return GetChecked(*this, name, mustExist, DES_Data::DT_STRING, DES_Data::DT_NUMOF,
+                      [&out](const DES_Data::DataNode& item) { out = item.value.string; });
 }
 
 const char16_t* const* DES_Section::Section_GetAxisNames()

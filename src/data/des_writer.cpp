@@ -71,14 +71,20 @@ std::u16string DES_Writer::Writer_MakeIndexedName(std::u16string_view name, int3
 
 // An item name the parser reads back as a name: a run of units above U+0020 without "="
 // that does not begin like another token. Judged on the units as they are written.
-bool DES_Writer::Writer_IsItemName(std::u16string_view name) const
+bool DES_Writer::Writer_IsPlainName(std::u16string_view name, char16_t stop) const
 {
     if (name.empty()) return false;
     for (char16_t c : name)
     {
         char16_t u = Writer_Unit(c);
-        if (u <= 0x20 || u == '=') return false;
+        if (u <= 0x20 || u == stop) return false;
     }
+    return true;
+}
+
+bool DES_Writer::Writer_IsItemName(std::u16string_view name) const
+{
+    if (!Writer_IsPlainName(name, u'=')) return false;
     char16_t first = Writer_Unit(name[0]);
     char16_t second = name.size() > 1 ? Writer_Unit(name[1]) : 0;
     if ((first >= '0' && first <= '9') || first == '.' || first == '+' || first == '-' || first == '[' ||
@@ -91,13 +97,7 @@ bool DES_Writer::Writer_IsItemName(std::u16string_view name) const
 
 bool DES_Writer::Writer_IsSectionName(std::u16string_view name) const
 {
-    if (name.empty()) return false;
-    for (char16_t c : name)
-    {
-        char16_t u = Writer_Unit(c);
-        if (u <= 0x20 || u == ']') return false;
-    }
-    return true;
+    return Writer_IsPlainName(name, u']');
 }
 
 int32_t DES_Writer::Writer_Open(const MOS_StringTemp& fileName, int32_t wide, int32_t header,

@@ -50,6 +50,8 @@ private:
     void Writer_Flush();
     std::u16string Writer_MakeIndexedName(std::u16string_view name, int32_t index) const;
     char16_t Writer_Unit(char16_t c) const { return m_wide ? c : char16_t(c & 0xFF); }
+    // A name of at least one unit, none of them (as written) at or below U+0020 or equal to stop.
+    bool Writer_IsPlainName(std::u16string_view name, char16_t stop) const;
     bool Writer_IsItemName(std::u16string_view name) const;
     bool Writer_IsSectionName(std::u16string_view name) const;
     int32_t Writer_WriteItem(std::u16string_view name, const float* v, int32_t count);

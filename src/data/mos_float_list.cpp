@@ -59,6 +59,14 @@ template <class Read> int32_t ReadClamped(float* color, int32_t n, Read read)
     return 3;
 }
 
+// The colour's n components, copied, as the list handed to write.
+template <class Write> int32_t WriteColor(const float* color, int32_t n, Write write)
+{
+    float local[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (int32_t i = 0; i < n; ++i) local[i] = color[i];
+    return write(MOS_FloatList{local, nullptr, n});
+}
+
 DES_String IndexedItem(int32_t i)
 {
     DES_String name("#");
@@ -124,14 +132,12 @@ int32_t DES_Writer::Writer_WriteFloatList(const MOS_StringTemp& key, const MOS_F
 
 int32_t DES_Writer::Writer_WriteColor3(const MOS_StringTemp& key, const float* color)
 {
-    const float local[3] = {color[0], color[1], color[2]};
-    return Writer_WriteFloatList(key, MOS_FloatList{local, nullptr, 3});
+    return WriteColor(color, 3, [&](const MOS_FloatList& l) { return Writer_WriteFloatList(key, l); });
 }
 
 int32_t DES_Writer::Writer_WriteColor4(const MOS_StringTemp& key, const float* color)
 {
-    const float local[4] = {color[0], color[1], color[2], color[3]};
-    return Writer_WriteFloatList(key, MOS_FloatList{local, nullptr, 4});
+    return WriteColor(color, 4, [&](const MOS_FloatList& l) { return Writer_WriteFloatList(key, l); });
 }
 
 // ---- JSON ----
@@ -167,12 +173,10 @@ int32_t JSN_Node::Node_ReadColor4(const MOS_StringTemp& key, float* color)
 
 int32_t JSN_Node::Node_WriteColor3(const MOS_StringTemp& key, const float* color)
 {
-    const float local[3] = {color[0], color[1], color[2]};
-    return Node_WriteFloatList(key, MOS_FloatList{local, nullptr, 3});
+    return WriteColor(color, 3, [&](const MOS_FloatList& l) { return Node_WriteFloatList(key, l); });
 }
 
 int32_t JSN_Node::Node_WriteColor4(const MOS_StringTemp& key, const float* color)
 {
-    const float local[4] = {color[0], color[1], color[2], color[3]};
-    return Node_WriteFloatList(key, MOS_FloatList{local, nullptr, 4});
+    return WriteColor(color, 4, [&](const MOS_FloatList& l) { return Node_WriteFloatList(key, l); });
 }

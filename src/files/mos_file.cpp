@@ -551,8 +551,7 @@ bool MOS_FileBase::File_ValidateFilePosition()
 
 int32_t MOS_FileBase::File_GetPosition()
 {
-    OS_CriticalSectionGuard guard(m_NameLock);
-    return m_Position;
+    return OS_ReadLocked(m_NameLock, m_Position);
 }
 
 bool MOS_FileBase::SeekStream(long offset, int whence)
@@ -768,8 +767,7 @@ bool MOS_FileBase::File_PutString(const char* text)
 
 std::FILE* MOS_FileBase::File_GetHandle()
 {
-    OS_CriticalSectionGuard guard(m_NameLock);
-    return m_Stream;
+    return OS_ReadLocked(m_NameLock, m_Stream);
 }
 
 bool MOS_FileBase::File_Copy(MOS_FileBase& destination)

@@ -228,8 +228,7 @@ int64_t NET_Transport_Client_IPW_Txt_Thread::Transport_GetBytesReceived()
 
 NET_Transport_Client_IPW_Txt::ConnectResult NET_Transport_Client_IPW_Txt_Thread::Transport_GetConnectResult()
 {
-    OS_CriticalSectionGuard guard(m_SinkLock);
-    return m_Report;
+    return OS_ReadLocked(m_SinkLock, m_Report);
 }
 
 void NET_Transport_Client_IPW_Txt_Thread::Transport_Stop()

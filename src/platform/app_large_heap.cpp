@@ -206,14 +206,12 @@ uint64_t APP_LargeHeap::LargeHeap_Trim()
 
 uint64_t APP_LargeHeap::LargeHeap_GetKeptBytes()
 {
-    OS_CriticalSectionGuard lock(m_Lock);
-    return m_KeptBytes;
+    return OS_ReadLocked(m_Lock, m_KeptBytes);
 }
 
 uint64_t APP_LargeHeap::LargeHeap_GetKeptCount()
 {
-    OS_CriticalSectionGuard lock(m_Lock);
-    return m_KeptCount;
+    return OS_ReadLocked(m_Lock, m_KeptCount);
 }
 
 void APP_LargeHeap::LargeHeap_SetKeepLimit(uint64_t limit)

@@ -94,8 +94,7 @@ int MOS_Executable::Executable_IsDone()
 
 int MOS_Executable::Executable_IsCancelRequested()
 {
-    OS_CriticalSectionGuard lock(m_Lock);
-    return m_CancelFlag;
+    return OS_ReadLocked(m_Lock, m_CancelFlag);
 }
 
 void MOS_Executable::Executable_RequestCancel()
@@ -629,8 +628,7 @@ int32_t MOS_Executor::Executor_GetJobCount()
 
 float MOS_Executor::Executor_GetLastUpdateTime()
 {
-    OS_CriticalSectionGuard lock(m_TimeLock);
-    return m_LastUpdate;
+    return OS_ReadLocked(m_TimeLock, m_LastUpdate);
 }
 
 MOS_ExecutorThread* MOS_Executor::Executor_GetIdleThread()

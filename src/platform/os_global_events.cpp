@@ -112,14 +112,12 @@ void OS_GlobalEvents::GlobalEvents_DeliverFileDialogResult()
 
 uint32_t OS_GlobalEvents::GlobalEvents_GetDialogState()
 {
-    OS_CriticalSectionGuard lock(m_DialogLock);
-    return m_DialogState;
+    return OS_ReadLocked(m_DialogLock, m_DialogState);
 }
 
 int32_t OS_GlobalEvents::GlobalEvents_GetStamp()
 {
-    OS_CriticalSectionGuard lock(m_StampLock);
-    return m_Stamp;
+    return OS_ReadLocked(m_StampLock, m_Stamp);
 }
 
 OS_NetworkConnection::OS_NetworkConnection()

@@ -166,14 +166,12 @@ int OS_Thread::Thread_IsRunning()
 
 int32_t OS_Thread::Thread_GetState()
 {
-    OS_CriticalSectionGuard lock(m_Lock);
-    return m_State;
+    return OS_ReadLocked(m_Lock, m_State);
 }
 
 uint64_t OS_Thread::Thread_GetThreadId()
 {
-    OS_CriticalSectionGuard lock(m_Lock);
-    return m_ThreadId;
+    return OS_ReadLocked(m_Lock, m_ThreadId);
 }
 
 // The blocking lock and the list of threads to delete are never destroyed: threads may still run

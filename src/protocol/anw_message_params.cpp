@@ -35,6 +35,18 @@ int IsInt32Text(const char16_t* t, int32_t n)
     }
     return negative || value <= 2147483647LL;
 }
+
+// 1 when the text holds the word's bytes, each unit compared after fold; else 0.
+template <class Fold> int EqualsWord(const String& text, const char* word, Fold fold)
+{
+    int32_t n = 0;
+    while (word[n]) ++n;
+    if (text.StringMemory_GetLength() != n) return 0;
+    const char16_t* t = text.StringMemory_GetText();
+    for (int32_t i = 0; i < n; ++i)
+        if (fold(t[i]) != fold(static_cast<char16_t>(static_cast<unsigned char>(word[i])))) return 0;
+    return 1;
+}
 } // namespace
 
 void ANW_ReadParameters(ANW_Marshaler_Base& marshaler, std::initializer_list<ANW_ParamSpec> specs,
@@ -116,24 +128,12 @@ void ANW_RemoveLineBreaks(String& text)
 
 int ANW_EqualsNoCase(const String& text, const char* word)
 {
-    int32_t n = 0;
-    while (word[n]) ++n;
-    if (text.StringMemory_GetLength() != n) return 0;
-    const char16_t* t = text.StringMemory_GetText();
-    for (int32_t i = 0; i < n; ++i)
-        if (Lower(t[i]) != Lower(static_cast<char16_t>(static_cast<unsigned char>(word[i])))) return 0;
-    return 1;
+    return EqualsWord(text, word, Lower);
 }
 
 int ANW_EqualsExact(const String& text, const char* word)
 {
-    int32_t n = 0;
-    while (word[n]) ++n;
-    if (text.StringMemory_GetLength() != n) return 0;
-    const char16_t* t = text.StringMemory_GetText();
-    for (int32_t i = 0; i < n; ++i)
-        if (t[i] != static_cast<char16_t>(static_cast<unsigned char>(word[i]))) return 0;
-    return 1;
+    return EqualsWord(text, word, [](char16_t c) { return c; });
 }
 
 String ANW_Decimal(int64_t value)

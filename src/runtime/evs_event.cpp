@@ -539,27 +539,32 @@ void EVS_Handler::Handler_DisconnectFromSender(RTTI_Node* sender)
     for (int32_t i = 0; i < matching.Count(); ++i) matching[i]->Event_Disconnect(this);
 }
 
+namespace
+{
+// Each event the handler is connected to rebuilds its order before its next firing; unparked counts
+// one more unparked handler on each.
+void MarkOrdersStale(EVS_Handler::HandlerConnections* handler, bool unparked)
+{
+    if (!handler) return;
+    for (CON_ListDLL<EVS_Event>::Node* n = handler->m_Events.ListDLL_GetFirst(); n; n = n->Node_GetNext())
+        if (EVS_Event::EventConnections* connections = n->Node_GetItem()->m_Connections)
+        {
+            connections->m_OrderValid = false;
+            if (unparked) ++connections->m_Unparks;
+        }
+}
+} // namespace
+
 void EVS_Handler::Handler_Park()
 {
     m_Parked = true;
-    if (!m_Connections) return;
-    for (CON_ListDLL<EVS_Event>::Node* n = m_Connections->m_Events.ListDLL_GetFirst(); n;
-         n = n->Node_GetNext())
-        if (EVS_Event::EventConnections* connections = n->Node_GetItem()->m_Connections)
-            connections->m_OrderValid = false;
+    MarkOrdersStale(m_Connections, false);
 }
 
 void EVS_Handler::Handler_Unpark()
 {
     m_Parked = false;
-    if (!m_Connections) return;
-    for (CON_ListDLL<EVS_Event>::Node* n = m_Connections->m_Events.ListDLL_GetFirst(); n;
-         n = n->Node_GetNext())
-        if (EVS_Event::EventConnections* connections = n->Node_GetItem()->m_Connections)
-        {
-            connections->m_OrderValid = false;
-            ++connections->m_Unparks;
-        }
+    MarkOrdersStale(m_Connections, true);
 }
 
 RTTI_Node* EVS_Handler::Handler_PrepareCountedInvoke(const EVS_Record* record)

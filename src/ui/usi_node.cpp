@@ -528,6 +528,23 @@ int32_t USI_Node::CompareRenderRecord(int32_t passNumber, int32_t flag, const PI
     return 0;
 }
 
+MOS_StringT<24, 1> USI_QuotedMessage(const char* head, const MOS_StringTemp& name, const char* tail)
+{
+    MOS_StringT<24, 1> message(head);
+    message += "'";
+    message += name;
+    message += "'";
+    message += tail;
+    return message;
+}
+
+int32_t USI_Node::ConsistencyResult(const MOS_StringTemp& message)
+{
+    if (message.m_Length == 0) return 1;
+    ReportConsistencyFailure(message);
+    return 0;
+}
+
 void USI_Node::ReportConsistencyFailure(const MOS_StringTemp& message)
 {
     if (!MOS_CheckFlag) return;

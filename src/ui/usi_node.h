@@ -180,6 +180,8 @@ public:
                                 const MAT_Vector3 corners[4], const MAT_Matrix4& projection);
     // The fatal stop "<type> [<path>] Consistency Failure" with the message while checks are on.
     void ReportConsistencyFailure(const MOS_StringTemp& message);
+    // What a Validate answers: 1 for an empty message, else 0 after the message is reported.
+    int32_t ConsistencyResult(const MOS_StringTemp& message);
     // A localized text into a clone: the field, and the named property's ID and comment when it has
     // them (held by the clone until its property list is made).
     void CloneText(USI_Node* clone, const char16_t* property, MOS_StringT<24, 1>& cloneField,
@@ -262,6 +264,24 @@ template <class Cls> Cls* USI_NodeCast(USI_Node* node)
     if (node && &typeid(static_cast<RTI_Class&>(*node)) == &typeid(Cls)) return static_cast<Cls*>(node);
     return node && node->RTI_IsKindOf(Cls::GetStaticClassDefinition()) ? static_cast<Cls*>(node) : nullptr;
 }
+
+// The clone that Base makes of node; when it is a Node (or derived from one), copy(clone) copies onto
+// it what Node adds to Base.
+template <class Base, class Node, class Copy> USI_Node* USI_CloneNode(Node* node, Copy copy)
+{
+    USI_Node* clone = node->Base::Clone();
+    if (Node* made = USI_NodeCast<Node>(clone)) copy(made);
+    return clone;
+}
+
+// A name that a layout must not use for a node it refers to.
+inline bool USI_NameBeginsWithUnderscore(const MOS_StringT<24, 1>& name)
+{
+    return !name.StringMemory_IsEmpty() && name.StringMemory_GetText()[0] == u'_';
+}
+
+// head + "'" + name + "'" + tail: a consistency message about a named thing.
+MOS_StringT<24, 1> USI_QuotedMessage(const char* head, const MOS_StringTemp& name, const char* tail);
 
 // Two names equal in length and units.
 inline bool USI_IsEqual(const MOS_StringTemp& a, const MOS_StringTemp& b)

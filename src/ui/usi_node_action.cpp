@@ -87,7 +87,7 @@ int32_t USI_Node_Action::Validate(int32_t flag)
     if (const int32_t result = USI_Node_Group::Validate(flag); !result) return result;
     USI_Device* device = USI_Device::GetInstance();
     const uint32_t count = device ? uint32_t(device->GetNotificationEventNames().Array_GetCount()) : 0;
-    const char* message = nullptr;
+    MOS_StringT<24, 1> message;
     if (uint32_t(EventType) >= count)
         message = "Invalid EventType.";
     else if (!EventOrigin.StringMemory_IsEmpty() && !FindNodeByName(EventOrigin))
@@ -106,23 +106,18 @@ int32_t USI_Node_Action::Validate(int32_t flag)
         message = "Cannot find ActionTarget or it is not a state animator.";
     else if (USI_NameBeginsWithUnderscore(ActionTarget))
         message = "ActionTarget name must not begin with underscore ('_').";
-    else
-        return 1;
-    ReportConsistencyFailure(MOS_StringT<24, 1>(message));
-    return 0;
+    return ConsistencyResult(message);
 }
 
 USI_Node* USI_Node_Action::Clone()
 {
-    USI_Node* clone = USI_Node_Group::Clone();
-    if (USI_Node_Action* action = DynamicCast(clone))
+    return USI_CloneNode<USI_Node_Group>(this, [this](USI_Node_Action* action)
     {
         action->EventType = EventType;
         action->EventOrigin = EventOrigin;
         action->ActionType = ActionType;
         action->ActionTarget = ActionTarget;
-    }
-    return clone;
+    });
 }
 
 void USI_Node_Action::RTI_Serialize(RTI_Archive& archive)

@@ -421,31 +421,31 @@ int32_t USI_Node_Animation::Save(DES_Writer& writer, USI_File* file)
 
 USI_Node* USI_Node_Animation::Clone()
 {
-    USI_Node* clone = USI_Node_Group::Clone();
-    USI_Node_Animation* node = DynamicCast(clone);
-    if (!node) return clone;
-    for (const Sequence* from : SequenceList)
+    return USI_CloneNode<USI_Node_Group>(this, [this](USI_Node_Animation* node)
     {
-        auto* copy = new Sequence();
-        copy->StateStart = from->StateStart;
-        copy->StateEnd = from->StateEnd;
-        copy->InterpolationType = from->InterpolationType;
-        copy->UseGlobalTime = from->UseGlobalTime;
-        const int32_t count = from->Keyframes.Array_GetCount();
-        copy->Keyframes.Resize(count, 0);
-        if (count > 0)
-            std::memcpy(copy->Keyframes.Array_GetItems(), from->Keyframes.Array_GetItems(),
-                        size_t(count) * sizeof(Keyframe));
-        node->AddSequence(copy);
-    }
-    node->CurrentSequence = CurrentSequence ? node->FindSequence(CurrentSequence->StateStart, CurrentSequence->StateEnd)
-                                            : nullptr;
-    node->StartTime = StartTime;
-    node->TransitionBlend.m_Samples[0] = TransitionBlend.m_Samples[0];
-    node->TransitionLength = TransitionLength;
-    node->ActiveTransitionLength = ActiveTransitionLength;
-    node->m_Flags = m_Flags;
-    return clone;
+        for (const Sequence* from : SequenceList)
+        {
+            auto* copy = new Sequence();
+            copy->StateStart = from->StateStart;
+            copy->StateEnd = from->StateEnd;
+            copy->InterpolationType = from->InterpolationType;
+            copy->UseGlobalTime = from->UseGlobalTime;
+            const int32_t count = from->Keyframes.Array_GetCount();
+            copy->Keyframes.Resize(count, 0);
+            if (count > 0)
+                std::memcpy(copy->Keyframes.Array_GetItems(), from->Keyframes.Array_GetItems(),
+                            size_t(count) * sizeof(Keyframe));
+            node->AddSequence(copy);
+        }
+        node->CurrentSequence = CurrentSequence
+                                    ? node->FindSequence(CurrentSequence->StateStart, CurrentSequence->StateEnd)
+                                    : nullptr;
+        node->StartTime = StartTime;
+        node->TransitionBlend.m_Samples[0] = TransitionBlend.m_Samples[0];
+        node->TransitionLength = TransitionLength;
+        node->ActiveTransitionLength = ActiveTransitionLength;
+        node->m_Flags = m_Flags;
+    });
 }
 
 void USI_Node_Animation::ReleaseResources()

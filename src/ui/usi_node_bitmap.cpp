@@ -143,29 +143,29 @@ int32_t USI_Node_Bitmap::Validate(int32_t flag)
 {
     USI_Node_Primitive::Validate(flag);
     if (MOS_FileName_Exists(FileName, 0)) return 1;
-    MOS_StringT<24, 1> message("Bitmap '");
-    message += FileName.FileName_GetFullName();
-    message += "' not found.";
-    ReportConsistencyFailure(message);
-    return 0;
+    return ConsistencyResult(USI_QuotedMessage("Bitmap ", FileName.FileName_GetFullName(), " not found."));
 }
 
 USI_Node* USI_Node_Bitmap::Clone()
 {
-    USI_Node* clone = USI_Node_Primitive::Clone();
-    // A clone of the exact type needs no search of its class definitions.
-    USI_Node_Bitmap* bitmap = clone && &typeid(static_cast<RTI_Class&>(*clone)) == &typeid(USI_Node_Bitmap)
-                                  ? static_cast<USI_Node_Bitmap*>(clone)
-                                  : DynamicCast(clone);
-    if (bitmap)
+    return USI_CloneNode<USI_Node_Primitive>(this, [this](USI_Node_Bitmap* bitmap)
     {
         // The full name is built when it is asked for: the resources compare the parts.
         bitmap->FileName.FileName_AssignParts(FileName);
         bitmap->BitPerPixel = BitPerPixel;
         // Its resources then find the file loaded, unless its name is changed before.
         if (ActiveStorage == &Storage) bitmap->Storage.TakeSharedFile(Storage);
-    }
-    return clone;
+    });
+}
+
+void USI_Node_Bitmap::SetSourcePicture(const PIG_Bitmap32* picture)
+{
+    FileName = MOS_FileName();
+    SourceBitmap = picture;
+    SourceRegions = nullptr;
+    SourceSize = picture ? picture->Bitmap_GetSize() : PIG_Point{0, 0};
+    SourceOrigin = PIG_Point::GetStaticUndefined();
+    SourceFlag = 0;
 }
 
 void USI_Node_Bitmap::ReleaseResources()
@@ -268,13 +268,11 @@ void USI_Node_ScalableBitmap::LayOutPieces()
 
 USI_Node* USI_Node_ScalableBitmap::Clone()
 {
-    USI_Node* clone = USI_Node_Group::Clone();
-    if (USI_Node_ScalableBitmap* frame = DynamicCast(clone))
+    return USI_CloneNode<USI_Node_Group>(this, [this](USI_Node_ScalableBitmap* frame)
     {
         frame->Size = Size;
         frame->GridBitmap = GridBitmap;
-    }
-    return clone;
+    });
 }
 
 int32_t USI_Node_ScalableBitmap::GetExtent(MAT_Vector2& offset, MAT_Vector2& size)

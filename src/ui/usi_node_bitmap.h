@@ -47,6 +47,9 @@ public:
     int32_t GetExtent(MAT_Vector2& offset, MAT_Vector2& size) override;
     // The primitive's record, then FileName and BitPerPixel.
     void RTI_Serialize(RTI_Archive& archive) override;
+    // Shows the whole of a picture (not owned; null: none) in place of a file: no file name, no
+    // regions, the picture's size, the undefined origin, flag 0. The resources are the caller's.
+    void SetSourcePicture(const PIG_Bitmap32* picture);
 
     // First, with the storage's flags and GPU bitmap right after: what the render walk reads.
     USI_BitmapStorage* ActiveStorage = nullptr; // set by CreateResources

@@ -72,10 +72,10 @@ void USI_Node_BoundedGroup::DefineProperties(USI_PropertyList& list)
 
 USI_Node* USI_Node_BoundedGroup::Clone()
 {
-    USI_Node* clone = USI_Node_Group::Clone();
-    if (clone && clone->RTI_IsKindOf(GetStaticClassDefinition()))
-        static_cast<USI_Node_BoundedGroup*>(clone)->NumOfVisibleItems = NumOfVisibleItems;
-    return clone;
+    return USI_CloneNode<USI_Node_Group>(this, [this](USI_Node_BoundedGroup* group)
+    {
+        group->NumOfVisibleItems = NumOfVisibleItems;
+    });
 }
 
 void USI_Node_BoundedGroup::RTI_Serialize(RTI_Archive& archive)
@@ -196,14 +196,11 @@ void USI_Node_Replicator::DefineProperties(USI_PropertyList& list)
 
 USI_Node* USI_Node_Replicator::Clone()
 {
-    USI_Node* clone = USI_Node_Group::Clone();
-    if (clone && clone->RTI_IsKindOf(GetStaticClassDefinition()))
+    return USI_CloneNode<USI_Node_Group>(this, [this](USI_Node_Replicator* replicator)
     {
-        auto* replicator = static_cast<USI_Node_Replicator*>(clone);
         replicator->ReplicatorArea = ReplicatorArea;
         replicator->NumOfItems = NumOfItems;
-    }
-    return clone;
+    });
 }
 
 void USI_Node_Replicator::RTI_Serialize(RTI_Archive& archive)
@@ -235,14 +232,11 @@ void USI_Node_Stopper::DefineProperties(USI_PropertyList& list)
 
 USI_Node* USI_Node_Stopper::Clone()
 {
-    USI_Node* clone = USI_Node_Group::Clone();
-    if (clone && clone->RTI_IsKindOf(GetStaticClassDefinition()))
+    return USI_CloneNode<USI_Node_Group>(this, [this](USI_Node_Stopper* stopper)
     {
-        auto* stopper = static_cast<USI_Node_Stopper*>(clone);
         stopper->StopVisitors = StopVisitors;
         stopper->StopEvents = StopEvents;
-    }
-    return clone;
+    });
 }
 
 int32_t USI_Node_Stopper::Accept(USI_Visitor& visitor)

@@ -27,17 +27,6 @@ int32_t USI_Node_Button::ReplaceTextsVisitor::VisitPrimitive(USI_Node_Primitive*
     return 1;
 }
 
-MOS_StringT<24, 1> USI_Node_Button::QuotedMessage(const char* head, const MOS_StringT<24, 1>& name,
-                                                  const char* tail)
-{
-    MOS_StringT<24, 1> message(head);
-    message += "'";
-    message += name;
-    message += "'";
-    message += tail;
-    return message;
-}
-
 void USI_Node_Button::EnterState(const char16_t* state)
 {
     USI_VisitorStartAnimation::EnterState(this, state, 1);
@@ -216,31 +205,23 @@ int32_t USI_Node_Button::Validate(int32_t flag)
     if (const int32_t result = USI_Node_Control::Validate(flag); !result) return result;
     MOS_StringT<24, 1> message;
     if (!ClickArea.StringMemory_IsEmpty() && !FindNodeByName(ClickArea))
-    {
-        message = MOS_StringT<24, 1>("ClickArea object '");
-        message += ClickArea;
-        message += "' not found";
-    }
-    else if (!ClickArea.StringMemory_IsEmpty() && ClickArea.StringMemory_GetText()[0] == u'_')
+        message = USI_QuotedMessage("ClickArea object ", ClickArea, " not found");
+    else if (USI_NameBeginsWithUnderscore(ClickArea))
         message = MOS_StringT<24, 1>("ClickArea name must not begin with underscore ('_').");
-    else
-        return 1;
-    ReportConsistencyFailure(message);
-    return 0;
+    return ConsistencyResult(message);
 }
 
 USI_Node* USI_Node_Button::Clone()
 {
-    USI_Node* clone = USI_Node_Control::Clone();
-    USI_Node_Button* button = DynamicCast(clone);
-    if (!button) return clone;
-    CloneText(button, u"Text", button->Text, Text);
-    button->ClickArea = ClickArea;
-    button->Action = Action;
-    button->RepeatDelay = RepeatDelay;
-    button->RepeatInterval = RepeatInterval;
-    button->pressed = pressed;
-    return clone;
+    return USI_CloneNode<USI_Node_Control>(this, [this](USI_Node_Button* button)
+    {
+        CloneText(button, u"Text", button->Text, Text);
+        button->ClickArea = ClickArea;
+        button->Action = Action;
+        button->RepeatDelay = RepeatDelay;
+        button->RepeatInterval = RepeatInterval;
+        button->pressed = pressed;
+    });
 }
 
 void USI_Node_Button::CollectStates(StateList& list)

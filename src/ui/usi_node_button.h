@@ -17,11 +17,6 @@ struct ButtonClickedRight;
 } // namespace EVS_Tag
 
 // Part names found by name must not begin with "_".
-inline bool USI_NameBeginsWithUnderscore(const MOS_StringT<24, 1>& name)
-{
-    return !name.StringMemory_IsEmpty() && name.StringMemory_GetText()[0] == u'_';
-}
-
 class USI_Node_Button : public USI_Node_Control
 {
     RTTI_DECLARE_CLASS(USI_Node_Button)
@@ -85,9 +80,6 @@ public:
     MOS_StringT<24, 1> Action;
 
 protected:
-    static bool BeginsWithUnderscore(const MOS_StringT<24, 1>& name) { return USI_NameBeginsWithUnderscore(name); }
-    // head + "'" + name + "'" + tail
-    static MOS_StringT<24, 1> QuotedMessage(const char* head, const MOS_StringT<24, 1>& name, const char* tail);
     void EnterState(const char16_t* state);
     int32_t Answer() const { return consumeInput ? 0 : 1; }
 };

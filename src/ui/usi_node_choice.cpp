@@ -91,22 +91,20 @@ int32_t USI_Node_Choice::Validate(int32_t flag)
     if (Choices.StringMemory_IsEmpty())
         message = MOS_StringT<24, 1>("Choices object not specified");
     else if (!node)
-        message = QuotedMessage("Choices object ", Choices, " not found");
+        message = USI_QuotedMessage("Choices object ", Choices, " not found");
     else if (!USI_Node_Switch::DynamicCast(node))
-        message = QuotedMessage("Choices object ", Choices, " is not a switch");
-    else if (BeginsWithUnderscore(Choices))
+        message = USI_QuotedMessage("Choices object ", Choices, " is not a switch");
+    else if (USI_NameBeginsWithUnderscore(Choices))
         message = MOS_StringT<24, 1>("Choices object name must not begin with underscore ('_').");
-    else
-        return 1;
-    ReportConsistencyFailure(message);
-    return 0;
+    return ConsistencyResult(message);
 }
 
 USI_Node* USI_Node_Choice::Clone()
 {
-    USI_Node* clone = USI_Node_Button::Clone();
-    if (USI_Node_Choice* choice = DynamicCast(clone)) choice->Choices = Choices;
-    return clone;
+    return USI_CloneNode<USI_Node_Button>(this, [this](USI_Node_Choice* choice)
+    {
+        choice->Choices = Choices;
+    });
 }
 
 void USI_Node_Choice::RTI_Serialize(RTI_Archive& archive)
@@ -164,31 +162,25 @@ int32_t USI_Node_ShowHideButton::Validate(int32_t flag)
     if (const int32_t result = USI_Node_Button::Validate(flag); !result) return result;
     MOS_StringT<24, 1> message;
     if (!WindowToShow.StringMemory_IsEmpty() && !FindFromRoot(WindowToShow))
-        message = QuotedMessage("The window to show ", WindowToShow, " not found");
-    else if (BeginsWithUnderscore(WindowToShow))
+        message = USI_QuotedMessage("The window to show ", WindowToShow, " not found");
+    else if (USI_NameBeginsWithUnderscore(WindowToShow))
         message = MOS_StringT<24, 1>("WindowToShow name must not begin with underscore ('_').");
     else if (!WindowToHide.StringMemory_IsEmpty() && !FindFromRoot(WindowToHide))
-        message = QuotedMessage("The window to hide ", WindowToHide, " not found");
-    else if (BeginsWithUnderscore(WindowToHide))
+        message = USI_QuotedMessage("The window to hide ", WindowToHide, " not found");
+    else if (USI_NameBeginsWithUnderscore(WindowToHide))
         message = MOS_StringT<24, 1>("WindowToHide name must not begin with underscore ('_').");
-    else
-        return 1;
-    ReportConsistencyFailure(message);
-    return 0;
+    return ConsistencyResult(message);
 }
 
 USI_Node* USI_Node_ShowHideButton::Clone()
 {
-    USI_Node* clone = USI_Node_Button::Clone();
-    if (clone && clone->RTI_IsKindOf(GetStaticClassDefinition()))
+    return USI_CloneNode<USI_Node_Button>(this, [this](USI_Node_ShowHideButton* button)
     {
-        auto* button = static_cast<USI_Node_ShowHideButton*>(clone);
         button->ActionOnRelease = ActionOnRelease;
         button->ShowExclusiveInput = ShowExclusiveInput;
         button->WindowToShow = WindowToShow;
         button->WindowToHide = WindowToHide;
-    }
-    return clone;
+    });
 }
 
 void USI_Node_ShowHideButton::RTI_Serialize(RTI_Archive& archive)

@@ -105,19 +105,18 @@ int32_t USI_Node_Control::Validate(int32_t flag)
 
 USI_Node* USI_Node_Control::Clone()
 {
-    USI_Node* clone = USI_Node_Group::Clone();
-    USI_Node_Control* control = DynamicCast(clone);
-    if (!control) return clone;
-    CloneText(control, u"ToolTipText", control->ToolTipText, ToolTipText);
-    control->CursorName = CursorName;
-    control->NextControlUp = NextControlUp;
-    control->NextControlDown = NextControlDown;
-    control->NextControlLeft = NextControlLeft;
-    control->NextControlRight = NextControlRight;
-    control->AllowSubControls = AllowSubControls;
-    control->active = active;
-    control->enabled = enabled;
-    return clone;
+    return USI_CloneNode<USI_Node_Group>(this, [this](USI_Node_Control* control)
+    {
+        CloneText(control, u"ToolTipText", control->ToolTipText, ToolTipText);
+        control->CursorName = CursorName;
+        control->NextControlUp = NextControlUp;
+        control->NextControlDown = NextControlDown;
+        control->NextControlLeft = NextControlLeft;
+        control->NextControlRight = NextControlRight;
+        control->AllowSubControls = AllowSubControls;
+        control->active = active;
+        control->enabled = enabled;
+    });
 }
 
 void USI_Node_Control::CollectStates(StateList& list)

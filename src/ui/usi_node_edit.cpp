@@ -835,67 +835,54 @@ void USI_Node_Edit::CreateResources(int32_t flag)
 int32_t USI_Node_Edit::Validate(int32_t flag)
 {
     if (!USI_Node_Control::Validate(flag)) return 0;
-    const auto quoted = [](const char* head, const MOS_StringT<24, 1>& name, const char* tail)
-    {
-        MOS_StringT<24, 1> text(head);
-        text += name;
-        text += tail;
-        return text;
-    };
-    const auto underscore = [](const MOS_StringT<24, 1>& name)
-    { return !name.StringMemory_IsEmpty() && name.StringMemory_GetText()[0] == u'_'; };
     const auto textOrGroup = [](USI_Node* node)
     { return USI_Node_Text::DynamicCast(node) || USI_Node_Group::DynamicCast(node); };
     USI_Node* display = TextDisplay.StringMemory_IsEmpty() ? nullptr : FindNodeByName(TextDisplay);
     USI_Node* placeholder = TextEmpty.StringMemory_IsEmpty() ? nullptr : FindNodeByName(TextEmpty);
     MOS_StringT<24, 1> message;
     if (!ClickArea.StringMemory_IsEmpty() && !FindNodeByName(ClickArea))
-        message = quoted("ClickArea object '", ClickArea, "' not found");
-    else if (underscore(ClickArea))
+        message = USI_QuotedMessage("ClickArea object ", ClickArea, " not found");
+    else if (USI_NameBeginsWithUnderscore(ClickArea))
         message = "ClickArea name must not begin with underscore ('_').";
     else if (TextDisplay.StringMemory_IsEmpty())
         message = "TextDisplay object not specified";
     else if (!display)
-        message = quoted("TextDisplay object '", TextDisplay, "' not found");
+        message = USI_QuotedMessage("TextDisplay object ", TextDisplay, " not found");
     else if (!textOrGroup(display))
         message = "TextDisplay object must be a text or a group";
-    else if (underscore(TextDisplay))
+    else if (USI_NameBeginsWithUnderscore(TextDisplay))
         message = "TextDisplay name must not begin with underscore ('_').";
     else if (!TextEmpty.StringMemory_IsEmpty() && !placeholder)
-        message = quoted("TextEmpty object '", TextEmpty, "' not found");
+        message = USI_QuotedMessage("TextEmpty object ", TextEmpty, " not found");
     else if (placeholder && !textOrGroup(placeholder))
         message = "TextEmpty object must be a text or a group";
-    else if (underscore(TextEmpty))
+    else if (USI_NameBeginsWithUnderscore(TextEmpty))
         message = "TextEmpty name must not begin with underscore ('_').";
     else if (Cursor.StringMemory_IsEmpty())
         message = "Cursor object not specified";
     else if (!FindNodeByName(Cursor))
-        message = quoted("Cursor object '", Cursor, "' not found");
-    else if (underscore(Cursor))
+        message = USI_QuotedMessage("Cursor object ", Cursor, " not found");
+    else if (USI_NameBeginsWithUnderscore(Cursor))
         message = "Cursor name must not begin with underscore ('_').";
-    else
-        return 1;
-    ReportConsistencyFailure(message);
-    return 0;
+    return ConsistencyResult(message);
 }
 
 USI_Node* USI_Node_Edit::Clone()
 {
-    USI_Node* clone = USI_Node_Control::Clone();
-    USI_Node_Edit* edit = DynamicCast(clone);
-    if (!edit) return clone;
-    CloneText(edit, u"Text", edit->Text, Text);
-    edit->ClickArea = ClickArea;
-    edit->TextDisplay = TextDisplay;
-    edit->TextEmpty = TextEmpty;
-    edit->Cursor = Cursor;
-    edit->EditOnActivate = EditOnActivate;
-    edit->ReadOnly = ReadOnly;
-    edit->MaxChars = MaxChars;
-    edit->Multiline = Multiline;
-    edit->BlindMode = BlindMode;
-    edit->IsEditing = 0;
-    return clone;
+    return USI_CloneNode<USI_Node_Control>(this, [this](USI_Node_Edit* edit)
+    {
+        CloneText(edit, u"Text", edit->Text, Text);
+        edit->ClickArea = ClickArea;
+        edit->TextDisplay = TextDisplay;
+        edit->TextEmpty = TextEmpty;
+        edit->Cursor = Cursor;
+        edit->EditOnActivate = EditOnActivate;
+        edit->ReadOnly = ReadOnly;
+        edit->MaxChars = MaxChars;
+        edit->Multiline = Multiline;
+        edit->BlindMode = BlindMode;
+        edit->IsEditing = 0;
+    });
 }
 
 void USI_Node_Edit::CollectStates(StateList& list)

@@ -308,28 +308,27 @@ int32_t USI_Node_ListBox::Validate(int32_t flag)
 
 USI_Node* USI_Node_ListBox::Clone()
 {
-    USI_Node* clone = USI_Node_Group::Clone();
-    USI_Node_ListBox* box = DynamicCast(clone);
-    if (!box) return clone;
-    box->ListBoxItem = ListBoxItem;
-    box->ItemOffset = ItemOffset;
-    box->NumOfVisibleItems = NumOfVisibleItems;
-    box->NumOfItemsPerPage = NumOfItemsPerPage;
-    box->itemCount = itemCount;
-    box->firstItem = firstItem;
-    box->selectedItem = selectedItem;
-    box->inputEnabled = inputEnabled;
-    box->selectionShown = selectionShown;
-    box->ScrollUpButton = ScrollUpButton;
-    box->ScrollDownButton = ScrollDownButton;
-    box->visibleItems.clear();
-    for (int32_t i = 0;; ++i)
+    return USI_CloneNode<USI_Node_Group>(this, [this](USI_Node_ListBox* box)
     {
-        USI_Node_ListBoxItem* item = USI_Node_ListBoxItem::DynamicCast(box->FindNodeByName(box->SlotName(i)));
-        if (!item) break;
-        box->visibleItems.push_back(item);
-    }
-    return clone;
+        box->ListBoxItem = ListBoxItem;
+        box->ItemOffset = ItemOffset;
+        box->NumOfVisibleItems = NumOfVisibleItems;
+        box->NumOfItemsPerPage = NumOfItemsPerPage;
+        box->itemCount = itemCount;
+        box->firstItem = firstItem;
+        box->selectedItem = selectedItem;
+        box->inputEnabled = inputEnabled;
+        box->selectionShown = selectionShown;
+        box->ScrollUpButton = ScrollUpButton;
+        box->ScrollDownButton = ScrollDownButton;
+        box->visibleItems.clear();
+        for (int32_t i = 0;; ++i)
+        {
+            auto* item = USI_Node_ListBoxItem::DynamicCast(box->FindNodeByName(box->SlotName(i)));
+            if (!item) break;
+            box->visibleItems.push_back(item);
+        }
+    });
 }
 
 void USI_Node_ListBox::CollectStates(StateList& list)
@@ -424,16 +423,13 @@ void USI_Node_ListRing::DefineProperties(USI_PropertyList& list)
 
 USI_Node* USI_Node_ListRing::Clone()
 {
-    USI_Node* clone = USI_Node_ListBox::Clone();
-    if (clone && clone->RTI_IsKindOf(GetStaticClassDefinition()))
+    return USI_CloneNode<USI_Node_ListBox>(this, [this](USI_Node_ListRing* ring)
     {
-        auto* ring = static_cast<USI_Node_ListRing*>(clone);
         ring->Radius = Radius;
         ring->RadiusIncrement = RadiusIncrement;
         ring->RingButtonHeight = RingButtonHeight;
         ring->ringItemOffset = ringItemOffset;
-    }
-    return clone;
+    });
 }
 
 void USI_Node_ListRing::RTI_Serialize(RTI_Archive& archive)

@@ -343,9 +343,10 @@ void USI_Node_Menu::CreateResources(int32_t flag)
 
 USI_Node* USI_Node_Menu::Clone()
 {
-    USI_Node* clone = USI_Node_Group::Clone();
-    if (USI_Node_Menu* menu = DynamicCast(clone)) menu->ExtraHeight = ExtraHeight;
-    return clone;
+    return USI_CloneNode<USI_Node_Group>(this, [this](USI_Node_Menu* menu)
+    {
+        menu->ExtraHeight = ExtraHeight;
+    });
 }
 
 void USI_Node_Menu::RTI_Serialize(RTI_Archive& archive)
@@ -514,14 +515,12 @@ void USI_Node_MenuItem::DefineProperties(USI_PropertyList& list)
 
 USI_Node* USI_Node_MenuItem::Clone()
 {
-    USI_Node* clone = USI_Node_Button::Clone();
-    if (USI_Node_MenuItem* item = DynamicCast(clone))
+    return USI_CloneNode<USI_Node_Button>(this, [this](USI_Node_MenuItem* item)
     {
         item->ExtraWidth = ExtraWidth;
         item->InitiallyEnabled = InitiallyEnabled;
         item->CloseOnClick = CloseOnClick;
-    }
-    return clone;
+    });
 }
 
 void USI_Node_MenuItem::RTI_Serialize(RTI_Archive& archive)

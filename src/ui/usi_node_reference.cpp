@@ -56,22 +56,14 @@ int32_t USI_Node_Reference::Validate(int32_t flag)
     if (!MOS_FileName_Exists(USI_File::GetCacheFileName(IncludeFileName), 0) &&
         !DES_File::File_ExistsAsDes(full))
     {
-        MOS_StringT<24, 1> message("Include file '");
-        message += name;
-        message += "' not found.";
-        ReportConsistencyFailure(message);
-        return 0;
+        return ConsistencyResult(USI_QuotedMessage("Include file ", name, " not found."));
     }
     const MOS_StringT<24, 1> texts =
         USI_File::GetTextResourceFileName(IncludeFileName).FileName_GetFullName();
     if (!DES_File::File_ExistsAsDes(
             MOS_StringTemp(texts.StringMemory_GetText(), texts.StringMemory_GetLength())))
     {
-        MOS_StringT<24, 1> message("Include file text resource'");
-        message += texts;
-        message += "' not found.";
-        ReportConsistencyFailure(message);
-        return 0;
+        return ConsistencyResult(USI_QuotedMessage("Include file text resource", texts, " not found."));
     }
     return 1;
 }
@@ -83,13 +75,11 @@ int32_t USI_Node_Reference::Save(DES_Writer& writer, USI_File* file)
 
 USI_Node* USI_Node_Reference::Clone()
 {
-    USI_Node* clone = USI_Node_Group::Clone();
-    if (USI_Node_Reference* reference = DynamicCast(clone))
+    return USI_CloneNode<USI_Node_Group>(this, [this](USI_Node_Reference* reference)
     {
         reference->IncludeFileName = IncludeFileName;
         reference->LoadedFileName = IncludeFileName;
-    }
-    return clone;
+    });
 }
 
 void USI_Node_Reference::GetPath(MOS_StringT<24, 1>& out)

@@ -107,9 +107,10 @@ void USI_Node_ComplexText::CreateResources(int32_t flag)
 
 USI_Node* USI_Node_ComplexText::Clone()
 {
-    USI_Node* clone = USI_Node_Reference::Clone();
-    if (USI_Node_ComplexText* text = DynamicCast(clone)) CloneText(text, u"Text", text->Text, Text);
-    return clone;
+    return USI_CloneNode<USI_Node_Reference>(this, [this](USI_Node_ComplexText* text)
+    {
+        CloneText(text, u"Text", text->Text, Text);
+    });
 }
 
 void USI_Node_ComplexText::RTI_Serialize(RTI_Archive& archive)
@@ -150,15 +151,14 @@ void USI_Node_RichText::DefineProperties(USI_PropertyList& list)
 
 USI_Node* USI_Node_RichText::Clone()
 {
-    USI_Node* clone = USI_Node_Primitive::Clone();
-    USI_Node_RichText* text = DynamicCast(clone);
-    if (!text) return clone;
-    CloneText(text, u"Text", text->Text, Text);
-    text->FontName = FontName;
-    text->TextAreaSize = TextAreaSize;
-    text->Alignment = Alignment;
-    text->WrapText = WrapText;
-    return clone;
+    return USI_CloneNode<USI_Node_Primitive>(this, [this](USI_Node_RichText* text)
+    {
+        CloneText(text, u"Text", text->Text, Text);
+        text->FontName = FontName;
+        text->TextAreaSize = TextAreaSize;
+        text->Alignment = Alignment;
+        text->WrapText = WrapText;
+    });
 }
 
 USI_Node_RichText::Element* USI_Node_RichText::NewElement(int32_t kind, void* data)

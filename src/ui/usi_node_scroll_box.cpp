@@ -308,9 +308,10 @@ int32_t USI_Node_ScrollBox::Validate(int32_t flag)
 
 USI_Node* USI_Node_ScrollBox::Clone()
 {
-    USI_Node* clone = USI_Node_Group::Clone();
-    if (USI_Node_ScrollBox* box = DynamicCast(clone)) box->Size = Size;
-    return clone;
+    return USI_CloneNode<USI_Node_Group>(this, [this](USI_Node_ScrollBox* box)
+    {
+        box->Size = Size;
+    });
 }
 
 void USI_Node_ScrollBox::RTI_Serialize(RTI_Archive& archive)
@@ -372,9 +373,10 @@ int32_t USI_Node_ScrollBoxItem::Validate(int32_t)
 
 USI_Node* USI_Node_ScrollBoxItem::Clone()
 {
-    USI_Node* clone = USI_Node_Group::Clone();
-    if (USI_Node_ScrollBoxItem* item = DynamicCast(clone)) item->Size = Size;
-    return clone;
+    return USI_CloneNode<USI_Node_Group>(this, [this](USI_Node_ScrollBoxItem* item)
+    {
+        item->Size = Size;
+    });
 }
 
 void USI_Node_ScrollBoxItem::RTI_Serialize(RTI_Archive& archive)

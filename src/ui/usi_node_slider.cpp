@@ -158,39 +158,34 @@ int32_t USI_Node_Slider::Validate(int32_t flag)
     if (DragArea.StringMemory_IsEmpty())
         message = MOS_StringT<24, 1>("Drag area bitmap not specified");
     else if (!area)
-        message = QuotedMessage("Drag area bitmap ", DragArea, " not found");
+        message = USI_QuotedMessage("Drag area bitmap ", DragArea, " not found");
     else if (!USI_Node_Bitmap::DynamicCast(area))
-        message = QuotedMessage("Drag area object ", DragArea, " is not a bitmap");
-    else if (BeginsWithUnderscore(DragArea))
+        message = USI_QuotedMessage("Drag area object ", DragArea, " is not a bitmap");
+    else if (USI_NameBeginsWithUnderscore(DragArea))
         message = MOS_StringT<24, 1>("DragArea name must not begin with underscore ('_').");
     else if (StartValue == EndValue)
         message = MOS_StringT<24, 1>("Start value is equal to end value");
     else if (SwitchBuddy.StringMemory_IsEmpty())
         return 1;
     else if (!buddy)
-        message = QuotedMessage("Switch buddy ", SwitchBuddy, " not found");
+        message = USI_QuotedMessage("Switch buddy ", SwitchBuddy, " not found");
     else if (!USI_Node_Switch::DynamicCast(buddy))
-        message = QuotedMessage("Switch buddy object ", SwitchBuddy, " is not a switch");
-    else if (BeginsWithUnderscore(SwitchBuddy))
+        message = USI_QuotedMessage("Switch buddy object ", SwitchBuddy, " is not a switch");
+    else if (USI_NameBeginsWithUnderscore(SwitchBuddy))
         message = MOS_StringT<24, 1>("SwitchBuddy name must not begin with underscore ('_').");
-    else
-        return 1;
-    ReportConsistencyFailure(message);
-    return 0;
+    return ConsistencyResult(message);
 }
 
 USI_Node* USI_Node_Slider::Clone()
 {
-    USI_Node* clone = USI_Node_Button::Clone();
-    if (USI_Node_Slider* slider = DynamicCast(clone))
+    return USI_CloneNode<USI_Node_Button>(this, [this](USI_Node_Slider* slider)
     {
         slider->DragArea = DragArea;
         slider->StartValue = StartValue;
         slider->EndValue = EndValue;
         slider->Value = Value;
         slider->SwitchBuddy = SwitchBuddy;
-    }
-    return clone;
+    });
 }
 
 void USI_Node_Slider::CollectStates(StateList& list)

@@ -59,13 +59,11 @@ int32_t USI_Node_StateAnimator::Validate(int32_t flag)
 
 USI_Node* USI_Node_StateAnimator::Clone()
 {
-    USI_Node* clone = USI_Node_Group::Clone();
-    if (USI_Node_StateAnimator* animator = DynamicCast(clone))
+    return USI_CloneNode<USI_Node_Group>(this, [this](USI_Node_StateAnimator* animator)
     {
         animator->StateName = StateName;
         animator->CurrentState = CurrentState;
-    }
-    return clone;
+    });
 }
 
 void USI_Node_StateAnimator::CollectStates(StateList& list)

@@ -65,9 +65,10 @@ void USI_Node_Switch::DefineProperties(USI_PropertyList& list)
 
 USI_Node* USI_Node_Switch::Clone()
 {
-    USI_Node* clone = USI_Node_Group::Clone();
-    if (USI_Node_Switch* node = DynamicCast(clone)) node->ActiveChild = ActiveChild;
-    return clone;
+    return USI_CloneNode<USI_Node_Group>(this, [this](USI_Node_Switch* node)
+    {
+        node->ActiveChild = ActiveChild;
+    });
 }
 
 USI_Node* USI_Node_Switch::PickNode(const MAT_Vector3& point, uint32_t flags)

@@ -515,21 +515,14 @@ int32_t USI_Node_Text::Validate(int32_t flag)
     USI_Node_Primitive::Validate(flag);
     MOS_StringT<24, 1> message;
     if (!PIG_FontManager::FontManager_GetInstance()->GetFont(FontName, 0))
-    {
-        message = "Font '";
-        message += FontName.FileName_GetFullName();
-        message += "'not found.";
-    }
+        message = USI_QuotedMessage("Font ", FontName.FileName_GetFullName(), "not found.");
     else if (!(std::trunc(TextAreaSize.x) > 0.0f && std::trunc(TextAreaSize.y) > 0.0f))
         message = "TextAreaSize must be greater then 0.";
     else if (uint32_t(Alignment) > 2)
         message = "Illegal Alignment.";
     else if (OutlineThickness < 0)
         message = "OutlineThickness must not be negative.";
-    else
-        return 1;
-    ReportConsistencyFailure(message);
-    return 0;
+    return ConsistencyResult(message);
 }
 
 int32_t USI_Node_Text::ProcessInputEvent(USI_InputEvent& event)
@@ -600,22 +593,21 @@ void USI_Node_Text::DefineProperties(USI_PropertyList& list)
 
 USI_Node* USI_Node_Text::Clone()
 {
-    USI_Node* clone = USI_Node_Primitive::Clone();
-    USI_Node_Text* text = DynamicCast(clone);
-    if (!text) return clone;
-    CloneText(text, u"Text", text->Text, Text);
-    text->FontName = FontName;
-    text->TextAreaSize = TextAreaSize;
-    text->Alignment = Alignment;
-    text->WrapText = WrapText;
-    text->RenderURI = RenderURI;
-    text->RenderBB = RenderBB;
-    text->TextColor = TextColor;
-    text->ShadowOffset = ShadowOffset;
-    text->ShadowColor = ShadowColor;
-    text->OutlineThickness = OutlineThickness;
-    text->OutlineColor = OutlineColor;
-    return clone;
+    return USI_CloneNode<USI_Node_Primitive>(this, [this](USI_Node_Text* text)
+    {
+        CloneText(text, u"Text", text->Text, Text);
+        text->FontName = FontName;
+        text->TextAreaSize = TextAreaSize;
+        text->Alignment = Alignment;
+        text->WrapText = WrapText;
+        text->RenderURI = RenderURI;
+        text->RenderBB = RenderBB;
+        text->TextColor = TextColor;
+        text->ShadowOffset = ShadowOffset;
+        text->ShadowColor = ShadowColor;
+        text->OutlineThickness = OutlineThickness;
+        text->OutlineColor = OutlineColor;
+    });
 }
 
 void USI_Node_Text::RTI_Serialize(RTI_Archive& archive)

@@ -186,8 +186,7 @@ int32_t USI_Node_ToolTip::Validate(int32_t flag)
 
 USI_Node* USI_Node_ToolTip::Clone()
 {
-    USI_Node* clone = USI_Node_Group::Clone();
-    if (USI_Node_ToolTip* tip = DynamicCast(clone))
+    return USI_CloneNode<USI_Node_Group>(this, [this](USI_Node_ToolTip* tip)
     {
         tip->ToolTipWindow = ToolTipWindow;
         tip->ToolTipBackground = ToolTipBackground;
@@ -195,8 +194,7 @@ USI_Node* USI_Node_ToolTip::Clone()
         tip->FadeInDelay = FadeInDelay;
         tip->MinimumShowDuration = MinimumShowDuration;
         tip->FadeOutDelay = FadeOutDelay;
-    }
-    return clone;
+    });
 }
 
 void USI_Node_ToolTip::RTI_Serialize(RTI_Archive& archive)

@@ -232,11 +232,7 @@ int32_t USI_Node_Video::Validate(int32_t flag)
 {
     if (!USI_Node_Primitive::Validate(flag)) return 0;
     if (MOS_FileName_Exists(FileName, 0)) return 1;
-    MOS_StringT<24, 1> message("Video '");
-    message += FileName.FileName_GetFullName();
-    message += "' not found.";
-    ReportConsistencyFailure(message);
-    return 0;
+    return ConsistencyResult(USI_QuotedMessage("Video ", FileName.FileName_GetFullName(), " not found."));
 }
 
 void USI_Node_Video::OnWindowShown()
@@ -379,15 +375,14 @@ int32_t USI_Node_Video::GetExtent(MAT_Vector2& offset, MAT_Vector2& size)
 
 USI_Node* USI_Node_Video::Clone()
 {
-    USI_Node* clone = USI_Node_Primitive::Clone();
-    USI_Node_Video* video = DynamicCast(clone);
-    if (!video) return clone;
-    video->FileName = FileName;
-    video->FramesPerSecond = FramesPerSecond;
-    USI_Property* from = FindProperty(u"Sequences");
-    USI_Property* to = video->FindProperty(u"Sequences");
-    if (from && to) to->AssignData(*from);
-    return clone;
+    return USI_CloneNode<USI_Node_Primitive>(this, [this](USI_Node_Video* video)
+    {
+        video->FileName = FileName;
+        video->FramesPerSecond = FramesPerSecond;
+        USI_Property* from = FindProperty(u"Sequences");
+        USI_Property* to = video->FindProperty(u"Sequences");
+        if (from && to) to->AssignData(*from);
+    });
 }
 
 void USI_Node_Video::RTI_Serialize(RTI_Archive& archive)

@@ -308,16 +308,14 @@ int32_t USI_Node_Window::Validate(int32_t flag)
 
 USI_Node* USI_Node_Window::Clone()
 {
-    USI_Node* clone = USI_Node_Group::Clone();
-    if (USI_Node_Window* window = DynamicCast(clone))
+    return USI_CloneNode<USI_Node_Group>(this, [this](USI_Node_Window* window)
     {
         window->InitiallyVisible = InitiallyVisible;
         window->DeferredLoading = DeferredLoading;
         window->state = state;
         window->exclusiveInput = exclusiveInput;
         window->observer = observer.Get();
-    }
-    return clone;
+    });
 }
 
 void USI_Node_Window::CollectStates(StateList& list)

@@ -42,6 +42,19 @@ bool MakeAddress(std::u16string_view pipeName, sockaddr_un& addr)
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     return true;
 }
+
+// The pipe's address and a new stream socket for it (flags added to the type); -1 and err else.
+int OpenLocalSocket(std::u16string_view pipeName, sockaddr_un& addr, int flags, int& err)
+{
+    if (!MakeAddress(pipeName, addr))
+    {
+        err = EINVAL;
+        return -1;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
+    if (fd < 0) err = errno;
+    return fd;
+}
 } // namespace
 
 std::string RuntimeFolder()
@@ -95,17 +108,8 @@ std::string LocalSocketPath(std::u16string_view pipeName)
 int LocalListen(std::u16string_view pipeName, int& err)
 {
     sockaddr_un addr;
-    if (!MakeAddress(pipeName, addr))
-    {
-        err = EINVAL;
-        return -1;
-    }
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-    {
-        err = errno;
-        return -1;
-    }
+    const int fd = OpenLocalSocket(pipeName, addr, 0, err);
+    if (fd < 0) return -1;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
     {
         if (errno != EADDRINUSE)
@@ -167,17 +171,8 @@ int LocalAccept(int listener, int& err)
 int LocalConnect(std::u16string_view pipeName, int& err)
 {
     sockaddr_un addr;
-    if (!MakeAddress(pipeName, addr))
-    {
-        err = EINVAL;
-        return -1;
-    }
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
-    {
-        err = errno;
-        return -1;
-    }
+    const int fd = OpenLocalSocket(pipeName, addr, SOCK_NONBLOCK, err);
+    if (fd < 0) return -1;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
     {
         err = errno;

@@ -361,6 +361,17 @@ void AUI_Balloon::ApplyColours(USI_Node_Text* text)
     }
 }
 
+bool AUI_Balloon::TakePicture(const PIG_Bitmap32* picture, const char16_t* warning)
+{
+    if (!picture || picture->Bitmap_GetWidth() <= 0 || picture->Bitmap_GetHeight() <= 0)
+    {
+        Warn(kBalloonExtractMethod, warning);
+        return false;
+    }
+    m_Picture.Bitmap_Assign(*picture);
+    return true;
+}
+
 int32_t AUI_Balloon::LoadPictureFile(const char16_t* file)
 {
     PIG_Bitmap32 loaded;
@@ -476,12 +487,7 @@ int32_t AUI_Balloon::ExtractData(int32_t messageType, const Text& dataText)
         if (valid && word.StringMemory_GetText()[0] == u'-') number = -number;
         const PIG_Bitmap32* picture =
             number >= 0 && number <= INT32_MAX ? smiley->Smiley_GetPicture(int32_t(number)) : nullptr;
-        if (!picture || picture->Bitmap_GetWidth() <= 0 || picture->Bitmap_GetHeight() <= 0)
-        {
-            Warn(kBalloonExtractMethod, u"MT_SMILEY/MT_SMILEY_WHISPERED: no bitmap data!");
-            return MIME_NONE;
-        }
-        m_Picture.Bitmap_Assign(*picture);
+        if (!TakePicture(picture, u"MT_SMILEY/MT_SMILEY_WHISPERED: no bitmap data!")) return MIME_NONE;
         message->m_AlternativeText = smiley->Smiley_GetText(int32_t(number));
         if (messageType == SGC_ChatMessage::MT_SMILEY_WHISPERED && other)
         {
@@ -579,12 +585,7 @@ int32_t AUI_Balloon::ExtractFile()
         SGA_File::PictureSet* set = data ? data->Data_GetPictureSet(0) : nullptr;
         PIG_Bitmap32* picture =
             set ? SGA_File::Data::Data_GetScaledPicture(*set, PIG_Point{64, 64}) : nullptr;
-        if (!picture || picture->Bitmap_GetWidth() <= 0 || picture->Bitmap_GetHeight() <= 0)
-        {
-            Warn(kBalloonExtractMethod, u"MT_FILE: no bitmap data!");
-            return MIME_NONE;
-        }
-        m_Picture.Bitmap_Assign(*picture);
+        if (!TakePicture(picture, u"MT_FILE: no bitmap data!")) return MIME_NONE;
         SetToolTip(MakeToolTip('B', u"ImageToolTipText"));
         SetButtonAction(u"BalloonButtonImage");
         ConnectClickAndHover(u"BalloonButton");
@@ -739,12 +740,7 @@ int32_t AUI_Balloon::ExtractLinkPicture(int32_t type)
             return MIME_NONE;
         }
         PIG_Bitmap32* picture = static_cast<SGA_File*>(asset)->File_GetPicture(0, PIG_Point{48, 48});
-        if (!picture || picture->Bitmap_GetWidth() <= 0 || picture->Bitmap_GetHeight() <= 0)
-        {
-            Warn(kBalloonExtractMethod, u"MT_LINK_*: no bitmap data!");
-            return MIME_NONE;
-        }
-        m_Picture.Bitmap_Assign(*picture);
+        if (!TakePicture(picture, u"MT_LINK_*: no bitmap data!")) return MIME_NONE;
     }
     SetToolTip(MakeToolTip('L', u"LinkToolTipText"));
     SetButtonAction(u"BalloonButtonLink");
@@ -774,12 +770,7 @@ int32_t AUI_Balloon::ExtractPairAnimation(int32_t type)
             return MIME_NONE;
         }
         PIG_Bitmap32* picture = static_cast<SGA_File*>(asset)->File_GetPicture(0, PIG_Point{64, 64});
-        if (!picture || picture->Bitmap_GetWidth() <= 0 || picture->Bitmap_GetHeight() <= 0)
-        {
-            Warn(kBalloonExtractMethod, u"MT_PAIR_ANIM_*: no bitmap data!");
-            return MIME_NONE;
-        }
-        m_Picture.Bitmap_Assign(*picture);
+        if (!TakePicture(picture, u"MT_PAIR_ANIM_*: no bitmap data!")) return MIME_NONE;
         fromAsset = true;
     }
     const bool inRoom = message->m_SceneId != 0;

@@ -178,6 +178,8 @@ private:
     bool IsFromSomeoneElse() const;
     bool IsPending() const;
     int32_t LoadPictureFile(const char16_t* file);
+    // A copy of a picture with pixels as the balloon's picture; else the warning, and false.
+    bool TakePicture(const PIG_Bitmap32* picture, const char16_t* warning);
     int32_t ExtractFile();
     int32_t ExtractLinkPicture(int32_t type);
     int32_t ExtractPairAnimation(int32_t type);

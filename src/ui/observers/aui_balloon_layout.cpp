@@ -145,12 +145,7 @@ void AUI_Balloon::BindPicture(USI_Node* node)
     if (!bitmap) return;
     bitmap->m_Scale = MAT_Vector3{1.0f, 1.0f, 1.0f};
     bitmap->m_Color = PIG_Color::RGBA_F32{1.0f, 1.0f, 1.0f, 1.0f};
-    bitmap->SourceBitmap = &m_Picture;
-    bitmap->SourceRegions = nullptr;
-    bitmap->SourceSize = m_Picture.Bitmap_GetSize();
-    bitmap->SourceFlag = 0;
-    bitmap->SourceOrigin = PIG_Point::GetStaticUndefined();
-    bitmap->FileName = MOS_FileName();
+    bitmap->SetSourcePicture(&m_Picture);
     bitmap->ReleaseResources();
     bitmap->CreateResources(1);
 }

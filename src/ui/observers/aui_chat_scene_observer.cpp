@@ -866,12 +866,7 @@ void AUI_ChatSceneObserver::ChatSceneObserver_CreatePoke(float now, const Pair& 
     if (USI_Node_Bitmap* bitmap =
             USI_Node_Bitmap::DynamicCast(window->FindNodeByName(MOS_StringTemp(u"PokeBitmap"))))
     {
-        bitmap->SourceBitmap = &poke->picture;
-        bitmap->SourceRegions = nullptr;
-        bitmap->SourceSize = poke->picture.Bitmap_GetSize();
-        bitmap->SourceFlag = 0;
-        bitmap->SourceOrigin = PIG_Point::GetStaticUndefined();
-        bitmap->FileName = MOS_FileName();
+        bitmap->SetSourcePicture(&poke->picture);
         bitmap->ReleaseResources();
         bitmap->CreateResources(1);
     }

@@ -49,12 +49,7 @@ void AUI_DragLabelObserver::SetImageBitmap(const PIG_Bitmap32* bitmap, int32_t i
         if (!bitmap) return;
         if (auto* image = AUI_FindNode<USI_Node_Bitmap>(window, u"Image"))
         {
-            image->FileName = MOS_FileName();
-            image->SourceBitmap = bitmap;
-            image->SourceRegions = nullptr;
-            image->SourceSize = bitmap->Bitmap_GetSize();
-            image->SourceOrigin = PIG_Point::GetStaticUndefined();
-            image->SourceFlag = 0;
+            image->SetSourcePicture(bitmap);
             image->CreateResources(1);
         }
     }

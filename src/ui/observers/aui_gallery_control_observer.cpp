@@ -249,22 +249,17 @@ int32_t AUI_GalleryControlObserver::ProcessNotificationEvent(USI_NotificationEve
         if (is(u"InfoEdit")) m_FilterMarker = kFilterChanged;
         return 1;
     }
-    if (named(u"WindowShown"))
+    // The gallery's or the item window's event of a window that was shown or hidden.
+    const auto fireWindow = [&is](auto& gallery, auto& content)
     {
         if (is(u"GalleryWindow"))
-            GalleryShown.Event_Fire();
+            gallery.Event_Fire();
         else if (is(u"ItemWindow"))
-            ContentShown.Event_Fire();
+            content.Event_Fire();
         return 1;
-    }
-    if (named(u"WindowHidden"))
-    {
-        if (is(u"GalleryWindow"))
-            GalleryHidden.Event_Fire();
-        else if (is(u"ItemWindow"))
-            ContentHidden.Event_Fire();
-        return 1;
-    }
+    };
+    if (named(u"WindowShown")) return fireWindow(GalleryShown, ContentShown);
+    if (named(u"WindowHidden")) return fireWindow(GalleryHidden, ContentHidden);
     return 1;
 }
 
@@ -436,12 +431,7 @@ void AUI_GalleryControlObserver::SetItemThumbnail(const PIG_Bitmap32* bitmap, US
     button->Enable();
     if (auto* thumbnail = FindWidget<USI_Node_Bitmap>(button, u"Thumbnail"))
     {
-        thumbnail->FileName = MOS_FileName();
-        thumbnail->SourceBitmap = bitmap;
-        thumbnail->SourceRegions = nullptr;
-        thumbnail->SourceSize = bitmap->Bitmap_GetSize();
-        thumbnail->SourceOrigin = PIG_Point::GetStaticUndefined();
-        thumbnail->SourceFlag = 0;
+        thumbnail->SetSourcePicture(bitmap);
         thumbnail->CreateResources(1);
     }
     SetItemBitmapState(2, button);
