@@ -461,6 +461,10 @@ private:
             // moves "ChatTabPos" past it first.
             {"/RootMenuWindow/TabWindowPos/TabWindow/SceneButtonSwitch/RoomTab/SceneTabButton",
              "/RootMenuWindow/TabWindowPos/TabWindow/ChatTabPos/NewChatSwitch/NewChatButton"},
+            // The chat tabs' back button shows only while the tabs scroll, when the window's code moves
+            // "ChatTabPos" 19 pixels right, past the user tab.
+            {"/RootMenuWindow/TabWindowPos/TabWindow/UserTabButton",
+             "/RootMenuWindow/TabWindowPos/TabWindow/ChatTabPos/TabListBox/TabScrollButtonSwitch/Scroll/TabScrollUpButton"},
         };
         for (const auto& [first, second] : kApart)
             if ((a == first && b == second) || (a == second && b == first)) return true;
@@ -682,8 +686,9 @@ private:
     }
 
     // False where one holds the other (a close cross on its tab), where the two are different
-    // children of one switch (it shows one child at a time) or where a list lies between them and
-    // their common group. A switch further down shows its child beside the other control.
+    // children of one switch (it shows one child at a time) or where a list's items lie between them
+    // and their common group (the list places its items). A list's scroll buttons keep the layout's
+    // place and are compared. A switch further down shows its child beside the other control.
     static bool ShowTogether(const std::vector<const USI_Node*>& a, const std::vector<const USI_Node*>& b)
     {
         size_t common = 0;
@@ -694,9 +699,21 @@ private:
             for (size_t k = common - 1; k + 1 < path->size(); ++k)
             {
                 USI_Node* node = const_cast<USI_Node*>((*path)[k]);
-                if (USI_Node_ListBox::DynamicCast(node) || USI_Node_ScrollBox::DynamicCast(node)) return false;
+                if (USI_Node_ScrollBox::DynamicCast(node)) return false;
+                if (auto* list = USI_Node_ListBox::DynamicCast(node); list && !ListScrollButton(*list, *path, k + 1))
+                    return false;
             }
         return true;
+    }
+    // Whether the path below the list, from index from, passes one of the list's scroll buttons. A ring
+    // places its buttons itself, around its shown slots.
+    static bool ListScrollButton(const USI_Node_ListBox& list, const std::vector<const USI_Node*>& path, size_t from)
+    {
+        if (dynamic_cast<const USI_Node_ListRing*>(&list)) return false;
+        for (size_t k = from; k < path.size(); ++k)
+            for (const auto* name : {&list.ScrollUpButton, &list.ScrollDownButton})
+                if (!name->StringMemory_IsEmpty() && USI_IsEqual(path[k]->m_Name, *name)) return true;
+        return false;
     }
 
     MOS_PackFile::Depot* m_Big;

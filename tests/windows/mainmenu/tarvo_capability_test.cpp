@@ -549,6 +549,63 @@ TEST_F(TarvoOnScreen, ManyChatTabsStayInsideTheWindowAndScrollBesideAnOpenPanel)
     }
 }
 
+// Beside a large web panel (572 wide, docked left) on the narrow windows, the room's tab with its
+// close cross and the full-screen button both lie inside the window, apart, and each takes its own
+// click: the cross closes the room's tab, the button asks for the full screen.
+TEST_F(TarvoOnScreen, BesideAPanelTheRoomTabsCrossAndTheFullScreenButtonLieApart)
+{
+    TST_WebPages pages;
+    float panelRight = 0.0f;
+    ASSERT_NO_FATAL_FAILURE(StartMenuBesidePanel(pages, panelRight));
+    std::vector<std::string> commands;
+    TST_GetCommands().handleCommand = [&](const ScreenMenuText& command, int32_t)
+    { commands.push_back(Narrow(command)); };
+    const auto overlap = [](const PIG_Rectangle& a, const PIG_Rectangle& b)
+    { return std::min(a.right, b.right) > std::max(a.left, b.left) && std::min(a.bottom, b.bottom) > std::max(a.top, b.top); };
+    const auto inside = [](const PIG_Rectangle& r, PIG_Point canvas)
+    { return r.left >= 0 && r.top >= 0 && r.right <= canvas.x && r.bottom <= canvas.y; };
+    for (const PIG_Point canvas : {PIG_Point{800, 600}, PIG_Point{960, 600}})
+    {
+        SCOPED_TRACE(std::to_string(canvas.x) + "x" + std::to_string(canvas.y));
+        SetScreen(canvas.x, canvas.y);
+        m_Renderer->Renderer_UpdateScreenSize();
+        Beats(3);
+        // Set-up: the room applet's room, and the panel's opening as the root applet tells the menu.
+        m_Menu->Tarvo_SetCurrentRoom(31);
+        panelRight = 572.0f;
+        m_Menu->Tarvo_ShowBrowserControls(1);
+        Beats(2);
+        ASSERT_EQ(m_Menu->Tarvo_IsRoomTabShown(), 1);
+        const PIG_Rectangle cross = AreaRect(Find(u"CloseSceneTabButton"));
+        const PIG_Rectangle fullScreen = AreaRect(Find(u"ToggleFullscreenButton"));
+        EXPECT_TRUE(inside(cross, canvas)) << cross.left << ".." << cross.right;
+        EXPECT_TRUE(inside(fullScreen, canvas)) << fullScreen.left << ".." << fullScreen.right;
+        EXPECT_FALSE(overlap(cross, fullScreen)) << "cross " << cross.left << ".." << cross.right << ", button "
+                                                 << fullScreen.left << ".." << fullScreen.right;
+        // Every control of the tab row beside the panel lies inside the window, clear of the button.
+        auto* newChat = USI_Node_Switch::DynamicCast(Find(u"NewChatSwitch"));
+        ASSERT_NE(newChat, nullptr);
+        for (const char16_t* name : {u"UserTabButton", u"SceneTabButton", u"NewChatButton"})
+        {
+            if (MOS_StringTemp(name).StringTemp_IsEqual(MOS_StringTemp(u"NewChatButton")) && newChat->ActiveChild != 0)
+                continue;
+            const PIG_Rectangle rect = AreaRect(Find(name));
+            EXPECT_TRUE(inside(rect, canvas)) << Narrow(name) << " " << rect.left << ".." << rect.right;
+            EXPECT_GE(rect.left, 572) << Narrow(name);
+            EXPECT_FALSE(overlap(rect, fullScreen)) << Narrow(name);
+        }
+        ASSERT_NO_FATAL_FAILURE(Click(Find(u"CloseSceneTabButton")));
+        EXPECT_EQ(m_Menu->Tarvo_IsRoomTabShown(), 0);
+        commands.clear();
+        ASSERT_NO_FATAL_FAILURE(Click(Find(u"ToggleFullscreenButton")));
+        EXPECT_EQ(commands, std::vector<std::string>{"tarvo://ToggleFullscreen()"});
+        panelRight = 0.0f;
+        m_Menu->Tarvo_ShowBrowserControls(0);
+        Beats(2);
+    }
+    TST_GetCommands().handleCommand = nullptr;
+}
+
 // While a large web panel is open, the menu's own browser controls (back, next, reload, hide) stand
 // beside it, at every window size and with the panel docked left or centred: inside the window, never
 // over the panel's title row or page (the panel is 572 wide and takes the window's height down to
