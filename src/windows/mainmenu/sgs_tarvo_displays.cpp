@@ -482,7 +482,14 @@ void SGS_Tarvo::Tarvo_PlaceBrowserControls()
     constexpr float kPanelGap = 16.0f;
     constexpr float kGap = 8.0f;
     const float width = float(extent.right - extent.left);
-    const float right = float(DisplayScreenSize().x) - kGap;
+    float right = float(DisplayScreenSize().x) - kGap;
+    // Left of the full-screen button where it stands in their row, under a full tab row.
+    const float top = float(tab.bottom) + kGap, bottom = top + float(extent.bottom - extent.top);
+    PIG_Rectangle corner{};
+    auto* fullScreen = USI_Node_Button::DynamicCast(Tarvo_Find(MOS_StringTemp(u"ToggleFullscreenButton")));
+    if (fullScreen && fullScreen->GetClickArea() && Menu_GetNodeScreenRect(fullScreen->GetClickArea(), corner) &&
+        float(corner.top) < bottom && float(corner.bottom) > top)
+        right = std::min(right, float(corner.left) - kGap);
     const float left = std::max(0.0f, std::min(panelsRight + kPanelGap, right - width));
     controls->m_Position.x += left - float(extent.left);
     controls->m_Position.y += float(tab.bottom) + kGap - float(extent.top);

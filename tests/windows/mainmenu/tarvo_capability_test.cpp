@@ -594,6 +594,14 @@ TEST_F(TarvoOnScreen, BesideAPanelTheRoomTabsCrossAndTheFullScreenButtonLieApart
             EXPECT_GE(rect.left, 572) << Narrow(name);
             EXPECT_FALSE(overlap(rect, fullScreen)) << Narrow(name);
         }
+        // The browser controls beside the panel, in the row under the tabs, keep clear of it too.
+        for (const char16_t* name : {u"BackButton", u"NextButton", u"ReloadButton", u"HideBrowserButton"})
+        {
+            const PIG_Rectangle rect = AreaRect(Find(name));
+            EXPECT_TRUE(inside(rect, canvas)) << Narrow(name) << " " << rect.left << ".." << rect.right;
+            EXPECT_GE(rect.left, 572) << Narrow(name);
+            EXPECT_FALSE(overlap(rect, fullScreen)) << Narrow(name) << " " << rect.left << ".." << rect.right;
+        }
         ASSERT_NO_FATAL_FAILURE(Click(Find(u"CloseSceneTabButton")));
         EXPECT_EQ(m_Menu->Tarvo_IsRoomTabShown(), 0);
         commands.clear();
