@@ -1134,3 +1134,61 @@ TEST_F(LayoutCheckTest, TheToolWindowsStandOnABack)
         m_Device->GarbageCollect();
     }
 }
+
+// A tutorial tip names the mouse button that its action takes (only a right click opens another
+// avatar's menu): where the English tip names the left or the right button or the wheel, each
+// language's tip names the same one in its own words.
+TEST(TextTableTest, EveryLanguagesTutorialTipNamesTheMouseButtonOfTheEnglishTip)
+{
+    const std::filesystem::path content =
+        std::filesystem::path(TARVO_TEST_FIXTURES) / ".." / ".." / "content";
+    struct Button
+    {
+        const char* what;
+        std::map<std::string, std::vector<const char*>> words; // any of them, by language
+    };
+    const Button buttons[] = {
+        {"left", {{"en", {"left mouse button"}}, {"de", {"linke Maustaste"}}, {"fr", {"bouton gauche"}},
+                  {"es", {"botón izquierdo"}}, {"pt", {"botão esquerdo"}}, {"tr", {"sol tuş"}}}},
+        {"right", {{"en", {"right mouse button", "Right-click"}}, {"de", {"rechte Maustaste", "rechten Maustaste"}},
+                   {"fr", {"bouton droit", "clic droit"}}, {"es", {"botón derecho", "clic derecho"}},
+                   {"pt", {"botão direito"}}, {"tr", {"sağ tuş", "sağ tıkla"}}}},
+        {"wheel", {{"en", {"mouse wheel"}}, {"de", {"Mausrad"}}, {"fr", {"molette"}}, {"es", {"rueda del ratón"}},
+                   {"pt", {"roda do rato"}}, {"tr", {"fare tekerleğ"}}}},
+    };
+    const auto names = [](const std::string& text, const std::vector<const char*>& words)
+    { return std::any_of(words.begin(), words.end(), [&](const char* w) { return text.find(w) != std::string::npos; }); };
+    const auto english = SettingStrings(content / "dab-tarvo.des");
+    std::vector<std::string> faults;
+    size_t tips = 0;
+    for (int32_t language = 1; language < MOS_Locale::LANGUAGE_COUNT; ++language)
+    {
+        const std::string code = Narrow(MOS_Locale::GetLanguageCode(language));
+        const auto own = SettingStrings(content / "gui" / code / ("dab-loca-" + code + ".des"));
+        for (const auto& [path, values] : own)
+        {
+            // The language's table names each string as the English settings do, after its code.
+            const std::string name = path.rfind(code + ".", 0) == 0 ? path.substr(code.size() + 1) : path;
+            if (name.find("tutorial.") == std::string::npos || values.empty()) continue;
+            const auto base = std::find_if(english.begin(), english.end(),
+                                           [&](const auto& entry)
+                                           {
+                                               const std::string& key = entry.first;
+                                               return key == name || (key.size() > name.size() &&
+                                                                      key.compare(key.size() - name.size() - 1,
+                                                                                  std::string::npos, "." + name) == 0);
+                                           });
+            if (base == english.end() || base->second.empty()) continue;
+            for (const Button& button : buttons)
+                if (names(base->second[0], button.words.at("en")))
+                {
+                    ++tips;
+                    if (!names(values[0], button.words.at(code)))
+                        faults.push_back(code + " " + name + " does not name the " + button.what + " button: \"" +
+                                         values[0] + "\"");
+                }
+        }
+    }
+    EXPECT_GE(tips, 5u * 4u) << "the tips that name a button";
+    EXPECT_EQ(faults, std::vector<std::string>{});
+}
