@@ -461,6 +461,10 @@ private:
             // moves "ChatTabPos" past it first.
             {"/RootMenuWindow/TabWindowPos/TabWindow/SceneButtonSwitch/RoomTab/SceneTabButton",
              "/RootMenuWindow/TabWindowPos/TabWindow/ChatTabPos/NewChatSwitch/NewChatButton"},
+            // The chat tabs' back button shows only while the tabs scroll, when the window's code moves
+            // "ChatTabPos" 19 pixels right, past the user tab.
+            {"/RootMenuWindow/TabWindowPos/TabWindow/UserTabButton",
+             "/RootMenuWindow/TabWindowPos/TabWindow/ChatTabPos/TabListBox/TabScrollButtonSwitch/Scroll/TabScrollUpButton"},
         };
         for (const auto& [first, second] : kApart)
             if ((a == first && b == second) || (a == second && b == first)) return true;
@@ -682,8 +686,9 @@ private:
     }
 
     // False where one holds the other (a close cross on its tab), where the two are different
-    // children of one switch (it shows one child at a time) or where a list lies between them and
-    // their common group. A switch further down shows its child beside the other control.
+    // children of one switch (it shows one child at a time) or where a list's items lie between them
+    // and their common group (the list places its items). A list's scroll buttons keep the layout's
+    // place and are compared. A switch further down shows its child beside the other control.
     static bool ShowTogether(const std::vector<const USI_Node*>& a, const std::vector<const USI_Node*>& b)
     {
         size_t common = 0;
@@ -694,9 +699,21 @@ private:
             for (size_t k = common - 1; k + 1 < path->size(); ++k)
             {
                 USI_Node* node = const_cast<USI_Node*>((*path)[k]);
-                if (USI_Node_ListBox::DynamicCast(node) || USI_Node_ScrollBox::DynamicCast(node)) return false;
+                if (USI_Node_ScrollBox::DynamicCast(node)) return false;
+                if (auto* list = USI_Node_ListBox::DynamicCast(node); list && !ListScrollButton(*list, *path, k + 1))
+                    return false;
             }
         return true;
+    }
+    // Whether the path below the list, from index from, passes one of the list's scroll buttons. A ring
+    // places its buttons itself, around its shown slots.
+    static bool ListScrollButton(const USI_Node_ListBox& list, const std::vector<const USI_Node*>& path, size_t from)
+    {
+        if (dynamic_cast<const USI_Node_ListRing*>(&list)) return false;
+        for (size_t k = from; k < path.size(); ++k)
+            for (const auto* name : {&list.ScrollUpButton, &list.ScrollDownButton})
+                if (!name->StringMemory_IsEmpty() && USI_IsEqual(path[k]->m_Name, *name)) return true;
+        return false;
     }
 
     MOS_PackFile::Depot* m_Big;
@@ -1116,4 +1133,62 @@ TEST_F(LayoutCheckTest, TheToolWindowsStandOnABack)
         USI_File::DeleteLoadedFiles();
         m_Device->GarbageCollect();
     }
+}
+
+// A tutorial tip names the mouse button that its action takes (only a right click opens another
+// avatar's menu): where the English tip names the left or the right button or the wheel, each
+// language's tip names the same one in its own words.
+TEST(TextTableTest, EveryLanguagesTutorialTipNamesTheMouseButtonOfTheEnglishTip)
+{
+    const std::filesystem::path content =
+        std::filesystem::path(TARVO_TEST_FIXTURES) / ".." / ".." / "content";
+    struct Button
+    {
+        const char* what;
+        std::map<std::string, std::vector<const char*>> words; // any of them, by language
+    };
+    const Button buttons[] = {
+        {"left", {{"en", {"left mouse button"}}, {"de", {"linke Maustaste"}}, {"fr", {"bouton gauche"}},
+                  {"es", {"botón izquierdo"}}, {"pt", {"botão esquerdo"}}, {"tr", {"sol tuş"}}}},
+        {"right", {{"en", {"right mouse button", "Right-click"}}, {"de", {"rechte Maustaste", "rechten Maustaste"}},
+                   {"fr", {"bouton droit", "clic droit"}}, {"es", {"botón derecho", "clic derecho"}},
+                   {"pt", {"botão direito"}}, {"tr", {"sağ tuş", "sağ tıkla"}}}},
+        {"wheel", {{"en", {"mouse wheel"}}, {"de", {"Mausrad"}}, {"fr", {"molette"}}, {"es", {"rueda del ratón"}},
+                   {"pt", {"roda do rato"}}, {"tr", {"fare tekerleğ"}}}},
+    };
+    const auto names = [](const std::string& text, const std::vector<const char*>& words)
+    { return std::any_of(words.begin(), words.end(), [&](const char* w) { return text.find(w) != std::string::npos; }); };
+    const auto english = SettingStrings(content / "dab-tarvo.des");
+    std::vector<std::string> faults;
+    size_t tips = 0;
+    for (int32_t language = 1; language < MOS_Locale::LANGUAGE_COUNT; ++language)
+    {
+        const std::string code = Narrow(MOS_Locale::GetLanguageCode(language));
+        const auto own = SettingStrings(content / "gui" / code / ("dab-loca-" + code + ".des"));
+        for (const auto& [path, values] : own)
+        {
+            // The language's table names each string as the English settings do, after its code.
+            const std::string name = path.rfind(code + ".", 0) == 0 ? path.substr(code.size() + 1) : path;
+            if (name.find("tutorial.") == std::string::npos || values.empty()) continue;
+            const auto base = std::find_if(english.begin(), english.end(),
+                                           [&](const auto& entry)
+                                           {
+                                               const std::string& key = entry.first;
+                                               return key == name || (key.size() > name.size() &&
+                                                                      key.compare(key.size() - name.size() - 1,
+                                                                                  std::string::npos, "." + name) == 0);
+                                           });
+            if (base == english.end() || base->second.empty()) continue;
+            for (const Button& button : buttons)
+                if (names(base->second[0], button.words.at("en")))
+                {
+                    ++tips;
+                    if (!names(values[0], button.words.at(code)))
+                        faults.push_back(code + " " + name + " does not name the " + button.what + " button: \"" +
+                                         values[0] + "\"");
+                }
+        }
+    }
+    EXPECT_GE(tips, 5u * 4u) << "the tips that name a button";
+    EXPECT_EQ(faults, std::vector<std::string>{});
 }

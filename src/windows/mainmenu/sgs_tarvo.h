@@ -182,6 +182,7 @@ public:
     // Moves the tab bar right, where needed, so that it starts beside the open large browser panels'
     // title rows rather than over them, and fits the chat tabs to the room left beside it.
     void Tarvo_PlaceTabBar();
+    void Tarvo_PlaceFullScreenButton();
     // Places the browser controls beside the open large browser panels, below the tab bar.
     void Tarvo_PlaceBrowserControls();
     // on: a large browser panel is open (it shares the main menu's draw order).
@@ -458,6 +459,8 @@ protected:
     int32_t m_RoomTabFlashing = 0;
     // The layout's number of tab slots and its place of the list's scroll-down button (-1: not read).
     int32_t m_LayoutTabSlots = -1;
+    // Whether the new-chat button fits after the shown chat tabs (FitTabSlots).
+    int32_t m_NewChatFits = 1;
     float m_LayoutTabScrollDownX = 0.0f;
     int32_t m_HdBroken = 0;
     // 1 while Tarvo_SetOption runs.

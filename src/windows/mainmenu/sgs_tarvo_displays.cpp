@@ -208,6 +208,14 @@ void SGS_Tarvo::Tarvo_UpdateGalleryButtons()
         button->Select();
 }
 
+namespace
+{
+// The middle of the top row's buttons (the tabs, the full-screen and the browser button) below the
+// window's top edge, and the step to the row under it.
+constexpr float kTopRowButtonTop = 20.0f;
+constexpr float kTopRowStep = 30.0f;
+} // namespace
+
 void SGS_Tarvo::Tarvo_UpdateLayout()
 {
     USI_Node* tabWindow = Tarvo_Find(MOS_StringTemp(u"TabWindowPos"));
@@ -232,10 +240,7 @@ void SGS_Tarvo::Tarvo_UpdateLayout()
     // The full-screen button and the browser button hang from the top edge, in the tab row's line, at
     // every height: their anchors stand at the middle of the window's height. The browser controls
     // take the browser button's line unless an open panel places them.
-    constexpr float kTopRowButtonTop = 20.0f;
     const float topRow = kTopRowButtonTop - std::ceil(height * 0.5f);
-    if (USI_Node* button = Tarvo_Find(MOS_StringTemp(u"ToggleFullscreenButton")))
-        button->m_Position.y = topRow;
     if (USI_Node* button = Tarvo_Find(MOS_StringTemp(u"OpenBrowserButtonWindow")))
         button->m_Position.y = topRow;
     // The menu's pop-ups (the camera pad, the random-chat forms) stand on their backs just above the
@@ -430,6 +435,36 @@ void SGS_Tarvo::Tarvo_PlaceTabBar()
     if (!m_TabHistory.empty()) Tarvo_ScrollTabIntoView(m_TabHistory.front());
 }
 
+void SGS_Tarvo::Tarvo_PlaceFullScreenButton()
+{
+    // In the top right corner, in the tab row's line; where the tab bar (moved beside an open panel on
+    // a narrow window) reaches it, in the row under it, so that the room tab's close cross and the
+    // button lie apart.
+    auto* button = USI_Node_Button::DynamicCast(Tarvo_Find(MOS_StringTemp(u"ToggleFullscreenButton")));
+    USI_Node* area = button ? button->GetClickArea() : nullptr;
+    USI_Node* bar = Tarvo_Find(MOS_StringTemp(u"TabWindow"));
+    if (!area || !bar) return;
+    // A click area's right edge in the tab bar's space.
+    const auto rightInBar = [bar](USI_Node* node)
+    {
+        float x = std::fabs(node->m_Scale.x) * 0.5f;
+        for (USI_Node* n = node; n && n != bar; n = n->m_Parent) x += n->m_Position.x;
+        return x;
+    };
+    float barRight = 0.0f;
+    if (auto* userTab = USI_Node_Button::DynamicCast(Tarvo_Find(MOS_StringTemp(u"UserTabButton"))))
+        if (USI_Node* tab = userTab->GetClickArea()) barRight = rightInBar(tab);
+    if (m_RoomTabShown == 1)
+        if (auto* cross = USI_Node_Button::DynamicCast(Tarvo_Find(MOS_StringTemp(u"CloseSceneTabButton"))))
+            if (USI_Node* crossArea = cross->GetClickArea()) barRight = std::max(barRight, rightInBar(crossArea));
+    const PIG_Point size = DisplayScreenSize();
+    const float half = std::ceil(float(size.x) * 0.5f);
+    const float left = half + button->m_Position.x + area->m_Position.x - std::fabs(area->m_Scale.x) * 0.5f;
+    constexpr float kGap = 8.0f;
+    const bool reached = bar->m_Position.x + barRight + kGap > left;
+    button->m_Position.y = kTopRowButtonTop - std::ceil(float(size.y) * 0.5f) + (reached ? kTopRowStep : 0.0f);
+}
+
 void SGS_Tarvo::Tarvo_PlaceBrowserControls()
 {
     // Beside the open panels' right edge, under the tab bar's row: clear of the panels' title rows
@@ -458,7 +493,14 @@ void SGS_Tarvo::Tarvo_PlaceBrowserControls()
     constexpr float kPanelGap = 16.0f;
     constexpr float kGap = 8.0f;
     const float width = float(extent.right - extent.left);
-    const float right = float(DisplayScreenSize().x) - kGap;
+    float right = float(DisplayScreenSize().x) - kGap;
+    // Left of the full-screen button where it stands in their row, under a full tab row.
+    const float top = float(tab.bottom) + kGap, bottom = top + float(extent.bottom - extent.top);
+    PIG_Rectangle corner{};
+    auto* fullScreen = USI_Node_Button::DynamicCast(Tarvo_Find(MOS_StringTemp(u"ToggleFullscreenButton")));
+    if (fullScreen && fullScreen->GetClickArea() && Menu_GetNodeScreenRect(fullScreen->GetClickArea(), corner) &&
+        float(corner.top) < bottom && float(corner.bottom) > top)
+        right = std::min(right, float(corner.left) - kGap);
     const float left = std::max(0.0f, std::min(panelsRight + kPanelGap, right - width));
     controls->m_Position.x += left - float(extent.left);
     controls->m_Position.y += float(tab.bottom) + kGap - float(extent.top);

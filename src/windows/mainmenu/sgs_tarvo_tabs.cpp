@@ -331,6 +331,7 @@ void SGS_Tarvo::Tarvo_FitTabSlots(USI_Node_ListBox* box)
                19.0f + m_LayoutTabScrollDownX + float(slots - m_LayoutTabSlots) * step + downRight > room)
             --slots;
     box->NumOfVisibleItems = slots;
+    m_NewChatFits = float(std::min(count, slots)) * step + newChatRight <= room ? 1 : 0;
     down->m_Position.x = m_LayoutTabScrollDownX + float(slots - m_LayoutTabSlots) * step;
 }
 
@@ -346,6 +347,7 @@ void SGS_Tarvo::Tarvo_RefreshTabs()
     Tarvo_SetButtonState(SCENE_TAB, roomTab ? BS_SELECT : BS_DESELECT);
 
     box->itemCount = int32_t(m_ChatTabs.size());
+    Tarvo_PlaceFullScreenButton();
     Tarvo_FitTabSlots(box);
     Tarvo_UpdateTabSlots(box);
     const int32_t firstVisible = box->firstItem;
@@ -424,7 +426,11 @@ void SGS_Tarvo::Tarvo_RefreshTabs()
     const bool scrolls = visible < box->itemCount;
     Tarvo_SetSwitch(MOS_StringTemp(u"TabScrollSwitch"), scrolls ? 1 : 0);
     Tarvo_SetSwitch(MOS_StringTemp(u"TabScrollBackSwitch"), scrolls ? 1 : 0);
-    Tarvo_SetSwitch(MOS_StringTemp(u"NewChatSwitch"), scrolls ? 1 : 0);
+    // The scroll buttons show only while the list scrolls: hidden in a switch, they no longer take
+    // the pointer from the room tab's close cross and the user tab that they lie over otherwise.
+    Tarvo_SetSwitch(MOS_StringTemp(u"TabScrollButtonSwitch"), scrolls ? 1 : 0);
+    // Where it does not fit before the window's edge it gives way too.
+    Tarvo_SetSwitch(MOS_StringTemp(u"NewChatSwitch"), scrolls || !m_NewChatFits ? 1 : 0);
     position->m_Position = MAT_Vector3{scrolls ? base + 19.0f : base, 0.0f, 0.0f};
     if (USI_Node* newChat = Tarvo_Find(MOS_StringTemp(u"NewChatButton")))
         newChat->m_Position = MAT_Vector3{float(visible) * box->ItemOffset.x, 0.0f, 0.0f};

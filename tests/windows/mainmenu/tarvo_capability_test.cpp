@@ -35,6 +35,7 @@
 #include "ui/usi_handler.h"
 #include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_button.h"
+#include "ui/usi_node_edit.h"
 #include "ui/usi_node_list_box.h"
 #include "ui/usi_node_menu.h"
 #include "ui/usi_node_switch.h"
@@ -42,6 +43,7 @@
 #include "ui/usi_node_window.h"
 #include "windows/mainmenu/sgs_mini_gallery.h"
 #include "windows/mainmenu/sgs_tarvo.h"
+#include "windows/mainmenu/recording_applet.h"
 #include "windows/mainmenu/sgs_user_gallery.h"
 #include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
 #include "windows/sgs_message_box.h"
@@ -549,6 +551,71 @@ TEST_F(TarvoOnScreen, ManyChatTabsStayInsideTheWindowAndScrollBesideAnOpenPanel)
     }
 }
 
+// Beside a large web panel (572 wide, docked left) on the narrow windows, the room's tab with its
+// close cross and the full-screen button both lie inside the window, apart, and each takes its own
+// click: the cross closes the room's tab, the button asks for the full screen.
+TEST_F(TarvoOnScreen, BesideAPanelTheRoomTabsCrossAndTheFullScreenButtonLieApart)
+{
+    TST_WebPages pages;
+    float panelRight = 0.0f;
+    ASSERT_NO_FATAL_FAILURE(StartMenuBesidePanel(pages, panelRight));
+    std::vector<std::string> commands;
+    TST_GetCommands().handleCommand = [&](const ScreenMenuText& command, int32_t)
+    { commands.push_back(Narrow(command)); };
+    const auto overlap = [](const PIG_Rectangle& a, const PIG_Rectangle& b)
+    { return std::min(a.right, b.right) > std::max(a.left, b.left) && std::min(a.bottom, b.bottom) > std::max(a.top, b.top); };
+    const auto inside = [](const PIG_Rectangle& r, PIG_Point canvas)
+    { return r.left >= 0 && r.top >= 0 && r.right <= canvas.x && r.bottom <= canvas.y; };
+    for (const PIG_Point canvas : {PIG_Point{800, 600}, PIG_Point{960, 600}})
+    {
+        SCOPED_TRACE(std::to_string(canvas.x) + "x" + std::to_string(canvas.y));
+        SetScreen(canvas.x, canvas.y);
+        m_Renderer->Renderer_UpdateScreenSize();
+        Beats(3);
+        // Set-up: the room applet's room, and the panel's opening as the root applet tells the menu.
+        m_Menu->Tarvo_SetCurrentRoom(31);
+        panelRight = 572.0f;
+        m_Menu->Tarvo_ShowBrowserControls(1);
+        Beats(2);
+        ASSERT_EQ(m_Menu->Tarvo_IsRoomTabShown(), 1);
+        const PIG_Rectangle cross = AreaRect(Find(u"CloseSceneTabButton"));
+        const PIG_Rectangle fullScreen = AreaRect(Find(u"ToggleFullscreenButton"));
+        EXPECT_TRUE(inside(cross, canvas)) << cross.left << ".." << cross.right;
+        EXPECT_TRUE(inside(fullScreen, canvas)) << fullScreen.left << ".." << fullScreen.right;
+        EXPECT_FALSE(overlap(cross, fullScreen)) << "cross " << cross.left << ".." << cross.right << ", button "
+                                                 << fullScreen.left << ".." << fullScreen.right;
+        // Every control of the tab row beside the panel lies inside the window, clear of the button.
+        auto* newChat = USI_Node_Switch::DynamicCast(Find(u"NewChatSwitch"));
+        ASSERT_NE(newChat, nullptr);
+        for (const char16_t* name : {u"UserTabButton", u"SceneTabButton", u"NewChatButton"})
+        {
+            if (MOS_StringTemp(name).StringTemp_IsEqual(MOS_StringTemp(u"NewChatButton")) && newChat->ActiveChild != 0)
+                continue;
+            const PIG_Rectangle rect = AreaRect(Find(name));
+            EXPECT_TRUE(inside(rect, canvas)) << Narrow(name) << " " << rect.left << ".." << rect.right;
+            EXPECT_GE(rect.left, 572) << Narrow(name);
+            EXPECT_FALSE(overlap(rect, fullScreen)) << Narrow(name);
+        }
+        // The browser controls beside the panel, in the row under the tabs, keep clear of it too.
+        for (const char16_t* name : {u"BackButton", u"NextButton", u"ReloadButton", u"HideBrowserButton"})
+        {
+            const PIG_Rectangle rect = AreaRect(Find(name));
+            EXPECT_TRUE(inside(rect, canvas)) << Narrow(name) << " " << rect.left << ".." << rect.right;
+            EXPECT_GE(rect.left, 572) << Narrow(name);
+            EXPECT_FALSE(overlap(rect, fullScreen)) << Narrow(name) << " " << rect.left << ".." << rect.right;
+        }
+        ASSERT_NO_FATAL_FAILURE(Click(Find(u"CloseSceneTabButton")));
+        EXPECT_EQ(m_Menu->Tarvo_IsRoomTabShown(), 0);
+        commands.clear();
+        ASSERT_NO_FATAL_FAILURE(Click(Find(u"ToggleFullscreenButton")));
+        EXPECT_EQ(commands, std::vector<std::string>{"tarvo://ToggleFullscreen()"});
+        panelRight = 0.0f;
+        m_Menu->Tarvo_ShowBrowserControls(0);
+        Beats(2);
+    }
+    TST_GetCommands().handleCommand = nullptr;
+}
+
 // While a large web panel is open, the menu's own browser controls (back, next, reload, hide) stand
 // beside it, at every window size and with the panel docked left or centred: inside the window, never
 // over the panel's title row or page (the panel is 572 wide and takes the window's height down to
@@ -748,6 +815,75 @@ TEST_F(TarvoOnScreen, TheWhisperNameSitsAtTheRoomInputsLeftEndAndTakesTheClick)
         EXPECT_GE(area.left, rotate.right) << Narrow(input);
         EXPECT_EQ(rectOf(shown).left - area.left, 4) << Narrow(input);
     }
+}
+
+// On both narrow windows, with the strip open and closed, the room's and the private chat's field lie
+// clear of the buttons of the row under them and take the pointer: a click into the field gives it
+// the keyboard and typed text reaches it; in the room, Save, Shout and Discuss take their own clicks.
+TEST_F(TarvoOnScreen, TheChatFieldsLieClearOfTheNavRowAndTakeClicksAndTyping)
+{
+    ASSERT_NO_FATAL_FAILURE(ConnectPresence());
+    m_Menu = m_Scene->CreateMember<SGS_Tarvo>(u"tarvomenu", nullptr, 0);
+    ASSERT_NE(m_Menu, nullptr);
+    m_Menu->Tarvo_Start();
+    Beats(10);
+    // Set-up: the room and a private chat as the views of the menu, as the root applet gives them.
+    RecordingApplet room{SGS_MainMenuApplet::KIND_CHAT_SCENE, u"room"};
+    RecordingApplet chat{SGS_MainMenuApplet::KIND_PRESENCE_CHAT, u"5"};
+    room.m_HasLogLines = 1;
+    const auto overlap = [](const PIG_Rectangle& a, const PIG_Rectangle& b)
+    { return std::min(a.right, b.right) > std::max(a.left, b.left) && std::min(a.bottom, b.bottom) > std::max(a.top, b.top); };
+    USI_Handler& handler = m_Menu->Menu_GetHandler();
+    for (const PIG_Point canvas : {PIG_Point{800, 600}, PIG_Point{960, 600}})
+        for (const int32_t strip : {0, 1})
+            for (RecordingApplet* view : {&room, &chat})
+            {
+                const bool inRoom = view == &room;
+                SCOPED_TRACE(std::to_string(canvas.x) + "x" + std::to_string(canvas.y) +
+                             (strip ? ", strip open" : ", strip closed") + (inRoom ? ", room" : ", private chat"));
+                SetScreen(canvas.x, canvas.y);
+                m_Renderer->Renderer_UpdateScreenSize();
+                m_Options->Options_SetShowMiniGallery(strip);
+                m_Menu->Tarvo_SetCurrentApplet(view);
+                Beats(3);
+                USI_Node_Edit* edit = inRoom ? m_Menu->Tarvo_GetRoomChatEdit() : m_Menu->Tarvo_GetChatEdit();
+                ASSERT_NE(edit, nullptr);
+                edit->SetText(MOS_StringTemp(u""), 1);
+                const PIG_Rectangle field = AreaRect(edit);
+                auto* nav = USI_Node_Switch::DynamicCast(Find(u"NavSwitch"));
+                ASSERT_NE(nav, nullptr);
+                auto* row = USI_Node_Group::DynamicCast(nav->GetActiveChild());
+                ASSERT_NE(row, nullptr);
+                for (USI_Node* child : row->m_Children)
+                    if (auto* button = USI_Node_Button::DynamicCast(child); button && button->GetClickArea())
+                    {
+                        PIG_Rectangle rect{};
+                        ASSERT_EQ(SGS_Menu::Menu_GetNodeScreenRect(button->GetClickArea(), rect), 1);
+                        EXPECT_FALSE(overlap(field, rect)) << Narrow(button->m_Name.Get());
+                    }
+                EXPECT_TRUE(field.left >= 0 && field.right <= canvas.x && field.bottom <= canvas.y);
+                // The keyboard elsewhere first, so that only the click can give it to the field.
+                handler.SetFocus(nullptr);
+                ASSERT_NO_FATAL_FAILURE(Click(edit));
+                EXPECT_EQ(handler.focusControl.Get(), edit);
+                for (const char c : std::string("hi"))
+                {
+                    ASSERT_TRUE(PostWindowEvent(desk::SystemEvent::Text, 0, 0, 0, 0, std::string(1, c)));
+                    Beats(1);
+                }
+                EXPECT_EQ(Narrow(edit->Text), "hi");
+                if (!inRoom) continue;
+                // Past the shout's and the discussion's throttles (1 and 10 s of the scene's clock).
+                Beats(310);
+                room.Take();
+                for (const char16_t* name : {u"SaveRoomChatLogButton", u"RoomShoutButton"})
+                    ASSERT_NO_FATAL_FAILURE(Click(Find(name)));
+                edit->SetText(MOS_StringTemp(u"yo"), 1);
+                ASSERT_NO_FATAL_FAILURE(Click(Find(u"RoomDiscussButton")));
+                EXPECT_EQ(room.Take(),
+                          (std::vector<std::string>{"SaveRoomChatLog", "ShoutMessage hi", "StartDiscussion yo"}));
+            }
+    m_Menu->Tarvo_SetCurrentApplet(nullptr);
 }
 
 namespace

@@ -24,6 +24,7 @@
 #include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_button.h"
 #include "ui/usi_node_switch.h"
+#include "ui/usi_node_text.h"
 #include "ui/usi_node_window.h"
 #include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
 #include "windows/notifications/tutorial/sgs_tutorial_menu.h"
@@ -331,6 +332,53 @@ TEST_F(TutorialScreen, PagesButtonsAndTheEndOfTheStep)
     Release(skipped, u"SkipButton");
     Beats(8);
     EXPECT_TRUE(skipped->Menu_IsHidden());
+}
+
+// The user's clicks on a tip of three pages, in both layouts: the forward arrow steps to the next
+// page and shows its text, the back arrow to the one before, and the close cross hides the tip.
+TEST_F(TutorialScreen, ClicksOnTheArrowsStepThePagesAndTheCrossClosesTheTip)
+{
+    for (const int32_t variant : {0, 1})
+    {
+        SCOPED_TRACE("variant " + std::to_string(variant));
+        SGS_TutorialMenu* menu = Menu(variant ? u"clickedb" : u"clicked", variant);
+        ASSERT_NE(menu, nullptr);
+        menu->TutorialMenu_PlaceAt({100, 280, 140, 320});
+        CON_Array1D<MOS_StringT<24, 1>> pages;
+        for (const char16_t* page : {u"one", u"two", u"three"})
+            pages.Array_Append(MOS_StringT<24, 1>(MOS_StringTemp(page)));
+        menu->TutorialMenu_SetPages(pages);
+        Beats(3);
+        const auto click = [&](const char16_t* button, const char16_t* area)
+        {
+            PIG_Rectangle rect{};
+            ASSERT_EQ(SGS_Menu::Menu_GetNodeScreenRect(Find(menu, area), rect), 1) << Narrow(button);
+            const int32_t x = (rect.left + rect.right) / 2, y = (rect.top + rect.bottom) / 2;
+            for (const auto kind : {port::desktop::SystemEvent::PointerMove, port::desktop::SystemEvent::ButtonDown,
+                                    port::desktop::SystemEvent::ButtonUp})
+            {
+                ASSERT_TRUE(PostWindowEvent(kind, x, y, 0, 0, {}, 1));
+                Beats(2);
+            }
+        };
+        const auto shownText = [&]
+        {
+            auto* text = USI_Node_Text::DynamicCast(Find(menu, u"HelpText"));
+            return text ? Narrow(text->Text) : std::string("none");
+        };
+        EXPECT_EQ(shownText(), "one");
+        ASSERT_NO_FATAL_FAILURE(click(u"NextButton", u"NextButtonCA"));
+        EXPECT_EQ(menu->TutorialMenu_GetPage(), 1);
+        EXPECT_EQ(shownText(), "two");
+        ASSERT_NO_FATAL_FAILURE(click(u"NextButton", u"NextButtonCA"));
+        EXPECT_EQ(menu->TutorialMenu_GetPage(), 2);
+        ASSERT_NO_FATAL_FAILURE(click(u"PrevButton", u"PrevButtonCA"));
+        EXPECT_EQ(menu->TutorialMenu_GetPage(), 1);
+        EXPECT_EQ(shownText(), "two");
+        ASSERT_NO_FATAL_FAILURE(click(u"SkipButton", u"SkipButtonCA"));
+        Beats(8);
+        EXPECT_TRUE(menu->Menu_IsHidden());
+    }
 }
 
 TEST_F(TutorialScreen, TheOrderFollowsTheTargetWindowAndTouchesAreTold)
