@@ -8,6 +8,7 @@
 #include "presence/sgp_presence_controller.h"
 #include "scene/avatar/sgs_user.h"
 #include "scene/avatar/sgs_visual.h"
+#include "scene/avatar/sgs_visual_data.h"
 #include "scene/behaviors/sgs_user_dj.h"
 #include "scene/behaviors/sgs_user_quiz.h"
 #include "scene/embeds/emb_embeds.h"
@@ -20,8 +21,6 @@ RTTI_DEFINE_CLASS(SGS_ChatSceneItemMenu, "SGS_ChatSceneItemMenu", SGS_ContextMen
 
 namespace
 {
-constexpr int32_t kItemMenuKindFloor = 2;
-constexpr int32_t kItemMenuKindSeat = 3;
 
 void ItemMenuWarn(const char* text)
 {
@@ -94,9 +93,9 @@ void SGS_ChatSceneItemMenu::ChatSceneItemMenu_Start(DAB_Node* controller, SGD_Ob
     const float now = scene ? scene->Scene_GetTime() : 0.0f;
     const int32_t kind = SGD_Object::Object_GetTypeFromString(MOS_StringTemp(object->m_Type));
     Text useText;
-    if (kind == kItemMenuKindFloor)
+    if (kind == SGS_VisualItem::TYPE_FLOOR)
         useText = ChatSceneItemMenu_GetText(u"action_floor");
-    else if (kind == kItemMenuKindSeat)
+    else if (kind == SGS_VisualItem::TYPE_SEAT)
     {
         if (object->Object_HasSlot(SGD_Object::SLOT_DJ_SEAT))
         {
@@ -135,7 +134,7 @@ void SGS_ChatSceneItemMenu::ChatSceneItemMenu_Start(DAB_Node* controller, SGD_Ob
     ContextMenu_SetWildcard(3, useText);
 
     SGS_Visual* visual = roomScene ? roomScene->Scene_FindVisualByObjectId(m_ObjectId) : nullptr;
-    if (kind == kItemMenuKindSeat || (visual && visual->Visual_IsInteractive()))
+    if (kind == SGS_VisualItem::TYPE_SEAT || (visual && visual->Visual_IsInteractive()))
         ContextMenu_EnableItem(u"Use");
     else
         ContextMenu_DisableItem(u"Use");

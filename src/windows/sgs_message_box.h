@@ -29,6 +29,9 @@ public:
     // The button that closed the box: 0 "One", 1 "Two", 2 "Three".
     using SELECT_BUTTON = int32_t;
 
+    // Message types: the purchase in the first or the second currency, the access warning.
+    static constexpr int32_t kTypeBuyFirstCurrency = 5;
+    static constexpr int32_t kTypeBuySecondCurrency = 4;
     static constexpr int32_t kTypeAccessWarning = 25;
     static constexpr int32_t kLayer = 18;
     static constexpr float kFadeDuration = 0.2f;
