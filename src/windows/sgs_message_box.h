@@ -24,7 +24,6 @@ class SGS_MessageBox : public SGS_Menu
     RTTI_DECLARE_CLASS(SGS_MessageBox)
 
 public:
-    using Text = MOS_StringT<24, 1>;
     using Arguments = AUI_MessageBoxObserver::Arguments;
     // The button that closed the box: 0 "One", 1 "Two", 2 "Three".
     using SELECT_BUTTON = int32_t;
