@@ -213,29 +213,27 @@ void SGS_ChatSceneItemMenu::ChatSceneItemMenu_UpdateBuyItems()
     ContextMenu_SetWildcard(0, itemTemplate->m_Name.StringMemory_IsEmpty() ? Text(u"????????")
                                                                            : itemTemplate->m_Name);
     const int32_t state = ChatSceneItemMenu_GetBuyState();
-    if (state == 0 || (state & BUY_NOT_FOR_SALE)) return;
+    if (state == 0 || (state & SGS_ItemInfo::BUY_NOT_FOR_SALE)) return;
     ContextMenu_SetWildcard(1, ItemMenuPrice(itemTemplate->m_PriceQX));
     ContextMenu_SetWildcard(2, ItemMenuPrice(itemTemplate->m_PriceQZ));
-    if ((state & BUY_FIRST_CURRENCY) && itemTemplate->m_PriceQX > 0) ContextMenu_EnableItem(u"BuyQX");
-    if ((state & BUY_SECOND_CURRENCY) && itemTemplate->m_PriceQZ > 0) ContextMenu_EnableItem(u"BuyQZ");
+    if ((state & SGS_ItemInfo::BUY_FIRST_CURRENCY) && itemTemplate->m_PriceQX > 0)
+        ContextMenu_EnableItem(u"BuyQX");
+    if ((state & SGS_ItemInfo::BUY_SECOND_CURRENCY) && itemTemplate->m_PriceQZ > 0)
+        ContextMenu_EnableItem(u"BuyQZ");
 }
 
 int32_t SGS_ChatSceneItemMenu::ChatSceneItemMenu_GetBuyState() const
 {
     const SGD_ObjectTemplate* t = ChatSceneItemMenu_GetKnownTemplate();
     if (!t) return 0;
-    if (t->m_ShopId <= 0) return BUY_NOT_FOR_SALE;
+    if (t->m_ShopId <= 0) return SGS_ItemInfo::BUY_NOT_FOR_SALE;
     SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
     if (presence && presence->m_PendingPurchase != 0) return 0;
     const SGD_User* own = presence ? presence->Presence_GetUser() : nullptr;
     if (!own) return 0;
-    if (t->m_Acg != 0 && own->m_Acg != t->m_Acg && own->m_Acg != 1 && own->m_Acg != 5)
-        return BUY_NOT_FOR_SALE;
+    if (!SGS_ItemInfo::ItemInfo_IsOfferedToGroup(*t, own->m_Acg)) return SGS_ItemInfo::BUY_NOT_FOR_SALE;
     if (own->m_Acp < t->m_Acp) return 0;
-    int32_t state = 0;
-    if (t->m_PriceQZ > 0 && own->m_CreditsQZ >= t->m_PriceQZ) state |= BUY_SECOND_CURRENCY;
-    if (t->m_PriceQX > 0 && own->m_CreditsQX >= t->m_PriceQX) state |= BUY_FIRST_CURRENCY;
-    return state;
+    return SGS_ItemInfo::ItemInfo_GetAffordableCurrencies(*t, *own);
 }
 
 void SGS_ChatSceneItemMenu::ChatSceneItemMenu_WatchDJSeat(SGS_Scene* scene, int32_t on)

@@ -572,6 +572,19 @@ bool SGS_ItemInfo::ItemInfo_OwnsTemplate(const SGD_ObjectTemplate& t) const
     return animations && animations->AnimationList_FindAnimationByName(MOS_StringTemp(t.m_AssetName)) != nullptr;
 }
 
+int32_t SGS_ItemInfo::ItemInfo_IsOfferedToGroup(const SGD_ObjectTemplate& t, int32_t group)
+{
+    return t.m_Acg == 0 || t.m_Acg == group || InfoPrivilegedGroup(group);
+}
+
+int32_t SGS_ItemInfo::ItemInfo_GetAffordableCurrencies(const SGD_ObjectTemplate& t, const SGD_User& own)
+{
+    int32_t options = 0;
+    if (t.m_PriceQZ > 0 && own.m_CreditsQZ >= t.m_PriceQZ) options |= BUY_SECOND_CURRENCY;
+    if (t.m_PriceQX > 0 && own.m_CreditsQX >= t.m_PriceQX) options |= BUY_FIRST_CURRENCY;
+    return options;
+}
+
 int32_t SGS_ItemInfo::ItemInfo_GetBuyOptions()
 {
     const SGD_ObjectTemplate* t = m_Template.Get();
@@ -584,14 +597,11 @@ int32_t SGS_ItemInfo::ItemInfo_GetBuyOptions()
     if (presence && presence->m_PendingPurchase != 0) return 0;
     const SGD_User* own = InfoOwnUser();
     if (!own) return 0;
-    if (t->m_Acg != 0 && t->m_Acg != own->m_Acg && !InfoPrivilegedGroup(own->m_Acg)) return BUY_NOT_FOR_SALE;
+    if (!ItemInfo_IsOfferedToGroup(*t, own->m_Acg)) return BUY_NOT_FOR_SALE;
     if (InfoForOtherAvatar(*t)) return 0;
     if (ItemInfo_OwnsTemplate(*t)) return 0;
     if (own->m_Acp < t->m_Acp) return 0;
-    int32_t options = 0;
-    if (t->m_PriceQZ > 0 && own->m_CreditsQZ >= t->m_PriceQZ) options |= BUY_SECOND_CURRENCY;
-    if (t->m_PriceQX > 0 && own->m_CreditsQX >= t->m_PriceQX) options |= BUY_FIRST_CURRENCY;
-    return options;
+    return ItemInfo_GetAffordableCurrencies(*t, *own);
 }
 
 int32_t SGS_ItemInfo::ItemInfo_NeedsSecondConfirmation()

@@ -16,6 +16,7 @@
 class DAB_Node;
 class SGD_ChatSceneController;
 class SGD_ObjectTemplate;
+class SGD_User;
 class SGD_UserInfo;
 class SGS_MessageBox;
 class USI_Node_Button;
@@ -98,6 +99,11 @@ public:
     void ItemInfo_CloseMessageBoxes();
 
     // ---- purchase and sale ----
+    // 1 when the template's group ("acg") is open to the user's group: none, the same, or a
+    // privileged group (1, 5).
+    static int32_t ItemInfo_IsOfferedToGroup(const SGD_ObjectTemplate& t, int32_t group);
+    // BUY_SECOND_CURRENCY and BUY_FIRST_CURRENCY for the prices above 0 that the user's credits cover.
+    static int32_t ItemInfo_GetAffordableCurrencies(const SGD_ObjectTemplate& t, const SGD_User& own);
     int32_t ItemInfo_GetBuyOptions();
     int32_t ItemInfo_NeedsSecondConfirmation();
     void ItemInfo_RequestObjectBuy(int32_t payWithFirstCurrency);
