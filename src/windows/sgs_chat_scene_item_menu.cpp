@@ -21,7 +21,6 @@ RTTI_DEFINE_CLASS(SGS_ChatSceneItemMenu, "SGS_ChatSceneItemMenu", SGS_ContextMen
 
 namespace
 {
-
 void ItemMenuWarn(const char* text)
 {
     SGS_ChatSceneItemMenu::GetStaticClass()->Class_LogIfEnabled(
@@ -32,6 +31,18 @@ SGD_User* ItemMenuOwnUser()
 {
     SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
     return presence ? presence->Presence_GetUser() : nullptr;
+}
+
+// Connects the seat check to the scene's quarter-second event (on), or disconnects it.
+void ItemMenuWatchSeat(SGS_Scene* scene, int32_t on, SGS_ChatSceneItemMenu* menu,
+                       EVS_HandlerTemplate<SGS_ChatSceneItemMenu>& handler,
+                       void (SGS_ChatSceneItemMenu::*update)(const EVS_RecordT<>&))
+{
+    if (!scene) return;
+    if (on)
+        EVS_Connect(scene->SceneCallsPerSecond4, scene, menu, handler, update);
+    else
+        handler.Handler_DisconnectAll();
 }
 
 SGS_Menu::Text ItemMenuPrice(int32_t price)
@@ -238,22 +249,14 @@ int32_t SGS_ChatSceneItemMenu::ChatSceneItemMenu_GetBuyState() const
 
 void SGS_ChatSceneItemMenu::ChatSceneItemMenu_WatchDJSeat(SGS_Scene* scene, int32_t on)
 {
-    if (!scene) return;
-    if (on)
-        EVS_Connect(scene->SceneCallsPerSecond4, scene, this, m_DJSeatHandler,
-                    &SGS_ChatSceneItemMenu::ChatSceneItemMenu_UpdateDJSeat);
-    else
-        m_DJSeatHandler.Handler_DisconnectAll();
+    ItemMenuWatchSeat(scene, on, this, m_DJSeatHandler,
+                      &SGS_ChatSceneItemMenu::ChatSceneItemMenu_UpdateDJSeat);
 }
 
 void SGS_ChatSceneItemMenu::ChatSceneItemMenu_WatchQuizSeat(SGS_Scene* scene, int32_t on)
 {
-    if (!scene) return;
-    if (on)
-        EVS_Connect(scene->SceneCallsPerSecond4, scene, this, m_QuizSeatHandler,
-                    &SGS_ChatSceneItemMenu::ChatSceneItemMenu_UpdateQuizSeat);
-    else
-        m_QuizSeatHandler.Handler_DisconnectAll();
+    ItemMenuWatchSeat(scene, on, this, m_QuizSeatHandler,
+                      &SGS_ChatSceneItemMenu::ChatSceneItemMenu_UpdateQuizSeat);
 }
 
 bool SGS_ChatSceneItemMenu::ChatSceneItemMenu_OwnAvatarIs(RTTI_Class* behavior) const
