@@ -315,9 +315,10 @@ void SGX_ChatScene::OnPermissionsChangedImplementation(const EVS_RecordT<>&)
 namespace
 {
 // The recipients of an upload for the target; false (logged under the method) when the target left.
-bool ReactUploadTargets(SGD_ChatSceneController* session, int32_t target, const char* method,
+bool ReactUploadTargets(SGD_ChatSceneController* session, int32_t sceneId, int32_t target, const char* method,
                         std::vector<ReactText>& out)
 {
+    if (!session || sceneId != SGX_GetSceneId(session)) return false;
     if (target < 1) return true;
     if (target != kLargestTarget && !session->ChatSceneController_GetUser(target))
     {
@@ -333,9 +334,8 @@ void SGX_ChatScene::OnSceneFileUploadCompletedImplementation(
     const EVS_RecordT<int32_t, int32_t, Text>& record)
 {
     SGD_ChatSceneController* session = m_Session.Get();
-    if (!session || record.Arg<0>() != SGX_GetSceneId(session)) return;
     std::vector<Text> targets;
-    if (!ReactUploadTargets(session, record.Arg<1>(),
+    if (!ReactUploadTargets(session, record.Arg<0>(), record.Arg<1>(),
                             "SGX_ChatScene::OnSceneFileUploadCompletedImplementation", targets))
         return;
     const Text data = SGC_ChatMessage_MakeData(Text(u"file"), record.Arg<2>());
@@ -347,9 +347,8 @@ void SGX_ChatScene::OnSceneFileUploadCompleted2Implementation(
     const EVS_RecordT<int32_t, int32_t, Text, Text>& record)
 {
     SGD_ChatSceneController* session = m_Session.Get();
-    if (!session || record.Arg<0>() != SGX_GetSceneId(session)) return;
     std::vector<Text> targets;
-    if (!ReactUploadTargets(session, record.Arg<1>(),
+    if (!ReactUploadTargets(session, record.Arg<0>(), record.Arg<1>(),
                             "SGX_ChatScene::OnSceneFileUploadCompleted2Implementation", targets))
         return;
     session->ChatSceneController_SendChatMessageTo(
