@@ -57,6 +57,19 @@ void RefuseAction()
     if (OS_GlobalEvents* events = OS_GlobalEvents::GetInstance()) events->RequestSound.Event_Fire(Text(u"NotAllowed"));
 }
 
+// 1 when the action comes at least the action interval after the last one of its kind, whose time it
+// then takes; else 0, with the refusal sound.
+int32_t TakeActionTime(float now, float& last)
+{
+    if (now < last + SGX_PresenceChat::kActionInterval)
+    {
+        RefuseAction();
+        return 0;
+    }
+    last = now;
+    return 1;
+}
+
 int32_t OwnUserId()
 {
     SGP_PresenceController* presence = Presence();
@@ -288,12 +301,7 @@ void SGX_PresenceChat::PresenceChat_SendChatMessage(const Text& text)
             continue;
         }
         const float now = scene ? scene->Scene_GetTime() : 0.0f;
-        if (now < m_LastSmileyTime + kActionInterval)
-        {
-            RefuseAction();
-            continue;
-        }
-        m_LastSmileyTime = now;
+        if (!TakeActionTime(now, m_LastSmileyTime)) continue;
         presence->Presence_SendTextMessage(static_cast<int32_t>(id), SGC_ChatMessage_MakeSmileyData(smiley));
     }
 }
@@ -440,12 +448,7 @@ void SGX_PresenceChat::OnPokeButtonClickedImplementation(const EVS_RecordT<int32
 {
     SGS_Scene* scene = Applet_GetScene();
     const float now = scene ? scene->Scene_GetTime() : 0.0f;
-    if (now < m_LastPokeTime + kActionInterval)
-    {
-        RefuseAction();
-        return;
-    }
-    m_LastPokeTime = now;
+    if (!TakeActionTime(now, m_LastPokeTime)) return;
     SGD_User* buddy = m_Buddy.Get();
     if (SGP_PresenceController* presence = Presence(); presence && buddy)
         presence->Presence_RequestPoke(buddy->m_UserId, record.Arg<0>());
@@ -517,12 +520,7 @@ void SGX_PresenceChat::OnLinkDroppedImplementation(const EVS_RecordT<SGS_Member:
 {
     SGS_Scene* scene = Applet_GetScene();
     const float now = scene ? scene->Scene_GetTime() : 0.0f;
-    if (now < m_LastLinkTime + kActionInterval)
-    {
-        RefuseAction();
-        return;
-    }
-    m_LastLinkTime = now;
+    if (!TakeActionTime(now, m_LastLinkTime)) return;
     const char16_t* key = nullptr;
     switch (static_cast<int32_t>(record.Arg<0>()))
     {
