@@ -143,6 +143,9 @@ public:
 
     // "cam-main" and "cam-arc".
     static const MOS_StringT<24, 1>& Applet_GetCameraName(int32_t index);
+    // A typed line that is the shortcut of an own animation starts it, or stops it while it runs: 1 for
+    // such a line (also without interface controller), 0 for any other.
+    static int32_t Applet_ToggleShortcutAnimation(const Text& line);
 
     // The applet controller whose list holds the applet; null when it is in none.
     SGX_AppletController* Applet_GetController() const;

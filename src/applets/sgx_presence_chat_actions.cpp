@@ -270,19 +270,7 @@ void SGX_PresenceChat::PresenceChat_SendChatMessage(const Text& text)
             SendIdleState(m_OwnAvatar.Get());
             return;
         }
-        SGP_PresenceController* presence = Presence();
-        if (SGP_Animation* animation = presence ? presence->Presence_FindAnimationByShortcut(text) : nullptr)
-        {
-            SGI_InterfaceController* ui = Interface();
-            if (!ui) return;
-            int32_t looping = 0;
-            if (ui->InterfaceController_CheckAnimation(animation->m_AnimationId, looping) == 1 && looping)
-                ui->InterfaceController_StopAnimation(animation->m_AnimationId);
-            else
-                ui->InterfaceController_StartAnimation(animation->m_AnimationId, animation->m_AssetName,
-                                                       animation->m_AType, 0, Text());
-            return;
-        }
+        if (Applet_ToggleShortcutAnimation(text)) return;
     }
     SGS_ChatScene* overlay = m_ChatOverlay.Get();
     const DAB_U64* participants = Participants(overlay);

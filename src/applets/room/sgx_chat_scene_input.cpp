@@ -3,6 +3,7 @@
 #include "applets/room/sgx_chat_scene.h"
 
 #include "applets/sgx_presence_chat.h"
+#include "base/mos_wide_format.h"
 #include "chat/sgc_chat.h"
 #include "chat/sgc_chat_message.h"
 #include "chat/sgd_chat_scene_controller.h"
@@ -13,6 +14,7 @@
 #include "presence/sgd_user.h"
 #include "presence/sgp_animation_list.h"
 #include "presence/sgp_presence_controller.h"
+#include "protocol/anw_message_params.h"
 #include "scene/avatar/sgs_user.h"
 #include "scene/behaviors/sgs_behavior_manager.h"
 #include "scene/embeds/emb_embeds.h"
@@ -38,21 +40,9 @@ constexpr int32_t kPickAllMessage = 26;
 // 32 bits, is 0.
 int32_t ChatSceneReadNumber(const Text& text)
 {
-    const char16_t* t = text.StringMemory_GetText();
-    const int32_t n = text.StringMemory_GetLength();
-    int32_t i = 0;
-    bool negative = false;
-    if (i < n && (t[i] == u'+' || t[i] == u'-')) negative = t[i++] == u'-';
-    if (i == n) return 0;
-    int64_t value = 0;
-    for (; i < n; ++i)
-    {
-        if (t[i] < u'0' || t[i] > u'9') return 0;
-        value = value * 10 + (t[i] - u'0');
-        if (value > int64_t(INT32_MAX) + 1) return 0;
-    }
-    if (negative) value = -value;
-    return (value < INT32_MIN || value > INT32_MAX) ? 0 : int32_t(value);
+    return ANW_IsInt32Text(text, 0)
+               ? MOS_WideToInt32(text.StringMemory_GetText(), text.StringMemory_GetLength())
+               : 0;
 }
 
 // The letters a to z turned into A to Z; every other unit stays.
@@ -312,19 +302,7 @@ void SGX_ChatScene::ChatScene_SendChatMessage(const Text& line, int32_t shout)
                 manager->BehaviorManager_PlayIdleDefault(0);
             return;
         }
-        SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
-        if (SGP_Animation* animation = presence ? presence->Presence_FindAnimationByShortcut(line) : nullptr)
-        {
-            SGI_InterfaceController* ui = SGI_GetInterfaceController();
-            if (!ui) return;
-            int32_t running = 0;
-            if (ui->InterfaceController_CheckAnimation(animation->m_AnimationId, running) == 1 && running)
-                ui->InterfaceController_StopAnimation(animation->m_AnimationId);
-            else
-                ui->InterfaceController_StartAnimation(animation->m_AnimationId, animation->m_AssetName,
-                                                       animation->m_AType, 0, Text());
-            return;
-        }
+        if (Applet_ToggleShortcutAnimation(line)) return;
     }
     if (!session) return;
     if (shout)
