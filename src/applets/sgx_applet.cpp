@@ -141,6 +141,13 @@ int32_t SGX_Applet::Applet_ToggleShortcutAnimation(const Text& line)
     return 1;
 }
 
+void SGX_Applet::Applet_OfferSnapshotMenu(int32_t button, const char16_t* target)
+{
+    if (button != 0) return;
+    if (SGI_InterfaceController* ui = SGI_GetInterfaceController())
+        ui->FireStringEvent(MOS_StringTemp(u"ShowSnapshotMenu"), MOS_StringTemp(target));
+}
+
 // ---- start, activation, stop ----
 
 void SGX_Applet::Applet_Start(const PIG_Point* screenPosition)

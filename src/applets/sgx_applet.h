@@ -146,6 +146,9 @@ public:
     // A typed line that is the shortcut of an own animation starts it, or stops it while it runs: 1 for
     // such a line (also without interface controller), 0 for any other.
     static int32_t Applet_ToggleShortcutAnimation(const Text& line);
+    // The answer of a box that says no picture is set: button 0 opens the snapshot menu for the target
+    // ("room", "user"), any other button nothing.
+    static void Applet_OfferSnapshotMenu(int32_t button, const char16_t* target);
 
     // The applet controller whose list holds the applet; null when it is in none.
     SGX_AppletController* Applet_GetController() const;

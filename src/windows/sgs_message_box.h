@@ -52,6 +52,8 @@ public:
     // The scene's box of the name under parent, made when absent; nullptr without scene or box.
     static SGS_MessageBox* MessageBox_FindOrCreate(SGS_Scene* scene, const MOS_StringTemp& name,
                                                    DAB_Node* parent);
+    // A new box of the name at the top of the scene; nullptr without scene or box.
+    static SGS_MessageBox* MessageBox_Create(SGS_Scene* scene, const MOS_StringTemp& name);
     // MessageBox_Start at the centre of the main canvas (the point 0, 0 without one), without
     // arguments.
     void MessageBox_StartCentred(int32_t type);

@@ -111,9 +111,7 @@ void SGX_ChatScene::ChatScene_HandleInput(SGS_MenuCommand command, const Text& a
     {
         DAB_GarbageReferencedNode(m_PickAllBox);
         SGS_Scene* root = ChatScene_GetWindowScene();
-        SGS_MessageBox* box =
-            root ? root->CreateMember<SGS_MessageBox>(MOS_StringTemp(u"pickallownitems"), nullptr, 0)
-                 : nullptr;
+        SGS_MessageBox* box = SGS_MessageBox::MessageBox_Create(root, MOS_StringTemp(u"pickallownitems"));
         m_PickAllBox.Reference_Assign(box);
         if (!box) return;
         box->MessageBox_Start(PIG_Point{0, 0}, 1, kPickAllMessage, nullptr);

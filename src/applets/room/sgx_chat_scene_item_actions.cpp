@@ -282,8 +282,7 @@ void SGX_ChatScene::OnItemBuyClickedImplementation(
         return;
     }
     SGS_Scene* scene = ChatScene_GetRootScene();
-    SGS_MessageBox* box =
-        scene ? scene->CreateMember<SGS_MessageBox>(MOS_StringTemp(u"buyitem"), nullptr, 0) : nullptr;
+    SGS_MessageBox* box = SGS_MessageBox::MessageBox_Create(scene, MOS_StringTemp(u"buyitem"));
     m_PurchaseBox.Reference_Assign(box);
     if (!box) return;
     m_PurchaseBoxType =

@@ -280,9 +280,7 @@ void SGX_ChatScene::OnSceneEditModeOnOffImplementation(const EVS_RecordT<int32_t
     DAB_GarbageReferencedNode(m_RoomImageBox);
     m_RoomImageBox.Reference_Assign(nullptr);
     SGS_Scene* rootScene = ChatScene_GetRootScene();
-    SGS_MessageBox* box =
-        rootScene ? rootScene->CreateMember<SGS_MessageBox>(MOS_StringTemp(u"roomimagenotset"), nullptr, 0)
-                  : nullptr;
+    SGS_MessageBox* box = SGS_MessageBox::MessageBox_Create(rootScene, MOS_StringTemp(u"roomimagenotset"));
     m_RoomImageBox.Reference_Assign(box);
     if (!box) return;
     box->MessageBox_Start(PIG_Point{0, 0}, 1, kRoomImageMessage, nullptr);
@@ -297,9 +295,7 @@ void SGX_ChatScene::OnRoomImageNotSetSelectedImplementation(const EVS_RecordT<in
     DAB_Node* box = m_RoomImageBox.Get();
     m_RoomImageBox.Reference_Assign(nullptr);
     ChatScene_DeleteNode(box);
-    if (record.Arg<0>() != 0) return;
-    if (SGI_InterfaceController* ui = SGI_GetInterfaceController())
-        ui->FireStringEvent(MOS_StringTemp(u"ShowSnapshotMenu"), MOS_StringTemp(u"room"));
+    Applet_OfferSnapshotMenu(record.Arg<0>(), u"room");
 }
 
 void SGX_ChatScene::OnPermissionsChangedImplementation(const EVS_RecordT<>&)
