@@ -190,6 +190,8 @@ public:
 
     // ---- accessors ----
     SGD_ChatSceneController* ChatScene_GetRoomSession() const;
+    // The room session's item of the id; null without session or item.
+    SGD_Object* ChatScene_GetRoomItem(int32_t id) const;
     SGS_NavigationEdit* ChatScene_GetEditNavigation() const;
     // The edit navigation of the node when it is a room applet; null otherwise.
     static SGS_NavigationEdit* ChatScene_GetEditNavigationOf(DAB_Node* applet);

@@ -169,7 +169,7 @@ void SGX_ChatScene::OnMemberSelectedImplementation(
     SGS_Scene* scene = Applet_GetScene();
     if (scene && (scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE)) return;
     if (!data || (owner->Member_GetFlags() & SGS_Member::MF_BACKGROUND) || !object) return;
-    SGD_Object* item = session ? session->ChatSceneController_GetItem(object->m_ObjectId) : nullptr;
+    SGD_Object* item = ChatScene_GetRoomItem(object->m_ObjectId);
     if (!item) return;
     if (!item->m_MenuText.StringMemory_IsEmpty())
     {

@@ -110,7 +110,7 @@ SGD_ObjectTemplate* SGX_ChatScene::ChatScene_GetPurchaseTemplate() const
 void SGX_ChatScene::OnChatSceneItemMenuItemInfoImplementation(const EVS_RecordT<int32_t>& record)
 {
     SGD_ChatSceneController* session = m_Session.Get();
-    SGD_Object* item = session ? session->ChatSceneController_GetItem(record.Arg<0>()) : nullptr;
+    SGD_Object* item = ChatScene_GetRoomItem(record.Arg<0>());
     if (!item)
     {
         ItemActionWarn("SGX_ChatScene::OnChatSceneItemMenuItemInfoImplementation", u"item data not found");
@@ -124,8 +124,7 @@ void SGX_ChatScene::OnChatSceneItemMenuItemInteractImplementation(const EVS_Reco
 {
     static const char* const kMethod = "SGX_ChatScene::OnChatSceneItemMenuItemInteractImplementation";
     const int32_t id = record.Arg<0>();
-    SGD_ChatSceneController* session = m_Session.Get();
-    SGD_Object* item = session ? session->ChatSceneController_GetItem(id) : nullptr;
+    SGD_Object* item = ChatScene_GetRoomItem(id);
     if (!item)
     {
         ItemActionWarn(kMethod, u"item data not found");
@@ -205,8 +204,7 @@ void SGX_ChatScene::OnChatSceneItemMenuItemInteractImplementation(const EVS_Reco
 
 void SGX_ChatScene::OnItemLimitReachedImplementation(const EVS_RecordT<int32_t>& record)
 {
-    SGD_ChatSceneController* session = m_Session.Get();
-    SGD_Object* item = session ? session->ChatSceneController_GetItem(record.Arg<0>()) : nullptr;
+    SGD_Object* item = ChatScene_GetRoomItem(record.Arg<0>());
     SGS_Scene* scene = Applet_GetScene();
     if (item && scene) item->m_LimitReachedTime = scene->Scene_GetTime();
 }
@@ -214,7 +212,7 @@ void SGX_ChatScene::OnItemLimitReachedImplementation(const EVS_RecordT<int32_t>&
 void SGX_ChatScene::OnChatSceneItemMenuItemPickupImplementation(const EVS_RecordT<int32_t>& record)
 {
     SGD_ChatSceneController* session = m_Session.Get();
-    SGD_Object* item = session ? session->ChatSceneController_GetItem(record.Arg<0>()) : nullptr;
+    SGD_Object* item = ChatScene_GetRoomItem(record.Arg<0>());
     if (!item)
     {
         ItemActionWarn("SGX_ChatScene::OnChatSceneItemMenuItemPickupImplementation", u"item data not found");
@@ -228,8 +226,7 @@ void SGX_ChatScene::OnChatSceneItemMenuItemPickupImplementation(const EVS_Record
 void SGX_ChatScene::OnItemSettingsClickedImplementation(const EVS_RecordT<int32_t>& record)
 {
     const int32_t id = record.Arg<0>();
-    SGD_ChatSceneController* session = m_Session.Get();
-    SGD_Object* item = session ? session->ChatSceneController_GetItem(id) : nullptr;
+    SGD_Object* item = ChatScene_GetRoomItem(id);
     if (!item)
     {
         ItemActionWarn("SGX_ChatScene::OnItemSettingsClickedImplementation", u"item data not found");

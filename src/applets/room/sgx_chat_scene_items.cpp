@@ -102,11 +102,17 @@ void SGX_ChatScene::OnCacheItemEndImplementation(const EVS_RecordT<int32_t>& rec
     }
 }
 
+SGD_Object* SGX_ChatScene::ChatScene_GetRoomItem(int32_t id) const
+{
+    SGD_ChatSceneController* session = m_Session.Get();
+    return session ? session->ChatSceneController_GetItem(id) : nullptr;
+}
+
 void SGX_ChatScene::OnItemAddedImplementation(const EVS_RecordT<int32_t>& record)
 {
     const int32_t id = record.Arg<0>();
     SGD_ChatSceneController* session = m_Session.Get();
-    SGD_Object* item = session ? session->ChatSceneController_GetItem(id) : nullptr;
+    SGD_Object* item = ChatScene_GetRoomItem(id);
     SGS_Scene* scene = Applet_GetScene();
     if (!item || !scene) return;
     const Text name(id);
@@ -210,8 +216,7 @@ void SGX_ChatScene::OnItemAddedImplementation(const EVS_RecordT<int32_t>& record
 void SGX_ChatScene::OnItemChangedImplementation(const EVS_RecordT<int32_t>& record)
 {
     const int32_t id = record.Arg<0>();
-    SGD_ChatSceneController* session = m_Session.Get();
-    SGD_Object* item = session ? session->ChatSceneController_GetItem(id) : nullptr;
+    SGD_Object* item = ChatScene_GetRoomItem(id);
     SGS_Scene* scene = Applet_GetScene();
     if (!item || !scene) return;
     const Text name(id);
@@ -237,7 +242,7 @@ void SGX_ChatScene::OnItemRemovedImplementation(const EVS_RecordT<int32_t>& reco
     DAB_S32* stream = FindNode<DAB_S32>(MOS_StringTemp(u"streamitem"));
     if (scene && stream && stream->S32_GetValue(0) == id) scene->Scene_RequestMusic(-1, Text());
     SGD_ChatSceneController* session = m_Session.Get();
-    SGD_Object* item = session ? session->ChatSceneController_GetItem(id) : nullptr;
+    SGD_Object* item = ChatScene_GetRoomItem(id);
     if (!item || !scene) return;
     if (ChatSceneItemType(item) != SGS_VisualItem::TYPE_FLOOR)
     {
