@@ -148,6 +148,23 @@ void SGS_ItemInfo::ItemInfo_SetSwitch(const char16_t* name, int32_t index)
     Menu_SetSwitchIndex(MOS_StringTemp(name), index);
 }
 
+void SGS_ItemInfo::ItemInfo_ShowBuyButton(const char16_t* flash, const char16_t* button,
+                                          const char16_t* priceSwitch, int32_t price, int32_t credits,
+                                          int32_t affordable, ITEM_HANDLER handler)
+{
+    if (price > 0 && credits < price) Menu_EnableControl(flash, true);
+    if (affordable)
+    {
+        Menu_EnableControl(button, true);
+        ItemInfo_Bind(button, handler, &SGS_ItemInfo::OnBuyImplementation);
+    }
+    else
+    {
+        if (price == 0) ItemInfo_SetSwitch(priceSwitch, 0);
+        Menu_EnableControl(button, false);
+    }
+}
+
 void SGS_ItemInfo::ItemInfo_Bind(const char16_t* name, ITEM_HANDLER handler,
                                  void (SGS_ItemInfo::*function)(const EVS_RecordT<Text>&))
 {
@@ -294,28 +311,10 @@ void SGS_ItemInfo::ItemInfo_Refresh()
     if (!(options & BUY_NOT_FOR_SALE))
     {
         ItemInfo_SetSwitch(u"BuyButtonSwitch", 1);
-        if (t->m_PriceQZ > 0 && ownQZ < t->m_PriceQZ) Menu_EnableControl(u"EarnQZFlashButton", true);
-        if (options & BUY_SECOND_CURRENCY)
-        {
-            Menu_EnableControl(u"BuyButtonPromo", true);
-            ItemInfo_Bind(u"BuyButtonPromo", I_BUY_PROMO, &SGS_ItemInfo::OnBuyImplementation);
-        }
-        else
-        {
-            if (t->m_PriceQZ == 0) ItemInfo_SetSwitch(u"BuyPromoSwitch", 0);
-            Menu_EnableControl(u"BuyButtonPromo", false);
-        }
-        if (t->m_PriceQX > 0 && ownQX < t->m_PriceQX) Menu_EnableControl(u"BuyQXFlashButton", true);
-        if (options & BUY_FIRST_CURRENCY)
-        {
-            Menu_EnableControl(u"BuyButtonCash", true);
-            ItemInfo_Bind(u"BuyButtonCash", I_BUY_CASH, &SGS_ItemInfo::OnBuyImplementation);
-        }
-        else
-        {
-            if (t->m_PriceQX == 0) ItemInfo_SetSwitch(u"BuyCashSwitch", 0);
-            Menu_EnableControl(u"BuyButtonCash", false);
-        }
+        ItemInfo_ShowBuyButton(u"EarnQZFlashButton", u"BuyButtonPromo", u"BuyPromoSwitch", t->m_PriceQZ,
+                               ownQZ, options & BUY_SECOND_CURRENCY, I_BUY_PROMO);
+        ItemInfo_ShowBuyButton(u"BuyQXFlashButton", u"BuyButtonCash", u"BuyCashSwitch", t->m_PriceQX, ownQX,
+                               options & BUY_FIRST_CURRENCY, I_BUY_CASH);
         // Filled from the layout's patterns each time, so a changed price shows.
         if (USI_Node_Button* promo = ItemInfo_FindButton(u"BuyButtonPromo"))
         {

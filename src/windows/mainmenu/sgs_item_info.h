@@ -157,6 +157,10 @@ private:
                        void (SGS_ItemInfo::*function)(const EVS_RecordT<Text>&));
     USI_Node_Button* ItemInfo_FindButton(const char16_t* name);
     void ItemInfo_SetSwitch(const char16_t* name, int32_t index);
+    // One currency's buy button: its flash button on when the credits fall short of a price above 0;
+    // the button enabled and bound when affordable, else disabled, its switch at 0 without a price.
+    void ItemInfo_ShowBuyButton(const char16_t* flash, const char16_t* button, const char16_t* priceSwitch,
+                                int32_t price, int32_t credits, int32_t affordable, ITEM_HANDLER handler);
     // The button's label becomes the text; the tool tip too when the text is wider than its node.
     void ItemInfo_SetNameButton(const char16_t* name, const Text& text);
     void ItemInfo_ShowNickPage(int32_t userId);
