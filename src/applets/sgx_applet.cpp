@@ -10,6 +10,7 @@
 #include "base/mat_rng_uniform.h"
 #include "data/dab_factory.h"
 #include "data/dab_value.h"
+#include "platform/os_global_events.h"
 #include "platform/os_input_message.h"
 #include "presence/sgp_animation_list.h"
 #include "presence/sgp_presence_controller.h"
@@ -146,6 +147,20 @@ void SGX_Applet::Applet_OfferSnapshotMenu(int32_t button, const char16_t* target
     if (button != 0) return;
     if (SGI_InterfaceController* ui = SGI_GetInterfaceController())
         ui->FireStringEvent(MOS_StringTemp(u"ShowSnapshotMenu"), MOS_StringTemp(target));
+}
+
+int32_t SGX_Applet::Applet_TakeActionTime(float& last, float interval)
+{
+    SGS_Scene* scene = Applet_GetScene();
+    const float now = scene ? scene->Scene_GetTime() : 0.0f;
+    if (now < last + interval)
+    {
+        if (OS_GlobalEvents* events = OS_GlobalEvents::GetInstance())
+            events->RequestSound.Event_Fire(Text(u"NotAllowed"));
+        return 0;
+    }
+    last = now;
+    return 1;
 }
 
 // ---- start, activation, stop ----

@@ -505,6 +505,10 @@ protected:
 private:
     // The root applet's scene; null without one.
     SGS_Scene* ChatScene_GetRootScene() const;
+    // A new box of the name in the scene, kept in the reference, started with the message type at the
+    // origin and brought to the front; null without scene or box.
+    SGS_MessageBox* ChatScene_OpenFrontBox(SGS_Scene* scene, const char16_t* name, int32_t type,
+                                           RTTI_Reference<SGS_MessageBox>& box);
     class SGX_AppletController* ChatScene_GetController() const;
     // Runs the step on the main thread while the login job waits; 0 when the job stopped waiting
     // first (the step then does nothing).

@@ -9,7 +9,6 @@
 #include "chat/sgd_chat_scene_controller.h"
 #include "data/dab_factory.h"
 #include "data/dab_value.h"
-#include "platform/os_global_events.h"
 #include "presence/sgd_object.h"
 #include "presence/sgd_user.h"
 #include "presence/sgp_animation_list.h"
@@ -110,12 +109,9 @@ void SGX_ChatScene::ChatScene_HandleInput(SGS_MenuCommand command, const Text& a
     case SGS_MenuCommand::PICK_OWN_ITEMS:
     {
         DAB_GarbageReferencedNode(m_PickAllBox);
-        SGS_Scene* root = ChatScene_GetWindowScene();
-        SGS_MessageBox* box = SGS_MessageBox::MessageBox_Create(root, MOS_StringTemp(u"pickallownitems"));
-        m_PickAllBox.Reference_Assign(box);
+        SGS_MessageBox* box = ChatScene_OpenFrontBox(ChatScene_GetWindowScene(), u"pickallownitems",
+                                                     kPickAllMessage, m_PickAllBox);
         if (!box) return;
-        box->MessageBox_Start(PIG_Point{0, 0}, 1, kPickAllMessage, nullptr);
-        box->Menu_BringToFront(1, 0);
         EVS_Connect(box->Selected, box, this, m_Handlers[RH_PICK_ALL],
                     &SGX_ChatScene::OnPickAllOwnItemsSelectedImplementation);
         break;
@@ -331,15 +327,7 @@ int32_t SGX_ChatScene::ChatScene_SendSmileyText(const std::vector<Text>& recipie
     if (!m_Overlay.Get()) return 0;
     const Text smiley = SGX_PresenceChat::PresenceChat_GetSmileyCode(line);
     if (smiley.StringMemory_IsEmpty()) return 0;
-    SGS_Scene* scene = Applet_GetScene();
-    const float now = scene ? scene->Scene_GetTime() : 0.0f;
-    if (now < m_LastSmileyTime + kSmileyInterval)
-    {
-        if (OS_GlobalEvents* events = OS_GlobalEvents::GetInstance())
-            events->RequestSound.Event_Fire(Text(u"NotAllowed"));
-        return 1;
-    }
-    m_LastSmileyTime = now;
+    if (!Applet_TakeActionTime(m_LastSmileyTime, kSmileyInterval)) return 1;
     if (SGD_ChatSceneController* session = m_Session.Get())
         session->ChatSceneController_SendChatMessageTo(recipients, SGC_ChatMessage_MakeSmileyData(smiley));
     return 1;

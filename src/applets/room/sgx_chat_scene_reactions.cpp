@@ -279,14 +279,22 @@ void SGX_ChatScene::OnSceneEditModeOnOffImplementation(const EVS_RecordT<int32_t
     SGX_SetRoomImageNagScreenCount(options, 2);
     DAB_GarbageReferencedNode(m_RoomImageBox);
     m_RoomImageBox.Reference_Assign(nullptr);
-    SGS_Scene* rootScene = ChatScene_GetRootScene();
-    SGS_MessageBox* box = SGS_MessageBox::MessageBox_Create(rootScene, MOS_StringTemp(u"roomimagenotset"));
-    m_RoomImageBox.Reference_Assign(box);
+    SGS_MessageBox* box = ChatScene_OpenFrontBox(ChatScene_GetRootScene(), u"roomimagenotset",
+                                                 kRoomImageMessage, m_RoomImageBox);
     if (!box) return;
-    box->MessageBox_Start(PIG_Point{0, 0}, 1, kRoomImageMessage, nullptr);
-    box->Menu_BringToFront(1, 0);
     EVS_Connect(box->Selected, box, this, m_Handlers[RH_ROOM_IMAGE],
                 &SGX_ChatScene::OnRoomImageNotSetSelectedImplementation);
+}
+
+SGS_MessageBox* SGX_ChatScene::ChatScene_OpenFrontBox(SGS_Scene* scene, const char16_t* name, int32_t type,
+                                                      RTTI_Reference<SGS_MessageBox>& box)
+{
+    SGS_MessageBox* made = SGS_MessageBox::MessageBox_Create(scene, MOS_StringTemp(name));
+    box.Reference_Assign(made);
+    if (!made) return nullptr;
+    made->MessageBox_Start(PIG_Point{0, 0}, 1, type, nullptr);
+    made->Menu_BringToFront(1, 0);
+    return made;
 }
 
 void SGX_ChatScene::OnRoomImageNotSetSelectedImplementation(const EVS_RecordT<int32_t>& record)
