@@ -10,7 +10,10 @@
 #include "base/mat_rng_uniform.h"
 #include "data/dab_factory.h"
 #include "data/dab_value.h"
+#include "platform/os_global_events.h"
 #include "platform/os_input_message.h"
+#include "presence/sgp_animation_list.h"
+#include "presence/sgp_presence_controller.h"
 #include "render/material/dob_screen.h"
 #include "runtime/evs_reconnect.h"
 #include "runtime/int_show_hide.h"
@@ -121,6 +124,43 @@ const MOS_StringT<24, 1>& SGX_Applet::Applet_GetCameraName(int32_t index)
     static const MOS_StringT<24, 1> names[2] = {MOS_StringT<24, 1>(u"cam-main"),
                                                 MOS_StringT<24, 1>(u"cam-arc")};
     return names[index & 1];
+}
+
+int32_t SGX_Applet::Applet_ToggleShortcutAnimation(const Text& line)
+{
+    SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
+    SGP_Animation* animation = presence ? presence->Presence_FindAnimationByShortcut(line) : nullptr;
+    if (!animation) return 0;
+    SGI_InterfaceController* ui = SGI_GetInterfaceController();
+    if (!ui) return 1;
+    int32_t running = 0;
+    if (ui->InterfaceController_CheckAnimation(animation->m_AnimationId, running) == 1 && running)
+        ui->InterfaceController_StopAnimation(animation->m_AnimationId);
+    else
+        ui->InterfaceController_StartAnimation(animation->m_AnimationId, animation->m_AssetName,
+                                               animation->m_AType, 0, Text());
+    return 1;
+}
+
+void SGX_Applet::Applet_OfferSnapshotMenu(int32_t button, const char16_t* target)
+{
+    if (button != 0) return;
+    if (SGI_InterfaceController* ui = SGI_GetInterfaceController())
+        ui->FireStringEvent(MOS_StringTemp(u"ShowSnapshotMenu"), MOS_StringTemp(target));
+}
+
+int32_t SGX_Applet::Applet_TakeActionTime(float& last, float interval)
+{
+    SGS_Scene* scene = Applet_GetScene();
+    const float now = scene ? scene->Scene_GetTime() : 0.0f;
+    if (now < last + interval)
+    {
+        if (OS_GlobalEvents* events = OS_GlobalEvents::GetInstance())
+            events->RequestSound.Event_Fire(Text(u"NotAllowed"));
+        return 0;
+    }
+    last = now;
+    return 1;
 }
 
 // ---- start, activation, stop ----

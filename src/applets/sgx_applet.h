@@ -143,6 +143,15 @@ public:
 
     // "cam-main" and "cam-arc".
     static const MOS_StringT<24, 1>& Applet_GetCameraName(int32_t index);
+    // A typed line that is the shortcut of an own animation starts it, or stops it while it runs: 1 for
+    // such a line (also without interface controller), 0 for any other.
+    static int32_t Applet_ToggleShortcutAnimation(const Text& line);
+    // The answer of a box that says no picture is set: button 0 opens the snapshot menu for the target
+    // ("room", "user"), any other button nothing.
+    static void Applet_OfferSnapshotMenu(int32_t button, const char16_t* target);
+    // Rate limit of the user's chat actions (smileys, pokes, links): 1 when the scene time is at least
+    // the interval after last, which then takes it; else 0, with the not-allowed sound.
+    int32_t Applet_TakeActionTime(float& last, float interval);
 
     // The applet controller whose list holds the applet; null when it is in none.
     SGX_AppletController* Applet_GetController() const;

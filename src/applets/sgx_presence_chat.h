@@ -40,8 +40,6 @@ class SGX_PresenceChat : public SGX_Applet
     RTTI_DECLARE_CLASS(SGX_PresenceChat)
 
 public:
-    using Text = MOS_StringT<24, 1>;
-
     static constexpr int32_t kTypePresenceChat = 3;
 
     enum : uint32_t

@@ -15,7 +15,6 @@
 #include "data/dab_factory.h"
 #include "data/dab_value.h"
 #include "net/net_net_code.h"
-#include "platform/os_global_events.h"
 #include "presence/sgd_nodes.h"
 #include "presence/sgd_poke.h"
 #include "presence/sgd_user.h"
@@ -50,11 +49,6 @@ SGP_PresenceController* Presence()
 SGI_InterfaceController* Interface()
 {
     return SGI_GetInterfaceController();
-}
-
-void RefuseAction()
-{
-    if (OS_GlobalEvents* events = OS_GlobalEvents::GetInstance()) events->RequestSound.Event_Fire(Text(u"NotAllowed"));
 }
 
 int32_t OwnUserId()
@@ -257,19 +251,7 @@ void SGX_PresenceChat::PresenceChat_SendChatMessage(const Text& text)
             SendIdleState(m_OwnAvatar.Get());
             return;
         }
-        SGP_PresenceController* presence = Presence();
-        if (SGP_Animation* animation = presence ? presence->Presence_FindAnimationByShortcut(text) : nullptr)
-        {
-            SGI_InterfaceController* ui = Interface();
-            if (!ui) return;
-            int32_t looping = 0;
-            if (ui->InterfaceController_CheckAnimation(animation->m_AnimationId, looping) == 1 && looping)
-                ui->InterfaceController_StopAnimation(animation->m_AnimationId);
-            else
-                ui->InterfaceController_StartAnimation(animation->m_AnimationId, animation->m_AssetName,
-                                                       animation->m_AType, 0, Text());
-            return;
-        }
+        if (Applet_ToggleShortcutAnimation(text)) return;
     }
     SGS_ChatScene* overlay = m_ChatOverlay.Get();
     const DAB_U64* participants = Participants(overlay);
@@ -277,7 +259,6 @@ void SGX_PresenceChat::PresenceChat_SendChatMessage(const Text& text)
     if (!participants || !presence) return;
     const auto own = static_cast<uint64_t>(static_cast<int64_t>(OwnUserId()));
     const Text smiley = PresenceChat_GetSmileyCode(text);
-    SGS_Scene* scene = Applet_GetScene();
     for (int32_t i = 0; i < participants->Value_GetCount(); ++i)
     {
         const uint64_t id = participants->U64_GetValue(i);
@@ -287,13 +268,7 @@ void SGX_PresenceChat::PresenceChat_SendChatMessage(const Text& text)
             presence->Presence_SendTextMessage(static_cast<int32_t>(id), SGC_ChatMessage_MakeData(Text(u"t"), text));
             continue;
         }
-        const float now = scene ? scene->Scene_GetTime() : 0.0f;
-        if (now < m_LastSmileyTime + kActionInterval)
-        {
-            RefuseAction();
-            continue;
-        }
-        m_LastSmileyTime = now;
+        if (!Applet_TakeActionTime(m_LastSmileyTime, kActionInterval)) continue;
         presence->Presence_SendTextMessage(static_cast<int32_t>(id), SGC_ChatMessage_MakeSmileyData(smiley));
     }
 }
@@ -438,14 +413,7 @@ void SGX_PresenceChat::OnBrowseImagesImplementation(const EVS_RecordT<SGC_ChatMe
 
 void SGX_PresenceChat::OnPokeButtonClickedImplementation(const EVS_RecordT<int32_t>& record)
 {
-    SGS_Scene* scene = Applet_GetScene();
-    const float now = scene ? scene->Scene_GetTime() : 0.0f;
-    if (now < m_LastPokeTime + kActionInterval)
-    {
-        RefuseAction();
-        return;
-    }
-    m_LastPokeTime = now;
+    if (!Applet_TakeActionTime(m_LastPokeTime, kActionInterval)) return;
     SGD_User* buddy = m_Buddy.Get();
     if (SGP_PresenceController* presence = Presence(); presence && buddy)
         presence->Presence_RequestPoke(buddy->m_UserId, record.Arg<0>());
@@ -515,14 +483,7 @@ void SGX_PresenceChat::OnReportPictureAbuseImplementation(const EVS_RecordT<int3
 
 void SGX_PresenceChat::OnLinkDroppedImplementation(const EVS_RecordT<SGS_Member::PULL_TYPE, Text>& record)
 {
-    SGS_Scene* scene = Applet_GetScene();
-    const float now = scene ? scene->Scene_GetTime() : 0.0f;
-    if (now < m_LastLinkTime + kActionInterval)
-    {
-        RefuseAction();
-        return;
-    }
-    m_LastLinkTime = now;
+    if (!Applet_TakeActionTime(m_LastLinkTime, kActionInterval)) return;
     const char16_t* key = nullptr;
     switch (static_cast<int32_t>(record.Arg<0>()))
     {

@@ -57,11 +57,6 @@ constexpr uint32_t kCheckMaxPixels = 2073600;
 constexpr int32_t kCheckMaxSide = 800;
 constexpr int32_t kCheckQuality = 80;
 constexpr int32_t kKindPicture = 1;
-
-void ChatControllerWarn(const char* method, const char* text)
-{
-    SGC_ChatController::GetStaticClass()->Class_Warn(method, text);
-}
 } // namespace
 
 SGC_ChatController::SGC_ChatController()
@@ -330,7 +325,7 @@ void SGC_ChatController::ChatController_CheckFile(const MOS_FileName& file, RTTI
     SGA_AssetLoader* loader = assets.assetController ? assets.assetController->AssetController_GetAssetLoader() : nullptr;
     if (!modifier || !loader)
     {
-        ChatControllerWarn("SGC_ChatController::ChatController_CheckFile", "no picture conversion");
+        GetStaticClass()->Class_Warn("SGC_ChatController::ChatController_CheckFile", "no picture conversion");
         return;
     }
     if (!m_PictureHandler.Handler_GetEventCount())
@@ -346,7 +341,8 @@ void SGC_ChatController::ChatController_CheckFile(const MOS_FileName& file, RTTI
     if (modifier->PictureModifier_Run(sequence, 1, 1) == MOS_Executable::GetInvalidIdentifier())
     {
         m_Conversions.pop_back();
-        ChatControllerWarn("SGC_ChatController::ChatController_CheckFile", "picture conversion not started");
+        GetStaticClass()->Class_Warn("SGC_ChatController::ChatController_CheckFile",
+                                     "picture conversion not started");
     }
 }
 

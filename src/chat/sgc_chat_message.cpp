@@ -2,6 +2,7 @@
 
 #include "asset/kinds/sga_smiley.h"
 #include "asset/kinds/ugt_user_texture_meta.h"
+#include "asset/sga_asset.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_services.h"
 #include "asset/sga_file.h"
@@ -17,6 +18,7 @@
 #include "presence/sgp_presence_controller.h"
 #include "presence/sgp_room_list.h"
 #include "protocol/anw_marshaler_base.h"
+#include "protocol/presence/anw_connection_presence.h"
 #include "scene/avatar/sgs_visual_data.h"
 
 #include <string>
@@ -30,14 +32,6 @@ using Text = SGC_ChatMessage::Text;
 constexpr const char* kExtractMethod = "SGC_ChatMessage::ChatMessage_ExtractMessageData";
 constexpr const char* kSetTemplateMethod = "SGC_ChatMessage::ChatMessage_SetObjectTemplateData";
 constexpr const char* kTemplateChangedMethod = "SGC_ChatMessage::OnObjectTemplateDataChangedImplementation";
-// Asset controller kinds of the thumbnails.
-constexpr int32_t kThumbAnimation = 0;
-constexpr int32_t kThumbVisual = 1;
-constexpr int32_t kThumbSmiley = 5;
-constexpr int32_t kThumbTexture = 7;
-// Template types.
-constexpr int32_t kTemplateAnimation = 0;
-constexpr int32_t kTemplateItem = 1;
 // Thumbnail file name size "_large".
 constexpr int32_t kThumbSizeLarge = 3;
 
@@ -311,7 +305,8 @@ void SGC_ChatMessage::ChatMessage_ExtractMessageData()
     {
         const bool item = m_Type == MT_LINK_ITEM;
         const int32_t id = ChatNumber(m_Type >= MT_PAIR_ANIM_REQUEST ? first : m_DisplayText);
-        const int32_t kind = item ? kTemplateItem : kTemplateAnimation;
+        const int32_t kind =
+            item ? ANW_Connection_Presence::TEMPLATE_ITEM : ANW_Connection_Presence::TEMPLATE_ANIMATION;
         SGD_ObjectTemplate* found = presence ? presence->Presence_GetObjectTemplate(kind, id) : nullptr;
         if (!found && presence)
         {
@@ -379,19 +374,19 @@ bool SGC_ChatMessage::RequestTemplateThumbnail(const SGD_ObjectTemplate* objectT
     if (objectTemplate->m_AssetName.StringMemory_IsEmpty()) return true;
     m_LinkPictureName =
         objectTemplate->m_Image.StringMemory_IsEmpty() ? objectTemplate->m_AssetName : objectTemplate->m_Image;
-    int32_t kind = kThumbVisual;
+    int32_t kind = SGA_Asset::KIND_VISUAL;
     Text name = m_LinkPictureName;
     bool large = false;
-    if (objectTemplate->m_TemplateType == kTemplateAnimation)
+    if (objectTemplate->m_TemplateType == ANW_Connection_Presence::TEMPLATE_ANIMATION)
     {
-        kind = kThumbAnimation;
+        kind = SGA_Asset::KIND_ANIMATION;
         large = m_Type >= MT_PAIR_ANIM_REQUEST && m_Type <= MT_PAIR_ANIM_REJECTED;
     }
-    else if (objectTemplate->m_TemplateType == kTemplateItem)
+    else if (objectTemplate->m_TemplateType == ANW_Connection_Presence::TEMPLATE_ITEM)
     {
         if (objectTemplate->m_ObjectKind == SGS_VisualItem::TYPE_SMILEY)
         {
-            kind = kThumbSmiley;
+            kind = SGA_Asset::KIND_SMILEY;
         }
         else
         {
@@ -404,7 +399,7 @@ bool SGC_ChatMessage::RequestTemplateThumbnail(const SGD_ObjectTemplate* objectT
                                      : Text();
             if (!preview.StringMemory_IsEmpty())
             {
-                kind = kThumbTexture;
+                kind = SGA_Asset::KIND_TEXTURE;
                 name = preview;
             }
         }

@@ -23,8 +23,6 @@ class SGD_Poke : public DAB_Node, public SGS_PokeData
     RTTI_DECLARE_CLASS(SGD_Poke)
 
 public:
-    using Text = MOS_StringT<24, 1>;
-
     // A user {user id, 0} or an item {0, item id}.
     struct Subject
     {

@@ -76,8 +76,6 @@ class SGP_PresenceController : public ANW_Connection_Presence, public SGA_Presen
     RTTI_DECLARE_CLASS(SGP_PresenceController)
 
 public:
-    using Text = MOS_StringT<24, 1>;
-
     // The kinds of a cache transfer.
     enum CACHE_DATA_TYPE : int32_t
     {

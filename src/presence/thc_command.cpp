@@ -25,6 +25,21 @@ char16_t FoldAZ(char16_t u)
 {
     return u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
 }
+
+// The wait of a command that one event answers: clears the answer, connects the command's handler to
+// the event for the wait and disconnects it after; 0 without the owner's job running or on time-out.
+template <class Command, class... A>
+int CommandWaitForEvent(Command& command, EVS_EventT<A...>& event, RTTI_Node* sender,
+                        void (Command::*answer)(const EVS_RecordT<A...>&), float seconds)
+{
+    command.Command_ClearDone();
+    command.m_Result = 0;
+    if (!command.Command_OwnerRuns()) return 0;
+    EVS_Connect(event, sender, &command, command.m_Handler, answer);
+    const int answered = command.Command_Wait(&command.m_Done, seconds, nullptr);
+    command.m_Handler.Handler_DisconnectAll();
+    return answered;
+}
 } // namespace
 
 // ---- base ----
@@ -239,13 +254,8 @@ int THC_MainTitleCountDown::MainTitleCountDown_Run(const Text& prefix, int32_t s
 int THC_ChangeClothing::ChangeClothing_Wait(EVS_EventT<Text>& attachmentAdded, RTTI_Node* sender,
                                             float seconds)
 {
-    Command_ClearDone();
-    m_Result = 0;
-    if (!Command_OwnerRuns()) return 0;
-    EVS_Connect(attachmentAdded, sender, this, m_Handler, &THC_ChangeClothing::OnAttachmentAdded);
-    const int answered = Command_Wait(&m_Done, seconds, nullptr);
-    m_Handler.Handler_DisconnectAll();
-    return answered;
+    return CommandWaitForEvent(*this, attachmentAdded, sender, &THC_ChangeClothing::OnAttachmentAdded,
+                               seconds);
 }
 
 int THC_ChangeClothing::ChangeClothing_Run(SGP_PresenceController& presence, int64_t templateId,
@@ -276,13 +286,7 @@ void THC_ChangeClothing::OnAttachmentAdded(const EVS_RecordT<Text>&)
 int THC_ScreenShot::ScreenShot_Wait(EVS_EventT<int32_t, int32_t>& screenShotEvent, RTTI_Node* sender,
                                     float seconds)
 {
-    Command_ClearDone();
-    m_Result = 0;
-    if (!Command_OwnerRuns()) return 0;
-    EVS_Connect(screenShotEvent, sender, this, m_Handler, &THC_ScreenShot::OnScreenShot);
-    const int answered = Command_Wait(&m_Done, seconds, nullptr);
-    m_Handler.Handler_DisconnectAll();
-    return answered;
+    return CommandWaitForEvent(*this, screenShotEvent, sender, &THC_ScreenShot::OnScreenShot, seconds);
 }
 
 void THC_ScreenShot::OnScreenShot(const EVS_RecordT<int32_t, int32_t>& record)

@@ -29,6 +29,17 @@ bool ToursLoggedIn(SGP_PresenceController& presence)
     return presence.Marshaler_IsConnected() && presence.Marshaler_IsLoggedIn();
 }
 
+// Waits, polling, until the presence client is logged in; false when the job is asked to stop first.
+bool ToursWaitLoggedIn(THT_Thread& thread, SGP_PresenceController& presence)
+{
+    while (!ToursLoggedIn(presence))
+    {
+        if (thread.Thread_GetJobState() != THT_Thread::JOB_RUNNING) return false;
+        thread.Thread_WaitForFlag(nullptr, kLoginPoll);
+    }
+    return true;
+}
+
 const JSN_Array* ToursArrayOf(const JSN_Section* object, const char16_t* name)
 {
     const JSN_Section::Connector* member = object ? object->Section_FindMember(name) : nullptr;
@@ -93,11 +104,7 @@ bool THT_SpectatorMode::SpectatorMode_FindRoom()
 int THT_SpectatorMode::Thread_RunCommands()
 {
     if (!m_Presence) return 0;
-    while (!ToursLoggedIn(*m_Presence))
-    {
-        if (Thread_GetJobState() != JOB_RUNNING) return 1;
-        Thread_WaitForFlag(nullptr, kLoginPoll);
-    }
+    if (!ToursWaitLoggedIn(*this, *m_Presence)) return 1;
     while (Thread_GetJobState() == JOB_RUNNING)
     {
         Thread_WaitForFlag(nullptr, kSearchPause);
@@ -152,11 +159,7 @@ bool THT_ItemProcessing::ItemProcessing_ReadTemplates(const Text& body, std::vec
 int THT_ItemProcessing::Thread_RunCommands()
 {
     if (!m_Presence) return 0;
-    while (!ToursLoggedIn(*m_Presence))
-    {
-        if (Thread_GetJobState() != JOB_RUNNING) return 0;
-        Thread_WaitForFlag(nullptr, kLoginPoll);
-    }
+    if (!ToursWaitLoggedIn(*this, *m_Presence)) return 0;
     Thread_WaitForFlag(nullptr, kItemStartPause);
 
     THC_NetAPI call(this);

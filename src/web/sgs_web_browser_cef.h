@@ -31,8 +31,6 @@ class SGS_WebBrowserCef : public SGS_Menu
     RTTI_DECLARE_CLASS(SGS_WebBrowserCef)
 
 public:
-    using Text = MOS_StringT<24, 1>;
-
     // Longest "tarvo:" command a page may hand over.
     static constexpr int32_t kMaxPageCommand = 2048;
     // Largest local error page read.

@@ -11,10 +11,6 @@ RTTI_DEFINE_CLASS(SGS_BalloonMenu, "SGS_BalloonMenu", SGS_ContextMenu)
 
 namespace
 {
-void BalloonMenuWarn(const char* method, const char* text)
-{
-    SGS_BalloonMenu::GetStaticClass()->Class_Warn(method, text);
-}
 
 bool BalloonMenuIsText(SGC_ChatMessage::MESSAGE_TYPE type)
 {
@@ -85,7 +81,8 @@ void SGS_BalloonMenu::BalloonMenu_Start(SGC_ChatMessage* message)
         ContextMenu_DisableItem(u"ReportAbuseItem");
         break;
     default:
-        BalloonMenuWarn("SGS_BalloonMenu::BalloonMenu_Start", "unhandled balloon type");
+        SGS_BalloonMenu::GetStaticClass()->Class_Warn("SGS_BalloonMenu::BalloonMenu_Start",
+                                                      "unhandled balloon type");
         return;
     }
     ContextMenu_ShowAtPointer();
@@ -139,7 +136,8 @@ void SGS_BalloonMenu::ContextMenu_HandleMenuItem(const Text& action)
             ReportPictureAbuse.Event_Fire(sender, message->m_Time);
             break;
         default:
-            BalloonMenuWarn("SGS_BalloonMenu::ContextMenu_HandleMenuItem", "unhandled case");
+            SGS_BalloonMenu::GetStaticClass()->Class_Warn("SGS_BalloonMenu::ContextMenu_HandleMenuItem",
+                                                          "unhandled case");
             break;
         }
     }

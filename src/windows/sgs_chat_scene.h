@@ -41,8 +41,6 @@ class SGS_ChatScene : public SGS_Menu
     RTTI_DECLARE_CLASS(SGS_ChatScene)
 
 public:
-    using Text = MOS_StringT<24, 1>;
-
     enum : uint32_t
     {
         MODE_PEER_PRESENT = 1,

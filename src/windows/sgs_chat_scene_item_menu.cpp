@@ -8,6 +8,7 @@
 #include "presence/sgp_presence_controller.h"
 #include "scene/avatar/sgs_user.h"
 #include "scene/avatar/sgs_visual.h"
+#include "scene/avatar/sgs_visual_data.h"
 #include "scene/behaviors/sgs_user_dj.h"
 #include "scene/behaviors/sgs_user_quiz.h"
 #include "scene/embeds/emb_embeds.h"
@@ -20,9 +21,6 @@ RTTI_DEFINE_CLASS(SGS_ChatSceneItemMenu, "SGS_ChatSceneItemMenu", SGS_ContextMen
 
 namespace
 {
-constexpr int32_t kItemMenuKindFloor = 2;
-constexpr int32_t kItemMenuKindSeat = 3;
-
 void ItemMenuWarn(const char* text)
 {
     SGS_ChatSceneItemMenu::GetStaticClass()->Class_LogIfEnabled(
@@ -33,6 +31,18 @@ SGD_User* ItemMenuOwnUser()
 {
     SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
     return presence ? presence->Presence_GetUser() : nullptr;
+}
+
+// Connects the seat check to the scene's quarter-second event (on), or disconnects it.
+void ItemMenuWatchSeat(SGS_Scene* scene, int32_t on, SGS_ChatSceneItemMenu* menu,
+                       EVS_HandlerTemplate<SGS_ChatSceneItemMenu>& handler,
+                       void (SGS_ChatSceneItemMenu::*update)(const EVS_RecordT<>&))
+{
+    if (!scene) return;
+    if (on)
+        EVS_Connect(scene->SceneCallsPerSecond4, scene, menu, handler, update);
+    else
+        handler.Handler_DisconnectAll();
 }
 
 SGS_Menu::Text ItemMenuPrice(int32_t price)
@@ -94,9 +104,9 @@ void SGS_ChatSceneItemMenu::ChatSceneItemMenu_Start(DAB_Node* controller, SGD_Ob
     const float now = scene ? scene->Scene_GetTime() : 0.0f;
     const int32_t kind = SGD_Object::Object_GetTypeFromString(MOS_StringTemp(object->m_Type));
     Text useText;
-    if (kind == kItemMenuKindFloor)
+    if (kind == SGS_VisualItem::TYPE_FLOOR)
         useText = ChatSceneItemMenu_GetText(u"action_floor");
-    else if (kind == kItemMenuKindSeat)
+    else if (kind == SGS_VisualItem::TYPE_SEAT)
     {
         if (object->Object_HasSlot(SGD_Object::SLOT_DJ_SEAT))
         {
@@ -135,7 +145,7 @@ void SGS_ChatSceneItemMenu::ChatSceneItemMenu_Start(DAB_Node* controller, SGD_Ob
     ContextMenu_SetWildcard(3, useText);
 
     SGS_Visual* visual = roomScene ? roomScene->Scene_FindVisualByObjectId(m_ObjectId) : nullptr;
-    if (kind == kItemMenuKindSeat || (visual && visual->Visual_IsInteractive()))
+    if (kind == SGS_VisualItem::TYPE_SEAT || (visual && visual->Visual_IsInteractive()))
         ContextMenu_EnableItem(u"Use");
     else
         ContextMenu_DisableItem(u"Use");
@@ -214,49 +224,39 @@ void SGS_ChatSceneItemMenu::ChatSceneItemMenu_UpdateBuyItems()
     ContextMenu_SetWildcard(0, itemTemplate->m_Name.StringMemory_IsEmpty() ? Text(u"????????")
                                                                            : itemTemplate->m_Name);
     const int32_t state = ChatSceneItemMenu_GetBuyState();
-    if (state == 0 || (state & BUY_NOT_FOR_SALE)) return;
+    if (state == 0 || (state & SGS_ItemInfo::BUY_NOT_FOR_SALE)) return;
     ContextMenu_SetWildcard(1, ItemMenuPrice(itemTemplate->m_PriceQX));
     ContextMenu_SetWildcard(2, ItemMenuPrice(itemTemplate->m_PriceQZ));
-    if ((state & BUY_FIRST_CURRENCY) && itemTemplate->m_PriceQX > 0) ContextMenu_EnableItem(u"BuyQX");
-    if ((state & BUY_SECOND_CURRENCY) && itemTemplate->m_PriceQZ > 0) ContextMenu_EnableItem(u"BuyQZ");
+    if ((state & SGS_ItemInfo::BUY_FIRST_CURRENCY) && itemTemplate->m_PriceQX > 0)
+        ContextMenu_EnableItem(u"BuyQX");
+    if ((state & SGS_ItemInfo::BUY_SECOND_CURRENCY) && itemTemplate->m_PriceQZ > 0)
+        ContextMenu_EnableItem(u"BuyQZ");
 }
 
 int32_t SGS_ChatSceneItemMenu::ChatSceneItemMenu_GetBuyState() const
 {
     const SGD_ObjectTemplate* t = ChatSceneItemMenu_GetKnownTemplate();
     if (!t) return 0;
-    if (t->m_ShopId <= 0) return BUY_NOT_FOR_SALE;
+    if (t->m_ShopId <= 0) return SGS_ItemInfo::BUY_NOT_FOR_SALE;
     SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
     if (presence && presence->m_PendingPurchase != 0) return 0;
     const SGD_User* own = presence ? presence->Presence_GetUser() : nullptr;
     if (!own) return 0;
-    if (t->m_Acg != 0 && own->m_Acg != t->m_Acg && own->m_Acg != 1 && own->m_Acg != 5)
-        return BUY_NOT_FOR_SALE;
+    if (!SGS_ItemInfo::ItemInfo_IsOfferedToGroup(*t, own->m_Acg)) return SGS_ItemInfo::BUY_NOT_FOR_SALE;
     if (own->m_Acp < t->m_Acp) return 0;
-    int32_t state = 0;
-    if (t->m_PriceQZ > 0 && own->m_CreditsQZ >= t->m_PriceQZ) state |= BUY_SECOND_CURRENCY;
-    if (t->m_PriceQX > 0 && own->m_CreditsQX >= t->m_PriceQX) state |= BUY_FIRST_CURRENCY;
-    return state;
+    return SGS_ItemInfo::ItemInfo_GetAffordableCurrencies(*t, *own);
 }
 
 void SGS_ChatSceneItemMenu::ChatSceneItemMenu_WatchDJSeat(SGS_Scene* scene, int32_t on)
 {
-    if (!scene) return;
-    if (on)
-        EVS_Connect(scene->SceneCallsPerSecond4, scene, this, m_DJSeatHandler,
-                    &SGS_ChatSceneItemMenu::ChatSceneItemMenu_UpdateDJSeat);
-    else
-        m_DJSeatHandler.Handler_DisconnectAll();
+    ItemMenuWatchSeat(scene, on, this, m_DJSeatHandler,
+                      &SGS_ChatSceneItemMenu::ChatSceneItemMenu_UpdateDJSeat);
 }
 
 void SGS_ChatSceneItemMenu::ChatSceneItemMenu_WatchQuizSeat(SGS_Scene* scene, int32_t on)
 {
-    if (!scene) return;
-    if (on)
-        EVS_Connect(scene->SceneCallsPerSecond4, scene, this, m_QuizSeatHandler,
-                    &SGS_ChatSceneItemMenu::ChatSceneItemMenu_UpdateQuizSeat);
-    else
-        m_QuizSeatHandler.Handler_DisconnectAll();
+    ItemMenuWatchSeat(scene, on, this, m_QuizSeatHandler,
+                      &SGS_ChatSceneItemMenu::ChatSceneItemMenu_UpdateQuizSeat);
 }
 
 bool SGS_ChatSceneItemMenu::ChatSceneItemMenu_OwnAvatarIs(RTTI_Class* behavior) const

@@ -27,14 +27,6 @@ class SGS_ChatSceneItemMenu : public SGS_ContextMenu
     RTTI_DECLARE_CLASS(SGS_ChatSceneItemMenu)
 
 public:
-    // Bits of the buy state.
-    enum : int32_t
-    {
-        BUY_SECOND_CURRENCY = 1,
-        BUY_FIRST_CURRENCY = 2,
-        BUY_NOT_FOR_SALE = 4,
-    };
-
     SGS_ChatSceneItemMenu();
     ~SGS_ChatSceneItemMenu() override;
 

@@ -50,11 +50,6 @@ constexpr uint64_t LabelBit(int32_t type)
     return 1ull << type;
 }
 
-void LabelWarn(const char* method, const char* text)
-{
-    SGS_Label::GetStaticClass()->Class_Warn(method, text);
-}
-
 // The vector row 0 of an options child; zero when missing.
 MAT_Vector3 LabelOptionVector(const char16_t* name)
 {
@@ -944,7 +939,7 @@ void SGS_Label::Label_SetTooltipText()
 {
     if (!m_User.Get())
     {
-        LabelWarn("SGS_Label::Label_SetTooltipText", "user data not set");
+        SGS_Label::GetStaticClass()->Class_Warn("SGS_Label::Label_SetTooltipText", "user data not set");
         return;
     }
     const LabelText text = Label_GetTooltipText();
@@ -973,7 +968,7 @@ void SGS_Label::Label_SetCountryFlag()
     const SGD_User* user = m_User.Get();
     if (!user)
     {
-        LabelWarn("SGS_Label::Label_SetCountryFlag", "user data not set");
+        SGS_Label::GetStaticClass()->Class_Warn("SGS_Label::Label_SetCountryFlag", "user data not set");
         return;
     }
     const MOS_StringTemp code(user->m_Country);
@@ -1023,7 +1018,7 @@ void SGS_Label::Label_SetUsername()
     const SGD_User* user = m_User.Get();
     if (!user)
     {
-        LabelWarn("SGS_Label::Label_SetUsername", "user data not set");
+        SGS_Label::GetStaticClass()->Class_Warn("SGS_Label::Label_SetUsername", "user data not set");
         return;
     }
     USI_Node_Window* window = Menu_GetWindow();
@@ -1032,7 +1027,7 @@ void SGS_Label::Label_SetUsername()
         nameText ? PIG_FontManager::FontManager_GetInstance()->GetFont(nameText->FontName, 0) : nullptr;
     if (!font)
     {
-        LabelWarn("SGS_Label::Label_SetUsername", "font not found");
+        SGS_Label::GetStaticClass()->Class_Warn("SGS_Label::Label_SetUsername", "font not found");
         return;
     }
     const LabelText name = Label_ShortenName(user->m_DisplayName);

@@ -64,6 +64,11 @@ SGS_MessageBox* SGS_MessageBox::MessageBox_FindOrCreate(SGS_Scene* scene, const 
     return RTTI_IsKindOf(made, GetStaticClass()) ? static_cast<SGS_MessageBox*>(made) : nullptr;
 }
 
+SGS_MessageBox* SGS_MessageBox::MessageBox_Create(SGS_Scene* scene, const MOS_StringTemp& name)
+{
+    return scene ? scene->CreateMember<SGS_MessageBox>(name, nullptr, 0) : nullptr;
+}
+
 void SGS_MessageBox::MessageBox_StartCentred(int32_t type)
 {
     PIG_Point centre{0, 0};

@@ -24,11 +24,13 @@ class SGS_MessageBox : public SGS_Menu
     RTTI_DECLARE_CLASS(SGS_MessageBox)
 
 public:
-    using Text = MOS_StringT<24, 1>;
     using Arguments = AUI_MessageBoxObserver::Arguments;
     // The button that closed the box: 0 "One", 1 "Two", 2 "Three".
     using SELECT_BUTTON = int32_t;
 
+    // Message types: the purchase in the first or the second currency, the access warning.
+    static constexpr int32_t kTypeBuyFirstCurrency = 5;
+    static constexpr int32_t kTypeBuySecondCurrency = 4;
     static constexpr int32_t kTypeAccessWarning = 25;
     static constexpr int32_t kLayer = 18;
     static constexpr float kFadeDuration = 0.2f;
@@ -50,6 +52,8 @@ public:
     // The scene's box of the name under parent, made when absent; nullptr without scene or box.
     static SGS_MessageBox* MessageBox_FindOrCreate(SGS_Scene* scene, const MOS_StringTemp& name,
                                                    DAB_Node* parent);
+    // A new box of the name at the top of the scene; nullptr without scene or box.
+    static SGS_MessageBox* MessageBox_Create(SGS_Scene* scene, const MOS_StringTemp& name);
     // MessageBox_Start at the centre of the main canvas (the point 0, 0 without one), without
     // arguments.
     void MessageBox_StartCentred(int32_t type);

@@ -29,11 +29,6 @@ constexpr float kOverlayStencil = 8000.0f;
 constexpr float kOverlaySizeChange = 0.07f;
 constexpr float kOverlayCentreChange = 0.05f;
 
-void OverlayWarn(const char* method, const char* text)
-{
-    SGS_Overlay::GetStaticClass()->Class_Warn(method, text);
-}
-
 bool OverlayStartsWithPet(const MOS_StringT<24, 1>& text)
 {
     return text.StringMemory_GetLength() >= 3 && text[0] == u'p' && text[1] == u'e' && text[2] == u't';
@@ -159,7 +154,8 @@ void SGS_Overlay::Overlay_SetImage(const Text& pictureFile)
     if (!picture || !picture->Picture_Open(name, 1, 1, uint32_t(PIG_BITMAP_MAX_PIXELS), 0) ||
         !picture->Picture_CopyToBitmap(copy, 0, 0, 1))
     {
-        OverlayWarn("SGS_Overlay::Overlay_SetImage", "error loading bitmap data!");
+        SGS_Overlay::GetStaticClass()->Class_Warn("SGS_Overlay::Overlay_SetImage",
+                                                  "error loading bitmap data!");
         return;
     }
     USI_Node_Bitmap* image = Menu_FindBitmap(MOS_StringTemp(u"OverlayBitmap"));

@@ -28,8 +28,6 @@ class SGS_Overlay : public SGS_Menu
     RTTI_DECLARE_CLASS(SGS_Overlay)
 
 public:
-    using Text = MOS_StringT<24, 1>;
-
     enum : uint32_t
     {
         OF_CLICK_SEEN = 0x1,

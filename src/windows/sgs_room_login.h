@@ -21,7 +21,6 @@ class SGS_RoomLogin : public SGS_Menu
     RTTI_DECLARE_CLASS(SGS_RoomLogin)
 
 public:
-    using Text = MOS_StringT<24, 1>;
     static constexpr float kFadeDuration = 0.2f;
 
     SGS_RoomLogin();

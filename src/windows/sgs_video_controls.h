@@ -28,7 +28,6 @@ class SGS_VideoControls : public SGS_Menu, public SGS_SceneVideoControls
     RTTI_DECLARE_CLASS(SGS_VideoControls)
 
 public:
-    using Text = MOS_StringT<24, 1>;
     // What a press of the play button asks for (PPS_PLAY, PPS_PAUSE); -1 when its switch shows no
     // valid child.
     using PLAY_PAUSE_STATE = SGS_SceneVideoControls::PLAY_PAUSE_STATE;

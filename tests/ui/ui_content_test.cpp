@@ -203,6 +203,7 @@ public:
         m_Labels.clear();
         m_Captions.clear();
         m_TextAreas.clear();
+        m_Pictures.clear();
         m_BackFills.clear();
         m_Inks.clear();
         m_Outer = USI_Node_Window::DynamicCast(root) ? root : nullptr;
@@ -212,6 +213,7 @@ public:
         FindButtonsOnTexts();
         FindControlsOffTheirBack();
         FindTextsOffTheirBack();
+        FindPicturesOffTheirBack();
         FitLabelsOnPlates();
         SpaceBarCaptions(root);
         FindTextsThatDoNotStandOutFromTheirBack();
@@ -347,6 +349,12 @@ private:
         const float sx = std::fabs(bitmap->m_Scale.x), sy = std::fabs(bitmap->m_Scale.y);
         if (Narrow(bitmap->FileName.FileName_GetFullName()).find("empty.tga") != std::string::npos) return;
         Cover({at.x + offset.x * sx, at.y + offset.y * sy}, {size.x * sx, size.y * sy});
+        // The pieces of a back of nine pieces are the back itself.
+        if (m_Path.size() < 2 ||
+            !USI_Node_ScalableBitmap::DynamicCast(const_cast<USI_Node*>(m_Path[m_Path.size() - 2])))
+            m_Pictures.push_back({name, at.x + offset.x * sx, at.y + offset.y * sy,
+                                  at.x + (offset.x + size.x) * sx, at.y + (offset.y + size.y) * sy, window,
+                                  m_Path});
     }
 
     // Widens the extent of the innermost window that holds the node: the program places inner
@@ -669,20 +677,41 @@ private:
         return text.rfind("/MessageBoxWindow/MessageSwitch/", 0) == 0;
     }
 
-    // The text areas that lie (more than a pixel) beyond the back of the nearest window around them
-    // that has one: an inner window without a back of its own (a credits line) stands on its outer
-    // window's back.
-    void FindTextsOffTheirBack()
+    // The areas of the list that lie (more than a pixel) beyond the back of the nearest window around
+    // them that has one, but for those the filter leaves to the window's code.
+    void FindOffTheirBack(const std::vector<Area>& areas, bool (*placed)(const std::string&),
+                          const char* fault)
     {
-        for (const Area& t : m_TextAreas)
-            for (auto node = t.path.rbegin(); !Parked(t.name) && node != t.path.rend(); ++node)
+        for (const Area& t : areas)
+            for (auto node = t.path.rbegin(); !placed(t.name) && node != t.path.rend(); ++node)
                 if (auto back = m_Backs.find(*node); back != m_Backs.end())
                 {
                     const Area& b = back->second;
                     if (t.x0 < b.x0 - 1.0f || t.y0 < b.y0 - 1.0f || t.x1 > b.x1 + 1.0f || t.y1 > b.y1 + 1.0f)
-                        m_Faults.push_back(t.name + " lies off its window's back " + b.name);
+                        m_Faults.push_back(t.name + fault + b.name);
                     break;
                 }
+    }
+
+    // The text areas off their back: an inner window without a back of its own (a credits line)
+    // stands on its outer window's back.
+    void FindTextsOffTheirBack() { FindOffTheirBack(m_TextAreas, &Parked, " lies off its window's back "); }
+
+    // Pictures that the window's code places at run time, whose layout places are only start values:
+    // the image editor lays its crop view's lines and the picture's centre mark out over the view.
+    static bool PlacedAtRunTime(const std::string& picture)
+    {
+        static const char* const kPlaced[] = {
+            "/ImageEditorWindow/CropOrigin/CropLine-2", "/ImageEditorWindow/CropOrigin/CropLine-4",
+            "/ImageEditorWindow/CropOrigin/CropLine-8", "/ImageEditorWindow/CropOrigin/Handle-PicCenter"};
+        return std::find(std::begin(kPlaced), std::end(kPlaced), picture) != std::end(kPlaced);
+    }
+
+    // The pictures off their back: a picture scaled as if it had one pixel (a selection marker, a
+    // handle) is drawn many times its size.
+    void FindPicturesOffTheirBack()
+    {
+        FindOffTheirBack(m_Pictures, &PlacedAtRunTime, " draws off its window's back ");
     }
 
     // False where one holds the other (a close cross on its tab), where the two are different
@@ -721,6 +750,7 @@ private:
     std::set<std::string> m_Names;
     std::vector<Area> m_Areas;
     std::vector<Area> m_TextAreas;
+    std::vector<Area> m_Pictures;
     std::vector<const USI_Node*> m_Path;
     std::vector<std::string> m_Faults;
     std::vector<Extent> m_Extents;
@@ -768,8 +798,8 @@ protected:
 
 // Every layout in every language with the real fonts and pictures of data.big: no text larger than
 // its area, no text that is a node's name, no missing picture, no two click areas over each other,
-// no control or text of a window off the window's back, nothing larger than the application window at
-// 1024 x 768 and 1280 x 800.
+// no control, text or picture of a window off the window's back, nothing larger than the application window
+// at 1024 x 768 and 1280 x 800.
 TEST_F(LayoutCheckTest, EveryLayoutFitsItsTextsAndFindsItsPicturesInEveryLanguage)
 {
     MOS_PackFile::Depot* depot = AddDataBig();

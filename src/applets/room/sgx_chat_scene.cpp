@@ -137,9 +137,7 @@ void SGX_ChatScene::ChatScene_ShowConnecting(int32_t sceneId, const PIG_Point* p
 {
     ChatScene_Open(sceneId, position);
     SGS_Scene* scene = ChatScene_GetWindowScene();
-    SGS_MessageBox* box =
-        scene ? scene->CreateMember<SGS_MessageBox>(MOS_StringTemp(u"chatsceneconnecting"), nullptr, 0)
-              : nullptr;
+    SGS_MessageBox* box = SGS_MessageBox::MessageBox_Create(scene, MOS_StringTemp(u"chatsceneconnecting"));
     m_ConnectingBox.Reference_Assign(box);
     if (!box) return;
     box->MessageBox_Start(PIG_Point{0, -150}, 1, 3, nullptr);

@@ -190,6 +190,8 @@ public:
 
     // ---- accessors ----
     SGD_ChatSceneController* ChatScene_GetRoomSession() const;
+    // The room session's item of the id; null without session or item.
+    SGD_Object* ChatScene_GetRoomItem(int32_t id) const;
     SGS_NavigationEdit* ChatScene_GetEditNavigation() const;
     // The edit navigation of the node when it is a room applet; null otherwise.
     static SGS_NavigationEdit* ChatScene_GetEditNavigationOf(DAB_Node* applet);
@@ -503,6 +505,10 @@ protected:
 private:
     // The root applet's scene; null without one.
     SGS_Scene* ChatScene_GetRootScene() const;
+    // A new box of the name in the scene, kept in the reference, started with the message type at the
+    // origin and brought to the front; null without scene or box.
+    SGS_MessageBox* ChatScene_OpenFrontBox(SGS_Scene* scene, const char16_t* name, int32_t type,
+                                           RTTI_Reference<SGS_MessageBox>& box);
     class SGX_AppletController* ChatScene_GetController() const;
     // Runs the step on the main thread while the login job waits; 0 when the job stopped waiting
     // first (the step then does nothing).

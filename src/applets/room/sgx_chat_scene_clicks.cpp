@@ -9,7 +9,6 @@
 #include "chat/sgc_chat_controller.h"
 #include "chat/sgc_chat_message.h"
 #include "chat/sgd_chat_scene_controller.h"
-#include "platform/os_global_events.h"
 #include "presence/sgd_object.h"
 #include "presence/sgd_user.h"
 #include "presence/sgp_presence_controller.h"
@@ -169,7 +168,7 @@ void SGX_ChatScene::OnMemberSelectedImplementation(
     SGS_Scene* scene = Applet_GetScene();
     if (scene && (scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE)) return;
     if (!data || (owner->Member_GetFlags() & SGS_Member::MF_BACKGROUND) || !object) return;
-    SGD_Object* item = session ? session->ChatSceneController_GetItem(object->m_ObjectId) : nullptr;
+    SGD_Object* item = ChatScene_GetRoomItem(object->m_ObjectId);
     if (!item) return;
     if (!item->m_MenuText.StringMemory_IsEmpty())
     {
@@ -195,14 +194,7 @@ void SGX_ChatScene::OnMemberSelectedImplementation(
 
 void SGX_ChatScene::OnPokeButtonClickedImplementation(const EVS_RecordT<int32_t, int32_t>& record)
 {
-    SGS_Scene* scene = Applet_GetScene();
-    const float now = scene ? scene->Scene_GetTime() : 0.0f;
-    if (now < m_LastPokeTime + kPokeInterval)
-    {
-        OS_GlobalEvents::GetInstance()->RequestSound.Event_Fire(Text(u"NotAllowed"));
-        return;
-    }
-    m_LastPokeTime = now;
+    if (!Applet_TakeActionTime(m_LastPokeTime, kPokeInterval)) return;
     if (SGD_ChatSceneController* session = m_Session.Get())
         session->ChatSceneController_SendPoke(record.Arg<0>(), record.Arg<1>(), 0);
 }

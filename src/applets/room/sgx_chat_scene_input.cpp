@@ -3,16 +3,17 @@
 #include "applets/room/sgx_chat_scene.h"
 
 #include "applets/sgx_presence_chat.h"
+#include "base/mos_wide_format.h"
 #include "chat/sgc_chat.h"
 #include "chat/sgc_chat_message.h"
 #include "chat/sgd_chat_scene_controller.h"
 #include "data/dab_factory.h"
 #include "data/dab_value.h"
-#include "platform/os_global_events.h"
 #include "presence/sgd_object.h"
 #include "presence/sgd_user.h"
 #include "presence/sgp_animation_list.h"
 #include "presence/sgp_presence_controller.h"
+#include "protocol/anw_message_params.h"
 #include "scene/avatar/sgs_user.h"
 #include "scene/behaviors/sgs_behavior_manager.h"
 #include "scene/embeds/emb_embeds.h"
@@ -38,21 +39,9 @@ constexpr int32_t kPickAllMessage = 26;
 // 32 bits, is 0.
 int32_t ChatSceneReadNumber(const Text& text)
 {
-    const char16_t* t = text.StringMemory_GetText();
-    const int32_t n = text.StringMemory_GetLength();
-    int32_t i = 0;
-    bool negative = false;
-    if (i < n && (t[i] == u'+' || t[i] == u'-')) negative = t[i++] == u'-';
-    if (i == n) return 0;
-    int64_t value = 0;
-    for (; i < n; ++i)
-    {
-        if (t[i] < u'0' || t[i] > u'9') return 0;
-        value = value * 10 + (t[i] - u'0');
-        if (value > int64_t(INT32_MAX) + 1) return 0;
-    }
-    if (negative) value = -value;
-    return (value < INT32_MIN || value > INT32_MAX) ? 0 : int32_t(value);
+    return ANW_IsInt32Text(text, 0)
+               ? MOS_WideToInt32(text.StringMemory_GetText(), text.StringMemory_GetLength())
+               : 0;
 }
 
 // The letters a to z turned into A to Z; every other unit stays.
@@ -120,14 +109,9 @@ void SGX_ChatScene::ChatScene_HandleInput(SGS_MenuCommand command, const Text& a
     case SGS_MenuCommand::PICK_OWN_ITEMS:
     {
         DAB_GarbageReferencedNode(m_PickAllBox);
-        SGS_Scene* root = ChatScene_GetWindowScene();
-        SGS_MessageBox* box =
-            root ? root->CreateMember<SGS_MessageBox>(MOS_StringTemp(u"pickallownitems"), nullptr, 0)
-                 : nullptr;
-        m_PickAllBox.Reference_Assign(box);
+        SGS_MessageBox* box = ChatScene_OpenFrontBox(ChatScene_GetWindowScene(), u"pickallownitems",
+                                                     kPickAllMessage, m_PickAllBox);
         if (!box) return;
-        box->MessageBox_Start(PIG_Point{0, 0}, 1, kPickAllMessage, nullptr);
-        box->Menu_BringToFront(1, 0);
         EVS_Connect(box->Selected, box, this, m_Handlers[RH_PICK_ALL],
                     &SGX_ChatScene::OnPickAllOwnItemsSelectedImplementation);
         break;
@@ -312,19 +296,7 @@ void SGX_ChatScene::ChatScene_SendChatMessage(const Text& line, int32_t shout)
                 manager->BehaviorManager_PlayIdleDefault(0);
             return;
         }
-        SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
-        if (SGP_Animation* animation = presence ? presence->Presence_FindAnimationByShortcut(line) : nullptr)
-        {
-            SGI_InterfaceController* ui = SGI_GetInterfaceController();
-            if (!ui) return;
-            int32_t running = 0;
-            if (ui->InterfaceController_CheckAnimation(animation->m_AnimationId, running) == 1 && running)
-                ui->InterfaceController_StopAnimation(animation->m_AnimationId);
-            else
-                ui->InterfaceController_StartAnimation(animation->m_AnimationId, animation->m_AssetName,
-                                                       animation->m_AType, 0, Text());
-            return;
-        }
+        if (Applet_ToggleShortcutAnimation(line)) return;
     }
     if (!session) return;
     if (shout)
@@ -355,15 +327,7 @@ int32_t SGX_ChatScene::ChatScene_SendSmileyText(const std::vector<Text>& recipie
     if (!m_Overlay.Get()) return 0;
     const Text smiley = SGX_PresenceChat::PresenceChat_GetSmileyCode(line);
     if (smiley.StringMemory_IsEmpty()) return 0;
-    SGS_Scene* scene = Applet_GetScene();
-    const float now = scene ? scene->Scene_GetTime() : 0.0f;
-    if (now < m_LastSmileyTime + kSmileyInterval)
-    {
-        if (OS_GlobalEvents* events = OS_GlobalEvents::GetInstance())
-            events->RequestSound.Event_Fire(Text(u"NotAllowed"));
-        return 1;
-    }
-    m_LastSmileyTime = now;
+    if (!Applet_TakeActionTime(m_LastSmileyTime, kSmileyInterval)) return 1;
     if (SGD_ChatSceneController* session = m_Session.Get())
         session->ChatSceneController_SendChatMessageTo(recipients, SGC_ChatMessage_MakeSmileyData(smiley));
     return 1;

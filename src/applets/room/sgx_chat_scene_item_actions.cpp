@@ -2,6 +2,7 @@
 // box), inventory items dropped on a floor tile, and the stations' limit reports.
 #include "applets/room/sgx_chat_scene.h"
 
+#include "asset/sga_asset.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_services.h"
 #include "chat/sgd_chat_scene_controller.h"
@@ -17,6 +18,7 @@
 #include "presence/sgp_presence_services.h"
 #include "render/material/dob_screen.h"
 #include "scene/avatar/sgs_user.h"
+#include "scene/avatar/sgs_visual_data.h"
 #include "scene/behaviors/sgs_user_dj.h"
 #include "scene/behaviors/sgs_user_leave.h"
 #include "scene/behaviors/sgs_user_quiz.h"
@@ -33,10 +35,6 @@
 
 namespace
 {
-constexpr int32_t kItemTypeSeat = 3;
-constexpr int32_t kBuyFirstCurrencyBox = 5;
-constexpr int32_t kBuySecondCurrencyBox = 4;
-constexpr int32_t kThumbKindItem = 1;
 
 void ItemActionWarn(const char* method, const char16_t* text)
 {
@@ -112,7 +110,7 @@ SGD_ObjectTemplate* SGX_ChatScene::ChatScene_GetPurchaseTemplate() const
 void SGX_ChatScene::OnChatSceneItemMenuItemInfoImplementation(const EVS_RecordT<int32_t>& record)
 {
     SGD_ChatSceneController* session = m_Session.Get();
-    SGD_Object* item = session ? session->ChatSceneController_GetItem(record.Arg<0>()) : nullptr;
+    SGD_Object* item = ChatScene_GetRoomItem(record.Arg<0>());
     if (!item)
     {
         ItemActionWarn("SGX_ChatScene::OnChatSceneItemMenuItemInfoImplementation", u"item data not found");
@@ -126,8 +124,7 @@ void SGX_ChatScene::OnChatSceneItemMenuItemInteractImplementation(const EVS_Reco
 {
     static const char* const kMethod = "SGX_ChatScene::OnChatSceneItemMenuItemInteractImplementation";
     const int32_t id = record.Arg<0>();
-    SGD_ChatSceneController* session = m_Session.Get();
-    SGD_Object* item = session ? session->ChatSceneController_GetItem(id) : nullptr;
+    SGD_Object* item = ChatScene_GetRoomItem(id);
     if (!item)
     {
         ItemActionWarn(kMethod, u"item data not found");
@@ -147,7 +144,7 @@ void SGX_ChatScene::OnChatSceneItemMenuItemInteractImplementation(const EVS_Reco
         return;
     }
     RTTI_Reference<SGS_Visual> visualAlive(visual);
-    if (item->VisualItem_GetType() != kItemTypeSeat)
+    if (item->VisualItem_GetType() != SGS_VisualItem::TYPE_SEAT)
     {
         if (visual->Visual_HasDoor())
         {
@@ -207,8 +204,7 @@ void SGX_ChatScene::OnChatSceneItemMenuItemInteractImplementation(const EVS_Reco
 
 void SGX_ChatScene::OnItemLimitReachedImplementation(const EVS_RecordT<int32_t>& record)
 {
-    SGD_ChatSceneController* session = m_Session.Get();
-    SGD_Object* item = session ? session->ChatSceneController_GetItem(record.Arg<0>()) : nullptr;
+    SGD_Object* item = ChatScene_GetRoomItem(record.Arg<0>());
     SGS_Scene* scene = Applet_GetScene();
     if (item && scene) item->m_LimitReachedTime = scene->Scene_GetTime();
 }
@@ -216,7 +212,7 @@ void SGX_ChatScene::OnItemLimitReachedImplementation(const EVS_RecordT<int32_t>&
 void SGX_ChatScene::OnChatSceneItemMenuItemPickupImplementation(const EVS_RecordT<int32_t>& record)
 {
     SGD_ChatSceneController* session = m_Session.Get();
-    SGD_Object* item = session ? session->ChatSceneController_GetItem(record.Arg<0>()) : nullptr;
+    SGD_Object* item = ChatScene_GetRoomItem(record.Arg<0>());
     if (!item)
     {
         ItemActionWarn("SGX_ChatScene::OnChatSceneItemMenuItemPickupImplementation", u"item data not found");
@@ -230,8 +226,7 @@ void SGX_ChatScene::OnChatSceneItemMenuItemPickupImplementation(const EVS_Record
 void SGX_ChatScene::OnItemSettingsClickedImplementation(const EVS_RecordT<int32_t>& record)
 {
     const int32_t id = record.Arg<0>();
-    SGD_ChatSceneController* session = m_Session.Get();
-    SGD_Object* item = session ? session->ChatSceneController_GetItem(id) : nullptr;
+    SGD_Object* item = ChatScene_GetRoomItem(id);
     if (!item)
     {
         ItemActionWarn("SGX_ChatScene::OnItemSettingsClickedImplementation", u"item data not found");
@@ -284,11 +279,11 @@ void SGX_ChatScene::OnItemBuyClickedImplementation(
         return;
     }
     SGS_Scene* scene = ChatScene_GetRootScene();
-    SGS_MessageBox* box =
-        scene ? scene->CreateMember<SGS_MessageBox>(MOS_StringTemp(u"buyitem"), nullptr, 0) : nullptr;
+    SGS_MessageBox* box = SGS_MessageBox::MessageBox_Create(scene, MOS_StringTemp(u"buyitem"));
     m_PurchaseBox.Reference_Assign(box);
     if (!box) return;
-    m_PurchaseBoxType = first ? kBuyFirstCurrencyBox : kBuySecondCurrencyBox;
+    m_PurchaseBoxType =
+        first ? SGS_MessageBox::kTypeBuyFirstCurrency : SGS_MessageBox::kTypeBuySecondCurrency;
     const SGS_MessageBox::Arguments arguments{offer->m_Name,
                                               Text(first ? offer->m_PriceQX : offer->m_PriceQZ)};
     PIG_Point centre{0, 0};
@@ -302,8 +297,8 @@ void SGX_ChatScene::OnItemBuyClickedImplementation(
     box->MessageBox_Start(centre, 0, m_PurchaseBoxType, &arguments);
     if (SGA_AssetController* assets = SGA_GetAssetServices().assetController)
         box->MessageBox_SetPreviewImage(assets->AssetController_MakeThumbURL(
-            kThumbKindItem, offer->m_Image.StringMemory_IsEmpty() ? offer->m_AssetName : offer->m_Image,
-            true));
+            SGA_Asset::KIND_VISUAL,
+            offer->m_Image.StringMemory_IsEmpty() ? offer->m_AssetName : offer->m_Image, true));
     box->MessageBox_GetObserver().MessageBoxObserver_SetCheckbox(AUI_MessageBoxObserver::CHECKBOX_CONFIRM_BUY,
                                                                  0);
     EVS_Connect(box->Selected, box, this, m_MenuHandlers[MH_BUY_SELECTED],
@@ -316,8 +311,8 @@ void SGX_ChatScene::OnBuyItemSelectedImplementation(const EVS_RecordT<int32_t>& 
     if (record.Arg<0>() != 0) return;
     if (SGD_ObjectTemplate* offer = m_PurchaseTemplate.Get())
         if (SGP_PresenceController* presence = SGP_PresenceController::GetInstance())
-            presence->Presence_RequestItemBuy(offer->m_TemplateId,
-                                              m_PurchaseBoxType == kBuyFirstCurrencyBox ? 1 : 0);
+            presence->Presence_RequestItemBuy(
+                offer->m_TemplateId, m_PurchaseBoxType == SGS_MessageBox::kTypeBuyFirstCurrency ? 1 : 0);
     DAB_GarbageReferencedNode(m_PurchaseBox);
 }
 

@@ -15,6 +15,7 @@
 #include "presence/sgd_visual.h"
 #include "scene/ady_body.h"
 #include "scene/avatar/sgs_user.h"
+#include "scene/avatar/sgs_visual_data.h"
 #include "scene/navigation/sgs_navigation_edit.h"
 #include "scene/sgs_dj_battle.h"
 #include "scene/sgs_grid.h"
@@ -25,10 +26,6 @@
 
 namespace
 {
-constexpr int32_t kItemFloor = 2;
-constexpr int32_t kItemSeat = 3;
-constexpr int32_t kItemObstacle = 6;
-constexpr int32_t kItemBackground = 8;
 // Seconds a changed item glides to its new place.
 constexpr float kItemGlide = 0.15f;
 
@@ -105,11 +102,17 @@ void SGX_ChatScene::OnCacheItemEndImplementation(const EVS_RecordT<int32_t>& rec
     }
 }
 
+SGD_Object* SGX_ChatScene::ChatScene_GetRoomItem(int32_t id) const
+{
+    SGD_ChatSceneController* session = m_Session.Get();
+    return session ? session->ChatSceneController_GetItem(id) : nullptr;
+}
+
 void SGX_ChatScene::OnItemAddedImplementation(const EVS_RecordT<int32_t>& record)
 {
     const int32_t id = record.Arg<0>();
     SGD_ChatSceneController* session = m_Session.Get();
-    SGD_Object* item = session ? session->ChatSceneController_GetItem(id) : nullptr;
+    SGD_Object* item = ChatScene_GetRoomItem(id);
     SGS_Scene* scene = Applet_GetScene();
     if (!item || !scene) return;
     const Text name(id);
@@ -143,10 +146,11 @@ void SGX_ChatScene::OnItemAddedImplementation(const EVS_RecordT<int32_t>& record
     {
         auto* visual = scene->CreateMember<SGS_Visual>(MOS_StringTemp(name), nullptr, 0);
         if (visual && data)
-            visual->Visual_SetData(data, type == kItemFloor ? 4 : 1, type == kItemObstacle ? 0 : 1);
+            visual->Visual_SetData(data, type == SGS_VisualItem::TYPE_FLOOR ? 4 : 1,
+                                   type == SGS_VisualItem::TYPE_OBSTACLE ? 0 : 1);
         member = visual;
     }
-    if (member && type == kItemObstacle)
+    if (member && type == SGS_VisualItem::TYPE_OBSTACLE)
         EVS_Connect(member->VisualObstacleFailed, member, this, m_Handlers[RH_OBSTACLE],
                     &SGX_ChatScene::OnVisualObstacleFailedImplementation);
     if (member)
@@ -154,17 +158,17 @@ void SGX_ChatScene::OnItemAddedImplementation(const EVS_RecordT<int32_t>& record
                     &SGX_ChatScene::OnVisualAssetEventImplementation);
     ++m_ItemsAnnounced;
     SetItemProgress.Event_Fire(m_AssetEvents, m_ItemsAnnounced);
-    if (type == kItemObstacle)
+    if (type == SGS_VisualItem::TYPE_OBSTACLE)
     {
         item->m_Type = Text();
         type = 0;
     }
     const int32_t ownRoom = session->ChatSceneController_IsOwnRoom();
-    if (type != kItemFloor)
+    if (type != SGS_VisualItem::TYPE_FLOOR)
     {
         if (item->m_OwnerId == ChatScene_GetOwnUserId())
         {
-            if (member && type != kItemSeat && item->Object_HasEditableSlots())
+            if (member && type != SGS_VisualItem::TYPE_SEAT && item->Object_HasEditableSlots())
                 member->Member_SetMarkerFlags(member->Member_GetMarkerFlags() | 0x2u);
             EnableRoomOption.Event_Fire(9, 1);
             EnableRoomOption.Event_Fire(8, 1);
@@ -178,11 +182,12 @@ void SGX_ChatScene::OnItemAddedImplementation(const EVS_RecordT<int32_t>& record
     }
     if ((m_Flags & CS_SYNCHRONISED) && ownRoom)
     {
-        if (type == kItemFloor) session->ChatSceneController_PickOtherFloors(id);
-        if (type == kItemBackground || ChatSceneLower(item->m_Name).rfind("background-scene", 0) == 0)
+        if (type == SGS_VisualItem::TYPE_FLOOR) session->ChatSceneController_PickOtherFloors(id);
+        if (type == SGS_VisualItem::TYPE_BACKGROUND ||
+            ChatSceneLower(item->m_Name).rfind("background-scene", 0) == 0)
             session->ChatSceneController_PickOtherBackgrounds(id);
     }
-    if (member && type == kItemSeat)
+    if (member && type == SGS_VisualItem::TYPE_SEAT)
         EVS_Connect(member->VisualCanBeRendered, member, this, m_Handlers[RH_RENDERABLE],
                     &SGX_ChatScene::OnVisualCanBeRenderedImplementation);
     if (member && item->Object_HasSlot(SGD_Object::SLOT_DOOR))
@@ -211,8 +216,7 @@ void SGX_ChatScene::OnItemAddedImplementation(const EVS_RecordT<int32_t>& record
 void SGX_ChatScene::OnItemChangedImplementation(const EVS_RecordT<int32_t>& record)
 {
     const int32_t id = record.Arg<0>();
-    SGD_ChatSceneController* session = m_Session.Get();
-    SGD_Object* item = session ? session->ChatSceneController_GetItem(id) : nullptr;
+    SGD_Object* item = ChatScene_GetRoomItem(id);
     SGS_Scene* scene = Applet_GetScene();
     if (!item || !scene) return;
     const Text name(id);
@@ -220,7 +224,7 @@ void SGX_ChatScene::OnItemChangedImplementation(const EVS_RecordT<int32_t>& reco
     if (!member) member = scene->FindMember<SGS_User>(MOS_StringTemp(name));
     if (!member) return;
     member->Visual_UpdateInfoLabel();
-    if (ChatSceneItemType(item) == kItemFloor)
+    if (ChatSceneItemType(item) == SGS_VisualItem::TYPE_FLOOR)
     {
         member->Body_SetCoordinateSystem(item->m_Transform, 0);
         if (SGS_NavigationEdit* edit = m_EditNavigation.Get())
@@ -238,9 +242,9 @@ void SGX_ChatScene::OnItemRemovedImplementation(const EVS_RecordT<int32_t>& reco
     DAB_S32* stream = FindNode<DAB_S32>(MOS_StringTemp(u"streamitem"));
     if (scene && stream && stream->S32_GetValue(0) == id) scene->Scene_RequestMusic(-1, Text());
     SGD_ChatSceneController* session = m_Session.Get();
-    SGD_Object* item = session ? session->ChatSceneController_GetItem(id) : nullptr;
+    SGD_Object* item = ChatScene_GetRoomItem(id);
     if (!item || !scene) return;
-    if (ChatSceneItemType(item) != kItemFloor)
+    if (ChatSceneItemType(item) != SGS_VisualItem::TYPE_FLOOR)
     {
         if (item->m_OwnerId == ChatScene_GetOwnUserId())
         {

@@ -7,7 +7,6 @@
 #include "chat/sgc_chat_message.h"
 #include "chat/sgd_chat_scene_controller.h"
 #include "data/jsn_json.h"
-#include "platform/os_global_events.h"
 #include "presence/sgd_object.h"
 #include "scene/navigation/sgs_navigation_user.h"
 #include "scene/sgs_scene.h"
@@ -189,14 +188,7 @@ void SGX_ChatScene::OnGenericEventImplementation(const EVS_RecordT<JSN_Section*>
 void SGX_ChatScene::OnLinkDroppedImplementation(const EVS_RecordT<SGS_Member::PULL_TYPE, Text>& record)
 {
     static const char* const kMethod = "SGX_ChatScene::OnLinkDroppedImplementation";
-    SGS_Scene* scene = Applet_GetScene();
-    const float now = scene ? scene->Scene_GetTime() : 0.0f;
-    if (now < m_LastLinkTime + kLinkInterval)
-    {
-        OS_GlobalEvents::GetInstance()->RequestSound.Event_Fire(Text(u"NotAllowed"));
-        return;
-    }
-    m_LastLinkTime = now;
+    if (!Applet_TakeActionTime(m_LastLinkTime, kLinkInterval)) return;
     SGD_ChatSceneController* session = m_Session.Get();
     if (!session) return;
     std::vector<Text> targets;

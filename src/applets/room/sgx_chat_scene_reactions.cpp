@@ -279,16 +279,22 @@ void SGX_ChatScene::OnSceneEditModeOnOffImplementation(const EVS_RecordT<int32_t
     SGX_SetRoomImageNagScreenCount(options, 2);
     DAB_GarbageReferencedNode(m_RoomImageBox);
     m_RoomImageBox.Reference_Assign(nullptr);
-    SGS_Scene* rootScene = ChatScene_GetRootScene();
-    SGS_MessageBox* box =
-        rootScene ? rootScene->CreateMember<SGS_MessageBox>(MOS_StringTemp(u"roomimagenotset"), nullptr, 0)
-                  : nullptr;
-    m_RoomImageBox.Reference_Assign(box);
+    SGS_MessageBox* box = ChatScene_OpenFrontBox(ChatScene_GetRootScene(), u"roomimagenotset",
+                                                 kRoomImageMessage, m_RoomImageBox);
     if (!box) return;
-    box->MessageBox_Start(PIG_Point{0, 0}, 1, kRoomImageMessage, nullptr);
-    box->Menu_BringToFront(1, 0);
     EVS_Connect(box->Selected, box, this, m_Handlers[RH_ROOM_IMAGE],
                 &SGX_ChatScene::OnRoomImageNotSetSelectedImplementation);
+}
+
+SGS_MessageBox* SGX_ChatScene::ChatScene_OpenFrontBox(SGS_Scene* scene, const char16_t* name, int32_t type,
+                                                      RTTI_Reference<SGS_MessageBox>& box)
+{
+    SGS_MessageBox* made = SGS_MessageBox::MessageBox_Create(scene, MOS_StringTemp(name));
+    box.Reference_Assign(made);
+    if (!made) return nullptr;
+    made->MessageBox_Start(PIG_Point{0, 0}, 1, type, nullptr);
+    made->Menu_BringToFront(1, 0);
+    return made;
 }
 
 void SGX_ChatScene::OnRoomImageNotSetSelectedImplementation(const EVS_RecordT<int32_t>& record)
@@ -297,9 +303,7 @@ void SGX_ChatScene::OnRoomImageNotSetSelectedImplementation(const EVS_RecordT<in
     DAB_Node* box = m_RoomImageBox.Get();
     m_RoomImageBox.Reference_Assign(nullptr);
     ChatScene_DeleteNode(box);
-    if (record.Arg<0>() != 0) return;
-    if (SGI_InterfaceController* ui = SGI_GetInterfaceController())
-        ui->FireStringEvent(MOS_StringTemp(u"ShowSnapshotMenu"), MOS_StringTemp(u"room"));
+    Applet_OfferSnapshotMenu(record.Arg<0>(), u"room");
 }
 
 void SGX_ChatScene::OnPermissionsChangedImplementation(const EVS_RecordT<>&)
@@ -315,9 +319,10 @@ void SGX_ChatScene::OnPermissionsChangedImplementation(const EVS_RecordT<>&)
 namespace
 {
 // The recipients of an upload for the target; false (logged under the method) when the target left.
-bool ReactUploadTargets(SGD_ChatSceneController* session, int32_t target, const char* method,
+bool ReactUploadTargets(SGD_ChatSceneController* session, int32_t sceneId, int32_t target, const char* method,
                         std::vector<ReactText>& out)
 {
+    if (!session || sceneId != SGX_GetSceneId(session)) return false;
     if (target < 1) return true;
     if (target != kLargestTarget && !session->ChatSceneController_GetUser(target))
     {
@@ -333,9 +338,8 @@ void SGX_ChatScene::OnSceneFileUploadCompletedImplementation(
     const EVS_RecordT<int32_t, int32_t, Text>& record)
 {
     SGD_ChatSceneController* session = m_Session.Get();
-    if (!session || record.Arg<0>() != SGX_GetSceneId(session)) return;
     std::vector<Text> targets;
-    if (!ReactUploadTargets(session, record.Arg<1>(),
+    if (!ReactUploadTargets(session, record.Arg<0>(), record.Arg<1>(),
                             "SGX_ChatScene::OnSceneFileUploadCompletedImplementation", targets))
         return;
     const Text data = SGC_ChatMessage_MakeData(Text(u"file"), record.Arg<2>());
@@ -347,9 +351,8 @@ void SGX_ChatScene::OnSceneFileUploadCompleted2Implementation(
     const EVS_RecordT<int32_t, int32_t, Text, Text>& record)
 {
     SGD_ChatSceneController* session = m_Session.Get();
-    if (!session || record.Arg<0>() != SGX_GetSceneId(session)) return;
     std::vector<Text> targets;
-    if (!ReactUploadTargets(session, record.Arg<1>(),
+    if (!ReactUploadTargets(session, record.Arg<0>(), record.Arg<1>(),
                             "SGX_ChatScene::OnSceneFileUploadCompleted2Implementation", targets))
         return;
     session->ChatSceneController_SendChatMessageTo(

@@ -9,6 +9,7 @@
 #include "presence/sgd_user.h"
 #include "presence/sgd_visual.h"
 #include "presence/sgp_presence_controller.h"
+#include "protocol/presence/anw_connection_presence.h"
 #include "scene/avatar/sgs_user.h"
 #include "scene/behaviors/sgs_behavior_manager.h"
 #include "scene/embeds/emb_animation.h"
@@ -26,9 +27,6 @@ RTTI_DEFINE_CLASS(SGX_Preview, "SGX_Preview", SGX_Applet)
 namespace
 {
 using Text = SGX_Preview::Text;
-
-constexpr int32_t kAnimationTemplate = 0;
-constexpr int32_t kItemTemplate = 1;
 
 SGP_PresenceController* Presence()
 {
@@ -189,9 +187,9 @@ int32_t SGX_Preview::Preview_IsAvailable(const SGD_ObjectTemplate& t)
 
 void SGX_Preview::Apply(const SGD_ObjectTemplate& t)
 {
-    if (t.m_TemplateType == kItemTemplate)
+    if (t.m_TemplateType == ANW_Connection_Presence::TEMPLATE_ITEM)
         Preview_SetOutfit(t.m_TemplateId, t.m_AssetName, t.m_SlotNames, t.m_Meta);
-    else if (t.m_TemplateType == kAnimationTemplate)
+    else if (t.m_TemplateType == ANW_Connection_Presence::TEMPLATE_ANIMATION)
         Preview_SetAnimByName(t.m_AssetName);
 }
 
@@ -203,13 +201,13 @@ void SGX_Preview::Try(int32_t kind, int32_t templateId)
     if (held && held->m_TemplateId != -1)
     {
         if (!Preview_IsAvailable(*held)) return;
-        if (kind == kAnimationTemplate)
+        if (kind == ANW_Connection_Presence::TEMPLATE_ANIMATION)
             Preview_SetAnimByName(held->m_AssetName);
         else
             Preview_SetOutfit(held->m_TemplateId, held->m_AssetName, held->m_SlotNames, held->m_Meta);
         return;
     }
-    if (kind == kAnimationTemplate)
+    if (kind == ANW_Connection_Presence::TEMPLATE_ANIMATION)
         presence->Presence_RequestAnimationTemplate(templateId);
     else
         presence->Presence_RequestItemTemplate(templateId);
@@ -220,12 +218,12 @@ void SGX_Preview::Try(int32_t kind, int32_t templateId)
 
 void SGX_Preview::Preview_TryItem(int32_t templateId)
 {
-    Try(kItemTemplate, templateId);
+    Try(ANW_Connection_Presence::TEMPLATE_ITEM, templateId);
 }
 
 void SGX_Preview::Preview_TryAnim(int32_t templateId)
 {
-    Try(kAnimationTemplate, templateId);
+    Try(ANW_Connection_Presence::TEMPLATE_ANIMATION, templateId);
 }
 
 void SGX_Preview::OnTemplateDataChangedImplementation(const EVS_RecordT<>& record)
@@ -271,7 +269,8 @@ void SGX_Preview::Preview_ApplyOutfitQueue()
             else
                 visual->Visual_SetAttachment(slot, -1, meta, none, asset);
             if (entry.templateId > 0 && presence)
-                if (SGD_ObjectTemplate* t = presence->Presence_GetObjectTemplate(kItemTemplate, entry.templateId))
+                if (SGD_ObjectTemplate* t = presence->Presence_GetObjectTemplate(
+                        ANW_Connection_Presence::TEMPLATE_ITEM, entry.templateId))
                     presence->Presence_AddPreviewShopTemplate(t);
         }
 }

@@ -52,8 +52,6 @@ class SGX_Tarvo : public SGX_Applet, public SGX_RootView
     RTTI_DECLARE_CLASS(SGX_Tarvo)
 
 public:
-    using Text = MOS_StringT<24, 1>;
-
     enum : uint32_t
     {
         STATE_LOGGED_IN = 0x1,

@@ -97,7 +97,5 @@ void SGX_Tarvo::OnSelectedAvatarImageNotSetImplementation(const EVS_RecordT<int3
     SGS_MessageBox* box = m_AvatarImageBox.Get();
     m_AvatarImageBox.Reference_Assign(nullptr);
     Tarvo_DeleteNode(box);
-    if (record.Arg<0>() != 0) return;
-    if (SGI_InterfaceController* ui = SGI_GetInterfaceController())
-        ui->FireStringEvent(MOS_StringTemp(u"ShowSnapshotMenu"), MOS_StringTemp(u"user"));
+    Applet_OfferSnapshotMenu(record.Arg<0>(), u"user");
 }

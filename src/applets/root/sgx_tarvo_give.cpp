@@ -63,8 +63,7 @@ void SGX_Tarvo::Tarvo_OpenGiveBox(int32_t type, const std::vector<Text>& texts, 
         DAB_GarbageReferencedNode(m_ItemGiveBox);
     }
     SGS_Scene* scene = Applet_GetScene();
-    SGS_MessageBox* box = scene ? scene->CreateMember<SGS_MessageBox>(MOS_StringTemp(u"itemgive"), nullptr, 0)
-                                : nullptr;
+    SGS_MessageBox* box = SGS_MessageBox::MessageBox_Create(scene, MOS_StringTemp(u"itemgive"));
     m_ItemGiveBox.Reference_Assign(box);
     if (!box) return;
     const SGS_MessageBox::Arguments arguments(texts.begin(), texts.end());

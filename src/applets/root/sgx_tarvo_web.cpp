@@ -53,6 +53,23 @@ Text LanguageCode()
     return SGX_AppletHost::AppletHost_Get().AppletHost_GetLanguageCode();
 }
 
+// The panel browser (DJ or quiz) of the name opens the address of the kind when the scene has it;
+// else, unless windows are off, a new one is made and started there.
+template <class Browser>
+void OpenPanelBrowser(SGS_Scene* scene, const Text& name, const Text& address, const PIG_Point& size,
+                      const PIG_Point& position, int32_t kind, int32_t noWindows,
+                      void (Browser::*start)(const Text&, const PIG_Point&, const PIG_Point&))
+{
+    if (Browser* open = scene->FindMember<Browser>(MOS_StringTemp(name)))
+    {
+        open->WebBrowser_Open(address, size, kind);
+        return;
+    }
+    if (noWindows) return;
+    if (Browser* made = scene->CreateMember<Browser>(MOS_StringTemp(name), nullptr, 0))
+        (made->*start)(address, size, position);
+}
+
 void WebLog(int32_t level, const char* method, const char16_t* text, const Text& address)
 {
     RTTI_Class* record = SGX_Tarvo::GetStaticClass();
@@ -281,29 +298,11 @@ void SGX_Tarvo::OnShowWebBrowserImplementation(const EVS_RecordT<SGS_BrowserPara
     SGX_AppletSwitches& switches = SGX_AppletSwitches::AppletSwitches_Get();
     const int32_t noWindows = switches.AppletSwitches_IsStealthMode() || switches.AppletSwitches_IsNoGui();
     if (params.kind == 2)
-    {
-        if (SGS_DjBrowser* dj = scene->FindMember<SGS_DjBrowser>(MOS_StringTemp(name)))
-        {
-            dj->WebBrowser_Open(params.address, size, 2);
-            return;
-        }
-        if (noWindows) return;
-        if (SGS_DjBrowser* dj = scene->CreateMember<SGS_DjBrowser>(MOS_StringTemp(name), nullptr, 0))
-            dj->DjBrowser_Start(params.address, size, position);
-        return;
-    }
+        return OpenPanelBrowser(scene, name, params.address, size, position, 2, noWindows,
+                                &SGS_DjBrowser::DjBrowser_Start);
     if (params.kind == 3)
-    {
-        if (SGS_QuizBrowser* quiz = scene->FindMember<SGS_QuizBrowser>(MOS_StringTemp(name)))
-        {
-            quiz->WebBrowser_Open(params.address, size, 3);
-            return;
-        }
-        if (noWindows) return;
-        if (SGS_QuizBrowser* quiz = scene->CreateMember<SGS_QuizBrowser>(MOS_StringTemp(name), nullptr, 0))
-            quiz->QuizBrowser_Start(params.address, size, position);
-        return;
-    }
+        return OpenPanelBrowser(scene, name, params.address, size, position, 3, noWindows,
+                                &SGS_QuizBrowser::QuizBrowser_Start);
     // Plain windows show only own pages; any other address takes the checked road.
     if (!NET_URL_IsOwnSite(MOS_StringTemp(params.address)))
     {

@@ -173,14 +173,7 @@ void SGX_ActiveApplet::ActiveApplet_ShowUser(int32_t /*unused*/, int32_t userId,
 void SGX_ActiveApplet::ActiveApplet_ShowPresenceChat(int32_t buddyId, int32_t layoutMode,
                                                      int32_t loadingUsage, const JSN_Section* settings)
 {
-    if (m_RequestedType != AT_PRESENCE_CHAT || m_RequestedId != buddyId)
-    {
-        m_RequestedType = AT_PRESENCE_CHAT;
-        m_RequestedName = MOS_StringT<24, 1>();
-        m_RequestedId = buddyId;
-    }
-    ActiveApplet_StoreActivation(AT_PRESENCE_CHAT, layoutMode, loadingUsage);
-    ActiveApplet_MarkRedraw();
+    ActiveApplet_Request(AT_PRESENCE_CHAT, buddyId, layoutMode, loadingUsage);
     ActiveApplet_ReadSettingsBoth(AT_PRESENCE_CHAT, settings);
     ActiveApplet_Update();
 }
@@ -188,14 +181,7 @@ void SGX_ActiveApplet::ActiveApplet_ShowPresenceChat(int32_t buddyId, int32_t la
 void SGX_ActiveApplet::ActiveApplet_ShowChatScene(int32_t roomId, int32_t layoutMode, int32_t loadingUsage,
                                                   const JSN_Section* settings)
 {
-    if (m_RequestedType != AT_CHAT_SCENE || m_RequestedId != roomId)
-    {
-        m_RequestedType = AT_CHAT_SCENE;
-        m_RequestedName = MOS_StringT<24, 1>();
-        m_RequestedId = roomId;
-    }
-    ActiveApplet_StoreActivation(AT_CHAT_SCENE, layoutMode, loadingUsage);
-    ActiveApplet_MarkRedraw();
+    ActiveApplet_Request(AT_CHAT_SCENE, roomId, layoutMode, loadingUsage);
     ActiveApplet_ReadSettingsBoth(AT_CHAT_SCENE, settings);
     ActiveApplet_Update();
 }

@@ -18,8 +18,6 @@ class SGX_Tutorial : public SGX_Applet
     RTTI_DECLARE_CLASS(SGX_Tutorial)
 
 public:
-    using Text = MOS_StringT<24, 1>;
-
     SGX_Tutorial();
     ~SGX_Tutorial() override;
 

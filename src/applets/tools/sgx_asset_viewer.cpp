@@ -61,6 +61,14 @@ uint32_t& MaterialFlags(DRE_Material* material)
     return material->m_Properties.Base.m_Value.BaseFlags.m_Value;
 }
 
+void SetMaterialFlag(DRE_Material* material, uint32_t flag, bool on)
+{
+    if (on)
+        MaterialFlags(material) |= flag;
+    else
+        MaterialFlags(material) &= ~flag;
+}
+
 const Text& MaterialName(const DRE_Material* material)
 {
     return material->m_Properties.Base.m_Value.BaseMaterialName.m_Value;
@@ -817,12 +825,7 @@ void SGX_AssetViewer::OnSidesToggledImplementation(const EVS_RecordT<int32_t>& r
 {
     const bool on = record.Arg<0>() != 0;
     if (AssetViewer_ForSelectedMaterials([on](DRE_Material* material)
-                                         {
-                                             if (on)
-                                                 MaterialFlags(material) |= kFlagDoubleSided;
-                                             else
-                                                 MaterialFlags(material) &= ~kFlagDoubleSided;
-                                         }))
+                                         { SetMaterialFlag(material, kFlagDoubleSided, on); }))
         m_ItemVisual.Get()->Visual_MarkRenderChanged();
 }
 
@@ -830,12 +833,7 @@ void SGX_AssetViewer::OnSelfIlluToggledImplementation(const EVS_RecordT<int32_t>
 {
     const bool on = record.Arg<0>() != 0;
     if (AssetViewer_ForSelectedMaterials([on](DRE_Material* material)
-                                         {
-                                             if (on)
-                                                 MaterialFlags(material) |= kFlagSelfIlluminated;
-                                             else
-                                                 MaterialFlags(material) &= ~kFlagSelfIlluminated;
-                                         }))
+                                         { SetMaterialFlag(material, kFlagSelfIlluminated, on); }))
         m_ItemVisual.Get()->Visual_MarkRenderChanged();
 }
 

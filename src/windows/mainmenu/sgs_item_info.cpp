@@ -15,6 +15,7 @@
 #include "presence/sgp_inventory.h"
 #include "presence/sgp_presence_controller.h"
 #include "presence/sgp_presence_services.h"
+#include "protocol/presence/anw_connection_presence.h"
 #include "scene/avatar/sgs_visual_data.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/sgs_scene.h"
@@ -35,11 +36,6 @@ namespace
 {
 using InfoText = SGS_ItemInfo::Text;
 
-constexpr int32_t kInfoTypeAnimation = 0;
-constexpr int32_t kInfoTypeItem = 1;
-constexpr int32_t kInfoTypeRoom = 2;
-constexpr int32_t kInfoBoxSecondCurrency = 4;
-constexpr int32_t kInfoBoxFirstCurrency = 5;
 constexpr int32_t kInfoBoxSale = 7;
 constexpr int32_t kInfoBoxSaleOther = 6;
 constexpr int32_t kInfoBoxSecondLook = 27;
@@ -150,6 +146,23 @@ USI_Node_Button* SGS_ItemInfo::ItemInfo_FindButton(const char16_t* name)
 void SGS_ItemInfo::ItemInfo_SetSwitch(const char16_t* name, int32_t index)
 {
     Menu_SetSwitchIndex(MOS_StringTemp(name), index);
+}
+
+void SGS_ItemInfo::ItemInfo_ShowBuyButton(const char16_t* flash, const char16_t* button,
+                                          const char16_t* priceSwitch, int32_t price, int32_t credits,
+                                          int32_t affordable, ITEM_HANDLER handler)
+{
+    if (price > 0 && credits < price) Menu_EnableControl(flash, true);
+    if (affordable)
+    {
+        Menu_EnableControl(button, true);
+        ItemInfo_Bind(button, handler, &SGS_ItemInfo::OnBuyImplementation);
+    }
+    else
+    {
+        if (price == 0) ItemInfo_SetSwitch(priceSwitch, 0);
+        Menu_EnableControl(button, false);
+    }
 }
 
 void SGS_ItemInfo::ItemInfo_Bind(const char16_t* name, ITEM_HANDLER handler,
@@ -298,28 +311,10 @@ void SGS_ItemInfo::ItemInfo_Refresh()
     if (!(options & BUY_NOT_FOR_SALE))
     {
         ItemInfo_SetSwitch(u"BuyButtonSwitch", 1);
-        if (t->m_PriceQZ > 0 && ownQZ < t->m_PriceQZ) Menu_EnableControl(u"EarnQZFlashButton", true);
-        if (options & BUY_SECOND_CURRENCY)
-        {
-            Menu_EnableControl(u"BuyButtonPromo", true);
-            ItemInfo_Bind(u"BuyButtonPromo", I_BUY_PROMO, &SGS_ItemInfo::OnBuyImplementation);
-        }
-        else
-        {
-            if (t->m_PriceQZ == 0) ItemInfo_SetSwitch(u"BuyPromoSwitch", 0);
-            Menu_EnableControl(u"BuyButtonPromo", false);
-        }
-        if (t->m_PriceQX > 0 && ownQX < t->m_PriceQX) Menu_EnableControl(u"BuyQXFlashButton", true);
-        if (options & BUY_FIRST_CURRENCY)
-        {
-            Menu_EnableControl(u"BuyButtonCash", true);
-            ItemInfo_Bind(u"BuyButtonCash", I_BUY_CASH, &SGS_ItemInfo::OnBuyImplementation);
-        }
-        else
-        {
-            if (t->m_PriceQX == 0) ItemInfo_SetSwitch(u"BuyCashSwitch", 0);
-            Menu_EnableControl(u"BuyButtonCash", false);
-        }
+        ItemInfo_ShowBuyButton(u"EarnQZFlashButton", u"BuyButtonPromo", u"BuyPromoSwitch", t->m_PriceQZ,
+                               ownQZ, options & BUY_SECOND_CURRENCY, I_BUY_PROMO);
+        ItemInfo_ShowBuyButton(u"BuyQXFlashButton", u"BuyButtonCash", u"BuyCashSwitch", t->m_PriceQX, ownQX,
+                               options & BUY_FIRST_CURRENCY, I_BUY_CASH);
         // Filled from the layout's patterns each time, so a changed price shows.
         if (USI_Node_Button* promo = ItemInfo_FindButton(u"BuyButtonPromo"))
         {
@@ -370,7 +365,8 @@ void SGS_ItemInfo::ItemInfo_Refresh()
             }
         }
     }
-    else if (t->m_TemplateType == kInfoTypeItem && t->m_ObjectKind != SGS_VisualItem::TYPE_SMILEY)
+    else if (t->m_TemplateType == ANW_Connection_Presence::TEMPLATE_ITEM &&
+             t->m_ObjectKind != SGS_VisualItem::TYPE_SMILEY)
     {
         ItemInfo_SetSwitch(u"GiftButtonSwitch", 1);
         if (USI_Node_Button* gift = ItemInfo_FindButton(u"GiftButton"))
@@ -458,13 +454,17 @@ SGS_ItemInfo::Text SGS_ItemInfo::ItemInfo_GetImageAssetPath(int32_t large)
     int32_t kind = 0;
     switch (t->m_TemplateType)
     {
-    case kInfoTypeAnimation: kind = SGA_Asset::KIND_ANIMATION; break;
-    case kInfoTypeItem:
+    case ANW_Connection_Presence::TEMPLATE_ANIMATION:
+        kind = SGA_Asset::KIND_ANIMATION;
+        break;
+    case ANW_Connection_Presence::TEMPLATE_ITEM:
         kind = t->m_ObjectKind == SGS_VisualItem::TYPE_SMILEY ? SGA_Asset::KIND_SMILEY
                : t->m_ObjectKind == SGS_VisualItem::TYPE_POKE ? SGA_Asset::KIND_POKE
                                                               : SGA_Asset::KIND_VISUAL;
         break;
-    case kInfoTypeRoom: kind = SGA_Asset::KIND_SCENE_IMAGE; break;
+    case ANW_Connection_Presence::TEMPLATE_ROOM:
+        kind = SGA_Asset::KIND_SCENE_IMAGE;
+        break;
     default:
         ItemInfo_Log("SGS_ItemInfo::ItemInfo_GetImageAssetPath", u"unhandled template type");
         return Text();
@@ -559,7 +559,7 @@ void SGS_ItemInfo::ItemInfo_CloseMessageBoxes()
 
 bool SGS_ItemInfo::ItemInfo_OwnsTemplate(const SGD_ObjectTemplate& t) const
 {
-    if (t.m_TemplateType != kInfoTypeAnimation)
+    if (t.m_TemplateType != ANW_Connection_Presence::TEMPLATE_ANIMATION)
     {
         if (t.m_ObjectKind == SGS_VisualItem::TYPE_WEAR)
             return t.m_Mi != 0 && InfoInventoryHolds(t.m_TemplateId);
@@ -571,11 +571,24 @@ bool SGS_ItemInfo::ItemInfo_OwnsTemplate(const SGD_ObjectTemplate& t) const
     return animations && animations->AnimationList_FindAnimationByName(MOS_StringTemp(t.m_AssetName)) != nullptr;
 }
 
+int32_t SGS_ItemInfo::ItemInfo_IsOfferedToGroup(const SGD_ObjectTemplate& t, int32_t group)
+{
+    return t.m_Acg == 0 || t.m_Acg == group || InfoPrivilegedGroup(group);
+}
+
+int32_t SGS_ItemInfo::ItemInfo_GetAffordableCurrencies(const SGD_ObjectTemplate& t, const SGD_User& own)
+{
+    int32_t options = 0;
+    if (t.m_PriceQZ > 0 && own.m_CreditsQZ >= t.m_PriceQZ) options |= BUY_SECOND_CURRENCY;
+    if (t.m_PriceQX > 0 && own.m_CreditsQX >= t.m_PriceQX) options |= BUY_FIRST_CURRENCY;
+    return options;
+}
+
 int32_t SGS_ItemInfo::ItemInfo_GetBuyOptions()
 {
     const SGD_ObjectTemplate* t = m_Template.Get();
     if (!t || t->m_TemplateId == -1) return 0;
-    const bool shopAnimation = t->m_TemplateType == kInfoTypeAnimation &&
+    const bool shopAnimation = t->m_TemplateType == ANW_Connection_Presence::TEMPLATE_ANIMATION &&
                                t->m_ObjectKind == SGS_VisualItem::TYPE_ANIMATION && t->m_Category == 6 &&
                                t->m_Subcategory == 7;
     if (t->m_ShopId <= 0 && !shopAnimation) return BUY_NOT_FOR_SALE;
@@ -583,14 +596,11 @@ int32_t SGS_ItemInfo::ItemInfo_GetBuyOptions()
     if (presence && presence->m_PendingPurchase != 0) return 0;
     const SGD_User* own = InfoOwnUser();
     if (!own) return 0;
-    if (t->m_Acg != 0 && t->m_Acg != own->m_Acg && !InfoPrivilegedGroup(own->m_Acg)) return BUY_NOT_FOR_SALE;
+    if (!ItemInfo_IsOfferedToGroup(*t, own->m_Acg)) return BUY_NOT_FOR_SALE;
     if (InfoForOtherAvatar(*t)) return 0;
     if (ItemInfo_OwnsTemplate(*t)) return 0;
     if (own->m_Acp < t->m_Acp) return 0;
-    int32_t options = 0;
-    if (t->m_PriceQZ > 0 && own->m_CreditsQZ >= t->m_PriceQZ) options |= BUY_SECOND_CURRENCY;
-    if (t->m_PriceQX > 0 && own->m_CreditsQX >= t->m_PriceQX) options |= BUY_FIRST_CURRENCY;
-    return options;
+    return ItemInfo_GetAffordableCurrencies(*t, *own);
 }
 
 int32_t SGS_ItemInfo::ItemInfo_NeedsSecondConfirmation()
@@ -649,7 +659,9 @@ void SGS_ItemInfo::ItemInfo_Buy(const Text& action)
         m_ConfirmBox.Reference_Assign(box);
         if (!box) return;
         const Text price = InfoNumber(promo ? t->m_PriceQZ : t->m_PriceQX);
-        ItemInfo_StartBox(box, promo ? kInfoBoxSecondCurrency : kInfoBoxFirstCurrency, &price);
+        ItemInfo_StartBox(
+            box, promo ? SGS_MessageBox::kTypeBuySecondCurrency : SGS_MessageBox::kTypeBuyFirstCurrency,
+            &price);
         box->MessageBox_SetPreviewImage(ItemInfo_GetImageAssetPath(0));
         box->MessageBox_GetObserver().MessageBoxObserver_SetCheckbox(AUI_MessageBoxObserver::CHECKBOX_CONFIRM_BUY,
                                                                      ask ? 0 : 1);
@@ -685,7 +697,7 @@ void SGS_ItemInfo::OnSelectedImplementation(const EVS_RecordT<int32_t>& record)
         SGP_PresenceController* presence = InfoPresence();
         if (!instance)
             ItemInfo_Log(method, u"instance data not set");
-        else if (t->m_TemplateType == kInfoTypeAnimation)
+        else if (t->m_TemplateType == ANW_Connection_Presence::TEMPLATE_ANIMATION)
         {
             if (SGP_Animation* animation = InfoAsAnimation(instance))
             {
@@ -694,7 +706,7 @@ void SGS_ItemInfo::OnSelectedImplementation(const EVS_RecordT<int32_t>& record)
             else
                 ItemInfo_Log(method, u"could not cast animation data node");
         }
-        else if (t->m_TemplateType == kInfoTypeItem)
+        else if (t->m_TemplateType == ANW_Connection_Presence::TEMPLATE_ITEM)
         {
             if (SGD_Object* object = InfoAsObject(instance))
             {
@@ -709,7 +721,7 @@ void SGS_ItemInfo::OnSelectedImplementation(const EVS_RecordT<int32_t>& record)
         DAB_GarbageReferencedNode(m_ConfirmBox);
         return;
     }
-    if (type == kInfoBoxSecondCurrency || type == kInfoBoxFirstCurrency)
+    if (type == SGS_MessageBox::kTypeBuySecondCurrency || type == SGS_MessageBox::kTypeBuyFirstCurrency)
     {
         if (ItemInfo_NeedsSecondConfirmation())
         {
@@ -720,14 +732,14 @@ void SGS_ItemInfo::OnSelectedImplementation(const EVS_RecordT<int32_t>& record)
             if (second)
             {
                 ItemInfo_StartBox(second, kInfoBoxSecondLook, nullptr);
-                m_PayWithFirstCurrency = type == kInfoBoxFirstCurrency ? 1 : 0;
+                m_PayWithFirstCurrency = type == SGS_MessageBox::kTypeBuyFirstCurrency ? 1 : 0;
                 Menu_AddSubMenu(second);
                 EVS_Connect(second->Selected, second, this, m_ItemHandlers[I_CONFIRMED],
                             &SGS_ItemInfo::OnConfirmedImplementation);
             }
         }
         else
-            ItemInfo_RequestObjectBuy(type == kInfoBoxFirstCurrency ? 1 : 0);
+            ItemInfo_RequestObjectBuy(type == SGS_MessageBox::kTypeBuyFirstCurrency ? 1 : 0);
         DAB_GarbageReferencedNode(m_ConfirmBox);
         return;
     }
@@ -762,13 +774,13 @@ void SGS_ItemInfo::ItemInfo_RequestObjectBuy(int32_t payWithFirstCurrency)
     SGP_PresenceController* presence = InfoPresence();
     switch (t->m_TemplateType)
     {
-    case kInfoTypeAnimation:
+    case ANW_Connection_Presence::TEMPLATE_ANIMATION:
         if (presence) presence->Presence_RequestAnimationBuy(t->m_TemplateId, payWithFirstCurrency);
         return;
-    case kInfoTypeItem:
+    case ANW_Connection_Presence::TEMPLATE_ITEM:
         if (presence) presence->Presence_RequestItemBuy(t->m_TemplateId, payWithFirstCurrency);
         return;
-    case kInfoTypeRoom:
+    case ANW_Connection_Presence::TEMPLATE_ROOM:
         if (presence) presence->Presence_RequestRoomBuy(t->m_TemplateId, payWithFirstCurrency);
         return;
     default: ItemInfo_Log("SGS_ItemInfo::ItemInfo_RequestObjectBuy", u"unhandled template type");

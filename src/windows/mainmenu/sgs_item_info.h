@@ -16,6 +16,7 @@
 class DAB_Node;
 class SGD_ChatSceneController;
 class SGD_ObjectTemplate;
+class SGD_User;
 class SGD_UserInfo;
 class SGS_MessageBox;
 class USI_Node_Button;
@@ -98,6 +99,11 @@ public:
     void ItemInfo_CloseMessageBoxes();
 
     // ---- purchase and sale ----
+    // 1 when the template's group ("acg") is open to the user's group: none, the same, or a
+    // privileged group (1, 5).
+    static int32_t ItemInfo_IsOfferedToGroup(const SGD_ObjectTemplate& t, int32_t group);
+    // BUY_SECOND_CURRENCY and BUY_FIRST_CURRENCY for the prices above 0 that the user's credits cover.
+    static int32_t ItemInfo_GetAffordableCurrencies(const SGD_ObjectTemplate& t, const SGD_User& own);
     int32_t ItemInfo_GetBuyOptions();
     int32_t ItemInfo_NeedsSecondConfirmation();
     void ItemInfo_RequestObjectBuy(int32_t payWithFirstCurrency);
@@ -151,6 +157,10 @@ private:
                        void (SGS_ItemInfo::*function)(const EVS_RecordT<Text>&));
     USI_Node_Button* ItemInfo_FindButton(const char16_t* name);
     void ItemInfo_SetSwitch(const char16_t* name, int32_t index);
+    // One currency's buy button: its flash button on when the credits fall short of a price above 0;
+    // the button enabled and bound when affordable, else disabled, its switch at 0 without a price.
+    void ItemInfo_ShowBuyButton(const char16_t* flash, const char16_t* button, const char16_t* priceSwitch,
+                                int32_t price, int32_t credits, int32_t affordable, ITEM_HANDLER handler);
     // The button's label becomes the text; the tool tip too when the text is wider than its node.
     void ItemInfo_SetNameButton(const char16_t* name, const Text& text);
     void ItemInfo_ShowNickPage(int32_t userId);

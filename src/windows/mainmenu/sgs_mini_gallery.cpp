@@ -3,6 +3,7 @@
 #include "windows/mainmenu/sgs_mini_gallery.h"
 
 #include "asset/kinds/sga_smiley.h"
+#include "asset/sga_asset.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_services.h"
 #include "data/dab_value.h"
@@ -35,10 +36,6 @@ RTTI_DEFINE_CLASS(SGS_MiniGallery, "SGS_MiniGallery", SGS_Logic)
 namespace
 {
 using MiniText = SGS_MiniGallery::Text;
-
-constexpr int32_t kMiniThumbKindAnimation = 0;
-constexpr int32_t kMiniThumbKindVisual = 1;
-constexpr int32_t kMiniThumbKindTexture = 7;
 
 MiniText MiniNumber(int64_t value)
 {
@@ -232,9 +229,9 @@ SGS_MiniGallery::Text SGS_MiniGallery::MiniGallery_MakeThumbnail(SGD_Object& obj
     int32_t flag = 0;
     Text texture;
     if (UGT_GetObjectTextureName(object.m_ObjectId, flag, texture))
-        return assets->AssetController_MakeThumbURL(kMiniThumbKindTexture, texture, false);
+        return assets->AssetController_MakeThumbURL(SGA_Asset::KIND_TEXTURE, texture, false);
     return assets->AssetController_MakeThumbURL(
-        kMiniThumbKindVisual, object.m_Image.StringMemory_IsEmpty() ? object.m_AssetName : object.m_Image,
+        SGA_Asset::KIND_VISUAL, object.m_Image.StringMemory_IsEmpty() ? object.m_AssetName : object.m_Image,
         false);
 }
 
@@ -403,7 +400,7 @@ void SGS_MiniGallery::MiniGallery_Refresh()
             Item& slot = *m_Slots[size_t(k)];
             if (MiniForOtherAvatar(anim.m_AvatarTemplateId)) slot.Item_SetHighlight(2);
             slot.Item_SetSticky(size_t(first + k) < m_StickyAnims.size(), false);
-            const Text thumbnail = assets ? assets->AssetController_MakeThumbURL(kMiniThumbKindAnimation,
+            const Text thumbnail = assets ? assets->AssetController_MakeThumbURL(SGA_Asset::KIND_ANIMATION,
                                                                                  anim.m_AssetName, false)
                                           : Text();
             slot.Item_SetFromFile(thumbnail, anim.m_Name, MiniAction(u"anim-", anim.m_AnimationId));
@@ -467,9 +464,9 @@ void SGS_MiniGallery::MiniGallery_RefreshPreviews(USI_Node_ListBox& box)
         if (assets)
             thumbnail =
                 UGT_GetTemplateTextureName(&shown, flag, texture)
-                    ? assets->AssetController_MakeThumbURL(kMiniThumbKindTexture, texture, false)
+                    ? assets->AssetController_MakeThumbURL(SGA_Asset::KIND_TEXTURE, texture, false)
                     : assets->AssetController_MakeThumbURL(
-                          kMiniThumbKindVisual,
+                          SGA_Asset::KIND_VISUAL,
                           shown.m_Image.StringMemory_IsEmpty() ? shown.m_AssetName : shown.m_Image, false);
         if (visual)
         {

@@ -26,8 +26,6 @@ class SGS_Notification : public SGS_Menu
     RTTI_DECLARE_CLASS(SGS_Notification)
 
 public:
-    using Text = MOS_StringT<24, 1>;
-
     static constexpr int32_t kOrder = 30;
     // The folder of the pack's balloon pictures.
     static constexpr const char16_t* kPictureFolder = u"gui/default/systemeventballoon/";

@@ -374,51 +374,157 @@ TEST_F(SnapShotWorld, FormatsZoomStepsAndTheFrameLayout)
     EXPECT_EQ(m_Menu->Member_IsMarked(), 0);
 }
 
-// On the smallest windows the program opens in (600 px high), the landscape frame's controls, its
-// buttons and check boxes, lie inside the window, below the frame.
-TEST_F(SnapShotWorld, TheControlsOfTheLandscapeFrameLieInsideTheSmallestWindows)
+// Every place on the screen where the open window shows a button, a check box or a label: each
+// control's click area and each text (of the switch of the two choices only the shown one), by name.
+std::vector<std::pair<std::string, PIG_Rectangle>> Shown(USI_Node* window)
+{
+    struct Parts : USI_Visitor
+    {
+        std::vector<USI_Node*> found;
+        // Disabled controls too.
+        int32_t PassBarrier() override { return 1; }
+        int32_t VisitNode(USI_Node* node) override
+        {
+            if (USI_Node_Button* button = USI_Node_Button::DynamicCast(node);
+                button && button->GetClickArea())
+                found.push_back(button->GetClickArea());
+            if (USI_Node_Text::DynamicCast(node) &&
+                !USI_Node_Text::DynamicCast(node)->Text.StringMemory_IsEmpty())
+                found.push_back(node);
+            return 1;
+        }
+    } parts;
+    window->VisitSubtree(parts, 1);
+    std::vector<std::pair<std::string, PIG_Rectangle>> out;
+    for (USI_Node* node : parts.found)
+    {
+        // Only what the window draws: nodes under a switch's other children and tool-tip texts of
+        // switches that show none are left out.
+        bool drawn = true;
+        for (USI_Node* up = node; up && up != window; up = up->m_Parent)
+            if (auto* owner = up->m_Parent ? USI_Node_Switch::DynamicCast(up->m_Parent) : nullptr)
+                drawn = drawn && owner->GetActiveChild() == up;
+        PIG_Rectangle r{};
+        if (drawn && Menu::Menu_GetNodeScreenRect(node, r))
+            out.emplace_back(Narrow((node->m_Parent ? node->m_Parent->m_Name.Get() : node->m_Name.Get())) +
+                                 "/" + Narrow(node->m_Name.Get()),
+                             r);
+    }
+    return out;
+}
+
+// The application window's canvas at a size: the layout area that windows are kept inside leaves
+// the top row of 25 px and the main menu's 110 px at the bottom, as the application window sets it.
+PIG_Rectangle ApplicationWindow(int32_t width, int32_t height)
 {
     DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
+    const PIG_Rectangle area{0, 25, width, height - 110};
+    screen->Screen_RemoveAllCanvases();
+    screen->Screen_SetCanvas(1, 1, {0, 0, width, height}, area, 32, 0.0f, 1.0f);
+    return area;
+}
+
+// On the window sizes the program opens in (600 px high), every format's frame lies inside the
+// layout area, its border whole, with every button, check box and label below it, wherever the
+// window opens; a frame that would not fit is shown smaller, keeping its sides' ratio, while the
+// picture keeps the format's size. A resize fits the frame again.
+TEST_F(SnapShotWorld, EveryFormatsFrameAndControlsLieInsideTheSmallestWindows)
+{
     ASSERT_NO_FATAL_FAILURE(Start());
     for (const auto& [width, height] : {std::pair{800, 600}, std::pair{960, 600}})
-    {
-        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
-        screen->Screen_RemoveAllCanvases();
-        screen->Screen_SetCanvas(1, 1, {0, 0, width, height}, {0, 0, width, height}, 32, 0.0f, 1.0f);
-        Open();
-        ASSERT_EQ(Size(m_Menu->SnapShot_GetFrameSize()), "640x480");
-        // Set-up: the window opens on the room view's centre, which the main menu keeps at the
-        // window's centre.
-        m_Menu->Menu_SetPosition(MAT_Vector2{float(width / 2), float(height / 2)}, 0, 0.0f, MAT_Vector2{0.0f, 0.0f});
-        Step(0.5f);
-        PIG_Rectangle frame{};
-        ASSERT_EQ(Menu::Menu_GetNodeScreenRect(Find(u"SnapshotFrame"), frame), 1);
-        struct Controls : USI_Visitor
-        {
-            std::vector<USI_Node_Button*> found;
-            int32_t VisitControl(USI_Node_Control* node) override
+        for (int32_t format = 0; format < 4; ++format)
+            for (const auto& at : {MAT_Vector2{0.0f, 0.0f}, MAT_Vector2{float(width), float(height)}})
             {
-                if (auto* button = USI_Node_Button::DynamicCast(node); button && button->GetClickArea())
-                    found.push_back(button);
-                return 1;
+                SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + ", format " +
+                             std::to_string(format) + ", opened at " + std::to_string(int(at.x)));
+                // The window is opened on a larger one and then made smaller.
+                ApplicationWindow(1280, 800);
+                m_Options->FindNode<DAB_S32>(u"snapshotformat")->S32_SetValue(format, 0);
+                Open();
+                const PIG_Rectangle area = ApplicationWindow(width, height);
+                // Set-up: the place the window opens at (the scene's corner as opened, or the far one).
+                m_Menu->Menu_SetPosition(at, 0, 0.0f, MAT_Vector2{0.0f, 0.0f});
+                Step(0.5f);
+                const PIG_Point picture = m_Menu->SnapShot_GetFrameSize();
+                EXPECT_EQ(Size(picture), Size(m_Menu->SnapShot_GetBaseFrameSize(format)))
+                    << "the picture's size";
+                const PIG_Point shown = m_Menu->SnapShot_GetShownFrameSize();
+                EXPECT_LE(shown.x, picture.x);
+                EXPECT_LE(shown.y, picture.y);
+                PIG_Rectangle frame{area.left, area.top, area.left, area.top};
+                if (format < 3)
+                {
+                    EXPECT_NEAR(float(shown.x) * float(picture.y), float(shown.y) * float(picture.x),
+                                2.0f * float(picture.x))
+                        << Size(shown);
+                    ASSERT_EQ(Menu::Menu_GetNodeScreenRect(Find(u"SnapshotFrame"), frame), 1);
+                    EXPECT_GE(frame.left, area.left);
+                    EXPECT_GE(frame.top, area.top);
+                    EXPECT_LE(frame.right, area.right);
+                    EXPECT_LE(frame.bottom, area.bottom);
+                }
+                const auto parts = Shown(Find(u"SnapshotControlsWindow"));
+                ASSERT_GE(parts.size(), 16u) << "buttons, check boxes and their labels";
+                for (const auto& [name, r] : parts)
+                {
+                    EXPECT_GE(r.left, area.left) << name;
+                    EXPECT_GE(r.top, frame.top) << name;
+                    EXPECT_LE(r.right, area.right) << name;
+                    EXPECT_LE(r.bottom, area.bottom) << name;
+                }
             }
-        } controls;
-        auto* window = USI_Node_Switch::DynamicCast(Find(u"SnapMenuOrBackgroundSwitch"));
-        ASSERT_NE(window, nullptr);
-        Find(u"SnapshotControlsWindow")->VisitSubtree(controls, 1);
-        ASSERT_FALSE(controls.found.empty());
-        for (USI_Node_Button* button : controls.found)
+}
+
+// The picture taken keeps its format's size where the frame is shown smaller: the capture of the
+// smaller frame is enlarged to what the full frame's gives, whose corners the request names
+// inclusive (a frame of 640 x 480 reads 641 x 481 pixels); the whole view is the whole screen. The
+// rectangle read lies on the screen, and the frame that takes the preview's size inside the layout area.
+TEST_F(SnapShotWorld, ThePictureTakenKeepsItsFormatsSizeWhereTheFrameIsShownSmaller)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    int shots = 0;
+    for (const auto& [width, height] : {std::pair{800, 600}, std::pair{960, 600}})
+        for (const auto& [format, saved] :
+             {std::pair{0, "641x481"}, std::pair{1, "481x481"}, std::pair{2, "481x641"}, std::pair{3, ""}})
         {
-            // Of the switch's two choices only the shown one counts.
-            if (button->m_Parent == window && window->GetActiveChild() != button) continue;
-            PIG_Rectangle r{};
-            ASSERT_EQ(Menu::Menu_GetNodeScreenRect(button->GetClickArea(), r), 1);
-            EXPECT_GE(r.left, 0) << Narrow(button->m_Name.Get());
-            EXPECT_GE(r.top, frame.top) << Narrow(button->m_Name.Get());
-            EXPECT_LE(r.right, width) << Narrow(button->m_Name.Get());
-            EXPECT_LE(r.bottom, height) << Narrow(button->m_Name.Get());
+            SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + ", format " +
+                         std::to_string(format));
+            const PIG_Rectangle area = ApplicationWindow(width, height);
+            m_Options->FindNode<DAB_S32>(u"snapshotformat")->S32_SetValue(format, 0);
+            Open();
+            m_Controller = std::make_unique<SGS_SceneController>();
+            const std::string name = "tarvo-snapshot-" + std::to_string(++shots);
+            const MOS_FileName capture = Name(m_Pictures / (name + ".tga"));
+            m_Menu->SnapShot_RequestPicture(capture);
+            const SGS_SceneController::ScreenShot& shot = m_Controller->SceneController_GetScreenShot();
+            PIG_Point read{width, height};
+            if (format < 3)
+            {
+                EXPECT_GE(shot.m_CornerA.x, 0);
+                EXPECT_GE(shot.m_CornerA.y, 0);
+                EXPECT_LT(shot.m_CornerB.x, width);
+                EXPECT_LT(shot.m_CornerB.y, height);
+                read = PIG_Point{shot.m_CornerB.x - shot.m_CornerA.x + 1,
+                                 shot.m_CornerB.y - shot.m_CornerA.y + 1};
+            }
+            // Set-up: the device's read of the request's rectangle at the screen's resolution.
+            Picture(name + ".tga", read.x, read.y);
+            m_Room->SceneScreenShotEvent.Event_Fire(1, capture, nullptr);
+            ASSERT_TRUE(Convert([&] { return Switch(u"LoadingAnimSwitch") == 0; }));
+            PIG_Bitmap32 converted;
+            ASSERT_TRUE(PIG_Bitmap32::Bitmap_LoadFromFile(Name(m_Pictures / (name + ".jpg")), converted, 0,
+                                                          uint32_t(-1), 0));
+            EXPECT_EQ(Size(converted.Bitmap_GetSize()),
+                      format < 3 ? std::string(saved) : std::to_string(width) + "x" + std::to_string(height));
+            EXPECT_EQ(m_Menu->SnapShot_IsPictureShown(), 1);
+            Step(0.5f);
+            PIG_Rectangle frame{};
+            ASSERT_EQ(Menu::Menu_GetNodeScreenRect(Find(u"SnapshotFrame"), frame), 1);
+            EXPECT_GE(frame.left, area.left);
+            EXPECT_GE(frame.top, area.top);
+            EXPECT_LE(frame.right, area.right);
+            EXPECT_LE(frame.bottom, area.bottom);
         }
-    }
 }
 
 TEST_F(SnapShotWorld, OddAndMissingFrameSizes)

@@ -8,6 +8,7 @@
 #include "files/mos_file.h"
 #include "net/net_md5.h"
 #include "picture/bitmap/pig_picture_modifier.h"
+#include "picture/bitmap/pig_scale_bitmap.h"
 #include "picture/pig_picture.h"
 #include "picture/pig_picture_sequence.h"
 #include "platform/os_command_line.h"
@@ -34,6 +35,7 @@
 #include "windows/editors/snapshot/sgs_image_upload.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <string_view>
 #include <vector>
@@ -55,6 +57,12 @@ constexpr int32_t kConversionQuality = 90;
 constexpr int32_t kPreviewQuality = 80;
 constexpr int32_t kWholeViewPreview = 800;
 constexpr int32_t kWholeViewFrame = 480;
+// The frame's border around it, and the gap from the frame's lower half to the controls.
+constexpr float kBorderWidth = 32.0f;
+constexpr float kBorderHeight = 48.0f;
+constexpr int32_t kControlsGap = 10;
+// The smallest factor a frame is shown at, however small the screen.
+constexpr float kLeastFrameScale = 0.1f;
 
 std::u16string_view SnapShotView(const MOS_StringTemp& text)
 {
@@ -95,6 +103,168 @@ void SnapShotWarn(const char* method, const char16_t* text)
 {
     SGS_SnapShot::GetStaticClass()->Class_Warn(method, MOS_StringTemp(text));
 }
+
+// The screen's layout area, which windows are kept inside: the main canvas's, else the screen's.
+PIG_Rectangle SnapShotLayoutArea()
+{
+    DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
+    if (!screen) return PIG_Rectangle{0, 0, 0, 0};
+    if (DOB_Canvas* canvas = screen->Screen_GetMainCanvas()) return canvas->Canvas_GetRect(1);
+    const PIG_Point size = screen->Screen_GetSize();
+    return PIG_Rectangle{0, 0, size.x, size.y};
+}
+
+bool SnapShotSameArea(const PIG_Rectangle& a, const PIG_Rectangle& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+struct SnapShotBox
+{
+    float x0 = FLT_MAX, y0 = FLT_MAX, x1 = -FLT_MAX, y1 = -FLT_MAX;
+    bool Empty() const { return x0 > x1; }
+    void Add(float ax, float ay, float bx, float by)
+    {
+        x0 = std::min(x0, ax);
+        y0 = std::min(y0, ay);
+        x1 = std::max(x1, bx);
+        y1 = std::max(y1, by);
+    }
+};
+
+// What a subtree draws around the origin its position is given from: its pictures and its texts'
+// areas, of each switch only the shown child.
+void SnapShotDrawnBox(USI_Node* node, MAT_Vector2 at, SnapShotBox& box)
+{
+    if (!node || node->IsInvisible()) return;
+    at = MAT_Vector2{at.x + node->m_Position.x, at.y + node->m_Position.y};
+    MAT_Vector2 offset, size;
+    if (auto* bitmap = USI_Node_Bitmap::DynamicCast(node); bitmap && bitmap->GetExtent(offset, size))
+    {
+        const float sx = std::fabs(node->m_Scale.x), sy = std::fabs(node->m_Scale.y);
+        box.Add(at.x + offset.x * sx, at.y + offset.y * sy, at.x + (offset.x + size.x) * sx,
+                at.y + (offset.y + size.y) * sy);
+    }
+    if (auto* text = USI_Node_Text::DynamicCast(node))
+    {
+        const float w = text->TextAreaSize.x, h = text->TextAreaSize.y;
+        const float x = text->Alignment == 0 ? at.x : text->Alignment == 1 ? at.x - w : at.x - w / 2;
+        if (w > 0.0f && h > 0.0f) box.Add(x, at.y - h / 2, x + w, at.y + h / 2);
+    }
+    if (auto* shown = USI_Node_Switch::DynamicCast(node))
+    {
+        SnapShotDrawnBox(shown->GetActiveChild(), at, box);
+        return;
+    }
+    if (auto* group = USI_Node_Group::DynamicCast(node))
+        for (USI_Node* child : group->m_Children) SnapShotDrawnBox(child, at, box);
+}
+
+// The snapshot window's edges around its origin as a + b s, s the factor the frame of the given
+// size is shown at: the border's, the controls' (they hang below the frame) and those of the other
+// nodes (fixed).
+struct SnapShotEdges
+{
+    struct Edge
+    {
+        float a, b;
+    };
+    std::vector<Edge> left, right, top, bottom;
+
+    // The box at the factor.
+    SnapShotBox At(float s) const
+    {
+        SnapShotBox box;
+        for (const Edge& e : left) box.x0 = std::min(box.x0, e.a + e.b * s);
+        for (const Edge& e : right) box.x1 = std::max(box.x1, e.a + e.b * s);
+        for (const Edge& e : top) box.y0 = std::min(box.y0, e.a + e.b * s);
+        for (const Edge& e : bottom) box.y1 = std::max(box.y1, e.a + e.b * s);
+        return box;
+    }
+    // The largest factor up to 1 at which every span between an edge of one side and one of the
+    // other, growing with s by the difference of their slopes, fits the area.
+    float Fit(float width, float height) const
+    {
+        float scale = 1.0f;
+        const auto fit = [&scale](const std::vector<Edge>& low, const std::vector<Edge>& high, float room)
+        {
+            for (const Edge& h : high)
+                for (const Edge& l : low)
+                    if (const float slope = h.b - l.b; slope > 0.0f)
+                        scale = std::min(scale, (room - (h.a - l.a)) / slope);
+        };
+        fit(left, right, width);
+        fit(top, bottom, height);
+        return std::max(scale, kLeastFrameScale);
+    }
+};
+
+SnapShotEdges SnapShotWindowEdges(USI_Node_Window* root, USI_Node* frame, USI_Node* controls, float width,
+                                  float height)
+{
+    SnapShotEdges edges;
+    if (!root) return edges;
+    const float fx = frame ? frame->m_Position.x : 0.0f, fy = frame ? frame->m_Position.y : 0.0f;
+    if (frame && !frame->IsInvisible())
+    {
+        edges.left.push_back({fx - kBorderWidth / 2, -width / 2});
+        edges.right.push_back({fx + kBorderWidth / 2, width / 2});
+        edges.top.push_back({fy - kBorderHeight / 2, -height / 2});
+        edges.bottom.push_back({fy + kBorderHeight / 2, height / 2});
+    }
+    SnapShotBox below;
+    if (auto* group = controls ? USI_Node_Group::DynamicCast(controls) : nullptr;
+        group && !controls->IsInvisible())
+        for (USI_Node* child : group->m_Children) SnapShotDrawnBox(child, MAT_Vector2{0.0f, 0.0f}, below);
+    if (!below.Empty())
+    {
+        const float y = fy + float(kControlsGap);
+        edges.left.push_back({fx + below.x0, 0.0f});
+        edges.right.push_back({fx + below.x1, 0.0f});
+        edges.top.push_back({y + below.y0, height / 2});
+        edges.bottom.push_back({y + below.y1, height / 2});
+    }
+    SnapShotBox fixed;
+    for (USI_Node* child : root->m_Children)
+        if (child != frame && child != controls) SnapShotDrawnBox(child, MAT_Vector2{0.0f, 0.0f}, fixed);
+    if (!fixed.Empty())
+    {
+        edges.left.push_back({fixed.x0, 0.0f});
+        edges.right.push_back({fixed.x1, 0.0f});
+        edges.top.push_back({fixed.y0, 0.0f});
+        edges.bottom.push_back({fixed.y1, 0.0f});
+    }
+    return edges;
+}
+
+// The shift that brings a span into the area's span, its low end first where it is longer.
+float SnapShotShiftInto(float low, float high, float areaLow, float areaHigh)
+{
+    if (low < areaLow || high - low > areaHigh - areaLow) return areaLow - low;
+    return high > areaHigh ? areaHigh - high : 0.0f;
+}
+
+// Enlarges the capture of a frame shown smaller than the picture it takes by two factors: the span
+// between the capture's first and last pixels scales (the corners' pixels are both read), so that
+// it gets the size the full frame's capture has.
+class SnapShotEnlarge : public PIG_PictureOperator
+{
+public:
+    explicit SnapShotEnlarge(MAT_Vector2 factors) : m_Factors(factors) {}
+    int32_t PictureOperator_Apply(PIG_Bitmap32& source, PIG_Bitmap32& destination) override
+    {
+        const auto scaled = [](int32_t side, float factor)
+        { return int32_t(std::lround(float(side - 1) * factor)) + 1; };
+        const PIG_Point size{scaled(source.Bitmap_GetWidth(), m_Factors.x),
+                             scaled(source.Bitmap_GetHeight(), m_Factors.y)};
+        if (size.x < 1 || size.y < 1) return 2;
+        return PIG_ScaleBitmap(source, MOS_FileName(), size, &destination, kConversionQuality) ? 1 : 2;
+    }
+    PIG_PictureOperator* PictureOperator_Clone() const override { return new SnapShotEnlarge(m_Factors); }
+
+private:
+    MAT_Vector2 m_Factors;
+};
 } // namespace
 
 int32_t SGS_ComputeFileDigest(const MOS_FileName& file, uint8_t digest[16])
@@ -355,9 +525,63 @@ void SGS_SnapShot::SnapShot_PlaceControls()
     USI_Node* frame = Menu_FindNode(u"SnapshotFrameWindow");
     USI_Node* controls = Menu_FindNode(u"SnapshotControlsWindow");
     if (!frame || !controls) return;
-    const int32_t height = SnapShotTrunc(m_Height.Channel_GetValue());
-    controls->m_Position = MAT_Vector3{frame->m_Position.x, frame->m_Position.y + float(height / 2 + 10),
-                                       frame->m_Position.z};
+    const int32_t height = SnapShotTrunc(m_ShownSize.y);
+    controls->m_Position = MAT_Vector3{
+        frame->m_Position.x, frame->m_Position.y + float(height / 2 + kControlsGap), frame->m_Position.z};
+}
+
+float SGS_SnapShot::SnapShot_GetFitScale(float width, float height)
+{
+    const PIG_Rectangle area = SnapShotLayoutArea();
+    if (area.right <= area.left || area.bottom <= area.top || !(width > 0.0f) || !(height > 0.0f))
+        return 1.0f;
+    return SnapShotWindowEdges(Menu_GetWindow(), Menu_FindNode(u"SnapshotFrameWindow"),
+                               Menu_FindNode(u"SnapshotControlsWindow"), width, height)
+        .Fit(float(area.right - area.left), float(area.bottom - area.top));
+}
+
+void SGS_SnapShot::SnapShot_KeepInside(float duration)
+{
+    const PIG_Rectangle area = SnapShotLayoutArea();
+    if (area.right <= area.left || area.bottom <= area.top) return;
+    const SnapShotBox box =
+        SnapShotWindowEdges(Menu_GetWindow(), Menu_FindNode(u"SnapshotFrameWindow"),
+                            Menu_FindNode(u"SnapshotControlsWindow"), m_LaidOutSize.x, m_LaidOutSize.y)
+            .At(m_FrameScale);
+    if (box.Empty()) return;
+    PIG_Point at;
+    Menu_GetScreenPosition(at, 0, 0);
+    const float x = float(at.x), y = float(at.y);
+    const float dx =
+        std::round(SnapShotShiftInto(x + box.x0, x + box.x1, float(area.left), float(area.right)));
+    const float dy =
+        std::round(SnapShotShiftInto(y + box.y0, y + box.y1, float(area.top), float(area.bottom)));
+    if (dx == 0.0f && dy == 0.0f) return;
+    SGS_Menu::Menu_SetPosition(MAT_Vector2{x + dx, y + dy}, 0, duration, MAT_Vector2{0.0f, 0.0f});
+    SnapShot_PlaceControls();
+}
+
+void SGS_SnapShot::SnapShot_LayOutFrame(float width, float height)
+{
+    m_FittedArea = SnapShotLayoutArea();
+    m_FrameScale = SnapShot_GetFitScale(width, height);
+    // A frame shown smaller keeps even sides, so that its capture's corners lie on whole pixels.
+    m_ShownSize = m_FrameScale >= 1.0f
+                      ? MAT_Vector2{width, height}
+                      : MAT_Vector2{float(SnapShotEven(SnapShotTrunc(width * m_FrameScale))),
+                                    float(SnapShotEven(SnapShotTrunc(height * m_FrameScale)))};
+    const float w = m_ShownSize.x, h = m_ShownSize.y;
+    if (USI_Node_ScalableBitmap* border =
+            USI_Node_ScalableBitmap::DynamicCast(Menu_FindNode(u"SnapshotFrame")))
+        border->SetSize(w + kBorderWidth, h + kBorderHeight);
+    for (const char16_t* name : {u"BackgroundBitmap", u"FlashBitmap"})
+        if (USI_Node* node = Menu_FindNode(name)) node->m_Scale = MAT_Vector3{w, h, 1.0f};
+    // The picture shown fills the frame it was made for.
+    if (USI_Node* picture = Menu_FindNode(u"SnapshotBitmap"))
+        picture->m_Scale =
+            MAT_Vector3{width > 0.0f ? w / width : 1.0f, height > 0.0f ? h / height : 1.0f, 1.0f};
+    SnapShot_PlaceControls();
+    SnapShot_KeepInside(0.0f);
 }
 
 PIG_Point SGS_SnapShot::SnapShot_GetBaseFrameSize(int32_t format) const
@@ -373,6 +597,11 @@ float SGS_SnapShot::SnapShot_GetZoom(int32_t format) const
 PIG_Point SGS_SnapShot::SnapShot_GetFrameSize() const
 {
     return PIG_Point{SnapShotTrunc(m_Width.Channel_GetValue()), SnapShotTrunc(m_Height.Channel_GetValue())};
+}
+
+PIG_Point SGS_SnapShot::SnapShot_GetShownFrameSize() const
+{
+    return PIG_Point{SnapShotTrunc(m_ShownSize.x), SnapShotTrunc(m_ShownSize.y)};
 }
 
 // ---- window slots ----
@@ -394,15 +623,11 @@ void SGS_SnapShot::Menu_Update(float time, float tickLength)
     const float w = m_Width.Channel_GetValue(), h = m_Height.Channel_GetValue();
     constexpr float kEpsilon = 1.0f / 1048576.0f;
     if (std::fabs(w - m_LaidOutSize.x) > kEpsilon || std::fabs(h - m_LaidOutSize.y) > kEpsilon ||
-        (m_LaidOutSize.x == 0.0f && m_LaidOutSize.y == 0.0f))
+        (m_LaidOutSize.x == 0.0f && m_LaidOutSize.y == 0.0f) ||
+        !SnapShotSameArea(SnapShotLayoutArea(), m_FittedArea))
     {
         m_LaidOutSize = MAT_Vector2{w, h};
-        if (USI_Node_ScalableBitmap* border =
-                USI_Node_ScalableBitmap::DynamicCast(Menu_FindNode(u"SnapshotFrame")))
-            border->SetSize(w + 32.0f, h + 48.0f);
-        for (const char16_t* name : {u"BackgroundBitmap", u"FlashBitmap"})
-            if (USI_Node* node = Menu_FindNode(name)) node->m_Scale = MAT_Vector3{w, h, 1.0f};
-        SnapShot_PlaceControls();
+        SnapShot_LayOutFrame(w, h);
     }
     SGS_Menu::Menu_Update(time, tickLength);
 }
@@ -412,6 +637,7 @@ void SGS_SnapShot::Menu_SetPosition(const MAT_Vector2& pixelPoint, int32_t point
 {
     SGS_Menu::Menu_SetPosition(pixelPoint, pointIsViewportRelative, duration, spare);
     SnapShot_PlaceControls();
+    SnapShot_KeepInside(duration);
 }
 
 int32_t SGS_SnapShot::Menu_GetDensityScale(float& scale)
@@ -527,14 +753,18 @@ void SGS_SnapShot::SnapShot_RequestPicture(const MOS_FileName& file)
     USI_Node_Choice* menuChoice = USI_Node_Choice::DynamicCast(Menu_FindNode(u"SnapMenuChoice"));
     const bool windows = SnapShot_IsOwnAvatarView() || !menuChoice || menuChoice->GetChoiceIndex() != 0;
     m_WholeView = SGS_GetSnapshotFormat() == kWholeView ? 1 : 0;
+    m_ShotEnlarge = MAT_Vector2{1.0f, 1.0f};
     PIG_Point a{0, 0}, b{0, 0};
     if (!m_WholeView)
     {
         PIG_Point centre;
         Menu_GetScreenPosition(centre, 0, 1);
-        const PIG_Point size = SnapShot_GetFrameSize();
+        // The frame as shown; its picture is enlarged to the full frame's.
+        const PIG_Point size = SnapShot_GetShownFrameSize(), full = SnapShot_GetFrameSize();
         a = PIG_Point{centre.x - size.x / 2, centre.y - size.y / 2};
         b = PIG_Point{centre.x + size.x / 2, centre.y + size.y / 2};
+        if (size.x > 0 && size.y > 0 && size != full)
+            m_ShotEnlarge = MAT_Vector2{float(full.x) / float(size.x), float(full.y) / float(size.y)};
     }
     const uint32_t flags = SnapShot_GetShotFlags(windows ? 1 : 0, OS_GetDoNotTellFlag());
     if (SGS_SceneController* controller = SnapShotSceneController())
@@ -547,11 +777,18 @@ void SGS_SnapShot::SnapShot_OnSceneScreenShot(
     // The sender is known only while the handler is connected.
     RTTI_Node* sender = record.m_Event ? record.m_Event->Event_GetSender() : nullptr;
     m_Handlers[H_SCREEN_SHOT].Handler_DisconnectAll();
+    const MAT_Vector2 enlarge = m_ShotEnlarge;
+    m_ShotEnlarge = MAT_Vector2{1.0f, 1.0f};
     if (record.Arg<0>() == 0 || !sender || sender != m_Scene.Get()) return;
-    SnapShot_LoadPicture(record.Arg<1>());
+    SnapShot_ConvertPicture(record.Arg<1>(), enlarge);
 }
 
 void SGS_SnapShot::SnapShot_LoadPicture(const MOS_FileName& file)
+{
+    SnapShot_ConvertPicture(file, MAT_Vector2{1.0f, 1.0f});
+}
+
+void SGS_SnapShot::SnapShot_ConvertPicture(const MOS_FileName& file, MAT_Vector2 enlarge)
 {
     m_Picture = file;
     SGS_Scene* scene = m_Scene.Get();
@@ -591,6 +828,8 @@ void SGS_SnapShot::SnapShot_LoadPicture(const MOS_FileName& file)
                     &SGS_SnapShot::SnapShot_OnPictureConverted);
     auto* sequence = new PIG_PictureSequence(this, bytes, PIG_Picture::Picture_GetFormatOfFile(file),
                                              kConversionBudget, 1, output, kConversionQuality);
+    if (enlarge.x != 1.0f || enlarge.y != 1.0f)
+        sequence->PictureSequence_AddOperator(SnapShotEnlarge(enlarge));
     sequence->PictureSequence_AddOperator(PIG_PictureOperatorClamp(PIG_Point{kConversionSide, kConversionSide}));
     m_Conversion = sequence;
     if (modifier->PictureModifier_Run(sequence, 1, 1) == MOS_Executable::GetInvalidIdentifier())

@@ -103,8 +103,16 @@ public:
     const uint8_t* SnapShot_GetDigest() const { return m_Digest; }
     PIG_Point SnapShot_GetBaseFrameSize(int32_t format) const;
     float SnapShot_GetZoom(int32_t format) const;
-    // The current frame size (the channels' values, truncated).
+    // The current frame size (the channels' values, truncated): the size of the picture taken.
     PIG_Point SnapShot_GetFrameSize() const;
+    // The frame as the window shows it: the frame size scaled down, where the window would not fit
+    // the screen otherwise, by the factor below (1 where it fits). A picture taken of a smaller
+    // frame is enlarged to what the full frame would have given.
+    PIG_Point SnapShot_GetShownFrameSize() const;
+    float SnapShot_GetFrameScale() const { return m_FrameScale; }
+    // The largest factor up to 1 at which a frame of this size, its border, the controls below it
+    // and the rest of the window fit the screen's layout area.
+    float SnapShot_GetFitScale(float width, float height);
     const MAT_Vector2& SnapShot_GetLaidOutSize() const { return m_LaidOutSize; }
     int32_t SnapShot_IsWholeView() const { return m_WholeView; }
     int32_t SnapShot_IsPictureShown() const { return m_PictureShown; }
@@ -133,12 +141,24 @@ private:
     void SnapShot_SetLoading(int32_t on);
     void SnapShot_SetChannels(int32_t width, int32_t height, float seconds);
     void SnapShot_Upload(int32_t type, int32_t id, bool wall, const Text& text);
+    // Sizes the frame's nodes for the channels' size and the screen, and keeps the window inside it.
+    void SnapShot_LayOutFrame(float width, float height);
+    // Moves the window, over the duration, by what brings all of it inside the screen's layout area.
+    void SnapShot_KeepInside(float duration);
+    // Converts the picture; a capture of a frame shown smaller is enlarged by the factors first.
+    void SnapShot_ConvertPicture(const MOS_FileName& file, MAT_Vector2 enlarge);
     void SnapShot_DropSequences();
 
     EVS_HandlerTemplate<SGS_SnapShot> m_Handlers[HANDLER_COUNT];
     ADY_Channel m_Width;
     ADY_Channel m_Height;
     MAT_Vector2 m_LaidOutSize{0.0f, 0.0f};
+    // The screen's layout area the frame was last fitted into, the factor it got, the frame's size
+    // as shown, and for the capture under way the factors from the shown frame to the full one.
+    PIG_Rectangle m_FittedArea{0, 0, 0, 0};
+    float m_FrameScale = 1.0f;
+    MAT_Vector2 m_ShownSize{0.0f, 0.0f};
+    MAT_Vector2 m_ShotEnlarge{1.0f, 1.0f};
     PIG_Point m_FrameSizes[kFormatCount]{};
     int32_t m_FrameSizeCount = kFormatCount;
     float m_Zooms[kFormatCount]{1.0f, 1.0f, 1.0f, 1.0f};

@@ -1,5 +1,6 @@
 #include "windows/notifications/update/sgs_update.h"
 
+#include "asset/sga_asset.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_loader.h"
 #include "asset/sga_asset_services.h"
@@ -349,9 +350,11 @@ SGS_Update::UPDATE_RESULT SGS_Update::Update_ReadVersionBytes(const std::vector<
         const char16_t* key;
         int32_t kind;
     } kPaths[] = {
-        {u"path_texture", 7}, {u"path_animation", 0}, {u"path_avatar", 2}, {u"path_face", 4},
-        {u"path_poke", 6},    {u"path_smiley", 5},    {u"path_visual", 1}, {u"path_scene", 9},
-        {u"path_file", 3},    {u"path_sound", 8},
+        {u"path_texture", SGA_Asset::KIND_TEXTURE}, {u"path_animation", SGA_Asset::KIND_ANIMATION},
+        {u"path_avatar", SGA_Asset::KIND_AVATAR},   {u"path_face", SGA_Asset::KIND_FACE},
+        {u"path_poke", SGA_Asset::KIND_POKE},       {u"path_smiley", SGA_Asset::KIND_SMILEY},
+        {u"path_visual", SGA_Asset::KIND_VISUAL},   {u"path_scene", SGA_Asset::KIND_SCENE_IMAGE},
+        {u"path_file", SGA_Asset::KIND_FILE},       {u"path_sound", SGA_Asset::KIND_SOUND},
     };
     SGA_InterfaceEvents* ui = SGI_GetInterfaceController();
     if (!ui) ui = SGA_GetAssetServices().interfaceController;

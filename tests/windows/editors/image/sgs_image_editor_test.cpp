@@ -504,7 +504,7 @@ protected:
 class ImageEditorOnScreen : public ImageEditorWorld
 {
 protected:
-    static constexpr int32_t kScreenSize = 512;
+    static constexpr int32_t kScreenSize = 768;
 
     void SetUp() override
     {
@@ -1386,6 +1386,8 @@ TEST_F(ImageEditorOnScreen, APictureFromTheDialogIsCroppedPlacedTintedAndHandedT
     ServeTexturedFrame();
     SGS_ImageEditor* e = MakeEditor();
     ASSERT_NE(e, nullptr);
+    // Set-up: the editor at the screen's right edge, beside the item's middle near the top left corner.
+    e->Menu_SetPosition(MAT_Vector2{float(kScreenSize - 300), 240.0f}, 0, 0.0f, MAT_Vector2{0.0f, 0.0f});
     SGS_Visual* v = Item(6601);
     EMB_UserTexture* embed = Embed(v);
     ASSERT_NE(embed, nullptr);
