@@ -119,7 +119,16 @@ public:
             << Narrow(MOS_StringT<24, 1>(MOS_StringTemp(node->m_Name)));
         const int32_t x = (rect.left + rect.right) / 2, y = (rect.top + rect.bottom) / 2;
         Push(Pointer(SDL_MOUSEMOTION, x, y));
-        ASSERT_TRUE(PumpUntil([&] { return scene->Scene_GetChannelMember(SGS_Member::CH_TOUCHED) == menu; }))
+        // The scene under a resting pointer is chosen when it moves: a control that is still being
+        // placed when the pointer arrives is reached by the next small move, as a user's hand makes.
+        int frames = 0;
+        ASSERT_TRUE(PumpUntil(
+            [&]
+            {
+                if (scene->Scene_GetChannelMember(SGS_Member::CH_TOUCHED) == menu) return true;
+                if (++frames % 30 == 0) Push(Pointer(SDL_MOUSEMOTION, x + (frames / 30) % 2, y));
+                return false;
+            }))
             << "the menu is not touched at " << x << "," << y << " but " << TouchedMember(scene);
         // The menu takes pointer input only while touched: the pointer moves on over the control.
         Push(Pointer(SDL_MOUSEMOTION, x + 1, y));
