@@ -575,17 +575,21 @@ TEST_F(LabelCapability, ThePlateStandsCentredUnderTheFeetOfSmallAndTallAvatars)
                     if (got != CaptureRgb(plain, x, y)) each(x, y, got[0] + got[1] + got[2], got);
                 }
         };
-        drawn([&](int x, int y, int, const std::array<int, 3>& got)
-              {
-                  plate.Add(x, y);
-                  if (got[0] > 150 && got[1] > 150 && got[2] > 150) back.Add(x, y);
-              });
+        drawn(
+            [&](int x, int y, int, const std::array<int, 3>& got)
+            {
+                plate.Add(x, y);
+                if (got[0] > 150 && got[1] > 150 && got[2] > 150) back.Add(x, y);
+            });
         int darkOffTheBack = 0;
-        drawn([&](int x, int y, int sum, const std::array<int, 3>&)
-              {
-                  if (back.Inside(x, y, 1) && sum < 450) text.Add(x, y);
-                  else if (!back.Inside(x, y, -1) && sum < 180) ++darkOffTheBack;
-              });
+        drawn(
+            [&](int x, int y, int sum, const std::array<int, 3>&)
+            {
+                if (back.Inside(x, y, 1) && sum < 450)
+                    text.Add(x, y);
+                else if (!back.Inside(x, y, -1) && sum < 180)
+                    ++darkOffTheBack;
+            });
         ASSERT_GE(back.right, 0) << "no plate drawn";
         ASSERT_GE(text.right, 0) << "no text drawn";
         // Centred: the middle of either span within two pixels of the anchor's column.

@@ -2362,7 +2362,8 @@ TEST_F(WorldClientInRoom, TheMouseWheelOverTheRoomZoomsItsViewInAndOut)
     SGS_Scene* scene = Room()->Applet_GetScene();
     ASSERT_NE(scene, nullptr);
     SGS_User* resident = nullptr;
-    ASSERT_TRUE(Until([&] { return (resident = scene->FindMember<SGS_User>(MOS_StringTemp(u"18"))) != nullptr; }));
+    ASSERT_TRUE(
+        Until([&] { return (resident = scene->FindMember<SGS_User>(MOS_StringTemp(u"18"))) != nullptr; }));
     worldsteps::RoomCameraByHand hand(
         [](int frames)
         {

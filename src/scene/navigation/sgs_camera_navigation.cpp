@@ -57,8 +57,8 @@ template <class Event, class Function>
 void NavigationConnectOnce(Event& event, SGS_Scene* scene, SGS_CameraNavigation* navigation,
                            EVS_HandlerTemplate<SGS_CameraNavigation>& handler, Function function)
 {
-    if (handler.Handler_GetEventCount() == 1 && event.Event_IsConnected(&handler) && !handler.Handler_IsParked() &&
-        !handler.Handler_IsAsleep())
+    if (handler.Handler_GetEventCount() == 1 && event.Event_IsConnected(&handler) &&
+        !handler.Handler_IsParked() && !handler.Handler_IsAsleep())
         return;
     handler.Handler_DisconnectAll();
     EVS_Connect(event, scene, navigation, handler, function);
