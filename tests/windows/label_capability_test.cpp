@@ -35,7 +35,9 @@
 #include "windows/sgs_label.h"
 #include "windows/sgs_object_info_label.h"
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -93,6 +95,12 @@ protected:
         data->m_MeshBox.maximum = {0.3f, 0.3f, 1.8f};
         m_Asset.Asset_SetLoadData(data);
         m_Asset.m_State = SGA_Asset::ASSET_STATE::loaded;
+        // A child's figure, a third as tall.
+        auto* small = new SGA_Visual::Data();
+        small->m_MeshBox.minimum = {-0.1f, -0.1f, 0.0f};
+        small->m_MeshBox.maximum = {0.1f, 0.1f, 0.6f};
+        m_SmallAsset.Asset_SetLoadData(small);
+        m_SmallAsset.m_State = SGA_Asset::ASSET_STATE::loaded;
         // The program's options, as the options template gives them.
         int32_t code = 0;
         DAB_Node* options = m_Graph.SceneGraph_GetDataBase()->DataBase_ReadNodeFromString(
@@ -127,6 +135,9 @@ protected:
         m_World.addUser({kOwnId, "me", "avatar-f", 0, 0, 20, 5000, ""});
         m_World.addUser({21, "ann", "avatar-f", 0, 0, 9, 0, "", "Ann"});
         m_World.addUser({22, "bob", "avatar-m", 0, 0, 9, 0, "", "Bob"});
+        // Names of ten characters (shown whole) and of more (cut to seven and "...").
+        m_World.addUser({23, "max", "avatar-m", 0, 0, 9, 0, "", "Maximilian"});
+        m_World.addUser({24, "bart", "avatar-m", 0, 0, 9, 0, "", "Bartholomew Smith"});
         worldtest::Room room;
         room.id = 31;
         room.name = "Lounge";
@@ -310,7 +321,7 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    SGA_Visual m_Asset;
+    SGA_Visual m_Asset, m_SmallAsset;
     std::vector<DAB_Node*> m_Nodes;
     SGD_Options* m_Options = nullptr;
     worldtest::World m_World;
@@ -488,4 +499,111 @@ TEST_F(LabelCapability, ADoorsInfoLabelIsDrawnAtHalfSizeAndAtFullSizeWithTheFocu
     Beats(2);
     EXPECT_EQ(m_Watch.roomLinks, 1);
     EXPECT_EQ(embed->Door_GetId(), 12);
+}
+
+// The name plate hangs centred under its avatar's feet (the base anchor): its back's drawn pixels and
+// its texts' dark pixels are centred on the anchor's column, the texts lie inside the back, and the
+// plate lies below the feet, clear of the figure above them, for short and long names over a small
+// and a tall avatar.
+TEST_F(LabelCapability, ThePlateStandsCentredUnderTheFeetOfSmallAndTallAvatars)
+{
+    m_Options->Options_SetShowUsernameLabels(1);
+    SGD_User* users[] = {Enters(21), Enters(23), Enters(24)};
+    for (SGD_User* user : users) ASSERT_NE(user, nullptr);
+    const PIG_Bitmap32 plain = Capture();
+    struct Case
+    {
+        const char* what;
+        SGD_User* user;
+        SGA_Visual* asset;
+    };
+    const Case cases[] = {
+        {"short name, tall avatar", users[0], &m_Asset},
+        {"ten characters, tall avatar", users[1], &m_Asset},
+        {"cut name, tall avatar", users[2], &m_Asset},
+        {"short name, small avatar", users[0], &m_SmallAsset},
+        {"ten characters, small avatar", users[1], &m_SmallAsset},
+        {"cut name, small avatar", users[2], &m_SmallAsset},
+    };
+    SGB_Factory* factory = m_Graph.SceneGraph_GetFactory();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        DAB_Node* visualNode =
+            m_Scene->Scene_CreateMember(u"TST_GivenAssetVisual", u"plated", m_Scene->Scene_GetMemberNode());
+        auto* visual = static_cast<TST_GivenAssetVisual*>(visualNode);
+        ASSERT_NE(visual, nullptr);
+        m_Nodes.push_back(visualNode);
+        auto* label = static_cast<SGS_Label*>(m_Scene->Scene_CreateMember(u"SGS_Label", u"0", visual));
+        ASSERT_NE(label, nullptr);
+        label->Label_Start(1ull << SGS_Label::LT_USERNAME, visual, c.user);
+        visual->Take(c.asset, m_Scene->Scene_GetRenderScene());
+        visual->Body_SetPosition({0.0f, 0.0f, 0.0f}, 0);
+        Beats(10);
+        ASSERT_TRUE(Shows(label, SGS_Label::LT_USERNAME));
+        const PIG_Bitmap32 shot = Capture();
+        // The feet's point (the base anchor, where the label put its plate's window) as drawn on the
+        // screen, and the top of the figure above it.
+        const PIG_Point base = Anchor(visual, 1), top = Anchor(visual, 3);
+        ASSERT_LT(top.y, base.y);
+        const PIG_Point feet = OnScreen(label, u"TypeUsernameWindow", 0.0f, 0.0f);
+        const PIG_Point head{feet.x, feet.y - (base.y - top.y)};
+        // The plate's pixels: those that differ from the screen without it, near the feet; of them
+        // the back's fill is light, and the texts are the darker ones inside the back's rim. Dark
+        // pixels off the back are a text that runs past it.
+        struct Span
+        {
+            int left = INT_MAX, right = -1, top = INT_MAX, bottom = -1;
+            void Add(int x, int y)
+            {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+            bool Inside(int x, int y, int rim) const
+            {
+                return x > left + rim && x < right - rim && y > top + rim && y < bottom - rim;
+            }
+            double Middle() const { return (left + right) / 2.0; }
+        } plate, back, text;
+        const int fromY = std::max(0, head.y - 20), toY = std::min(shot.Bitmap_GetHeight(), feet.y + 40);
+        const auto drawn = [&](auto&& each)
+        {
+            for (int y = fromY; y < toY; ++y)
+                for (int x = 0; x < shot.Bitmap_GetWidth(); ++x)
+                {
+                    const std::array<int, 3> got = CaptureRgb(shot, x, y);
+                    if (got != CaptureRgb(plain, x, y)) each(x, y, got[0] + got[1] + got[2], got);
+                }
+        };
+        drawn(
+            [&](int x, int y, int, const std::array<int, 3>& got)
+            {
+                plate.Add(x, y);
+                if (got[0] > 150 && got[1] > 150 && got[2] > 150) back.Add(x, y);
+            });
+        int darkOffTheBack = 0;
+        drawn(
+            [&](int x, int y, int sum, const std::array<int, 3>&)
+            {
+                if (back.Inside(x, y, 1) && sum < 450)
+                    text.Add(x, y);
+                else if (!back.Inside(x, y, -1) && sum < 180)
+                    ++darkOffTheBack;
+            });
+        ASSERT_GE(back.right, 0) << "no plate drawn";
+        ASSERT_GE(text.right, 0) << "no text drawn";
+        // Centred: the middle of either span within two pixels of the anchor's column.
+        EXPECT_NEAR(back.Middle(), feet.x, 2.0) << "the back over " << back.left << ".." << back.right;
+        EXPECT_NEAR(text.Middle(), feet.x, 2.0) << "the texts over " << text.left << ".." << text.right;
+        // The texts on the back, with a margin on either side.
+        EXPECT_EQ(darkOffTheBack, 0);
+        EXPECT_GT(text.left, back.left + 2);
+        EXPECT_LT(text.right, back.right - 2);
+        // Below the feet: nothing of the plate over the figure.
+        EXPECT_GT(plate.top, feet.y) << "the plate's top at " << plate.top << ", the feet at " << feet.y;
+        // The visual with its label goes before the next case's.
+        m_Nodes.pop_back();
+        factory->Factory_DeleteNode(&visualNode, 0, 1);
+        Beats(4);
+    }
 }

@@ -139,7 +139,13 @@ void RealStepDecorate(XScreen& screen, const RealRun& run, const ScreenBox& clie
                 for (const ScreenBox& box : last.regions(colour, colour == kSelectedGreen ? 12 : 4, 200))
                     if (overlaps(box, *floorBefore))
                         left = std::min(left, box.left), right = std::max(right, box.left + box.width);
-            return right - left >= floorBefore->width + 8;
+            if (right - left >= floorBefore->width + 8) return true;
+            // Where the first floor's extent hides the new one's reach (the name plates under the
+            // avatars' feet may cover what reaches out of it), the room's selection of the new item
+            // shows it: its green around the point where it was put.
+            for (const ScreenBox& box : last.regions(kSelectedGreen, 12, 400))
+                if (RealRunDistance(box, x1, y1) <= 4) return true;
+            return false;
         });
     EXPECT_TRUE(placed) << "the screen is in " << RealRunShot(last, "tarvo-real-decorate-placed.ppm");
 }

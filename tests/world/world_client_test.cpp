@@ -2355,6 +2355,34 @@ TEST_F(WorldClientInRoom, AWorldThatComesBackBringsTheUserBackIntoTheRoomWithIts
     EXPECT_EQ(shown, (std::vector<std::string>{"alice: hi", "rowan: hello Alice"}));
 }
 
+// In the room, the wheel turned towards the user over the floor zooms the view in, as Page Down does,
+// and turned away zooms it out again: the resident stands taller on the screen, then as before.
+TEST_F(WorldClientInRoom, TheMouseWheelOverTheRoomZoomsItsViewInAndOut)
+{
+    ASSERT_NO_FATAL_FAILURE(SayHiInRoomOne());
+    SGS_Scene* scene = Room()->Applet_GetScene();
+    ASSERT_NE(scene, nullptr);
+    SGS_User* resident = nullptr;
+    ASSERT_TRUE(
+        Until([&] { return (resident = scene->FindMember<SGS_User>(MOS_StringTemp(u"18"))) != nullptr; }));
+    worldsteps::RoomCameraByHand hand(
+        [](int frames)
+        {
+            for (int i = 0; i < frames; ++i)
+            {
+                RunningClient_Frame();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        },
+        scene, {resident, resident}, kNoItem);
+    const float before = hand.FirstHeight();
+    ASSERT_NO_FATAL_FAILURE(hand.Wheel(-3));
+    const float nearer = hand.FirstHeight();
+    EXPECT_GT(nearer, before + 1.0f) << "the resident " << before << " px high before the wheel";
+    ASSERT_NO_FATAL_FAILURE(hand.Wheel(3));
+    EXPECT_LT(hand.FirstHeight(), nearer - 1.0f) << "the resident " << before << " px high before the wheel";
+}
+
 // Alice types into the room's chat field when the shop's large panel opens over it, by a shop link
 // handed over by a second start ("link") or by her clicks on the main menu's Shop button and its
 // Shop entry ("menu"): what she goes on typing stays in the field, not in the page, and Enter sends

@@ -72,6 +72,30 @@ public:
         ASSERT_NO_FATAL_FAILURE(Key(SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN));
         Settle();
     }
+    // The pointer moved over the room's press point, then the wheel turned by `notches` (SDL's
+    // sign: negative towards the user), one notch an event, the view left to settle.
+    void Wheel(int32_t notches)
+    {
+        const MAT_Vector3 at = m_Scene->Scene_WorldToScreen(m_Press);
+        const MAT_Vector2 origin = m_Scene->Scene_GetOrigin();
+        const int32_t x = int32_t(at.x + origin.x), y = int32_t(at.y + origin.y);
+        SDL_Event move = TstSdlPointerEvent(SDL_MOUSEMOTION, 0, x, y, 0);
+        ASSERT_EQ(SDL_PushEvent(&move), 1);
+        m_Pump(3);
+        for (int32_t i = 0; i < std::abs(notches); ++i)
+        {
+            SDL_Event e{};
+            e.type = SDL_MOUSEWHEEL;
+            e.wheel.windowID = OS_WIN32_GetMainWindow();
+            e.wheel.y = notches < 0 ? -1 : 1;
+            e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+            ASSERT_EQ(SDL_PushEvent(&e), 1);
+            m_Pump(3);
+        }
+        Settle();
+    }
+    // The screen height of the first avatar (pixels): larger when the view is nearer.
+    float FirstHeight() const { return Height(0); }
 
     // Turns until the view is `turns` tenths of a circle from the heading the first turn started
     // at (a negative count turns the other way).

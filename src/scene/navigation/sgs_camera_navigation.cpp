@@ -4,7 +4,6 @@
 #include "platform/os_input_message.h"
 #include "platform/os_windows.h"
 #include "render/scene/ren_visual.h"
-#include "runtime/evs_reconnect.h"
 #include "scene/ady_body.h"
 #include "scene/avatar/sgs_user.h"
 #include "scene/avatar/sgs_visual.h"
@@ -49,6 +48,20 @@ bool NavigationHasTouch()
 bool NavigationSwitch(int32_t which)
 {
     return SGS_SceneSwitches::SceneSwitches_On(which);
+}
+
+// Connects the handler to the event; one that is connected there already, and only there, stays as
+// it is, so that settings applied again while the event fires (the applet's, when its scene takes the
+// focus in the wheel's handler of its other navigation) leave it in that firing.
+template <class Event, class Function>
+void NavigationConnectOnce(Event& event, SGS_Scene* scene, SGS_CameraNavigation* navigation,
+                           EVS_HandlerTemplate<SGS_CameraNavigation>& handler, Function function)
+{
+    if (handler.Handler_GetEventCount() == 1 && event.Event_IsConnected(&handler) &&
+        !handler.Handler_IsParked() && !handler.Handler_IsAsleep())
+        return;
+    handler.Handler_DisconnectAll();
+    EVS_Connect(event, scene, navigation, handler, function);
 }
 } // namespace
 
@@ -221,21 +234,17 @@ void SGS_CameraNavigation::CameraNavigation_SetInputs(int32_t horizontal, int32_
     set(NF_INPUT, input);
     set(NF_SCENE_DRAG, sceneDrag);
     SGS_Scene* scene = Member_GetScene();
-    if (input && scene &&
-        EVS_ReconnectLeavesListsAsTheyAre(
-            *this, *scene, {&scene->UserInputKeyboard, &scene->GesturePinch, &scene->MouseWheeled},
-            {&m_Handlers[H_KEYBOARD], &m_Handlers[H_PINCH], &m_Handlers[H_WHEEL]}))
+    if (!input || !scene)
+    {
+        for (int32_t h : {H_KEYBOARD, H_PINCH, H_WHEEL}) m_Handlers[h].Handler_DisconnectAll();
         return;
-    m_Handlers[H_KEYBOARD].Handler_DisconnectAll();
-    m_Handlers[H_PINCH].Handler_DisconnectAll();
-    m_Handlers[H_WHEEL].Handler_DisconnectAll();
-    if (!input || !scene) return;
-    EVS_Connect(scene->UserInputKeyboard, scene, this, m_Handlers[H_KEYBOARD],
-                &SGS_CameraNavigation::OnUserInputKeyboardImplementation);
-    EVS_Connect(scene->GesturePinch, scene, this, m_Handlers[H_PINCH],
-                &SGS_CameraNavigation::OnGesturePinchImplementation);
-    EVS_Connect(scene->MouseWheeled, scene, this, m_Handlers[H_WHEEL],
-                &SGS_CameraNavigation::OnMouseWheeledImplementation);
+    }
+    NavigationConnectOnce(scene->UserInputKeyboard, scene, this, m_Handlers[H_KEYBOARD],
+                          &SGS_CameraNavigation::OnUserInputKeyboardImplementation);
+    NavigationConnectOnce(scene->GesturePinch, scene, this, m_Handlers[H_PINCH],
+                          &SGS_CameraNavigation::OnGesturePinchImplementation);
+    NavigationConnectOnce(scene->MouseWheeled, scene, this, m_Handlers[H_WHEEL],
+                          &SGS_CameraNavigation::OnMouseWheeledImplementation);
 }
 
 void SGS_CameraNavigation::CameraNavigation_SetRotationLimits(float yawMinimum, float yawMaximum,

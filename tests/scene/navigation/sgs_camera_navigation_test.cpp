@@ -596,9 +596,11 @@ TEST_F(CameraNavigationTest, VideoModeIsKept)
     EXPECT_FLOAT_EQ(b, 4.0f);
 }
 
-// Inputs set again act as connections made anew: the navigation's wheel handler comes after a
-// listener connected since, a firing under way no longer calls it, and without input it is gone.
-TEST_F(CameraNavigationTest, InputsSetAgainActAsNewConnections)
+// Inputs set again keep the connections the navigation has (a handler is connected to an event once):
+// its wheel handler keeps its place before a listener connected since, and a firing under way, in
+// which the listener sets the inputs again before the navigation's turn (as the room's settings are
+// applied again when its scene takes the focus), still calls it; without input it is gone.
+TEST_F(CameraNavigationTest, InputsSetAgainKeepTheirConnections)
 {
     SGS_CameraNavigation* nav = Started(1, 0);
     ASSERT_NE(nav, nullptr);
@@ -617,22 +619,25 @@ TEST_F(CameraNavigationTest, InputsSetAgainActAsNewConnections)
     EXPECT_EQ(TakeEvents(), (Lines{"zoomed", "tutorial zoomed", "listener"}));
     nav->CameraNavigation_SetInputs(1, 0, 1, 0);
     Send({Wheel(120)});
+    EXPECT_EQ(TakeEvents(), (Lines{"zoomed", "tutorial zoomed", "listener"}));
+
+    // Without input it is gone; with input again it comes after the listener.
+    nav->CameraNavigation_SetInputs(1, 0, 0, 0);
+    Send({Wheel(120)});
+    EXPECT_EQ(TakeEvents(), (Lines{"listener"}));
+    EXPECT_EQ(m_Scene->MouseWheeled.Event_GetHandlerCount(), 1);
+    nav->CameraNavigation_SetInputs(1, 0, 1, 0);
+    Send({Wheel(120)});
     EXPECT_EQ(TakeEvents(), (Lines{"listener", "zoomed", "tutorial zoomed"}));
 
-    // Set again by the listener while the wheel is fired: the navigation waits for the next firing.
+    // Set again by the listener while the wheel is fired, before the navigation's turn: the
+    // navigation still zooms in that firing.
     bool once = true;
     listener.m_Action = [&]
     {
         if (std::exchange(once, false)) nav->CameraNavigation_SetInputs(1, 0, 1, 0);
     };
     Send({Wheel(120)});
-    EXPECT_EQ(TakeEvents(), (Lines{"listener"}));
-    Send({Wheel(120)});
     EXPECT_EQ(TakeEvents(), (Lines{"listener", "zoomed", "tutorial zoomed"}));
-
-    nav->CameraNavigation_SetInputs(1, 0, 0, 0);
-    Send({Wheel(120)});
-    EXPECT_EQ(TakeEvents(), (Lines{"listener"}));
-    EXPECT_EQ(m_Scene->MouseWheeled.Event_GetHandlerCount(), 1);
     listener.m_Handler.Handler_DisconnectAll();
 }
