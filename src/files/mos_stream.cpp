@@ -29,7 +29,6 @@ int MOS_ReadFile::ReadFile_Open(const MOS_FileName& name, int checkCrc)
     m_Position = 0;
     m_Limit = 0;
     m_Error = 0;
-    m_View = nullptr;
     if (!MOS_File::File_ReadContent(name, m_Data, 0, MOS_FileBase::kInvalidSize) || m_Data.empty())
     {
         m_Data.clear();
@@ -49,20 +48,8 @@ int MOS_ReadFile::ReadFile_SetData(const std::vector<uint8_t>& bytes)
 {
     m_Name.clear();
     m_Position = 0;
-    m_View = nullptr;
     m_Data = bytes;
     m_Limit = uint32_t(m_Data.size());
-    m_Error = 0;
-    return 1;
-}
-
-int MOS_ReadFile::ReadFile_SetView(std::span<const uint8_t> bytes)
-{
-    m_Name.clear();
-    m_Position = 0;
-    m_Data = {};
-    m_View = bytes.data();
-    m_Limit = uint32_t(bytes.size());
     m_Error = 0;
     return 1;
 }
@@ -73,7 +60,6 @@ void MOS_ReadFile::ReadFile_Clear()
     m_Limit = 0;
     m_Error = 0;
     m_Data = {};
-    m_View = nullptr;
     m_Name.clear();
 }
 
@@ -82,7 +68,7 @@ int MOS_ReadFile::File_ReadBytes(void* destination, uint32_t count)
     if (m_Error) return 0;
     const uint32_t left = m_Limit - uint32_t(m_Position);
     const uint32_t n = std::min(left, count);
-    if (n) std::memcpy(destination, ReadFile_GetData() + m_Position, n);
+    if (n) std::memcpy(destination, m_Data.data() + m_Position, n);
     m_Position += int32_t(n);
     if (n < count)
     {

@@ -9,7 +9,6 @@
 #include "runtime/mos_read_stream.h"
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -25,9 +24,6 @@ public:
     // delivered. 1 when the data is ready.
     int ReadFile_Open(const MOS_FileName& name, int checkCrc);
     int ReadFile_SetData(const std::vector<uint8_t>& bytes);
-    // Reads the caller's bytes in place, without a copy: they must stay unchanged until the next
-    // open, set or clear.
-    int ReadFile_SetView(std::span<const uint8_t> bytes);
     void ReadFile_Clear();
 
     int File_ReadBytes(void* destination, uint32_t count) override;
@@ -37,7 +33,7 @@ public:
     int32_t ReadFile_GetPosition() const { return m_Position; }
     // For readers that peek at or decode the bytes in place, or skip over some: the data from its
     // start, the readable count, and a new read position (at most the limit; a failure stays).
-    const uint8_t* ReadFile_GetData() const { return m_View ? m_View : m_Data.data(); }
+    const uint8_t* ReadFile_GetData() const { return m_Data.data(); }
     uint32_t ReadFile_GetLimit() const { return m_Limit; }
     void ReadFile_SetPosition(uint32_t position)
     {
@@ -47,8 +43,6 @@ public:
 private:
     uint32_t m_Error = 0;
     std::vector<uint8_t> m_Data;
-    // The caller's bytes of a view, read in place of m_Data; null otherwise.
-    const uint8_t* m_View = nullptr;
     int32_t m_Position = 0;
     uint32_t m_Limit = 0;
     std::u16string m_Name;

@@ -219,10 +219,10 @@ PIG_Picture* PIG_Picture::Picture_CreateForExtension(const MOS_StringTemp& text,
     return Picture_CreateForFormat(Picture_GetFormatOfExtension(text), target);
 }
 
-int32_t PIG_Picture::Picture_Open(std::span<const uint8_t> data, int32_t strict, uint32_t maxPixels,
+int32_t PIG_Picture::Picture_Open(const std::vector<uint8_t>& data, int32_t strict, uint32_t maxPixels,
                                   int32_t fit)
 {
-    m_ReadFile.ReadFile_SetView(data);
+    m_ReadFile.ReadFile_SetData(data);
     return Picture_ReadOpened(strict, maxPixels, fit);
 }
 

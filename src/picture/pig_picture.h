@@ -9,7 +9,6 @@
 #include "runtime/rtti_node.h"
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -89,8 +88,7 @@ public:
     static PIG_Picture* Picture_CreateForFormat(int32_t format, PIG_Bitmap32* target);
     static PIG_Picture* Picture_CreateForExtension(const MOS_StringTemp& text, PIG_Bitmap32* target);
 
-    // Reads the bytes in place (they are not copied; the read ends before the call returns).
-    int32_t Picture_Open(std::span<const uint8_t> data, int32_t strict, uint32_t maxPixels, int32_t fit);
+    int32_t Picture_Open(const std::vector<uint8_t>& data, int32_t strict, uint32_t maxPixels, int32_t fit);
     // For a target that holds nothing to keep: readers that can write the rows straight into it do
     // (a failed read leaves it partly written), bottom first when bottomFirst is set; Picture_Open
     // turns the rows of the others.

@@ -530,7 +530,8 @@ void NET_WebBrowserCef5414::OnPaint(int32_t type, pb::PictureFormat format, std:
     }
     reader->Picture_SetSpareTarget(1);
     const uint32_t maxPixels = uint32_t(int64_t(width) * height);
-    const int32_t read = reader->Picture_Open(picture, 0, maxPixels, 0);
+    m_FrameBytes.assign(picture.begin(), picture.end());
+    const int32_t read = reader->Picture_Open(m_FrameBytes, 0, maxPixels, 0);
     if (!read || target.Bitmap_GetWidth() != width || target.Bitmap_GetHeight() != height)
     {
         BrowserLog(RTTI_Class::LOG_ERROR, "NET_WebBrowserCef5414::OnPaint",

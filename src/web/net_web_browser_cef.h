@@ -231,6 +231,7 @@ private:
     int32_t m_Popup = 0;
     PIG_Bitmap32 m_OutputBitmap; // rows bottom first; a view on m_ViewBitmaps[m_View] or m_ComposedBitmap
     PIG_Bitmap32 m_ComposedBitmap; // the view with the open popup over it
+    std::vector<uint8_t> m_FrameBytes;
     int32_t m_FramePainted = 0;
     int32_t m_BlankLoad = 0; // a load of "about:blank" asked and not finished
     NET_WebSelectList m_List;

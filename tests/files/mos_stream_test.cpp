@@ -87,32 +87,3 @@ TEST(Streams, Failures)
     out.File_WriteBytes("abc", 3);
     EXPECT_EQ(0, out.WriteFile_Close());
 }
-
-TEST(Streams, ViewReadsTheCallersBytesUntilTheNextSetOrOpen)
-{
-    FilesTempDir dir;
-    const std::vector<uint8_t> caller{2, 0, 0, 0, 0x61, 0, 0x62, 0};
-    MOS_ReadFile in;
-    in.ReadFile_SetView(caller);
-    EXPECT_EQ(caller.data(), in.ReadFile_GetData()); // in place, not a copy
-    std::u16string text;
-    EXPECT_EQ(1, in.File_Read(text));
-    EXPECT_EQ(u"ab", text);
-    uint8_t b;
-    EXPECT_EQ(0, in.File_ReadBytes(&b, 1)); // the view's end
-
-    in.ReadFile_SetData({1, 0, 0, 0, 0x63, 0});
-    EXPECT_NE(caller.data(), in.ReadFile_GetData());
-    EXPECT_EQ(1, in.File_Read(text));
-    EXPECT_EQ(u"c", text);
-
-    // A failed open after a view reads nothing, and neither does a cleared view.
-    in.ReadFile_SetView(caller);
-    EXPECT_EQ(0, in.ReadFile_Open(dir.Name("missing"), 0));
-    EXPECT_EQ(0u, in.File_GetBytesLeft());
-    EXPECT_NE(caller.data(), in.ReadFile_GetData());
-    in.ReadFile_SetView(caller);
-    in.ReadFile_Clear();
-    EXPECT_EQ(0u, in.File_GetBytesLeft());
-    EXPECT_EQ(0, in.File_ReadBytes(&b, 1));
-}
