@@ -14,6 +14,7 @@
 #include "platform/mos_file_threaded.h"
 #include "platform/os_command_line.h"
 #include "platform/os_windows.h"
+#include "support/asset_host_stand_in.h"
 #include "support/net_test_servers.h"
 
 #include <benchmark/benchmark.h>
@@ -129,8 +130,8 @@ struct BenchScene
         SGA_AssetLoader::GetStaticAssetPathInternal() = BenchText(server.url("/int/").c_str());
         SGA_AssetServices& services = SGA_GetAssetServices();
         services.commandLine = &commandLine;
-        services.machinePowerClass = [] { return 0; };
-        services.presenceController = &presence;
+        host.machinePowerClass = [] { return 0; };
+        SGA_PresenceEvents::Role_Install(&presence);
     }
 
     fs::path home;
@@ -139,6 +140,7 @@ struct BenchScene
     OS_CommandLine commandLine;
     nettest::LoopbackHttpServer server;
     BenchPresence presence;
+    TST_AssetHost host;
     std::vector<std::string> urls;
     std::vector<MOS_FileName> files;
 };
