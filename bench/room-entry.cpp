@@ -241,13 +241,14 @@ void PeerPlacement(const std::string& text, PeerItem& item)
     if (json.HasParseError() || !json.IsObject()) return;
     if (json.HasMember("pX"))
     {
+        const rapidjson::Document& read = json;
         const char* names[6] = {"pX", "pY", "pZ", "rX", "rY", "rZ"};
         float* to[6] = {&item.position[0], &item.position[1], &item.position[2],
                         &item.angles[0],   &item.angles[1],   &item.angles[2]};
         for (int i = 0; i < 6; ++i)
         {
-            const auto member = json.FindMember(names[i]);
-            *to[i] = member == json.MemberEnd() ? 0.0f : PeerNumber(member->value) / 100.0f;
+            const auto member = read.FindMember(names[i]);
+            *to[i] = member == read.MemberEnd() ? 0.0f : PeerNumber(member->value) / 100.0f;
         }
         return;
     }

@@ -89,7 +89,7 @@ void RealRunBuyTheFloorItem(XScreen& screen, const RealRun& run, const ScreenBox
     ScreenImage last;
     ASSERT_TRUE((point = RealRunSeeAFreeFloorPoint(screen, client, last)).has_value())
         << "the screen is in " << RealRunShot(last, "tarvo-real-buyfloor.ppm");
-    const auto [x, y] = *point;
+    const int x = point->first, y = point->second;
 
     // The notification balloons of the top-right stack before the purchase (their fill, at least
     // 150 px wide).
