@@ -588,8 +588,15 @@ void SGS_Visual::Visual_Simulate(float time, float tick)
     else
     {
         const MAT_CoordinateSystem before = Body_GetCoordinateSystem(0);
+        const uint32_t stamp = Body_GetChangeStamp();
         SGS_Body::Member_Simulate(time, tick);
-        if (VisualSameBits(before, Body_GetCoordinateSystem(0))) Body_SetHasCoordinates(0);
+        if (VisualSameBits(before, Body_GetCoordinateSystem(0)))
+        {
+            Body_SetHasCoordinates(0);
+            // Still without coordinates the visual is not drawn: the day-long glide of its parked
+            // scale changes the scale's bits on ever more ticks, and no such step may draw a frame.
+            if (!Member_IsDrawn()) Body_CountPoseChanges(Body_GetChangeStamp() - stamp);
+        }
     }
     if (RTTI_Node* node = m_BehaviorManager.Get(); RTTI_IsKindOf(node, SGS_BehaviorManager::GetStaticClass()))
         static_cast<SGS_BehaviorManager*>(node)->BehaviorManager_Update();

@@ -11,7 +11,19 @@ using Events = std::vector<std::string>;
 const char* const kVisibilityAnimatedVis = "[animation]\n{\ndefault = \"idle-01\"\n}\n";
 } // namespace
 
-using VisualVisibility = VisualWorld;
+class VisualVisibility : public VisualWorld
+{
+protected:
+    // The item "lamp" bound and its asset loaded, without coordinates yet; null when it did not load.
+    SGS_Visual* LoadedLamp()
+    {
+        ServePlain("lamp");
+        SGD_Visual* data = MakeItem(u"lamp", u"anim", u"lamp");
+        SGS_Visual* v = MakeVisual(u"lamp");
+        v->Visual_SetData(data, 1, 0);
+        return LoadFor(v) ? v : nullptr;
+    }
+};
 
 TEST_F(VisualVisibility, EachValidityCheckLogsItsReason)
 {
@@ -66,13 +78,33 @@ TEST_F(VisualVisibility, EachValidityCheckLogsItsReason)
                   "[ERROR] SGS_Visual::Visual_HasValidAssets() - pet: default animation is not playing!"}));
 }
 
+TEST_F(VisualVisibility, AParkedVisualDrawsNoFrameUntilShownThenGrowsIn)
+{
+    SGS_Visual* v = LoadedLamp();
+    ASSERT_NE(v, nullptr);
+    // Loaded but without coordinates, two minutes on: parked near 0.01 and not drawn, it changes
+    // nothing the frame's signature reads (a change there draws the room's frame whole), beat
+    // after beat.
+    m_Beat = 30 * 120;
+    for (int i = 0; i < 3; ++i) Frame();
+    ASSERT_EQ(v->Member_IsDrawn(), 0);
+    const auto changes = [] { return SGS_Body::Body_GetChangeStamp() - SGS_Body::Body_GetPoseChanges(); };
+    const uint32_t before = changes();
+    for (int i = 0; i < 30; ++i) Frame();
+    EXPECT_EQ(changes(), before);
+    EXPECT_LT(v->Body_GetScale(0).x, 0.011f);
+
+    // Placed: shown, it grows in to full size in 0.3 s (nine beats of 1/30 s).
+    v->Body_SetPosition({1.0f, 2.0f, 0.0f}, 0);
+    for (int i = 0; i < 13; ++i) Frame();
+    EXPECT_EQ(v->Member_IsDrawn(), 1);
+    EXPECT_EQ(v->Body_GetScale(0).x, 1.0f);
+}
+
 TEST_F(VisualVisibility, ShownOnlyOnceLoadedAndPlacedThenGrowsIn)
 {
-    ServePlain("lamp");
-    SGD_Visual* data = MakeItem(u"lamp", u"anim", u"lamp");
-    SGS_Visual* v = MakeVisual(u"lamp");
-    v->Visual_SetData(data, 1, 0);
-    ASSERT_TRUE(LoadFor(v));
+    SGS_Visual* v = LoadedLamp();
+    ASSERT_NE(v, nullptr);
     for (int i = 0; i < 5; ++i) Frame();
     // Loaded but without coordinates: not drawn.
     EXPECT_EQ(m_Trace.Take(), (Events{"lamp asset 0"}));
