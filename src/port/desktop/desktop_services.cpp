@@ -199,16 +199,18 @@ thread_local bool t_ShowingBox = false;
 thread_local bool t_BoxEnded = false;
 pid_t g_BoxForker = 0;
 
-// SDL tries zenity first and falls back to a box of its own when zenity fails; a zenity ended by
-// a signal was answered (SIGTERM or SIGINT: cancel), so the box after it does not come up.
+// SDL tries one kind of box and falls back to the other when it fails (its own box from a copy,
+// which fails where the X server lacks its fonts, and zenity). A box ended by a signal was answered
+// (SIGTERM or SIGINT: cancel), so the box after it does not come up.
 constexpr const char* kZenityEnded = "zenity failed for some reason";
+constexpr const char* kBoxCopyEnded = "msgbox child process failed";
 
 void BoxBeforeFork()
 {
     if (!t_ShowingBox) return;
     g_BoxForker = ::getpid();
     const char* error = SDL_GetError();
-    t_BoxEnded = error && std::strcmp(error, kZenityEnded) == 0;
+    t_BoxEnded = error && (std::strcmp(error, kZenityEnded) == 0 || std::strcmp(error, kBoxCopyEnded) == 0);
 }
 
 void BoxChildAfterFork()
@@ -237,9 +239,8 @@ void BoxChildAfterFork()
     }
 }
 
-// The box's copy ended by a signal makes SDL answer "msgbox child process failed": the cancel
-// answer, as the in-process box gives for an end signal.
-constexpr const char* kBoxCopyEnded = "msgbox child process failed";
+// The box's copy ended by a signal makes SDL answer kBoxCopyEnded: the cancel answer, as the
+// in-process box gives for an end signal.
 
 std::atomic<pid_t> g_BoxThread{0};
 

@@ -260,13 +260,26 @@ struct BoxProgram
                     "--gtest_also_run_disabled_tests", "--gtest_brief=1", static_cast<char*>(nullptr));
             ::_exit(127);
         }
+        // SDL shows its own X11 box from a forked copy of the program where the X server has the
+        // box's fonts, and zenity where it has not. A copy that is about to run zenity turns into it
+        // at once; one seen for ten polls in a row is the box.
+        pid_t copy = -1;
+        int copySeen = 0;
         const auto shown = [&]
         {
-            // SDL asks zenity for its version first: the box is the other zenity.
             for (pid_t child : ChildrenOf(pid))
-                if (const std::string line = CommandLineOf(child);
-                    line.rfind("zenity", 0) == 0 && line.find("--version") == std::string::npos)
+            {
+                const std::string line = CommandLineOf(child);
+                // SDL asks zenity for its version first: the box is the other zenity.
+                if (line.rfind("zenity", 0) == 0 && line.find("--version") == std::string::npos)
                     box = child;
+                else if (line.rfind("box-program", 0) == 0)
+                {
+                    copySeen = child == copy ? copySeen + 1 : 1;
+                    copy = child;
+                    if (copySeen >= 10) box = child;
+                }
+            }
             return box > 0 || Gone(pid);
         };
         return pid > 0 && WaitFor(shown) && box > 0;
@@ -306,7 +319,7 @@ TEST(DesktopBoxCopy, DISABLED_ProgramSide)
     ::_exit(answer == BoxAnswer::Cancel ? 0 : 30 + int(answer));
 }
 
-// The box (zenity, which SDL starts where it is installed) goes with its program however the
+// The box (SDL's own or zenity) goes with its program however the
 // program ends, keeps none of its descriptors (the lock is free at once), and answers SIGTERM and
 // SIGINT as its cancel button.
 TEST(DesktopBoxCopy, TheBoxEndsWithItsProgramAndAnswersEndSignalsAsCancel)
