@@ -507,13 +507,16 @@ void SGA_AssetLoader::OnAssetFileLoadedImplementation(
     const NET_RemoteFile& remote = asset->m_RemoteFile;
     const char* method = "SGA_AssetLoader::OnAssetFileLoadedImplementation";
     const int32_t status = remote.loadResult;
-    // A failed download: logged, reported under its problem code, and the asset corrupted.
-    const auto failed = [&](const char* logText, const char16_t* problem, int32_t code)
+    // Failed downloads: logged, reported under their problem code, and the asset corrupted.
+    static constexpr struct
     {
-        StatesLog(RTTI_Class::LOG_ERROR, method, StatesFileText(logText, remote, true));
-        AssetLoader_ReportProblem(problem, code, remote);
-        AssetLoader_SetState(asset, SGA_Asset::ASSET_STATE::corrupted);
-    };
+        int32_t status;
+        const char* logText;
+        const char16_t* problem;
+        int32_t code;
+    } kFailures[] = {{4, "file download error, status: ", u"file download error", 3},
+                     {6, "file not found, status: ", u"file not found", 4},
+                     {7, "host lookup failed, status: ", u"host lookup failed", 5}};
     switch (status)
     {
     case 0:
@@ -529,18 +532,20 @@ void SGA_AssetLoader::OnAssetFileLoadedImplementation(
         StatesLog(RTTI_Class::LOG_DEBUG, method, StatesFileText("file transferred from: ", remote, false));
         AssetLoader_SetState(asset, SGA_Asset::ASSET_STATE::transferred);
         break;
-    case 4:
-        failed("file download error, status: ", u"file download error", 3);
-        break;
     case 5:
         StatesLog(RTTI_Class::LOG_WARN, method, StatesFileText("file canceled from: ", remote, false));
         AssetLoader_SetState(asset, SGA_Asset::ASSET_STATE::canceled);
         break;
+    case 4:
     case 6:
-        failed("file not found, status: ", u"file not found", 4);
-        break;
     case 7:
-        failed("host lookup failed, status: ", u"host lookup failed", 5);
+        for (const auto& failure : kFailures)
+        {
+            if (failure.status != status) continue;
+            StatesLog(RTTI_Class::LOG_ERROR, method, StatesFileText(failure.logText, remote, true));
+            AssetLoader_ReportProblem(failure.problem, failure.code, remote);
+            AssetLoader_SetState(asset, SGA_Asset::ASSET_STATE::corrupted);
+        }
         break;
     default:
         return;

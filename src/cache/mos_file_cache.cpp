@@ -106,16 +106,17 @@ int MOS_FileCache_BeginIndexLoad(const MOS_FileName& indexName, const MOS_FileNa
     return 2;
 }
 
-int MOS_FileCache_WriteJsonFile(const JSN_Json& json, const MOS_FileName& name, uint32_t option)
+int MOS_FileCache_WriteJsonIndex(const MOS_FileName& index, uint32_t loaded, uint32_t newest, uint32_t option,
+                                 const std::function<void(JSN_Json&)>& fill)
 {
-    FileAccess files;
-    return json.Json_WriteToFile(name, option != 0 ? 1 : 0, 0, files) ? 1 : 0;
-}
-
-void MOS_FileCache_JsonVersions(JSN_Json& json, uint32_t loaded, uint32_t newest)
-{
+    const std::u16string indexName = OS_FullName(index);
+    if (indexName.empty()) return 0;
+    JSN_Json json;
     json.Section_GetValue(JSN_View(u"version_loaded"), 1)->Value_SetInteger(loaded);
     json.Section_GetValue(JSN_View(u"version_newest"), 1)->Value_SetInteger(newest);
+    fill(json);
+    FileAccess files;
+    return json.Json_WriteToFile(OS_ToFileName(indexName + u".json"), option != 0 ? 1 : 0, 0, files) ? 1 : 0;
 }
 
 JSN_Array* MOS_FileCache_JsonFiles(JSN_Json& json, int32_t count)
@@ -131,12 +132,23 @@ JSN_Section* MOS_FileCache_JsonEntry(JSN_Array* files, int32_t index, const MOS_
     return entry;
 }
 
-int MOS_FileCache_CommitIndex(const MOS_FileName& temporary, const MOS_FileName& index)
+int MOS_FileCache_SaveIndex(const MOS_FileName& index, const std::function<void(MOS_WriteFile&)>& write)
 {
+    const MOS_FileName temporary = MOS_FileCache_Companion(index, u".tmp");
+    {
+        MOS_WriteFile out(temporary, 1, 1);
+        write(out);
+        if (!out.WriteFile_Close()) return 0;
+    }
     // rename() replaces the index atomically: a reader sees the old or the new one, never none.
     if (MOS_FileBase::File_Rename(temporary, index, true)) return 1;
     MOS_FileBase::File_Delete(temporary, false);
     return 0;
+}
+
+void MOS_FileCache_WriteKey(MOS_WriteFile& out, const MOS_StringT<24, 1>& key)
+{
+    out.File_WriteString(MOS_Shuffle::Shuffle_ApplyCache(OS_ToStd(key), 0));
 }
 
 // ---- MOS_FileCache::File ----
@@ -487,9 +499,8 @@ int MOS_FileCache::FileCache_Load(const MOS_FileName& indexName)
 int MOS_FileCache::FileCache_Save()
 {
     if (OS_FullName(m_IndexName).empty()) return 0;
-    const MOS_FileName temporary = MOS_FileCache_Companion(m_IndexName, u".tmp");
+    const auto write = [this](MOS_WriteFile& out)
     {
-        MOS_WriteFile out(temporary, 1, 1);
         out.File_WriteU32(kIndexVersion);
         out.File_WriteU32(m_Flags);
         out.File_WriteU32(uint32_t(m_UseList.ListDLL_GetCount()));
@@ -497,7 +508,7 @@ int MOS_FileCache::FileCache_Save()
         for (auto* node = m_UseList.ListDLL_GetFirst(); node; node = node->Node_GetNext())
         {
             const File* file = node->Node_GetItem();
-            out.File_WriteString(MOS_Shuffle::Shuffle_ApplyCache(OS_ToStd(file->NodeKeyString_GetKey()), 0));
+            MOS_FileCache_WriteKey(out, file->NodeKeyString_GetKey());
             out.File_WriteString(OS_FullName(file->m_DiskName));
             out.File_WriteU32(file->m_Size);
             out.File_WriteU64(file->m_Times.created);
@@ -505,46 +516,47 @@ int MOS_FileCache::FileCache_Save()
             out.File_WriteU64(file->m_Times.written);
             out.File_WriteU32(file->m_LockFlags);
         }
-        if (!out.WriteFile_Close()) return 0;
-    }
-    return MOS_FileCache_CommitIndex(temporary, m_IndexName);
+    };
+    return MOS_FileCache_SaveIndex(m_IndexName, write);
 }
 
 int MOS_FileCache::FileCache_WriteJson(uint32_t option)
 {
-    if (OS_FullName(m_IndexName).empty()) return 0;
-    JSN_Json json;
-    MOS_FileCache_JsonVersions(json, m_IndexVersion, kIndexVersion);
-    json.Section_GetSection(JSN_View(u"cache_flags"), 1)
-        ->Section_GetValue(JSN_View(u"crypt_file_names"), 1)
-        ->Value_SetInteger((m_Flags >> CF_CRYPT_FILE_NAMES) & 1);
-    JSN_Array* files = MOS_FileCache_JsonFiles(json, m_UseList.ListDLL_GetCount());
-    OS_Windows* os = OS_GetInstanceReference().Get();
-    int32_t index = 0;
-    for (auto* node = m_UseList.ListDLL_GetFirst(); node; node = node->Node_GetNext(), ++index)
+    const auto fill = [this](JSN_Json& json)
     {
-        const File* file = node->Node_GetItem();
-        JSN_Section* entry = MOS_FileCache_JsonEntry(files, index, file->NodeKeyString_GetKey());
-        const std::u16string disk = OS_FullName(file->m_DiskName);
-        entry->Section_GetValue(JSN_View(u"name_on_disk"), 1)->Value_SetString(OS_ToTemp(disk));
-        entry->Section_GetValue(JSN_View(u"size"), 1)->Value_SetInteger(file->m_Size);
-        const std::pair<const char16_t*, uint64_t> times[3] = {{u"time_creation", file->m_Times.created},
-                                                               {u"time_last_access", file->m_Times.accessed},
-                                                               {u"time_last_write", file->m_Times.written}};
-        for (const auto& [key, value] : times)
+        json.Section_GetSection(JSN_View(u"cache_flags"), 1)
+            ->Section_GetValue(JSN_View(u"crypt_file_names"), 1)
+            ->Value_SetInteger((m_Flags >> CF_CRYPT_FILE_NAMES) & 1);
+        JSN_Array* files = MOS_FileCache_JsonFiles(json, m_UseList.ListDLL_GetCount());
+        OS_Windows* os = OS_GetInstanceReference().Get();
+        int32_t index = 0;
+        for (auto* node = m_UseList.ListDLL_GetFirst(); node; node = node->Node_GetNext(), ++index)
         {
-            MOS_DateTime date(0);
-            if (!os || !os->OS_FileTimeToDateTime(value, date)) continue;
-            MOS_StringT<24, 1> text;
-            date.DateTime_Format(0, text);
-            entry->Section_GetValue(JSN_View(key), 1)->Value_SetString(JSN_ToView(text));
+            const File* file = node->Node_GetItem();
+            JSN_Section* entry = MOS_FileCache_JsonEntry(files, index, file->NodeKeyString_GetKey());
+            const std::u16string disk = OS_FullName(file->m_DiskName);
+            entry->Section_GetValue(JSN_View(u"name_on_disk"), 1)->Value_SetString(OS_ToTemp(disk));
+            entry->Section_GetValue(JSN_View(u"size"), 1)->Value_SetInteger(file->m_Size);
+            const std::pair<const char16_t*, uint64_t> times[3] = {
+                {u"time_creation", file->m_Times.created},
+                {u"time_last_access", file->m_Times.accessed},
+                {u"time_last_write", file->m_Times.written}};
+            for (const auto& [key, value] : times)
+            {
+                MOS_DateTime date(0);
+                if (!os || !os->OS_FileTimeToDateTime(value, date)) continue;
+                MOS_StringT<24, 1> text;
+                date.DateTime_Format(0, text);
+                entry->Section_GetValue(JSN_View(key), 1)->Value_SetString(JSN_ToView(text));
+            }
+            JSN_Section* flags = entry->Section_GetSection(JSN_View(u"flags"), 1);
+            flags->Section_GetValue(JSN_View(u"permanent"), 1)
+                ->Value_SetBoolean((file->m_LockFlags & 1u) != 0);
+            flags->Section_GetValue(JSN_View(u"temporary"), 1)
+                ->Value_SetBoolean((file->m_LockFlags & 2u) != 0);
         }
-        JSN_Section* flags = entry->Section_GetSection(JSN_View(u"flags"), 1);
-        flags->Section_GetValue(JSN_View(u"permanent"), 1)->Value_SetBoolean((file->m_LockFlags & 1u) != 0);
-        flags->Section_GetValue(JSN_View(u"temporary"), 1)->Value_SetBoolean((file->m_LockFlags & 2u) != 0);
-    }
-    const MOS_FileName name = OS_ToFileName(OS_FullName(m_IndexName) + u".json");
-    return MOS_FileCache_WriteJsonFile(json, name, option);
+    };
+    return MOS_FileCache_WriteJsonIndex(m_IndexName, m_IndexVersion, kIndexVersion, option, fill);
 }
 
 std::u16string MOS_FileCache::FileCache_MakeCryptName(uint64_t counter)

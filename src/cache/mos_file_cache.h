@@ -12,6 +12,7 @@
 #include "runtime/con_tree_avl.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class JSN_Array;
@@ -145,20 +146,26 @@ private:
     uint64_t m_Counter = 0;
 };
 
+class MOS_WriteFile;
+
 // The name with its extension replaced (".tmp", ".err").
 MOS_FileName MOS_FileCache_Companion(const MOS_FileName& name, const char16_t* extension);
 // The opening of an index load: a marker left by a load that did not finish deletes the index
 // and the marker (0); no index is an empty load (1); otherwise the marker is written and the
 // index is to be read (2).
 int MOS_FileCache_BeginIndexLoad(const MOS_FileName& indexName, const MOS_FileName& marker);
-// Writes a JSON document to a file through the file objects (option 0 indented, else compact);
-// 1 on success.
-int MOS_FileCache_WriteJsonFile(const JSN_Json& json, const MOS_FileName& name, uint32_t option);
-// The parts of an index's JSON copy: "version_loaded" and "version_newest"; then "num_of_files" and
-// the array "files" of count sections (returned); then each entry's section with its "name".
-void MOS_FileCache_JsonVersions(JSN_Json& json, uint32_t loaded, uint32_t newest);
+// Writes an index's JSON copy beside it (the index's name with ".json" added) through the file
+// objects (option 0 indented, else compact): "version_loaded" and "version_newest", then what
+// fill adds. 0 for an index without a name or a failed write, else 1.
+int MOS_FileCache_WriteJsonIndex(const MOS_FileName& index, uint32_t loaded, uint32_t newest, uint32_t option,
+                                 const std::function<void(JSN_Json&)>& fill);
+// The parts that fill adds: "num_of_files" and the array "files" of count sections (returned);
+// then each entry's section with its "name".
 JSN_Array* MOS_FileCache_JsonFiles(JSN_Json& json, int32_t count);
 JSN_Section* MOS_FileCache_JsonEntry(JSN_Array* files, int32_t index, const MOS_StringT<24, 1>& name);
-// Renames a written temporary index over the index (atomic replace); a failed rename deletes the
-// temporary file and keeps the old index. 1 on success.
-int MOS_FileCache_CommitIndex(const MOS_FileName& temporary, const MOS_FileName& index);
+// Saves a binary index: write fills a temporary companion (".tmp"), which is then renamed over
+// the index (atomic replace); a failed write or rename deletes nothing of the old index (the
+// temporary file goes). 1 on success.
+int MOS_FileCache_SaveIndex(const MOS_FileName& index, const std::function<void(MOS_WriteFile&)>& write);
+// A file's key as the binary indexes store it (shuffled).
+void MOS_FileCache_WriteKey(MOS_WriteFile& out, const MOS_StringT<24, 1>& key);

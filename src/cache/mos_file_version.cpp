@@ -89,37 +89,33 @@ int MOS_FileVersion::FileVersion_Load(const MOS_FileName& indexName)
 int MOS_FileVersion::FileVersion_Save(const MOS_FileName& indexName)
 {
     if (OS_FullName(indexName).empty()) return 0;
-    const MOS_FileName temporary = MOS_FileCache_Companion(indexName, u".tmp");
+    const auto write = [this](MOS_WriteFile& out)
     {
-        MOS_WriteFile out(temporary, 1, 1);
         out.File_WriteU32(kIndexVersion);
         CON_TreeAVL::Iterator it = m_Tree.TreeAVL_Begin();
         while (CON_TreeAVL::Node* node = CON_TreeAVL::TreeAVL_IteratorNext(it))
         {
             const File* file = static_cast<File*>(node);
-            out.File_WriteString(MOS_Shuffle::Shuffle_ApplyCache(OS_ToStd(file->NodeKeyString_GetKey()), 0));
+            MOS_FileCache_WriteKey(out, file->NodeKeyString_GetKey());
             out.File_WriteU32(file->m_Version);
         }
-        if (!out.WriteFile_Close()) return 0;
-    }
-    return MOS_FileCache_CommitIndex(temporary, indexName);
+    };
+    return MOS_FileCache_SaveIndex(indexName, write);
 }
 
 int MOS_FileVersion::FileVersion_WriteJson(uint32_t option)
 {
-    if (OS_FullName(m_IndexName).empty()) return 0;
-    JSN_Json json;
-    MOS_FileCache_JsonVersions(json, m_IndexVersion, kIndexVersion);
-    JSN_Array* files = MOS_FileCache_JsonFiles(json, m_Tree.TreeAVL_GetCount());
-    int32_t index = 0;
-    CON_TreeAVL::Iterator it = m_Tree.TreeAVL_Begin();
-    while (CON_TreeAVL::Node* node = CON_TreeAVL::TreeAVL_IteratorNext(it))
+    const auto fill = [this](JSN_Json& json)
     {
-        const File* file = static_cast<File*>(node);
-        JSN_Section* entry = MOS_FileCache_JsonEntry(files, index++, file->NodeKeyString_GetKey());
-        entry->Section_GetValue(JSN_View(u"version"), 1)->Value_SetInteger(file->m_Version);
-    }
-    MOS_FileName name;
-    name.FileName_Set(OS_ToTemp(OS_FullName(m_IndexName) + u".json"));
-    return MOS_FileCache_WriteJsonFile(json, name, option);
+        JSN_Array* files = MOS_FileCache_JsonFiles(json, m_Tree.TreeAVL_GetCount());
+        int32_t index = 0;
+        CON_TreeAVL::Iterator it = m_Tree.TreeAVL_Begin();
+        while (CON_TreeAVL::Node* node = CON_TreeAVL::TreeAVL_IteratorNext(it))
+        {
+            const File* file = static_cast<File*>(node);
+            JSN_Section* entry = MOS_FileCache_JsonEntry(files, index++, file->NodeKeyString_GetKey());
+            entry->Section_GetValue(JSN_View(u"version"), 1)->Value_SetInteger(file->m_Version);
+        }
+    };
+    return MOS_FileCache_WriteJsonIndex(m_IndexName, m_IndexVersion, kIndexVersion, option, fill);
 }

@@ -138,52 +138,42 @@ void DES_Data::Data_AppendItem(DataNode* item)
     frame.lastData = item;
 }
 
+DES_Data::DataNode* DES_Data::Data_AddItem(int32_t type, const MOS_StringTemp& name)
+{
+    if (m_frames.empty()) return nullptr;
+    DataNode* item = Data_NewItem(type, DES_View(name));
+    Data_AppendItem(item);
+    return item;
+}
+
 void DES_Data::Data_AddS32(const MOS_StringTemp& name, int32_t value)
 {
-    if (m_frames.empty()) return;
-    DataNode* item = Data_NewItem(DT_S32, DES_View(name));
-    item->value.s32 = value;
-    Data_AppendItem(item);
+    if (DataNode* item = Data_AddItem(DT_S32, name)) item->value.s32 = value;
 }
 
 void DES_Data::Data_AddF32(const MOS_StringTemp& name, float value)
 {
-    if (m_frames.empty()) return;
-    DataNode* item = Data_NewItem(DT_F32, DES_View(name));
-    item->value.f32 = value;
-    Data_AppendItem(item);
+    if (DataNode* item = Data_AddItem(DT_F32, name)) item->value.f32 = value;
 }
 
 void DES_Data::Data_AddString(const MOS_StringTemp& name, const MOS_StringTemp& text)
 {
-    if (m_frames.empty()) return;
-    DataNode* item = Data_NewItem(DT_STRING, DES_View(name));
-    item->value.string = Data_CopyText(DES_View(text));
-    Data_AppendItem(item);
+    if (DataNode* item = Data_AddItem(DT_STRING, name)) item->value.string = Data_CopyText(DES_View(text));
 }
 
 void DES_Data::Data_AddVector2(const MOS_StringTemp& name, const float* v)
 {
-    if (m_frames.empty()) return;
-    DataNode* item = Data_NewItem(DT_VECTOR2, DES_View(name));
-    std::memcpy(item->value.v, v, 2 * sizeof(float));
-    Data_AppendItem(item);
+    if (DataNode* item = Data_AddItem(DT_VECTOR2, name)) std::memcpy(item->value.v, v, 2 * sizeof(float));
 }
 
 void DES_Data::Data_AddVector3(const MOS_StringTemp& name, const float* v)
 {
-    if (m_frames.empty()) return;
-    DataNode* item = Data_NewItem(DT_VECTOR3, DES_View(name));
-    std::memcpy(item->value.v, v, 3 * sizeof(float));
-    Data_AppendItem(item);
+    if (DataNode* item = Data_AddItem(DT_VECTOR3, name)) std::memcpy(item->value.v, v, 3 * sizeof(float));
 }
 
 void DES_Data::Data_AddVector4(const MOS_StringTemp& name, const float* v)
 {
-    if (m_frames.empty()) return;
-    DataNode* item = Data_NewItem(DT_VECTOR4, DES_View(name));
-    std::memcpy(item->value.v, v, 4 * sizeof(float));
-    Data_AppendItem(item);
+    if (DataNode* item = Data_AddItem(DT_VECTOR4, name)) std::memcpy(item->value.v, v, 4 * sizeof(float));
 }
 
 // ---- binary form ----
@@ -297,6 +287,23 @@ public:
         return true;
     }
 
+    // Reads records up to a zero word and links them, in order, into the list that starts at first
+    // (read gets each record's leading word).
+    template <class Node, class Read> bool Data_ReadList(Node*& first, Node* Node::*next, Read read)
+    {
+        Node* last = nullptr;
+        for (;;)
+        {
+            uint32_t word = 0;
+            if (!ReadU32(word)) return false;
+            if (word == 0) return true;
+            Node* node = nullptr;
+            if (!read(word, node)) return false;
+            (last ? last->*next : first) = node;
+            last = node;
+        }
+    }
+
     // Reads the rest of a section record whose present word was not 0.
     bool Data_ReadSection(SectionNode* parent, int32_t depth, SectionNode*& out)
     {
@@ -308,34 +315,14 @@ public:
         *section = SectionNode{nullptr, parent, nullptr, nullptr, nullptr};
         if (!Data_ReadString(section->name)) return false;
 
-        DataNode* lastItem = nullptr;
-        for (;;)
-        {
-            uint32_t typeWord = 0;
-            if (!ReadU32(typeWord)) return false;
-            if (typeWord == 0) break;
-            DataNode* item = nullptr;
-            if (!Data_ReadItem(typeWord, item)) return false;
-            if (lastItem)
-                lastItem->next = item;
-            else
-                section->firstData = item;
-            lastItem = item;
-        }
-        SectionNode* lastChild = nullptr;
-        for (;;)
-        {
-            uint32_t present = 0;
-            if (!ReadU32(present)) return false;
-            if (present == 0) break;
-            SectionNode* child = nullptr;
-            if (!Data_ReadSection(section, depth + 1, child)) return false;
-            if (lastChild)
-                lastChild->nextSibling = child;
-            else
-                section->firstChild = child;
-            lastChild = child;
-        }
+        // The items (each led by its type word), then the sections (each led by a present word).
+        if (!Data_ReadList(section->firstData, &DataNode::next,
+                           [this](uint32_t type, DataNode*& item) { return Data_ReadItem(type, item); }))
+            return false;
+        if (!Data_ReadList(section->firstChild, &SectionNode::nextSibling,
+                           [&](uint32_t, SectionNode*& child)
+                           { return Data_ReadSection(section, depth + 1, child); }))
+            return false;
         ++m_data.m_numSections;
         out = section;
         return true;

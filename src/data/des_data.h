@@ -96,6 +96,8 @@ private:
     const char16_t* Data_CopyText(std::u16string_view text);
     DataNode* Data_NewItem(int32_t type, std::u16string_view name);
     void Data_AppendItem(DataNode* item);
+    // A new item of the type appended to the open section; null while no section is open.
+    DataNode* Data_AddItem(int32_t type, const MOS_StringTemp& name);
     void Data_FreeAll();
 
     SectionNode* m_root = nullptr;

@@ -209,6 +209,12 @@ int32_t DES_Parser::Parser_ReadToken()
     const int32_t n = m_length;
     int32_t p = m_pos;
     auto at = [t, n](int32_t i) -> char16_t { return i < n ? t[i] : char16_t(0); };
+    // A token of the given length at the cursor: the scan goes on after it.
+    auto token = [this, &p](int32_t length, int32_t type)
+    {
+        m_pos = p + length;
+        return type;
+    };
     m_token.clear();
     for (;;)
     {
@@ -237,11 +243,9 @@ int32_t DES_Parser::Parser_ReadToken()
             }
         }
         case '{':
-            m_pos = p + 1;
-            return TT_SECTION_BEGIN;
+            return token(1, TT_SECTION_BEGIN);
         case '}':
-            m_pos = p + 1;
-            return TT_SECTION_END;
+            return token(1, TT_SECTION_END);
         case '0':
         case '1':
         case '2':
@@ -291,29 +295,15 @@ int32_t DES_Parser::Parser_ReadToken()
         switch (c)
         {
         case ',':
-            m_pos = p + 1;
-            return TT_SEPARATOR_COMMA;
+            return token(1, TT_SEPARATOR_COMMA);
         case '=':
-            m_pos = p + 1;
-            return TT_OPERATOR_ASSIGNMENT;
+            return token(1, TT_OPERATOR_ASSIGNMENT);
         case '/':
-            if (at(p + 1) == '/')
-            {
-                m_pos = p + 2;
-                return TT_COMMENT_LINE;
-            }
-            if (at(p + 1) == '*')
-            {
-                m_pos = p + 2;
-                return TT_COMMENT_BLOCK_BEGIN;
-            }
+            if (at(p + 1) == '/') return token(2, TT_COMMENT_LINE);
+            if (at(p + 1) == '*') return token(2, TT_COMMENT_BLOCK_BEGIN);
             break;
         case '*':
-            if (at(p + 1) == '/')
-            {
-                m_pos = p + 2;
-                return TT_COMMENT_BLOCK_END;
-            }
+            if (at(p + 1) == '/') return token(2, TT_COMMENT_BLOCK_END);
             break;
         case '\n':
             ++p;

@@ -298,6 +298,12 @@ void MOS_FileBase::Log(int32_t level, const char* method, const std::u16string& 
     MOS_FileBase::GetStaticClass()->Class_LogIfEnabled(level, method, OS_ToTemp(text), own);
 }
 
+bool MOS_FileBase::Failed(int32_t level, const char* method, const std::u16string& text) const
+{
+    Log(level, method, text + File_GetFullName());
+    return false;
+}
+
 std::u16string MOS_FileBase::File_GetFullName() const
 {
     return OS_FullName(m_Name);
@@ -396,34 +402,21 @@ bool MOS_FileBase::File_LoadFileIntoMemory()
 {
     OS_CriticalSectionGuard guard(m_NameLock);
     if (m_Mode != MODE_READ)
-    {
-        Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_LoadFileIntoMemory",
-            u"file-to-memory only allowed in READ mode. " + File_GetFullName());
-        return false;
-    }
+        return Failed(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_LoadFileIntoMemory",
+                      u"file-to-memory only allowed in READ mode. ");
     if (!m_Stream)
-    {
-        Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_LoadFileIntoMemory",
-            u"no file opened. " + File_GetFullName());
-        return false;
-    }
+        return Failed(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_LoadFileIntoMemory", u"no file opened. ");
     const uint32_t size = File_GetSize();
     if (size == kInvalidSize || size >= 0x80000000u)
-    {
-        Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_LoadFileIntoMemory",
-            u"File_Read() failed. " + File_GetFullName());
-        return false;
-    }
+        return Failed(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_LoadFileIntoMemory",
+                      u"File_Read() failed. ");
     m_OwnedBuffer.assign(size, 0);
     m_Buffer = &m_OwnedBuffer;
     m_Flags &= ~FLAG_BORROWED_BUFFER;
     uint32_t got = 0;
     if (!File_SeekBeg(0) || !File_Read(m_OwnedBuffer.data(), size, true, &got))
-    {
-        Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_LoadFileIntoMemory",
-            u"File_Read() failed. " + File_GetFullName());
-        return false;
-    }
+        return Failed(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_LoadFileIntoMemory",
+                      u"File_Read() failed. ");
     std::fclose(m_Stream);
     m_Stream = nullptr;
     m_WindowOffset = 0;
@@ -472,6 +465,16 @@ bool MOS_FileBase::File_IsOpen()
 
 bool MOS_FileBase::File_Close()
 {
+    // Drops the contents and the path and ends the hold on the file's name taken when it was opened.
+    const auto release = [this](bool result)
+    {
+        m_Buffer = nullptr;
+        m_OwnedBuffer = {};
+        m_Position = 0;
+        File_ResetPath();
+        m_NameLock.CriticalSection_Leave();
+        return result;
+    };
     if (m_Stream)
     {
         std::FILE* stream = m_Stream;
@@ -489,22 +492,11 @@ bool MOS_FileBase::File_Close()
             // The trailer is missing or partial: the file fails its next check.
             Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Close",
                 u"checksum not written. " + File_GetFullName());
-            m_Buffer = nullptr;
-            m_OwnedBuffer = {};
-            m_Position = 0;
-            File_ResetPath();
-            m_NameLock.CriticalSection_Leave();
-            return false;
+            return release(false);
         }
     }
     if (m_Flags & FLAG_BORROWED_BUFFER) m_Flags &= ~FLAG_BORROWED_BUFFER;
-    m_Buffer = nullptr;
-    m_OwnedBuffer = {};
-    m_Position = 0;
-    File_ResetPath();
-    // Ends the hold on the file's name taken when it was opened.
-    m_NameLock.CriticalSection_Leave();
-    return true;
+    return release(true);
 }
 
 bool MOS_FileBase::File_Flush()
@@ -513,16 +505,9 @@ bool MOS_FileBase::File_Flush()
     if (m_Mode == MODE_READ) return true;
     OS_CriticalSectionGuard guard(m_NameLock);
     if (std::fflush(m_Stream) != 0 || ((m_Flags & FLAG_COMMIT) && !port::kernel::SyncStream(m_Stream)))
-    {
-        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Flush", u"fflush failed. " + File_GetFullName());
-        return false;
-    }
+        return Failed(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Flush", u"fflush failed. ");
     if (!File_ValidateFilePosition())
-    {
-        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Flush",
-            u"could not validate file cursor. " + File_GetFullName());
-        return false;
-    }
+        return Failed(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Flush", u"could not validate file cursor. ");
     return true;
 }
 
@@ -534,11 +519,7 @@ bool MOS_FileBase::File_ValidateFilePosition()
     {
         const long p = std::ftell(m_Stream);
         if (p < 0)
-        {
-            Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_ValidateFilePosition",
-                u"ftell failed. " + File_GetFullName());
-            return false;
-        }
+            return Failed(RTTI_Class::LOG_WARN, "MOS_FileBase::File_ValidateFilePosition", u"ftell failed. ");
         m_Position = int32_t(p - long(m_WindowOffset));
     }
     else if (m_Buffer)
@@ -569,10 +550,7 @@ bool MOS_FileBase::File_SeekBeg(int32_t position)
         return true;
     }
     if (!SeekStream(long(m_WindowOffset) + position, SEEK_SET))
-    {
-        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_SeekBeg", u"fseek failed. " + File_GetFullName());
-        return false;
-    }
+        return Failed(RTTI_Class::LOG_WARN, "MOS_FileBase::File_SeekBeg", u"fseek failed. ");
     if (m_Flags & FLAG_NO_POSITION_CHECK) m_Position = position;
     return File_ValidateFilePosition();
 }
@@ -581,17 +559,10 @@ bool MOS_FileBase::File_SeekEnd(int32_t distance)
 {
     if (m_Size != kInvalidSize) return File_SeekBeg(int32_t(m_Size) - distance);
     if (!File_IsOpen() || !m_Stream)
-    {
-        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_SeekEnd",
-            u"fseek needs opened file. " + File_GetFullName());
-        return false;
-    }
+        return Failed(RTTI_Class::LOG_WARN, "MOS_FileBase::File_SeekEnd", u"fseek needs opened file. ");
     OS_CriticalSectionGuard guard(m_NameLock);
     if (!SeekStream(distance, SEEK_END))
-    {
-        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_SeekEnd", u"fseek failed. " + File_GetFullName());
-        return false;
-    }
+        return Failed(RTTI_Class::LOG_WARN, "MOS_FileBase::File_SeekEnd", u"fseek failed. ");
     if (m_Flags & FLAG_NO_POSITION_CHECK)
     {
         const long p = std::ftell(m_Stream);
@@ -619,17 +590,9 @@ bool MOS_FileBase::File_Read(void* destination, uint32_t count, bool advance, ui
 {
     if (read) *read = 0;
     if (!File_IsOpen())
-    {
-        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Read",
-            u"can not read from closed file. " + File_GetFullName());
-        return false;
-    }
+        return Failed(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Read", u"can not read from closed file. ");
     if (!destination)
-    {
-        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Read",
-            u"can not read to NULL destination. " + File_GetFullName());
-        return false;
-    }
+        return Failed(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Read", u"can not read to NULL destination. ");
     OS_CriticalSectionGuard guard(m_NameLock);
     uint32_t n = count;
     if (m_Size != kInvalidSize)
@@ -656,11 +619,7 @@ bool MOS_FileBase::File_Read(void* destination, uint32_t count, bool advance, ui
         if (advance) m_Position += int32_t(n);
     }
     if (!File_ValidateFilePosition())
-    {
-        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Read",
-            u"could not validate file cursor. " + File_GetFullName());
-        return false;
-    }
+        return Failed(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Read", u"could not validate file cursor. ");
     if (read) *read = n;
     return n == count;
 }
@@ -682,11 +641,7 @@ bool MOS_FileBase::File_Write(const void* source, uint32_t count, uint32_t* writ
     n = uint32_t(port::kernel::WriteStream(m_Stream, source, n));
     if (m_Flags & FLAG_NO_POSITION_CHECK) m_Position += int32_t(n);
     if (!File_ValidateFilePosition())
-    {
-        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Write",
-            u"could not validate file cursor. " + File_GetFullName());
-        return false;
-    }
+        return Failed(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Write", u"could not validate file cursor. ");
     if (written) *written = n;
     return n == count;
 }
@@ -790,11 +745,7 @@ bool MOS_FileBase::File_Copy(MOS_FileBase& destination)
     }
     const uint32_t size = File_GetSize();
     if (size == kInvalidSize)
-    {
-        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Copy",
-            u"source file size is illegal. " + File_GetFullName());
-        return false;
-    }
+        return Failed(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Copy", u"source file size is illegal. ");
     std::vector<uint8_t> block(std::min<uint32_t>(size, kCopyBlock));
     const uint32_t whole = size / kCopyBlock, rest = size % kCopyBlock;
     for (uint32_t i = 0; i <= whole; ++i)

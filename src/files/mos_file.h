@@ -115,6 +115,8 @@ public:
 
 protected:
     void Log(int32_t level, const char* method, const std::u16string& text) const;
+    // Logs the text followed by the file's full name; false, for the caller to return.
+    bool Failed(int32_t level, const char* method, const std::u16string& text) const;
     bool SeekStream(long offset, int whence);
 
     MOS_FileName m_Name;

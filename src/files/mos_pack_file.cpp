@@ -320,15 +320,11 @@ bool MOS_PackFile::Depot::Depot_FileOpen(const MOS_FileName& name, uint32_t flag
 // ---------------------------------------------------------------------------------------------
 // MOS_PackFile
 
-MOS_PackFile::MOS_PackFile()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
+MOS_PackFile::MOS_PackFile() = default;
 
 MOS_PackFile::~MOS_PackFile()
 {
     PackFile_DeleteAllDepots();
-    GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
 MOS_PackFile& MOS_PackFile::GetInstance()

@@ -10,6 +10,7 @@
 
 #include "base/mos_file_name.h"
 #include "base/os_critical_section.h"
+#include "runtime/rtti_instance_count.h"
 #include "runtime/rtti_node.h"
 
 #include <cstdint>
@@ -20,7 +21,7 @@
 
 class MOS_File;
 
-class MOS_PackFile : public RTTI_Node
+class MOS_PackFile : public RTTI_Node, private RTTI_InstanceCount<MOS_PackFile>
 {
     RTTI_DECLARE_CLASS(MOS_PackFile)
 

@@ -1,6 +1,7 @@
 // Bucket allocator of the memory system.
 #include "base/mos_string.h"
 #include "base/mos_terminate.h"
+#include "platform/app_memory_report.h"
 #include "platform/app_memorys.h"
 #include "port/kernel/kernel_system.h"
 
@@ -32,11 +33,13 @@ uint64_t Footprint(uint64_t size)
     return (size + 16 + 15) & ~uint64_t(15);
 }
 
-// Walks a free list (the link sits 8 bytes into the payload) from its first block over at most
-// count blocks; gives the last block taken and how many, and answers the block after it.
-APP_BucketAllocator::Header* FreeListCut(APP_BucketAllocator::Header* first, uint32_t count,
+// Cuts at most count blocks off the front of a free list (the link sits 8 bytes into the
+// payload): answers the first block cut, gives the last one and how many, and leaves the list's
+// head at the block after them.
+APP_BucketAllocator::Header* FreeListCut(APP_BucketAllocator::Header*& head, uint32_t count,
                                          APP_BucketAllocator::Header*& last, uint32_t& taken)
 {
+    APP_BucketAllocator::Header* const first = head;
     last = first;
     taken = 1;
     APP_BucketAllocator::Header* next;
@@ -47,7 +50,8 @@ APP_BucketAllocator::Header* FreeListCut(APP_BucketAllocator::Header* first, uin
         ++taken;
         std::memcpy(&next, PayloadOf(last) + 8, sizeof next);
     }
-    return next;
+    head = next;
+    return first;
 }
 } // namespace
 
@@ -369,11 +373,9 @@ void* APP_BucketAllocator::BucketAllocator_Refill(CacheBin& bin, int index, uint
         return nullptr;
     }
     if (!bucket.freeHead) return CarveFromSpan(uint32_t(index), span);
-    Header* first = bucket.freeHead;
     Header* last;
     uint32_t taken;
-    Header* next = FreeListCut(first, count, last, taken);
-    bucket.freeHead = next;
+    Header* first = FreeListCut(bucket.freeHead, count, last, taken);
     bucket.freeBlocks -= taken;
     std::memcpy(PayloadOf(last) + 8, &bin.head, sizeof bin.head);
     bin.head = first;
@@ -386,11 +388,9 @@ void APP_BucketAllocator::BucketAllocator_Drain(CacheBin& bin, int index, uint32
     if (!count || !bin.head) return;
     // The blocks at the front of the bin were released last and are still in the processor's
     // caches: the walk to the cut is cheap.
-    Header* first = bin.head;
     Header* last;
     uint32_t given;
-    Header* next = FreeListCut(first, count, last, given);
-    bin.head = next;
+    Header* first = FreeListCut(bin.head, count, last, given);
     bin.count -= given;
     OS_CriticalSectionGuard lock(m_Lock);
     Bucket& bucket = m_Buckets[index];
@@ -428,27 +428,14 @@ void APP_BucketAllocator::BucketAllocator_GetReport(MOS_StringT<24, 1>& out)
 {
     OS_CriticalSectionGuard lock(m_Lock);
     uint64_t pages = 0, capacity = 0, used = 0;
-    for (Page* p = m_Pages; p; p = p->next)
-    {
-        ++pages;
-        capacity += p->capacity;
-    }
+    APP_ReportSumBlocks<Page>(m_Pages, pages, capacity);
     for (uint32_t i = 0; i < m_BucketCount; ++i)
         used += (m_Buckets[i].created - m_Buckets[i].freeBlocks) * m_Buckets[i].size;
-    MOS_StringMemory<char16_t, 510, 1> text;
-    char digits[24];
-    auto number = [&](uint64_t v)
-    {
-        MOS_FormatDecimal(v, digits);
-        text.StringMemory_AppendChars(MOS_CStringTemp(digits));
-    };
+    APP_ReportText text;
+    auto number = [&](uint64_t v) { APP_ReportNumber(text, v); };
     auto chars = [&](const char* s) { text.StringMemory_AppendChars(MOS_CStringTemp(s)); };
-    number(pages);
-    chars(" Blocks = ");
-    number(capacity / 1048576);
-    chars("MB (used:");
-    number(used / 1048576);
-    chars("MB)    \r\nBuckets: ");
+    APP_ReportBlocks(text, pages, capacity, used);
+    chars("\r\nBuckets: ");
     for (uint32_t i = 0; i < m_BucketCount; ++i)
     {
         const Bucket& b = m_Buckets[i];

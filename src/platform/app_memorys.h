@@ -412,6 +412,8 @@ private:
     // The first class from index from on whose free list is not empty; the class count if none.
     int NextNonEmpty(int from) const;
     static void Unlink(Chunk* chunk, Block* block);
+    // Links the block in as the chunk's last.
+    static void Append(Chunk* chunk, Block* block);
     void MarkInUse(Block* block, uint64_t size);
     // Cuts the room after block beyond its size into a free block when it is worth one.
     void SplitRest(Block* block);

@@ -1,6 +1,7 @@
 // Movable allocator of the memory system and its compaction.
 #include "base/mos_string.h"
 #include "base/mos_terminate.h"
+#include "platform/app_memory_report.h"
 #include "platform/app_memorys.h"
 
 #include <cstring>
@@ -215,6 +216,17 @@ void APP_MovableAllocator::Unlink(Chunk* chunk, Block* block)
     block->next = block->prev = nullptr;
 }
 
+void APP_MovableAllocator::Append(Chunk* chunk, Block* block)
+{
+    block->next = nullptr;
+    block->prev = chunk->last;
+    if (chunk->last)
+        chunk->last->next = block;
+    else
+        chunk->first = block;
+    chunk->last = block;
+}
+
 void APP_MovableAllocator::MarkInUse(Block* block, uint64_t size)
 {
     block->id = BlockId;
@@ -301,13 +313,7 @@ void* APP_MovableAllocator::AllocMem(uint64_t size, void** owner)
     auto* b = reinterpret_cast<Block*>(c->Data() + c->top);
     b->chunk = c;
     MarkInUse(b, s);
-    b->next = nullptr;
-    b->prev = c->last;
-    if (c->last)
-        c->last->next = b;
-    else
-        c->first = b;
-    c->last = b;
+    Append(c, b);
     c->top += need;
     c->used += s;
     b->owner = owner;
@@ -459,13 +465,7 @@ uint64_t APP_MovableAllocator::MovableAllocator_Compact()
                 if (dest != b) std::memmove(static_cast<void*>(dest), b, footprint);
                 placed = dest;
             }
-            dest->next = nullptr;
-            dest->prev = d->last;
-            if (d->last)
-                d->last->next = dest;
-            else
-                d->first = dest;
-            d->last = dest;
+            Append(d, dest);
             if (dest != b)
             {
                 *dest->owner = dest->Payload() + offset;
@@ -520,24 +520,9 @@ void APP_MovableAllocator::MovableAllocator_GetReport(MOS_StringT<24, 1>& out)
 {
     OS_CriticalSectionGuard lock(m_Lock);
     uint64_t n = 0, capacity = 0, used = 0;
-    for (Chunk* c = m_Chunks; c; c = c->next)
-    {
-        ++n;
-        capacity += c->capacity;
-        used += c->used;
-    }
-    MOS_StringMemory<char16_t, 510, 1> text;
-    char digits[24];
-    auto number = [&](uint64_t v)
-    {
-        MOS_FormatDecimal(v, digits);
-        text.StringMemory_AppendChars(MOS_CStringTemp(digits));
-    };
-    number(n);
-    text.StringMemory_AppendChars(" Blocks = ");
-    number(capacity / 1048576);
-    text.StringMemory_AppendChars("MB (used:");
-    number(used / 1048576);
-    text.StringMemory_AppendChars("MB)    ");
+    APP_ReportSumBlocks<Chunk>(m_Chunks, n, capacity);
+    for (Chunk* c = m_Chunks; c; c = c->next) used += c->used;
+    APP_ReportText text;
+    APP_ReportBlocks(text, n, capacity, used);
     out = text;
 }

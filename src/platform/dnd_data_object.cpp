@@ -169,37 +169,25 @@ std::optional<std::vector<std::uint8_t>> DND_Data_WinOS::RenderText(const DND_Fo
     return std::nullopt;
 }
 
-void DND_Url::Data_SetText(const MOS_StringT<24, 1>& text)
+void DND_FormattedText::Data_SetText(const MOS_StringT<24, 1>& text)
 {
     DND_Data::Data_SetText(text);
-    for (const char16_t* name : kUrlNames) Data_AddFormat(Temp(name));
+    for (int i = 0; i < m_Count; ++i) Data_AddFormat(Temp(m_Names[i]));
 }
 
-bool DND_Url::Data_Read(const DND_Source* source)
+bool DND_FormattedText::Data_Read(const DND_Source* source)
 {
-    return ReadText(source, kUrlNames, 4);
+    return ReadText(source, m_Names, m_Count);
 }
 
-std::optional<std::vector<std::uint8_t>> DND_Url::Data_Render(const DND_FormatDesc& desc) const
+std::optional<std::vector<std::uint8_t>> DND_FormattedText::Data_Render(const DND_FormatDesc& desc) const
 {
-    return RenderText(desc, kUrlNames, kUrlWide, 4);
+    return RenderText(desc, m_Names, m_Wide, m_Count);
 }
 
-void DND_Text::Data_SetText(const MOS_StringT<24, 1>& text)
-{
-    DND_Data::Data_SetText(text);
-    for (const char16_t* name : kTextNames) Data_AddFormat(Temp(name));
-}
+DND_Url::DND_Url() : DND_FormattedText(kUrlNames, kUrlWide, 4) {}
 
-bool DND_Text::Data_Read(const DND_Source* source)
-{
-    return ReadText(source, kTextNames, 2);
-}
-
-std::optional<std::vector<std::uint8_t>> DND_Text::Data_Render(const DND_FormatDesc& desc) const
-{
-    return RenderText(desc, kTextNames, kTextWide, 2);
-}
+DND_Text::DND_Text() : DND_FormattedText(kTextNames, kTextWide, 2) {}
 
 bool DND_File::Data_Read(const DND_Source* source)
 {

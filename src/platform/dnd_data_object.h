@@ -78,20 +78,34 @@ protected:
     RenderText(const DND_FormatDesc& desc, const char16_t* const* names, const bool* wide, int count) const;
 };
 
-class DND_Url : public DND_Data_WinOS
+// A text offered under a fixed list of formats, each as UTF-16 (wide) or as one byte a character.
+class DND_FormattedText : public DND_Data_WinOS
 {
 public:
+    DND_FormattedText(const char16_t* const* names, const bool* wide, int count)
+        : m_Names(names), m_Wide(wide), m_Count(count)
+    {
+    }
     void Data_SetText(const MOS_StringT<24, 1>& text) override;
     bool Data_Read(const DND_Source* source) override;
     std::optional<std::vector<std::uint8_t>> Data_Render(const DND_FormatDesc& desc) const override;
+
+private:
+    const char16_t* const* m_Names;
+    const bool* m_Wide;
+    int m_Count;
 };
 
-class DND_Text : public DND_Data_WinOS
+class DND_Url : public DND_FormattedText
 {
 public:
-    void Data_SetText(const MOS_StringT<24, 1>& text) override;
-    bool Data_Read(const DND_Source* source) override;
-    std::optional<std::vector<std::uint8_t>> Data_Render(const DND_FormatDesc& desc) const override;
+    DND_Url();
+};
+
+class DND_Text : public DND_FormattedText
+{
+public:
+    DND_Text();
 };
 
 class DND_File : public DND_Data_WinOS

@@ -121,13 +121,11 @@ int32_t MOS_FileThreaded::FileExecutable::Executable_Execute()
 MOS_FileThreaded::MOS_FileThreaded(const MOS_StringT<24, 1>& name, int32_t maximumThreads, float idleTimeout)
     : MOS_Executor(name, FLAG_OWNS_JOBS, maximumThreads, idleTimeout, 60, FLT_MAX)
 {
-    GetStaticClass()->Class_IncreaseInstanceCount();
 }
 
 MOS_FileThreaded::~MOS_FileThreaded()
 {
     Executor_StopThreads();
-    GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
 MOS_FileThreaded& MOS_FileThreaded::GetInstance()

@@ -5,6 +5,7 @@
 #include "base/con_array.h"
 #include "base/mos_file_name.h"
 #include "platform/mos_executor.h"
+#include "runtime/rtti_instance_count.h"
 
 #include <cstdint>
 
@@ -20,7 +21,7 @@ struct FileDelete;
 struct FileSetAttribute;
 } // namespace MOS_FileThreadedTag
 
-class MOS_FileThreaded : public MOS_Executor
+class MOS_FileThreaded : public MOS_Executor, private RTTI_InstanceCount<MOS_FileThreaded>
 {
     RTTI_DECLARE_CLASS(MOS_FileThreaded)
 

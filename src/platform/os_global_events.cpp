@@ -6,15 +6,9 @@
 RTTI_DEFINE_CLASS(OS_GlobalEvents, "OS_GlobalEvents", RTTI_Node)
 RTTI_DEFINE_CLASS(OS_NetworkConnection, "OS_NetworkConnection", RTTI_Node)
 
-OS_GlobalEvents::OS_GlobalEvents()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
+OS_GlobalEvents::OS_GlobalEvents() = default;
 
-OS_GlobalEvents::~OS_GlobalEvents()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
+OS_GlobalEvents::~OS_GlobalEvents() = default;
 
 OS_GlobalEvents* OS_GlobalEvents::GetInstance()
 {
@@ -120,15 +114,9 @@ int32_t OS_GlobalEvents::GlobalEvents_GetStamp()
     return OS_ReadLocked(m_StampLock, m_Stamp);
 }
 
-OS_NetworkConnection::OS_NetworkConnection()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
+OS_NetworkConnection::OS_NetworkConnection() = default;
 
-OS_NetworkConnection::~OS_NetworkConnection()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
+OS_NetworkConnection::~OS_NetworkConnection() = default;
 
 OS_NetworkConnection* OS_NetworkConnection::GetInstance()
 {

@@ -3,6 +3,7 @@
 
 #include "base/mos_string.h"
 #include "base/os_critical_section.h"
+#include "runtime/rtti_instance_count.h"
 #include "runtime/rtti_node.h"
 
 #include <cstdint>
@@ -25,7 +26,7 @@ struct ScreenShotEvent;
 struct NetworkTypeChanged;
 } // namespace OS_EventTag
 
-class OS_GlobalEvents : public RTTI_Node
+class OS_GlobalEvents : public RTTI_Node, private RTTI_InstanceCount<OS_GlobalEvents>
 {
     RTTI_DECLARE_CLASS(OS_GlobalEvents)
 
@@ -95,7 +96,7 @@ private:
     int32_t m_Stamp = 0;
 };
 
-class OS_NetworkConnection : public RTTI_Node
+class OS_NetworkConnection : public RTTI_Node, private RTTI_InstanceCount<OS_NetworkConnection>
 {
     RTTI_DECLARE_CLASS(OS_NetworkConnection)
 

@@ -100,29 +100,19 @@ int OS_Windows::OS_ShowMessageBox(int kind, int icon, MOS_StringTemp caption, MO
     else
         desk::ShowMessageBox(desk::BoxButtons::Ok, desk::BoxIcon::Information, captionText, text, true);
 
-    switch (answer)
+    if (answer == desk::BoxAnswer::NotShown)
     {
-    case desk::BoxAnswer::NotShown:
         OS_Log(OS_LOG_WARN, "OS_Windows::OS_ShowMessageBox",
                std::u16string(captionText) + u": " + std::u16string(text));
         return 2;
-    case desk::BoxAnswer::Abort:
-        return 0;
-    case desk::BoxAnswer::Cancel:
-        return 1;
-    case desk::BoxAnswer::Ignore:
-        return 2;
-    case desk::BoxAnswer::No:
-        return 3;
-    case desk::BoxAnswer::Ok:
-        return 4;
-    case desk::BoxAnswer::Retry:
-        return 5;
-    case desk::BoxAnswer::Yes:
-        return 6;
-    default:
-        return 7;
     }
+    // The button's number: abort 0, cancel 1, ignore 2, no 3, ok 4, retry 5, yes 6; else 7.
+    static constexpr desk::BoxAnswer kAnswers[] = {
+        desk::BoxAnswer::Abort, desk::BoxAnswer::Cancel, desk::BoxAnswer::Ignore, desk::BoxAnswer::No,
+        desk::BoxAnswer::Ok,    desk::BoxAnswer::Retry,  desk::BoxAnswer::Yes};
+    for (int code = 0; code < 7; ++code)
+        if (kAnswers[code] == answer) return code;
+    return 7;
 }
 
 void OS_Windows::OS_ShowLastErrorMessage()

@@ -661,10 +661,8 @@ void ANW_Marshaler_Base::Marshaler_SendChatEdit(uint64_t id, int32_t reply, cons
 void ANW_Marshaler_Base::Marshaler_SendTunnelMessage(uint64_t transactionId, const String& apiName,
                                                      const String& body)
 {
-    if (transactionId != 0 || !body.StringMemory_IsEmpty())
-        Marshaler_SendApiMessage(transactionId, apiName, body, 1, 1);
-    else
-        SendMessageString(apiName, 0);
+    // Without the suffix the flag is not written: the same line as any other.
+    Marshaler_SendApiOrLine(transactionId, apiName, body);
 }
 
 String& ANW_Marshaler_Base::Marshaler_BuildChatJson(String& output, const String& data, int64_t sceneId,

@@ -126,6 +126,51 @@ DRE_Shader::UniformTable* DRE_Shader::GetUniformNames()
     return CON_EnumByString_GetStatic(node, "DRE_Shader::SHADER_UNIFORM_NAME", {});
 }
 
+template <>
+void DRE_Shader::IlluminationInPS_Normal::IlluminationInPS_SetLight(int32_t slot, const MAT_Vector4& colour,
+                                                                    const MAT_Vector4& position, float offset,
+                                                                    float slope, float intensity,
+                                                                    const MAT_Vector3&, float, float)
+{
+    if (slot < 0 || slot >= kSlots) return;
+    m_Registers[slot] = colour;
+    m_Registers[4 + slot] = position;
+    (&m_Registers[8].x)[slot] = offset;
+    (&m_Registers[9].x)[slot] = slope;
+    (&m_Registers[10].x)[slot] = intensity;
+}
+
+template <>
+void DRE_Shader::IlluminationInPS_Normal::IlluminationInPS_Upload(int32_t count, DRE_Shader* shader)
+{
+    const MAT_Vector4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (int32_t slot = std::max(count, 0); slot < kSlots; ++slot)
+        IlluminationInPS_SetLight(slot, zero, zero, 0.0f, 0.0f, 0.0f, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f);
+    shader->Shader_SetUniform(UNIFORM_ILLUMINATION_PS, m_Registers, kRegisters);
+}
+
+template <>
+void DRE_Shader::IlluminationInPS_Loop::IlluminationInPS_SetLight(int32_t slot, const MAT_Vector4& colour,
+                                                                  const MAT_Vector4& position, float offset,
+                                                                  float slope, float intensity,
+                                                                  const MAT_Vector3& direction, float cone0,
+                                                                  float cone1)
+{
+    if (slot < 0 || slot >= kSlots) return;
+    Register* r = m_Registers + 4 * slot;
+    r[0] = colour;
+    r[1] = position;
+    r[2] = {offset, slope, intensity, cone0};
+    r[3] = {direction.x, direction.y, direction.z, cone1};
+}
+
+template <> void DRE_Shader::IlluminationInPS_Loop::IlluminationInPS_Upload(int32_t count, DRE_Shader* shader)
+{
+    count = std::clamp(count, 0, kSlots);
+    shader->Shader_SetUniformInteger(UNIFORM_NUM_OF_PS_LIGHTS, count);
+    shader->Shader_SetUniform(UNIFORM_ILLUMINATION_PS, m_Registers, 4 * count);
+}
+
 DRE_Shader::IlluminationInPS_Normal& DRE_Shader::GetStaticIlluminationNormal()
 {
     static MOS_Static::Node<IlluminationInPS_Normal, 1> node;
@@ -213,48 +258,6 @@ void DRE_Shader::Shader_SetAlphaThreshold(int32_t threshold, int32_t offset, int
     const Register r = {difference >= 1 ? float(std::min(difference, 255)) / 255.0f : 1.0f / 255.0f,
                         float(offset) / 255.0f, flag ? 1.0f : 0.0f, 0.0f};
     Shader_SetUniform(UNIFORM_SAMPLER_DIFFUSE_ALPHA_THRESHOLD_ALPHA_OFFSET, &r, 1);
-}
-
-void DRE_Shader::IlluminationInPS_Normal::IlluminationInPS_SetLight(int32_t slot, const MAT_Vector4& colour,
-                                                                    const MAT_Vector4& position, float offset,
-                                                                    float slope, float intensity,
-                                                                    const MAT_Vector3&, float, float)
-{
-    if (slot < 0 || slot >= kSlots) return;
-    m_Registers[slot] = colour;
-    m_Registers[4 + slot] = position;
-    (&m_Registers[8].x)[slot] = offset;
-    (&m_Registers[9].x)[slot] = slope;
-    (&m_Registers[10].x)[slot] = intensity;
-}
-
-void DRE_Shader::IlluminationInPS_Normal::IlluminationInPS_Upload(int32_t count, DRE_Shader* shader)
-{
-    const MAT_Vector4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
-    for (int32_t slot = std::max(count, 0); slot < kSlots; ++slot)
-        IlluminationInPS_SetLight(slot, zero, zero, 0.0f, 0.0f, 0.0f, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f);
-    shader->Shader_SetUniform(UNIFORM_ILLUMINATION_PS, m_Registers, kRegisters);
-}
-
-void DRE_Shader::IlluminationInPS_Loop::IlluminationInPS_SetLight(int32_t slot, const MAT_Vector4& colour,
-                                                                  const MAT_Vector4& position, float offset,
-                                                                  float slope, float intensity,
-                                                                  const MAT_Vector3& direction, float cone0,
-                                                                  float cone1)
-{
-    if (slot < 0 || slot >= kSlots) return;
-    Register* r = m_Registers + 4 * slot;
-    r[0] = colour;
-    r[1] = position;
-    r[2] = {offset, slope, intensity, cone0};
-    r[3] = {direction.x, direction.y, direction.z, cone1};
-}
-
-void DRE_Shader::IlluminationInPS_Loop::IlluminationInPS_Upload(int32_t count, DRE_Shader* shader)
-{
-    count = std::clamp(count, 0, kSlots);
-    shader->Shader_SetUniformInteger(UNIFORM_NUM_OF_PS_LIGHTS, count);
-    shader->Shader_SetUniform(UNIFORM_ILLUMINATION_PS, m_Registers, 4 * count);
 }
 
 void DRE_Shader::UploadIllumination(DOB_Transformation& transformation, DOB_Illumination::Handle* handle,

@@ -143,34 +143,25 @@ public:
         virtual int32_t IlluminationInPS_GetCapacity() const = 0;
         virtual const Register* IlluminationInPS_GetRegisters() const = 0;
     };
+    // A layout of the light block: Slots lights packed into Registers registers. Each layout's
+    // packing is its own specialization of the two operations (in the source file).
+    template <int32_t Slots, int32_t Registers> class IlluminationInPS_Layout : public IlluminationInPS
+    {
+    public:
+        static constexpr int32_t kSlots = Slots;
+        static constexpr int32_t kRegisters = Registers;
+        void IlluminationInPS_Upload(int32_t count, DRE_Shader* shader) override;
+        void IlluminationInPS_SetLight(int32_t slot, const MAT_Vector4& colour, const MAT_Vector4& position,
+                                       float offset, float slope, float intensity,
+                                       const MAT_Vector3& direction, float cone0, float cone1) override;
+        int32_t IlluminationInPS_GetCapacity() const override { return kSlots; }
+        const Register* IlluminationInPS_GetRegisters() const override { return m_Registers; }
+        Register m_Registers[kRegisters] = {};
+    };
     // Four slots as a structure of arrays in 11 registers.
-    class IlluminationInPS_Normal : public IlluminationInPS
-    {
-    public:
-        static constexpr int32_t kSlots = 4;
-        static constexpr int32_t kRegisters = 11;
-        void IlluminationInPS_Upload(int32_t count, DRE_Shader* shader) override;
-        void IlluminationInPS_SetLight(int32_t slot, const MAT_Vector4& colour, const MAT_Vector4& position,
-                                       float offset, float slope, float intensity,
-                                       const MAT_Vector3& direction, float cone0, float cone1) override;
-        int32_t IlluminationInPS_GetCapacity() const override { return kSlots; }
-        const Register* IlluminationInPS_GetRegisters() const override { return m_Registers; }
-        Register m_Registers[kRegisters] = {};
-    };
+    using IlluminationInPS_Normal = IlluminationInPS_Layout<4, 11>;
     // Up to 32 slots of four registers each.
-    class IlluminationInPS_Loop : public IlluminationInPS
-    {
-    public:
-        static constexpr int32_t kSlots = 32;
-        static constexpr int32_t kRegisters = 4 * kSlots;
-        void IlluminationInPS_Upload(int32_t count, DRE_Shader* shader) override;
-        void IlluminationInPS_SetLight(int32_t slot, const MAT_Vector4& colour, const MAT_Vector4& position,
-                                       float offset, float slope, float intensity,
-                                       const MAT_Vector3& direction, float cone0, float cone1) override;
-        int32_t IlluminationInPS_GetCapacity() const override { return kSlots; }
-        const Register* IlluminationInPS_GetRegisters() const override { return m_Registers; }
-        Register m_Registers[kRegisters] = {};
-    };
+    using IlluminationInPS_Loop = IlluminationInPS_Layout<32, 4 * 32>;
 
     static constexpr int32_t kMaxBones = 64;
 

@@ -16,7 +16,6 @@ DRE_TextureManager* TextureAccounts()
 
 DRE_Texture::DRE_Texture(const MOS_StringT<24, 1>& name) : DRE_Resource(name)
 {
-    GetStaticClass()->Class_IncreaseInstanceCount();
     if (DRE_Device* device = DRE_Device::GetStaticDevice()) m_CreationFrame = int32_t(device->m_FrameNumber);
 }
 
@@ -25,7 +24,6 @@ DRE_Texture::~DRE_Texture()
     m_Flags |= FLAG_RELEASED;
     Texture_DropData();
     m_Location.reset();
-    GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
 int32_t DRE_Texture::Resource_Prepare()

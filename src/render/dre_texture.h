@@ -8,6 +8,7 @@
 #include "base/mos_file_name.h"
 #include "render/dre_mip_map_chain.h"
 #include "render/dre_resource.h"
+#include "runtime/rtti_instance_count.h"
 
 #include <memory>
 #include <vector>
@@ -17,7 +18,7 @@ namespace port::gpu
 class ShaderResourceView;
 }
 
-class DRE_Texture : public DRE_Resource
+class DRE_Texture : public DRE_Resource, private RTTI_InstanceCount<DRE_Texture>
 {
     RTTI_DECLARE_CLASS(DRE_Texture)
 

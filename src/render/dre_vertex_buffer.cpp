@@ -447,15 +447,9 @@ DRE_Vertex* DRE_Geometry::Geometry_GetVertex(int32_t i) const
     return vertices->VertexBuffer_GetVertex(i);
 }
 
-DRE_VertexDeclaration::DRE_VertexDeclaration(const MOS_StringT<24, 1>& name) : DRE_Resource(name)
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
+DRE_VertexDeclaration::DRE_VertexDeclaration(const MOS_StringT<24, 1>& name) : DRE_Resource(name) {}
 
-DRE_VertexDeclaration::~DRE_VertexDeclaration()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
+DRE_VertexDeclaration::~DRE_VertexDeclaration() = default;
 
 int32_t DRE_VertexDeclaration::VertexDeclaration_SetVertex(const DRE_Vertex* vertex)
 {

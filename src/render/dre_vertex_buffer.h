@@ -8,6 +8,7 @@
 #include "base/mat_vector.h"
 #include "render/dre_resource.h"
 #include "render/dre_vertex.h"
+#include "runtime/rtti_instance_count.h"
 
 #include <cstdint>
 #include <memory>
@@ -178,7 +179,7 @@ private:
 };
 
 // The format of vertices as the device reads them; the device's form builds its input elements.
-class DRE_VertexDeclaration : public DRE_Resource
+class DRE_VertexDeclaration : public DRE_Resource, private RTTI_InstanceCount<DRE_VertexDeclaration>
 {
     RTTI_DECLARE_CLASS(DRE_VertexDeclaration)
 

@@ -27,17 +27,35 @@ DeviceContext* UploadContext()
     DX11_Device* device = DX11_Device::GetStaticDevice();
     return device ? device->GetContextD3D() : nullptr;
 }
+
+// Makes the resource's buffer when it has none (create asks the manager for it), uploads the data
+// into it and marks the device copy current: 1. 0 without a device, or when the buffer cannot be
+// made (the uploaded amount is then cleared).
+template <class Create>
+int32_t UploadBuffer(DRE_Resource* resource, Ref<Buffer>& buffer, int32_t& uploaded, const void* data,
+                     Create create)
+{
+    DX11_ResourceManager* manager = UploadManager(resource);
+    DeviceContext* context = UploadContext();
+    if (!manager || !context) return 0;
+    if (!buffer)
+    {
+        *buffer.put() = create(*manager);
+        if (!buffer)
+        {
+            uploaded = 0;
+            return 0;
+        }
+    }
+    context->UpdateSubresource(buffer.get(), 0, data, 0, 0);
+    resource->m_ResourceState &= ~DRE_Resource::RESOURCE_MODIFIED;
+    return 1;
+}
 } // namespace
 
-DX11_VertexBuffer::DX11_VertexBuffer(const MOS_StringT<24, 1>& name) : DRE_VertexBuffer(name)
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
+DX11_VertexBuffer::DX11_VertexBuffer(const MOS_StringT<24, 1>& name) : DRE_VertexBuffer(name) {}
 
-DX11_VertexBuffer::~DX11_VertexBuffer()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
+DX11_VertexBuffer::~DX11_VertexBuffer() = default;
 
 int32_t DX11_VertexBuffer::Resource_Prepare()
 {
@@ -50,23 +68,11 @@ int32_t DX11_VertexBuffer::Resource_Prepare()
         m_Buffer.reset();
     }
     if (VertexBuffer_GetCount() == 0 || size == 0) return 0;
-    DX11_ResourceManager* manager = UploadManager(this);
-    DeviceContext* context = UploadContext();
-    if (!manager || !context) return 0;
-    if (!m_Buffer)
-    {
-        *m_Buffer.put() = manager->CreateVertexBuffer(m_UploadedSize);
-        if (!m_Buffer)
-        {
-            m_UploadedSize = 0;
-            return 0;
-        }
-    }
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     VertexBuffer_ExportVertices(bytes.data());
-    context->UpdateSubresource(m_Buffer.get(), 0, bytes.data(), 0, 0);
-    m_ResourceState &= ~RESOURCE_MODIFIED;
-    return 1;
+    return UploadBuffer(this, m_Buffer, m_UploadedSize, bytes.data(),
+                        [this](DX11_ResourceManager& manager)
+                        { return manager.CreateVertexBuffer(m_UploadedSize); });
 }
 
 int32_t DX11_VertexBuffer::Resource_ReleaseDeviceObjects()
@@ -110,21 +116,9 @@ int32_t DX11_TriangleBuffer::Resource_Prepare()
     if (m_UploadedCount != TriangleBuffer_GetCount()) m_Buffer.reset();
     m_UploadedCount = TriangleBuffer_GetCount();
     if (m_UploadedCount == 0) return 0;
-    DX11_ResourceManager* manager = UploadManager(this);
-    DeviceContext* context = UploadContext();
-    if (!manager || !context) return 0;
-    if (!m_Buffer)
-    {
-        *m_Buffer.put() = manager->CreateIndexBuffer(m_UploadedCount * 12);
-        if (!m_Buffer)
-        {
-            m_UploadedCount = 0;
-            return 0;
-        }
-    }
-    context->UpdateSubresource(m_Buffer.get(), 0, TriangleBuffer_GetData(), 0, 0);
-    m_ResourceState &= ~RESOURCE_MODIFIED;
-    return 1;
+    return UploadBuffer(this, m_Buffer, m_UploadedCount, TriangleBuffer_GetData(),
+                        [this](DX11_ResourceManager& manager)
+                        { return manager.CreateIndexBuffer(m_UploadedCount * 12); });
 }
 
 int32_t DX11_TriangleBuffer::Resource_ReleaseDeviceObjects()

@@ -5,10 +5,11 @@
 
 #include "port/gpu/gpu_device.h"
 #include "render/dre_vertex_buffer.h"
+#include "runtime/rtti_instance_count.h"
 
 class DX11_VertexDeclaration;
 
-class DX11_VertexBuffer : public DRE_VertexBuffer
+class DX11_VertexBuffer : public DRE_VertexBuffer, private RTTI_InstanceCount<DX11_VertexBuffer>
 {
     RTTI_DECLARE_CLASS(DX11_VertexBuffer)
 

@@ -59,13 +59,9 @@ const DeclarationFormat kDeclarationFormats[] = {
 
 DX11_VertexDeclaration::DX11_VertexDeclaration(const MOS_StringT<24, 1>& name) : DRE_VertexDeclaration(name)
 {
-    GetStaticClass()->Class_IncreaseInstanceCount();
 }
 
-DX11_VertexDeclaration::~DX11_VertexDeclaration()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
+DX11_VertexDeclaration::~DX11_VertexDeclaration() = default;
 
 int32_t DX11_VertexDeclaration::VertexDeclaration_SetVertex(const DRE_Vertex* vertex)
 {

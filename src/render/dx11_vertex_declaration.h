@@ -4,11 +4,13 @@
 
 #include "port/gpu/gpu_device.h"
 #include "render/dre_vertex_buffer.h"
+#include "runtime/rtti_instance_count.h"
 
 #include <span>
 #include <vector>
 
-class DX11_VertexDeclaration : public DRE_VertexDeclaration
+class DX11_VertexDeclaration : public DRE_VertexDeclaration,
+                               private RTTI_InstanceCount<DX11_VertexDeclaration>
 {
     RTTI_DECLARE_CLASS(DX11_VertexDeclaration)
 

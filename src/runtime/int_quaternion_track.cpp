@@ -2,6 +2,7 @@
 
 #include "base/mos_string.h"
 #include "base/os_log.h"
+#include "runtime/int_track_keys.h"
 #include "runtime/int_vector_track.h"
 #include "runtime/mos_read_stream.h"
 
@@ -101,36 +102,13 @@ bool INT_QuaternionTrack::QuaternionTrack_ReadKeys(MOS_ReadStream& stream)
         return false;
     }
 
-    if (!newConstant || n > 2)
+    Key first{};
+    if (!INT_ReadTrackKeys(stream, n, !newConstant || n > 2, m_Keys, m_Times, &Key::extra, first))
     {
-        m_Keys.Resize(n, 0);
-        m_Times.Resize(n, 0);
-        if (n > 0 &&
-            (!stream.File_ReadBytes(m_Keys.Array_GetItems(), static_cast<uint32_t>(n) * sizeof(Key)) ||
-             !stream.File_ReadBytes(m_Times.Array_GetItems(), static_cast<uint32_t>(n) * sizeof(float))))
-        {
-            m_Keys.Resize(0, 0);
-            m_Times.Resize(0, 0);
-            LogRejected(method, "track data ends early", n);
-            return false;
-        }
-        // Equal key times are stored with an infinite reciprocal: such an interval is never entered.
-        for (int32_t k = 0; k < n; ++k)
-            if (!std::isfinite(m_Keys[k].extra)) m_Keys[k].extra = 0.0f;
-        if (newConstant) m_ConstantRotation = m_Keys[0].rotation;
+        LogRejected(method, "track data ends early", n);
+        return false;
     }
-    else
-    {
-        Key temporaryKeys[2];
-        float temporaryTimes[2];
-        if (!stream.File_ReadBytes(temporaryKeys, static_cast<uint32_t>(n) * sizeof(Key)) ||
-            !stream.File_ReadBytes(temporaryTimes, static_cast<uint32_t>(n) * sizeof(float)))
-        {
-            LogRejected(method, "track data ends early", n);
-            return false;
-        }
-        m_ConstantRotation = temporaryKeys[0].rotation;
-    }
+    if (newConstant) m_ConstantRotation = first.rotation;
     std::memcpy(m_Header, newHeader, sizeof m_Header);
     m_Constant = newConstant;
     return true;

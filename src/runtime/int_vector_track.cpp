@@ -2,6 +2,7 @@
 
 #include "base/mos_string.h"
 #include "base/os_log.h"
+#include "runtime/int_track_keys.h"
 #include "runtime/mos_read_stream.h"
 
 #include <cmath>
@@ -165,34 +166,16 @@ bool INT_VectorTrack::Track_Read(MOS_ReadStream& stream)
         LogRejected(reason, n);
         return false;
     }
-    if (!constant || n > 2)
+    const bool keep = !constant || n > 2;
+    Key first{};
+    if (!INT_ReadTrackKeys(stream, n, keep, m_Keys, m_Times, &Key::reciprocal, first))
     {
-        m_Keys.Resize(n, 0);
-        m_Times.Resize(n, 0);
-        if (n && (!stream.File_ReadBytes(m_Keys.Array_GetItems(), static_cast<uint32_t>(n) * sizeof(Key)) ||
-                  !stream.File_ReadBytes(m_Times.Array_GetItems(), static_cast<uint32_t>(n) * sizeof(float))))
-        {
-            m_Keys.Resize(0, 0);
-            m_Times.Resize(0, 0);
-            LogRejected("track data ends early", n);
-            return false;
-        }
-        // Equal key times are stored with an infinite reciprocal: such an interval is never entered.
-        for (int32_t k = 0; k < n; ++k)
-            if (!std::isfinite(m_Keys[k].reciprocal)) m_Keys[k].reciprocal = 0.0f;
-        if (constant) m_ConstantValue = m_Keys[0].value;
+        LogRejected("track data ends early", n);
+        return false;
     }
-    else
+    if (constant) m_ConstantValue = first.value;
+    if (!keep)
     {
-        Key keys[2];
-        float times[2];
-        if (!stream.File_ReadBytes(keys, static_cast<uint32_t>(n) * sizeof(Key)) ||
-            !stream.File_ReadBytes(times, static_cast<uint32_t>(n) * sizeof(float)))
-        {
-            LogRejected("track data ends early", n);
-            return false;
-        }
-        m_ConstantValue = keys[0].value;
         m_Keys.Resize(0, 0);
         m_Times.Resize(0, 0);
     }

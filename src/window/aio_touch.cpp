@@ -191,6 +191,27 @@ bool AIO_Gesture::Gesture_HasRequiredPointers() const
     return owner && owner->Touch_GetActivePointerCount() == m_RequiredPointers;
 }
 
+bool AIO_Gesture::Gesture_TrackFirstPointer(AIO_TouchPointer& tracked, const AIO_TouchPointer& pointer)
+{
+    if (m_State != GS_WAIT_FOR_POINTERS) return true;
+    if (!Gesture_HasRequiredPointers() || pointer.Pointer_IsLifted()) return false;
+    tracked = pointer;
+    Gesture_SetState(GS_WAIT_FOR_BEGIN, 1);
+    return m_State == GS_WAIT_FOR_BEGIN;
+}
+
+bool AIO_Gesture::Gesture_FollowTrackedPointer(AIO_TouchPointer& tracked, const AIO_TouchPointer& pointer,
+                                               int32_t stateOnOther)
+{
+    if (pointer.Pointer_IsOther(tracked))
+    {
+        Gesture_SetState(stateOnOther, 1);
+        return false;
+    }
+    tracked = pointer;
+    return true;
+}
+
 MAT_Vector2 AIO_Gesture::Gesture_GetPointerPoint(int32_t pointer, int32_t sample, int relative) const
 {
     const AIO_TouchPointer* p = Gesture_GetPointer(pointer);
@@ -230,15 +251,12 @@ OS_InputMessage AIO_Gesture::Gesture_NewMessage(int32_t firstType) const
 // ---- tap ----
 
 AIO_GestureTap::AIO_GestureTap(RTTI_Node* owner, float longTapDuration, float distanceTolerance)
-    : AIO_Gesture(owner, GT_TAP, 1), m_LongTapDuration(longTapDuration), m_DistanceTolerance(distanceTolerance)
+    : AIO_Gesture(owner, GT_TAP, 1), m_LongTapDuration(longTapDuration),
+      m_DistanceTolerance(distanceTolerance)
 {
-    GetStaticClass()->Class_IncreaseInstanceCount();
 }
 
-AIO_GestureTap::~AIO_GestureTap()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
+AIO_GestureTap::~AIO_GestureTap() = default;
 
 OS_InputMessage AIO_GestureTap::Gesture_BuildMessage() const
 {
@@ -257,20 +275,10 @@ OS_InputMessage AIO_GestureTap::Gesture_BuildMessage() const
 
 void AIO_GestureTap::Gesture_HandlePointer(const AIO_TouchPointer& pointer)
 {
-    if (m_State == GS_WAIT_FOR_POINTERS)
-    {
-        if (!Gesture_HasRequiredPointers() || pointer.Pointer_IsLifted()) return;
-        m_Tracked = pointer;
-        Gesture_SetState(GS_WAIT_FOR_BEGIN, 1);
-        if (m_State != GS_WAIT_FOR_BEGIN) return;
-    }
-    if (m_State != GS_WAIT_FOR_BEGIN) return;
-    if (pointer.Pointer_IsOther(m_Tracked))
-    {
-        Gesture_SetState(GS_WAIT_FOR_POINTERS, 1);
+    if (!Gesture_TrackFirstPointer(m_Tracked, pointer)) return;
+    if (m_State != GS_WAIT_FOR_BEGIN ||
+        !Gesture_FollowTrackedPointer(m_Tracked, pointer, GS_WAIT_FOR_POINTERS))
         return;
-    }
-    m_Tracked = pointer;
     const float tolerance = AIO_MillimetresToPixels(m_DistanceTolerance);
     const MAT_Vector2 moved = TouchSub(m_Tracked.m_Samples[2].m_Point, m_Tracked.m_Samples[0].m_Point);
     if (TouchLengthSquared(moved) >= tolerance * tolerance)
@@ -293,13 +301,9 @@ void AIO_GestureTap::Gesture_Update()
 AIO_GesturePan::AIO_GesturePan(RTTI_Node* owner, float distanceThreshold)
     : AIO_Gesture(owner, GT_PAN, 1), m_DistanceThreshold(distanceThreshold)
 {
-    GetStaticClass()->Class_IncreaseInstanceCount();
 }
 
-AIO_GesturePan::~AIO_GesturePan()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
+AIO_GesturePan::~AIO_GesturePan() = default;
 
 OS_InputMessage AIO_GesturePan::Gesture_BuildMessage() const
 {
@@ -318,21 +322,10 @@ OS_InputMessage AIO_GesturePan::Gesture_BuildMessage() const
 
 void AIO_GesturePan::Gesture_HandlePointer(const AIO_TouchPointer& pointer)
 {
-    if (m_State == GS_WAIT_FOR_POINTERS)
-    {
-        if (!Gesture_HasRequiredPointers() || pointer.Pointer_IsLifted()) return;
-        m_Tracked = pointer;
-        Gesture_SetState(GS_WAIT_FOR_BEGIN, 1);
-        if (m_State != GS_WAIT_FOR_BEGIN) return;
-    }
+    if (!Gesture_TrackFirstPointer(m_Tracked, pointer)) return;
     if (m_State == GS_WAIT_FOR_BEGIN)
     {
-        if (pointer.Pointer_IsOther(m_Tracked))
-        {
-            Gesture_SetState(GS_WAIT_FOR_POINTERS, 1);
-            return;
-        }
-        m_Tracked = pointer;
+        if (!Gesture_FollowTrackedPointer(m_Tracked, pointer, GS_WAIT_FOR_POINTERS)) return;
         if (m_Tracked.Pointer_IsLifted())
         {
             Gesture_SetState(GS_WAIT_FOR_POINTERS, 1);
@@ -345,12 +338,7 @@ void AIO_GesturePan::Gesture_HandlePointer(const AIO_TouchPointer& pointer)
     }
     if (m_State == GS_BEGAN || m_State == GS_CHANGED)
     {
-        if (pointer.Pointer_IsOther(m_Tracked))
-        {
-            Gesture_SetState(GS_ENDED, 1);
-            return;
-        }
-        m_Tracked = pointer;
+        if (!Gesture_FollowTrackedPointer(m_Tracked, pointer, GS_ENDED)) return;
         if (m_Tracked.Pointer_IsLifted())
             Gesture_SetState(GS_ENDED, 1);
         else if (m_Tracked.m_State == AIO_TouchPointer::PS_MOVED)
@@ -363,13 +351,9 @@ void AIO_GesturePan::Gesture_HandlePointer(const AIO_TouchPointer& pointer)
 AIO_GesturePinch::AIO_GesturePinch(RTTI_Node* owner, float distanceThreshold)
     : AIO_Gesture(owner, GT_PINCH, 2), m_DistanceThreshold(distanceThreshold)
 {
-    GetStaticClass()->Class_IncreaseInstanceCount();
 }
 
-AIO_GesturePinch::~AIO_GesturePinch()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
+AIO_GesturePinch::~AIO_GesturePinch() = default;
 
 float AIO_GesturePinch::GesturePinch_GetDistance(int32_t sample, int relative) const
 {
@@ -419,17 +403,24 @@ void AIO_GesturePinch::Gesture_HandlePointer(const AIO_TouchPointer& pointer)
         Gesture_SetState(GS_WAIT_FOR_BEGIN, 1);
         if (m_State != GS_WAIT_FOR_BEGIN) return;
     }
-    if (m_State == GS_WAIT_FOR_BEGIN)
+    // The pointer replaces the one of the two it matches; any other pointer sets the state.
+    const auto follow = [&](bool first, bool second, int32_t stateOnOther)
     {
-        if (pointer.Pointer_IsSame(m_First))
+        if (first)
             m_First = pointer;
-        else if (pointer.Pointer_IsSame(m_Second))
+        else if (second)
             m_Second = pointer;
         else
         {
-            Gesture_SetState(GS_WAIT_FOR_POINTERS, 1);
-            return;
+            Gesture_SetState(stateOnOther, 1);
+            return false;
         }
+        return true;
+    };
+    if (m_State == GS_WAIT_FOR_BEGIN)
+    {
+        if (!follow(pointer.Pointer_IsSame(m_First), pointer.Pointer_IsSame(m_Second), GS_WAIT_FOR_POINTERS))
+            return;
         if (m_First.Pointer_IsLifted() || m_Second.Pointer_IsLifted())
         {
             Gesture_SetState(GS_WAIT_FOR_POINTERS, 1);
@@ -446,15 +437,7 @@ void AIO_GesturePinch::Gesture_HandlePointer(const AIO_TouchPointer& pointer)
     }
     if (m_State == GS_BEGAN || m_State == GS_CHANGED)
     {
-        if (pointer.m_Id == m_First.m_Id)
-            m_First = pointer;
-        else if (pointer.m_Id == m_Second.m_Id)
-            m_Second = pointer;
-        else
-        {
-            Gesture_SetState(GS_ENDED, 1);
-            return;
-        }
+        if (!follow(pointer.m_Id == m_First.m_Id, pointer.m_Id == m_Second.m_Id, GS_ENDED)) return;
         if (m_First.Pointer_IsLifted() || m_Second.Pointer_IsLifted())
             Gesture_SetState(GS_ENDED, 1);
         else if (m_First.m_State == AIO_TouchPointer::PS_MOVED || m_Second.m_State == AIO_TouchPointer::PS_MOVED)

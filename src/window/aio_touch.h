@@ -8,6 +8,7 @@
 #include "base/mos_string.h"
 #include "platform/os_input_message.h"
 #include "runtime/con_enum_by_string.h"
+#include "runtime/rtti_instance_count.h"
 #include "runtime/rtti_node.h"
 #include "window/aio_input.h"
 #include "window/aio_viewport.h"
@@ -129,6 +130,13 @@ public:
 
     void Gesture_SetState(int32_t state, int fire);
     bool Gesture_HasRequiredPointers() const;
+    // While the gesture waits for its pointers: takes the pointer as the tracked one and waits for
+    // the begin once the required pointers are down. False when the pointer's event ends there.
+    bool Gesture_TrackFirstPointer(AIO_TouchPointer& tracked, const AIO_TouchPointer& pointer);
+    // The pointer, when it is the tracked one, becomes it; another pointer sets the state instead
+    // and gives false.
+    bool Gesture_FollowTrackedPointer(AIO_TouchPointer& tracked, const AIO_TouchPointer& pointer,
+                                      int32_t stateOnOther);
     MAT_Vector2 Gesture_GetPointerPoint(int32_t pointer, int32_t sample, int relative) const;
     MAT_Vector2 Gesture_GetCenter(int32_t sample, int relative) const;
 
@@ -151,7 +159,7 @@ protected:
     AIO_Viewport m_Delivery{AIO_Viewport::MODE_IMMEDIATE};
 };
 
-class AIO_GestureTap : public AIO_Gesture
+class AIO_GestureTap : public AIO_Gesture, private RTTI_InstanceCount<AIO_GestureTap>
 {
     RTTI_DECLARE_CLASS(AIO_GestureTap)
 
@@ -170,7 +178,7 @@ public:
     int32_t m_Quick = 0;
 };
 
-class AIO_GesturePan : public AIO_Gesture
+class AIO_GesturePan : public AIO_Gesture, private RTTI_InstanceCount<AIO_GesturePan>
 {
     RTTI_DECLARE_CLASS(AIO_GesturePan)
 
@@ -188,7 +196,7 @@ public:
     float m_DistanceThreshold;
 };
 
-class AIO_GesturePinch : public AIO_Gesture
+class AIO_GesturePinch : public AIO_Gesture, private RTTI_InstanceCount<AIO_GesturePinch>
 {
     RTTI_DECLARE_CLASS(AIO_GesturePinch)
 

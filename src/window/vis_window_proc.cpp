@@ -148,30 +148,24 @@ std::intptr_t VIS_AppWindow_WinOS::AppWindow_HandleMessage(desk::WindowHandle& w
         OS_InputMessage::MESSAGE_TYPE type = OS_InputMessage::MT_KEYDOWN;
         if (control)
         {
-            switch (vk)
+            static constexpr struct
             {
-            case 'A':
-                type = OS_InputMessage::MT_SELECTALL;
-                break;
-            case 'C':
-                type = OS_InputMessage::MT_COPY;
-                break;
-            case 'V':
-                type = OS_InputMessage::MT_PASTE;
-                break;
-            case 'X':
-                type = OS_InputMessage::MT_CUT;
-                break;
-            case 'E':
+                uint32_t key;
+                OS_InputMessage::MESSAGE_TYPE type;
+            } kShortcuts[] = {{'A', OS_InputMessage::MT_SELECTALL},
+                              {'C', OS_InputMessage::MT_COPY},
+                              {'V', OS_InputMessage::MT_PASTE},
+                              {'X', OS_InputMessage::MT_CUT}};
+            for (const auto& shortcut : kShortcuts)
+                if (vk == shortcut.key) type = shortcut.type;
+            if (vk == 'E')
+            {
                 m_Scaled = !m_Scaled;
                 if (m_Window)
                 {
                     const desk::WindowRect outer = desk::GetWindowRect(m_Window);
                     desk::MoveWindow(m_Window, outer.left, outer.top, 0, 0, false);
                 }
-                break;
-            default:
-                break;
             }
         }
         const bool typed = type == OS_InputMessage::MT_KEYDOWN && vk >= 48 && vk <= 90 && !control && !ProcAltDown();

@@ -1,4 +1,5 @@
 #include "runtime/rtti_class.h"
+#include "runtime/rtti_instance_count.h"
 #include "runtime/rtti_node.h"
 #include "support/log_capture.h"
 
@@ -291,6 +292,28 @@ TEST(RttiClassRecord, InstanceCounts)
     EXPECT_EQ(n1, node->Class_GetInstanceCount(1));
     EXPECT_EQ(b1, base->Class_GetInstanceCount(1));
     EXPECT_EQ(d0, derived->Class_GetInstanceCount(0));
+}
+
+class T_Counted : public T_Base, private RTTI_InstanceCount<T_Counted>
+{
+    RTTI_DECLARE_CLASS(T_Counted)
+};
+RTTI_DEFINE_CLASS(T_Counted, "T_Counted", T_Base)
+
+// A class whose count its instance-count base keeps: each instance while it lives, one deleted
+// through a pointer to its base too.
+TEST(RttiClassRecord, InstanceCountBaseCountsLiveInstances)
+{
+    RTTI_Class* counted = T_Counted::GetStaticClass();
+    const int32_t c0 = counted->Class_GetInstanceCount(0);
+    {
+        T_Counted first;
+        std::unique_ptr<T_Base> second = std::make_unique<T_Counted>();
+        EXPECT_EQ(c0 + 2, counted->Class_GetInstanceCount(0));
+        second.reset();
+        EXPECT_EQ(c0 + 1, counted->Class_GetInstanceCount(0));
+    }
+    EXPECT_EQ(c0, counted->Class_GetInstanceCount(0));
 }
 
 // Objects made on threads that have ended, deleted on another, are counted while they live.

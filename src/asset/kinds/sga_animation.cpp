@@ -266,15 +266,9 @@ void SGA_Animation::Data::Data_FillPairTable()
 
 // ---- asset ----
 
-SGA_Animation::SGA_Animation()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
+SGA_Animation::SGA_Animation() = default;
 
-SGA_Animation::~SGA_Animation()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
+SGA_Animation::~SGA_Animation() = default;
 
 SGA_Animation::Data* SGA_Animation::Animation_GetData() const
 {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "asset/sga_asset.h"
+#include "runtime/rtti_instance_count.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,7 +16,7 @@
 class DES_Section;
 class KIN_Tree_DataByIndex;
 
-class SGA_Animation : public SGA_Asset
+class SGA_Animation : public SGA_Asset, private RTTI_InstanceCount<SGA_Animation>
 {
     RTTI_DECLARE_CLASS(SGA_Animation)
 

@@ -233,15 +233,9 @@ void SGA_Poke::Data::OnModelEvent(const EVS_RecordT<ASSET_EVENT>& record)
 
 // ---- the asset ----
 
-SGA_Poke::SGA_Poke()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
+SGA_Poke::SGA_Poke() = default;
 
-SGA_Poke::~SGA_Poke()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
+SGA_Poke::~SGA_Poke() = default;
 
 SGA_Poke::Data* SGA_Poke::Poke_GetData() const
 {

@@ -8,12 +8,13 @@
 #include "asset/sga_asset.h"
 #include "base/mat_vector.h"
 #include "picture/pig_bitmap.h"
+#include "runtime/rtti_instance_count.h"
 
 class DES_Section;
 class DRE_Texture;
 class SGA_Visual;
 
-class SGA_Poke : public SGA_Asset
+class SGA_Poke : public SGA_Asset, private RTTI_InstanceCount<SGA_Poke>
 {
     RTTI_DECLARE_CLASS(SGA_Poke)
 

@@ -69,15 +69,9 @@ void SGA_SoundSampleHolder::SampleHolder_Release()
 
 // ---- the asset ----
 
-SGA_Sound::SGA_Sound()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
+SGA_Sound::SGA_Sound() = default;
 
-SGA_Sound::~SGA_Sound()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
+SGA_Sound::~SGA_Sound() = default;
 
 SGA_Sound::Data* SGA_Sound::Sound_GetData() const
 {

@@ -6,6 +6,7 @@
 
 #include "asset/sga_asset.h"
 #include "runtime/evs_event.h"
+#include "runtime/rtti_instance_count.h"
 
 class DES_Section;
 
@@ -69,7 +70,7 @@ private:
     RTTI_Reference<DAB_Node> m_Sample;
 };
 
-class SGA_Sound : public SGA_Asset
+class SGA_Sound : public SGA_Asset, private RTTI_InstanceCount<SGA_Sound>
 {
     RTTI_DECLARE_CLASS(SGA_Sound)
 

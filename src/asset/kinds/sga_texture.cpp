@@ -40,15 +40,9 @@ bool TextureFileIsEmpty(const MOS_FileName& file)
 
 // ---- asset ----
 
-SGA_Texture::SGA_Texture()
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-}
+SGA_Texture::SGA_Texture() = default;
 
-SGA_Texture::~SGA_Texture()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
+SGA_Texture::~SGA_Texture() = default;
 
 SGA_Texture::Data* SGA_Texture::Texture_GetData() const
 {

@@ -7,13 +7,14 @@
 
 #include "asset/sga_asset.h"
 #include "picture/pig_bitmap.h"
+#include "runtime/rtti_instance_count.h"
 
 #include <cstdint>
 #include <memory>
 
 class DRE_Texture;
 
-class SGA_Texture : public SGA_Asset
+class SGA_Texture : public SGA_Asset, private RTTI_InstanceCount<SGA_Texture>
 {
     RTTI_DECLARE_CLASS(SGA_Texture)
 

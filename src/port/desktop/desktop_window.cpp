@@ -458,25 +458,27 @@ void TranslateWindowEvent(WindowHandle window, int sdlWindowEvent, const Message
 {
     WindowRecord* rec = WindowFind(window);
     if (!rec) return;
+    // Events that become one or two messages (a second one of 0 is none) and nothing else.
+    static constexpr struct
+    {
+        int event;
+        std::uint32_t message;
+        std::uintptr_t wParam;
+        std::uint32_t second;
+    } kForwarded[] = {{SDL_WINDOWEVENT_CLOSE, kWmClose, 0, 0},
+                      {SDL_WINDOWEVENT_EXPOSED, kWmPaint, 0, 0},
+                      {SDL_WINDOWEVENT_FOCUS_GAINED, kWmActivateApp, 1, kWmSetFocus},
+                      {SDL_WINDOWEVENT_FOCUS_LOST, kWmActivateApp, 0, kWmKillFocus},
+                      {SDL_WINDOWEVENT_LEAVE, kWmMouseLeave, 0, 0}};
+    for (const auto& forwarded : kForwarded)
+    {
+        if (forwarded.event != sdlWindowEvent) continue;
+        sink(Message{window, forwarded.message, forwarded.wParam, 0, {}});
+        if (forwarded.second) sink(Message{window, forwarded.second, 0, 0, {}});
+        return;
+    }
     switch (sdlWindowEvent)
     {
-    case SDL_WINDOWEVENT_CLOSE:
-        sink(Message{window, kWmClose, 0, 0, {}});
-        return;
-    case SDL_WINDOWEVENT_EXPOSED:
-        sink(Message{window, kWmPaint, 0, 0, {}});
-        return;
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
-        sink(Message{window, kWmActivateApp, 1, 0, {}});
-        sink(Message{window, kWmSetFocus, 0, 0, {}});
-        return;
-    case SDL_WINDOWEVENT_FOCUS_LOST:
-        sink(Message{window, kWmActivateApp, 0, 0, {}});
-        sink(Message{window, kWmKillFocus, 0, 0, {}});
-        return;
-    case SDL_WINDOWEVENT_LEAVE:
-        sink(Message{window, kWmMouseLeave, 0, 0, {}});
-        return;
     case SDL_WINDOWEVENT_MINIMIZED:
         rec->minimized = true;
         break;
