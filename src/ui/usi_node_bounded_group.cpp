@@ -64,24 +64,12 @@ USI_Node* USI_Node_BoundedGroup::PickNode(const MAT_Vector3& point, uint32_t fla
     return nullptr;
 }
 
-void USI_Node_BoundedGroup::DefineProperties(USI_PropertyList& list)
+USI_Fields<USI_Node_BoundedGroup> USI_Node_BoundedGroup::Fields()
 {
-    USI_Node_Group::DefineProperties(list);
-    list.AddProperty(u"NumOfVisibleItems", new USI_Property::PropertyS32(&NumOfVisibleItems));
-}
-
-USI_Node* USI_Node_BoundedGroup::Clone()
-{
-    return USI_CloneNode<USI_Node_Group>(this, [this](USI_Node_BoundedGroup* group)
-    {
-        group->NumOfVisibleItems = NumOfVisibleItems;
-    });
-}
-
-void USI_Node_BoundedGroup::RTI_Serialize(RTI_Archive& archive)
-{
-    USI_Node_Group::RTI_Serialize(archive);
-    archive.Archive_SerializeInt(&NumOfVisibleItems);
+    static constexpr USI_Field<USI_Node_BoundedGroup> fields[] = {
+        {u"NumOfVisibleItems", &USI_Node_BoundedGroup::NumOfVisibleItems},
+    };
+    return fields;
 }
 
 // ---- replicator ----
@@ -187,27 +175,13 @@ int32_t USI_Node_Replicator::GetExtent(MAT_Vector2& offset, MAT_Vector2& size)
     return 1;
 }
 
-void USI_Node_Replicator::DefineProperties(USI_PropertyList& list)
+USI_Fields<USI_Node_Replicator> USI_Node_Replicator::Fields()
 {
-    USI_Node_Group::DefineProperties(list);
-    list.AddProperty(u"ReplicatorArea", new USI_Property::PropertyVector2(&ReplicatorArea));
-    list.AddProperty(u"NumOfItems", new USI_Property::PropertyS32(&NumOfItems));
-}
-
-USI_Node* USI_Node_Replicator::Clone()
-{
-    return USI_CloneNode<USI_Node_Group>(this, [this](USI_Node_Replicator* replicator)
-    {
-        replicator->ReplicatorArea = ReplicatorArea;
-        replicator->NumOfItems = NumOfItems;
-    });
-}
-
-void USI_Node_Replicator::RTI_Serialize(RTI_Archive& archive)
-{
-    USI_Node_Group::RTI_Serialize(archive);
-    archive.Archive_Serialize8(&ReplicatorArea);
-    archive.Archive_SerializeInt(&NumOfItems);
+    static constexpr USI_Field<USI_Node_Replicator> fields[] = {
+        {u"ReplicatorArea", &USI_Node_Replicator::ReplicatorArea},
+        {u"NumOfItems", &USI_Node_Replicator::NumOfItems},
+    };
+    return fields;
 }
 
 // ---- stopper ----

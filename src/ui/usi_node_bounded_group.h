@@ -4,9 +4,10 @@
 // event propagation at its place. Main thread only.
 #pragma once
 
+#include "ui/usi_node_fields.h"
 #include "ui/usi_node_group.h"
 
-class USI_Node_BoundedGroup : public USI_Node_Group
+class USI_Node_BoundedGroup : public USI_NodeWithFields<USI_Node_BoundedGroup, USI_Node_Group>
 {
     RTTI_DECLARE_CLASS(USI_Node_BoundedGroup)
     RTI_DECLARE_CLASS(USI_Node_BoundedGroup)
@@ -18,10 +19,9 @@ public:
     void Render() override;
     int32_t ComputeBoundingBox(const MAT_CoordinateSystem& transform, GEO_Box& box) override;
     USI_Node* PickNode(const MAT_Vector3& point, uint32_t flags) override;
-    void DefineProperties(USI_PropertyList& list) override;
-    USI_Node* Clone() override;
+    // The layout fields after the base's: properties, clone and record, in this order.
+    static USI_Fields<USI_Node_BoundedGroup> Fields();
     const char16_t* GetClassName() const override { return u"BoundedGroup"; }
-    void RTI_Serialize(RTI_Archive& archive) override;
 
     int32_t NumOfVisibleItems = 0;
 
@@ -29,7 +29,7 @@ private:
     int32_t VisibleCount() const;
 };
 
-class USI_Node_Replicator : public USI_Node_Group
+class USI_Node_Replicator : public USI_NodeWithFields<USI_Node_Replicator, USI_Node_Group>
 {
     RTTI_DECLARE_CLASS(USI_Node_Replicator)
     RTI_DECLARE_CLASS(USI_Node_Replicator)
@@ -51,10 +51,9 @@ public:
     // Deletes the copies, then releases the template's resources.
     void ReleaseResources() override;
     int32_t GetExtent(MAT_Vector2& offset, MAT_Vector2& size) override;
-    void DefineProperties(USI_PropertyList& list) override;
-    USI_Node* Clone() override;
+    // The layout fields after the base's: properties, clone and record, in this order.
+    static USI_Fields<USI_Node_Replicator> Fields();
     const char16_t* GetClassName() const override { return u"Replicator"; }
-    void RTI_Serialize(RTI_Archive& archive) override;
 
     // Brings the children to NumOfItems (at least 1) by cloning the first or deleting the last ones,
     // and lays them out.

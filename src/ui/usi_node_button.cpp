@@ -180,14 +180,16 @@ void USI_Node_Button::OnWindowShown()
     EnterState(!selected ? u"Normal" : IsActive() ? u"SelectedActive" : u"Selected");
 }
 
-void USI_Node_Button::DefineProperties(USI_PropertyList& list)
+USI_Fields<USI_Node_Button> USI_Node_Button::Fields()
 {
-    USI_Node_Control::DefineProperties(list);
-    list.AddProperty(u"ClickArea", new USI_Property::PropertyString(&ClickArea));
-    list.AddProperty(u"Text", new USI_Property::PropertyText(&Text));
-    list.AddProperty(u"Action", new USI_Property::PropertyString(&Action));
-    list.AddProperty(u"RepeatDelay", new USI_Property::PropertyF32(&RepeatDelay));
-    list.AddProperty(u"RepeatInterval", new USI_Property::PropertyF32(&RepeatInterval));
+    static constexpr USI_Field<USI_Node_Button> fields[] = {
+        {u"ClickArea", &USI_Node_Button::ClickArea},
+        {u"Text", &USI_Node_Button::Text, USI_FieldKind::TEXT},
+        {u"Action", &USI_Node_Button::Action},
+        {u"RepeatDelay", &USI_Node_Button::RepeatDelay},
+        {u"RepeatInterval", &USI_Node_Button::RepeatInterval},
+    };
+    return fields;
 }
 
 void USI_Node_Button::CreateResources(int32_t flag)
@@ -213,13 +215,8 @@ int32_t USI_Node_Button::Validate(int32_t flag)
 
 USI_Node* USI_Node_Button::Clone()
 {
-    return USI_CloneNode<USI_Node_Control>(this, [this](USI_Node_Button* button)
+    return USI_CloneNode<FieldsBase>(this, [this](USI_Node_Button* button)
     {
-        CloneText(button, u"Text", button->Text, Text);
-        button->ClickArea = ClickArea;
-        button->Action = Action;
-        button->RepeatDelay = RepeatDelay;
-        button->RepeatInterval = RepeatInterval;
         button->pressed = pressed;
     });
 }
@@ -229,14 +226,4 @@ void USI_Node_Button::CollectStates(StateList& list)
     USI_Node_Control::CollectStates(list);
     for (const char16_t* state : {u"Pressed", u"Selected", u"SelectedActive", u"SelectedPressed"})
         AddStateEntry(list, state, state);
-}
-
-void USI_Node_Button::RTI_Serialize(RTI_Archive& archive)
-{
-    USI_Node_Control::RTI_Serialize(archive);
-    archive.Archive_SerializeString(ClickArea);
-    SerializeTextID(archive, u"Text", Text);
-    archive.Archive_SerializeString(Action);
-    archive.Archive_SerializeFloat(&RepeatDelay);
-    archive.Archive_SerializeFloat(&RepeatInterval);
 }

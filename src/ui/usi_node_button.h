@@ -8,6 +8,7 @@
 
 #include "runtime/evs_event.h"
 #include "ui/usi_node_control.h"
+#include "ui/usi_node_fields.h"
 #include "ui/usi_visitor.h"
 
 namespace EVS_Tag
@@ -17,7 +18,7 @@ struct ButtonClickedRight;
 } // namespace EVS_Tag
 
 // Part names found by name must not begin with "_".
-class USI_Node_Button : public USI_Node_Control
+class USI_Node_Button : public USI_NodeWithFields<USI_Node_Button, USI_Node_Control>
 {
     RTTI_DECLARE_CLASS(USI_Node_Button)
     RTI_DECLARE_CLASS(USI_Node_Button)
@@ -51,7 +52,8 @@ public:
     void Update() override;
     int32_t ProcessInputEvent(USI_InputEvent& event) override;
     void OnWindowShown() override;
-    void DefineProperties(USI_PropertyList& list) override;
+    // The layout fields after the base's: properties, clone and record, in this order.
+    static USI_Fields<USI_Node_Button> Fields();
     // The caption to the text nodes inside, then the group's resources.
     void CreateResources(int32_t flag) override;
     int32_t Validate(int32_t flag) override;
@@ -61,8 +63,6 @@ public:
     void Activate() override;
     void Deactivate(int32_t force) override;
     void Disable() override;
-    // The control's record, then ClickArea, the caption's text ID, Action and the repeat times.
-    void RTI_Serialize(RTI_Archive& archive) override;
 
     // First: read by the update walk of every button.
     float RepeatDelay = 0.5f;

@@ -77,10 +77,12 @@ int32_t USI_Node_Choice::ProcessInputEvent(USI_InputEvent& event)
     return 0;
 }
 
-void USI_Node_Choice::DefineProperties(USI_PropertyList& list)
+USI_Fields<USI_Node_Choice> USI_Node_Choice::Fields()
 {
-    USI_Node_Button::DefineProperties(list);
-    list.AddProperty(u"Choices", new USI_Property::PropertyString(&Choices));
+    static constexpr USI_Field<USI_Node_Choice> fields[] = {
+        {u"Choices", &USI_Node_Choice::Choices},
+    };
+    return fields;
 }
 
 int32_t USI_Node_Choice::Validate(int32_t flag)
@@ -97,20 +99,6 @@ int32_t USI_Node_Choice::Validate(int32_t flag)
     else if (USI_NameBeginsWithUnderscore(Choices))
         message = MOS_StringT<24, 1>("Choices object name must not begin with underscore ('_').");
     return ConsistencyResult(message);
-}
-
-USI_Node* USI_Node_Choice::Clone()
-{
-    return USI_CloneNode<USI_Node_Button>(this, [this](USI_Node_Choice* choice)
-    {
-        choice->Choices = Choices;
-    });
-}
-
-void USI_Node_Choice::RTI_Serialize(RTI_Archive& archive)
-{
-    USI_Node_Button::RTI_Serialize(archive);
-    archive.Archive_SerializeString(Choices);
 }
 
 USI_Node* USI_Node_ShowHideButton::FindFromRoot(const MOS_StringT<24, 1>& name)
@@ -148,13 +136,15 @@ void USI_Node_ShowHideButton::Release(int32_t inside, int32_t)
     if (ActionOnRelease && inside) DoAction();
 }
 
-void USI_Node_ShowHideButton::DefineProperties(USI_PropertyList& list)
+USI_Fields<USI_Node_ShowHideButton> USI_Node_ShowHideButton::Fields()
 {
-    USI_Node_Button::DefineProperties(list);
-    list.AddProperty(u"ActionOnRelease", new USI_Property::PropertyBool(&ActionOnRelease));
-    list.AddProperty(u"WindowToShow", new USI_Property::PropertyString(&WindowToShow));
-    list.AddProperty(u"ShowExclusiveInput", new USI_Property::PropertyBool(&ShowExclusiveInput));
-    list.AddProperty(u"WindowToHide", new USI_Property::PropertyString(&WindowToHide));
+    static constexpr USI_Field<USI_Node_ShowHideButton> fields[] = {
+        {u"ActionOnRelease", &USI_Node_ShowHideButton::ActionOnRelease, USI_FieldKind::BOOL},
+        {u"WindowToShow", &USI_Node_ShowHideButton::WindowToShow},
+        {u"ShowExclusiveInput", &USI_Node_ShowHideButton::ShowExclusiveInput, USI_FieldKind::BOOL},
+        {u"WindowToHide", &USI_Node_ShowHideButton::WindowToHide},
+    };
+    return fields;
 }
 
 int32_t USI_Node_ShowHideButton::Validate(int32_t flag)
@@ -170,24 +160,4 @@ int32_t USI_Node_ShowHideButton::Validate(int32_t flag)
     else if (USI_NameBeginsWithUnderscore(WindowToHide))
         message = MOS_StringT<24, 1>("WindowToHide name must not begin with underscore ('_').");
     return ConsistencyResult(message);
-}
-
-USI_Node* USI_Node_ShowHideButton::Clone()
-{
-    return USI_CloneNode<USI_Node_Button>(this, [this](USI_Node_ShowHideButton* button)
-    {
-        button->ActionOnRelease = ActionOnRelease;
-        button->ShowExclusiveInput = ShowExclusiveInput;
-        button->WindowToShow = WindowToShow;
-        button->WindowToHide = WindowToHide;
-    });
-}
-
-void USI_Node_ShowHideButton::RTI_Serialize(RTI_Archive& archive)
-{
-    USI_Node_Button::RTI_Serialize(archive);
-    archive.Archive_SerializeInt(&ActionOnRelease);
-    archive.Archive_SerializeString(WindowToShow);
-    archive.Archive_SerializeInt(&ShowExclusiveInput);
-    archive.Archive_SerializeString(WindowToHide);
 }

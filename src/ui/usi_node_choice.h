@@ -7,6 +7,7 @@
 #pragma once
 
 #include "ui/usi_node_button.h"
+#include "ui/usi_node_fields.h"
 
 namespace EVS_Tag
 {
@@ -15,7 +16,7 @@ struct ChoiceToggled;
 
 class USI_Node_Switch;
 
-class USI_Node_Choice : public USI_Node_Button
+class USI_Node_Choice : public USI_NodeWithFields<USI_Node_Choice, USI_Node_Button>
 {
     RTTI_DECLARE_CLASS(USI_Node_Choice)
     RTI_DECLARE_CLASS(USI_Node_Choice)
@@ -36,12 +37,10 @@ public:
     // When pressed: the button's click, then one step forward, whatever the arguments.
     void Release(int32_t inside, int32_t right) override;
     int32_t ProcessInputEvent(USI_InputEvent& event) override;
-    void DefineProperties(USI_PropertyList& list) override;
+    // The layout fields after the base's: properties, clone and record, in this order.
+    static USI_Fields<USI_Node_Choice> Fields();
     int32_t Validate(int32_t flag) override;
-    USI_Node* Clone() override;
     const char16_t* GetClassName() const override { return u"Choice"; }
-    // The button's record, then Choices.
-    void RTI_Serialize(RTI_Archive& archive) override;
 
     EVS_Event2<MOS_StringT<24, 1>, int32_t, USI_Node_Choice, EVS_Tag::ChoiceToggled> ChoiceToggled;
     MOS_StringT<24, 1> Choices;
@@ -53,7 +52,7 @@ private:
     void ReportStep(int32_t backward);
 };
 
-class USI_Node_ShowHideButton : public USI_Node_Button
+class USI_Node_ShowHideButton : public USI_NodeWithFields<USI_Node_ShowHideButton, USI_Node_Button>
 {
     RTTI_DECLARE_CLASS(USI_Node_ShowHideButton)
     RTI_DECLARE_CLASS(USI_Node_ShowHideButton)
@@ -70,12 +69,10 @@ public:
     void Press() override;
     // The button's release (a right release counts as a left one), then the action on a click.
     void Release(int32_t inside, int32_t right) override;
-    void DefineProperties(USI_PropertyList& list) override;
+    // The layout fields after the base's: properties, clone and record, in this order.
+    static USI_Fields<USI_Node_ShowHideButton> Fields();
     int32_t Validate(int32_t flag) override;
-    USI_Node* Clone() override;
     const char16_t* GetClassName() const override { return u"ShowHideButton"; }
-    // The button's record, then ActionOnRelease, WindowToShow, ShowExclusiveInput and WindowToHide.
-    void RTI_Serialize(RTI_Archive& archive) override;
 
     int32_t ActionOnRelease = 1;
     int32_t ShowExclusiveInput = 1;

@@ -82,16 +82,18 @@ void USI_Node_Control::OnWindowShown()
     if (!enabled) USI_VisitorStartAnimation::EnterState(this, u"Disabled", 0);
 }
 
-void USI_Node_Control::DefineProperties(USI_PropertyList& list)
+USI_Fields<USI_Node_Control> USI_Node_Control::Fields()
 {
-    USI_Node_Group::DefineProperties(list);
-    list.AddProperty(u"CursorName", new USI_Property::PropertyString(&CursorName));
-    list.AddProperty(u"NextControlUp", new USI_Property::PropertyString(&NextControlUp));
-    list.AddProperty(u"NextControlDown", new USI_Property::PropertyString(&NextControlDown));
-    list.AddProperty(u"NextControlLeft", new USI_Property::PropertyString(&NextControlLeft));
-    list.AddProperty(u"NextControlRight", new USI_Property::PropertyString(&NextControlRight));
-    list.AddProperty(u"AllowSubControls", new USI_Property::PropertyBool(&AllowSubControls));
-    list.AddProperty(u"ToolTipText", new USI_Property::PropertyText(&ToolTipText));
+    static constexpr USI_Field<USI_Node_Control> fields[] = {
+        {u"CursorName", &USI_Node_Control::CursorName},
+        {u"NextControlUp", &USI_Node_Control::NextControlUp},
+        {u"NextControlDown", &USI_Node_Control::NextControlDown},
+        {u"NextControlLeft", &USI_Node_Control::NextControlLeft},
+        {u"NextControlRight", &USI_Node_Control::NextControlRight},
+        {u"AllowSubControls", &USI_Node_Control::AllowSubControls, USI_FieldKind::BOOL},
+        {u"ToolTipText", &USI_Node_Control::ToolTipText, USI_FieldKind::TEXT},
+    };
+    return fields;
 }
 
 int32_t USI_Node_Control::Validate(int32_t flag)
@@ -105,15 +107,8 @@ int32_t USI_Node_Control::Validate(int32_t flag)
 
 USI_Node* USI_Node_Control::Clone()
 {
-    return USI_CloneNode<USI_Node_Group>(this, [this](USI_Node_Control* control)
+    return USI_CloneNode<FieldsBase>(this, [this](USI_Node_Control* control)
     {
-        CloneText(control, u"ToolTipText", control->ToolTipText, ToolTipText);
-        control->CursorName = CursorName;
-        control->NextControlUp = NextControlUp;
-        control->NextControlDown = NextControlDown;
-        control->NextControlLeft = NextControlLeft;
-        control->NextControlRight = NextControlRight;
-        control->AllowSubControls = AllowSubControls;
         control->active = active;
         control->enabled = enabled;
     });
@@ -130,16 +125,4 @@ int32_t USI_Node_Control::Accept(USI_Visitor& visitor)
 {
     if (!enabled && !visitor.PassBarrier()) return 0;
     return visitor.VisitControl(this) && USI_Node_Group::Accept(visitor) ? 1 : 0;
-}
-
-void USI_Node_Control::RTI_Serialize(RTI_Archive& archive)
-{
-    USI_Node_Group::RTI_Serialize(archive);
-    archive.Archive_SerializeString(CursorName);
-    archive.Archive_SerializeString(NextControlUp);
-    archive.Archive_SerializeString(NextControlDown);
-    archive.Archive_SerializeString(NextControlLeft);
-    archive.Archive_SerializeString(NextControlRight);
-    archive.Archive_SerializeInt(&AllowSubControls);
-    SerializeTextID(archive, u"ToolTipText", ToolTipText);
 }

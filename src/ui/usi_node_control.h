@@ -7,6 +7,7 @@
 #pragma once
 
 #include "runtime/evs_event.h"
+#include "ui/usi_node_fields.h"
 #include "ui/usi_node_group.h"
 #include "ui/usi_visitor.h"
 
@@ -18,7 +19,7 @@ struct ControlEnabled;
 struct ControlDisabled;
 } // namespace EVS_Tag
 
-class USI_Node_Control : public USI_Node_Group
+class USI_Node_Control : public USI_NodeWithFields<USI_Node_Control, USI_Node_Group>
 {
     RTTI_DECLARE_CLASS(USI_Node_Control)
     RTI_DECLARE_CLASS(USI_Node_Control)
@@ -60,8 +61,8 @@ public:
     int32_t ProcessInputEvent(USI_InputEvent& event) override;
     // A disabled control enters "Disabled".
     void OnWindowShown() override;
-    // The node's properties, then the navigation lists, "AllowSubControls" and "ToolTipText".
-    void DefineProperties(USI_PropertyList& list) override;
+    // The layout fields after the base's: properties, clone and record, in this order.
+    static USI_Fields<USI_Node_Control> Fields();
     // No control or window below it unless it allows so.
     int32_t Validate(int32_t flag) override;
     USI_Node* Clone() override;
@@ -70,8 +71,6 @@ public:
     void CollectStates(StateList& list) override;
     // A disabled control is a barrier; otherwise VisitControl, then the group's chain.
     int32_t Accept(USI_Visitor& visitor) override;
-    // The group's record, the texts, AllowSubControls and the tooltip's text ID.
-    void RTI_Serialize(RTI_Archive& archive) override;
 
     // First: read by the update walk of every control.
     int32_t active = 0;

@@ -776,19 +776,21 @@ int32_t USI_Node_Edit::ProcessInputEvent(USI_InputEvent& event)
     return USI_Node_Control::ProcessInputEvent(event);
 }
 
-void USI_Node_Edit::DefineProperties(USI_PropertyList& list)
+USI_Fields<USI_Node_Edit> USI_Node_Edit::Fields()
 {
-    USI_Node_Control::DefineProperties(list);
-    list.AddProperty(u"Text", new USI_Property::PropertyText(&Text));
-    list.AddProperty(u"ClickArea", new USI_Property::PropertyString(&ClickArea));
-    list.AddProperty(u"TextDisplay", new USI_Property::PropertyString(&TextDisplay));
-    list.AddProperty(u"TextEmpty", new USI_Property::PropertyString(&TextEmpty));
-    list.AddProperty(u"Cursor", new USI_Property::PropertyString(&Cursor));
-    list.AddProperty(u"EditOnActivate", new USI_Property::PropertyBool(&EditOnActivate));
-    list.AddProperty(u"ReadOnly", new USI_Property::PropertyBool(&ReadOnly));
-    list.AddProperty(u"MaxChars", new USI_Property::PropertyS32(&MaxChars));
-    list.AddProperty(u"Multiline", new USI_Property::PropertyBool(&Multiline));
-    list.AddProperty(u"BlindMode", new USI_Property::PropertyBool(&BlindMode));
+    static constexpr USI_Field<USI_Node_Edit> fields[] = {
+        {u"Text", &USI_Node_Edit::Text, USI_FieldKind::TEXT},
+        {u"ClickArea", &USI_Node_Edit::ClickArea},
+        {u"TextDisplay", &USI_Node_Edit::TextDisplay},
+        {u"TextEmpty", &USI_Node_Edit::TextEmpty},
+        {u"Cursor", &USI_Node_Edit::Cursor},
+        {u"EditOnActivate", &USI_Node_Edit::EditOnActivate, USI_FieldKind::BOOL},
+        {u"ReadOnly", &USI_Node_Edit::ReadOnly, USI_FieldKind::BOOL},
+        {u"MaxChars", &USI_Node_Edit::MaxChars},
+        {u"Multiline", &USI_Node_Edit::Multiline, USI_FieldKind::BOOL},
+        {u"BlindMode", &USI_Node_Edit::BlindMode, USI_FieldKind::BOOL},
+    };
+    return fields;
 }
 
 void USI_Node_Edit::CreateResources(int32_t flag)
@@ -869,18 +871,8 @@ int32_t USI_Node_Edit::Validate(int32_t flag)
 
 USI_Node* USI_Node_Edit::Clone()
 {
-    return USI_CloneNode<USI_Node_Control>(this, [this](USI_Node_Edit* edit)
+    return USI_CloneNode<FieldsBase>(this, [this](USI_Node_Edit* edit)
     {
-        CloneText(edit, u"Text", edit->Text, Text);
-        edit->ClickArea = ClickArea;
-        edit->TextDisplay = TextDisplay;
-        edit->TextEmpty = TextEmpty;
-        edit->Cursor = Cursor;
-        edit->EditOnActivate = EditOnActivate;
-        edit->ReadOnly = ReadOnly;
-        edit->MaxChars = MaxChars;
-        edit->Multiline = Multiline;
-        edit->BlindMode = BlindMode;
         edit->IsEditing = 0;
     });
 }
@@ -916,19 +908,4 @@ int32_t USI_Node_Edit::OnFocusChanged(int32_t gained)
     else
         EndEditing(0);
     return 1;
-}
-
-void USI_Node_Edit::RTI_Serialize(RTI_Archive& archive)
-{
-    USI_Node_Control::RTI_Serialize(archive);
-    SerializeTextID(archive, u"Text", Text);
-    archive.Archive_SerializeString(ClickArea);
-    archive.Archive_SerializeString(TextDisplay);
-    archive.Archive_SerializeString(TextEmpty);
-    archive.Archive_SerializeString(Cursor);
-    archive.Archive_SerializeInt(&EditOnActivate);
-    archive.Archive_SerializeInt(&ReadOnly);
-    archive.Archive_SerializeInt(&MaxChars);
-    archive.Archive_SerializeInt(&Multiline);
-    archive.Archive_SerializeInt(&BlindMode);
 }

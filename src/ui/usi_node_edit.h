@@ -11,6 +11,7 @@
 #include "base/mat_vector.h"
 #include "runtime/evs_event.h"
 #include "ui/usi_node_control.h"
+#include "ui/usi_node_fields.h"
 #include "ui/usi_visitor.h"
 
 #include <cstdint>
@@ -26,7 +27,7 @@ struct EnterPressed;
 struct EditFinished;
 } // namespace EVS_Tag
 
-class USI_Node_Edit : public USI_Node_Control
+class USI_Node_Edit : public USI_NodeWithFields<USI_Node_Edit, USI_Node_Control>
 {
     RTTI_DECLARE_CLASS(USI_Node_Edit)
     RTI_DECLARE_CLASS(USI_Node_Edit)
@@ -78,7 +79,8 @@ public:
     void ApplyShiftSelection();
 
     int32_t ProcessInputEvent(USI_InputEvent& event) override;
-    void DefineProperties(USI_PropertyList& list) override;
+    // The layout fields after the base's: properties, clone and record, in this order.
+    static USI_Fields<USI_Node_Edit> Fields();
     // The group's resources, then the display: shown text, selection, alpha, bullets, wrapping.
     void CreateResources(int32_t flag) override;
     int32_t Validate(int32_t flag) override;
@@ -90,8 +92,6 @@ public:
     int32_t AcceptsFocus() override { return 1; }
     // Gaining the focus begins editing, losing it commits; a disabled edit answers 0.
     int32_t OnFocusChanged(int32_t gained) override;
-    // The control's record, the text's ID, the four names and the five flags.
-    void RTI_Serialize(RTI_Archive& archive) override;
 
     EVS_Event1<MOS_StringT<24, 1>, USI_Node_Edit, EVS_Tag::TextChanged> TextChanged;
     EVS_Event0<USI_Node_Edit, EVS_Tag::ShowContextMenu> ShowContextMenu;

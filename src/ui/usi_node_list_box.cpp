@@ -270,15 +270,17 @@ void USI_Node_ListBox::OnWindowShown()
     UpdateItems();
 }
 
-void USI_Node_ListBox::DefineProperties(USI_PropertyList& list)
+USI_Fields<USI_Node_ListBox> USI_Node_ListBox::Fields()
 {
-    USI_Node_Group::DefineProperties(list);
-    list.AddProperty(u"ListBoxItem", new USI_Property::PropertyString(&ListBoxItem));
-    list.AddProperty(u"ItemOffset", new USI_Property::PropertyVector3(&ItemOffset));
-    list.AddProperty(u"NumOfVisibleItems", new USI_Property::PropertyS32(&NumOfVisibleItems));
-    list.AddProperty(u"NumOfItemsPerPage", new USI_Property::PropertyS32(&NumOfItemsPerPage));
-    list.AddProperty(u"ScrollUpButton", new USI_Property::PropertyString(&ScrollUpButton));
-    list.AddProperty(u"ScrollDownButton", new USI_Property::PropertyString(&ScrollDownButton));
+    static constexpr USI_Field<USI_Node_ListBox> fields[] = {
+        {u"ListBoxItem", &USI_Node_ListBox::ListBoxItem},
+        {u"ItemOffset", &USI_Node_ListBox::ItemOffset},
+        {u"NumOfVisibleItems", &USI_Node_ListBox::NumOfVisibleItems},
+        {u"NumOfItemsPerPage", &USI_Node_ListBox::NumOfItemsPerPage},
+        {u"ScrollUpButton", &USI_Node_ListBox::ScrollUpButton},
+        {u"ScrollDownButton", &USI_Node_ListBox::ScrollDownButton},
+    };
+    return fields;
 }
 
 int32_t USI_Node_ListBox::Validate(int32_t flag)
@@ -308,19 +310,13 @@ int32_t USI_Node_ListBox::Validate(int32_t flag)
 
 USI_Node* USI_Node_ListBox::Clone()
 {
-    return USI_CloneNode<USI_Node_Group>(this, [this](USI_Node_ListBox* box)
+    return USI_CloneNode<FieldsBase>(this, [this](USI_Node_ListBox* box)
     {
-        box->ListBoxItem = ListBoxItem;
-        box->ItemOffset = ItemOffset;
-        box->NumOfVisibleItems = NumOfVisibleItems;
-        box->NumOfItemsPerPage = NumOfItemsPerPage;
         box->itemCount = itemCount;
         box->firstItem = firstItem;
         box->selectedItem = selectedItem;
         box->inputEnabled = inputEnabled;
         box->selectionShown = selectionShown;
-        box->ScrollUpButton = ScrollUpButton;
-        box->ScrollDownButton = ScrollDownButton;
         box->visibleItems.clear();
         for (int32_t i = 0;; ++i)
         {
@@ -335,17 +331,6 @@ void USI_Node_ListBox::CollectStates(StateList& list)
 {
     USI_Node_Group::CollectStates(list);
     AddStateEntry(list, u"ListBoxActive", u"ListBoxActive");
-}
-
-void USI_Node_ListBox::RTI_Serialize(RTI_Archive& archive)
-{
-    USI_Node_Group::RTI_Serialize(archive);
-    archive.Archive_SerializeString(ListBoxItem);
-    archive.Archive_Serialize12(&ItemOffset);
-    archive.Archive_SerializeInt(&NumOfVisibleItems);
-    archive.Archive_SerializeInt(&NumOfItemsPerPage);
-    archive.Archive_SerializeString(ScrollUpButton);
-    archive.Archive_SerializeString(ScrollDownButton);
 }
 
 void USI_Node_ListBoxItem::SetEmpty(int32_t flag)

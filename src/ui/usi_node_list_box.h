@@ -8,13 +8,14 @@
 #pragma once
 
 #include "ui/usi_node_button.h"
+#include "ui/usi_node_fields.h"
 #include "ui/usi_node_group.h"
 
 #include <vector>
 
 class USI_Node_ListBoxItem;
 
-class USI_Node_ListBox : public USI_Node_Group
+class USI_Node_ListBox : public USI_NodeWithFields<USI_Node_ListBox, USI_Node_Group>
 {
     RTTI_DECLARE_CLASS(USI_Node_ListBox)
     RTI_DECLARE_CLASS(USI_Node_ListBox)
@@ -50,14 +51,12 @@ public:
     // it answers 0.
     int32_t ProcessNotificationEvent(USI_NotificationEvent& event) override;
     void OnWindowShown() override;
-    void DefineProperties(USI_PropertyList& list) override;
+    // The layout fields after the base's: properties, clone and record, in this order.
+    static USI_Fields<USI_Node_ListBox> Fields();
     int32_t Validate(int32_t flag) override;
     USI_Node* Clone() override;
     const char16_t* GetClassName() const override { return u"ListBox"; }
     void CollectStates(StateList& list) override;
-    // The group's record, then ListBoxItem, ItemOffset, NumOfVisibleItems, NumOfItemsPerPage,
-    // ScrollUpButton and ScrollDownButton.
-    void RTI_Serialize(RTI_Archive& archive) override;
 
     MOS_StringT<24, 1> ListBoxItem;
     MAT_Vector3 ItemOffset{0.0f, 0.0f, 0.0f};

@@ -329,30 +329,18 @@ void USI_Node_Menu::Update()
     openItem = pending;
 }
 
-void USI_Node_Menu::DefineProperties(USI_PropertyList& list)
+USI_Fields<USI_Node_Menu> USI_Node_Menu::Fields()
 {
-    USI_Node_Group::DefineProperties(list);
-    list.AddProperty(u"ExtraHeight", new USI_Property::PropertyS32(&ExtraHeight));
+    static constexpr USI_Field<USI_Node_Menu> fields[] = {
+        {u"ExtraHeight", &USI_Node_Menu::ExtraHeight},
+    };
+    return fields;
 }
 
 void USI_Node_Menu::CreateResources(int32_t flag)
 {
     USI_Node_Group::CreateResources(flag);
     Layout();
-}
-
-USI_Node* USI_Node_Menu::Clone()
-{
-    return USI_CloneNode<USI_Node_Group>(this, [this](USI_Node_Menu* menu)
-    {
-        menu->ExtraHeight = ExtraHeight;
-    });
-}
-
-void USI_Node_Menu::RTI_Serialize(RTI_Archive& archive)
-{
-    USI_Node_Group::RTI_Serialize(archive);
-    archive.Archive_SerializeInt(&ExtraHeight);
 }
 
 void USI_Node_MenuItem::SetChecked(int32_t flag)
@@ -505,28 +493,12 @@ int32_t USI_Node_MenuItem::Validate(int32_t flag)
     return USI_Node_Group::Validate(flag);
 }
 
-void USI_Node_MenuItem::DefineProperties(USI_PropertyList& list)
+USI_Fields<USI_Node_MenuItem> USI_Node_MenuItem::Fields()
 {
-    USI_Node_Button::DefineProperties(list);
-    list.AddProperty(u"ExtraWidth", new USI_Property::PropertyS32(&ExtraWidth));
-    list.AddProperty(u"InitiallyEnabled", new USI_Property::PropertyBool(&InitiallyEnabled));
-    list.AddProperty(u"CloseOnClick", new USI_Property::PropertyBool(&CloseOnClick));
-}
-
-USI_Node* USI_Node_MenuItem::Clone()
-{
-    return USI_CloneNode<USI_Node_Button>(this, [this](USI_Node_MenuItem* item)
-    {
-        item->ExtraWidth = ExtraWidth;
-        item->InitiallyEnabled = InitiallyEnabled;
-        item->CloseOnClick = CloseOnClick;
-    });
-}
-
-void USI_Node_MenuItem::RTI_Serialize(RTI_Archive& archive)
-{
-    USI_Node_Button::RTI_Serialize(archive);
-    archive.Archive_SerializeInt(&ExtraWidth);
-    archive.Archive_SerializeInt(&InitiallyEnabled);
-    archive.Archive_SerializeInt(&CloseOnClick);
+    static constexpr USI_Field<USI_Node_MenuItem> fields[] = {
+        {u"ExtraWidth", &USI_Node_MenuItem::ExtraWidth},
+        {u"InitiallyEnabled", &USI_Node_MenuItem::InitiallyEnabled, USI_FieldKind::BOOL},
+        {u"CloseOnClick", &USI_Node_MenuItem::CloseOnClick, USI_FieldKind::BOOL},
+    };
+    return fields;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "ui/usi_node_button.h"
+#include "ui/usi_node_fields.h"
 #include "ui/usi_node_group.h"
 #include "ui/usi_visitor.h"
 
@@ -16,7 +17,7 @@
 
 class USI_Node_MenuItem;
 
-class USI_Node_Menu : public USI_Node_Group
+class USI_Node_Menu : public USI_NodeWithFields<USI_Node_Menu, USI_Node_Group>
 {
     RTTI_DECLARE_CLASS(USI_Node_Menu)
     RTI_DECLARE_CLASS(USI_Node_Menu)
@@ -79,13 +80,11 @@ public:
     void Update() override;
     // Notes which item the pointer rests on or presses; the event goes on upward.
     int32_t ProcessNotificationEvent(USI_NotificationEvent& event) override;
-    void DefineProperties(USI_PropertyList& list) override;
+    // The layout fields after the base's: properties, clone and record, in this order.
+    static USI_Fields<USI_Node_Menu> Fields();
     // The group's resources, then Layout.
     void CreateResources(int32_t flag) override;
-    USI_Node* Clone() override;
     const char16_t* GetClassName() const override { return u"Menu"; }
-    // The group's record, then ExtraHeight.
-    void RTI_Serialize(RTI_Archive& archive) override;
 
     int32_t ExtraHeight = 0;
     RTI_Pointer<USI_Node_MenuItem> ownerItem; // set for a sub-menu
@@ -107,7 +106,7 @@ private:
     std::array<int8_t, 10> wildcardSet{};
 };
 
-class USI_Node_MenuItem : public USI_Node_Button
+class USI_Node_MenuItem : public USI_NodeWithFields<USI_Node_MenuItem, USI_Node_Button>
 {
     RTTI_DECLARE_CLASS(USI_Node_MenuItem)
     RTI_DECLARE_CLASS(USI_Node_MenuItem)
@@ -139,11 +138,9 @@ public:
     void CreateResources(int32_t flag) override;
     // The group's checks only.
     int32_t Validate(int32_t flag) override;
-    void DefineProperties(USI_PropertyList& list) override;
-    USI_Node* Clone() override;
+    // The layout fields after the base's: properties, clone and record, in this order.
+    static USI_Fields<USI_Node_MenuItem> Fields();
     const char16_t* GetClassName() const override { return u"MenuItem"; }
-    // The button's record, then ExtraWidth, InitiallyEnabled and CloseOnClick.
-    void RTI_Serialize(RTI_Archive& archive) override;
 
     int32_t ExtraWidth = 0;
     int32_t InitiallyEnabled = 1;

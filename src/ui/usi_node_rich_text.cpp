@@ -92,10 +92,12 @@ int32_t USI_Node_ComplexText::ReplaceTextsVisitor::VisitPrimitive(USI_Node_Primi
     return 1;
 }
 
-void USI_Node_ComplexText::DefineProperties(USI_PropertyList& list)
+USI_Fields<USI_Node_ComplexText> USI_Node_ComplexText::Fields()
 {
-    USI_Node_Reference::DefineProperties(list);
-    list.AddProperty(u"Text", new USI_Property::PropertyText(&Text));
+    static constexpr USI_Field<USI_Node_ComplexText> fields[] = {
+        {u"Text", &USI_Node_ComplexText::Text, USI_FieldKind::TEXT},
+    };
+    return fields;
 }
 
 void USI_Node_ComplexText::CreateResources(int32_t flag)
@@ -103,20 +105,6 @@ void USI_Node_ComplexText::CreateResources(int32_t flag)
     USI_Node_Reference::CreateResources(flag);
     ReplaceTextsVisitor visitor(Text);
     VisitSubtree(visitor, 1);
-}
-
-USI_Node* USI_Node_ComplexText::Clone()
-{
-    return USI_CloneNode<USI_Node_Reference>(this, [this](USI_Node_ComplexText* text)
-    {
-        CloneText(text, u"Text", text->Text, Text);
-    });
-}
-
-void USI_Node_ComplexText::RTI_Serialize(RTI_Archive& archive)
-{
-    USI_Node_Reference::RTI_Serialize(archive);
-    SerializeTextID(archive, u"Text", Text);
 }
 
 // ---- rich text ----

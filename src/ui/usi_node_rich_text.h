@@ -9,6 +9,7 @@
 #include "base/mos_file_name.h"
 #include "base/mos_string.h"
 #include "picture/pig_bitmap.h"
+#include "ui/usi_node_fields.h"
 #include "ui/usi_node_primitive.h"
 #include "ui/usi_node_reference.h"
 #include "ui/usi_visitor.h"
@@ -17,7 +18,7 @@
 
 class PIG_Font;
 
-class USI_Node_ComplexText : public USI_Node_Reference
+class USI_Node_ComplexText : public USI_NodeWithFields<USI_Node_ComplexText, USI_Node_Reference>
 {
     RTTI_DECLARE_CLASS(USI_Node_ComplexText)
     RTI_DECLARE_CLASS(USI_Node_ComplexText)
@@ -37,13 +38,11 @@ public:
 
     static constexpr auto DynamicCast = USI_NodeCast<USI_Node_ComplexText>;
 
-    void DefineProperties(USI_PropertyList& list) override;
+    // The layout fields after the base's: properties, clone and record, in this order.
+    static USI_Fields<USI_Node_ComplexText> Fields();
     // The reference's work, then the text goes into every text node below.
     void CreateResources(int32_t flag) override;
-    USI_Node* Clone() override;
     const char16_t* GetClassName() const override { return u"ComplexText"; }
-    // The reference's record, then the text's ID.
-    void RTI_Serialize(RTI_Archive& archive) override;
 
     MOS_StringT<24, 1> Text;
 };

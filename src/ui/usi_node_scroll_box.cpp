@@ -267,10 +267,12 @@ int32_t USI_Node_ScrollBox::ProcessNotificationEvent(USI_NotificationEvent& even
     return 1;
 }
 
-void USI_Node_ScrollBox::DefineProperties(USI_PropertyList& list)
+USI_Fields<USI_Node_ScrollBox> USI_Node_ScrollBox::Fields()
 {
-    USI_Node_Group::DefineProperties(list);
-    list.AddProperty(u"Size", new USI_Property::PropertyVector2(&Size));
+    static constexpr USI_Field<USI_Node_ScrollBox> fields[] = {
+        {u"Size", &USI_Node_ScrollBox::Size},
+    };
+    return fields;
 }
 
 void USI_Node_ScrollBox::CreateResources(int32_t flag)
@@ -304,20 +306,6 @@ int32_t USI_Node_ScrollBox::Validate(int32_t flag)
         return 1;
     ReportConsistencyFailure(MOS_StringT<24, 1>(message));
     return 0;
-}
-
-USI_Node* USI_Node_ScrollBox::Clone()
-{
-    return USI_CloneNode<USI_Node_Group>(this, [this](USI_Node_ScrollBox* box)
-    {
-        box->Size = Size;
-    });
-}
-
-void USI_Node_ScrollBox::RTI_Serialize(RTI_Archive& archive)
-{
-    USI_Node_Group::RTI_Serialize(archive);
-    archive.Archive_Serialize8(&Size);
 }
 
 void USI_Node_ScrollBoxItem::SetVisible(int32_t flag)
@@ -360,27 +348,15 @@ int32_t USI_Node_ScrollBoxItem::ProcessNotificationEvent(USI_NotificationEvent& 
     return visible ? USI_Node::ProcessNotificationEvent(event) : 1;
 }
 
-void USI_Node_ScrollBoxItem::DefineProperties(USI_PropertyList& list)
+USI_Fields<USI_Node_ScrollBoxItem> USI_Node_ScrollBoxItem::Fields()
 {
-    USI_Node_Group::DefineProperties(list);
-    list.AddProperty(u"Size", new USI_Property::PropertyVector2(&Size));
+    static constexpr USI_Field<USI_Node_ScrollBoxItem> fields[] = {
+        {u"Size", &USI_Node_ScrollBoxItem::Size},
+    };
+    return fields;
 }
 
 int32_t USI_Node_ScrollBoxItem::Validate(int32_t)
 {
     return 1;
-}
-
-USI_Node* USI_Node_ScrollBoxItem::Clone()
-{
-    return USI_CloneNode<USI_Node_Group>(this, [this](USI_Node_ScrollBoxItem* item)
-    {
-        item->Size = Size;
-    });
-}
-
-void USI_Node_ScrollBoxItem::RTI_Serialize(RTI_Archive& archive)
-{
-    USI_Node_Group::RTI_Serialize(archive);
-    archive.Archive_Serialize8(&Size);
 }

@@ -7,13 +7,14 @@
 #pragma once
 
 #include "base/con_list_dll.h"
+#include "ui/usi_node_fields.h"
 #include "ui/usi_node_group.h"
 
 #include <vector>
 
 class USI_Node_ScrollBoxItem;
 
-class USI_Node_ScrollBox : public USI_Node_Group
+class USI_Node_ScrollBox : public USI_NodeWithFields<USI_Node_ScrollBox, USI_Node_Group>
 {
     RTTI_DECLARE_CLASS(USI_Node_ScrollBox)
     RTI_DECLARE_CLASS(USI_Node_ScrollBox)
@@ -42,15 +43,12 @@ public:
     int32_t ProcessInputEvent(USI_InputEvent& event) override;
     // Handles the box's own buttons and slider; never passes the event on.
     int32_t ProcessNotificationEvent(USI_NotificationEvent& event) override;
-    void DefineProperties(USI_PropertyList& list) override;
+    // The layout fields after the base's: properties, clone and record, in this order.
+    static USI_Fields<USI_Node_ScrollBox> Fields();
     // The group's resources, then ArrangeControls and LayoutItems.
     void CreateResources(int32_t flag) override;
     int32_t Validate(int32_t flag) override;
-    // The group's clone and Size; the clone starts without items.
-    USI_Node* Clone() override;
     const char16_t* GetClassName() const override { return u"ScrollBox"; }
-    // The group's record, then Size.
-    void RTI_Serialize(RTI_Archive& archive) override;
 
     MAT_Vector2 Size{0.0f, 0.0f};
     float contentHeight = 0.0f;
@@ -61,7 +59,7 @@ public:
     int32_t sliderGrabbed = 0;
 };
 
-class USI_Node_ScrollBoxItem : public USI_Node_Group
+class USI_Node_ScrollBoxItem : public USI_NodeWithFields<USI_Node_ScrollBoxItem, USI_Node_Group>
 {
     RTTI_DECLARE_CLASS(USI_Node_ScrollBoxItem)
     RTI_DECLARE_CLASS(USI_Node_ScrollBoxItem)
@@ -83,13 +81,11 @@ public:
 
     int32_t ProcessInputEvent(USI_InputEvent& event) override;
     int32_t ProcessNotificationEvent(USI_NotificationEvent& event) override;
-    void DefineProperties(USI_PropertyList& list) override;
+    // The layout fields after the base's: properties, clone and record, in this order.
+    static USI_Fields<USI_Node_ScrollBoxItem> Fields();
     // Answers 1 without checking the children.
     int32_t Validate(int32_t flag) override;
-    USI_Node* Clone() override;
     const char16_t* GetClassName() const override { return u"ScrollBoxItem"; }
-    // The group's record, then Size.
-    void RTI_Serialize(RTI_Archive& archive) override;
 
     MAT_Vector3 layoutPosition{0.0f, 0.0f, 0.0f};
     int32_t row = 0;

@@ -133,14 +133,16 @@ int32_t USI_Node_Slider::ProcessInputEvent(USI_InputEvent& event)
     return answer;
 }
 
-void USI_Node_Slider::DefineProperties(USI_PropertyList& list)
+USI_Fields<USI_Node_Slider> USI_Node_Slider::Fields()
 {
-    USI_Node_Button::DefineProperties(list);
-    list.AddProperty(u"DragArea", new USI_Property::PropertyString(&DragArea));
-    list.AddProperty(u"StartValue", new USI_Property::PropertyS32(&StartValue));
-    list.AddProperty(u"EndValue", new USI_Property::PropertyS32(&EndValue));
-    list.AddProperty(u"Value", new USI_Property::PropertyS32(&Value));
-    list.AddProperty(u"SwitchBuddy", new USI_Property::PropertyString(&SwitchBuddy));
+    static constexpr USI_Field<USI_Node_Slider> fields[] = {
+        {u"DragArea", &USI_Node_Slider::DragArea},
+        {u"StartValue", &USI_Node_Slider::StartValue},
+        {u"EndValue", &USI_Node_Slider::EndValue},
+        {u"Value", &USI_Node_Slider::Value},
+        {u"SwitchBuddy", &USI_Node_Slider::SwitchBuddy},
+    };
+    return fields;
 }
 
 void USI_Node_Slider::CreateResources(int32_t flag)
@@ -176,30 +178,8 @@ int32_t USI_Node_Slider::Validate(int32_t flag)
     return ConsistencyResult(message);
 }
 
-USI_Node* USI_Node_Slider::Clone()
-{
-    return USI_CloneNode<USI_Node_Button>(this, [this](USI_Node_Slider* slider)
-    {
-        slider->DragArea = DragArea;
-        slider->StartValue = StartValue;
-        slider->EndValue = EndValue;
-        slider->Value = Value;
-        slider->SwitchBuddy = SwitchBuddy;
-    });
-}
-
 void USI_Node_Slider::CollectStates(StateList& list)
 {
     USI_Node_Button::CollectStates(list);
     AddStateEntry(list, u"StartValue", u"EndValue");
-}
-
-void USI_Node_Slider::RTI_Serialize(RTI_Archive& archive)
-{
-    USI_Node_Button::RTI_Serialize(archive);
-    archive.Archive_SerializeString(DragArea);
-    archive.Archive_SerializeInt(&StartValue);
-    archive.Archive_SerializeInt(&EndValue);
-    archive.Archive_SerializeInt(&Value);
-    archive.Archive_SerializeString(SwitchBuddy);
 }

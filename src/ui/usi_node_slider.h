@@ -7,13 +7,14 @@
 #pragma once
 
 #include "ui/usi_node_button.h"
+#include "ui/usi_node_fields.h"
 
 namespace EVS_Tag
 {
 struct SliderValueChanged;
 } // namespace EVS_Tag
 
-class USI_Node_Slider : public USI_Node_Button
+class USI_Node_Slider : public USI_NodeWithFields<USI_Node_Slider, USI_Node_Button>
 {
     RTTI_DECLARE_CLASS(USI_Node_Slider)
     RTI_DECLARE_CLASS(USI_Node_Slider)
@@ -49,16 +50,14 @@ public:
     void UpdateValueAnimations();
 
     int32_t ProcessInputEvent(USI_InputEvent& event) override;
-    void DefineProperties(USI_PropertyList& list) override;
+    // The layout fields after the base's: properties, clone and record, in this order.
+    static USI_Fields<USI_Node_Slider> Fields();
     // The button's resources, then the value animations.
     void CreateResources(int32_t flag) override;
     int32_t Validate(int32_t flag) override;
-    USI_Node* Clone() override;
     const char16_t* GetClassName() const override { return u"Slider"; }
     // The button's states, then "StartValue" to "EndValue".
     void CollectStates(StateList& list) override;
-    // The button's record, then DragArea, StartValue, EndValue, Value and SwitchBuddy.
-    void RTI_Serialize(RTI_Archive& archive) override;
 
     EVS_Event2<MOS_StringT<24, 1>, int32_t, USI_Node_Slider, EVS_Tag::SliderValueChanged> SliderValueChanged;
     int8_t invertWheel = 0; // set by code: the wheel moves the other way

@@ -40,10 +40,12 @@ void USI_Node_StateAnimator::VisitSubtree(USI_Visitor& visitor, int32_t skipSelf
         if (USI_Node* child = m_Children[i]) child->VisitSubtree(visitor, 0);
 }
 
-void USI_Node_StateAnimator::DefineProperties(USI_PropertyList& list)
+USI_Fields<USI_Node_StateAnimator> USI_Node_StateAnimator::Fields()
 {
-    USI_Node_Group::DefineProperties(list);
-    list.AddProperty(u"StateName", new USI_Property::PropertyString(&StateName));
+    static constexpr USI_Field<USI_Node_StateAnimator> fields[] = {
+        {u"StateName", &USI_Node_StateAnimator::StateName},
+    };
+    return fields;
 }
 
 int32_t USI_Node_StateAnimator::Validate(int32_t flag)
@@ -59,9 +61,8 @@ int32_t USI_Node_StateAnimator::Validate(int32_t flag)
 
 USI_Node* USI_Node_StateAnimator::Clone()
 {
-    return USI_CloneNode<USI_Node_Group>(this, [this](USI_Node_StateAnimator* animator)
+    return USI_CloneNode<FieldsBase>(this, [this](USI_Node_StateAnimator* animator)
     {
-        animator->StateName = StateName;
         animator->CurrentState = CurrentState;
     });
 }
@@ -85,10 +86,4 @@ void USI_Node_StateAnimator::CollectStates(StateList& list)
 int32_t USI_Node_StateAnimator::Accept(USI_Visitor& visitor)
 {
     return visitor.VisitStateAnimator(this) && USI_Node_Group::Accept(visitor) ? 1 : 0;
-}
-
-void USI_Node_StateAnimator::RTI_Serialize(RTI_Archive& archive)
-{
-    USI_Node_Group::RTI_Serialize(archive);
-    archive.Archive_SerializeString(StateName);
 }

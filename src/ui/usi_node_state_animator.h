@@ -4,9 +4,10 @@
 // walks use the current state's name in place of "Normal". Main thread only.
 #pragma once
 
+#include "ui/usi_node_fields.h"
 #include "ui/usi_node_group.h"
 
-class USI_Node_StateAnimator : public USI_Node_Group
+class USI_Node_StateAnimator : public USI_NodeWithFields<USI_Node_StateAnimator, USI_Node_Group>
 {
     RTTI_DECLARE_CLASS(USI_Node_StateAnimator)
     RTI_DECLARE_CLASS(USI_Node_StateAnimator)
@@ -27,8 +28,8 @@ public:
     void OnWindowHidden() override {}
     // The children as they stand; empty slots are skipped.
     void VisitSubtree(USI_Visitor& visitor, int32_t skipSelf) override;
-    // The node's properties, then "StateName".
-    void DefineProperties(USI_PropertyList& list) override;
+    // The layout fields after the base's: properties, clone and record, in this order.
+    static USI_Fields<USI_Node_StateAnimator> Fields();
     int32_t Validate(int32_t flag) override;
     USI_Node* Clone() override;
     const char16_t* GetClassName() const override { return u"StateAnimator"; }
@@ -36,8 +37,6 @@ public:
     void CollectStates(StateList& list) override;
     // VisitStateAnimator, then the group's chain.
     int32_t Accept(USI_Visitor& visitor) override;
-    // The group's record, then StateName.
-    void RTI_Serialize(RTI_Archive& archive) override;
 
     MOS_StringT<24, 1> StateName;
     int32_t CurrentState = 0;

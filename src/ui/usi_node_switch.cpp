@@ -57,18 +57,12 @@ int32_t USI_Node_Switch::ComputeBoundingBox(const MAT_CoordinateSystem& transfor
     return child->ComputeBoundingBox(transform.CoordinateSystem_Multiply(local), box);
 }
 
-void USI_Node_Switch::DefineProperties(USI_PropertyList& list)
+USI_Fields<USI_Node_Switch> USI_Node_Switch::Fields()
 {
-    USI_Node_Group::DefineProperties(list);
-    list.AddProperty(u"ActiveChild", new USI_Property::PropertyS32(&ActiveChild));
-}
-
-USI_Node* USI_Node_Switch::Clone()
-{
-    return USI_CloneNode<USI_Node_Group>(this, [this](USI_Node_Switch* node)
-    {
-        node->ActiveChild = ActiveChild;
-    });
+    static constexpr USI_Field<USI_Node_Switch> fields[] = {
+        {u"ActiveChild", &USI_Node_Switch::ActiveChild},
+    };
+    return fields;
 }
 
 USI_Node* USI_Node_Switch::PickNode(const MAT_Vector3& point, uint32_t flags)
@@ -83,10 +77,4 @@ USI_Node* USI_Node_Switch::PickNode(const MAT_Vector3& point, uint32_t flags)
 int32_t USI_Node_Switch::Accept(USI_Visitor& visitor)
 {
     return visitor.VisitSwitch(this) && USI_Node_Group::Accept(visitor) ? 1 : 0;
-}
-
-void USI_Node_Switch::RTI_Serialize(RTI_Archive& archive)
-{
-    USI_Node_Group::RTI_Serialize(archive);
-    archive.Archive_SerializeInt(&ActiveChild);
 }

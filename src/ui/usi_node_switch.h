@@ -4,10 +4,11 @@
 // new one on the animation nodes below them. Main thread only.
 #pragma once
 
+#include "ui/usi_node_fields.h"
 #include "ui/usi_node_group.h"
 #include "ui/usi_visitor.h"
 
-class USI_Node_Switch : public USI_Node_Group
+class USI_Node_Switch : public USI_NodeWithFields<USI_Node_Switch, USI_Node_Group>
 {
     RTTI_DECLARE_CLASS(USI_Node_Switch)
     RTI_DECLARE_CLASS(USI_Node_Switch)
@@ -37,15 +38,12 @@ public:
 
     void Render() override;
     int32_t ComputeBoundingBox(const MAT_CoordinateSystem& transform, GEO_Box& box) override;
-    // The node's properties, then "ActiveChild".
-    void DefineProperties(USI_PropertyList& list) override;
-    USI_Node* Clone() override;
+    // The layout fields after the base's: properties, clone and record, in this order.
+    static USI_Fields<USI_Node_Switch> Fields();
     const char16_t* GetClassName() const override { return u"Switch"; }
     USI_Node* PickNode(const MAT_Vector3& point, uint32_t flags) override;
     // VisitSwitch, then the group's chain.
     int32_t Accept(USI_Visitor& visitor) override;
-    // The group's record, then ActiveChild.
-    void RTI_Serialize(RTI_Archive& archive) override;
 
     int32_t ActiveChild = 0;
 };

@@ -139,15 +139,17 @@ void USI_Node_ToolTip::Update()
     DeactivationTime = -1.0f;
 }
 
-void USI_Node_ToolTip::DefineProperties(USI_PropertyList& list)
+USI_Fields<USI_Node_ToolTip> USI_Node_ToolTip::Fields()
 {
-    USI_Node_Group::DefineProperties(list);
-    list.AddProperty(u"ToolTipWindow", new USI_Property::PropertyString(&ToolTipWindow));
-    list.AddProperty(u"ToolTipBackground", new USI_Property::PropertyString(&ToolTipBackground));
-    list.AddProperty(u"TextObject", new USI_Property::PropertyString(&TextObject));
-    list.AddProperty(u"FadeInDelay", new USI_Property::PropertyF32(&FadeInDelay));
-    list.AddProperty(u"MinimumShowDuration", new USI_Property::PropertyF32(&MinimumShowDuration));
-    list.AddProperty(u"FadeOutDelay", new USI_Property::PropertyF32(&FadeOutDelay));
+    static constexpr USI_Field<USI_Node_ToolTip> fields[] = {
+        {u"ToolTipWindow", &USI_Node_ToolTip::ToolTipWindow},
+        {u"ToolTipBackground", &USI_Node_ToolTip::ToolTipBackground},
+        {u"TextObject", &USI_Node_ToolTip::TextObject},
+        {u"FadeInDelay", &USI_Node_ToolTip::FadeInDelay},
+        {u"MinimumShowDuration", &USI_Node_ToolTip::MinimumShowDuration},
+        {u"FadeOutDelay", &USI_Node_ToolTip::FadeOutDelay},
+    };
+    return fields;
 }
 
 int32_t USI_Node_ToolTip::Validate(int32_t flag)
@@ -182,28 +184,4 @@ int32_t USI_Node_ToolTip::Validate(int32_t flag)
         return 1;
     ReportConsistencyFailure(message);
     return 0;
-}
-
-USI_Node* USI_Node_ToolTip::Clone()
-{
-    return USI_CloneNode<USI_Node_Group>(this, [this](USI_Node_ToolTip* tip)
-    {
-        tip->ToolTipWindow = ToolTipWindow;
-        tip->ToolTipBackground = ToolTipBackground;
-        tip->TextObject = TextObject;
-        tip->FadeInDelay = FadeInDelay;
-        tip->MinimumShowDuration = MinimumShowDuration;
-        tip->FadeOutDelay = FadeOutDelay;
-    });
-}
-
-void USI_Node_ToolTip::RTI_Serialize(RTI_Archive& archive)
-{
-    USI_Node_Group::RTI_Serialize(archive);
-    archive.Archive_SerializeString(ToolTipWindow);
-    archive.Archive_SerializeString(ToolTipBackground);
-    archive.Archive_SerializeString(TextObject);
-    archive.Archive_SerializeFloat(&FadeInDelay);
-    archive.Archive_SerializeFloat(&MinimumShowDuration);
-    archive.Archive_SerializeFloat(&FadeOutDelay);
 }

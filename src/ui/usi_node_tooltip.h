@@ -8,6 +8,7 @@
 
 #include "picture/pig_bitmap.h"
 #include "runtime/evs_event.h"
+#include "ui/usi_node_fields.h"
 #include "ui/usi_node_group.h"
 
 namespace EVS_Tag
@@ -16,7 +17,7 @@ struct ShowToolTip;
 struct HideToolTip;
 } // namespace EVS_Tag
 
-class USI_Node_ToolTip : public USI_Node_Group
+class USI_Node_ToolTip : public USI_NodeWithFields<USI_Node_ToolTip, USI_Node_Group>
 {
     RTTI_DECLARE_CLASS(USI_Node_ToolTip)
     RTI_DECLARE_CLASS(USI_Node_ToolTip)
@@ -34,12 +35,10 @@ public:
     // The group's update, then the timing.
     void Update() override;
     int32_t ProcessNotificationEvent(USI_NotificationEvent& event) override;
-    void DefineProperties(USI_PropertyList& list) override;
+    // The layout fields after the base's: properties, clone and record, in this order.
+    static USI_Fields<USI_Node_ToolTip> Fields();
     int32_t Validate(int32_t flag) override;
-    USI_Node* Clone() override;
     const char16_t* GetClassName() const override { return u"ToolTip"; }
-    // The group's record, the three names and the three times.
-    void RTI_Serialize(RTI_Archive& archive) override;
 
     // First, beside the group's fields: the times an idle tip's update reads.
     float ActivationTime = -1.0f;

@@ -288,11 +288,13 @@ int32_t USI_Node_Window::ProcessNotificationEvent(USI_NotificationEvent& event)
     return USI_Node::ProcessNotificationEvent(event);
 }
 
-void USI_Node_Window::DefineProperties(USI_PropertyList& list)
+USI_Fields<USI_Node_Window> USI_Node_Window::Fields()
 {
-    USI_Node_Group::DefineProperties(list);
-    list.AddProperty(u"InitiallyVisible", new USI_Property::PropertyBool(&InitiallyVisible));
-    list.AddProperty(u"DeferredLoading", new USI_Property::PropertyBool(&DeferredLoading));
+    static constexpr USI_Field<USI_Node_Window> fields[] = {
+        {u"InitiallyVisible", &USI_Node_Window::InitiallyVisible, USI_FieldKind::BOOL},
+        {u"DeferredLoading", &USI_Node_Window::DeferredLoading, USI_FieldKind::BOOL},
+    };
+    return fields;
 }
 
 void USI_Node_Window::CreateResources(int32_t flag)
@@ -308,10 +310,8 @@ int32_t USI_Node_Window::Validate(int32_t flag)
 
 USI_Node* USI_Node_Window::Clone()
 {
-    return USI_CloneNode<USI_Node_Group>(this, [this](USI_Node_Window* window)
+    return USI_CloneNode<FieldsBase>(this, [this](USI_Node_Window* window)
     {
-        window->InitiallyVisible = InitiallyVisible;
-        window->DeferredLoading = DeferredLoading;
         window->state = state;
         window->exclusiveInput = exclusiveInput;
         window->observer = observer.Get();
@@ -334,13 +334,6 @@ USI_Node* USI_Node_Window::PickNode(const MAT_Vector3& point, uint32_t flags)
 int32_t USI_Node_Window::Accept(USI_Visitor& visitor)
 {
     return visitor.VisitWindow(this) && USI_Node_Group::Accept(visitor) ? 1 : 0;
-}
-
-void USI_Node_Window::RTI_Serialize(RTI_Archive& archive)
-{
-    USI_Node_Group::RTI_Serialize(archive);
-    archive.Archive_SerializeInt(&InitiallyVisible);
-    archive.Archive_SerializeInt(&DeferredLoading);
 }
 
 void USI_Node_Window::MenuWindow_Render(int32_t changeCount, int32_t flag, MODE mode,

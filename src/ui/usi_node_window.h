@@ -10,6 +10,7 @@
 #include "render/scene/ren_menu.h"
 #include "runtime/evs_event.h"
 #include "ui/usi_handler.h"
+#include "ui/usi_node_fields.h"
 #include "ui/usi_node_group.h"
 #include "ui/usi_visitor.h"
 
@@ -68,7 +69,7 @@ private:
     static inline uint64_t Stamp = 0;
 };
 
-class USI_Node_Window : public USI_Node_Group, public REN_MenuWindow
+class USI_Node_Window : public USI_NodeWithFields<USI_Node_Window, USI_Node_Group>, public REN_MenuWindow
 {
     RTTI_DECLARE_CLASS(USI_Node_Window)
     RTI_DECLARE_CLASS(USI_Node_Window)
@@ -103,8 +104,8 @@ public:
     // The observer first; a window shown with exclusive input passes nothing higher.
     int32_t ProcessInputEvent(USI_InputEvent& event) override;
     int32_t ProcessNotificationEvent(USI_NotificationEvent& event) override;
-    // The node's properties, then "InitiallyVisible" and "DeferredLoading".
-    void DefineProperties(USI_PropertyList& list) override;
+    // The layout fields after the base's: properties, clone and record, in this order.
+    static USI_Fields<USI_Node_Window> Fields();
     // Nothing for a hidden window with deferred loading.
     void CreateResources(int32_t flag) override;
     int32_t Validate(int32_t flag) override;
@@ -117,8 +118,6 @@ public:
     USI_Node* PickNode(const MAT_Vector3& point, uint32_t flags) override;
     // VisitWindow, then the group's chain.
     int32_t Accept(USI_Visitor& visitor) override;
-    // The group's record, then InitiallyVisible and DeferredLoading.
-    void RTI_Serialize(RTI_Archive& archive) override;
 
     // Collect turns the handler's render records into pixel quads (those of Lifted marked lifted);
     // draw draws through the handler, without Lifted, and the lifted draw Lifted alone.
