@@ -3,6 +3,7 @@
 
 #include "applets/sgx_animation_interface.h"
 #include "applets/sgx_applet_controller.h"
+#include "applets/sgx_balloon_menu_links.h"
 #include "applets/sgx_presence_chat_setup.h"
 #include "applets/sgx_root_view.h"
 #include "asset/kinds/sga_poke.h"
@@ -384,13 +385,9 @@ void SGX_PresenceChat::OnBalloonMenuRootClickedImplementation(const EVS_RecordT<
     SGS_Scene* scene = Applet_GetScene();
     PresenceChatActionsShowMenuAt(menu, scene ? scene->Scene_GetInput().SceneInput_GetPickPosition()
                                               : MAT_Vector2{0.0f, 0.0f});
-    EVS_Connect(menu->TranslateText, menu, this, m_Handlers[H_TRANSLATE_TEXT],
-                &SGX_PresenceChat::OnTranslateTextImplementation);
-    EVS_Connect(menu->SaveFile, menu, this, m_Handlers[H_SAVE_FILE], &SGX_PresenceChat::OnSaveFileImplementation);
-    EVS_Connect(menu->ReportTextAbuse, menu, this, m_Handlers[H_REPORT_TEXT_ABUSE],
-                &SGX_PresenceChat::OnReportTextAbuseImplementation);
-    EVS_Connect(menu->ReportPictureAbuse, menu, this, m_Handlers[H_REPORT_PICTURE_ABUSE],
-                &SGX_PresenceChat::OnReportPictureAbuseImplementation);
+    static_assert(H_SAVE_FILE == H_TRANSLATE_TEXT + 1 && H_REPORT_TEXT_ABUSE == H_TRANSLATE_TEXT + 2 &&
+                  H_REPORT_PICTURE_ABUSE == H_TRANSLATE_TEXT + 3);
+    SGX_ConnectBalloonMenu(menu, this, &m_Handlers[H_TRANSLATE_TEXT]);
 }
 
 void SGX_PresenceChat::OnBrowseImagesImplementation(const EVS_RecordT<SGC_ChatMessage*>& record)
