@@ -72,10 +72,7 @@ SGS_Visual* SGX_Preview::Applet_GetMainVisual()
 
 GEO_Box SGX_Preview::Applet_GetShadowBox()
 {
-    GEO_Box box;
-    box.minimum = {-2.0f, -2.0f, 0.0f};
-    box.maximum = {2.0f, 2.0f, 0.0f};
-    return box;
+    return Applet_GetAvatarShadowBox();
 }
 
 void SGX_Preview::DeleteAvatarMenu()
