@@ -163,6 +163,14 @@ public:
 
     // The applet controller whose list holds the applet; null when it is in none.
     SGX_AppletController* Applet_GetController() const;
+    // A new context menu of the kind from the root applet; null without root applet or menu.
+    SGS_Menu* Applet_CreateRootMenu(int32_t kind) const;
+    // The same when the menu is of class T; null otherwise.
+    template <class T> T* Applet_CreateRootMenuOf(int32_t kind) const
+    {
+        SGS_Menu* menu = Applet_CreateRootMenu(kind);
+        return RTTI_IsKindOf(menu, T::GetStaticClass()) ? static_cast<T*>(menu) : nullptr;
+    }
     void Applet_SetBeingDeleted() { m_AppletFlags |= FLAG_BEING_DELETED; }
 
     DAB_Node* SceneOwner_GetNode() override { return this; }

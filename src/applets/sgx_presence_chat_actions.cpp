@@ -66,14 +66,6 @@ SGX_RootView* RootApplet(const SGX_PresenceChat* applet)
     return controller ? controller->AppletController_GetRootView() : nullptr;
 }
 
-// The root applet's shared context menu of the kind.
-template <class T> T* ContextMenu(const SGX_PresenceChat* applet, int32_t kind)
-{
-    SGX_RootView* root = RootApplet(applet);
-    SGS_Menu* menu = root ? root->RootView_CreateContextMenu(kind) : nullptr;
-    return RTTI_IsKindOf(menu, T::GetStaticClass()) ? static_cast<T*>(menu) : nullptr;
-}
-
 template <class T> void DeleteWindow(RTTI_Reference<T>& reference)
 {
     if (reference.Get()) DAB_GarbageReferencedNode(reference);
@@ -345,7 +337,7 @@ void SGX_PresenceChat::OnMemberSelectedImplementation(
     if (button != 2) return;
     if (avatar == own && avatar->User_GetUserId() == OwnUserId())
     {
-        SGS_AvatarMenu* menu = ContextMenu<SGS_AvatarMenu>(this, 0);
+        SGS_AvatarMenu* menu = Applet_CreateRootMenuOf<SGS_AvatarMenu>(0);
         if (!menu) return;
         m_AvatarMenu.Reference_Assign(menu);
         m_OwnWindowsMayBeOpen = true;
@@ -359,7 +351,7 @@ void SGX_PresenceChat::OnMemberSelectedImplementation(
         return;
     }
     if (avatar != buddyAvatar) return;
-    SGS_BuddyMenu* menu = ContextMenu<SGS_BuddyMenu>(this, 1);
+    SGS_BuddyMenu* menu = Applet_CreateRootMenuOf<SGS_BuddyMenu>(1);
     if (!menu) return;
     m_BuddyMenu.Reference_Assign(menu);
     m_OwnWindowsMayBeOpen = true;
@@ -377,7 +369,7 @@ void SGX_PresenceChat::OnMemberSelectedImplementation(
 void SGX_PresenceChat::OnBalloonMenuRootClickedImplementation(const EVS_RecordT<SGC_ChatMessage*>& record)
 {
     PresenceChat_CloseMenus();
-    SGS_BalloonMenu* menu = ContextMenu<SGS_BalloonMenu>(this, 4);
+    SGS_BalloonMenu* menu = Applet_CreateRootMenuOf<SGS_BalloonMenu>(4);
     if (!menu) return;
     m_BalloonMenu.Reference_Assign(menu);
     m_OwnWindowsMayBeOpen = true;

@@ -234,11 +234,7 @@ void SGX_ChatScene::OnLinkDroppedImplementation(const EVS_RecordT<SGS_Member::PU
 void SGX_ChatScene::OnBalloonMenuRootClickedImplementation(const EVS_RecordT<SGC_ChatMessage*>& record)
 {
     ChatScene_CloseMenus();
-    SGX_AppletController* controller = Applet_GetController();
-    SGX_RootView* root = controller ? controller->AppletController_GetRootView() : nullptr;
-    SGS_Menu* made = root ? root->RootView_CreateContextMenu(4) : nullptr;
-    auto* menu = RTTI_IsKindOf(made, SGS_BalloonMenu::GetStaticClass()) ? static_cast<SGS_BalloonMenu*>(made)
-                                                                        : nullptr;
+    auto* menu = Applet_CreateRootMenuOf<SGS_BalloonMenu>(4);
     m_Menus[MENU_BALLOON].Reference_Assign(menu);
     if (!menu) return;
     menu->BalloonMenu_Start(record.Arg<0>());
