@@ -4,6 +4,7 @@
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_applet_services.h"
 #include "applets/sgx_marker_interface.h"
+#include "applets/sgx_root_view.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_loader.h"
 #include "asset/sga_asset_services.h"
@@ -1000,6 +1001,13 @@ SGX_AppletController* SGX_Applet::Applet_GetController() const
     return RTTI_IsKindOf(controller, SGX_AppletController::GetStaticClass())
                ? static_cast<SGX_AppletController*>(controller)
                : nullptr;
+}
+
+SGS_Menu* SGX_Applet::Applet_CreateRootMenu(int32_t kind) const
+{
+    SGX_AppletController* controller = Applet_GetController();
+    SGX_RootView* root = controller ? controller->AppletController_GetRootView() : nullptr;
+    return root ? root->RootView_CreateContextMenu(kind) : nullptr;
 }
 
 MOS_StringT<24, 1> SGX_FillPlaceholders(const MOS_StringT<24, 1>& pattern, const MOS_StringT<24, 1>& first,

@@ -106,6 +106,14 @@ public:
     virtual void Applet_Stop();
     // The visuals' box widened by 3 in x and y for a shadowed 3D scene; else the zero box.
     virtual GEO_Box Applet_GetShadowBox();
+    // The shadow box of the applets that show one avatar: (-2, -2, 0) to (2, 2, 0).
+    static GEO_Box Applet_GetAvatarShadowBox()
+    {
+        GEO_Box box;
+        box.minimum = {-2.0f, -2.0f, 0.0f};
+        box.maximum = {2.0f, 2.0f, 0.0f};
+        return box;
+    }
     virtual int32_t Applet_IsArcNavigationEnabled() { return 1; }
     virtual void Applet_OnArcCameraChanged(int32_t /*a2*/, int32_t /*a3*/, int32_t /*a4*/) {}
     virtual void Applet_SetArcMode(int32_t /*on*/) {}
@@ -155,6 +163,14 @@ public:
 
     // The applet controller whose list holds the applet; null when it is in none.
     SGX_AppletController* Applet_GetController() const;
+    // A new context menu of the kind from the root applet; null without root applet or menu.
+    SGS_Menu* Applet_CreateRootMenu(int32_t kind) const;
+    // The same when the menu is of class T; null otherwise.
+    template <class T> T* Applet_CreateRootMenuOf(int32_t kind) const
+    {
+        SGS_Menu* menu = Applet_CreateRootMenu(kind);
+        return RTTI_IsKindOf(menu, T::GetStaticClass()) ? static_cast<T*>(menu) : nullptr;
+    }
     void Applet_SetBeingDeleted() { m_AppletFlags |= FLAG_BEING_DELETED; }
 
     DAB_Node* SceneOwner_GetNode() override { return this; }

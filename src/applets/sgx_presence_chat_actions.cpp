@@ -3,6 +3,7 @@
 
 #include "applets/sgx_animation_interface.h"
 #include "applets/sgx_applet_controller.h"
+#include "applets/sgx_balloon_menu_links.h"
 #include "applets/sgx_presence_chat_setup.h"
 #include "applets/sgx_root_view.h"
 #include "asset/kinds/sga_poke.h"
@@ -63,14 +64,6 @@ SGX_RootView* RootApplet(const SGX_PresenceChat* applet)
 {
     SGX_AppletController* controller = applet->Applet_GetController();
     return controller ? controller->AppletController_GetRootView() : nullptr;
-}
-
-// The root applet's shared context menu of the kind.
-template <class T> T* ContextMenu(const SGX_PresenceChat* applet, int32_t kind)
-{
-    SGX_RootView* root = RootApplet(applet);
-    SGS_Menu* menu = root ? root->RootView_CreateContextMenu(kind) : nullptr;
-    return RTTI_IsKindOf(menu, T::GetStaticClass()) ? static_cast<T*>(menu) : nullptr;
 }
 
 template <class T> void DeleteWindow(RTTI_Reference<T>& reference)
@@ -344,7 +337,7 @@ void SGX_PresenceChat::OnMemberSelectedImplementation(
     if (button != 2) return;
     if (avatar == own && avatar->User_GetUserId() == OwnUserId())
     {
-        SGS_AvatarMenu* menu = ContextMenu<SGS_AvatarMenu>(this, 0);
+        SGS_AvatarMenu* menu = Applet_CreateRootMenuOf<SGS_AvatarMenu>(0);
         if (!menu) return;
         m_AvatarMenu.Reference_Assign(menu);
         m_OwnWindowsMayBeOpen = true;
@@ -358,7 +351,7 @@ void SGX_PresenceChat::OnMemberSelectedImplementation(
         return;
     }
     if (avatar != buddyAvatar) return;
-    SGS_BuddyMenu* menu = ContextMenu<SGS_BuddyMenu>(this, 1);
+    SGS_BuddyMenu* menu = Applet_CreateRootMenuOf<SGS_BuddyMenu>(1);
     if (!menu) return;
     m_BuddyMenu.Reference_Assign(menu);
     m_OwnWindowsMayBeOpen = true;
@@ -376,7 +369,7 @@ void SGX_PresenceChat::OnMemberSelectedImplementation(
 void SGX_PresenceChat::OnBalloonMenuRootClickedImplementation(const EVS_RecordT<SGC_ChatMessage*>& record)
 {
     PresenceChat_CloseMenus();
-    SGS_BalloonMenu* menu = ContextMenu<SGS_BalloonMenu>(this, 4);
+    SGS_BalloonMenu* menu = Applet_CreateRootMenuOf<SGS_BalloonMenu>(4);
     if (!menu) return;
     m_BalloonMenu.Reference_Assign(menu);
     m_OwnWindowsMayBeOpen = true;
@@ -384,13 +377,9 @@ void SGX_PresenceChat::OnBalloonMenuRootClickedImplementation(const EVS_RecordT<
     SGS_Scene* scene = Applet_GetScene();
     PresenceChatActionsShowMenuAt(menu, scene ? scene->Scene_GetInput().SceneInput_GetPickPosition()
                                               : MAT_Vector2{0.0f, 0.0f});
-    EVS_Connect(menu->TranslateText, menu, this, m_Handlers[H_TRANSLATE_TEXT],
-                &SGX_PresenceChat::OnTranslateTextImplementation);
-    EVS_Connect(menu->SaveFile, menu, this, m_Handlers[H_SAVE_FILE], &SGX_PresenceChat::OnSaveFileImplementation);
-    EVS_Connect(menu->ReportTextAbuse, menu, this, m_Handlers[H_REPORT_TEXT_ABUSE],
-                &SGX_PresenceChat::OnReportTextAbuseImplementation);
-    EVS_Connect(menu->ReportPictureAbuse, menu, this, m_Handlers[H_REPORT_PICTURE_ABUSE],
-                &SGX_PresenceChat::OnReportPictureAbuseImplementation);
+    static_assert(H_SAVE_FILE == H_TRANSLATE_TEXT + 1 && H_REPORT_TEXT_ABUSE == H_TRANSLATE_TEXT + 2 &&
+                  H_REPORT_PICTURE_ABUSE == H_TRANSLATE_TEXT + 3);
+    SGX_ConnectBalloonMenu(menu, this, &m_Handlers[H_TRANSLATE_TEXT]);
 }
 
 void SGX_PresenceChat::OnBrowseImagesImplementation(const EVS_RecordT<SGC_ChatMessage*>& record)

@@ -40,12 +40,18 @@ Text ChatDecimal(uint64_t value)
     return Text(std::to_string(value).c_str());
 }
 
+// The section's member of that name; null without section or member.
+const JSN_Node* ChatMember(const JSN_Section* section, const char16_t* name)
+{
+    const JSN_Section::Connector* member = section ? section->Section_FindMember(name) : nullptr;
+    return member ? static_cast<const JSN_Node*>(member->Connector_GetChild()) : nullptr;
+}
+
 // The member when it is a JSON value of that section; null otherwise.
 const JSN_Value* ChatValue(const JSN_Section* section, const char16_t* name)
 {
-    if (!section) return nullptr;
-    const JSN_Section::Connector* member = section->Section_FindMember(name);
-    return member ? JSN_Node::Node_AsValue(static_cast<const JSN_Node*>(member->Connector_GetChild())) : nullptr;
+    const JSN_Node* member = ChatMember(section, name);
+    return member ? JSN_Node::Node_AsValue(member) : nullptr;
 }
 
 // A string member; empty when missing or of another type.
@@ -59,9 +65,17 @@ Text ChatString(const JSN_Section* section, const char16_t* name)
 // An object member; null when missing or of another type.
 const JSN_Section* ChatObject(const JSN_Section* section, const char16_t* name)
 {
-    if (!section) return nullptr;
-    const JSN_Section::Connector* member = section->Section_FindMember(name);
-    return member ? JSN_Node::Node_AsSection(static_cast<const JSN_Node*>(member->Connector_GetChild())) : nullptr;
+    const JSN_Node* member = ChatMember(section, name);
+    return member ? JSN_Node::Node_AsSection(member) : nullptr;
+}
+
+// The record's sender as that class; null, with a warning of the method, when it is another.
+template <class T> T* ChatSenderAs(const EVS_Record& record, const char* method)
+{
+    RTTI_Node* sender = record.m_Event ? record.m_Event->Event_GetSender() : nullptr;
+    if (RTTI_IsKindOf(sender, T::GetStaticClass())) return static_cast<T*>(sender);
+    SGC_ChatMessage::GetStaticClass()->Class_Warn(method, MOS_StringTemp(Text("cast failed")));
+    return nullptr;
 }
 
 // A boolean true or a non-zero number.
@@ -261,6 +275,24 @@ void SGC_ChatMessage::ChatMessage_ExtractMessageData()
     if ((m_StateFlags & FLAG_FINAL) || m_Type < MT_SMILEY || m_Type > MT_PAIR_ANIM_REJECTED) return;
     SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
     const Text first = ChatToken(m_DisplayText, 0);
+    // The presence's data node: looked up, else asked for and looked up again; a warning when absent.
+    auto findOrRequest = [&](auto find, auto request, const char* missing)
+    {
+        auto* found = presence ? find() : nullptr;
+        if (!found && presence)
+        {
+            request();
+            found = find();
+        }
+        if (!found) Warn(kExtractMethod, missing);
+        return found;
+    };
+    // A user or room link: keyed by its text, ready at once when it has a picture.
+    auto keyLink = [this](const Text& imageURL)
+    {
+        m_LinkKey = m_DisplayText;
+        if (!imageURL.StringMemory_IsEmpty()) m_StateFlags |= FLAG_READY;
+    };
     switch (m_Type)
     {
     case MT_SMILEY:
@@ -281,20 +313,12 @@ void SGC_ChatMessage::ChatMessage_ExtractMessageData()
     }
     case MT_LINK_USER:
     {
-        SGD_UserInfo* info = presence ? presence->Presence_GetUserInfoByName(m_DisplayText) : nullptr;
-        if (!info && presence)
-        {
-            presence->Presence_RequestUserInfoByName(m_DisplayText);
-            info = presence->Presence_GetUserInfoByName(m_DisplayText);
-        }
-        if (!info)
-        {
-            Warn(kExtractMethod, "user data node not found");
-            return;
-        }
+        SGD_UserInfo* info = findOrRequest(
+            [&] { return presence->Presence_GetUserInfoByName(m_DisplayText); },
+            [&] { presence->Presence_RequestUserInfoByName(m_DisplayText); }, "user data node not found");
+        if (!info) return;
         ChatMessage_SetUserInfoData(info);
-        m_LinkKey = m_DisplayText;
-        if (!info->m_ImageURL.StringMemory_IsEmpty()) m_StateFlags |= FLAG_READY;
+        keyLink(info->m_ImageURL);
         return;
     }
     case MT_LINK_ITEM:
@@ -307,22 +331,19 @@ void SGC_ChatMessage::ChatMessage_ExtractMessageData()
         const int32_t id = ChatNumber(m_Type >= MT_PAIR_ANIM_REQUEST ? first : m_DisplayText);
         const int32_t kind =
             item ? ANW_Connection_Presence::TEMPLATE_ITEM : ANW_Connection_Presence::TEMPLATE_ANIMATION;
-        SGD_ObjectTemplate* found = presence ? presence->Presence_GetObjectTemplate(kind, id) : nullptr;
-        if (!found && presence)
-        {
-            if (item)
-                presence->Presence_RequestItemTemplate(id);
-            else
-                presence->Presence_RequestAnimationTemplate(id);
-            found = presence->Presence_GetObjectTemplate(kind, id);
-        }
-        if (!found)
-        {
-            Warn(kExtractMethod, m_Type >= MT_PAIR_ANIM_REQUEST ? "pair anim data node not found"
-                                 : item                          ? "item data node not found"
-                                                                 : "anim data node not found");
-            return;
-        }
+        SGD_ObjectTemplate* found =
+            findOrRequest([&] { return presence->Presence_GetObjectTemplate(kind, id); },
+                          [&]
+                          {
+                              if (item)
+                                  presence->Presence_RequestItemTemplate(id);
+                              else
+                                  presence->Presence_RequestAnimationTemplate(id);
+                          },
+                          m_Type >= MT_PAIR_ANIM_REQUEST ? "pair anim data node not found"
+                          : item                         ? "item data node not found"
+                                                         : "anim data node not found");
+        if (!found) return;
         ChatMessage_SetObjectTemplateData(found);
         if (m_Type < MT_PAIR_ANIM_REQUEST) m_LinkKey = m_DisplayText;
         if (!(m_StateFlags & FLAG_FINAL)) m_StateFlags |= FLAG_READY;
@@ -331,22 +352,16 @@ void SGC_ChatMessage::ChatMessage_ExtractMessageData()
     case MT_LINK_ROOM:
     {
         const int32_t id = ChatNumber(m_DisplayText);
-        SGP_RoomList* rooms = presence ? presence->Presence_GetRoomInfoList() : nullptr;
-        SGP_Room* room = rooms ? rooms->RoomList_FindRoom(id) : nullptr;
-        if (!room && presence)
-        {
-            presence->Presence_RequestRoomInfo(id);
-            rooms = presence->Presence_GetRoomInfoList();
-            room = rooms ? rooms->RoomList_FindRoom(id) : nullptr;
-        }
-        if (!room)
-        {
-            Warn(kExtractMethod, "room data node not found");
-            return;
-        }
+        SGP_Room* room = findOrRequest(
+            [&]() -> SGP_Room*
+            {
+                SGP_RoomList* rooms = presence->Presence_GetRoomInfoList();
+                return rooms ? rooms->RoomList_FindRoom(id) : nullptr;
+            },
+            [&] { presence->Presence_RequestRoomInfo(id); }, "room data node not found");
+        if (!room) return;
         ChatMessage_SetRoomData(room);
-        m_LinkKey = m_DisplayText;
-        if (!room->m_ImageURL.StringMemory_IsEmpty()) m_StateFlags |= FLAG_READY;
+        keyLink(room->m_ImageURL);
         return;
     }
     default: return;
@@ -427,13 +442,8 @@ void SGC_ChatMessage::ChatMessage_SetObjectTemplateData(SGD_ObjectTemplate* obje
 
 void SGC_ChatMessage::OnObjectTemplateDataChangedImplementation(const EVS_RecordT<>& record)
 {
-    RTTI_Node* sender = record.m_Event ? record.m_Event->Event_GetSender() : nullptr;
-    if (!RTTI_IsKindOf(sender, SGD_ObjectTemplate::GetStaticClass()))
-    {
-        Warn(kTemplateChangedMethod, "cast failed");
-        return;
-    }
-    auto* objectTemplate = static_cast<SGD_ObjectTemplate*>(sender);
+    auto* objectTemplate = ChatSenderAs<SGD_ObjectTemplate>(record, kTemplateChangedMethod);
+    if (!objectTemplate) return;
     if (MaskFutureTemplate(objectTemplate)) return;
     m_LinkTitle = objectTemplate->m_Name;
     const Text& candidate =
@@ -499,26 +509,17 @@ bool ChatPictureChanged(SGC_ChatMessage& message, const Text& imageURL)
 
 void SGC_ChatMessage::OnRoomDataChangedImplementation(const EVS_RecordT<>& record)
 {
-    RTTI_Node* sender = record.m_Event ? record.m_Event->Event_GetSender() : nullptr;
-    if (!RTTI_IsKindOf(sender, SGP_Room::GetStaticClass()))
-    {
-        Warn("SGC_ChatMessage::OnRoomDataChangedImplementation", "cast failed");
-        return;
-    }
-    auto* room = static_cast<SGP_Room*>(sender);
+    auto* room = ChatSenderAs<SGP_Room>(record, "SGC_ChatMessage::OnRoomDataChangedImplementation");
+    if (!room) return;
     m_LinkTitle = room->m_RoomName;
     if (ChatPictureChanged(*this, room->m_ImageURL)) Finish();
 }
 
 void SGC_ChatMessage::OnUserInfoDataChangedImplementation(const EVS_RecordT<>& record)
 {
-    RTTI_Node* sender = record.m_Event ? record.m_Event->Event_GetSender() : nullptr;
-    if (!RTTI_IsKindOf(sender, SGD_UserInfo::GetStaticClass()))
-    {
-        Warn("SGC_ChatMessage::OnUserInfoDataChangedImplementation", "cast failed");
-        return;
-    }
-    auto* userInfo = static_cast<SGD_UserInfo*>(sender);
+    auto* userInfo =
+        ChatSenderAs<SGD_UserInfo>(record, "SGC_ChatMessage::OnUserInfoDataChangedImplementation");
+    if (!userInfo) return;
     m_LinkTitle = userInfo->m_Name;
     m_LinkedUserNumber = userInfo->m_Gender;
     if (ChatPictureChanged(*this, userInfo->m_ImageURL)) Finish();

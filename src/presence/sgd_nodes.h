@@ -43,6 +43,30 @@ template <class T> T* SGD_FindChild(const DAB_Node* parent, const MOS_StringTemp
     return RTTI_IsKindOf(child, T::GetStaticClass()) ? static_cast<T*>(child) : nullptr;
 }
 
+// Calls the function for each direct child of the class T (or derived from it), in attach order;
+// nothing for a null parent.
+template <class T, class F> void SGD_ForEachChildOf(const DAB_Node* parent, F&& function)
+{
+    for (int32_t i = 0; parent && i < parent->Node_GetNumOfChildren(); ++i)
+    {
+        DAB_Node* child = parent->Node_GetChildAt(i);
+        if (RTTI_IsKindOf(child, T::GetStaticClass())) function(static_cast<T*>(child));
+    }
+}
+
+// The first direct child of the class T (or derived from it) that the test accepts; null when none
+// does or the parent is null.
+template <class T, class F> T* SGD_FindChildOf(const DAB_Node* parent, F&& test)
+{
+    for (int32_t i = 0; parent && i < parent->Node_GetNumOfChildren(); ++i)
+    {
+        DAB_Node* child = parent->Node_GetChildAt(i);
+        if (RTTI_IsKindOf(child, T::GetStaticClass()) && test(static_cast<T*>(child)))
+            return static_cast<T*>(child);
+    }
+    return nullptr;
+}
+
 // The decimal text of the number: the names of id and counter nodes.
 DAB_Text SGD_Decimal(int64_t value);
 

@@ -42,16 +42,9 @@ DAB_Node* SGD_Shop::Shop_GetList(const char* method) const
 
 SGD_ObjectTemplate* SGD_Shop::Shop_FindObjectTemplate(int32_t templateId) const
 {
-    const DAB_Node* list = Shop_GetList(nullptr);
-    if (!list) return nullptr;
-    for (int32_t i = 0; i < list->Node_GetNumOfChildren(); ++i)
-    {
-        DAB_Node* child = list->Node_GetChildAt(i);
-        if (RTTI_IsKindOf(child, SGD_ObjectTemplate::GetStaticClass()) &&
-            static_cast<SGD_ObjectTemplate*>(child)->m_TemplateId == templateId)
-            return static_cast<SGD_ObjectTemplate*>(child);
-    }
-    return nullptr;
+    return SGD_FindChildOf<SGD_ObjectTemplate>(Shop_GetList(nullptr),
+                                               [templateId](const SGD_ObjectTemplate* item)
+                                               { return item->m_TemplateId == templateId; });
 }
 
 SGD_ObjectTemplate* SGD_Shop::Shop_CreateTemplate()

@@ -85,35 +85,28 @@ void SGP_AnimationList::AnimationList_Clear()
 
 SGP_Animation* SGP_AnimationList::AnimationList_FindAnimationByName(const MOS_StringTemp& assetName) const
 {
-    const DAB_Node* list = AnimationList_GetList();
-    for (int32_t i = 0; list && i < list->Node_GetNumOfChildren(); ++i)
-    {
-        DAB_Node* child = list->Node_GetChildAt(i);
-        if (!RTTI_IsKindOf(child, SGP_Animation::GetStaticClass())) continue;
-        auto* animation = static_cast<SGP_Animation*>(child);
-        if (animation->m_AssetName.StringMemory_GetLength() == assetName.m_Length &&
-            MOS_StringTemp(animation->m_AssetName).StringTemp_CompareNoCase(assetName) == 0)
-            return animation;
-    }
-    return nullptr;
+    return SGD_FindChildOf<SGP_Animation>(
+        AnimationList_GetList(),
+        [&assetName](const SGP_Animation* animation)
+        {
+            return animation->m_AssetName.StringMemory_GetLength() == assetName.m_Length &&
+                   MOS_StringTemp(animation->m_AssetName).StringTemp_CompareNoCase(assetName) == 0;
+        });
 }
 
 void SGP_AnimationList::AnimationList_GetAnimations(std::vector<SGP_Animation*>& out,
                                                     int32_t includePairAnimations) const
 {
     out.clear();
-    const DAB_Node* list = AnimationList_GetList();
-    for (int32_t i = 0; list && i < list->Node_GetNumOfChildren(); ++i)
-    {
-        DAB_Node* child = list->Node_GetChildAt(i);
-        if (!RTTI_IsKindOf(child, SGP_Animation::GetStaticClass())) continue;
-        auto* animation = static_cast<SGP_Animation*>(child);
-        if (!includePairAnimations &&
-            EMB_AnimationRequest::Animation_MatchesNameFlags(EMB_AnimationRequest::MATCH_PAIR,
-                                                             MOS_StringTemp(animation->m_AssetName)))
-            continue;
-        out.push_back(animation);
-    }
+    SGD_ForEachChildOf<SGP_Animation>(
+        AnimationList_GetList(),
+        [&](SGP_Animation* animation)
+        {
+            if (includePairAnimations ||
+                !EMB_AnimationRequest::Animation_MatchesNameFlags(EMB_AnimationRequest::MATCH_PAIR,
+                                                                  MOS_StringTemp(animation->m_AssetName)))
+                out.push_back(animation);
+        });
     std::stable_sort(out.begin(), out.end(),
                      [](const SGP_Animation* a, const SGP_Animation* b)
                      {

@@ -243,55 +243,36 @@ SGD_Object* SGP_Inventory::Inventory_FindItem(int32_t itemId) const
 
 int32_t SGP_Inventory::Inventory_FindItemIdByTemplate(int32_t templateId, int32_t* itemId) const
 {
-    const DAB_Node* list = Inventory_GetItemList();
-    for (int32_t i = 0; list && i < list->Node_GetNumOfChildren(); ++i)
-    {
-        DAB_Node* child = list->Node_GetChildAt(i);
-        if (!RTTI_IsKindOf(child, SGD_Object::GetStaticClass())) continue;
-        if (static_cast<SGD_Object*>(child)->m_TemplateId != templateId) continue;
-        if (itemId) *itemId = int32_t(child->Node_GetName().StringT_ToInt(0));
-        return 1;
-    }
-    return 0;
+    const SGD_Object* item =
+        SGD_FindChildOf<SGD_Object>(Inventory_GetItemList(), [templateId](const SGD_Object* candidate)
+                                    { return candidate->m_TemplateId == templateId; });
+    if (!item) return 0;
+    if (itemId) *itemId = int32_t(item->Node_GetName().StringT_ToInt(0));
+    return 1;
 }
 
 SGP_Inventory::Text SGP_Inventory::Inventory_FindTemplateName(int32_t templateId) const
 {
-    const DAB_Node* list = Inventory_GetItemList();
-    for (int32_t i = 0; list && i < list->Node_GetNumOfChildren(); ++i)
-    {
-        DAB_Node* child = list->Node_GetChildAt(i);
-        if (!RTTI_IsKindOf(child, SGD_Object::GetStaticClass())) continue;
-        const auto* item = static_cast<const SGD_Object*>(child);
-        if (item->m_TemplateId == templateId && item->m_Name.StringMemory_GetLength() > 0) return item->m_Name;
-    }
-    return Text();
+    const SGD_Object* item = SGD_FindChildOf<SGD_Object>(
+        Inventory_GetItemList(), [templateId](const SGD_Object* candidate)
+        { return candidate->m_TemplateId == templateId && candidate->m_Name.StringMemory_GetLength() > 0; });
+    return item ? item->m_Name : Text();
 }
 
 SGD_Object* SGP_Inventory::Inventory_FindUnplacedItemByTemplate(int32_t templateId) const
 {
-    const DAB_Node* list = Inventory_GetItemList();
-    for (int32_t i = 0; list && i < list->Node_GetNumOfChildren(); ++i)
-    {
-        DAB_Node* child = list->Node_GetChildAt(i);
-        if (!RTTI_IsKindOf(child, SGD_Object::GetStaticClass())) continue;
-        auto* item = static_cast<SGD_Object*>(child);
-        if (item->m_TemplateId == templateId && item->m_RoomId == 0) return item;
-    }
-    return nullptr;
+    return SGD_FindChildOf<SGD_Object>(Inventory_GetItemList(), [templateId](const SGD_Object* item)
+                                       { return item->m_TemplateId == templateId && item->m_RoomId == 0; });
 }
 
 void SGP_Inventory::Inventory_GetUnplacedItemsByTemplate(std::unordered_map<int32_t, SGD_Object*>& out) const
 {
     out.clear();
-    const DAB_Node* list = Inventory_GetItemList();
-    for (int32_t i = 0; list && i < list->Node_GetNumOfChildren(); ++i)
-    {
-        DAB_Node* child = list->Node_GetChildAt(i);
-        if (!RTTI_IsKindOf(child, SGD_Object::GetStaticClass())) continue;
-        auto* item = static_cast<SGD_Object*>(child);
-        if (item->m_RoomId == 0) out.try_emplace(item->m_TemplateId, item);
-    }
+    SGD_ForEachChildOf<SGD_Object>(Inventory_GetItemList(),
+                                   [&out](SGD_Object* item)
+                                   {
+                                       if (item->m_RoomId == 0) out.try_emplace(item->m_TemplateId, item);
+                                   });
 }
 
 void SGP_Inventory::Inventory_GetFilteredItems(std::vector<SGD_Object*>& out, const Text& textFilter,

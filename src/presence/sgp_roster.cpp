@@ -1,5 +1,6 @@
 #include "presence/sgp_roster.h"
 
+#include "presence/sgd_nodes.h"
 #include "presence/sgd_user.h"
 #include "presence/sgp_buddy_list.h"
 
@@ -15,13 +16,8 @@ bool RosterIsMutualOnline(const SGD_User* buddy)
 // Calls the function for every user node of the buddy list, in attach order.
 template <class F> void RosterForEachBuddy(const SGP_Roster& roster, F&& function)
 {
-    const SGP_BuddyList* list = roster.Roster_GetBuddyList();
-    if (!list) return;
-    for (int32_t i = 0; i < list->Node_GetNumOfChildren(); ++i)
-    {
-        DAB_Node* child = list->Node_GetChildAt(i);
-        if (RTTI_IsKindOf(child, SGD_User::GetStaticClass())) function(*static_cast<SGD_User*>(child));
-    }
+    SGD_ForEachChildOf<SGD_User>(roster.Roster_GetBuddyList(),
+                                 [&function](SGD_User* user) { function(*user); });
 }
 } // namespace
 

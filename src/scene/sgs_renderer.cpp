@@ -115,22 +115,23 @@ void SGS_Renderer::Renderer_Start()
         EVS_Connect(window->RestoreInfoChanged, window, this, m_Handlers[H_RESTORE_INFO],
                     &SGS_Renderer::OnRestoreInfoChangedImplementation);
     }
+    // The services' events, each connected while its sender and the event are both handed down.
     SGS_SceneServices& services = SGS_GetSceneServices();
-    if (services.namedPipe && services.toggleFullscreen)
-        EVS_Connect(*services.toggleFullscreen, services.namedPipe, this, m_Handlers[H_TOGGLE_FULLSCREEN],
-                    &SGS_Renderer::OnToggleFullscreenImplementation);
-    if (services.optionsSender && services.setRenderQuality)
-        EVS_Connect(*services.setRenderQuality, services.optionsSender, this, m_Handlers[H_RENDER_QUALITY],
-                    &SGS_Renderer::OnSetRenderQualityImplementation);
-    if (services.optionsSender && services.setShadowQuality)
-        EVS_Connect(*services.setShadowQuality, services.optionsSender, this, m_Handlers[H_SHADOW_QUALITY],
-                    &SGS_Renderer::OnSetShadowQualityImplementation);
-    if (services.webInterface && services.renderSuspend)
-        EVS_Connect(*services.renderSuspend, services.webInterface, this, m_Handlers[H_RENDER_SUSPEND],
-                    &SGS_Renderer::OnRenderSuspendImplementation);
-    if (services.webInterface && services.renderResume)
-        EVS_Connect(*services.renderResume, services.webInterface, this, m_Handlers[H_RENDER_RESUME],
-                    &SGS_Renderer::OnRenderResumeImplementation);
+    auto connect = [this](auto* event, RTTI_Node* sender, int32_t handler, auto method)
+    {
+        if (sender && event) EVS_Connect(*event, sender, this, m_Handlers[handler], method);
+    };
+    using Self = SGS_Renderer;
+    connect(services.toggleFullscreen, services.namedPipe, H_TOGGLE_FULLSCREEN,
+            &Self::OnToggleFullscreenImplementation);
+    connect(services.setRenderQuality, services.optionsSender, H_RENDER_QUALITY,
+            &Self::OnSetRenderQualityImplementation);
+    connect(services.setShadowQuality, services.optionsSender, H_SHADOW_QUALITY,
+            &Self::OnSetShadowQualityImplementation);
+    connect(services.renderSuspend, services.webInterface, H_RENDER_SUSPEND,
+            &Self::OnRenderSuspendImplementation);
+    connect(services.renderResume, services.webInterface, H_RENDER_RESUME,
+            &Self::OnRenderResumeImplementation);
     if (REN_Renderer* renderer = REN_Renderer::GetStaticRenderer())
         renderer->Renderer_SetRenderQuality(
             REN_Renderer::RENDER_QUALITY(SGS_GetIntegerOption(u"renderquality")));

@@ -187,11 +187,8 @@ void SGX_ChatScene::ChatScene_CloseMenus()
 
 void SGX_ChatScene::ChatScene_ShowGenericMenu(const Text& json, const MAT_Vector2& position)
 {
-    SGX_AppletController* controller = ChatScene_GetController();
-    SGX_RootView* root = controller ? controller->AppletController_GetRootView() : nullptr;
-    SGS_Menu* made = root ? root->RootView_CreateContextMenu(5) : nullptr;
-    if (!RTTI_IsKindOf(made, SGS_GenericMenu::GetStaticClass())) return;
-    auto* menu = static_cast<SGS_GenericMenu*>(made);
+    auto* menu = Applet_CreateRootMenuOf<SGS_GenericMenu>(5);
+    if (!menu) return;
     m_Menus[MENU_GENERIC].Reference_Assign(menu);
     menu->GenericMenu_StartFromText(json);
     EVS_Connect(menu->GenericEvent, menu, this, m_Handlers[RH_GENERIC_EVENT],

@@ -45,11 +45,6 @@ void ChatSceneShowMenuAt(SGS_Menu* menu, const MAT_Vector2& point)
     menu->Menu_SetPosition(point, 0, 0.0f, MAT_Vector2{0.0f, 0.0f});
 }
 
-// The menu when the root applet made one of the class, else null.
-template <class T> T* ChatSceneMenuOf(SGS_Menu* made)
-{
-    return RTTI_IsKindOf(made, T::GetStaticClass()) ? static_cast<T*>(made) : nullptr;
-}
 } // namespace
 
 SGS_Menu* SGX_ChatScene::ChatScene_GetMenu(MENU_KIND kind) const
@@ -88,8 +83,6 @@ void SGX_ChatScene::OnMemberSelectedImplementation(
     DAB_Node* parent = data ? data->Node_GetParent() : nullptr;
     SGD_Object* object =
         RTTI_IsKindOf(parent, SGD_Object::GetStaticClass()) ? static_cast<SGD_Object*>(parent) : nullptr;
-    SGX_AppletController* controller = Applet_GetController();
-    SGX_RootView* root = controller ? controller->AppletController_GetRootView() : nullptr;
     SGD_ChatSceneController* session = m_Session.Get();
     using Self = SGX_ChatScene;
     auto& h = m_MenuHandlers;
@@ -105,8 +98,7 @@ void SGX_ChatScene::OnMemberSelectedImplementation(
         }
         if (user->UserData_GetId() == ChatScene_GetOwnUserId())
         {
-            auto* menu =
-                ChatSceneMenuOf<SGS_AvatarMenu>(root ? root->RootView_CreateContextMenu(0) : nullptr);
+            auto* menu = Applet_CreateRootMenuOf<SGS_AvatarMenu>(0);
             if (m_Menus[MENU_AVATAR].Get() != menu) m_Menus[MENU_AVATAR].Reference_Assign(menu);
             if (!menu) return;
             menu->AvatarMenu_Start(2);
@@ -132,8 +124,7 @@ void SGX_ChatScene::OnMemberSelectedImplementation(
                 if (SGC_ChatMessage* last = chat->Chat_FindPreviousMessageOfUser(
                         uint64_t(uint32_t(user->UserData_GetId())), position))
                     lastTime = last->m_Time;
-            auto* menu =
-                ChatSceneMenuOf<SGS_ChatSceneBuddyMenu>(root ? root->RootView_CreateContextMenu(2) : nullptr);
+            auto* menu = Applet_CreateRootMenuOf<SGS_ChatSceneBuddyMenu>(2);
             if (m_Menus[MENU_BUDDY].Get() != menu) m_Menus[MENU_BUDDY].Reference_Assign(menu);
             if (!menu) return;
             const int32_t ignorable = role != 1 && role != 2 && role != 3 && role != 7 ? 1 : 0;
@@ -175,7 +166,7 @@ void SGX_ChatScene::OnMemberSelectedImplementation(
         ChatScene_ShowItemPopup(item, mouse);
         return;
     }
-    auto* menu = ChatSceneMenuOf<SGS_ChatSceneItemMenu>(root ? root->RootView_CreateContextMenu(3) : nullptr);
+    auto* menu = Applet_CreateRootMenuOf<SGS_ChatSceneItemMenu>(3);
     if (m_Menus[MENU_ITEM].Get() != menu) m_Menus[MENU_ITEM].Reference_Assign(menu);
     if (!menu) return;
     menu->ChatSceneItemMenu_Start(session, item, scene);

@@ -168,38 +168,29 @@ void SGX_ChatScene::OnChatSceneItemMenuItemInteractImplementation(const EVS_Reco
                                 MOS_StringTemp(u"")))
         return;
     RTTI_Reference<SGS_User> avatarAlive(avatar);
+    // Gives the avatar the seat behaviour of that class and sits it down at the point.
+    auto sitDown = [&]<class Seat>(int32_t (Seat::*sit)(SGS_Visual*, const MAT_Vector3&))
+    {
+        auto* behavior =
+            static_cast<Seat*>(avatar->Visual_CreateBehavior(Seat::GetStaticClass()->Class_GetName(), 0));
+        if (RTTI_IsKindOf(behavior, Seat::GetStaticClass()) && visualAlive.Get())
+            (behavior->*sit)(visual, hit.point);
+    };
     const float time = scene->Scene_GetTime();
     const int32_t dj = SGS_UserDJ::UserDJ_CheckSeat(item, scene, time);
-    if (dj == SGS_UserDJ::CHECK_ALLOWED)
-    {
-        auto* behavior = static_cast<SGS_UserDJ*>(
-            avatar->Visual_CreateBehavior(SGS_UserDJ::GetStaticClass()->Class_GetName(), 0));
-        if (RTTI_IsKindOf(behavior, SGS_UserDJ::GetStaticClass()) && visualAlive.Get())
-            behavior->UserDJ_SitDown(visual, hit.point);
-        return;
-    }
+    if (dj == SGS_UserDJ::CHECK_ALLOWED) return sitDown(&SGS_UserDJ::UserDJ_SitDown);
     if (ItemActionTellSeatRefusal(dj, u"SongLimitReached", 1,
                                   [&](int32_t& limit, int32_t& vipLimit)
                                   { SGS_UserDJ::UserDJ_GetSongLimits(item, limit, vipLimit); }))
         return;
     const int32_t quiz = SGS_UserQuiz::UserQuiz_CheckSeat(item, scene, time);
-    if (quiz == SGS_UserQuiz::CHECK_ALLOWED)
-    {
-        auto* behavior = static_cast<SGS_UserQuiz*>(
-            avatar->Visual_CreateBehavior(SGS_UserQuiz::GetStaticClass()->Class_GetName(), 0));
-        if (RTTI_IsKindOf(behavior, SGS_UserQuiz::GetStaticClass()) && visualAlive.Get())
-            behavior->UserQuiz_SitDown(visual, hit.point);
-        return;
-    }
+    if (quiz == SGS_UserQuiz::CHECK_ALLOWED) return sitDown(&SGS_UserQuiz::UserQuiz_SitDown);
     if (ItemActionTellSeatRefusal(quiz, u"AnswerLimitReached", 0,
                                   [&](int32_t& limit, int32_t& vipLimit)
                                   { SGS_UserQuiz::UserQuiz_GetMaxAnswers(item, limit, vipLimit); }))
         return;
     if (!visualAlive.Get() || !avatarAlive.Get()) return;
-    auto* slot = static_cast<SGS_UserSlot*>(
-        avatar->Visual_CreateBehavior(SGS_UserSlot::GetStaticClass()->Class_GetName(), 0));
-    if (RTTI_IsKindOf(slot, SGS_UserSlot::GetStaticClass()) && visualAlive.Get())
-        slot->UserSlot_SitDown(visual, hit.point);
+    sitDown(&SGS_UserSlot::UserSlot_SitDown);
 }
 
 void SGX_ChatScene::OnItemLimitReachedImplementation(const EVS_RecordT<int32_t>& record)

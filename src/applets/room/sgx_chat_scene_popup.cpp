@@ -3,6 +3,7 @@
 #include "applets/room/sgx_chat_scene.h"
 
 #include "applets/sgx_applet_controller.h"
+#include "applets/sgx_balloon_menu_links.h"
 #include "applets/sgx_root_view.h"
 #include "chat/sgc_chat_message.h"
 #include "chat/sgd_chat_scene_controller.h"
@@ -233,11 +234,7 @@ void SGX_ChatScene::OnLinkDroppedImplementation(const EVS_RecordT<SGS_Member::PU
 void SGX_ChatScene::OnBalloonMenuRootClickedImplementation(const EVS_RecordT<SGC_ChatMessage*>& record)
 {
     ChatScene_CloseMenus();
-    SGX_AppletController* controller = Applet_GetController();
-    SGX_RootView* root = controller ? controller->AppletController_GetRootView() : nullptr;
-    SGS_Menu* made = root ? root->RootView_CreateContextMenu(4) : nullptr;
-    auto* menu = RTTI_IsKindOf(made, SGS_BalloonMenu::GetStaticClass()) ? static_cast<SGS_BalloonMenu*>(made)
-                                                                        : nullptr;
+    auto* menu = Applet_CreateRootMenuOf<SGS_BalloonMenu>(4);
     m_Menus[MENU_BALLOON].Reference_Assign(menu);
     if (!menu) return;
     menu->BalloonMenu_Start(record.Arg<0>());
@@ -246,14 +243,9 @@ void SGX_ChatScene::OnBalloonMenuRootClickedImplementation(const EVS_RecordT<SGC
     SGS_Scene* scene = Applet_GetScene();
     if (scene) scene->Scene_GetPick().ScenePick_GetMousePosition(mouse, 0);
     menu->Menu_SetPosition(mouse, 0, 0.0f, MAT_Vector2{0.0f, 0.0f});
-    using Self = SGX_ChatScene;
-    EVS_Connect(menu->TranslateText, menu, this, m_MenuHandlers[MH_TRANSLATE_TEXT],
-                &Self::OnTranslateTextImplementation);
-    EVS_Connect(menu->SaveFile, menu, this, m_MenuHandlers[MH_SAVE_FILE], &Self::OnSaveFileImplementation);
-    EVS_Connect(menu->ReportTextAbuse, menu, this, m_MenuHandlers[MH_REPORT_TEXT],
-                &Self::OnReportTextAbuseImplementation);
-    EVS_Connect(menu->ReportPictureAbuse, menu, this, m_MenuHandlers[MH_REPORT_PICTURE],
-                &Self::OnReportPictureAbuseImplementation);
+    static_assert(MH_SAVE_FILE == MH_TRANSLATE_TEXT + 1 && MH_REPORT_TEXT == MH_TRANSLATE_TEXT + 2 &&
+                  MH_REPORT_PICTURE == MH_TRANSLATE_TEXT + 3);
+    SGX_ConnectBalloonMenu(menu, this, &m_MenuHandlers[MH_TRANSLATE_TEXT]);
     SGS_SetNavigationPickCount(scene, 1);
 }
 

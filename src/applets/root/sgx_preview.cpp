@@ -72,10 +72,7 @@ SGS_Visual* SGX_Preview::Applet_GetMainVisual()
 
 GEO_Box SGX_Preview::Applet_GetShadowBox()
 {
-    GEO_Box box;
-    box.minimum = {-2.0f, -2.0f, 0.0f};
-    box.maximum = {2.0f, 2.0f, 0.0f};
-    return box;
+    return Applet_GetAvatarShadowBox();
 }
 
 void SGX_Preview::DeleteAvatarMenu()
@@ -335,11 +332,8 @@ void SGX_Preview::OnMemberSelectedImplementation(
     SGS_Scene* scene = member->Member_GetScene();
     const MAT_Vector2 mouse = scene ? scene->Scene_GetInput().SceneInput_GetPickPosition() : MAT_Vector2{0.0f, 0.0f};
     DeleteAvatarMenu();
-    SGX_AppletController* applets = Applet_GetController();
-    SGX_Tarvo* root = applets ? applets->AppletController_GetTarvoApplet() : nullptr;
-    SGS_Menu* menu = root ? root->Tarvo_CreateContextMenu(0) : nullptr;
-    if (!RTTI_IsKindOf(menu, SGS_AvatarMenu::GetStaticClass())) return;
-    auto* avatarMenu = static_cast<SGS_AvatarMenu*>(menu);
+    auto* avatarMenu = Applet_CreateRootMenuOf<SGS_AvatarMenu>(0);
+    if (!avatarMenu) return;
     m_AvatarMenu.Reference_Assign(avatarMenu);
     avatarMenu->AvatarMenu_Start(0);
     EVS_Connect(avatarMenu->StopAnimation, avatarMenu, this, m_Handlers[H_STOP_ANIMATION],

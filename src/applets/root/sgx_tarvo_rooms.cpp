@@ -62,6 +62,13 @@ SGX_Applet* SenderApplet(const EVS_Record& record)
     return RTTI_IsKindOf(sender, SGX_Applet::GetStaticClass()) ? static_cast<SGX_Applet*>(sender) : nullptr;
 }
 
+// The tab's applet; null, with an error line, when it is gone.
+template <class T> T* TabApplet(T* applet, const char* method, const SGX_Tarvo::Text& missing)
+{
+    if (!applet) RoomLog(RTTI_Class::LOG_ERROR, method, missing);
+    return applet;
+}
+
 void HideChatBalloons(SGS_PopupEvents* popups, int32_t id)
 {
     if (popups) popups->PopupEvents_HideChatBalloons(id);
@@ -273,13 +280,10 @@ void SGX_Tarvo::OnTarvoMenuUserTabClickedImplementation(const EVS_RecordT<>&)
 void SGX_Tarvo::OnTarvoMenuSceneTabClickedImplementation(const EVS_RecordT<int32_t>& record)
 {
     const int32_t roomId = record.Arg<0>();
-    SGX_ChatScene* room = FindChatScene(roomId);
-    if (!room)
-    {
-        RoomLog(RTTI_Class::LOG_ERROR, "SGX_Tarvo::OnTarvoMenuSceneTabClickedImplementation",
-                WithNumber(u"scene not found: ", roomId));
-        return;
-    }
+    SGX_ChatScene* room =
+        TabApplet(FindChatScene(roomId), "SGX_Tarvo::OnTarvoMenuSceneTabClickedImplementation",
+                  WithNumber(u"scene not found: ", roomId));
+    if (!room) return;
     if (room->ChatScene_GetFlags() & SGX_ChatScene::CS_SYNCHRONISED)
         room->ChatScene_HandleInput(SGS_MenuCommand::ROOM_SCROLL_END, Text());
     m_ActiveApplet.ActiveApplet_ShowChatScene(room->ChatScene_GetSceneId(), 0, 1, nullptr);
@@ -289,13 +293,10 @@ void SGX_Tarvo::OnTarvoMenuSceneTabClickedImplementation(const EVS_RecordT<int32
 void SGX_Tarvo::OnTarvoMenuSceneTabClosedImplementation(const EVS_RecordT<int32_t>& record)
 {
     const int32_t roomId = record.Arg<0>();
-    SGX_ChatScene* room = FindChatScene(roomId);
-    if (!room)
-    {
-        RoomLog(RTTI_Class::LOG_ERROR, "SGX_Tarvo::OnTarvoMenuSceneTabClosedImplementation",
-                WithNumber(u"scene not found: ", roomId));
-        return;
-    }
+    SGX_ChatScene* room =
+        TabApplet(FindChatScene(roomId), "SGX_Tarvo::OnTarvoMenuSceneTabClosedImplementation",
+                  WithNumber(u"scene not found: ", roomId));
+    if (!room) return;
     Tarvo_ApplyCurrentApplet(room, 0);
     if (m_CurrentApplet.Get() == room) m_CurrentApplet.Reference_Assign(nullptr);
     if (SGX_AppletController* applets = Applet_GetController()) applets->AppletController_AppletDelete(room);
@@ -307,22 +308,14 @@ void SGX_Tarvo::OnTarvoMenuChatTabClickedImplementation(const EVS_RecordT<int32_
     const char* method = "SGX_Tarvo::OnTarvoMenuChatTabClickedImplementation";
     if (id != 0)
     {
-        SGX_PresenceChat* chat = FindPresenceChat(id);
-        if (!chat)
-        {
-            RoomLog(RTTI_Class::LOG_ERROR, method, WithNumber(u"chat not found: ", id));
-            return;
-        }
+        SGX_PresenceChat* chat = TabApplet(FindPresenceChat(id), method, WithNumber(u"chat not found: ", id));
+        if (!chat) return;
         chat->PresenceChat_HandleOverlayCommand(SGS_MenuCommand::CHAT_SCROLL_END, Text());
         m_ActiveApplet.ActiveApplet_ShowPresenceChat(id, 0, 1, nullptr);
     }
     else
     {
-        if (!m_PreviewApplet.Get())
-        {
-            RoomLog(RTTI_Class::LOG_ERROR, method, Text(u"preview applet not found"));
-            return;
-        }
+        if (!TabApplet(m_PreviewApplet.Get(), method, Text(u"preview applet not found"))) return;
         m_ActiveApplet.ActiveApplet_ShowNamedApplet(Text(u"previewapplet"), 0, 1, nullptr);
     }
     HideChatBalloons(m_PopupEvents.Get(), id);
@@ -339,23 +332,15 @@ void SGX_Tarvo::OnTarvoMenuChatTabClosedImplementation(const EVS_RecordT<int32_t
     const char* method = "SGX_Tarvo::OnTarvoMenuChatTabClosedImplementation";
     if (id != 0)
     {
-        SGX_PresenceChat* chat = FindPresenceChat(id);
-        if (!chat)
-        {
-            RoomLog(RTTI_Class::LOG_ERROR, method, WithNumber(u"chat not found: ", id));
-            return;
-        }
+        SGX_PresenceChat* chat = TabApplet(FindPresenceChat(id), method, WithNumber(u"chat not found: ", id));
+        if (!chat) return;
         chat->PresenceChat_HandleOverlayCommand(SGS_MenuCommand::QUIT_CHAT, Text());
         if (SGP_PresenceController* presence = SGP_PresenceController::GetInstance())
             presence->Presence_RequestObserveEnd(id);
         return;
     }
-    SGX_Applet* preview = m_PreviewApplet.Get();
-    if (!preview)
-    {
-        RoomLog(RTTI_Class::LOG_ERROR, method, Text(u"preview applet not found"));
-        return;
-    }
+    SGX_Applet* preview = TabApplet(m_PreviewApplet.Get(), method, Text(u"preview applet not found"));
+    if (!preview) return;
     if (SGX_AppletController* applets = Applet_GetController()) applets->AppletController_AppletDelete(preview);
 }
 

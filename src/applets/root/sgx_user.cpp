@@ -49,10 +49,7 @@ SGS_Visual* SGX_User::Applet_GetMainVisual()
 
 GEO_Box SGX_User::Applet_GetShadowBox()
 {
-    GEO_Box box;
-    box.minimum = {-2.0f, -2.0f, 0.0f};
-    box.maximum = {2.0f, 2.0f, 0.0f};
-    return box;
+    return Applet_GetAvatarShadowBox();
 }
 
 void SGX_User::Applet_UpdateVisual(SGS_Visual* visual)
@@ -139,11 +136,8 @@ void SGX_User::OnMemberSelectedImplementation(const MemberRecord& record)
             ui->FireStringEvent(MOS_StringTemp(u"ShowNickPage"), MOS_StringTemp(own->m_Name));
         return;
     }
-    SGX_AppletController* controller = Applet_GetController();
-    SGX_Tarvo* root = controller ? controller->AppletController_GetTarvoApplet() : nullptr;
-    SGS_Menu* made = root ? root->Tarvo_CreateContextMenu(0) : nullptr;
-    if (!RTTI_IsKindOf(made, SGS_AvatarMenu::GetStaticClass())) return;
-    auto* menu = static_cast<SGS_AvatarMenu*>(made);
+    auto* menu = Applet_CreateRootMenuOf<SGS_AvatarMenu>(0);
+    if (!menu) return;
     m_AvatarMenu.Reference_Assign(menu);
     menu->AvatarMenu_Start(0);
     EVS_Connect(menu->StopAnimation, menu, this, m_StopAnimationHandler, &SGX_User::OnStopAnimationImplementation);

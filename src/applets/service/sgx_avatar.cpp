@@ -5,17 +5,6 @@
 RTTI_DEFINE_CLASS(SGX_Avatar, "SGX_Avatar", SGX_Applet)
 RTTI_DEFINE_CLASS(SGX_Model, "SGX_Model", SGX_Applet)
 
-namespace
-{
-GEO_Box AvatarAppletShadowBox()
-{
-    GEO_Box box = GEO_Box::GetStaticZero();
-    box.minimum = {-2.0f, -2.0f, 0.0f};
-    box.maximum = {2.0f, 2.0f, 0.0f};
-    return box;
-}
-} // namespace
-
 SGX_Avatar::SGX_Avatar()
 {
     GetStaticClass()->Class_IncreaseInstanceCount();
@@ -29,7 +18,7 @@ SGX_Avatar::~SGX_Avatar()
 
 GEO_Box SGX_Avatar::Applet_GetShadowBox()
 {
-    return AvatarAppletShadowBox();
+    return Applet_GetAvatarShadowBox();
 }
 
 void SGX_Avatar::Applet_Deactivate()
@@ -56,5 +45,5 @@ SGS_Visual* SGX_Model::Applet_GetMainVisual()
 
 GEO_Box SGX_Model::Applet_GetShadowBox()
 {
-    return AvatarAppletShadowBox();
+    return Applet_GetAvatarShadowBox();
 }

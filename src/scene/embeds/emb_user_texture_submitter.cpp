@@ -69,6 +69,20 @@ int32_t UgtsNext(int32_t value)
 {
     return int32_t(uint32_t(value) + 1u);
 }
+
+// Connects the interface controller's success and failure answers, while there is one.
+template <class Success, class Failure, class OnSuccess, class OnFailure>
+void UgtsConnectAnswers(EMB_UserTextureSubmitter* submitter, Success SGA_InterfaceEvents::*success,
+                        EVS_HandlerTemplate<EMB_UserTextureSubmitter>& successHandler, OnSuccess onSuccess,
+                        Failure SGA_InterfaceEvents::*failure,
+                        EVS_HandlerTemplate<EMB_UserTextureSubmitter>& failureHandler, OnFailure onFailure)
+{
+    SGA_InterfaceEvents* ui = SGA_GetAssetServices().interfaceController;
+    if (!ui) return;
+    RTTI_Node* sender = ui->InterfaceEvents_GetSender();
+    EVS_Connect(ui->*success, sender, submitter, successHandler, onSuccess);
+    EVS_Connect(ui->*failure, sender, submitter, failureHandler, onFailure);
+}
 } // namespace
 
 EMB_UserTextureSubmitter::EMB_UserTextureSubmitter()
@@ -247,14 +261,11 @@ int32_t EMB_UserTextureSubmitter::UserTextureSubmitter_Submit()
     }
     if (m_PendingFiles.empty()) return 0;
 
-    if (SGA_InterfaceEvents* ui = SGA_GetAssetServices().interfaceController)
-    {
-        RTTI_Node* sender = ui->InterfaceEvents_GetSender();
-        EVS_Connect(ui->TextureVerifySuccess, sender, this, m_VerifySuccessHandler,
-                    &EMB_UserTextureSubmitter::OnTextureVerifySuccessImplementation);
-        EVS_Connect(ui->TextureVerifyFailure, sender, this, m_VerifyFailureHandler,
-                    &EMB_UserTextureSubmitter::OnTextureVerifyFailureImplementation);
-    }
+    using Self = EMB_UserTextureSubmitter;
+    UgtsConnectAnswers(this, &SGA_InterfaceEvents::TextureVerifySuccess, m_VerifySuccessHandler,
+                       &Self::OnTextureVerifySuccessImplementation,
+                       &SGA_InterfaceEvents::TextureVerifyFailure, m_VerifyFailureHandler,
+                       &Self::OnTextureVerifyFailureImplementation);
     MOS_FileName next;
     UserTextureSubmitter_TakePending(next);
     if (SGA_AssetController* controller = SGA_GetAssetServices().assetController)
@@ -281,14 +292,11 @@ void EMB_UserTextureSubmitter::OnTextureVerifySuccessImplementation(const EVS_Re
     UserTextureSubmitter_AddFile(m_PreviewFile);
     m_Meta.UserTextureMeta_WriteJson(m_MetaText);
 
-    if (SGA_InterfaceEvents* ui = SGA_GetAssetServices().interfaceController)
-    {
-        RTTI_Node* sender = ui->InterfaceEvents_GetSender();
-        EVS_Connect(ui->TextureUploadSuccess, sender, this, m_UploadSuccessHandler,
-                    &EMB_UserTextureSubmitter::OnTextureUploadSuccessImplementation);
-        EVS_Connect(ui->TextureUploadFailure, sender, this, m_UploadFailureHandler,
-                    &EMB_UserTextureSubmitter::OnTextureUploadFailureImplementation);
-    }
+    using Self = EMB_UserTextureSubmitter;
+    UgtsConnectAnswers(this, &SGA_InterfaceEvents::TextureUploadSuccess, m_UploadSuccessHandler,
+                       &Self::OnTextureUploadSuccessImplementation,
+                       &SGA_InterfaceEvents::TextureUploadFailure, m_UploadFailureHandler,
+                       &Self::OnTextureUploadFailureImplementation);
     SGA_WebRequests::WebRequests_Connect(SGA_WebRequests::REPLY_TEXTURE_UPLOAD_FINISH, this, m_FinishHandler,
                                          &EMB_UserTextureSubmitter::OnTextureUploadFinishReceivedImplementation);
     MOS_FileName next;

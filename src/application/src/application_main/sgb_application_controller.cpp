@@ -45,6 +45,7 @@
 #include "presence/sgp_presence_services.h"
 #include "presence/sgp_roster.h"
 #include "runtime/rtti_heart_beat.h"
+#include "runtime/rtti_role_publish.h"
 #include "scene/sgs_presence_view.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_room_editing.h"
@@ -732,22 +733,12 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
     if (!m_PresenceView) m_PresenceView = std::make_unique<AppPresenceView>(*this);
     if (!m_WebPages) m_WebPages = std::make_unique<AppWebPages>(*this);
     if (!m_SceneHost) m_SceneHost = std::make_unique<AppSceneHost>(*this);
-    if (!publish)
-    {
-        SGS_PresenceView::Role_Remove(m_PresenceView.get());
-        SGS_RoomEditing::Role_Remove(&AppControllerRoomEditing());
-        SGS_WebPages::Role_Remove(m_WebPages.get());
-        SGS_SceneHost::Role_Remove(m_SceneHost.get());
-        SGS_SceneSwitches::Role_Remove(&AppControllerSceneSwitches());
-        scenes.sceneWindowClass = nullptr;
-        return;
-    }
-    SGS_PresenceView::Role_Install(m_PresenceView.get());
-    SGS_RoomEditing::Role_Install(&AppControllerRoomEditing());
-    SGS_WebPages::Role_Install(m_WebPages.get());
-    SGS_SceneHost::Role_Install(m_SceneHost.get());
-    SGS_SceneSwitches::Role_Install(&AppControllerSceneSwitches());
-    scenes.sceneWindowClass = SGS_Menu::GetStaticClass();
+    RTTI_PublishRole<SGS_PresenceView>(publish, m_PresenceView.get());
+    RTTI_PublishRole<SGS_RoomEditing>(publish, &AppControllerRoomEditing());
+    RTTI_PublishRole<SGS_WebPages>(publish, m_WebPages.get());
+    RTTI_PublishRole<SGS_SceneHost>(publish, m_SceneHost.get());
+    RTTI_PublishRole<SGS_SceneSwitches>(publish, &AppControllerSceneSwitches());
+    scenes.sceneWindowClass = publish ? SGS_Menu::GetStaticClass() : nullptr;
 }
 
 // ---- accessors ----
@@ -929,18 +920,9 @@ void SGB_ApplicationController::PublishToPresenceLayer(int publish)
     // Another controller published since: its roles stay.
     const auto* installed = dynamic_cast<const AppPresenceHost*>(SGP_PresenceHost::Role_Get());
     if (!publish && installed && installed != m_PresenceHost.get()) return;
-    SGB_WebRequester* requester = ApplicationController_GetWebRequester();
     if (!m_PresenceHost) m_PresenceHost = std::make_unique<AppPresenceHost>(*this);
-    if (publish)
-    {
-        SGP_PresenceHost::Role_Install(m_PresenceHost.get());
-        if (requester) SGP_PresenceWeb::Role_Install(requester);
-    }
-    else
-    {
-        SGP_PresenceHost::Role_Remove(m_PresenceHost.get());
-        SGP_PresenceWeb::Role_Remove(requester);
-    }
+    RTTI_PublishRole<SGP_PresenceHost>(publish, m_PresenceHost.get());
+    RTTI_PublishRole<SGP_PresenceWeb>(publish, ApplicationController_GetWebRequester());
     ChatProxy::ChatProxy_PublishToPresenceLayer(publish);
     APP_Tarvo* application = publish ? APP_Tarvo::GetTarvo() : nullptr;
     ChatProxy::ChatProxy_SetConfigurationSave(application, application ? &application->ConfigFileGetsSaved : nullptr);

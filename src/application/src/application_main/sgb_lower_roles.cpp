@@ -9,6 +9,7 @@
 #include "application/src/application_main/sgb_web_requester.h"
 #include "platform/os_command_line.h"
 #include "platform/os_windows.h"
+#include "runtime/rtti_role_publish.h"
 #include "web/spa_arc_interface.h"
 
 namespace
@@ -99,22 +100,10 @@ int32_t SGB_AppletSwitches::AppletSwitches_GetUrl(Text& out)
 void SGB_ApplicationController::PublishToAppletLayer(int publish)
 {
     if (!m_AppletHost) m_AppletHost = std::make_unique<SGB_AppletHost>(*this);
-    SGB_WebRequester* requester = ApplicationController_GetWebRequester();
-    SGB_NamedPipe* pipe = ApplicationController_GetNamedPipe();
-    if (publish)
-    {
-        SGX_AppletHost::Role_Install(m_AppletHost.get());
-        SGX_AppletSwitches::Role_Install(&ControllerAppletSwitches());
-        if (requester) SGX_AppletWeb::Role_Install(requester);
-        if (pipe) SGX_PipeRequests::Role_Install(pipe);
-    }
-    else
-    {
-        SGX_AppletHost::Role_Remove(m_AppletHost.get());
-        SGX_AppletSwitches::Role_Remove(&ControllerAppletSwitches());
-        SGX_AppletWeb::Role_Remove(requester);
-        SGX_PipeRequests::Role_Remove(pipe);
-    }
+    RTTI_PublishRole<SGX_AppletHost>(publish, m_AppletHost.get());
+    RTTI_PublishRole<SGX_AppletSwitches>(publish, &ControllerAppletSwitches());
+    RTTI_PublishRole<SGX_AppletWeb>(publish, ApplicationController_GetWebRequester());
+    RTTI_PublishRole<SGX_PipeRequests>(publish, ApplicationController_GetNamedPipe());
 }
 
 // ---- the chat layer ----
@@ -153,15 +142,6 @@ SGB_ChatHost::Text SGB_ChatHost::ChatHost_LocalizeUrl(const Text& address)
 void SGB_ApplicationController::PublishToChatLayer(int publish)
 {
     if (!m_ChatHost) m_ChatHost = std::make_unique<SGB_ChatHost>(*this);
-    SGB_WebRequester* requester = ApplicationController_GetWebRequester();
-    if (publish)
-    {
-        SGC_ChatHost::Role_Install(m_ChatHost.get());
-        if (requester) SGC_ChatTranslations::Role_Install(requester);
-    }
-    else
-    {
-        SGC_ChatHost::Role_Remove(m_ChatHost.get());
-        SGC_ChatTranslations::Role_Remove(requester);
-    }
+    RTTI_PublishRole<SGC_ChatHost>(publish, m_ChatHost.get());
+    RTTI_PublishRole<SGC_ChatTranslations>(publish, ApplicationController_GetWebRequester());
 }
