@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -111,6 +112,24 @@ int32_t PIG_PictureJPG::Picture_Read(int32_t strict, const MOS_StringTemp& name,
 
 namespace
 {
+// After the header: decompresses a three-component picture as BGRA straight into the bitmap's
+// rows (bottom first when bottomFirst is set), many rows a call, and finishes.
+void DecompressIntoRows(jpeg_decompress_struct& info, PIG_Bitmap32& bitmap, int32_t bottomFirst,
+                        std::vector<JSAMPROW>& rows)
+{
+    info.out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(&info);
+    const int32_t h = int32_t(info.output_height);
+    bitmap.Reconstruct(int32_t(info.output_width), h);
+    rows.resize(size_t(h));
+    for (int32_t y = 0; y < h; ++y)
+        rows[size_t(y)] = reinterpret_cast<JSAMPROW>(bitmap.Bitmap_GetRow(bottomFirst ? h - 1 - y : y));
+    while (info.output_scanline < info.output_height)
+        jpeg_read_scanlines(&info, rows.data() + info.output_scanline,
+                            info.output_height - info.output_scanline);
+    jpeg_finish_decompress(&info);
+}
+
 // The libjpeg steps of the fallback; 1 done, 0 on a libjpeg error (already destroyed).
 // direct: the rows may be written straight into the bitmap (bottom first when bottomFirst is set;
 // reversed tells whether they were).
@@ -136,17 +155,8 @@ int32_t DecompressFallback(jpeg_decompress_struct& info, ErrorManager& errors, c
     // Straight into the rows when nothing is to be scaled: libjpeg writes the bitmap's own layout.
     if (direct && info.num_components == 3 && uint64_t(info.image_width) * info.image_height <= maxPixels)
     {
-        info.out_color_space = JCS_EXT_BGRA;
-        jpeg_start_decompress(&info);
-        bitmap->Reconstruct(int32_t(info.output_width), int32_t(info.output_height));
-        const int32_t last = int32_t(info.output_height) - 1;
-        while (info.output_scanline < info.output_height)
-        {
-            const int32_t y = int32_t(info.output_scanline);
-            JSAMPROW row = reinterpret_cast<JSAMPROW>(bitmap->Bitmap_GetRow(bottomFirst ? last - y : y));
-            jpeg_read_scanlines(&info, &row, 1);
-        }
-        jpeg_finish_decompress(&info);
+        std::vector<JSAMPROW> rows;
+        DecompressIntoRows(info, *bitmap, bottomFirst, rows);
         jpeg_destroy(reinterpret_cast<j_common_ptr>(&info));
         reversed = bottomFirst;
         return 1;
@@ -270,5 +280,87 @@ int32_t PIG_PictureJPG::WriteData_BGR888(int32_t width, int32_t height, const PI
     if (ok && warnings)
         PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_WARN, "PIG_PictureJPG::WriteData_BGR888",
                        "finished with " + std::to_string(warnings) + " warnings");
+    return result;
+}
+
+struct PIG_JpegFrameReader::State
+{
+    jpeg_decompress_struct m_Info;
+    ErrorManager m_Errors;
+    std::vector<JSAMPROW> m_Rows;
+    bool m_Made = false;
+};
+
+PIG_JpegFrameReader::PIG_JpegFrameReader() : m_State(std::make_unique<State>())
+{
+    std::memset(&m_State->m_Info, 0, sizeof m_State->m_Info);
+    m_State->m_Info.err = jpeg_std_error(&m_State->m_Errors.m_Manager);
+    m_State->m_Errors.m_Manager.error_exit = ErrorExit;
+}
+
+PIG_JpegFrameReader::~PIG_JpegFrameReader()
+{
+    if (m_State->m_Made) jpeg_destroy_decompress(&m_State->m_Info);
+}
+
+namespace
+{
+// The steps of one frame on a made decompressor; -1 not a three-component picture, 0 failed
+// (a libjpeg error, or a size that is not the expected one), 1 read.
+int32_t ReadFrame(jpeg_decompress_struct& info, ErrorManager& errors, std::vector<JSAMPROW>& rows,
+                  std::span<const uint8_t> bytes, PIG_Point expected, int32_t bottomFirst,
+                  PIG_Bitmap32& bitmap, PIG_Point& size, bool& failed)
+{
+    if (setjmp(errors.m_Jump))
+    {
+        // Back to idle, ready for the next picture.
+        jpeg_abort_decompress(&info);
+        failed = true;
+        return 0;
+    }
+    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    size = {int32_t(info.image_width), int32_t(info.image_height)};
+    if (info.num_components != 3)
+    {
+        jpeg_abort_decompress(&info);
+        return -1;
+    }
+    if (size != expected || !PIG_IsBitmapSizeAllowed(info.image_width, info.image_height))
+    {
+        jpeg_abort_decompress(&info);
+        return 0;
+    }
+    DecompressIntoRows(info, bitmap, bottomFirst, rows);
+    return 1;
+}
+} // namespace
+
+int32_t PIG_JpegFrameReader::JpegFrame_Read(std::span<const uint8_t> bytes, PIG_Point expected,
+                                            int32_t bottomFirst, PIG_Bitmap32& bitmap, PIG_Point& size)
+{
+    size = {0, 0};
+    State& s = *m_State;
+    if (bytes.empty() || bytes.size() > 0x7FFFFFFFu) return -1;
+    if (!s.m_Made)
+    {
+        jpeg_create_decompress(&s.m_Info);
+        s.m_Made = true;
+    }
+    s.m_Errors.m_Manager.num_warnings = 0;
+    bool failed = false;
+    const int32_t result =
+        ReadFrame(s.m_Info, s.m_Errors, s.m_Rows, bytes, expected, bottomFirst, bitmap, size, failed);
+    if (failed)
+    {
+        size = {0, 0};
+        PIG_LogMessage(PIG_PictureJPG::GetStaticClass(), RTTI_Class::LOG_ERROR,
+                       "PIG_PictureJPG::Picture_Read",
+                       "error reading file (jpeglib): ", MOS_StringTemp(u"PIG_Picture::Picture_Open()"));
+    }
+    else if (result == 1 && s.m_Errors.m_Manager.num_warnings)
+        PIG_LogMessage(PIG_PictureJPG::GetStaticClass(), RTTI_Class::LOG_WARN,
+                       "PIG_PictureJPG::Picture_Read_Fallback",
+                       "finished with " + std::to_string(s.m_Errors.m_Manager.num_warnings) + " warnings");
     return result;
 }

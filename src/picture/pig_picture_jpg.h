@@ -4,6 +4,10 @@
 #include "picture/pig_picture.h"
 #include "picture/ujpeg.h"
 
+#include <cstdint>
+#include <memory>
+#include <span>
+
 class PIG_PictureJPG : public PIG_Picture
 {
     RTTI_DECLARE_CLASS(PIG_PictureJPG)
@@ -35,4 +39,25 @@ public:
                                const MOS_StringTemp& name);
 
     PIG_Picture::PerPixelReader m_Pixels;
+};
+
+// libjpeg kept made between pictures that come many times a second (the browser's frames): each is
+// read from memory as BGRA straight into a bitmap's rows.
+class PIG_JpegFrameReader
+{
+public:
+    PIG_JpegFrameReader();
+    ~PIG_JpegFrameReader();
+    PIG_JpegFrameReader(const PIG_JpegFrameReader&) = delete;
+    PIG_JpegFrameReader& operator=(const PIG_JpegFrameReader&) = delete;
+    // 1: read into the bitmap, rows bottom first when bottomFirst is set. 0: not read, a libjpeg
+    // error logged, or a picture of a size other than expected (not decoded); the bitmap may be
+    // partly written. -1: not a three-component picture (PIG_PictureJPG reads those). size: the
+    // picture's size from its header, 0 x 0 when none could be read.
+    int32_t JpegFrame_Read(std::span<const uint8_t> bytes, PIG_Point expected, int32_t bottomFirst,
+                           PIG_Bitmap32& bitmap, PIG_Point& size);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_State;
 };

@@ -14,12 +14,6 @@ RTTI_DEFINE_CLASS(PIG_PicturePNG, "PIG_PicturePNG", PIG_Picture)
 
 namespace
 {
-void ReadCallback(png_structp png, png_bytep data, png_size_t length)
-{
-    MOS_ReadFile* file = static_cast<MOS_ReadFile*>(png_get_io_ptr(png));
-    if (length > 0xFFFFFFFFu || !file->File_ReadBytes(data, uint32_t(length))) png_error(png, "Read Error");
-}
-
 void WriteCallback(png_structp png, png_bytep data, png_size_t length)
 {
     MOS_FileBase* file = static_cast<MOS_FileBase*>(png_get_io_ptr(png));
@@ -53,16 +47,33 @@ int32_t PngFail(const char* method, const char* text, const MOS_StringTemp& name
 }
 } // namespace
 
-int32_t PIG_PicturePNG::Picture_Read(int32_t strict, const MOS_StringTemp& name, uint32_t, int32_t)
+namespace
 {
-    RTTI_Class* cls = GetStaticClass();
+struct MemoryInput
+{
+    const uint8_t* data;
+    size_t left;
+};
+
+void ReadMemoryCallback(png_structp png, png_bytep data, png_size_t length)
+{
+    MemoryInput* input = static_cast<MemoryInput*>(png_get_io_ptr(png));
+    if (length > input->left) png_error(png, "Read Error");
+    std::memcpy(data, input->data, length);
+    input->data += length;
+    input->left -= length;
+}
+} // namespace
+
+int32_t PIG_ReadPng(PIG_PngRead& read, const MOS_StringTemp& name)
+{
+    RTTI_Class* cls = PIG_PicturePNG::GetStaticClass();
     const char* method = "PIG_PicturePNG::Picture_Read";
-    uint8_t header[8];
-    const uint32_t start = uint32_t(m_ReadFile.ReadFile_GetPosition());
-    if (!m_ReadFile.File_ReadBytes(header, 8)) return PngFail(method, "could not read header: ", name);
-    m_ReadFile.ReadFile_SetPosition(start);
-    if (png_sig_cmp(header, 0, 8)) return PngFail(method, "invalid PNG file: ", name);
-    if (!DeclaredSizeAcceptable(m_ReadFile.ReadFile_GetData() + start, m_ReadFile.File_GetBytesLeft()))
+    read.m_Size = {0, 0};
+    const std::span<const uint8_t> bytes = read.m_Bytes;
+    if (bytes.size() < 8) return PngFail(method, "could not read header: ", name);
+    if (png_sig_cmp(bytes.data(), 0, 8)) return PngFail(method, "invalid PNG file: ", name);
+    if (bytes.size() > 0xFFFFFFFFu || !DeclaredSizeAcceptable(bytes.data(), uint32_t(bytes.size())))
         return PngFail(method, "picture too big for its data: ", name);
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return PngFail(method, "png_create_read_struct failed: ", name);
@@ -79,11 +90,13 @@ int32_t PIG_PicturePNG::Picture_Read(int32_t strict, const MOS_StringTemp& name,
         PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, "Error during init_io: ", name);
         return 0;
     }
-    png_set_read_fn(png, &m_ReadFile, ReadCallback);
+    MemoryInput input{bytes.data(), bytes.size()};
+    png_set_read_fn(png, &input, ReadMemoryCallback);
     png_set_user_limits(png, PIG_BITMAP_MAX_SIDE, PIG_BITMAP_MAX_SIDE);
+    if (read.m_ChunkChecksOnly) png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     // Made before the jump point, so that a libpng error that returns here frees it on the way out.
-    std::vector<png_bytep> rows;
     std::vector<uint8_t> scratch;
+    std::vector<uint8_t*>& rows = read.m_Rows;
     if (setjmp(png_jmpbuf(png)))
     {
         png_destroy_read_struct(&png, &info, nullptr);
@@ -107,7 +120,7 @@ int32_t PIG_PicturePNG::Picture_Read(int32_t strict, const MOS_StringTemp& name,
     {
         png_destroy_read_struct(&png, &info, nullptr);
         const std::string text = "Unsupported pixel format (" + std::to_string(type) + "): ";
-        PIG_TerminateIfStrict(strict, "PIG_PicturePNG::Open()", text, name);
+        PIG_TerminateIfStrict(read.m_Strict, "PIG_PicturePNG::Open()", text, name);
         PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, text, name);
         return 0;
     }
@@ -117,23 +130,28 @@ int32_t PIG_PicturePNG::Picture_Read(int32_t strict, const MOS_StringTemp& name,
         PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, "picture too big: ", name);
         return 0;
     }
+    read.m_Size = {int32_t(w), int32_t(h)};
+    if (read.m_Expected.x >= 0 && read.m_Size != read.m_Expected)
+    {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return 0;
+    }
     // A spare target takes the rows as they come; any other keeps its pixels until the whole picture
     // has been read.
-    PIG_Bitmap32* bitmap = Picture_GetBitmap();
-    const bool direct = m_TargetIsSpare != 0;
+    PIG_Bitmap32* bitmap = read.m_Bitmap;
+    const bool direct = read.m_Direct != 0;
     if (direct)
         bitmap->Reconstruct(int32_t(w), int32_t(h));
     else
         scratch.resize(size_t(w) * h * 4);
     rows.resize(h);
     for (uint32_t y = 0; y < h; ++y)
-        rows[y] = direct ? reinterpret_cast<png_bytep>(bitmap->Bitmap_GetRow(int32_t(m_RowsBottomFirst ? h - 1 - y : y)))
+        rows[y] = direct ? reinterpret_cast<uint8_t*>(
+                               bitmap->Bitmap_GetRow(int32_t(read.m_BottomFirst ? h - 1 - y : y)))
                          : scratch.data() + size_t(y) * w * 4;
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
-    if (direct)
-        m_WroteBottomFirst = m_RowsBottomFirst;
-    else
+    if (!direct)
     {
         bitmap->Reconstruct(int32_t(w), int32_t(h));
         for (uint32_t y = 0; y < h; ++y)
@@ -141,6 +159,23 @@ int32_t PIG_PicturePNG::Picture_Read(int32_t strict, const MOS_StringTemp& name,
     }
     png_destroy_read_struct(&png, &info, nullptr);
     return 1;
+}
+
+int32_t PIG_PicturePNG::Picture_Read(int32_t strict, const MOS_StringTemp& name, uint32_t, int32_t)
+{
+    // libpng reads the bytes where they are.
+    const uint32_t start = uint32_t(m_ReadFile.ReadFile_GetPosition());
+    const uint32_t left = m_ReadFile.File_GetBytesLeft();
+    PIG_PngRead read;
+    read.m_Bytes = std::span<const uint8_t>(m_ReadFile.ReadFile_GetData() + start, left);
+    read.m_Bitmap = Picture_GetBitmap();
+    read.m_Direct = m_TargetIsSpare;
+    read.m_BottomFirst = m_RowsBottomFirst;
+    read.m_Strict = strict;
+    const int32_t result = PIG_ReadPng(read, name);
+    m_ReadFile.ReadFile_SetPosition(m_ReadFile.ReadFile_GetLimit());
+    if (result && m_TargetIsSpare) m_WroteBottomFirst = m_RowsBottomFirst;
+    return result;
 }
 
 int32_t PIG_PicturePNG::WriteData_BGRA8888(int32_t width, int32_t height, const PIG_Color::BGRA_U8* pixels,

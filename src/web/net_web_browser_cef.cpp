@@ -519,25 +519,42 @@ void NET_WebBrowserCef5414::OnPaint(int32_t type, pb::PictureFormat format, std:
     // Read into the spare bitmap of its kind, rows bottom first as the output holds them: a frame
     // that fails leaves the last good one.
     PIG_Bitmap32& target = type == 0 ? m_ViewBitmaps[1 - m_View] : m_PopupBitmaps[1 - m_Popup];
-    std::unique_ptr<PIG_Picture> reader;
+    const PIG_Point expected{width, height};
+    PIG_Point size{0, 0};
+    int32_t read = 0;
     if (format == pb::PictureFormat::kPng)
-        reader = std::make_unique<PIG_PicturePNG>(&target);
+    {
+        m_PngRead.m_Bytes = picture;
+        m_PngRead.m_Bitmap = &target;
+        m_PngRead.m_Direct = 1;
+        m_PngRead.m_BottomFirst = 1;
+        m_PngRead.m_ChunkChecksOnly = 1;
+        m_PngRead.m_Expected = expected;
+        read = PIG_ReadPng(m_PngRead, MOS_StringTemp(u"PIG_Picture::Picture_Open()"));
+        size = m_PngRead.m_Size;
+        m_PngRead.m_Bytes = {};
+    }
     else
     {
-        auto jpeg = std::make_unique<PIG_PictureJPG>(&target);
-        jpeg->PictureJPG_SetLibjpegOnly(1);
-        reader = std::move(jpeg);
+        read = m_JpegFrames.JpegFrame_Read(picture, expected, 1, target, size);
+        if (read < 0)
+        {
+            // Another colour model: the picture reader's way, over a copy of the bytes.
+            PIG_PictureJPG jpeg(&target);
+            jpeg.PictureJPG_SetLibjpegOnly(1);
+            jpeg.Picture_SetSpareTarget(1);
+            m_FrameBytes.assign(picture.begin(), picture.end());
+            read = jpeg.Picture_Open(m_FrameBytes, 0, uint32_t(int64_t(width) * height), 0);
+            size = read ? target.Bitmap_GetSize() : PIG_Point{0, 0};
+        }
     }
-    reader->Picture_SetSpareTarget(1);
-    const uint32_t maxPixels = uint32_t(int64_t(width) * height);
-    m_FrameBytes.assign(picture.begin(), picture.end());
-    const int32_t read = reader->Picture_Open(m_FrameBytes, 0, maxPixels, 0);
-    if (!read || target.Bitmap_GetWidth() != width || target.Bitmap_GetHeight() != height)
+    if (read != 1 || size != expected)
     {
+        // A picture read whole or its header only: its size when that is not the reported one.
+        const bool otherSize = size != expected && size != PIG_Point{0, 0};
         BrowserLog(RTTI_Class::LOG_ERROR, "NET_WebBrowserCef5414::OnPaint",
                    u"frame dropped: reported " + SizeText(width, height) + u", read " +
-                       (read ? SizeText(target.Bitmap_GetWidth(), target.Bitmap_GetHeight())
-                             : std::u16string(u"nothing")));
+                       (otherSize ? SizeText(size.x, size.y) : std::u16string(u"nothing")));
         return;
     }
     if (type == 0)

@@ -8,6 +8,8 @@
 #include "base/con_array.h"
 #include "base/mos_string.h"
 #include "picture/pig_bitmap.h"
+#include "picture/pig_picture_jpg.h"
+#include "picture/pig_picture_png.h"
 #include "platform/os_input_message.h"
 #include "port/browser/browser_host.h"
 #include "runtime/evs_event.h"
@@ -231,7 +233,10 @@ private:
     int32_t m_Popup = 0;
     PIG_Bitmap32 m_OutputBitmap; // rows bottom first; a view on m_ViewBitmaps[m_View] or m_ComposedBitmap
     PIG_Bitmap32 m_ComposedBitmap; // the view with the open popup over it
-    std::vector<uint8_t> m_FrameBytes;
+    // The frame readers, kept from one frame to the next.
+    PIG_JpegFrameReader m_JpegFrames;
+    PIG_PngRead m_PngRead;
+    std::vector<uint8_t> m_FrameBytes; // a frame's bytes for the picture reader's way
     int32_t m_FramePainted = 0;
     int32_t m_BlankLoad = 0; // a load of "about:blank" asked and not finished
     NET_WebSelectList m_List;

@@ -87,6 +87,64 @@ TEST(PictureJPG, LibjpegOnlyReadsAsLibjpegPixelByPixel)
     }
 }
 
+// One frame reader over a run of frames, as the browser's frames come: each as libjpeg decodes it
+// on its own (rows bottom first when asked), whatever failed before it.
+TEST(PictureJPG, FrameReaderReadsEachFrameAsLibjpegAlone)
+{
+    LogCapture log;
+    JpegOptions sampled;
+    JpegOptions full;
+    full.samplingX = full.samplingY = 1;
+    std::vector<uint8_t> wide = SmoothPicture(24, 20, 3);
+    for (uint8_t& v : wide) v = uint8_t(255 - v);
+    const std::vector<uint8_t> a = EncodeJpeg(24, 20, SmoothPicture(24, 20, 3), sampled);
+    const std::vector<uint8_t> b = EncodeJpeg(24, 20, wide, full);
+    const std::vector<uint8_t> small = EncodeJpeg(16, 8, SmoothPicture(16, 8, 3), sampled);
+    JpegOptions grey;
+    grey.components = 1;
+    const std::vector<uint8_t> greyFrame = EncodeJpeg(24, 20, SmoothPicture(24, 20, 1), grey);
+    const std::vector<uint8_t> cut(a.begin(), a.begin() + 20);
+    struct Frame
+    {
+        const std::vector<uint8_t>* bytes;
+        int32_t bottomFirst;
+        int32_t result;
+        PIG_Point size;
+    };
+    const Frame frames[] = {
+        {&a, 1, 1, {24, 20}}, {&cut, 1, 0, {0, 0}},          {&b, 1, 1, {24, 20}}, {&small, 1, 0, {16, 8}},
+        {&a, 0, 1, {24, 20}}, {&greyFrame, 1, -1, {24, 20}}, {&b, 0, 1, {24, 20}},
+    };
+    PIG_JpegFrameReader reader;
+    PIG_Bitmap32 target;
+    int index = 0;
+    for (const Frame& f : frames)
+    {
+        SCOPED_TRACE(index++);
+        PIG_Point size{-1, -1};
+        ASSERT_EQ(reader.JpegFrame_Read(*f.bytes, {24, 20}, f.bottomFirst, target, size), f.result);
+        EXPECT_EQ(size, f.size);
+        if (f.result != 1) continue;
+        int w = 0, h = 0;
+        const std::vector<uint8_t> rgb = DecodeJpegRGB(*f.bytes, w, h);
+        ASSERT_EQ(target.Bitmap_GetSize(), (PIG_Point{w, h}));
+        int differing = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const PIG_Color::BGRA_U8 p = target.Bitmap_At(x, f.bottomFirst ? h - 1 - y : y);
+                const uint8_t* q = rgb.data() + (size_t(y) * size_t(w) + size_t(x)) * 3;
+                differing += p.r != q[0] || p.g != q[1] || p.b != q[2] || p.a != 255;
+            }
+        EXPECT_EQ(differing, 0);
+    }
+    // The cut frame's error is logged; a frame of another size is refused unread and unlogged.
+    int errors = 0;
+    for (const std::string& line : log.m_Lines)
+        errors += line.find("error reading file (jpeglib)") != std::string::npos;
+    EXPECT_EQ(errors, 1);
+}
+
 TEST(PictureJPG, GarbageAndHostileFiles)
 {
     LogCapture log;

@@ -22,6 +22,8 @@
 #include <stb_image_write.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,6 +111,31 @@ std::vector<uint8_t> WebPng(int w, int h, const std::vector<uint32_t>& argb)
 std::vector<uint8_t> WebSolidPng(int w, int h, uint32_t argb)
 {
     return WebPng(w, h, std::vector<uint32_t>(size_t(w) * h, argb));
+}
+
+// A JPEG of w x h from opaque pixels given top row first as 0xAARRGGBB.
+std::vector<uint8_t> WebJpeg(int w, int h, const std::vector<uint32_t>& argb)
+{
+    std::vector<uint8_t> rgb;
+    for (uint32_t p : argb)
+        for (int shift : {16, 8, 0}) rgb.push_back(uint8_t(p >> shift));
+    std::vector<uint8_t> out;
+    stbi_write_jpg_to_func(
+        [](void* context, void* data, int size)
+        {
+            auto* bytes = static_cast<std::vector<uint8_t>*>(context);
+            bytes->insert(bytes->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+        },
+        &out, w, h, 3, rgb.data(), 95);
+    return out;
+}
+
+// Whether each colour channel of the pixel is within a lossy frame's reach of the 0xAARRGGBB one.
+bool WebNear(uint32_t pixel, uint32_t argb)
+{
+    for (int shift : {16, 8, 0})
+        if (std::abs(int(pixel >> shift & 0xFF) - int(argb >> shift & 0xFF)) > 24) return false;
+    return (pixel >> 24) == 0xFF;
 }
 
 uint32_t WebPixel(const PIG_Bitmap32& b, int x, int storedRow)
@@ -479,9 +506,59 @@ TEST_F(WebBrowserTest, BadFramesAreRefusedAndTheLastGoodOneIsKept)
         EXPECT_TRUE(m_Log.Has("frame of " + std::to_string(s.w) + " x " + std::to_string(s.h) + " refused"))
             << s.w << " x " << s.h;
     }
+    // Damaged or cut pictures of the reported size.
+    std::vector<uint8_t> damaged = WebPng(4, 4, std::vector<uint32_t>(16, 0xFF445566u));
+    for (size_t i = 8; i + 8 < damaged.size(); ++i)
+        if (std::memcmp(damaged.data() + i, "IDAT", 4) == 0)
+        {
+            damaged[i + 6] ^= 0x10;
+            break;
+        }
+    m_Log.Clear();
+    b.OnFrame(false, pb::PictureFormat::kPng, damaged, 4, 4);
+    EXPECT_TRUE(m_Log.Has("frame dropped: reported 4 x 4, read nothing"));
+    const std::vector<uint8_t> whole = WebPng(4, 4, std::vector<uint32_t>(16, 0xFF445566u));
+    m_Log.Clear();
+    b.OnFrame(false, pb::PictureFormat::kPng, std::vector<uint8_t>(whole.begin(), whole.end() - 20), 4, 4);
+    EXPECT_TRUE(m_Log.Has("frame dropped: reported 4 x 4, read nothing"));
+    const std::vector<uint8_t> jpeg = WebJpeg(4, 4, std::vector<uint32_t>(16, 0xFF445566u));
+    m_Log.Clear();
+    b.OnFrame(false, pb::PictureFormat::kJpeg, std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 30), 4, 4);
+    EXPECT_TRUE(m_Log.Has("frame dropped: reported 4 x 4, read nothing"));
     b.DeliverPaint(0);
     EXPECT_TRUE(e.m_Bitmaps.empty());
     EXPECT_EQ(WebPixel(b.GetOutputBitmap(), 0, 0), 0xFF112233u);
+}
+
+// An opaque page's frames come as JPEG: stored as the others, rows bottom first, a frame of another
+// size dropped with the size it has, and the frame after a broken one read again.
+TEST_F(WebBrowserTest, JpegFramesAreReadAsThePageDrewThem)
+{
+    NET_WebBrowserCef5414& b = Make(8, 8);
+    WorkUntil([&] { return b.GetOutputBitmap().Bitmap_GetWidth() == 8; }, 3000);
+    // Top half red, bottom half blue; then the other way round.
+    std::vector<uint32_t> view(64, 0xFF0000FFu), turned(64, 0xFFFF0000u);
+    for (int i = 0; i < 32; ++i)
+    {
+        view[size_t(i)] = 0xFFFF0000u;
+        turned[size_t(i)] = 0xFF0000FFu;
+    }
+    b.OnFrame(false, pb::PictureFormat::kJpeg, WebJpeg(8, 8, view), 8, 8);
+    EXPECT_TRUE(WebNear(WebPixel(b.GetOutputBitmap(), 1, 6), 0xFFFF0000u))
+        << std::hex << WebPixel(b.GetOutputBitmap(), 1, 6);
+    EXPECT_TRUE(WebNear(WebPixel(b.GetOutputBitmap(), 1, 1), 0xFF0000FFu))
+        << std::hex << WebPixel(b.GetOutputBitmap(), 1, 1);
+
+    b.OnFrame(false, pb::PictureFormat::kJpeg, WebJpeg(4, 4, std::vector<uint32_t>(16, 0xFF00FF00u)), 8, 8);
+    EXPECT_TRUE(m_Log.Has("frame dropped: reported 8 x 8, read 4 x 4"));
+    const std::vector<uint8_t> junk = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x02, 0x13};
+    b.OnFrame(false, pb::PictureFormat::kJpeg, junk, 8, 8);
+    EXPECT_TRUE(m_Log.Has("frame dropped: reported 8 x 8, read nothing"));
+    EXPECT_TRUE(WebNear(WebPixel(b.GetOutputBitmap(), 1, 6), 0xFFFF0000u));
+
+    b.OnFrame(false, pb::PictureFormat::kJpeg, WebJpeg(8, 8, turned), 8, 8);
+    EXPECT_TRUE(WebNear(WebPixel(b.GetOutputBitmap(), 1, 6), 0xFF0000FFu));
+    EXPECT_TRUE(WebNear(WebPixel(b.GetOutputBitmap(), 1, 1), 0xFFFF0000u));
 }
 
 // ---- reports of the page ----
