@@ -262,6 +262,8 @@ void DeviceContext::OMSetRenderTargets(uint32_t count, RenderTargetView* const* 
             s.views[u].reset();
     Assign(s.target, target);
     Assign(s.depth, depth);
+    // The driver takes the earlier targets' work when the targets change.
+    unsubmittedTriangles_ = 0;
     s.framebufferDirty = true;
 }
 
@@ -719,6 +721,12 @@ void DeviceContext::Draw(uint32_t indexCount, uint32_t instances, uint32_t start
     else
         gl::DrawElementsInstancedBaseVertex(GL_TRIANGLES, GLsizei(indexCount), type, first, GLsizei(instances),
                                             baseVertex);
+    unsubmittedTriangles_ += uint64_t(indexCount / 3) * std::max<uint64_t>(instances, 1);
+    if (unsubmittedTriangles_ >= kTrianglesPerSubmit)
+    {
+        gl::Flush();
+        unsubmittedTriangles_ = 0;
+    }
 }
 
 static GLuint ReadFramebuffer(GLuint name)

@@ -978,6 +978,11 @@ private:
     void ReadWindow(int width, int height, std::uint8_t* out);
     Device* device_;
     std::unique_ptr<State> state_;
+    // Triangles drawn into the bound targets since the driver was last handed the work. A long
+    // pass goes to the driver in parts of about this many, so that a software rasteriser draws
+    // the first part on its threads while the later draws are still bound and sent.
+    static constexpr uint64_t kTrianglesPerSubmit = 48 * 1024;
+    uint64_t unsubmittedTriangles_ = 0;
 };
 
 // ---- device ----
