@@ -233,18 +233,18 @@ private:
 };
 } // namespace
 
-// The program ends while the system's dialog still waits for the user: the end takes the dialog
-// down and waits for its thread, which has then reported a cancel; nothing of it runs on.
+// The program ends (OS_Windows' end ends the dialog) while the system's dialog still waits for the
+// user: the end takes the dialog down and waits for its thread, which has then reported a cancel;
+// nothing of it runs on.
 TEST_F(FileDialogTest, TheProgramsEndTakesDownTheDialogThatStillWaits)
 {
     port::desktop::SetFileDialogFunction(nullptr);
     UnansweredZenity zenity;
-    auto* os = new OS_Windows();
     Requester a;
     ASSERT_EQ(Open(&a), 1);
     ASSERT_TRUE(WaitUntil([&] { return zenity.Pid() > 0; }));
     const pid_t dialog = zenity.Pid();
-    delete os;
+    OS_GlobalEvents::GetInstance()->GlobalEvents_EndFileDialog();
     EXPECT_FALSE(State() & OS_GlobalEvents::DIALOG_RUNNING);
     EXPECT_NE(::kill(dialog, 0), 0) << "the dialog is still shown";
     Deliver();

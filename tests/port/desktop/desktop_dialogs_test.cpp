@@ -249,6 +249,13 @@ TEST(DesktopDialogs, ACancelClosesThePortalsRequestThatWaits)
     port::desktop::CancelFileDialogs();
     dialog.join();
     EXPECT_EQ(answer.load(), 0);
+    // The close reaches the portal's own thread after the dialog has answered.
+    const auto closedNow = [&]
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return !closed.empty();
+    };
+    for (int i = 0; i < 30000 && !closedNow(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_EQ(closed, handle);
 }
