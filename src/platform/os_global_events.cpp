@@ -2,6 +2,7 @@
 
 #include "base/mos_static.h"
 #include "platform/os_file_dialog.h"
+#include "port/desktop/desktop_dialogs.h"
 
 RTTI_DEFINE_CLASS(OS_GlobalEvents, "OS_GlobalEvents", RTTI_Node)
 RTTI_DEFINE_CLASS(OS_NetworkConnection, "OS_NetworkConnection", RTTI_Node)
@@ -47,7 +48,22 @@ int OS_GlobalEvents::GlobalEvents_OpenFileDialog(RTTI_Node* requester, const OS_
     }
     // Released on the main thread once its thread has ended.
     OS_Thread::Thread_DeleteWhenFinished(dialog);
+    m_Dialog = dialog;
     return 1;
+}
+
+void OS_GlobalEvents::GlobalEvents_EndFileDialog()
+{
+    OS_Thread* dialog = nullptr;
+    {
+        OS_CriticalSectionGuard lock(m_DialogLock);
+        dialog = m_Dialog;
+    }
+    if (!dialog) return;
+    // Set until the thread finishes, and only this thread deletes finished ones: it is still there.
+    port::desktop::CancelFileDialogs();
+    dialog->Thread_WaitForEnd();
+    OS_Thread::Thread_DeleteFinished();
 }
 
 void OS_GlobalEvents::GlobalEvents_FinishFileDialog(int done, const MOS_StringT<24, 1>& fileName)
@@ -55,6 +71,7 @@ void OS_GlobalEvents::GlobalEvents_FinishFileDialog(int done, const MOS_StringT<
     OS_CriticalSectionGuard lock(m_DialogLock);
     GlobalEvents_SetFileDialogResult(done, fileName);
     GlobalEvents_SetFileDialogBusy(0);
+    m_Dialog = nullptr;
 }
 
 void OS_GlobalEvents::GlobalEvents_SetFileDialogBusy(int busy)

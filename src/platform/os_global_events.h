@@ -9,6 +9,7 @@
 #include <cstdint>
 
 struct OS_FileDialogInfo;
+class OS_Thread;
 
 // Tag classes that name the events of the hub and of the network state.
 namespace OS_EventTag
@@ -75,6 +76,9 @@ public:
     void GlobalEvents_SetFileDialogResult(int done, const MOS_StringT<24, 1>& fileName);
     // The dialog thread's end: the result, then the running mark cleared, in one lock hold.
     void GlobalEvents_FinishFileDialog(int done, const MOS_StringT<24, 1>& fileName);
+    // The program's end: the system dialog that still runs is cancelled and its thread waited for,
+    // so that the thread touches nothing that goes away after this. Main thread.
+    void GlobalEvents_EndFileDialog();
     // When a result waits: gives it (requester null when it is gone), clears the waiting bit, true.
     bool GlobalEvents_TakeFileDialogResult(int& done, MOS_StringT<24, 1>& fileName, RTTI_Node*& requester);
     // Takes a waiting result and fires FileDialogDone or FileDialogCanceled with it (main thread).
@@ -86,6 +90,8 @@ public:
 private:
     uint32_t m_DialogState = 0;
     RTTI_Reference<RTTI_Node> m_Requester;
+    // The thread of the dialog that runs, until it finishes (the deferred list deletes it later).
+    OS_Thread* m_Dialog = nullptr;
     // The requester of a result that still waits when the next dialog opens; only the main thread
     // changes references.
     RTTI_Reference<RTTI_Node> m_ResultRequester;

@@ -1,6 +1,7 @@
 #include "platform/os_windows.h"
 
 #include "base/mos_terminate.h"
+#include "platform/os_global_events.h"
 #include "platform/os_input_message.h"
 #include "platform/os_time.h"
 #include "port/desktop/desktop_messages.h"
@@ -331,8 +332,10 @@ OS_Windows::OS_Windows()
 
 OS_Windows::~OS_Windows()
 {
-    // Document openers may still log or read the process priority through this object.
+    // Document openers may still log or read the process priority through this object, a file
+    // dialog's thread log and report its result.
     OS_JoinDocumentOpeners();
+    OS_GlobalEvents::GetInstance()->GlobalEvents_EndFileDialog();
     OS_Windows* expected = this;
     if (g_Instance.compare_exchange_strong(expected, nullptr))
     {

@@ -8,7 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -184,4 +190,64 @@ TEST_F(FileDialogTest, DialogThreadThatCannotStartCancels)
     EXPECT_FALSE(State() & OS_GlobalEvents::DIALOG_RUNNING);
     Deliver();
     EXPECT_EQ(listener.canceled, (std::vector<RTTI_Node*>{&a}));
+}
+
+namespace
+{
+// zenity as a user who never answers: a program of that name first on the search path, which
+// writes its process id into a file of the test's folder and then waits until it is ended.
+class UnansweredZenity
+{
+public:
+    UnansweredZenity()
+    {
+        const char* old = std::getenv("PATH");
+        m_Path = old ? old : "";
+        m_Folder = std::filesystem::temp_directory_path() / ("tarvo_zenity_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_Folder);
+        const std::filesystem::path program = m_Folder / "zenity";
+        std::ofstream(program) << "#!/bin/sh\necho $$ > \"" << (m_Folder / "pid").string() << ".new\"\nmv \""
+                               << (m_Folder / "pid").string() << ".new\" \"" << (m_Folder / "pid").string()
+                               << "\"\nexec sleep 600\n";
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        ::setenv("PATH", (m_Folder.string() + ":" + m_Path).c_str(), 1);
+    }
+    ~UnansweredZenity()
+    {
+        ::setenv("PATH", m_Path.c_str(), 1);
+        if (const pid_t pid = Pid(); pid > 0) ::kill(pid, SIGKILL);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_Folder, ignored);
+    }
+    // Its process id once it runs, else 0.
+    pid_t Pid() const
+    {
+        std::ifstream in(m_Folder / "pid");
+        long pid = 0;
+        return in >> pid ? pid_t(pid) : 0;
+    }
+
+private:
+    std::string m_Path;
+    std::filesystem::path m_Folder;
+};
+} // namespace
+
+// The program ends (OS_Windows' end ends the dialog) while the system's dialog still waits for the
+// user: the end takes the dialog down and waits for its thread, which has then reported a cancel;
+// nothing of it runs on.
+TEST_F(FileDialogTest, TheProgramsEndTakesDownTheDialogThatStillWaits)
+{
+    port::desktop::SetFileDialogFunction(nullptr);
+    UnansweredZenity zenity;
+    Requester a;
+    ASSERT_EQ(Open(&a), 1);
+    ASSERT_TRUE(WaitUntil([&] { return zenity.Pid() > 0; }));
+    const pid_t dialog = zenity.Pid();
+    OS_GlobalEvents::GetInstance()->GlobalEvents_EndFileDialog();
+    EXPECT_FALSE(State() & OS_GlobalEvents::DIALOG_RUNNING);
+    EXPECT_NE(::kill(dialog, 0), 0) << "the dialog is still shown";
+    Deliver();
+    EXPECT_EQ(listener.canceled, (std::vector<RTTI_Node*>{&a}));
+    EXPECT_TRUE(listener.done.empty());
 }

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
 
@@ -52,11 +53,15 @@ protected:
             EXPECT_EQ(::chdir(m_Previous.c_str()), 0);
         }
     }
-    // Frames until done: a minute at most, which only a loaded machine comes near.
+    // Frames until done. The guard against a hang ends once both the seconds have passed and the
+    // client has run as many frames as it runs in them at a slow rate: a loaded machine runs each
+    // frame, and the loads behind it, slower, and gets the same frames instead of the same seconds.
+    static constexpr int kGuardFramesPerSecond = 10;
     template <class F> static bool Until(F&& done, int seconds = 60)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < end)
+        const int64_t frames = int64_t(seconds) * kGuardFramesPerSecond;
+        for (int64_t frame = 0; frame < frames || std::chrono::steady_clock::now() < end; ++frame)
         {
             if (done()) return true;
             if (APP_RunPhase(APP_PHASE_FRAME) != 0) return done();

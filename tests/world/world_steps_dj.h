@@ -8,9 +8,11 @@
 #include "presence/sgd_object.h"
 #include "runtime/evs_event.h"
 #include "scene/avatar/sgs_user.h"
+#include "scene/behaviors/sgs_user_dj.h"
 #include "scene/behaviors/sgs_user_slot.h"
 #include "applets/room/sgx_chat_scene.h"
 #include "scene/sgs_scene.h"
+#include "support/narrow.h"
 #include "support/sdl_pointer_event.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/usi_node_menu.h"
@@ -190,6 +192,36 @@ inline void WorldSeatSteps(SGS_Scene* scene, SGX_ChatScene* applet, SGD_ChatScen
     ASSERT_EQ(stationMenu->m_ObjectId, 106);
     t.pump(20);
     ASSERT_NO_FATAL_FAILURE(ClickUse(stationMenu, t));
+    // What follows the click, link by link: the menu closes, alice walks to the station as its DJ
+    // and asks for its lock on arrival, the world's limit report comes back.
+    const auto where = [&]
+    {
+        const MAT_Vector3& at = alice->Body_GetWorld().origin;
+        SGS_Behavior* behavior = alice->Visual_GetActiveBehavior();
+        auto* dj = dynamic_cast<SGS_UserDJ*>(behavior);
+        return "alice at " + std::to_string(at.x) + "," + std::to_string(at.y) + ", " +
+               (behavior ? Narrow(behavior->GetClass()->Class_GetName()) : std::string("no behaviour")) +
+               (dj ? ", approaching " + std::to_string(dj->UserSlot_GetApproaching()) : std::string()) + "\n";
+    };
+    ASSERT_TRUE(t.until(
+        [&]
+        {
+            t.pump(1);
+            SGS_Menu* menu = applet->ChatScene_GetMenu(SGX_ChatScene::MENU_ITEM);
+            return !menu || (menu->m_Flags & DAB_Node::FLAG_GARBAGE);
+        },
+        60))
+        << "the menu stays open after the click on Use\n"
+        << where() << t.logText();
+    ASSERT_TRUE(t.until(
+        [&]
+        {
+            t.pump(1);
+            return t.worldLog().find("locu i.106.") != std::string::npos;
+        },
+        120))
+        << "no lock of the station asked\n"
+        << where() << t.worldLog() << t.logText();
     ASSERT_TRUE(t.until(
         [&]
         {
@@ -198,9 +230,8 @@ inline void WorldSeatSteps(SGS_Scene* scene, SGX_ChatScene* applet, SGD_ChatScen
         },
         120))
         << "no song limit\n"
-        << t.worldLog() << t.logText();
+        << where() << t.worldLog() << t.logText();
     EXPECT_EQ(limits.m_Values, (std::vector<int32_t>{1}));
-    EXPECT_NE(t.worldLog().find("locu i.106."), std::string::npos) << t.worldLog();
     limits.m_Handler.Handler_DisconnectAll();
     // Test set-up that no user step stands for: the menus are closed by a call for the next step.
     applet->ChatScene_CloseMenus();

@@ -7,6 +7,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include <fcntl.h>
@@ -23,6 +26,12 @@ namespace
 {
 std::atomic<FileDialogFunction> g_Function{nullptr};
 
+// The zenity processes of the dialogs shown now, and the count of cancels: a dialog that began
+// before the last cancel is cancelled.
+std::mutex g_RunningLock;
+std::set<pid_t> g_Running;
+std::atomic<unsigned> g_Cancels{0};
+
 // "*.png;*.jpg" -> "*.png *.jpg".
 std::string Patterns(const std::u16string& patterns)
 {
@@ -33,7 +42,7 @@ std::string Patterns(const std::u16string& patterns)
 }
 
 // False when zenity could not be started (unavailable set) or the user cancelled.
-bool RunZenity(const FileDialogRequest& request, FileDialogResult& result, bool& unavailable)
+bool RunZenity(const FileDialogRequest& request, FileDialogResult& result, bool& unavailable, unsigned cancels)
 {
     std::vector<std::string> args = {"zenity", "--file-selection"};
     if (request.save) args.push_back("--save");
@@ -70,6 +79,11 @@ bool RunZenity(const FileDialogRequest& request, FileDialogResult& result, bool&
         unavailable = true; // not installed: cancel
         return false;
     }
+    {
+        std::lock_guard<std::mutex> lock(g_RunningLock);
+        if (g_Cancels.load() != cancels) ::kill(pid, SIGTERM);
+        g_Running.insert(pid);
+    }
     std::string text;
     char buffer[4096];
     for (;;)
@@ -83,6 +97,11 @@ bool RunZenity(const FileDialogRequest& request, FileDialogResult& result, bool&
             break;
     }
     close(out[0]);
+    {
+        // Out of the list before it is reaped: its number may be given to another process then.
+        std::lock_guard<std::mutex> lock(g_RunningLock);
+        g_Running.erase(pid);
+    }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
     {
@@ -98,7 +117,8 @@ bool RunZenity(const FileDialogRequest& request, FileDialogResult& result, bool&
 bool ShowFileDialog(const FileDialogRequest& request, FileDialogResult& result)
 {
     if (FileDialogFunction function = g_Function.load()) return function(request, result);
-    switch (ShowPortalFileDialog(request, result))
+    const unsigned cancels = g_Cancels.load();
+    switch (ShowPortalFileDialog(request, result, [cancels] { return g_Cancels.load() != cancels; }))
     {
     case PortalAnswer::Chosen:
         return true;
@@ -107,12 +127,20 @@ bool ShowFileDialog(const FileDialogRequest& request, FileDialogResult& result)
     case PortalAnswer::Unavailable:
         break;
     }
+    if (g_Cancels.load() != cancels) return false;
     bool unavailable = false;
-    if (RunZenity(request, result, unavailable)) return true;
+    if (RunZenity(request, result, unavailable, cancels)) return true;
     if (unavailable)
         result.unavailable = "file dialog: neither the desktop portal's file chooser nor zenity answers; the dialog "
                              "is cancelled";
     return false;
+}
+
+void CancelFileDialogs()
+{
+    std::lock_guard<std::mutex> lock(g_RunningLock);
+    g_Cancels.fetch_add(1);
+    for (pid_t pid : g_Running) ::kill(pid, SIGTERM);
 }
 
 void SetFileDialogFunction(FileDialogFunction function)

@@ -31,6 +31,11 @@ struct FileDialogResult
 // Any thread; the dialog runs as a separate program started with an argument vector.
 bool ShowFileDialog(const FileDialogRequest& request, FileDialogResult& result);
 
+// Cancels the system dialogs shown now (the program ends): each one's zenity gets SIGTERM and the
+// portal's request is closed, so that their ShowFileDialog calls return false. Dialogs shown later
+// are not affected, nor is a replacing function. Any thread.
+void CancelFileDialogs();
+
 // Replaces the dialog with a function (tests); null restores the system dialog.
 using FileDialogFunction = bool (*)(const FileDialogRequest&, FileDialogResult&);
 void SetFileDialogFunction(FileDialogFunction function);

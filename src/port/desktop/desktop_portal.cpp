@@ -147,7 +147,8 @@ bool PortalResponsePath(DBusMessage* response, std::string& path)
     return false;
 }
 
-PortalAnswer ShowPortalFileDialog(const FileDialogRequest& request, FileDialogResult& result)
+PortalAnswer ShowPortalFileDialog(const FileDialogRequest& request, FileDialogResult& result,
+                                  const std::function<bool()>& cancelled)
 {
     std::string error;
     DBusConnection* c = OpenBusConnection(BusKind::Session, error);
@@ -205,7 +206,8 @@ PortalAnswer ShowPortalFileDialog(const FileDialogRequest& request, FileDialogRe
         if (reply)
         {
             dbus_message_unref(reply);
-            // The user takes the time they need: the wait ends with the answer or the bus's end.
+            // The user takes the time they need: the wait ends with the answer, the bus's end or a
+            // cancel.
             answer = PortalAnswer::Cancelled;
             // What came with the return is read first.
             bool done = false;
@@ -225,6 +227,18 @@ PortalAnswer ShowPortalFileDialog(const FileDialogRequest& request, FileDialogRe
                         done = true;
                     }
                     dbus_message_unref(m);
+                }
+                if (!done && cancelled && cancelled())
+                {
+                    // The portal takes its dialog down when its request is closed.
+                    DBusMessage* close = dbus_message_new_method_call(kPortal, handle.c_str(), kRequest, "Close");
+                    if (close)
+                    {
+                        dbus_connection_send(c, close, nullptr);
+                        dbus_connection_flush(c);
+                        dbus_message_unref(close);
+                    }
+                    done = true;
                 }
             } while (!done && dbus_connection_read_write(c, 1000));
         }

@@ -4,6 +4,7 @@
 
 #include "port/desktop/desktop_dialogs.h"
 
+#include <functional>
 #include <string>
 
 struct DBusMessage;
@@ -18,8 +19,10 @@ enum class PortalAnswer
     Unavailable, // no session bus or no portal: the next way of asking is tried
 };
 
-// Shows the portal's open or save dialog and blocks until it answers.
-PortalAnswer ShowPortalFileDialog(const FileDialogRequest& request, FileDialogResult& result);
+// Shows the portal's open or save dialog and blocks until it answers, or until cancelled answers
+// true (asked about once a second), which closes the request and answers Cancelled.
+PortalAnswer ShowPortalFileDialog(const FileDialogRequest& request, FileDialogResult& result,
+                                  const std::function<bool()>& cancelled = {});
 
 // The chosen file of a Request.Response signal: the native path of its first "file://" address.
 // False for a cancel, any other address or a message of another form.

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <thread>
 
 // Without the portal (the test programs' bus address names no bus) and without zenity on the search
 // path every dialog answers cancel and says why.
@@ -171,4 +174,88 @@ TEST(DesktopDialogs, PortalChooserAnswersWithTheFileOrACancel)
         EXPECT_EQ(portal.firstPattern, "*.png");
         portal.name.clear();
     }
+}
+
+// The program ends while the portal's dialog waits for the user: the cancel closes its request at
+// the portal and the dialog answers cancel.
+TEST(DesktopDialogs, ACancelClosesThePortalsRequestThatWaits)
+{
+    test_bus::PrivateBus bus;
+    ASSERT_TRUE(bus.Error().empty()) << bus.Error() << " (scripts/setup --test installs dbus-daemon)";
+    test_bus::ScopedVariable session("DBUS_SESSION_BUS_ADDRESS", bus.Address());
+    // The portal takes the call and shows its dialog; the user never answers.
+    std::mutex mutex;
+    std::string handle, closed;
+    test_bus::StandIn service(bus.Address(),
+                              [&](DBusConnection*, DBusMessage* m) -> DBusMessage*
+                              {
+                                  std::lock_guard<std::mutex> lock(mutex);
+                                  if (dbus_message_is_method_call(m, "org.freedesktop.portal.Request", "Close"))
+                                  {
+                                      closed = dbus_message_get_path(m);
+                                      return dbus_message_new_method_return(m);
+                                  }
+                                  if (!dbus_message_is_method_call(m, "org.freedesktop.portal.FileChooser", "OpenFile"))
+                                      return nullptr;
+                                  DBusMessageIter it, options, entry, value;
+                                  dbus_message_iter_init(m, &it);
+                                  dbus_message_iter_next(&it);
+                                  dbus_message_iter_next(&it);
+                                  dbus_message_iter_recurse(&it, &options);
+                                  std::string token;
+                                  for (; dbus_message_iter_get_arg_type(&options) == DBUS_TYPE_DICT_ENTRY;
+                                       dbus_message_iter_next(&options))
+                                  {
+                                      dbus_message_iter_recurse(&options, &entry);
+                                      const char* key = nullptr;
+                                      dbus_message_iter_get_basic(&entry, &key);
+                                      dbus_message_iter_next(&entry);
+                                      dbus_message_iter_recurse(&entry, &value);
+                                      const char* text = nullptr;
+                                      if (std::string(key) == "handle_token")
+                                      {
+                                          dbus_message_iter_get_basic(&value, &text);
+                                          token = text;
+                                      }
+                                  }
+                                  std::string sender = dbus_message_get_sender(m) + 1;
+                                  for (char& ch : sender)
+                                      if (ch == '.') ch = '_';
+                                  handle = "/org/freedesktop/portal/desktop/request/" + sender + "/" + token;
+                                  DBusMessage* reply = dbus_message_new_method_return(m);
+                                  const char* path = handle.c_str();
+                                  dbus_message_append_args(reply, DBUS_TYPE_OBJECT_PATH, &path, DBUS_TYPE_INVALID);
+                                  return reply;
+                              });
+    ASSERT_TRUE(service.Ok());
+    ASSERT_TRUE(service.Own("org.freedesktop.portal.Desktop"));
+
+    std::atomic<int> answer{-1};
+    std::thread dialog(
+        [&]
+        {
+            port::desktop::FileDialogRequest request;
+            port::desktop::FileDialogResult result;
+            answer = port::desktop::ShowFileDialog(request, result) ? 1 : 0;
+        });
+    // A failure guard only: the dialog shows as soon as the portal has the call.
+    const auto shown = [&]
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return !handle.empty();
+    };
+    for (int i = 0; i < 30000 && !shown(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(shown());
+    port::desktop::CancelFileDialogs();
+    dialog.join();
+    EXPECT_EQ(answer.load(), 0);
+    // The close reaches the portal's own thread after the dialog has answered.
+    const auto closedNow = [&]
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return !closed.empty();
+    };
+    for (int i = 0; i < 30000 && !closedNow(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(closed, handle);
 }
