@@ -241,12 +241,14 @@ protected:
         return label;
     }
     // A visual of the asset at the point with its label of the types, started before the visual is
-    // loaded; the visual is the last of m_Nodes.
+    // loaded; the visual, named by its place in m_Nodes (a member of a name in use is found, not
+    // made), is the last of m_Nodes.
     SGS_Label* Labelled(SGD_User* user, uint64_t types, SGA_Visual* asset,
                         MAT_Vector3 at = {0.0f, 0.0f, 0.0f})
     {
+        const std::u16string name = u"labelled" + std::u16string(1, char16_t(u'a' + m_Nodes.size()));
         auto* visual = static_cast<TST_GivenAssetVisual*>(m_Scene->Scene_CreateMember(
-            u"TST_GivenAssetVisual", u"labelled", m_Scene->Scene_GetMemberNode()));
+            u"TST_GivenAssetVisual", name.c_str(), m_Scene->Scene_GetMemberNode()));
         EXPECT_NE(visual, nullptr);
         if (!visual) return nullptr;
         m_Nodes.push_back(visual);
@@ -710,4 +712,43 @@ TEST_F(LabelCapability, TheMarksOverAnAvatarAreCentredOnTheirAnchors)
         }
         DropLast();
     }
+}
+
+// Plates of avatars that stand close enough for them to overlap on the screen: the farther
+// avatar's plate (its figure the smaller one) fades while the nearer one's covers part of it, and
+// shows fully again once the two stand apart; plates side by side stay full.
+TEST_F(LabelCapability, APlateThatANearerPlateCoversFadesUntilItIsClearAgain)
+{
+    m_Options->Options_SetShowUsernameLabels(1);
+    SGD_User* ann = Enters(21);
+    SGD_User* bob = Enters(22);
+    ASSERT_TRUE(ann && bob);
+    SGS_Label* first = Labelled(ann, 1ull << SGS_Label::LT_USERNAME, &m_Asset, {0.0f, 0.0f, 0.0f});
+    // The second stands farther along the view's ray through a point 12 px right of the first's
+    // feet, so that the two feet are close on the screen.
+    const MAT_Vector3 feet = m_Scene->Scene_WorldToScreen({0.0f, 0.0f, 0.0f});
+    const MAT_Vector3 behind =
+        m_Scene->Scene_ScreenToWorld({feet.x + 12.0f, feet.y, feet.z + (1.0f - feet.z) * 0.5f}, 0);
+    SGS_Label* second = Labelled(bob, 1ull << SGS_Label::LT_USERNAME, &m_Asset, behind);
+    ASSERT_TRUE(first && second);
+    Beats(10);
+    const auto opacity = [](SGS_Label* label)
+    { return label->Label_GetTypeWindow(SGS_Label::LT_USERNAME)->m_Color.a; };
+    const auto height = [](SGS_Label* label)
+    { return Anchor(label->Label_GetVisual(), 1).y - Anchor(label->Label_GetVisual(), 3).y; };
+    for (SGS_Label* label : {first, second}) ASSERT_TRUE(Shows(label, SGS_Label::LT_USERNAME));
+    const PIG_Point a = Anchor(first->Label_GetVisual(), 1), b = Anchor(second->Label_GetVisual(), 1);
+    // The feet close on the screen: the plates, wider than 40 and 18 high, overlap.
+    ASSERT_LT(std::abs(a.x - b.x), 20) << a.x << " " << b.x;
+    ASSERT_LT(std::abs(a.y - b.y), 12) << a.y << " " << b.y;
+    ASSERT_NE(height(first), height(second));
+    SGS_Label* nearer = height(first) > height(second) ? first : second;
+    SGS_Label* farther = nearer == first ? second : first;
+    EXPECT_EQ(opacity(nearer), 1.0f);
+    EXPECT_LT(opacity(farther), 0.5f);
+    // The farther one steps aside: both plates full.
+    farther->Label_GetVisual()->Body_SetPosition({3.0f, 0.0f, 0.0f}, 0);
+    Beats(10);
+    EXPECT_EQ(opacity(nearer), 1.0f);
+    EXPECT_EQ(opacity(farther), 1.0f);
 }
