@@ -28,6 +28,7 @@
 #include "ui/usi_node_text.h"
 #include "ui/usi_node_tooltip.h"
 
+#include <algorithm>
 #include <cmath>
 
 RTTI_DEFINE_CLASS(SGS_Label, "SGS_Label", SGS_Menu)
@@ -621,11 +622,14 @@ void SGS_Label::Label_Place(SGS_Scene*)
                 asked[5] = given & 2 ? 1 : -1;
                 at[1] = MAT_Vector2{std::floor(base.x), std::floor(base.y)};
                 at[5] = MAT_Vector2{std::floor(head.x), std::floor(head.y)};
+                depth[1] = base.z;
+                depth[5] = head.z;
                 return;
             }
             MAT_Vector3 point{0.0f, 0.0f, 0.0f};
             asked[kind] = visual && visual->Visual_GetAnchorPoint(point, kind, 1) ? 1 : -1;
             at[kind] = MAT_Vector2{std::floor(point.x), std::floor(point.y)};
+            depth[kind] = point.z;
         }
         bool Has(int32_t kind)
         {
@@ -637,6 +641,7 @@ void SGS_Label::Label_Place(SGS_Scene*)
         bool bothEnds;
         int8_t asked[6] = {};
         MAT_Vector2 at[6];
+        float depth[6] = {};
     } anchors(m_Visual.Get(), (m_Flags & kAtBase) && (m_Flags & kAtHead));
     const auto anchor = [&anchors](int32_t kind) { return anchors.Has(kind); };
     // The type windows, looked up again after they were shown and hidden; the list is copied again
@@ -683,6 +688,14 @@ void SGS_Label::Label_Place(SGS_Scene*)
     {
         if (!update()) return;
         if (anchor(1)) place(LT_USERNAME, 1, 0.0f);
+        USI_Node_Window* plate = windows ? windows[LT_USERNAME] : nullptr;
+        if (plate &&
+            (plate->state == USI_Node_Window::STATE_SHOWN ||
+             plate->state == USI_Node_Window::STATE_SHOWING) &&
+            anchor(1))
+            Label_FadeCoveredPlate(plate, anchors.depth[1]);
+        else
+            m_PlateShown = 0;
     }
     if (Label_HasType(LT_IGNORED) && anchor(5)) place(LT_IGNORED, 5, 0.0f);
     if ((Label_HasType(LT_AVATAR_POINTER) || Label_HasType(LT_TROPHY) || Label_HasType(LT_CHAT_SOURCE)) &&
@@ -697,6 +710,52 @@ void SGS_Label::Label_Place(SGS_Scene*)
         place(LT_DJ_POINTER, 5, 0.0f);
         place(LT_QUIZ_POINTER, 5, 0.0f);
     }
+}
+
+// ---- plates that cover each other ----
+
+// A plate that a nearer label's plate covers in part fades to kCoveredPlateAlpha, and back when it
+// is clear again, a step each tick. Of two at the same depth the later in memory yields.
+void SGS_Label::Label_FadeCoveredPlate(USI_Node_Window* plate, float depth)
+{
+    if (m_PlateBackOf.Get() != plate)
+    {
+        m_PlateBackOf = plate;
+        m_PlateBack = plate->FindNodeByName(u"UserNameBack");
+    }
+    USI_Node* back = m_PlateBack.Get();
+    MAT_Vector2 offset{0.0f, 0.0f}, size{0.0f, 0.0f};
+    if (!back || !back->GetExtent(offset, size))
+    {
+        m_PlateShown = 0;
+        return;
+    }
+    MAT_CoordinateSystem world;
+    back->GetWorldTransform(world);
+    const MAT_Vector3 a = world.CoordinateSystem_Transform(MAT_Vector3{offset.x, offset.y, 0.0f});
+    const MAT_Vector3 b =
+        world.CoordinateSystem_Transform(MAT_Vector3{offset.x + size.x, offset.y + size.y, 0.0f});
+    m_PlateBox = {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y), depth};
+    m_PlateShown = 1;
+    bool covered = false;
+    SGS_Scene* scene = Member_GetScene();
+    RTTI_List* menus = scene ? scene->Scene_GetGraphList(SGS_Scene::SCENE_LIST::SL_MENU_ORDERED, 0) : nullptr;
+    for (auto* link = menus ? menus->ListDLL_GetFirst() : nullptr; link && !covered;
+         link = link->Node_GetNext())
+    {
+        RTTI_Node* node = link->Node_GetItem();
+        if (node == this || !RTTI_IsKindOf(node, SGS_Label::GetStaticClass())) continue;
+        const auto* other = static_cast<const SGS_Label*>(node);
+        if (!other->m_PlateShown || other->m_Deleted || other->Menu_IsHidden()) continue;
+        const PlateBox& o = other->m_PlateBox;
+        const bool nearer = o.depth < depth || (o.depth == depth && other < this);
+        covered = nearer && o.left < m_PlateBox.right && m_PlateBox.left < o.right &&
+                  o.top < m_PlateBox.bottom && m_PlateBox.top < o.bottom;
+    }
+    const float target = covered ? kCoveredPlateAlpha : 1.0f;
+    float& alpha = plate->m_Color.a;
+    alpha =
+        alpha < target ? std::min(target, alpha + kPlateFadeStep) : std::max(target, alpha - kPlateFadeStep);
 }
 
 // ---- tool-tip touch ----

@@ -68,6 +68,9 @@ public:
     // Seconds a new avatar's plate and flag show, and a typing mark at most.
     static constexpr float kAppearanceSeconds = 6.0f;
     static constexpr float kTypingSeconds = 8.0f;
+    // The opacity of a plate that a nearer plate covers, and its change a tick while it fades.
+    static constexpr float kCoveredPlateAlpha = 0.25f;
+    static constexpr float kPlateFadeStep = 0.25f;
 
     SGS_Label();
     ~SGS_Label() override;
@@ -214,6 +217,9 @@ private:
     USI_Node_Window* const* Label_CopyTypeWindowList();
     // Copies the pointers of m_TypeWindows into the list.
     void Label_RefreshTypeWindowList();
+    // Notes the shown plate's screen box at the depth of its anchor and fades the plate while a
+    // nearer label's plate overlaps it.
+    void Label_FadeCoveredPlate(USI_Node_Window* plate, float depth);
 
     // First, together, what the simulation tick reads: the flags, times and state, the windows'
     // check, the layout window and the type windows' list, the visual and the user, the list's stamp,
@@ -239,4 +245,14 @@ private:
     RTI_Pointer<USI_Node_Window> m_TypeWindows[LT_COUNT];
     int32_t m_TypingFilter = 0;
     int32_t m_Started = 0;
+    // The plate's box on the screen and its anchor's depth as last placed, while m_PlateShown; the
+    // plate's back, looked up in the plate window m_PlateBackOf.
+    struct PlateBox
+    {
+        float left, top, right, bottom, depth;
+    };
+    PlateBox m_PlateBox{};
+    int32_t m_PlateShown = 0;
+    RTI_Pointer<USI_Node_Window> m_PlateBackOf;
+    RTI_Pointer<USI_Node> m_PlateBack;
 };

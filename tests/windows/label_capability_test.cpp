@@ -75,6 +75,9 @@ public:
 };
 
 constexpr int32_t kOwnId = 5, kSeatId = 40, kDoorItemId = 41;
+// The generated marks' disc colours: the typing, away, avatar pointer and beginner's trophy marks.
+constexpr std::array<int, 3> kTypingMark{70, 90, 120}, kAwayMark{240, 170, 30}, kAvatarPointer{40, 170, 230},
+    kNoobTrophy{60, 170, 90};
 // The generated flag of "de": bands of black, red and yellow from the top.
 constexpr std::array<int, 3> kFlagTop{20, 20, 20}, kFlagMiddle{200, 30, 40}, kFlagBottom{250, 200, 30};
 // The open DJ station pointer's colour.
@@ -138,6 +141,8 @@ protected:
         // Names of ten characters (shown whole) and of more (cut to seven and "...").
         m_World.addUser({23, "max", "avatar-m", 0, 0, 9, 0, "", "Maximilian"});
         m_World.addUser({24, "bart", "avatar-m", 0, 0, 9, 0, "", "Bartholomew Smith"});
+        // A beginner below level 5: his labels show the trophy window.
+        m_World.addUser({25, "cy", "avatar-m", 0, 0, 2, 0, "", "Cy"});
         worldtest::Room room;
         room.id = 31;
         room.name = "Lounge";
@@ -234,6 +239,34 @@ protected:
         visual->Take(&m_Asset, m_Scene->Scene_GetRenderScene());
         visual->Body_SetPosition({x, 0.0f, 0.0f}, 0);
         return label;
+    }
+    // A visual of the asset at the point with its label of the types, started before the visual is
+    // loaded; the visual, named by its place in m_Nodes (a member of a name in use is found, not
+    // made), is the last of m_Nodes.
+    SGS_Label* Labelled(SGD_User* user, uint64_t types, SGA_Visual* asset,
+                        MAT_Vector3 at = {0.0f, 0.0f, 0.0f})
+    {
+        const std::u16string name = u"labelled" + std::u16string(1, char16_t(u'a' + m_Nodes.size()));
+        auto* visual = static_cast<TST_GivenAssetVisual*>(m_Scene->Scene_CreateMember(
+            u"TST_GivenAssetVisual", name.c_str(), m_Scene->Scene_GetMemberNode()));
+        EXPECT_NE(visual, nullptr);
+        if (!visual) return nullptr;
+        m_Nodes.push_back(visual);
+        auto* label = static_cast<SGS_Label*>(m_Scene->Scene_CreateMember(u"SGS_Label", u"0", visual));
+        EXPECT_NE(label, nullptr);
+        if (!label) return nullptr;
+        label->Label_Start(types, visual, user);
+        visual->Take(asset, m_Scene->Scene_GetRenderScene());
+        visual->Body_SetPosition(at, 0);
+        return label;
+    }
+    // The last visual of m_Nodes goes, with its label.
+    void DropLast()
+    {
+        DAB_Node* node = m_Nodes.back();
+        m_Nodes.pop_back();
+        m_Graph.SceneGraph_GetFactory()->Factory_DeleteNode(&node, 0, 1);
+        Beats(4);
     }
     static bool Shows(SGS_Label* label, int32_t type)
     {
@@ -525,20 +558,12 @@ TEST_F(LabelCapability, ThePlateStandsCentredUnderTheFeetOfSmallAndTallAvatars)
         {"ten characters, small avatar", users[1], &m_SmallAsset},
         {"cut name, small avatar", users[2], &m_SmallAsset},
     };
-    SGB_Factory* factory = m_Graph.SceneGraph_GetFactory();
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        DAB_Node* visualNode =
-            m_Scene->Scene_CreateMember(u"TST_GivenAssetVisual", u"plated", m_Scene->Scene_GetMemberNode());
-        auto* visual = static_cast<TST_GivenAssetVisual*>(visualNode);
-        ASSERT_NE(visual, nullptr);
-        m_Nodes.push_back(visualNode);
-        auto* label = static_cast<SGS_Label*>(m_Scene->Scene_CreateMember(u"SGS_Label", u"0", visual));
+        SGS_Label* label = Labelled(c.user, 1ull << SGS_Label::LT_USERNAME, c.asset);
         ASSERT_NE(label, nullptr);
-        label->Label_Start(1ull << SGS_Label::LT_USERNAME, visual, c.user);
-        visual->Take(c.asset, m_Scene->Scene_GetRenderScene());
-        visual->Body_SetPosition({0.0f, 0.0f, 0.0f}, 0);
+        SGS_Visual* visual = label->Label_GetVisual();
         Beats(10);
         ASSERT_TRUE(Shows(label, SGS_Label::LT_USERNAME));
         const PIG_Bitmap32 shot = Capture();
@@ -602,8 +627,128 @@ TEST_F(LabelCapability, ThePlateStandsCentredUnderTheFeetOfSmallAndTallAvatars)
         // Below the feet: nothing of the plate over the figure.
         EXPECT_GT(plate.top, feet.y) << "the plate's top at " << plate.top << ", the feet at " << feet.y;
         // The visual with its label goes before the next case's.
-        m_Nodes.pop_back();
-        factory->Factory_DeleteNode(&visualNode, 0, 1);
-        Beats(4);
+        DropLast();
     }
+}
+
+// Each mark over an avatar is drawn centred on its anchor: the typing mark and the own avatar's
+// pointer on the head point, the away mark on the feet point, the flag alone on the head point;
+// with the flag and the trophy both shown, the flag 10 pixels left and the trophy 10 pixels right
+// of it. A mark's middle is that of the span of its drawn pixels of its colour.
+TEST_F(LabelCapability, TheMarksOverAnAvatarAreCentredOnTheirAnchors)
+{
+    m_Options->Options_SetShowCountryFlags(1);
+    m_Options->Options_SetShowUsernameLabels(1);
+    SGD_User* ann = Enters(21);
+    SGD_User* cy = Enters(25);
+    ASSERT_TRUE(ann && cy);
+    using L = SGS_Label;
+    struct Mark
+    {
+        int32_t type;
+        const char16_t* window;
+        int32_t kind; // the anchor: 5 the head point, 1 the feet point
+        std::array<int, 3> colour;
+        int32_t dx; // the mark's middle, right of the anchor
+    };
+    struct Case
+    {
+        const char* what;
+        SGD_User* user;
+        uint64_t types;
+        std::vector<Mark> marks;
+    };
+    const Mark flag{L::LT_COUNTRY, u"TypeCountryWindow", 5, kFlagMiddle, 0};
+    const Case cases[] = {
+        {"typing mark", ann, 1ull << L::LT_TYPING, {{L::LT_TYPING, u"TypeTypingWindow", 5, kTypingMark, 0}}},
+        {"away mark", ann, 1ull << L::LT_AWAY, {{L::LT_AWAY, u"TypeAwayWindow", 1, kAwayMark, 0}}},
+        {"own avatar's pointer",
+         ann,
+         1ull << L::LT_AVATAR_POINTER,
+         {{L::LT_AVATAR_POINTER, u"TypeAvatarPointerWindow", 5, kAvatarPointer, 0}}},
+        {"flag alone", ann, 1ull << L::LT_COUNTRY, {flag}},
+        {"flag and trophy",
+         cy,
+         (1ull << L::LT_COUNTRY) | (1ull << L::LT_TROPHY),
+         {{L::LT_COUNTRY, u"TypeCountryWindow", 5, kFlagMiddle, -10},
+          {L::LT_TROPHY, u"TypeTrophyWindow", 5, kNoobTrophy, 10}}},
+    };
+    const PIG_Bitmap32 plain = Capture();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SGS_Label* label = Labelled(c.user, c.types, &m_Asset);
+        ASSERT_NE(label, nullptr);
+        SGS_Visual* visual = label->Label_GetVisual();
+        Beats(10);
+        // The user away, as the presence reports it, and typing, as the room's notice tells.
+        c.user->User_SetPresenceState(2);
+        c.user->TypingNotificationReceived.Event_Fire(0);
+        Beats(10);
+        const PIG_Bitmap32 shot = Capture();
+        for (const Mark& mark : c.marks)
+        {
+            SCOPED_TRACE(Narrow(mark.window));
+            ASSERT_TRUE(Shows(label, mark.type));
+            const PIG_Point anchor = Anchor(visual, mark.kind);
+            const MAT_Vector3 at = label->Label_GetTypeWindow(mark.type)->m_Position;
+            EXPECT_EQ(at.y, float(anchor.y));
+            // The anchor's column on the screen (the window's, less its shift from the anchor), and
+            // the mark's drawn pixels of its colour near it.
+            const PIG_Point window = OnScreen(label, mark.window, 0.0f, 0.0f);
+            const int column = window.x - int(at.x - float(anchor.x));
+            int left = INT_MAX, right = -1;
+            for (int y = std::max(0, window.y - 40); y < std::min(shot.Bitmap_GetHeight(), window.y + 10);
+                 ++y)
+                for (int x = std::max(0, column - 40); x < std::min(shot.Bitmap_GetWidth(), column + 40); ++x)
+                {
+                    const std::array<int, 3> got = CaptureRgb(shot, x, y);
+                    if (got == CaptureRgb(plain, x, y) || !Near(shot, {x, y}, mark.colour)) continue;
+                    left = std::min(left, x), right = std::max(right, x);
+                }
+            ASSERT_GE(right, 0) << "nothing of the mark drawn";
+            EXPECT_NEAR((left + right) / 2.0, column + mark.dx, 1.0)
+                << "the mark over " << left << ".." << right << ", the anchor at " << column;
+        }
+        DropLast();
+    }
+}
+
+// Plates of avatars that stand close enough for them to overlap on the screen: the farther
+// avatar's plate (its figure the smaller one) fades while the nearer one's covers part of it, and
+// shows fully again once the two stand apart; plates side by side stay full.
+TEST_F(LabelCapability, APlateThatANearerPlateCoversFadesUntilItIsClearAgain)
+{
+    m_Options->Options_SetShowUsernameLabels(1);
+    SGD_User* ann = Enters(21);
+    SGD_User* bob = Enters(22);
+    ASSERT_TRUE(ann && bob);
+    SGS_Label* first = Labelled(ann, 1ull << SGS_Label::LT_USERNAME, &m_Asset, {0.0f, 0.0f, 0.0f});
+    // The second stands farther along the view's ray through a point 12 px right of the first's
+    // feet, so that the two feet are close on the screen.
+    const MAT_Vector3 feet = m_Scene->Scene_WorldToScreen({0.0f, 0.0f, 0.0f});
+    const MAT_Vector3 behind =
+        m_Scene->Scene_ScreenToWorld({feet.x + 12.0f, feet.y, feet.z + (1.0f - feet.z) * 0.5f}, 0);
+    SGS_Label* second = Labelled(bob, 1ull << SGS_Label::LT_USERNAME, &m_Asset, behind);
+    ASSERT_TRUE(first && second);
+    Beats(10);
+    const auto opacity = [](SGS_Label* label)
+    { return label->Label_GetTypeWindow(SGS_Label::LT_USERNAME)->m_Color.a; };
+    const auto height = [](SGS_Label* label)
+    { return Anchor(label->Label_GetVisual(), 1).y - Anchor(label->Label_GetVisual(), 3).y; };
+    for (SGS_Label* label : {first, second}) ASSERT_TRUE(Shows(label, SGS_Label::LT_USERNAME));
+    const PIG_Point a = Anchor(first->Label_GetVisual(), 1), b = Anchor(second->Label_GetVisual(), 1);
+    // The feet close on the screen: the plates, wider than 40 and 18 high, overlap.
+    ASSERT_LT(std::abs(a.x - b.x), 20) << a.x << " " << b.x;
+    ASSERT_LT(std::abs(a.y - b.y), 12) << a.y << " " << b.y;
+    ASSERT_NE(height(first), height(second));
+    SGS_Label* nearer = height(first) > height(second) ? first : second;
+    SGS_Label* farther = nearer == first ? second : first;
+    EXPECT_EQ(opacity(nearer), 1.0f);
+    EXPECT_LT(opacity(farther), 0.5f);
+    // The farther one steps aside: both plates full.
+    farther->Label_GetVisual()->Body_SetPosition({3.0f, 0.0f, 0.0f}, 0);
+    Beats(10);
+    EXPECT_EQ(opacity(nearer), 1.0f);
+    EXPECT_EQ(opacity(farther), 1.0f);
 }
