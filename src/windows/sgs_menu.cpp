@@ -794,6 +794,29 @@ void SGS_Menu::Menu_ApplyPlacement(int32_t advance)
     Menu_KeepOnScreen(0);
 }
 
+void SGS_Menu::Menu_CentreNodeInArea(USI_Node* node, const PIG_Rectangle& area)
+{
+    DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
+    USI_Node* root = m_Handler.rootWindow.Get();
+    MAT_Vector2 corner{0.0f, 0.0f}, extent{0.0f, 0.0f};
+    if (!screen || !node || !root || !node->GetExtent(corner, extent)) return;
+    const PIG_Point size = screen->Screen_GetSize();
+    MAT_Vector2 offset{corner.x + extent.x * 0.5f, corner.y + extent.y * 0.5f};
+    for (USI_Node* n = node; n && n != root; n = n->m_Parent)
+        offset = MAT_Vector2{offset.x + n->m_Position.x, offset.y + n->m_Position.y};
+    const auto middle = [](int32_t low, int32_t high, float length, int32_t screenLength)
+    {
+        const float half = length * 0.5f;
+        const float wanted = (float(low) + float(high)) * 0.5f;
+        if (float(screenLength) < length) return float(screenLength) * 0.5f;
+        return std::clamp(wanted, half, float(screenLength) - half);
+    };
+    const float x = middle(area.left, area.right, extent.x, size.x);
+    const float y = middle(area.top, area.bottom, extent.y, size.y);
+    Menu_SetPosition(MAT_Vector2{std::floor(x - offset.x), std::floor(y - offset.y)}, 0, 0.0f,
+                     MAT_Vector2{0.0f, 0.0f});
+}
+
 void SGS_Menu::Menu_KeepOnScreen(int32_t force)
 {
     if ((Member_GetFlags() & MF_BACKGROUND) || Menu_IsViewportRelative()) return;

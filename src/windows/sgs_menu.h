@@ -114,6 +114,9 @@ public:
     // until the scene's next frame or a change of the render menu.
     virtual void Menu_GetScreenArea(REN_RenderArea& out, int32_t fresh = 1);
     void Menu_ApplyPlacement(int32_t advance);
+    // Moves the window at once so that the node's middle (its extent's, at the layout's scale) stands
+    // in the area's middle, as far from it as the node needs to lie on the screen.
+    void Menu_CentreNodeInArea(USI_Node* node, const PIG_Rectangle& area);
     void Menu_GetScreenPosition(PIG_Point& out, int32_t relativeToViewport, int32_t current);
     void Menu_GetScaleTarget(MAT_Vector2& out, int32_t current) const;
 

@@ -134,6 +134,8 @@ public:
     // The screen's part, in pixels, that the menu's rows leave to the windows over the room: the whole
     // width below the tab row and above the strip's row, kept free whether the strip shows or not.
     PIG_Rectangle Tarvo_GetRoomArea() const;
+    // The running main menu's room area; the whole screen where none runs.
+    static PIG_Rectangle GetStaticRoomArea();
     void Tarvo_FocusInput(int32_t reason);
 
     // ---- tabs ----

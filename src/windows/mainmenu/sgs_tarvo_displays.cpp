@@ -12,6 +12,7 @@
 #include "render/material/dob_screen.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_web_pages.h"
+#include "ui/observers/sgi_ui_services.h"
 #include "ui/usi_node_button.h"
 #include "ui/usi_node_state_animator.h"
 #include "ui/usi_node_switch.h"
@@ -85,11 +86,21 @@ PIG_Rectangle SGS_Tarvo::Tarvo_GetRoomArea() const
 {
     const PIG_Point size = DisplayScreenSize();
     // The tab row's buttons are centred 20 px below the top edge and end above 40 px; the strip's
-    // slots, 28 px tall, are centred on their anchor, which keeps its distance from the bottom edge.
-    constexpr int32_t kTabRowBottom = 40, kStripHalfHeight = 14;
+    // row, 30 px tall with its arrows, is centred on its anchor, which keeps its distance from the
+    // bottom edge.
+    constexpr int32_t kTabRowBottom = 40, kStripHalfHeight = 15;
     const USI_Node* strip = Tarvo_Find(MOS_StringTemp(u"MiniGalleryPos"));
     const int32_t lift = strip ? int32_t(std::ceil(-strip->m_Position.y)) + kStripHalfHeight : 0;
     return PIG_Rectangle{0, kTabRowBottom, size.x, std::max(kTabRowBottom, size.y - lift)};
+}
+
+PIG_Rectangle SGS_Tarvo::GetStaticRoomArea()
+{
+    if (SGS_Tarvo* menu = SGI_Role<SGI_SessionApplets>().SessionApplets_GetTarvoMenu())
+        return menu->Tarvo_GetRoomArea();
+    DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
+    const PIG_Point size = screen ? screen->Screen_GetSize() : PIG_Point{0, 0};
+    return PIG_Rectangle{0, 0, size.x, size.y};
 }
 
 void SGS_Tarvo::Tarvo_UpdateUserStats()

@@ -216,31 +216,8 @@ void SGS_UserGallery::UserGallery_Start(const PIG_Point& position)
 
 void SGS_UserGallery::UserGallery_Place()
 {
-    DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
-    auto* frame = USI_Node_ScalableBitmap::DynamicCast(Menu_FindNode(u"Frame"));
-    USI_Node* root = Menu_GetHandler().rootWindow.Get();
-    if (!screen || !frame || !root) return;
-    const PIG_Point size = screen->Screen_GetSize();
-    SGS_Tarvo* menu = SGI_Role<SGI_SessionApplets>().SessionApplets_GetTarvoMenu();
-    const PIG_Rectangle free = menu ? menu->Tarvo_GetRoomArea() : PIG_Rectangle{0, 0, size.x, size.y};
-    // The frame's middle from the placed point, at the layout's own scale.
-    MAT_Vector2 corner{0.0f, 0.0f}, extent{0.0f, 0.0f};
-    if (!frame->GetExtent(corner, extent)) return;
-    MAT_Vector2 offset{corner.x + extent.x * 0.5f, corner.y + extent.y * 0.5f};
-    for (USI_Node* node = frame; node && node != root; node = node->m_Parent)
-        offset = MAT_Vector2{offset.x + node->m_Position.x, offset.y + node->m_Position.y};
-    // The middle of the free span, moved as far as the frame needs to stay on the screen.
-    const auto middle = [](int32_t low, int32_t high, float length, int32_t screenLength)
-    {
-        const float half = length * 0.5f;
-        const float wanted = (float(low) + float(high)) * 0.5f;
-        if (float(screenLength) < length) return float(screenLength) * 0.5f;
-        return std::clamp(wanted, half, float(screenLength) - half);
-    };
-    const float x = middle(free.left, free.right, extent.x, size.x);
-    const float y = middle(free.top, free.bottom, extent.y, size.y);
-    Menu_SetPosition(MAT_Vector2{std::floor(x - offset.x), std::floor(y - offset.y)}, 0, 0.0f,
-                     MAT_Vector2{0.0f, 0.0f});
+    Menu_CentreNodeInArea(USI_Node_ScalableBitmap::DynamicCast(Menu_FindNode(u"Frame")),
+                          SGS_Tarvo::GetStaticRoomArea());
 }
 
 void SGS_UserGallery::OnDisplayResolutionChangedGalleryImplementation(

@@ -29,6 +29,7 @@
 #include "support/net_test_servers.h"
 #include "support/presence_roles_stand_ins.h"
 #include "support/presence_test_server.h"
+#include "support/scene_host_stand_ins.h"
 #include "support/web_pages_stand_in.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "support/ui_roles_stand_ins.h"
@@ -41,6 +42,8 @@
 #include "ui/usi_node_switch.h"
 #include "ui/usi_node_text.h"
 #include "ui/usi_node_window.h"
+#include "windows/editors/image/sgs_image_editor.h"
+#include "windows/editors/snapshot/sgs_snap_shot.h"
 #include "windows/mainmenu/sgs_mini_gallery.h"
 #include "windows/mainmenu/sgs_tarvo.h"
 #include "windows/mainmenu/recording_applet.h"
@@ -1284,6 +1287,33 @@ protected:
         return std::min(a.right, b.right) > std::max(a.left, b.left) &&
                std::min(a.bottom, b.bottom) > std::max(a.top, b.top);
     }
+    static void ExpectInsideTheWindow(const PIG_Rectangle& r, int width, int height)
+    {
+        EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= width && r.bottom <= height) << Text(r);
+    }
+    // The rectangle keeps clear of the open strip's row (its arrows, slots and scroll buttons), of the
+    // main menu's rows of buttons and bar and of its top row.
+    void ExpectClearOfTheMenu(const PIG_Rectangle& r)
+    {
+        static const char16_t* const kRows[] = {
+            u"OutfitsMenuButton", u"AnimsMenuButton",        u"SmiliesMenuButton",      u"ItemsMenuButton",
+            u"RoomsMenuButton",   u"ChatRadarButton",        u"MiniGalleryCloseButton", u"MeInfoButton",
+            u"PhotoButton",       u"ToggleFullscreenButton", u"OpenBrowserButtonWindow", u"UserTabButton"};
+        PIG_Rectangle stripRect{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+        Drawn(Find(u"MiniGalleryPos"), stripRect);
+        EXPECT_LT(stripRect.bottom - stripRect.top, 60) << Text(stripRect);
+        EXPECT_FALSE(Overlap(r, stripRect)) << Text(r) << " strip " << Text(stripRect);
+        PIG_Rectangle bar{};
+        EXPECT_EQ(SGS_Menu::Menu_GetNodeScreenRect(Find(u"MenuBackBitmap0"), bar), 1);
+        EXPECT_FALSE(Overlap(r, bar)) << Text(r) << " bar " << Text(bar);
+        for (const char16_t* row : kRows)
+        {
+            USI_Node* button = Find(row);
+            EXPECT_NE(button, nullptr) << Narrow(row);
+            const PIG_Rectangle rect = button ? AreaRect(button) : PIG_Rectangle{};
+            EXPECT_FALSE(Overlap(r, rect)) << Narrow(row) << " " << Text(rect) << " on " << Text(r);
+        }
+    }
     static std::string Text(const PIG_Rectangle& r)
     {
         return std::to_string(r.left) + "," + std::to_string(r.top) + " - " + std::to_string(r.right) + "," +
@@ -1304,33 +1334,13 @@ protected:
 TEST_F(UserGalleryOverTheMenu, TheFrameLiesInsideTheWindowClearOfTheStripAndTheMenusRows)
 {
     ASSERT_NO_FATAL_FAILURE(StartMenuWithStrip());
-    static const char16_t* const kRows[] = {
-        u"OutfitsMenuButton", u"AnimsMenuButton",        u"SmiliesMenuButton",      u"ItemsMenuButton",
-        u"RoomsMenuButton",   u"ChatRadarButton",        u"MiniGalleryCloseButton", u"MeInfoButton",
-        u"PhotoButton",       u"ToggleFullscreenButton", u"OpenBrowserButtonWindow"};
     const auto check = [&](SGS_UserGallery* gallery, int width, int height)
     {
         const PIG_Rectangle frame = FrameRect(gallery);
         EXPECT_EQ(frame.right - frame.left, 440) << Text(frame);
         EXPECT_EQ(frame.bottom - frame.top, 384) << Text(frame);
-        EXPECT_TRUE(frame.left >= 0 && frame.top >= 0 && frame.right <= width && frame.bottom <= height)
-            << Text(frame);
-        // The strip's row: its arrows, slots and scroll buttons.
-        PIG_Rectangle stripRect{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-        Drawn(Find(u"MiniGalleryPos"), stripRect);
-        EXPECT_LT(stripRect.bottom - stripRect.top, 60) << Text(stripRect);
-        EXPECT_FALSE(Overlap(frame, stripRect)) << Text(frame) << " strip " << Text(stripRect);
-        PIG_Rectangle bar{};
-        EXPECT_EQ(SGS_Menu::Menu_GetNodeScreenRect(Find(u"MenuBackBitmap0"), bar), 1);
-        EXPECT_FALSE(Overlap(frame, bar)) << Text(frame) << " bar " << Text(bar);
-        for (const char16_t* row : kRows)
-        {
-            USI_Node* button = Find(row);
-            EXPECT_NE(button, nullptr) << Narrow(row);
-            const PIG_Rectangle rect = button ? AreaRect(button) : PIG_Rectangle{};
-            EXPECT_FALSE(Overlap(frame, rect))
-                << Narrow(row) << " " << Text(rect) << " frame " << Text(frame);
-        }
+        ExpectInsideTheWindow(frame, width, height);
+        ExpectClearOfTheMenu(frame);
         return frame;
     };
     for (const auto& [width, height] : {std::pair{960, 600}, std::pair{800, 600}})
@@ -1361,6 +1371,108 @@ TEST_F(UserGalleryOverTheMenu, TheFrameLiesInsideTheWindowClearOfTheStripAndTheM
         const PIG_Rectangle frame = check(gallery, width, height);
         EXPECT_EQ((frame.left + frame.right) / 2, width / 2) << Text(frame);
     }
+}
+
+// The image editor as the root applet opens it (at the screen's corner) over the room with the main
+// menu: its back lies inside the window at every size, on the small windows (600 px high, less than
+// the back and the menu's rows) as well; where the room between the tab row and the open strip
+// holds it, clear of the menu. It opens in the same place each time and follows a resize.
+TEST_F(UserGalleryOverTheMenu, TheImageEditorLiesInsideTheWindowAndFollowsAResize)
+{
+    ASSERT_NO_FATAL_FAILURE(StartMenuWithStrip());
+    const auto open = [&]() -> SGS_ImageEditor*
+    {
+        auto* editor = m_Scene->CreateMember<SGS_ImageEditor>(u"0", nullptr, 0);
+        EXPECT_NE(editor, nullptr);
+        if (!editor) return nullptr;
+        editor->ImageEditor_Start(PIG_Point{0, 0});
+        Beats(10);
+        return editor;
+    };
+    const auto back = [&](SGS_ImageEditor* editor)
+    {
+        PIG_Rectangle rect{};
+        EXPECT_EQ(SGS_Menu::Menu_GetNodeScreenRect(FindIn(editor, u"Back"), rect), 1);
+        return rect;
+    };
+    const auto check = [&](SGS_ImageEditor* editor, int width, int height)
+    {
+        const PIG_Rectangle rect = back(editor);
+        ExpectInsideTheWindow(rect, width, height);
+        if (height >= 768) ExpectClearOfTheMenu(rect);
+        return rect;
+    };
+    static const std::pair<int, int> kSizes[] = {{800, 600}, {960, 600}, {1024, 768}, {1280, 800}};
+    for (const auto& [width, height] : kSizes)
+    {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        ASSERT_NO_FATAL_FAILURE(Resize(width, height));
+        std::string first;
+        for (int opening = 0; opening < 2; ++opening)
+        {
+            SGS_ImageEditor* editor = open();
+            ASSERT_NE(editor, nullptr);
+            const std::string at = Text(check(editor, width, height));
+            if (opening == 0) first = at;
+            EXPECT_EQ(at, first) << "opening " << opening;
+            m_Scene->Scene_DeleteMembersOfClass<SGS_ImageEditor>();
+            Beats(5);
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(Resize(1280, 800));
+    SGS_ImageEditor* editor = open();
+    ASSERT_NE(editor, nullptr);
+    for (const auto& [width, height] : kSizes)
+    {
+        SCOPED_TRACE("resized to " + std::to_string(width) + " x " + std::to_string(height));
+        ASSERT_NO_FATAL_FAILURE(Resize(width, height));
+        check(editor, width, height);
+    }
+    m_Scene->Scene_DeleteMembersOfClass<SGS_ImageEditor>();
+    Beats(5);
+}
+
+// The snapshot window over the room with the main menu, the rooms strip open: in the portrait format
+// (the tallest frame) chosen with its check box, the frame and every button, check box and label
+// below it lie inside the window in the room that the menu leaves free, clear of the strip's arrows
+// and slots and of the menu's rows, at 1024 x 768 and 1280 x 800, and again after a resize.
+TEST_F(UserGalleryOverTheMenu, TheSnapshotsTallestFrameAndItsControlsKeepClearOfTheStrip)
+{
+    ASSERT_NO_FATAL_FAILURE(StartMenuWithStrip());
+    // Set-up: the options that keep the chosen format, as the application hands them out.
+    TST_GetSceneHost().options = [this]() -> DAB_Node* { return m_Options; };
+    auto* snapshot = m_Scene->CreateMember<SGS_SnapShot>(u"0", nullptr, 0);
+    ASSERT_NE(snapshot, nullptr);
+    snapshot->SnapShot_Start();
+    snapshot->SnapShot_SetScene(m_Scene);
+    ASSERT_EQ(snapshot->SnapShot_Open(1, 0), 1);
+    Beats(30);
+    // The portrait format's check box, clicked.
+    PIG_Rectangle box{};
+    ASSERT_EQ(SGS_Menu::Menu_GetNodeScreenRect(FindIn(snapshot, u"Format2Button")->FindNodeByName(u"ClickArea"), box),
+              1);
+    const PIG_Point at{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+    Send(desk::SystemEvent::PointerMove, at);
+    Send(desk::SystemEvent::ButtonDown, at);
+    Send(desk::SystemEvent::ButtonUp, at);
+    Beats(60);
+    ASSERT_EQ(SGS_GetSnapshotFormat(), 2);
+    for (const auto& [width, height] : {std::pair{1280, 800}, std::pair{1024, 768}, std::pair{1280, 800}})
+    {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        ASSERT_NO_FATAL_FAILURE(Resize(width, height));
+        Beats(30);
+        PIG_Rectangle frame{};
+        ASSERT_EQ(SGS_Menu::Menu_GetNodeScreenRect(FindIn(snapshot, u"SnapshotFrame"), frame), 1);
+        PIG_Rectangle drawn = frame;
+        Drawn(FindIn(snapshot, u"SnapshotControlsWindow"), drawn);
+        EXPECT_GT(drawn.bottom, frame.bottom) << "the controls below the frame";
+        ExpectInsideTheWindow(drawn, width, height);
+        ExpectClearOfTheMenu(drawn);
+    }
+    m_Scene->Scene_DeleteMembersOfClass<SGS_SnapShot>();
+    Beats(5);
+    TST_GetSceneHost().options = nullptr;
 }
 
 // The pointer moved over the balance shows its tool tip, the two balances in words.

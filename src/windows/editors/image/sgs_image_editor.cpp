@@ -10,7 +10,9 @@
 #include "scene/embeds/emb_back_ground.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/embeds/emb_user_texture.h"
+#include "scene/sgs_renderer.h"
 #include "scene/sgs_scene.h"
+#include "scene/sgs_scene_host.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "ui/usi_node_bitmap.h"
@@ -24,6 +26,7 @@
 #include "ui/usi_node_text.h"
 #include "ui/usi_node_window.h"
 #include "windows/editors/image/sgs_image_editor_engine.h"
+#include "windows/mainmenu/sgs_tarvo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -156,6 +159,11 @@ void SGS_ImageEditor::ImageEditor_SetBitmapColor(const char16_t* name, const PIG
 void SGS_ImageEditor::ImageEditor_Start(const PIG_Point& position)
 {
     Menu_Start(position, 0, 0, 0);
+    ImageEditor_Place();
+    if (SGS_Renderer* renderer = SGS_SceneHost::SceneHost_Renderer())
+        if (!renderer->DisplayResolutionChanged.Event_IsConnected(&m_Handlers[H_DISPLAY_RESOLUTION]))
+            EVS_Connect(renderer->DisplayResolutionChanged, renderer, this, m_Handlers[H_DISPLAY_RESOLUTION],
+                        &SGS_ImageEditor::ImageEditor_OnDisplayResolutionChanged);
     m_PressInside = 0;
     ImageEditor_SetCropLine(LINE_TOP, 1, 1);
     ImageEditor_SetCropLine(LINE_BOTTOM, 254, 1);
@@ -177,6 +185,16 @@ void SGS_ImageEditor::ImageEditor_Start(const PIG_Point& position)
         code->AllowedCharacters = Text(u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz1234567890");
     ImageEditor_Initialise();
     Menu_Show(1, 0, 0.2f);
+}
+
+void SGS_ImageEditor::ImageEditor_Place()
+{
+    Menu_CentreNodeInArea(Menu_FindNode(u"Back"), SGS_Tarvo::GetStaticRoomArea());
+}
+
+void SGS_ImageEditor::ImageEditor_OnDisplayResolutionChanged(const EVS_RecordT<PIG_Point, PIG_Point>&)
+{
+    ImageEditor_Place();
 }
 
 void SGS_ImageEditor::ImageEditor_Bind(SGS_Member* visual, RTTI_Node* source)

@@ -164,6 +164,9 @@ private:
     int32_t ImageEditor_OnSliderChanged(USI_Node_Slider* slider);
     int32_t ImageEditor_OnButton(const Text& action, const Text& name, int32_t released);
     void ImageEditor_WarnExponent(int32_t exponent);
+    // Centres the back in the room that the main menu leaves free, inside the screen.
+    void ImageEditor_Place();
+    void ImageEditor_OnDisplayResolutionChanged(const EVS_RecordT<PIG_Point, PIG_Point>& record);
 
     enum HANDLER : int32_t
     {
@@ -173,6 +176,7 @@ private:
         H_SCENE_STEP,
         H_SUBMISSION,
         H_SELF_PICK,
+        H_DISPLAY_RESOLUTION,
         H_COUNT,
     };
     EVS_HandlerTemplate<SGS_ImageEditor> m_Handlers[H_COUNT];

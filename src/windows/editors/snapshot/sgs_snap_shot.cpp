@@ -33,6 +33,7 @@
 #include "ui/usi_node_text.h"
 #include "ui/usi_node_window.h"
 #include "windows/editors/snapshot/sgs_image_upload.h"
+#include "windows/mainmenu/sgs_tarvo.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -105,13 +106,18 @@ void SnapShotWarn(const char* method, const char16_t* text)
 }
 
 // The screen's layout area, which windows are kept inside: the main canvas's, else the screen's.
+// The canvas's layout area, less what the main menu keeps for itself (its tab row above, the open
+// strip's arrows and slots below).
 PIG_Rectangle SnapShotLayoutArea()
 {
     DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
     if (!screen) return PIG_Rectangle{0, 0, 0, 0};
-    if (DOB_Canvas* canvas = screen->Screen_GetMainCanvas()) return canvas->Canvas_GetRect(1);
     const PIG_Point size = screen->Screen_GetSize();
-    return PIG_Rectangle{0, 0, size.x, size.y};
+    DOB_Canvas* canvas = screen->Screen_GetMainCanvas();
+    PIG_Rectangle area = canvas ? canvas->Canvas_GetRect(1) : PIG_Rectangle{0, 0, size.x, size.y};
+    const PIG_Rectangle room = SGS_Tarvo::GetStaticRoomArea();
+    return PIG_Rectangle{std::max(area.left, room.left), std::max(area.top, room.top),
+                         std::min(area.right, room.right), std::min(area.bottom, room.bottom)};
 }
 
 bool SnapShotSameArea(const PIG_Rectangle& a, const PIG_Rectangle& b)
