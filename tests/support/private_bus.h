@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
@@ -148,11 +151,12 @@ public:
                DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER;
     }
     void AddMatch(const char* rule) { dbus_bus_add_match(connection_, rule, nullptr); }
-    // Sends the message (taken over).
+    // Sends the message (taken over). This connection's thread writes it out within its next
+    // turn: a flush from another thread would wait for that thread's hold on the connection, which
+    // it takes again at once after each turn, and could wait for seconds.
     void Send(DBusMessage* message)
     {
         dbus_connection_send(connection_, message, nullptr);
-        dbus_connection_flush(connection_);
         dbus_message_unref(message);
     }
     // Sends a call (taken over) and returns its answer or error (owned by the caller), null after
@@ -163,14 +167,40 @@ public:
         const bool sent = dbus_connection_send_with_reply(connection_, call, &pending, timeoutMs);
         dbus_message_unref(call);
         if (!sent || !pending) return nullptr;
-        dbus_connection_flush(connection_);
-        dbus_pending_call_block(pending);
-        DBusMessage* answer = dbus_pending_call_steal_reply(pending);
+        // This connection's thread writes the call out, reads the answer and completes the call
+        // (see Send): a block or a flush here would wait for that thread's hold on the connection.
+        auto* done = new CallDone;
+        dbus_pending_call_set_notify(
+            pending,
+            [](DBusPendingCall*, void* data)
+            {
+                auto* d = static_cast<CallDone*>(data);
+                std::lock_guard<std::mutex> lock(d->mutex);
+                d->done = true;
+                d->changed.notify_all();
+            },
+            done, [](void* data) { delete static_cast<CallDone*>(data); });
+        {
+            std::unique_lock<std::mutex> lock(done->mutex);
+            done->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs) + std::chrono::seconds(1),
+                                   [&] { return done->done || dbus_pending_call_get_completed(pending); });
+        }
+        DBusMessage* answer = nullptr;
+        if (dbus_pending_call_get_completed(pending))
+            answer = dbus_pending_call_steal_reply(pending);
+        else
+            dbus_pending_call_cancel(pending);
         dbus_pending_call_unref(pending);
         return answer;
     }
 
 private:
+    struct CallDone
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool done = false;
+    };
     static DBusMessage* Answered()
     {
         static char marker;
