@@ -19,6 +19,65 @@ inline void AvlResetLinks(Node* n)
     n->m_Right = nullptr;
     n->m_Tree = nullptr;
 }
+
+// One side of a node: its child link, the one across, and the balance that leans to it.
+struct AvlSide
+{
+    Node* Node::*m_Near;
+    Node* Node::*m_Far;
+    uint32_t m_Heavy;
+    uint32_t m_Light;
+};
+constexpr AvlSide kAvlLeft{&Node::m_Left, &Node::m_Right, Node::LEFT_HEAVY, Node::RIGHT_HEAVY};
+constexpr AvlSide kAvlRight{&Node::m_Right, &Node::m_Left, Node::RIGHT_HEAVY, Node::LEFT_HEAVY};
+
+// Rebalances s, whose subtree on `side` is two levels taller than the other one.
+Node* AvlRotate(Node* s, bool& shrank, const AvlSide& side)
+{
+    Node* c = s->*side.m_Near;
+    const uint32_t cb = AvlBalance(c);
+    if (cb == Node::BALANCED || cb == side.m_Heavy)
+    {
+        s->*side.m_Near = c->*side.m_Far;
+        c->*side.m_Far = s;
+        const bool even = cb == Node::BALANCED;
+        AvlSetBalance(s, even ? side.m_Heavy : Node::BALANCED);
+        AvlSetBalance(c, even ? side.m_Light : Node::BALANCED);
+        shrank = !even;
+        return c;
+    }
+    Node* m = c->*side.m_Far;
+    c->*side.m_Far = m->*side.m_Near;
+    m->*side.m_Near = c;
+    s->*side.m_Near = m->*side.m_Far;
+    m->*side.m_Far = s;
+    const uint32_t mb = AvlBalance(m);
+    AvlSetBalance(s, mb == side.m_Heavy ? side.m_Light : Node::BALANCED);
+    AvlSetBalance(c, mb == side.m_Light ? side.m_Heavy : Node::BALANCED);
+    AvlSetBalance(m, Node::BALANCED);
+    shrank = true;
+    return m;
+}
+
+// s after its subtree on `side` lost a level (when shrank says so).
+Node* AvlShrunk(Node* s, bool& shrank, const AvlSide& side, const AvlSide& other)
+{
+    if (!shrank) return s;
+    const uint32_t b = AvlBalance(s);
+    if (b == Node::BALANCED)
+    {
+        AvlSetBalance(s, side.m_Light);
+        shrank = false;
+        return s;
+    }
+    if (b == side.m_Heavy)
+    {
+        AvlSetBalance(s, Node::BALANCED);
+        shrank = true;
+        return s;
+    }
+    return AvlRotate(s, shrank, other);
+}
 } // namespace
 
 RTTI_DEFINE_CLASS(CON_TreeAVL, "CON_TreeAVL", RTTI_Node)
@@ -75,161 +134,37 @@ Node* CON_TreeAVL::TreeAVL_InsertAt(Node* s, bool& grew)
         grew = false;
         return s;
     }
+    const AvlSide& side = c < 0 ? kAvlLeft : kAvlRight;
     bool sub = false;
-    bool shrank = false;
-    if (c < 0)
+    s->*side.m_Near = TreeAVL_InsertAt(s->*side.m_Near, sub);
+    grew = false;
+    if (!sub) return s;
+    const uint32_t b = AvlBalance(s);
+    if (b == side.m_Light)
     {
-        s->m_Left = TreeAVL_InsertAt(s->m_Left, sub);
-        if (!sub)
-        {
-            grew = false;
-            return s;
-        }
-        switch (AvlBalance(s))
-        {
-        case Node::RIGHT_HEAVY:
-            AvlSetBalance(s, Node::BALANCED);
-            grew = false;
-            return s;
-        case Node::BALANCED:
-            AvlSetBalance(s, Node::LEFT_HEAVY);
-            grew = true;
-            return s;
-        default:
-            grew = false;
-            return TreeAVL_RotateRight(s, shrank);
-        }
-    }
-    s->m_Right = TreeAVL_InsertAt(s->m_Right, sub);
-    if (!sub)
-    {
-        grew = false;
-        return s;
-    }
-    switch (AvlBalance(s))
-    {
-    case Node::LEFT_HEAVY:
         AvlSetBalance(s, Node::BALANCED);
-        grew = false;
         return s;
-    case Node::BALANCED:
-        AvlSetBalance(s, Node::RIGHT_HEAVY);
+    }
+    if (b == Node::BALANCED)
+    {
+        AvlSetBalance(s, side.m_Heavy);
         grew = true;
         return s;
-    default:
-        grew = false;
-        return TreeAVL_RotateLeft(s, shrank);
     }
+    bool shrank = false;
+    return AvlRotate(s, shrank, side);
 }
 
-// ---- rotations ----
-
-Node* CON_TreeAVL::TreeAVL_RotateRight(Node* s, bool& shrank)
-{
-    Node* l = s->m_Left;
-    switch (AvlBalance(l))
-    {
-    case Node::BALANCED:
-        s->m_Left = l->m_Right;
-        l->m_Right = s;
-        AvlSetBalance(s, Node::LEFT_HEAVY);
-        AvlSetBalance(l, Node::RIGHT_HEAVY);
-        shrank = false;
-        return l;
-    case Node::LEFT_HEAVY:
-        s->m_Left = l->m_Right;
-        l->m_Right = s;
-        AvlSetBalance(s, Node::BALANCED);
-        AvlSetBalance(l, Node::BALANCED);
-        shrank = true;
-        return l;
-    default:
-    {
-        Node* m = l->m_Right;
-        l->m_Right = m->m_Left;
-        m->m_Left = l;
-        s->m_Left = m->m_Right;
-        m->m_Right = s;
-        uint32_t mb = AvlBalance(m);
-        AvlSetBalance(s, mb == Node::LEFT_HEAVY ? Node::RIGHT_HEAVY : Node::BALANCED);
-        AvlSetBalance(l, mb == Node::RIGHT_HEAVY ? Node::LEFT_HEAVY : Node::BALANCED);
-        AvlSetBalance(m, Node::BALANCED);
-        shrank = true;
-        return m;
-    }
-    }
-}
-
-Node* CON_TreeAVL::TreeAVL_RotateLeft(Node* s, bool& shrank)
-{
-    Node* r = s->m_Right;
-    switch (AvlBalance(r))
-    {
-    case Node::BALANCED:
-        s->m_Right = r->m_Left;
-        r->m_Left = s;
-        AvlSetBalance(s, Node::RIGHT_HEAVY);
-        AvlSetBalance(r, Node::LEFT_HEAVY);
-        shrank = false;
-        return r;
-    case Node::RIGHT_HEAVY:
-        s->m_Right = r->m_Left;
-        r->m_Left = s;
-        AvlSetBalance(s, Node::BALANCED);
-        AvlSetBalance(r, Node::BALANCED);
-        shrank = true;
-        return r;
-    default:
-    {
-        Node* m = r->m_Left;
-        r->m_Left = m->m_Right;
-        m->m_Right = r;
-        s->m_Right = m->m_Left;
-        m->m_Left = s;
-        uint32_t mb = AvlBalance(m);
-        AvlSetBalance(s, mb == Node::RIGHT_HEAVY ? Node::LEFT_HEAVY : Node::BALANCED);
-        AvlSetBalance(r, mb == Node::LEFT_HEAVY ? Node::RIGHT_HEAVY : Node::BALANCED);
-        AvlSetBalance(m, Node::BALANCED);
-        shrank = true;
-        return m;
-    }
-    }
-}
+// ---- rebalancing ----
 
 Node* CON_TreeAVL::TreeAVL_LeftShrunk(Node* s, bool& shrank)
 {
-    if (!shrank) return s;
-    switch (AvlBalance(s))
-    {
-    case Node::BALANCED:
-        AvlSetBalance(s, Node::RIGHT_HEAVY);
-        shrank = false;
-        return s;
-    case Node::LEFT_HEAVY:
-        AvlSetBalance(s, Node::BALANCED);
-        shrank = true;
-        return s;
-    default:
-        return TreeAVL_RotateLeft(s, shrank);
-    }
+    return AvlShrunk(s, shrank, kAvlLeft, kAvlRight);
 }
 
 Node* CON_TreeAVL::TreeAVL_RightShrunk(Node* s, bool& shrank)
 {
-    if (!shrank) return s;
-    switch (AvlBalance(s))
-    {
-    case Node::BALANCED:
-        AvlSetBalance(s, Node::LEFT_HEAVY);
-        shrank = false;
-        return s;
-    case Node::RIGHT_HEAVY:
-        AvlSetBalance(s, Node::BALANCED);
-        shrank = true;
-        return s;
-    default:
-        return TreeAVL_RotateRight(s, shrank);
-    }
+    return AvlShrunk(s, shrank, kAvlRight, kAvlLeft);
 }
 
 // ---- removal ----

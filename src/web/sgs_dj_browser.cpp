@@ -216,35 +216,41 @@ void SGS_DjBrowser::DjBrowser_SetCloseButtonState(int32_t child)
     Menu_SetSwitchIndex(MOS_StringTemp(u"CloseButtonSwitch"), child);
 }
 
-void SGS_DjBrowser::OnShowDjBrowserImplementation(const EVS_RecordT<>&)
+bool SGS_DjBrowser::DjBrowser_Slide(int32_t shown)
 {
-    if (m_Shown) return;
-    m_Shown = 1;
+    m_Shown = shown;
     if (SGS_TutorialAppState* hub = SGS_TutorialAppState::GetInstance())
-        hub->TutorialAppState_SetBrowserState(BCT_DJ, 1);
+        hub->TutorialAppState_SetBrowserState(BCT_DJ, shown);
     USI_Node_Window* window = Menu_GetWindow();
     USI_Node* frame = window ? window->FindNodeByName(MOS_StringTemp(u"WindowFrame")) : nullptr;
-    if (!frame) return;
+    if (!frame) return false;
     const MAT_Vector2 size = WebBrowser_FrameSize(frame);
-    Menu_SetPosition({size.x / 2 - 7.0f, size.y / 2 + 8.0f}, 0, m_Instant ? 0.0f : kSlideTime, {0.0f, 0.0f});
+    const float x = shown ? size.x / 2 - 7.0f : 4.0f - size.x / 2;
+    Menu_SetPosition({x, size.y / 2 + 8.0f}, 0, m_Instant ? 0.0f : kSlideTime, {0.0f, 0.0f});
     m_Instant = 0;
-    DjBrowser_SetCloseButtonState(2);
+    DjBrowser_SetCloseButtonState(shown ? 2 : 1);
+    return true;
+}
+
+void SGS_DjBrowser::OnShowDjBrowserImplementation(const EVS_RecordT<>&)
+{
+    if (m_Shown || !DjBrowser_Slide(1)) return;
     if (NET_WebBrowserCef* browser = WebBrowser_GetBrowser()) browser->DeliverPaint(1);
 }
 
 void SGS_DjBrowser::OnHideDjBrowserImplementation(const EVS_RecordT<>&)
 {
-    if (!m_Shown) return;
-    m_Shown = 0;
-    if (SGS_TutorialAppState* hub = SGS_TutorialAppState::GetInstance())
-        hub->TutorialAppState_SetBrowserState(BCT_DJ, 0);
-    USI_Node_Window* window = Menu_GetWindow();
-    USI_Node* frame = window ? window->FindNodeByName(MOS_StringTemp(u"WindowFrame")) : nullptr;
-    if (!frame) return;
-    const MAT_Vector2 size = WebBrowser_FrameSize(frame);
-    Menu_SetPosition({4.0f - size.x / 2, size.y / 2 + 8.0f}, 0, m_Instant ? 0.0f : kSlideTime, {0.0f, 0.0f});
-    m_Instant = 0;
-    DjBrowser_SetCloseButtonState(1);
+    if (m_Shown) DjBrowser_Slide(0);
+}
+
+void SGS_DjBrowser::DjBrowser_Fire(int32_t show)
+{
+    SGI_InterfaceController* ui = SGI_GetInterfaceController();
+    EVS_RecordT<> none;
+    if (show)
+        ui ? ui->ShowDjBrowser.Event_Fire() : OnShowDjBrowserImplementation(none);
+    else
+        ui ? ui->HideDjBrowser.Event_Fire() : OnHideDjBrowserImplementation(none);
 }
 
 void SGS_DjBrowser::DjBrowser_Reapply()
@@ -252,12 +258,7 @@ void SGS_DjBrowser::DjBrowser_Reapply()
     m_Instant = 1;
     const int32_t wasShown = m_Shown;
     m_Shown = wasShown ? 0 : 1;
-    SGI_InterfaceController* ui = SGI_GetInterfaceController();
-    EVS_RecordT<> none;
-    if (wasShown)
-        ui ? ui->ShowDjBrowser.Event_Fire() : OnShowDjBrowserImplementation(none);
-    else
-        ui ? ui->HideDjBrowser.Event_Fire() : OnHideDjBrowserImplementation(none);
+    DjBrowser_Fire(wasShown);
 }
 
 void SGS_DjBrowser::OnDjFrameResizedImplementation(const EVS_RecordT<PIG_Point, PIG_Point>& record)
@@ -273,13 +274,7 @@ void SGS_DjBrowser::OnDjDisplayChangedImplementation(const EVS_RecordT<PIG_Point
 void SGS_DjBrowser::OnDjPickedImplementation(
     const EVS_RecordT<STATE_TRANSITION, SGS_ScenePick::BUTTON_TYPE>& record)
 {
-    if (int32_t(record.Arg<0>()) != 3 || int32_t(record.Arg<1>()) != 2) return;
-    SGI_InterfaceController* ui = SGI_GetInterfaceController();
-    EVS_RecordT<> none;
-    if (m_Shown)
-        ui ? ui->HideDjBrowser.Event_Fire() : OnHideDjBrowserImplementation(none);
-    else
-        ui ? ui->ShowDjBrowser.Event_Fire() : OnShowDjBrowserImplementation(none);
+    if (int32_t(record.Arg<0>()) == 3 && int32_t(record.Arg<1>()) == 2) DjBrowser_Fire(m_Shown ? 0 : 1);
 }
 
 void SGS_DjBrowser::OnDjLinkClickedImplementation(const EVS_RecordT<Text>& record)

@@ -132,6 +132,9 @@ public:
 
 private:
     void DjBrowser_Reapply();
+    // Slides the panel in (shown) or out; false when the window has no frame to place.
+    bool DjBrowser_Slide(int32_t shown);
+    void DjBrowser_Fire(int32_t show);
     void DjBrowser_SendSearchReply(uint64_t id, const SGS_DjSearch::Result* result, const Text& error);
     void DjBrowser_TakeSearchResult();
 

@@ -27,6 +27,7 @@
 #include "ui/usi_node_switch.h"
 #include "ui/usi_node_text.h"
 #include "ui/usi_node_tooltip.h"
+#include "windows/sgs_help_key.h"
 
 #include <algorithm>
 #include <cmath>
@@ -837,17 +838,7 @@ void SGS_Label::OnLabelTouchedImplementation(const EVS_RecordT<STATE_TRANSITION>
 void SGS_Label::OnUserInputKeyboardImplementation(const EVS_RecordT<const OS_InputMessage*>& record)
 {
     const OS_InputMessage* message = record.Arg<0>();
-    if (!message) return;
-    if (message->m_Code == 0x70)
-    {
-        if (message->m_Type == OS_InputMessage::MT_KEYDOWN)
-            m_Flags |= LF_F1_HELD;
-        else if (message->m_Type == OS_InputMessage::MT_KEYUP)
-            m_Flags &= ~LF_F1_HELD;
-        else
-            return;
-    }
-    Label_UpdateWindows();
+    if (message && SGS_FollowHelpKey(*message, m_Flags, uint64_t(LF_F1_HELD))) Label_UpdateWindows();
 }
 
 void SGS_Label::OnShowCountryFlagsImplementation(const EVS_RecordT<int32_t>& record)

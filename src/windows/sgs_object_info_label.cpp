@@ -16,6 +16,7 @@
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "ui/usi_device.h"
+#include "windows/sgs_help_key.h"
 
 #include <cmath>
 
@@ -420,17 +421,7 @@ void SGS_ObjectInfoLabel::OnVisibilityImplementation(const EVS_RecordT<int32_t>&
 void SGS_ObjectInfoLabel::OnUserInputKeyboardImplementation(const EVS_RecordT<const OS_InputMessage*>& record)
 {
     const OS_InputMessage* message = record.Arg<0>();
-    if (!message) return;
-    if (message->m_Code == 0x70)
-    {
-        if (message->m_Type == OS_InputMessage::MT_KEYDOWN)
-            m_InfoFlags |= OF_F1_HELD;
-        else if (message->m_Type == OS_InputMessage::MT_KEYUP)
-            m_InfoFlags &= ~OF_F1_HELD;
-        else
-            return;
-    }
-    ObjectInfoLabel_Update();
+    if (message && SGS_FollowHelpKey(*message, m_InfoFlags, int32_t(OF_F1_HELD))) ObjectInfoLabel_Update();
 }
 
 void SGS_ObjectInfoLabel::OnEditModeImplementation(const EVS_RecordT<int32_t>& record)
