@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace
@@ -149,6 +150,12 @@ template <class U> void PrintText(Output& out, const Spec& s, const U* text, int
     if (s.minus()) out.Pad(pad, u' ');
 }
 
+// The floating-point conversions, which the print and the scan both know.
+bool IsFloatConversion(char16_t c)
+{
+    return std::u16string_view(u"fFeEgGaA").find(c) != std::u16string_view::npos;
+}
+
 bool IsSpace(char16_t u)
 {
     return u == u' ' || (u >= 9 && u <= 13);
@@ -242,79 +249,74 @@ int MOS_WideVPrint(char16_t* buffer, size_t size, const char16_t* format, va_lis
             break;
         }
         ++p;
-        switch (c)
+        if (IsFloatConversion(c))
         {
-        case u'd':
-        case u'i':
-            PrintNarrow(out, NarrowSpec(s, "ll", char(c)), IntegerArgument<long long>(s.length, &ap));
-            break;
-        case u'u':
-        case u'o':
-        case u'x':
-        case u'X':
-            PrintNarrow(out, NarrowSpec(s, "ll", char(c)),
-                        IntegerArgument<unsigned long long>(s.length, &ap));
-            break;
-        case u'f':
-        case u'F':
-        case u'e':
-        case u'E':
-        case u'g':
-        case u'G':
-        case u'a':
-        case u'A':
             if (s.length == Spec::BigL)
                 PrintNarrow(out, NarrowSpec(s, "L", char(c)), va_arg(ap, long double));
             else
                 PrintNarrow(out, NarrowSpec(s, "", char(c)), va_arg(ap, double));
-            break;
-        case u'p':
-        {
-            Spec ps;
-            ps.flags = "0";
-            ps.width = 16;
-            PrintNarrow(out, NarrowSpec(ps, "ll", 'X'),
-                        static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(va_arg(ap, void*))));
-            break;
         }
-        case u'c':
-        case u'C':
-        {
-            const int v = va_arg(ap, int);
-            const bool narrow =
-                (c == u'C' && s.length != Spec::L && s.length != Spec::Wide) || s.length == Spec::H;
-            const char16_t unit = narrow ? char16_t(static_cast<unsigned char>(v)) : char16_t(v);
-            PrintText(out, s, &unit, 1);
-            break;
-        }
-        case u's':
-        case u'S':
-        {
-            const bool narrow =
-                (c == u'S' && s.length != Spec::L && s.length != Spec::Wide) || s.length == Spec::H;
-            if (narrow)
+        else
+            switch (c)
             {
-                const char* t = va_arg(ap, const char*);
-                if (!t) t = "(null)";
-                int n = 0;
-                while (t[n] && (s.precision < 0 || n < s.precision)) ++n;
-                PrintText(out, s, t, n);
-            }
-            else
+            case u'd':
+            case u'i':
+                PrintNarrow(out, NarrowSpec(s, "ll", char(c)), IntegerArgument<long long>(s.length, &ap));
+                break;
+            case u'u':
+            case u'o':
+            case u'x':
+            case u'X':
+                PrintNarrow(out, NarrowSpec(s, "ll", char(c)),
+                            IntegerArgument<unsigned long long>(s.length, &ap));
+                break;
+            case u'p':
             {
-                const char16_t* t = va_arg(ap, const char16_t*);
-                if (!t) t = u"(null)";
-                int n = 0;
-                while (t[n] && (s.precision < 0 || n < s.precision)) ++n;
-                PrintText(out, s, t, n);
+                Spec ps;
+                ps.flags = "0";
+                ps.width = 16;
+                PrintNarrow(out, NarrowSpec(ps, "ll", 'X'),
+                            static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(va_arg(ap, void*))));
+                break;
             }
-            break;
-        }
-        default:
-            // %n and unknown conversions are refused, as the wide run time does.
-            result = -1;
-            break;
-        }
+            case u'c':
+            case u'C':
+            {
+                const int v = va_arg(ap, int);
+                const bool narrow =
+                    (c == u'C' && s.length != Spec::L && s.length != Spec::Wide) || s.length == Spec::H;
+                const char16_t unit = narrow ? char16_t(static_cast<unsigned char>(v)) : char16_t(v);
+                PrintText(out, s, &unit, 1);
+                break;
+            }
+            case u's':
+            case u'S':
+            {
+                const bool narrow =
+                    (c == u'S' && s.length != Spec::L && s.length != Spec::Wide) || s.length == Spec::H;
+                if (narrow)
+                {
+                    const char* t = va_arg(ap, const char*);
+                    if (!t) t = "(null)";
+                    int n = 0;
+                    while (t[n] && (s.precision < 0 || n < s.precision)) ++n;
+                    PrintText(out, s, t, n);
+                }
+                else
+                {
+                    const char16_t* t = va_arg(ap, const char16_t*);
+                    if (!t) t = u"(null)";
+                    int n = 0;
+                    while (t[n] && (s.precision < 0 || n < s.precision)) ++n;
+                    PrintText(out, s, t, n);
+                }
+                break;
+            }
+            default:
+                // %n and unknown conversions are refused, as the wide run time does.
+                result = -1;
+                break;
+            }
         if (result < 0) break;
     }
     va_end(ap);
@@ -536,142 +538,137 @@ int MOS_WideScanPointers(const char16_t* source, const char16_t* format, void* c
         void* target = suppress ? nullptr : nextPointer();
         if (!suppress && !target) return assigned;
 
-        switch (c)
-        {
-        case u'd':
-        case u'i':
-        case u'u':
-        case u'o':
-        case u'x':
-        case u'X':
-        case u'p':
-        {
-            const int base = (c == u'd' || c == u'u') ? 10 : c == u'i' ? 0 : c == u'o' ? 8 : 16;
-            unsigned long long v;
-            bool negative;
-            if (!ScanInteger(st, width, base, v, negative)) return assigned;
-            if (negative) v = 0ull - v;
-            converted = true;
-            if (suppress) break;
-            if (c == u'p')
-                *static_cast<void**>(target) = reinterpret_cast<void*>(static_cast<uintptr_t>(v));
-            else
-                switch (length)
-                {
-                case Spec::HH:
-                    *static_cast<unsigned char*>(target) = static_cast<unsigned char>(v);
-                    break;
-                case Spec::H:
-                    *static_cast<unsigned short*>(target) = static_cast<unsigned short>(v);
-                    break;
-                case Spec::L:
-                    *static_cast<unsigned long*>(target) = static_cast<unsigned long>(v);
-                    break;
-                case Spec::LL:
-                    *static_cast<unsigned long long*>(target) = v;
-                    break;
-                case Spec::Size:
-                case Spec::Diff:
-                    *static_cast<size_t*>(target) = static_cast<size_t>(v);
-                    break;
-                case Spec::Max:
-                    *static_cast<uintmax_t*>(target) = static_cast<uintmax_t>(v);
-                    break;
-                default:
-                    *static_cast<unsigned*>(target) = static_cast<unsigned>(v);
-                    break;
-                }
-            ++assigned;
-            break;
-        }
-        case u'f':
-        case u'F':
-        case u'e':
-        case u'E':
-        case u'g':
-        case u'G':
-        case u'a':
-        case u'A':
+        if (IsFloatConversion(c))
         {
             double v;
             if (!ScanFloat(st, width, v)) return assigned;
             converted = true;
-            if (suppress) break;
-            if (length == Spec::L)
-                *static_cast<double*>(target) = v;
-            else if (length == Spec::BigL)
-                *static_cast<long double*>(target) = v;
-            else
-                *static_cast<float*>(target) = static_cast<float>(v);
-            ++assigned;
-            break;
-        }
-        case u's':
-        case u'S':
-        case u'c':
-        case u'C':
-        case u'[':
-        {
-            // Which units the field takes.
-            std::u16string set;
-            bool invert = false;
-            if (c == u'[')
-            {
-                if (*f == u'^')
-                {
-                    invert = true;
-                    ++f;
-                }
-                if (*f == u']') set += *f++;
-                while (*f && *f != u']') set += *f++;
-                if (*f == u']') ++f;
-            }
-            auto accepts = [&](char16_t u)
-            {
-                if (c == u's' || c == u'S') return !IsSpace(u);
-                if (c == u'c' || c == u'C') return true;
-                bool in = false;
-                for (size_t i = 0; i < set.size(); ++i)
-                {
-                    if (i + 2 < set.size() && set[i + 1] == u'-')
-                    {
-                        if (u >= set[i] && u <= set[i + 2]) in = true;
-                        i += 2;
-                    }
-                    else if (set[i] == u)
-                        in = true;
-                }
-                return in != invert;
-            };
-            const int limit = width > 0 ? width : ((c == u'c' || c == u'C') ? 1 : INT32_MAX);
-            const bool narrow =
-                ((c == u'S' || c == u'C') && length != Spec::L && length != Spec::Wide) || length == Spec::H;
-            int n = 0;
-            while (n < limit && st.src[n] && accepts(st.src[n])) ++n;
-            if (n == 0 || ((c == u'c' || c == u'C') && n < limit)) return assigned;
-            converted = true;
             if (!suppress)
             {
-                if (narrow)
-                {
-                    char* out = static_cast<char*>(target);
-                    for (int i = 0; i < n; ++i) out[i] = static_cast<char>(st.src[i]);
-                    if (c != u'c' && c != u'C') out[n] = 0;
-                }
+                if (length == Spec::L)
+                    *static_cast<double*>(target) = v;
+                else if (length == Spec::BigL)
+                    *static_cast<long double*>(target) = v;
                 else
-                {
-                    char16_t* out = static_cast<char16_t*>(target);
-                    for (int i = 0; i < n; ++i) out[i] = st.src[i];
-                    if (c != u'c' && c != u'C') out[n] = 0;
-                }
+                    *static_cast<float*>(target) = static_cast<float>(v);
                 ++assigned;
             }
-            st.src += n;
-            break;
         }
-        default:
-            return assigned;
-        }
+        else
+            switch (c)
+            {
+            case u'd':
+            case u'i':
+            case u'u':
+            case u'o':
+            case u'x':
+            case u'X':
+            case u'p':
+            {
+                const int base = (c == u'd' || c == u'u') ? 10 : c == u'i' ? 0 : c == u'o' ? 8 : 16;
+                unsigned long long v;
+                bool negative;
+                if (!ScanInteger(st, width, base, v, negative)) return assigned;
+                if (negative) v = 0ull - v;
+                converted = true;
+                if (suppress) break;
+                if (c == u'p')
+                    *static_cast<void**>(target) = reinterpret_cast<void*>(static_cast<uintptr_t>(v));
+                else
+                    switch (length)
+                    {
+                    case Spec::HH:
+                        *static_cast<unsigned char*>(target) = static_cast<unsigned char>(v);
+                        break;
+                    case Spec::H:
+                        *static_cast<unsigned short*>(target) = static_cast<unsigned short>(v);
+                        break;
+                    case Spec::L:
+                        *static_cast<unsigned long*>(target) = static_cast<unsigned long>(v);
+                        break;
+                    case Spec::LL:
+                        *static_cast<unsigned long long*>(target) = v;
+                        break;
+                    case Spec::Size:
+                    case Spec::Diff:
+                        *static_cast<size_t*>(target) = static_cast<size_t>(v);
+                        break;
+                    case Spec::Max:
+                        *static_cast<uintmax_t*>(target) = static_cast<uintmax_t>(v);
+                        break;
+                    default:
+                        *static_cast<unsigned*>(target) = static_cast<unsigned>(v);
+                        break;
+                    }
+                ++assigned;
+                break;
+            }
+            case u's':
+            case u'S':
+            case u'c':
+            case u'C':
+            case u'[':
+            {
+                // Which units the field takes.
+                std::u16string set;
+                bool invert = false;
+                if (c == u'[')
+                {
+                    if (*f == u'^')
+                    {
+                        invert = true;
+                        ++f;
+                    }
+                    if (*f == u']') set += *f++;
+                    while (*f && *f != u']') set += *f++;
+                    if (*f == u']') ++f;
+                }
+                auto accepts = [&](char16_t u)
+                {
+                    if (c == u's' || c == u'S') return !IsSpace(u);
+                    if (c == u'c' || c == u'C') return true;
+                    bool in = false;
+                    for (size_t i = 0; i < set.size(); ++i)
+                    {
+                        if (i + 2 < set.size() && set[i + 1] == u'-')
+                        {
+                            if (u >= set[i] && u <= set[i + 2]) in = true;
+                            i += 2;
+                        }
+                        else if (set[i] == u)
+                            in = true;
+                    }
+                    return in != invert;
+                };
+                const int limit = width > 0 ? width : ((c == u'c' || c == u'C') ? 1 : INT32_MAX);
+                const bool narrow = ((c == u'S' || c == u'C') && length != Spec::L && length != Spec::Wide) ||
+                                    length == Spec::H;
+                int n = 0;
+                while (n < limit && st.src[n] && accepts(st.src[n])) ++n;
+                if (n == 0 || ((c == u'c' || c == u'C') && n < limit)) return assigned;
+                converted = true;
+                if (!suppress)
+                {
+                    if (narrow)
+                    {
+                        char* out = static_cast<char*>(target);
+                        for (int i = 0; i < n; ++i) out[i] = static_cast<char>(st.src[i]);
+                        if (c != u'c' && c != u'C') out[n] = 0;
+                    }
+                    else
+                    {
+                        char16_t* out = static_cast<char16_t*>(target);
+                        for (int i = 0; i < n; ++i) out[i] = st.src[i];
+                        if (c != u'c' && c != u'C') out[n] = 0;
+                    }
+                    ++assigned;
+                }
+                st.src += n;
+                break;
+            }
+            default:
+                return assigned;
+            }
     }
     return assigned;
 }

@@ -94,8 +94,6 @@ private:
     Node* TreeAVL_InsertAt(Node* s, bool& grew);
     Node* TreeAVL_RemoveAt(Node* s, bool& shrank, int depth);
     Node* TreeAVL_RemoveMin(Node* s, bool& shrank);
-    static Node* TreeAVL_RotateRight(Node* s, bool& shrank);
-    static Node* TreeAVL_RotateLeft(Node* s, bool& shrank);
     static Node* TreeAVL_LeftShrunk(Node* s, bool& shrank);
     static Node* TreeAVL_RightShrunk(Node* s, bool& shrank);
     void RemoveByIdentity(Node* node);
