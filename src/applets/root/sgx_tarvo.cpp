@@ -53,6 +53,7 @@ SGX_Tarvo::SGX_Tarvo()
 SGX_Tarvo::~SGX_Tarvo()
 {
     for (auto& handler : m_Handlers) handler.Handler_DisconnectAll();
+    if (SGS_PopupEvents* popups = m_PopupEvents.Get()) popups->PopupEvents_SetKeepClear(nullptr);
     delete m_AppletPlacement;
     m_AppletPlacement = nullptr;
     GetStaticClass()->Class_DecreaseInstanceCount();

@@ -112,7 +112,17 @@ void SGX_Tarvo::Tarvo_StartLogin(int32_t retry)
     if (scene)
     {
         m_PopupEvents.Reference_Assign(scene->CreateMember<SGS_PopupEvents>(u"0", nullptr, 0));
-        if (SGS_PopupEvents* popups = m_PopupEvents.Get()) popups->PopupEvents_Start();
+        if (SGS_PopupEvents* popups = m_PopupEvents.Get())
+        {
+            popups->PopupEvents_Start();
+            // The balloons stay clear of the controls of an open browser panel.
+            popups->PopupEvents_SetKeepClear(
+                [this]
+                {
+                    SGS_Tarvo* menu = m_MainMenu.Get();
+                    return menu ? menu->Tarvo_GetBrowserControlsRect() : PIG_Rectangle{};
+                });
+        }
     }
     // Windows need the UI device; a start without one makes none.
     SGX_AppletController* applets = USI_Device::GetInstance() ? Applet_GetController() : nullptr;

@@ -187,8 +187,12 @@ public:
     void Tarvo_PlaceFullScreenButton();
     // Places the browser controls beside the open large browser panels, below the tab bar.
     void Tarvo_PlaceBrowserControls();
+    // The union of the browser controls' click areas on screen; 0 when none of them is found.
+    int32_t Tarvo_BrowserControlsExtent(PIG_Rectangle& extent);
     // on: a large browser panel is open (it shares the main menu's draw order).
     void Tarvo_ShowBrowserControls(int32_t on);
+    // The screen box of the browser controls while a panel holds them open; empty otherwise.
+    PIG_Rectangle Tarvo_GetBrowserControlsRect();
     void Tarvo_ShowLoadDjBrowserButton(int32_t on);
     void Tarvo_SetBrowserNavigation(int32_t loadingState, int32_t canGoBack, int32_t canGoForward);
     void Tarvo_RequestRestart();

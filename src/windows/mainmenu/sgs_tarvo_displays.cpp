@@ -476,16 +476,8 @@ void SGS_Tarvo::Tarvo_PlaceFullScreenButton()
     button->m_Position.y = kTopRowButtonTop - std::ceil(float(size.y) * 0.5f) + (reached ? kTopRowStep : 0.0f);
 }
 
-void SGS_Tarvo::Tarvo_PlaceBrowserControls()
+int32_t SGS_Tarvo::Tarvo_BrowserControlsExtent(PIG_Rectangle& extent)
 {
-    // Beside the open panels' right edge, under the tab bar's row: clear of the panels' title rows
-    // and pages. Without an open panel the controls keep their place.
-    USI_Node* controls = Tarvo_Find(MOS_StringTemp(u"BrowserControlsWindow"));
-    auto* userTab = USI_Node_Button::DynamicCast(Tarvo_Find(MOS_StringTemp(u"UserTabButton")));
-    SGS_WebPages* pages = SGS_WebPages::Role_Get();
-    const float panelsRight = pages ? pages->WebPages_GetOpenPanelRightEdge() : 0.0f;
-    if (!controls || !userTab || panelsRight <= 0.0f) return;
-    PIG_Rectangle extent{}, tab{};
     int32_t found = 0;
     for (const char16_t* name :
          {u"BackButton", u"NextButton", u"ReloadButton", u"StopButton", u"HideBrowserButton"})
@@ -499,7 +491,27 @@ void SGS_Tarvo::Tarvo_PlaceBrowserControls()
                      : rect;
         found = 1;
     }
-    if (!found || !Menu_GetNodeScreenRect(userTab->GetClickArea(), tab)) return;
+    return found;
+}
+
+PIG_Rectangle SGS_Tarvo::Tarvo_GetBrowserControlsRect()
+{
+    PIG_Rectangle extent{};
+    if (!m_PanelOpen || !Tarvo_BrowserControlsExtent(extent)) return PIG_Rectangle{};
+    return extent;
+}
+
+void SGS_Tarvo::Tarvo_PlaceBrowserControls()
+{
+    // Beside the open panels' right edge, under the tab bar's row: clear of the panels' title rows
+    // and pages. Without an open panel the controls keep their place.
+    USI_Node* controls = Tarvo_Find(MOS_StringTemp(u"BrowserControlsWindow"));
+    auto* userTab = USI_Node_Button::DynamicCast(Tarvo_Find(MOS_StringTemp(u"UserTabButton")));
+    SGS_WebPages* pages = SGS_WebPages::Role_Get();
+    const float panelsRight = pages ? pages->WebPages_GetOpenPanelRightEdge() : 0.0f;
+    if (!controls || !userTab || panelsRight <= 0.0f) return;
+    PIG_Rectangle extent{}, tab{};
+    if (!Tarvo_BrowserControlsExtent(extent) || !Menu_GetNodeScreenRect(userTab->GetClickArea(), tab)) return;
     // As far from the panels' frame as the tab bar, where the window's width leaves room.
     constexpr float kPanelGap = 16.0f;
     constexpr float kGap = 8.0f;

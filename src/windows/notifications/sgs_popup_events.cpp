@@ -29,6 +29,8 @@
 #include "window/vis_app_window.h"
 #include "windows/notifications/sgs_notification_link.h"
 
+#include <algorithm>
+
 
 RTTI_DEFINE_CLASS(SGS_PopupEvents, "SGS_PopupEvents", SGS_Logic)
 
@@ -390,6 +392,19 @@ void SGS_PopupEvents::PopupEvents_UpdatePositions()
         right = canvas->Canvas_GetRect(0).right;
     const int32_t x = right - 133;
     int32_t y = 52;
+    // Controls that reach into the column of the balloons push the stack's top below them.
+    if (m_KeepClear)
+    {
+        int32_t half = 133;
+        for (const std::unique_ptr<SystemEvent>& record : m_SystemEvents)
+            if (SGS_Notification* window = record->balloon.Get())
+                if (record->flags & SystemEvent::FLAG_STARTED)
+                    half = std::max(half, window->Notification_GetSize().x / 2);
+        const PIG_Rectangle box = m_KeepClear();
+        if (box.right > box.left && box.bottom > box.top && box.right > x - half && box.left < x + half &&
+            box.bottom + 6 > y)
+            y = box.bottom + 6;
+    }
     const MAT_Vector2 zero{0.0f, 0.0f};
     for (size_t i = m_SystemEvents.size(); i-- > 0;)
     {

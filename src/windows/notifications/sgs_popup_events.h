@@ -163,8 +163,12 @@ public:
     void PopupEvents_AddEvent(SYSTEM_EVENT_TYPE type, int32_t id, const Text& data, const Text& name);
     // A text balloon; a newer text of the same key replaces the older one.
     void PopupEvents_ShowText(int32_t key, const Text& text);
-    // Stacks the balloons in the top-right corner of the main canvas, the newest on top.
+    // Stacks the balloons in the top-right corner of the main canvas, the newest on top, below the
+    // kept-clear box where that reaches into the balloons' column.
     void PopupEvents_UpdatePositions();
+    // The screen box of controls that the balloons must not cover, asked at every layout; an empty
+    // box (or no function) keeps nothing clear.
+    void PopupEvents_SetKeepClear(std::function<PIG_Rectangle()> box) { m_KeepClear = std::move(box); }
     // Fades out the shown chat-message balloons of the user.
     void PopupEvents_HideChatBalloons(int32_t userId);
     // Deletes every record with its balloon, the newest first.
@@ -253,4 +257,5 @@ private:
     void PopupEvents_OpenCredits();
 
     uint32_t m_MainThread = 0;
+    std::function<PIG_Rectangle()> m_KeepClear;
 };

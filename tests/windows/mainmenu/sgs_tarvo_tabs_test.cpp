@@ -103,31 +103,37 @@ TEST_F(TarvoTabsTest, TheTabTemplateDrawsNothingUnderTheNewChatButton)
     EXPECT_EQ(look(Box()->GetVisibleListBoxItem(0)), "EmptyItem");
 }
 
-// A tab's name stands beside its close cross: a name too long for it is cut with an ellipsis,
-// and the tab's tool tip keeps it whole.
+// A tab's name stands beside its close cross and ends a few pixels before the cross's picture: a
+// name too long for it is cut with an ellipsis, and the tab's tool tip keeps it whole.
 TEST_F(TarvoTabsTest, ALongNameIsCutBesideTheCloseCross)
 {
     m_Menu->Tarvo_AddChatTab(9, TarvoText(u"rowan"), TarvoText(), -1);
+    m_Menu->Tarvo_AddChatTab(10, TarvoText(u"willow"), TarvoText(), -1);
     m_Menu->Tarvo_AddChatTab(11, TarvoText(u"Maximiliana Longfellow"), TarvoText(), -1);
     const auto label = [&](int32_t k)
     { return USI_Node_Text::DynamicCast(Box()->GetVisibleListBoxItem(k)->FindNodeByName(u"ChatTabText")); };
     ASSERT_NE(label(0), nullptr);
     EXPECT_EQ(Narrow(label(0)->Text), "rowan");
-    EXPECT_EQ(Narrow(label(1)->Text).substr(0, 3), "Max");
-    EXPECT_EQ(label(1)->Text[label(1)->Text.StringMemory_GetLength() - 1], u'\u2026');
-    EXPECT_EQ(Narrow(Box()->GetVisibleListBoxItem(1)->ToolTipText), "Maximiliana Longfellow");
-    for (int32_t k = 0; k < 2; ++k)
+    EXPECT_EQ(Narrow(label(2)->Text).substr(0, 3), "Max");
+    EXPECT_EQ(label(2)->Text[label(2)->Text.StringMemory_GetLength() - 1], u'\u2026');
+    EXPECT_EQ(Narrow(Box()->GetVisibleListBoxItem(2)->ToolTipText), "Maximiliana Longfellow");
+    for (int32_t k = 0; k < 3; ++k)
     {
+        SCOPED_TRACE(Narrow(label(k)->Text));
         USI_Node_Text* text = label(k);
-        EXPECT_LE(text->GetTextWidth(), int32_t(text->TextAreaSize.x)) << k;
-        // The name's area ends where the close cross begins.
+        EXPECT_LE(text->GetTextWidth(), int32_t(text->TextAreaSize.x));
         USI_Node* cross = Box()->GetVisibleListBoxItem(k)->FindNodeByName(u"CloseTabButton");
         ASSERT_NE(cross, nullptr);
         USI_Node* area = cross->FindNodeByName(u"ClickArea");
         ASSERT_NE(area, nullptr);
         EXPECT_LE(text->m_Position.x + text->TextAreaSize.x,
-                  cross->m_Position.x + area->m_Position.x - std::fabs(area->m_Scale.x) / 2 + 1.0f)
-            << k;
+                  cross->m_Position.x + area->m_Position.x - std::fabs(area->m_Scale.x) / 2 + 1.0f);
+        // The name's area, and so any name fitted into it, ends a small gap before the cross.
+        USI_Node* icon = cross->FindNodeByName(u"Icon");
+        ASSERT_NE(icon, nullptr);
+        MAT_Vector2 corner, size;
+        ASSERT_TRUE(icon->GetExtent(corner, size));
+        EXPECT_LE(text->m_Position.x + text->TextAreaSize.x + 4.0f, cross->m_Position.x + icon->m_Position.x + corner.x);
     }
 }
 

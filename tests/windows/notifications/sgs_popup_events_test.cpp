@@ -1060,6 +1060,59 @@ TEST_F(PopupEventsTest, BalloonsStackInTheTopRightCornerNewestOnTop)
     EXPECT_EQ(m_Presence->Node_FindNode(MOS_StringTemp(Text(W("notifications." + std::to_string(number))))), nullptr);
 }
 
+// Controls that the user needs (an open browser panel's buttons) are never covered: where they reach
+// into the balloons' column the stack starts below them; elsewhere it keeps the corner's place.
+TEST_F(PopupEventsTest, BalloonsStayClearOfTheControlsKeptClear)
+{
+    DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
+    screen->Screen_RemoveAllCanvases();
+    screen->Screen_SetCanvas(1, 1, {0, 0, 1000, 700}, {0, 0, 1000, 700}, 32, 0.0f, 1.0f);
+    std::vector<Record*> records;
+    for (const char* text : {"older", "newer"})
+    {
+        m_Manager->PopupEvents_ShowText(int32_t(records.size()), Text(W(text)));
+        records.push_back(Last());
+        auto* background = USI_Node_ScalableBitmap::DynamicCast(
+            Last()->balloon.Get()->Menu_GetWindow()->FindNodeByName(MOS_StringTemp(u"NotiBackground")));
+        ASSERT_NE(background, nullptr);
+        background->SetSize(266.0f, 60.0f);
+        Start(Last());
+    }
+    const struct
+    {
+        const char* what;
+        PIG_Rectangle controls;
+        bool moved;
+    } rows[] = {
+        {"nothing kept clear", {0, 0, 0, 0}, false},
+        {"controls left of the column", {400, 36, 700, 64}, false},
+        {"controls reaching into the column", {590, 36, 780, 64}, true},
+        {"controls under the column's top", {900, 30, 990, 90}, true},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        m_Manager->PopupEvents_SetKeepClear([&] { return row.controls; });
+        m_Manager->PopupEvents_UpdatePositions();
+        for (Record* r : records)
+        {
+            PIG_Point centre{0, 0};
+            r->balloon.Get()->Menu_GetScreenPosition(centre, 0, 0);
+            const PIG_Rectangle balloon{centre.x - 133, centre.y - 30, centre.x + 133, centre.y + 30};
+            EXPECT_EQ(centre.x, 867);
+            const bool covers = balloon.left < row.controls.right && balloon.right > row.controls.left &&
+                                balloon.top < row.controls.bottom && balloon.bottom > row.controls.top;
+            EXPECT_FALSE(covers) << centre.y;
+        }
+        PIG_Point newest{0, 0};
+        records.back()->balloon.Get()->Menu_GetScreenPosition(newest, 0, 0);
+        // Where nothing is in the way the newest balloon's top stays at 52.
+        if (!row.moved) EXPECT_EQ(newest.y, 82);
+        else EXPECT_GT(newest.y, 82);
+    }
+    m_Manager->PopupEvents_SetKeepClear(nullptr);
+}
+
 TEST_F(PopupEventsTest, PresenceEventsFiredOnAWorkerWaitForTheMainThread)
 {
     const int32_t number = NotifyQuiet(0);

@@ -20,6 +20,7 @@
 #include "support/presence_roles_stand_ins.h"
 #include "support/window_layouts.h"
 #include "support/ui_roles_stand_ins.h"
+#include "support/web_pages_stand_in.h"
 #include "ui/usi_handler.h"
 #include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_button.h"
@@ -32,6 +33,8 @@
 #include "windows/notifications/tutorial/sgs_tutorial_step_list.h"
 #include "windows/notifications/tutorial/sgs_tutorial_step_watchdog.h"
 
+#include <climits>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -171,6 +174,33 @@ protected:
         const MAT_Vector3 p = transform.CoordinateSystem_Transform({local[code].x, local[code].y, 0.0f});
         return {int32_t(std::lround(p.x)), int32_t(std::lround(p.y))};
     }
+    struct Placement
+    {
+        const char* what;
+        int32_t code;
+        PIG_Rectangle target;
+        int32_t chosen;
+        PIG_Point anchor;
+    };
+    // Each row's target is pointed at from the chosen side, the arrow's tip on the anchor, and the
+    // tip's background lies right of clearLeft.
+    void ExpectPlacements(SGS_TutorialMenu* menu, std::initializer_list<Placement> rows, int32_t clearLeft)
+    {
+        for (const Placement& row : rows)
+        {
+            SCOPED_TRACE(row.what);
+            menu->TutorialMenu_SetArrowCode(row.code);
+            menu->TutorialMenu_PlaceAt(row.target);
+            Beats(1);
+            EXPECT_EQ(ArrowChild(menu), row.chosen + 1);
+            const PIG_Point tip = ArrowTip(menu, row.chosen);
+            EXPECT_NEAR(tip.x, row.anchor.x, 1);
+            EXPECT_NEAR(tip.y, row.anchor.y, 1);
+            PIG_Rectangle back{};
+            ASSERT_TRUE(SGS_Menu::Menu_GetNodeScreenRect(Find(menu, u"ToolTipBack"), back));
+            EXPECT_GE(back.left, clearLeft);
+        }
+    }
     void Release(SGS_TutorialMenu* menu, const char16_t* button)
     {
         USI_NotificationEvent event;
@@ -211,34 +241,18 @@ TEST_F(TutorialScreen, TheMenuStandsOnTheFirstSideWhereItFits)
     SGS_TutorialMenu* menu = Menu(u"place");
     ASSERT_NE(menu, nullptr);
     ASSERT_NE(Find(menu, u"ToolTipBack"), nullptr);
-    const struct
-    {
-        const char* what;
-        int32_t code;
-        PIG_Rectangle target;
-        int32_t chosen;
-        PIG_Point anchor;
-    } rows[] = {
-        {"fits on the right", 0, {300, 280, 340, 320}, 0, {340, 300}},
-        {"fits below", 3, {300, 100, 340, 140}, 3, {320, 140}},
-        {"near the right edge", 0, {700, 280, 760, 320}, 1, {700, 300}},
-        {"at the top, flipped below", 2, {300, 0, 340, 40}, 3, {320, 40}},
-        // Nothing fits around a target as wide as the canvas: below and above need the least shift
-        // (36 pixels); below is tried first.
-        {"nothing fits", 0, {0, 100, 800, 500}, 3, {400, 500}},
-        {"right top corner", 4, {300, 200, 340, 240}, 4, {340, 200}},
-    };
-    for (const auto& row : rows)
-    {
-        SCOPED_TRACE(row.what);
-        menu->TutorialMenu_SetArrowCode(row.code);
-        menu->TutorialMenu_PlaceAt(row.target);
-        Beats(1);
-        EXPECT_EQ(ArrowChild(menu), row.chosen + 1);
-        const PIG_Point tip = ArrowTip(menu, row.chosen);
-        EXPECT_NEAR(tip.x, row.anchor.x, 1);
-        EXPECT_NEAR(tip.y, row.anchor.y, 1);
-    }
+    ExpectPlacements(menu,
+                     {
+                         {"fits on the right", 0, {300, 280, 340, 320}, 0, {340, 300}},
+                         {"fits below", 3, {300, 100, 340, 140}, 3, {320, 140}},
+                         {"near the right edge", 0, {700, 280, 760, 320}, 1, {700, 300}},
+                         {"at the top, flipped below", 2, {300, 0, 340, 40}, 3, {320, 40}},
+                         // Nothing fits around a target as wide as the canvas: below and above need the
+                         // least shift (36 pixels); below is tried first.
+                         {"nothing fits", 0, {0, 100, 800, 500}, 3, {400, 500}},
+                         {"right top corner", 4, {300, 200, 340, 240}, 4, {340, 200}},
+                     },
+                     INT32_MIN);
     // No arrow: centred on the target, no arrow child shown.
     menu->TutorialMenu_SetArrowCode(-1);
     menu->TutorialMenu_PlaceAt({100, 100, 200, 300});
@@ -246,6 +260,24 @@ TEST_F(TutorialScreen, TheMenuStandsOnTheFirstSideWhereItFits)
     PIG_Point at;
     menu->Menu_GetScreenPosition(at, 0, 1);
     EXPECT_EQ(at, (PIG_Point{150, 200}));
+}
+
+// A panel docked at the left edge takes its part of the screen: the tip stands on the first side
+// whose box lies right of the panel.
+TEST_F(TutorialScreen, TheMenuStaysClearOfAnOpenDockedPanel)
+{
+    SGS_TutorialMenu* menu = Menu(u"docked");
+    ASSERT_NE(menu, nullptr);
+    TST_WebPages pages;
+    const float panelRight = 300.0f;
+    pages.openPanelRightEdge = [&] { return panelRight; };
+    ExpectPlacements(menu,
+                     {
+                         {"the left side reaches under the panel", 1, {320, 280, 360, 320}, 0, {360, 300}},
+                         {"the left side is clear of it", 1, {700, 280, 760, 320}, 1, {700, 300}},
+                         {"the corner left of the target too", 5, {320, 280, 360, 320}, 4, {360, 280}},
+                     },
+                     int32_t(panelRight));
 }
 
 // A point of the menu's scene (a banner's "offset") is taken from the scene's origin on the screen,

@@ -10,6 +10,7 @@
 #include "scene/avatar/sgs_visual_visitors.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_visual_graph.h"
+#include "scene/sgs_web_pages.h"
 #include "ui/usi_device.h"
 #include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_button.h"
@@ -445,6 +446,8 @@ void SGS_TutorialMenu::TutorialMenu_PlaceAt(const PIG_Rectangle& r)
         maxY = code ? std::max(maxY, world.y) : world.y;
     }
     const DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
+    SGS_WebPages* pages = SGS_WebPages::Role_Get();
+    const int32_t panelRight = pages ? int32_t(std::ceil(pages->WebPages_GetOpenPanelRightEdge())) : 0;
     int32_t best = m_ArrowCode;
     int64_t bestLength = kTutorialMenuNoFit;
     for (int32_t code : kTutorialMenuOrder[m_ArrowCode])
@@ -452,8 +455,11 @@ void SGS_TutorialMenu::TutorialMenu_PlaceAt(const PIG_Rectangle& r)
         const PIG_Point anchor = TutorialMenuAnchor(code, r);
         const float dx = float(anchor.x) - points[code].x, dy = float(anchor.y) - points[code].y;
         const PIG_Rectangle box{int32_t(minX + dx), int32_t(minY + dy), int32_t(maxX + dx), int32_t(maxY + dy)};
-        const PIG_Point shift = screen ? screen->Screen_GetOffsetToFitCanvas(anchor, 0, box, PIG_Point{0, 0})
-                                       : PIG_Point{0, 0};
+        PIG_Point shift = screen ? screen->Screen_GetOffsetToFitCanvas(anchor, 0, box, PIG_Point{0, 0})
+                                 : PIG_Point{0, 0};
+        // An open panel docked at the left edge takes its part of the canvas: a side that would
+        // reach under it does not fit.
+        if (box.left + shift.x < panelRight) shift.x += panelRight - (box.left + shift.x);
         if (shift.x == 0 && shift.y == 0)
         {
             best = code;
