@@ -871,7 +871,7 @@ int32_t USI_Node_Edit::Validate(int32_t flag)
 
 USI_Node* USI_Node_Edit::Clone()
 {
-    return USI_CloneNode<FieldsBase>(this, [this](USI_Node_Edit* edit)
+    return USI_CloneNode<FieldsBase>(this, [](USI_Node_Edit* edit)
     {
         edit->IsEditing = 0;
     });
