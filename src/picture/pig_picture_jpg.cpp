@@ -132,11 +132,12 @@ void DecompressIntoRows(jpeg_decompress_struct& info, PIG_Bitmap32& bitmap, int3
 
 // The libjpeg steps of the fallback; 1 done, 0 on a libjpeg error (already destroyed).
 // direct: the rows may be written straight into the bitmap (bottom first when bottomFirst is set;
-// reversed tells whether they were).
+// reversed tells whether they were). rows is the caller's, as a libjpeg error jumps past this
+// function's own objects.
 int32_t DecompressFallback(jpeg_decompress_struct& info, ErrorManager& errors, const uint8_t* data,
                            size_t size, PIG_Picture::PerPixelReader& pixels, PIG_Bitmap32* bitmap,
                            uint32_t maxPixels, int32_t fit, int32_t direct, int32_t bottomFirst,
-                           int32_t& reversed)
+                           int32_t& reversed, std::vector<JSAMPROW>& rows)
 {
     if (setjmp(errors.m_Jump))
     {
@@ -155,7 +156,6 @@ int32_t DecompressFallback(jpeg_decompress_struct& info, ErrorManager& errors, c
     // Straight into the rows when nothing is to be scaled: libjpeg writes the bitmap's own layout.
     if (direct && info.num_components == 3 && uint64_t(info.image_width) * info.image_height <= maxPixels)
     {
-        std::vector<JSAMPROW> rows;
         DecompressIntoRows(info, *bitmap, bottomFirst, rows);
         jpeg_destroy(reinterpret_cast<j_common_ptr>(&info));
         reversed = bottomFirst;
@@ -207,8 +207,9 @@ int32_t PIG_PictureJPG::Picture_Read_Fallback(int32_t, const MOS_StringTemp&, ui
     errors.m_Manager.error_exit = ErrorExit;
     PIG_Picture::PerPixelReader pixels;
     int32_t reversed = 0;
+    std::vector<JSAMPROW> rows;
     if (!DecompressFallback(info, errors, data, size, pixels, Picture_GetBitmap(), maxPixels, fit, m_LibjpegOnly,
-                            m_RowsBottomFirst, reversed))
+                            m_RowsBottomFirst, reversed, rows))
         return 0;
     m_WroteBottomFirst = reversed;
     if (errors.m_Manager.num_warnings)
@@ -341,7 +342,7 @@ int32_t PIG_JpegFrameReader::JpegFrame_Read(std::span<const uint8_t> bytes, PIG_
 {
     size = {0, 0};
     State& s = *m_State;
-    if (bytes.empty() || bytes.size() > 0x7FFFFFFFu) return -1;
+    if (bytes.empty() || bytes.size() > 0x7FFFFFFFu) return 0;
     if (!s.m_Made)
     {
         jpeg_create_decompress(&s.m_Info);

@@ -50,10 +50,11 @@ public:
     ~PIG_JpegFrameReader();
     PIG_JpegFrameReader(const PIG_JpegFrameReader&) = delete;
     PIG_JpegFrameReader& operator=(const PIG_JpegFrameReader&) = delete;
-    // 1: read into the bitmap, rows bottom first when bottomFirst is set. 0: not read, a libjpeg
-    // error logged, or a picture of a size other than expected (not decoded); the bitmap may be
-    // partly written. -1: not a three-component picture (PIG_PictureJPG reads those). size: the
-    // picture's size from its header, 0 x 0 when none could be read.
+    // 1: read into the bitmap, rows bottom first when bottomFirst is set. 0: not read (no bytes,
+    // more than 2 GB, a libjpeg error logged, or a picture of a size other than expected, not
+    // decoded); the bitmap may be partly written. -1: not a three-component picture
+    // (PIG_PictureJPG reads those). size: the picture's size from its header, 0 x 0 when none could
+    // be read.
     int32_t JpegFrame_Read(std::span<const uint8_t> bytes, PIG_Point expected, int32_t bottomFirst,
                            PIG_Bitmap32& bitmap, PIG_Point& size);
 

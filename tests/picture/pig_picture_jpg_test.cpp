@@ -104,6 +104,7 @@ TEST(PictureJPG, FrameReaderReadsEachFrameAsLibjpegAlone)
     grey.components = 1;
     const std::vector<uint8_t> greyFrame = EncodeJpeg(24, 20, SmoothPicture(24, 20, 1), grey);
     const std::vector<uint8_t> cut(a.begin(), a.begin() + 20);
+    const std::vector<uint8_t> empty;
     struct Frame
     {
         const std::vector<uint8_t>* bytes;
@@ -114,6 +115,8 @@ TEST(PictureJPG, FrameReaderReadsEachFrameAsLibjpegAlone)
     const Frame frames[] = {
         {&a, 1, 1, {24, 20}}, {&cut, 1, 0, {0, 0}},          {&b, 1, 1, {24, 20}}, {&small, 1, 0, {16, 8}},
         {&a, 0, 1, {24, 20}}, {&greyFrame, 1, -1, {24, 20}}, {&b, 0, 1, {24, 20}},
+        // No bytes: dropped, not handed to the other colour models' reader.
+        {&empty, 1, 0, {0, 0}},
     };
     PIG_JpegFrameReader reader;
     PIG_Bitmap32 target;
