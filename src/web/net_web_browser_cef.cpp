@@ -537,6 +537,8 @@ void NET_WebBrowserCef5414::OnPaint(int32_t type, pb::PictureFormat format, std:
     else
     {
         read = m_JpegFrames.JpegFrame_Read(picture, expected, 1, target, size);
+        // Another colour model of another size than reported is dropped on its header.
+        if (read < 0 && size != expected) read = 0;
         if (read < 0)
         {
             // Another colour model: the picture reader's way, over a copy of the bytes.
