@@ -138,7 +138,11 @@ int MOS_FileCache_SaveIndex(const MOS_FileName& index, const std::function<void(
     {
         MOS_WriteFile out(temporary, 1, 1);
         write(out);
-        if (!out.WriteFile_Close()) return 0;
+        if (!out.WriteFile_Close())
+        {
+            MOS_FileBase::File_Delete(temporary, false);
+            return 0;
+        }
     }
     // rename() replaces the index atomically: a reader sees the old or the new one, never none.
     if (MOS_FileBase::File_Rename(temporary, index, true)) return 1;
