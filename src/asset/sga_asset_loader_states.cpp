@@ -13,7 +13,9 @@
 #include "platform/os_time.h"
 #include "runtime/rtti_heart_beat.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <iterator>
 #include <string>
 
 namespace
@@ -536,19 +538,16 @@ void SGA_AssetLoader::OnAssetFileLoadedImplementation(
         StatesLog(RTTI_Class::LOG_WARN, method, StatesFileText("file canceled from: ", remote, false));
         AssetLoader_SetState(asset, SGA_Asset::ASSET_STATE::canceled);
         break;
-    case 4:
-    case 6:
-    case 7:
-        for (const auto& failure : kFailures)
-        {
-            if (failure.status != status) continue;
-            StatesLog(RTTI_Class::LOG_ERROR, method, StatesFileText(failure.logText, remote, true));
-            AssetLoader_ReportProblem(failure.problem, failure.code, remote);
-            AssetLoader_SetState(asset, SGA_Asset::ASSET_STATE::corrupted);
-        }
-        break;
     default:
-        return;
+    {
+        const auto* failure = std::find_if(std::begin(kFailures), std::end(kFailures),
+                                           [status](const auto& f) { return f.status == status; });
+        if (failure == std::end(kFailures)) return;
+        StatesLog(RTTI_Class::LOG_ERROR, method, StatesFileText(failure->logText, remote, true));
+        AssetLoader_ReportProblem(failure->problem, failure->code, remote);
+        AssetLoader_SetState(asset, SGA_Asset::ASSET_STATE::corrupted);
+        break;
+    }
     }
     asset->m_FileJob = Identifier();
 }

@@ -105,9 +105,8 @@ void SnapShotWarn(const char* method, const char16_t* text)
     SGS_SnapShot::GetStaticClass()->Class_Warn(method, MOS_StringTemp(text));
 }
 
-// The screen's layout area, which windows are kept inside: the main canvas's, else the screen's.
-// The canvas's layout area, less what the main menu keeps for itself (its tab row above, the open
-// strip's arrows and slots below).
+// The layout area that windows are kept inside: the main canvas's, less what the main menu keeps
+// for itself (its tab row above, the open strip's arrows and slots below).
 PIG_Rectangle SnapShotLayoutArea()
 {
     DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
