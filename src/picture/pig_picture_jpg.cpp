@@ -306,18 +306,26 @@ PIG_JpegFrameReader::~PIG_JpegFrameReader()
 
 namespace
 {
-// The steps of one frame on a made decompressor; -1 not a three-component picture, 0 failed
-// (a libjpeg error, or a size that is not the expected one), 1 read.
-int32_t ReadFrame(jpeg_decompress_struct& info, ErrorManager& errors, std::vector<JSAMPROW>& rows,
+// The steps of one frame, making the decompressor first when made is false; -1 not a
+// three-component picture, 0 failed (a libjpeg error, or a size that is not the expected one), 1 read.
+int32_t ReadFrame(jpeg_decompress_struct& info, bool& made, ErrorManager& errors, std::vector<JSAMPROW>& rows,
                   std::span<const uint8_t> bytes, PIG_Point expected, int32_t bottomFirst,
                   PIG_Bitmap32& bitmap, PIG_Point& size, bool& failed)
 {
     if (setjmp(errors.m_Jump))
     {
-        // Back to idle, ready for the next picture.
-        jpeg_abort_decompress(&info);
+        // Back to idle, ready for the next picture; a decompressor whose making failed is given up.
+        if (made)
+            jpeg_abort_decompress(&info);
+        else
+            jpeg_destroy(reinterpret_cast<j_common_ptr>(&info));
         failed = true;
         return 0;
+    }
+    if (!made)
+    {
+        jpeg_create_decompress(&info);
+        made = true;
     }
     jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&info, TRUE);
@@ -343,15 +351,10 @@ int32_t PIG_JpegFrameReader::JpegFrame_Read(std::span<const uint8_t> bytes, PIG_
     size = {0, 0};
     State& s = *m_State;
     if (bytes.empty() || bytes.size() > 0x7FFFFFFFu) return 0;
-    if (!s.m_Made)
-    {
-        jpeg_create_decompress(&s.m_Info);
-        s.m_Made = true;
-    }
     s.m_Errors.m_Manager.num_warnings = 0;
     bool failed = false;
-    const int32_t result =
-        ReadFrame(s.m_Info, s.m_Errors, s.m_Rows, bytes, expected, bottomFirst, bitmap, size, failed);
+    const int32_t result = ReadFrame(s.m_Info, s.m_Made, s.m_Errors, s.m_Rows, bytes, expected, bottomFirst,
+                                     bitmap, size, failed);
     if (failed)
     {
         size = {0, 0};
