@@ -29,11 +29,10 @@ DeviceContext* UploadContext()
 }
 
 // Makes the resource's buffer when it has none (create asks the manager for it), uploads the data
-// into it and marks the device copy current: 1. 0 without a device, or when the buffer cannot be
-// made (the uploaded amount is then cleared).
-template <class Create>
-int32_t UploadBuffer(DRE_Resource* resource, Ref<Buffer>& buffer, int32_t& uploaded, const void* data,
-                     Create create)
+// (asked of data once the buffer exists) into it and marks the device copy current: 1. 0 without a
+// device, or when the buffer cannot be made (the uploaded amount is then cleared).
+template <class Data, class Create>
+int32_t UploadBuffer(DRE_Resource* resource, Ref<Buffer>& buffer, int32_t& uploaded, Data data, Create create)
 {
     DX11_ResourceManager* manager = UploadManager(resource);
     DeviceContext* context = UploadContext();
@@ -47,7 +46,7 @@ int32_t UploadBuffer(DRE_Resource* resource, Ref<Buffer>& buffer, int32_t& uploa
             return 0;
         }
     }
-    context->UpdateSubresource(buffer.get(), 0, data, 0, 0);
+    context->UpdateSubresource(buffer.get(), 0, data(), 0, 0);
     resource->m_ResourceState &= ~DRE_Resource::RESOURCE_MODIFIED;
     return 1;
 }
@@ -68,9 +67,14 @@ int32_t DX11_VertexBuffer::Resource_Prepare()
         m_Buffer.reset();
     }
     if (VertexBuffer_GetCount() == 0 || size == 0) return 0;
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    VertexBuffer_ExportVertices(bytes.data());
-    return UploadBuffer(this, m_Buffer, m_UploadedSize, bytes.data(),
+    std::vector<uint8_t> bytes;
+    const auto exported = [&]
+    {
+        bytes.resize(static_cast<size_t>(size));
+        VertexBuffer_ExportVertices(bytes.data());
+        return static_cast<const void*>(bytes.data());
+    };
+    return UploadBuffer(this, m_Buffer, m_UploadedSize, exported,
                         [this](DX11_ResourceManager& manager)
                         { return manager.CreateVertexBuffer(m_UploadedSize); });
 }
@@ -116,7 +120,7 @@ int32_t DX11_TriangleBuffer::Resource_Prepare()
     if (m_UploadedCount != TriangleBuffer_GetCount()) m_Buffer.reset();
     m_UploadedCount = TriangleBuffer_GetCount();
     if (m_UploadedCount == 0) return 0;
-    return UploadBuffer(this, m_Buffer, m_UploadedCount, TriangleBuffer_GetData(),
+    return UploadBuffer(this, m_Buffer, m_UploadedCount, [this] { return TriangleBuffer_GetData(); },
                         [this](DX11_ResourceManager& manager)
                         { return manager.CreateIndexBuffer(m_UploadedCount * 12); });
 }
