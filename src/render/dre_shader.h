@@ -144,7 +144,7 @@ public:
         virtual const Register* IlluminationInPS_GetRegisters() const = 0;
     };
     // A layout of the light block: Slots lights packed into Registers registers. Each layout's
-    // packing is its own specialization of the two operations (in the source file).
+    // packing is its own specialization of the two operations (declared after the class, defined in the source file).
     template <int32_t Slots, int32_t Registers> class IlluminationInPS_Layout : public IlluminationInPS
     {
     public:
@@ -206,3 +206,21 @@ public:
     // Drawing converts the vertex buffer to this format first, when set.
     const DRE_Vertex* m_RequiredVertex = nullptr;
 };
+
+// The layouts' packings, defined in the source file.
+template <>
+void DRE_Shader::IlluminationInPS_Normal::IlluminationInPS_Upload(int32_t count, DRE_Shader* shader);
+template <>
+void DRE_Shader::IlluminationInPS_Normal::IlluminationInPS_SetLight(int32_t slot, const MAT_Vector4& colour,
+                                                                    const MAT_Vector4& position, float offset,
+                                                                    float slope, float intensity,
+                                                                    const MAT_Vector3& direction, float cone0,
+                                                                    float cone1);
+template <>
+void DRE_Shader::IlluminationInPS_Loop::IlluminationInPS_Upload(int32_t count, DRE_Shader* shader);
+template <>
+void DRE_Shader::IlluminationInPS_Loop::IlluminationInPS_SetLight(int32_t slot, const MAT_Vector4& colour,
+                                                                  const MAT_Vector4& position, float offset,
+                                                                  float slope, float intensity,
+                                                                  const MAT_Vector3& direction, float cone0,
+                                                                  float cone1);
