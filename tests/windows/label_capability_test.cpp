@@ -224,21 +224,10 @@ protected:
     SGS_Label* Avatar(SGD_User* user, float x)
     {
         if (!user) return nullptr;
-        const std::u16string name = u"avatar" + std::u16string(1, char16_t(u'a' + m_Nodes.size()));
-        auto* visual = static_cast<TST_GivenAssetVisual*>(m_Scene->Scene_CreateMember(
-            u"TST_GivenAssetVisual", name.c_str(), m_Scene->Scene_GetMemberNode()));
-        EXPECT_NE(visual, nullptr);
-        if (!visual) return nullptr;
-        m_Nodes.push_back(visual);
-        auto* label = static_cast<SGS_Label*>(m_Scene->Scene_CreateMember(u"SGS_Label", u"0", visual));
-        EXPECT_NE(label, nullptr);
-        if (!label) return nullptr;
-        label->Label_Start((1ull << SGS_Label::LT_COUNTRY) | (1ull << SGS_Label::LT_TYPING) |
-                               (1ull << SGS_Label::LT_USERNAME),
-                           visual, user);
-        visual->Take(&m_Asset, m_Scene->Scene_GetRenderScene());
-        visual->Body_SetPosition({x, 0.0f, 0.0f}, 0);
-        return label;
+        return Labelled(user,
+                        (1ull << SGS_Label::LT_COUNTRY) | (1ull << SGS_Label::LT_TYPING) |
+                            (1ull << SGS_Label::LT_USERNAME),
+                        &m_Asset, {x, 0.0f, 0.0f});
     }
     // A visual of the asset at the point with its label of the types, started before the visual is
     // loaded; the visual, named by its place in m_Nodes (a member of a name in use is found, not
