@@ -1809,24 +1809,31 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
             return count;
         };
         ASSERT_EQ(purchases(), 0u);
-        // The user turns the view until the item's point lies clear of the avatars' name plates.
-        std::string covered;
-        ASSERT_TRUE(hand.TurnUntil(
-            [&]
-            {
-                if (under(floor, {2.5f, 2.5f, 0.0f})) return true;
-                pump(8);
-                if (scene->Scene_GetChannelMember(SGS_Member::CH_TOUCHED) == floor) return true;
-                SGS_Member* over = scene->Scene_GetChannelMember(SGS_Member::CH_TOUCHED);
-                covered += " " + (over ? Narrow(Text(over->Node_GetName())) : std::string("nothing"));
-                return false;
-            },
-            10))
-            << "the item's point stays covered by" << covered;
-        const MAT_Vector3 on = scene->Scene_WorldToScreen({2.5f, 2.5f, 0.0f});
-        const MAT_Vector2 origin = scene->Scene_GetOrigin();
-        const std::string touched = pointAt(floor, int32_t(on.x + origin.x), int32_t(on.y + origin.y));
-        ASSERT_EQ(touched, "");
+        // The user turns the view until the item's point lies clear of the avatars' name plates, and
+        // turns on when a plate that moves with its avatar comes over it before the pointer gets there.
+        std::string covered, touched = "not pointed at";
+        MAT_Vector3 on{0.0f, 0.0f, 0.0f};
+        MAT_Vector2 origin{0.0f, 0.0f};
+        for (int look = 0; look < 3 && !touched.empty(); ++look)
+        {
+            ASSERT_TRUE(hand.TurnUntil(
+                [&]
+                {
+                    if (under(floor, {2.5f, 2.5f, 0.0f})) return true;
+                    pump(8);
+                    if (scene->Scene_GetChannelMember(SGS_Member::CH_TOUCHED) == floor) return true;
+                    SGS_Member* over = scene->Scene_GetChannelMember(SGS_Member::CH_TOUCHED);
+                    covered += " " + (over ? Narrow(Text(over->Node_GetName())) : std::string("nothing"));
+                    return false;
+                },
+                10))
+                << "the item's point stays covered by" << covered;
+            on = scene->Scene_WorldToScreen({2.5f, 2.5f, 0.0f});
+            origin = scene->Scene_GetOrigin();
+            touched = pointAt(floor, int32_t(on.x + origin.x), int32_t(on.y + origin.y));
+            if (!touched.empty()) covered += " (" + touched + ")";
+        }
+        ASSERT_EQ(touched, "") << covered;
         click(SDL_BUTTON_RIGHT, int32_t(on.x + origin.x), int32_t(on.y + origin.y));
         SGS_Menu* opened = nullptr;
         ASSERT_TRUE(Until(
